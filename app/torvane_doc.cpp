@@ -74,6 +74,17 @@ std::string indentedDescription(std::string text) {
 
 std::string updateNumberText(const _chart_* chart);
 
+// What the document attached to a chart goes: its graphic library, its
+// script and its dataset handle.
+void releaseChartAttachments(_chart_* chart) {
+  GraphDict_t* dictionary = nullptr;
+  kwxProc* script = nullptr;
+  ForgetChartAttachments(chart, &dictionary, &script);
+  GraphDict_Close(dictionary);
+  delete script;
+  ForgetDatasetHandle(chart);
+}
+
 }  // namespace
 
 TorvaneDoc::TorvaneDoc()
@@ -112,14 +123,7 @@ TorvaneDoc::~TorvaneDoc() {
   for (auto it = m_visualTables.rbegin(); it != m_visualTables.rend(); ++it) Load_CloseChart(*it);
   m_visualTables.clear();
   // The contexts release their charts; what the document attached goes with them.
-  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
-    GraphDict_t* dictionary = nullptr;
-    kwxProc* script = nullptr;
-    ForgetChartAttachments(chart, &dictionary, &script);
-    GraphDict_Close(dictionary);
-    delete script;
-    ForgetDatasetHandle(chart);
-  }
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) releaseChartAttachments(chart);
   ShutdownContexts();
 }
 
@@ -349,12 +353,7 @@ int TorvaneDoc::LoadChartScript(_chart_* chart, const std::string* scriptPath, s
 int TorvaneDoc::RemoveChart(_chart_* chart) {
   if (!chart) chart = GetActiveChart();
   if (!chart || !HasChart(chart)) return 0;
-  GraphDict_t* dictionary = nullptr;
-  kwxProc* script = nullptr;
-  ForgetChartAttachments(chart, &dictionary, &script);
-  GraphDict_Close(dictionary);
-  delete script;
-  ForgetDatasetHandle(chart);
+  releaseChartAttachments(chart);
   m_attachedLibraries.erase(chart);
   if (chart == m_projectionChart) {
     // The view takes the active chart's own projection, else the default one.

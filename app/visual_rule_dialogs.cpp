@@ -39,6 +39,19 @@ QPushButton* button(const char* text, int id, QWidget* parent) {
   return made;
 }
 
+// OK and Cancel at the right: they accept and reject the dialog.
+QHBoxLayout* okCancelRow(QDialog* dialog) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  QPushButton* ok = button("OK", 1, dialog);
+  QPushButton* cancel = button("Cancel", 2, dialog);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return buttons;
+}
+
 QString featureLabel(_chart_* chart, std::int32_t row) {
   std::u16string label;
   editor::FormatObjectLabel(label, chart, row, kPrimitiveLabelFlags);
@@ -250,15 +263,7 @@ DraskNewVisualObjectDlg::DraskNewVisualObjectDlg(QWidget* parent) : QDialog(pare
     line->setData(Qt::UserRole, code);
   }
   m_list->setCurrentRow(std::min(s_lastPosition, m_list->count() - 1));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton* ok = button("OK", 1, this);
-  QPushButton* cancel = button("Cancel", 2, this);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(okCancelRow(this));
   connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
@@ -326,15 +331,7 @@ EdiVisualObjectDlg::EdiVisualObjectDlg(TorvaneDoc& document, _chart_* table, std
   const std::uint32_t kind = ch_FeatureHasGeometry(record) ? (record->geomRef & 0x0F) : kChKindNode;
   (kind == kChKindArea ? m_area : kind == kChKindLine ? m_contour : m_point)->setChecked(true);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  QPushButton* ok = button("OK", 1, this);
-  QPushButton* cancel = button("Cancel", 2, this);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(okCancelRow(this));
   placeAt(*this, s_position);
 }
 

@@ -14,6 +14,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
@@ -55,8 +56,7 @@ const ChCrossRef* nodeCrossRef(_chart_* chart, std::int32_t node) {
 }
 
 bool nodeIsLive(_chart_* chart, std::int32_t node) {
-  ChElementTables* tables = chart->topology.tables;
-  return tables && node > 0 && node < tables->nodes.count && (tables->nodes.records[node].flags & kChNodeLive);
+  return chart::model::isLiveElement(&chart->topology, kChKindNode, node);
 }
 
 int hexDigit(char c) {

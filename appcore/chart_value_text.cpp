@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -21,9 +19,12 @@
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
 #include "support/tool/national_text.h"
+#include "support/tool/printf_text.h"
 #include "support/tool/tool_heap.h"
 
 namespace {
+
+using tool::printfText;
 
 // ---- Stored values (little-endian, possibly unaligned) -----------------------------
 
@@ -79,25 +80,15 @@ std::u16string lineBreaksToBars(std::u16string_view text) {
   return out;
 }
 
-std::string formatNarrow(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatNarrow(const char* format, ...) {
-  char buffer[512];
-  std::va_list args;
-  va_start(args, format);
-  const int size = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return size > 0 ? std::string(buffer, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof buffer - 1)) : "";
-}
-
 std::string dateTimeText(std::int32_t seconds) {
   if (seconds > 86399) {
     const std::time_t time = seconds;
     std::tm parts{};
     gmtime_r(&time, &parts);
-    return formatNarrow("%02d:%02d %02d.%02d.%04d", parts.tm_hour, parts.tm_min, parts.tm_mday, parts.tm_mon + 1,
-                        parts.tm_year + 1900);
+    return printfText("%02d:%02d %02d.%02d.%04d", parts.tm_hour, parts.tm_min, parts.tm_mday, parts.tm_mon + 1,
+                      parts.tm_year + 1900);
   }
-  return formatNarrow("%02d:%02d", seconds / 3600, seconds % 3600 / 60);
+  return printfText("%02d:%02d", seconds / 3600, seconds % 3600 / 60);
 }
 
 template <typename Element>
@@ -108,7 +99,7 @@ std::string listText(const void* data) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t offset = size * (i + 1);
     const int element = size == 1 ? readValue<std::uint8_t>(data, offset) : readU16(data, offset);
-    text += formatNarrow(",%d", element);
+    text += printfText(",%d", element);
   }
   return text.empty() ? text : text.substr(1);
 }
@@ -170,12 +161,12 @@ const ChAreaRecord* areaRecord(const ChTopology* topology, std::int32_t index) {
 std::string recordIdentity(const RecordName& name, bool knowsIsolated, bool knowsConnected, bool knowsEdge,
                            std::uint32_t flags) {
   std::string text;
-  if (knowsIsolated && name.kind == kChRecordIsolatedNode) text = formatNarrow("VI-%010u", name.number);
-  else if (knowsConnected && name.kind == kChRecordConnectedNode) text = formatNarrow("VC-%010u", name.number);
-  else if (knowsEdge && name.kind == kChRecordEdge) text = formatNarrow("VE-%010u", name.number);
-  else text = formatNarrow("%u-%010u", name.kind, name.number);
+  if (knowsIsolated && name.kind == kChRecordIsolatedNode) text = printfText("VI-%010u", name.number);
+  else if (knowsConnected && name.kind == kChRecordConnectedNode) text = printfText("VC-%010u", name.number);
+  else if (knowsEdge && name.kind == kChRecordEdge) text = printfText("VE-%010u", name.number);
+  else text = printfText("%u-%010u", name.kind, name.number);
   text += "]";
-  if (flags & 0x80) text += formatNarrow(":%d", name.version);
+  if (flags & 0x80) text += printfText(":%d", name.version);
   return text;
 }
 
@@ -183,7 +174,7 @@ std::string recordIdentity(const RecordName& name, bool knowsIsolated, bool know
 std::string recordNameText(const RecordName& name, bool hasName, std::uint32_t flags, bool knowsIsolated,
                            bool knowsConnected, bool knowsEdge) {
   if (!hasName) return {};
-  if (flags & 0x20) return formatNarrow("[%.*s]", static_cast<int>(kChElementIdSize), name.text);
+  if (flags & 0x20) return printfText("[%.*s]", static_cast<int>(kChElementIdSize), name.text);
   if (flags & 0x40) return "[" + recordIdentity(name, knowsIsolated, knowsConnected, knowsEdge, flags);
   return {};
 }
@@ -212,8 +203,8 @@ std::int32_t areaEdgeCount(const ChTopology* topology, const ChAreaRecord& area,
 
 std::string rowOrUserValueText(const ChFeatureTable* table, std::int32_t row) {
   const std::uint32_t userValue = ch_GetFeatureUserValue(table, row);
-  if (userValue) return formatNarrow("[FE-%06u] ", userValue);
-  return formatNarrow("[%05u] ", static_cast<unsigned>(row));
+  if (userValue) return printfText("[FE-%06u] ", userValue);
+  return printfText("[%05u] ", static_cast<unsigned>(row));
 }
 
 std::string featureIdentifierText(ChFeatureTable* table, std::int32_t row) {
@@ -222,8 +213,8 @@ std::string featureIdentifierText(ChFeatureTable* table, std::int32_t row) {
   const char* acronym = ch_AgencyAcronym(id.agency);
   // "??" is the agency list's answer for an agency it lacks.
   if (acronym && *acronym && std::strcmp(acronym, "??") != 0)
-    return formatNarrow("[%.2s-%010u-%05u] ", acronym, id.number, static_cast<unsigned>(id.subdivision));
-  return formatNarrow("[%u-%010u-%05u] ", static_cast<unsigned>(id.agency), id.number,
+    return printfText("[%.2s-%010u-%05u] ", acronym, id.number, static_cast<unsigned>(id.subdivision));
+  return printfText("[%u-%010u-%05u] ", static_cast<unsigned>(id.agency), id.number,
                       static_cast<unsigned>(id.subdivision));
 }
 
@@ -238,21 +229,21 @@ CUniString& CUniString::FormatValue(int type, const void* data) {
   if (!data) return *this;
   std::string narrow;
   switch (type) {
-    case 1: case -4: case 252: narrow = formatNarrow("%d", readValue<std::uint8_t>(data)); break;
-    case 4: narrow = formatNarrow("%d", readValue<std::int8_t>(data)); break;
-    case 5: narrow = formatNarrow("%d", static_cast<std::int16_t>(readU16(data))); break;
-    case 6: narrow = formatNarrow("%d", static_cast<std::int32_t>(readU32(data))); break;
-    case 14: case -5: case 251: narrow = formatNarrow("%d", readU16(data)); break;
-    case -6: case 250: narrow = formatNarrow("%u", readU32(data)); break;
+    case 1: case -4: case 252: narrow = printfText("%d", readValue<std::uint8_t>(data)); break;
+    case 4: narrow = printfText("%d", readValue<std::int8_t>(data)); break;
+    case 5: narrow = printfText("%d", static_cast<std::int16_t>(readU16(data))); break;
+    case 6: narrow = printfText("%d", static_cast<std::int32_t>(readU32(data))); break;
+    case 14: case -5: case 251: narrow = printfText("%d", readU16(data)); break;
+    case -6: case 250: narrow = printfText("%u", readU32(data)); break;
     case 2: narrow = listText<std::uint8_t>(data); break;
     case 22: narrow = listText<std::uint16_t>(data); break;
-    case 3: narrow = formatNarrow("%lf", readValue<double>(data)); break;
-    case 21: narrow = formatNarrow("%lf", static_cast<double>(readValue<float>(data))); break;
-    case 11: narrow = formatNarrow("%.1lf", readValue<double>(data)); break;
+    case 3: narrow = printfText("%lf", readValue<double>(data)); break;
+    case 21: narrow = printfText("%lf", static_cast<double>(readValue<float>(data))); break;
+    case 11: narrow = printfText("%.1lf", readValue<double>(data)); break;
     case 7: narrow = dateTimeText(static_cast<std::int32_t>(readU32(data))); break;
     case 9: {
       const std::uint32_t date = readU32(data);
-      narrow = formatNarrow("%02u.%02u.%04u", date % 100, date % 10000 / 100, date / 10000);
+      narrow = printfText("%02u.%02u.%04u", date % 100, date % 10000 / 100, date / 10000);
       break;
     }
     case 10: {
@@ -289,7 +280,7 @@ CUniString& CUniString::FormatAttrValue(std::int16_t attribute, const DictHandle
       const int code = wide ? readU16(data, 2 * (i + 1)) : readValue<std::uint8_t>(data, i + 1);
       if (code) {
         const char* name = Dict_GetValueName(code - 1, attribute, dictionary);
-        text += name ? ansiText(name) : ansiText(formatNarrow("Error: Code %d", code));
+        text += name ? ansiText(name) : ansiText(printfText("Error: Code %d", code));
       }
       if (i + 1 < count) text += u"; ";
     }
@@ -325,23 +316,23 @@ CUniString& CUniString::FormatFeatureName(ChFeatureTable* table, std::int32_t ro
   const int classCode = ch_GetFeatureCode(record);
   const std::int16_t classItem = Dict_ObjectItemByCode(classCode, dictionary);
   const int version = Dict_GetVersion(dictionary);
-  const std::string unknownClass = formatNarrow("?[code %d] ", classCode);
+  const std::string unknownClass = printfText("?[code %d] ", classCode);
   std::string text;
   bool rowWritten = false;
   bool numberWritten = false;
 
-  if (flags & 0x100) text += formatNarrow("(%d) ", version);
+  if (flags & 0x100) text += printfText("(%d) ", version);
   if (flags & 0x400) {
-    text += formatNarrow("[%05u] ", static_cast<unsigned>(row) + ((flags & 0x80000000u) ? 1 : 0));
+    text += printfText("[%05u] ", static_cast<unsigned>(row) + ((flags & 0x80000000u) ? 1 : 0));
     rowWritten = numberWritten = true;
   }
   if ((flags & 0x1) && version != 2) {
     const std::uint32_t userValue = ch_GetFeatureUserValue(table, row);
     if (userValue) {
-      text += formatNarrow("[FE-%06u] ", userValue);
+      text += printfText("[FE-%06u] ", userValue);
       numberWritten = true;
     } else if (!rowWritten) {
-      text += formatNarrow("[%05u] ", static_cast<unsigned>(row));
+      text += printfText("[%05u] ", static_cast<unsigned>(row));
       rowWritten = numberWritten = true;
     }
   }
@@ -369,9 +360,9 @@ CUniString& CUniString::FormatFeatureName(ChFeatureTable* table, std::int32_t ro
   }
   if ((flags & 0x80) && editionThree(version)) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    text += formatNarrow(":%d ", ch_GetFeatureVersion(record));
+    text += printfText(":%d ", ch_GetFeatureVersion(record));
   }
-  if ((flags & 0x800) && version != 2) text += formatNarrow("TG%d ", ch_GetFeatureTG(record));
+  if ((flags & 0x800) && version != 2) text += printfText("TG%d ", ch_GetFeatureTG(record));
   SetNarrowText(text, 0);
 
   if ((flags & 0x200) && classItem >= 0) {
@@ -398,10 +389,10 @@ CUniString& CUniString::FormatFeatureName(ChFeatureTable* table, std::int32_t ro
 
 CUniString& CUniString::FormatScale(std::uint32_t n) {
   std::string text;
-  if (n < 1000) text = formatNarrow("1 : %u", n);
-  else if (n < 1000000) text = formatNarrow("1 : %u %03u", n / 1000, n % 1000);
-  else if (n <= 999999999) text = formatNarrow("1 : %u %03u %03u", n / 1000000, n / 1000 % 1000, n % 1000);
-  else text = formatNarrow("1 : %u %03u %03u %03u", n / 1000000000, n / 1000000 % 1000, n / 1000 % 1000, n % 1000);
+  if (n < 1000) text = printfText("1 : %u", n);
+  else if (n < 1000000) text = printfText("1 : %u %03u", n / 1000, n % 1000);
+  else if (n <= 999999999) text = printfText("1 : %u %03u %03u", n / 1000000, n / 1000 % 1000, n % 1000);
+  else text = printfText("1 : %u %03u %03u %03u", n / 1000000000, n / 1000000 % 1000, n / 1000 % 1000, n % 1000);
   SetNarrowText(text, 0);
   return *this;
 }
@@ -415,7 +406,7 @@ CUniString& CUniString::FormatScaleValue(double x) {
 }
 
 std::string& FormatHundredths(std::string& text, int hundredths) {
-  text = formatNarrow("%.2f", hundredths * 0.01);
+  text = printfText("%.2f", hundredths * 0.01);
   return text;
 }
 
@@ -429,10 +420,10 @@ CUniString& CUniString::FormatHundredths(int hundredths) {
 std::string& FormatDistanceText(std::string& text, double value, int unit) {
   const double distance = std::fabs(value);
   switch (unit) {
-    case 1: text = formatNarrow("%.6f", distance) + " NM"; break;
-    case 2: text = formatNarrow("%.5f", distance) + " cbl"; break;
-    case 3: text = formatNarrow("%.6f", distance) + " Km"; break;
-    case 4: text = formatNarrow("%.3f", distance) + " m"; break;
+    case 1: text = printfText("%.6f", distance) + " NM"; break;
+    case 2: text = printfText("%.5f", distance) + " cbl"; break;
+    case 3: text = printfText("%.6f", distance) + " Km"; break;
+    case 4: text = printfText("%.3f", distance) + " m"; break;
     default: break;
   }
   return text;
@@ -455,8 +446,8 @@ CUniString& FormatNodeName(CUniString& text, std::int32_t index, const ChTopolog
   const bool hasName = recordName(topology, false, index, name);
   if (flags & 0x20 && hasName) setNarrow(text, "Node " + recordNameText(name, true, 0x20, true, true, false));
   else if (flags & 0x40 && hasName) setNarrow(text, "Node " + recordNameText(name, true, flags & ~0x20u, true, true, false));
-  else if (flags & 0x40) setNarrow(text, formatNarrow("Node [%d] ", index));
-  else setNarrow(text, formatNarrow("Node [%05d]", index));
+  else if (flags & 0x40) setNarrow(text, printfText("Node [%d] ", index));
+  else setNarrow(text, printfText("Node [%05d]", index));
   return text;
 }
 
@@ -466,7 +457,7 @@ CUniString& Format3DEdgeName(CUniString& text, std::int32_t index, const ChTopol
   RecordName name{};
   const bool hasName = recordName(topology, true, index, name) && (flags & 0x60);
   if (hasName) setNarrow(text, "3D Edge " + recordNameText(name, true, (flags & 0x20) ? 0x20 : flags, true, true, true));
-  else setNarrow(text, formatNarrow("3D Edge [%05d]", index));
+  else setNarrow(text, printfText("3D Edge [%05d]", index));
   return text;
 }
 
@@ -478,7 +469,7 @@ CUniString& FormatEdgeName(CUniString& text, std::int32_t index, const ChTopolog
   RecordName name{};
   const bool hasName = edge && recordName(topology, true, index, name) && (flags & 0x60);
   if (hasName) setNarrow(text, "Edge " + recordNameText(name, true, (flags & 0x20) ? 0x20 : flags, true, false, true));
-  else setNarrow(text, formatNarrow("Edge [%05d]", index));
+  else setNarrow(text, printfText("Edge [%05d]", index));
   return text;
 }
 
@@ -486,13 +477,13 @@ CUniString& FormatContourName(CUniString& text, std::int32_t index, const ChTopo
   const ChLineRecord* line = flags ? lineRecord(topology, index) : nullptr;
   if (line) {
     if (line->refCount == 1 && line->refs) return FormatEdgeName(text, chRefIndex(line->refs[0]), topology, flags);
-    setNarrow(text, formatNarrow("%d edges", line->refCount));
+    setNarrow(text, printfText("%d edges", line->refCount));
   } else if (index == -1) {
     text.Format(u"Contour");
   } else if (index == 0) {
     text.Format(u"Phantom contour");
   } else {
-    setNarrow(text, formatNarrow("Contour [%05d]", index));
+    setNarrow(text, printfText("Contour [%05d]", index));
   }
   return text;
 }
@@ -503,13 +494,13 @@ CUniString& FormatAreaName(CUniString& text, std::int32_t index, const ChTopolog
     std::int32_t firstEdge = 0;
     const std::int32_t edges = areaEdgeCount(topology, *area, &firstEdge);
     if (edges == 1) return FormatEdgeName(text, firstEdge, topology, flags);
-    setNarrow(text, formatNarrow("%d edges", edges));
+    setNarrow(text, printfText("%d edges", edges));
   } else if (index == -1) {
     text.Format(u"Area");
   } else if (index == 0) {
     text.Format(u"Phantom area");
   } else {
-    setNarrow(text, formatNarrow("Area [%05d]", index));
+    setNarrow(text, printfText("Area [%05d]", index));
   }
   return text;
 }

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/win/codepage.h"
 #include "support/geodesy/angle_text.h"
 #include "support/tool/options.h"
+#include "support/tool/printf_text.h"
 
 namespace {
 
@@ -318,16 +318,7 @@ CUniString& CUniString::FormatAnsi(const char* format, ...) {
   }
   std::va_list args;
   va_start(args, format);
-  std::va_list measure;
-  va_copy(measure, args);
-  const int size = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  std::string text;
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(size));
-  }
+  const std::string text = tool::vprintfText(format, args);
   va_end(args);
   SetNarrowText(text, 0);
   return *this;

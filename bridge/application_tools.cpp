@@ -356,7 +356,10 @@ int ApplicationProc::RunRewriteRunChart(bool fromDcf) {
 }
 
 int ApplicationProc::RunAddRouterNdx() {
-  PushInt(::AddRouterNdxToQNM(PopText()));
+  const std::string package = PopText();
+  ScriptDocument* document = GetDocument();
+  ConversionJob job = document ? document->ConverterJob() : ConversionJob{};
+  PushInt(::AddRouterNdxToQNM(job, package.c_str()));
   return 0;
 }
 
@@ -375,7 +378,9 @@ int ApplicationProc::AddToZip(const char* archive, std::int32_t array, bool dele
   for (int k = 1; k <= count; ++k) files.push_back(ArrayItem(array, k).ToCString());
   std::vector<const char*> paths;
   for (const std::string& file : files) paths.push_back(file.c_str());
-  const int added = ZipReplaceFiles(archive, static_cast<std::uint32_t>(paths.size()), paths.data());
+  ScriptDocument* document = GetDocument();
+  ConversionJob job = document ? document->ConverterJob() : ConversionJob{};
+  const int added = ZipReplaceFiles(job, archive, static_cast<std::uint32_t>(paths.size()), paths.data());
   if (added != count) return 0;
   if (deleteFiles) {
     std::error_code error;

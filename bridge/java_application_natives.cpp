@@ -17,7 +17,6 @@ namespace {
 
 using Argument = kwxProc::BuiltinArgument;
 
-
 Argument IntArgument(std::int32_t value) {
   Argument argument;
   argument.value.InitInt(value);
@@ -262,9 +261,6 @@ jboolean JNICALL Compact(JNIEnv* env, jobject self, jint dataset, jint mode) {
   });
 }
 
-#define KW_NATIVE(name, signature, function) \
-  JNINativeMethod { const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(&function) }
-
 const JNINativeMethod kApplicationNatives[] = {
     KW_NATIVE("updateObject", "(III)Z", UpdateObject),
     KW_NATIVE("overviewObject", "(III)Z", OverviewObject),
@@ -290,8 +286,6 @@ const JNINativeMethod kApplicationNatives[] = {
     KW_NATIVE("compact", "(II)Z", Compact),
 };
 static_assert(std::size(kApplicationNatives) == 22, "the application class has 22 natives");
-
-#undef KW_NATIVE
 
 }  // namespace
 }  // namespace application_class

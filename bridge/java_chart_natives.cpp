@@ -504,8 +504,6 @@ jboolean JNICALL TestArea(JNIEnv* env, jobject self, jint area) {
   });
 }
 
-#define KW_NATIVE(name, signature, function) \
-  JNINativeMethod { const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(&function) }
 #define KW_VERTEX "Lzizedovive/Vertex;"
 #define KW_STRING "Ljava/lang/String;"
 #define KW_OBJECT "Ljava/lang/Object;"
@@ -636,7 +634,6 @@ static_assert(std::size(kChartNatives) == 115, "the chart class has 115 natives"
 #undef KW_OBJECT
 #undef KW_STRING
 #undef KW_VERTEX
-#undef KW_NATIVE
 
 }  // namespace
 }  // namespace chart_class

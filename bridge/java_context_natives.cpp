@@ -326,9 +326,6 @@ jint JNICALL DictAttrType(JNIEnv* env, jobject self, jint code) {
   });
 }
 
-#define KW_NATIVE(name, signature, function) \
-  JNINativeMethod { const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(&function) }
-
 const JNINativeMethod kContextNatives[] = {
     KW_NATIVE("getInstance", "()Lzizedovive/Context;", GetInstance),
     KW_NATIVE("getStartPath", "()Ljava/lang/String;", GetStartPath),
@@ -380,8 +377,6 @@ const JNINativeMethod kDictNatives[] = {
     KW_NATIVE("objTitle", "(I)Ljava/lang/String;", DictObjTitle),
     KW_NATIVE("attrTitle", "(I)Ljava/lang/String;", DictAttrTitle),
 };
-
-#undef KW_NATIVE
 
 }  // namespace
 

@@ -27,6 +27,10 @@ inline jboolean Truth(std::int64_t value) { return value != 0 ? JNI_TRUE : JNI_F
 // Thrown inside a native to give its failure value.
 struct NativeFailure : std::exception {};
 
+// One entry of a class's table of natives.
+#define KW_NATIVE(name, signature, function) \
+  JNINativeMethod { const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(&function) }
+
 // Registers each method on its own, so a class that declares only some of
 // them still gets those (a missing one leaves no exception pending).
 void RegisterEach(JNIEnv* env, jclass cls, std::span<const JNINativeMethod> methods);

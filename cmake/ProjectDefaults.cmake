@@ -2,20 +2,31 @@
 
 # ccache shares objects between clones of one commit in different folders:
 # paths below the source root are hashed relative to it, the working folder is
-# left out of the hash, and precompiled headers are allowed.
+# left out of the hash, and precompiled headers (included with -include) are
+# allowed. ccache's check against headers changed while a compilation runs
+# stays on: it costs no hits (a header written before the compilation started
+# passes it), and without it an object compiled from a header's old text was
+# stored under its new text, and then handed to every clone holding the new.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(launcher ${CMAKE_COMMAND} -E env
     CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_SLOPPINESS=pch_defines,time_macros
     ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 # __FILE__ names sources relative to the root (GoogleTest records it in every
-# test), so the same source compiles to the same object in any clone.
+# test), so the same source compiles to the same object in any clone. ccache
+# hands the compiler paths below the root relative to the build folder
+# ("../support/..."), so that prefix is mapped as well.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+file(RELATIVE_PATH root_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" root_from_build "${root_from_build}")
+if(CCACHE_PROGRAM AND root_from_build)
+  add_compile_options(-fmacro-prefix-map=${root_from_build}/=)
+endif()
 
 # Qt's keyword macros (slots, signals, emit, foreach) would capture ordinary
 # names in every unit that sees a Qt header; Q_SLOTS and friends remain.
@@ -25,10 +36,16 @@ add_compile_definitions(QT_NO_KEYWORDS)
 # cost of a clean build. Sources must therefore never define one name twice in
 # anonymous namespaces of one target; a file that must stay apart sets the
 # SKIP_UNITY_BUILD_INCLUSION property with a comment saying why.
+#
+# The batches are written by kw_write_unity_sources once all targets exist,
+# not by CMake: CMake's unity sources include every file by its absolute path,
+# so each clone writes different ones and ccache has to preprocess every batch
+# again instead of finding it directly. Ours hold the same text in every clone.
 option(WITH_UNITY_BUILD "Compile each target's sources in batches" ON)
 if(WITH_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  cmake_language(DEFER CALL kw_write_unity_sources)
 endif()
 
 # The CI build type: optimised like RelWithDebInfo, without debug information,
@@ -264,4 +281,161 @@ function(kw_fuzzer name)
       set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${KW_SANITIZER_ENVIRONMENT}")
     endif()
   endif()
+endfunction()
+
+# The targets defined in dir and in the folders below it, in out_var.
+function(kw_targets_below dir out_var)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    kw_targets_below(${child} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The language (C or CXX) in which source of target joins a batch, or nothing
+# where it compiles on its own: the sources CMake's unity build leaves out.
+function(kw_unity_language target source out_var)
+  set(${out_var} "" PARENT_SCOPE)
+  foreach(property SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY)
+    get_source_file_property(value ${source} TARGET_DIRECTORY ${target} ${property})
+    if(value)
+      return()
+    endif()
+  endforeach()
+  # A file with flags of its own cannot share a compilation.
+  foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+    get_source_file_property(value ${source} TARGET_DIRECTORY ${target} ${property})
+    if(NOT value STREQUAL "NOTFOUND")
+      return()
+    endif()
+  endforeach()
+  get_source_file_property(language ${source} TARGET_DIRECTORY ${target} LANGUAGE)
+  if(NOT language)
+    get_filename_component(extension ${source} LAST_EXT)
+    if(extension STREQUAL ".c")
+      set(language C)
+    elseif(extension MATCHES "^[.](cpp|cc|cxx|c[+][+]|C)$")
+      set(language CXX)
+    endif()
+  endif()
+  if(language MATCHES "^(C|CXX)$")
+    set(${out_var} ${language} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# How a unity source in folder includes file: a file of the source tree by its
+# path from the root, found through the root include folder (the same text in
+# every clone, and __FILE__ as for a file compiled alone); a file generated in
+# the build tree by its path from folder; any other by its absolute path.
+function(kw_unity_include_name folder file out_var)
+  cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${file} NORMALIZE in_build)
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${file} NORMALIZE in_source)
+  if(in_build)
+    file(RELATIVE_PATH name ${folder} ${file})
+  elseif(in_source)
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${file})
+  else()
+    set(name ${file})
+  endif()
+  set(${out_var} ${name} PARENT_SCOPE)
+endfunction()
+
+# Replaces the sources of target that CMake's unity build would batch by unity
+# sources of our own with the same batches, and the objects keep CMake's order
+# (the last C++ batch first, down to the first C batch, then the files compiled
+# alone), so programs link as before: static constructors, GoogleTest's test
+# order among them, run in link order. A target whose sources are not plain
+# files keeps CMake's unity build.
+function(kw_write_target_unity_sources target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(unique_id ${target} UNITY_BUILD_UNIQUE_ID)
+  if(NOT sources OR "${sources}" MATCHES [[\$<]] OR unique_id)
+    return()
+  endif()
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
+  get_target_property(before ${target} UNITY_BUILD_CODE_BEFORE_INCLUDE)
+  get_target_property(after ${target} UNITY_BUILD_CODE_AFTER_INCLUDE)
+  set(folder ${binary_dir}/unity/${target})
+  set(alone "")
+  set(batched_C "")
+  set(batched_CXX "")
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE file)
+    kw_unity_language(${target} ${file} language)
+    if(language)
+      list(APPEND batched_${language} ${file})
+    else()
+      list(APPEND alone ${source})
+    endif()
+  endforeach()
+
+  set(unity_sources "")
+  foreach(language C CXX)
+    list(REMOVE_DUPLICATES batched_${language})
+    if(language STREQUAL "C")
+      set(suffix c.c)
+    else()
+      set(suffix cxx.cxx)
+    endif()
+    set(batch 0)
+    set(text "")
+    set(count 0)
+    foreach(file IN LISTS batched_${language})
+      # A file generated at build time stays a source of the target, so its
+      # rule still runs first, but it is compiled only inside its batch.
+      get_source_file_property(generated ${file} TARGET_DIRECTORY ${target} GENERATED)
+      if(generated)
+        set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+        list(APPEND alone ${file})
+      endif()
+      kw_unity_include_name(${folder} ${file} name)
+      if(before)
+        string(APPEND text "${before}\n")
+      endif()
+      string(APPEND text "#include \"${name}\"\n")
+      if(after)
+        string(APPEND text "${after}\n")
+      endif()
+      string(APPEND text "\n")
+      math(EXPR count "${count} + 1")
+      if(count EQUAL batch_size)
+        kw_write_unity_source(${folder}/unity_${batch}_${suffix} "${text}")
+        list(PREPEND unity_sources ${folder}/unity_${batch}_${suffix})
+        math(EXPR batch "${batch} + 1")
+        set(text "")
+        set(count 0)
+      endif()
+    endforeach()
+    if(count GREATER 0)
+      kw_write_unity_source(${folder}/unity_${batch}_${suffix} "${text}")
+      list(PREPEND unity_sources ${folder}/unity_${batch}_${suffix})
+    endif()
+  endforeach()
+
+  set_property(TARGET ${target} PROPERTY SOURCES ${unity_sources} ${alone})
+  set_property(TARGET ${target} PROPERTY UNITY_BUILD OFF)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Writes a unity source only when its text changed, so configuring again
+# recompiles nothing.
+function(kw_write_unity_source path text)
+  file(CONFIGURE OUTPUT ${path} CONTENT "/* generated by kw_write_unity_sources */\n\n${text}" @ONLY)
+endfunction()
+
+function(kw_write_unity_sources)
+  kw_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(unity ${target} UNITY_BUILD)
+    get_target_property(mode ${target} UNITY_BUILD_MODE)
+    if(unity AND (NOT mode OR mode STREQUAL "BATCH")
+       AND type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      kw_write_target_unity_sources(${target})
+    endif()
+  endforeach()
 endfunction()

@@ -4,10 +4,8 @@
 // or the host goes through the callback slots of their conversion job
 // (conversion_job.h).
 //
-// Each call-through comes in two forms. The first takes the job: the readers,
-// the Polish writer and the export driver are handed their job and pass it
-// on. The second serves the job the calling thread runs under
-// (ConversionRun): the export's steps still reach their job that way.
+// Each call-through takes the job: the readers, the Polish writer, the
+// export driver and its steps are handed their job and pass it on.
 //
 // Message lines (one per ConvPrint, no line break) begin "***** " for a
 // fatal condition that ends the conversion, "*** " for an error in one object
@@ -53,22 +51,6 @@ bool ConvHasScriptHook(const ConversionJob& job);
 std::uint32_t ConvCloseChart(ConversionJob& job, _chart_* chart);
 _chart_* ConvOpenChart(ConversionJob& job, const char* path, std::uint32_t token);
 
-// The same for the job the calling thread runs under.
-int ConvPrint(const char* line);
-int ConvReport(const ConversionMessage& message);
-int ConvReport(ConvSeverity severity, ConvCode code, const std::string& text);
-int ConvReportCannotOpen(const std::string& path);
-int ConvReportCannotCreate(const std::string& path);
-int ConvProgressStart(const char* caption, std::int32_t total);
-int ConvProgressStep();
-int ConvProgressSet(std::int32_t position);
-int ConvProgressEnd();
-int ConvEnableProgress(int flag);
-int ConvRunScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
-                      std::int32_t outputSize);
-bool ConvHasScriptHook();
-std::uint32_t ConvCloseChart(_chart_* chart);
-_chart_* ConvOpenChart(const char* path, std::uint32_t token);
 // What ConvOpenChart does without a chartOpen hook: the file opened, or null
 // when it cannot be opened or its loader failed.
 _chart_* ConvOpenUsableChart(const char* path);

@@ -9,10 +9,8 @@
 //
 // The host makes one job per conversion and passes it to the converter's
 // entry point. The readers (Polish, OpenStreetMap), the Polish writer, the
-// export driver and the scale-level separation hand it down; the export's
-// steps still reach it through the thread: SaveQNM runs them under it
-// (ConversionRun), and they use the call-throughs of conv_callbacks.h
-// without a job. Two conversions on two threads each report
+// export driver and its steps and the scale-level separation hand it down;
+// nothing finds it elsewhere, so two conversions on two threads each report
 // to their own host.
 
 #include <array>
@@ -26,6 +24,8 @@ struct _chart_;
 struct ExportSteps;
 
 inline constexpr int kExportPhaseCount = 11;
+// Values of a router grid descriptor: columns, rows and the extent.
+inline constexpr int kRouterGridValues = 6;
 
 // Milliseconds spent in each phase of one export (the phases: export_state.h).
 struct ExportPhaseTimes {
@@ -91,7 +91,7 @@ struct ConversionJob {
   // of the router chart being written (all 0: none), and the calls of
   // ZipReplaceFiles with the archive bytes they wrote.
   int cellSplitDepth = 0;
-  std::array<std::int32_t, 6> routerGridDescriptor{};
+  std::array<std::int32_t, kRouterGridValues> routerGridDescriptor{};
   std::uint64_t zipReplaceCalls = 0;
   std::uint64_t zipReplaceBytes = 0;
   // The package the export is building in its working folder (empty: none).
@@ -100,37 +100,16 @@ struct ConversionJob {
   std::string stagedPackage;
 
   // What tests provoke: the export step that fails next (kNone: none), a
-  // failing next catalogue line and single-cell working chart, chart memory
-  // requests that pass and then fail, a narrower limit of the OpenStreetMap
-  // reader's 24-bit fields, and a call at each line of the Polish reader's
-  // second pass (a test throws from it to exercise the recovery).
+  // failing next catalogue line and single-cell working chart, a narrower
+  // limit of the OpenStreetMap reader's 24-bit fields, and a call at each
+  // line of the Polish reader's second pass (a test throws from it to
+  // exercise the recovery).
   ExportFaultStep failingExportStep = ExportFaultStep::kNone;
   bool failNextCatalogueAdd = false;
   bool failNextSingleCellWorkChart = false;
-  int chartMemoryPasses = 0;
-  int chartMemoryFailures = 0;
   std::uint32_t osmMax24 = 0xFFFFFF;
   std::function<void(std::int32_t lineNumber)> polishSecondPassLine;
 };
 
-// The job's clock: its clockMs, else the steady clock; without a job, the
-// clock of the job the calling thread runs under.
+// The job's clock: its clockMs, else the steady clock.
 std::int64_t ConversionClockMs(const ConversionJob& job);
-std::int64_t ConversionClockMs();
-
-// Runs the calling thread's conversions under the job while it lives; the
-// job that was running before comes back at its end.
-class ConversionRun {
- public:
-  explicit ConversionRun(ConversionJob& job);
-  ~ConversionRun();
-  ConversionRun(const ConversionRun&) = delete;
-  ConversionRun& operator=(const ConversionRun&) = delete;
-
- private:
-  ConversionJob* m_previous;
-};
-
-// The job the calling thread's conversion runs under; outside a run, a job
-// of the thread's own whose slots are empty.
-ConversionJob& RunningConversion();

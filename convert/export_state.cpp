@@ -22,12 +22,8 @@ int ExportErrorNumber(const ConversionJob& job) { return job.exportErrorNumber; 
 
 void SetExportErrorNumber(ConversionJob& job, int number) { job.exportErrorNumber = number; }
 
-int ExportErrorNumber() { return ExportErrorNumber(RunningConversion()); }
-
-void SetExportErrorNumber(int number) { SetExportErrorNumber(RunningConversion(), number); }
-
-int ExportPhaseTime(int phase) {
-  return validPhase(phase) ? static_cast<int>(RunningConversion().exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
+int ExportPhaseTime(const ConversionJob& job, int phase) {
+  return validPhase(phase) ? static_cast<int>(job.exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
 }
 
 void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed) {
@@ -36,21 +32,12 @@ void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) {
-  AddExportPhaseTime(RunningConversion(), phase, elapsed);
-}
-
 void ResetExportState(ConversionJob& job) {
   job.exportErrorNumber = 0;
   job.exportPhaseTimes = {};
 }
 
-void ResetExportState() { ResetExportState(RunningConversion()); }
-
-void FailExportStepForTesting(ExportFaultStep step) { RunningConversion().failingExportStep = step; }
-
-bool ExportStepFails(ExportFaultStep step) {
-  ConversionJob& job = RunningConversion();
+bool ExportStepFails(ConversionJob& job, ExportFaultStep step) {
   if (step == ExportFaultStep::kNone || job.failingExportStep != step) return false;
   job.failingExportStep = ExportFaultStep::kNone;
   return true;

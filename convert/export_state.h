@@ -1,8 +1,7 @@
 #pragma once
-// The state of the export in progress, kept in the conversion job its thread
-// runs under: the error number of the last failing step and the eleven phase
-// counters (the driver resets both first); the working folder of the
-// package, and the driver's object record and POI category table.
+// The state of the export in progress, kept in its conversion job: the error number of the last failing step and the
+// eleven phase counters (the driver resets both first); the working folder of the package, and the driver's object
+// record and POI category table.
 
 #include <array>
 #include <chrono>
@@ -32,31 +31,27 @@ enum ExportPhase : int {
 int ExportErrorNumber(const ConversionJob& job);
 // A failing step sets its own number just before it prints its message.
 void SetExportErrorNumber(ConversionJob& job, int number);
-// The same for the job the calling thread runs under.
-int ExportErrorNumber();
-void SetExportErrorNumber(int number);
 // Milliseconds of a phase counter in this export.
-int ExportPhaseTime(int phase);
+int ExportPhaseTime(const ConversionJob& job, int phase);
 void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed);
-void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed);
 // Sets the job's error number and every phase counter to 0.
 void ResetExportState(ConversionJob& job);
-void ResetExportState();
 
-// The running job's step fails on its next run (ExportFaultStep).
-void FailExportStepForTesting(ExportFaultStep step);
-// True once after the seam named the step (the seam is then cleared).
-bool ExportStepFails(ExportFaultStep step);
+// True once after the job's failingExportStep named the step (it is then
+// cleared).
+bool ExportStepFails(ConversionJob& job, ExportFaultStep step);
 
 // Adds the time from its construction to its end to a phase counter.
 class ExportPhaseTimer {
  public:
-  explicit ExportPhaseTimer(int phase) : m_phase(phase), m_start(std::chrono::steady_clock::now()) {}
-  ~ExportPhaseTimer() { AddExportPhaseTime(m_phase, std::chrono::steady_clock::now() - m_start); }
+  ExportPhaseTimer(ConversionJob& job, int phase)
+      : m_job(job), m_phase(phase), m_start(std::chrono::steady_clock::now()) {}
+  ~ExportPhaseTimer() { AddExportPhaseTime(m_job, m_phase, std::chrono::steady_clock::now() - m_start); }
   ExportPhaseTimer(const ExportPhaseTimer&) = delete;
   ExportPhaseTimer& operator=(const ExportPhaseTimer&) = delete;
 
  private:
+  ConversionJob& m_job;
   int m_phase;
   std::chrono::steady_clock::time_point m_start;
 };

@@ -922,6 +922,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void writeDragStarts(const _xy_& point);
   double slantAt(const ChFeature* copy, const _xy_& anchor, const _xy_& cursor);
   void forEachDragCopy(const std::function<void(std::int32_t row, const ChFeature* f, const std::string& start)>& step);
+  void forEachSourceCopy(const std::function<void(std::int32_t row, const ChFeature* f)>& step);
+  void endParameterDrag(_chart_* active);
   void toPaperOffset(const _xy_& at, std::int32_t& dx, std::int32_t& dy);
   _xy_ viewCentreChartPoint();
   void clickParameterMode(const _xy_& point, int message);

@@ -8,6 +8,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_mirrors.h"
@@ -20,15 +21,7 @@ constexpr std::int32_t kMostFeaturesLooked = 256;
 const ChElementTables* tablesOf(const _chart_* chart) { return chart ? chart->topology.tables : nullptr; }
 
 bool live(const _chart_* chart, std::uint32_t kind, std::int32_t index) {
-  const ChElementTables* t = tablesOf(chart);
-  if (!t || index < 1) return false;
-  switch (kind & 0x0F) {
-    case kChKindNode: return index < t->nodes.count && (t->nodes.records[index].flags & kChNodeLive);
-    case kChKindEdge: return index < t->edges.count && (t->edges.records[index].flags & kChElemLive);
-    case kChKindLine: return index < t->lines.count && (t->lines.records[index].flags & kChElemLive);
-    case kChKindArea: return index < t->areas.count && (t->areas.records[index].flags & kChElemLive);
-    default: return false;
-  }
+  return chart && chart::model::isLiveElement(&chart->topology, kind & 0x0F, index);
 }
 
 bool featureProtected(_chart_* chart, std::int32_t row) {

@@ -8,6 +8,7 @@
 
 #include "chart/model/change_log.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology.h"
 
@@ -51,15 +52,7 @@ inline void EnsureCrossRefs(_chart_* chart) {
 }
 
 inline bool IsLiveElement(const ChTopology* t, std::uint32_t kind, std::int32_t index) {
-  if (!t || !t->tables || index <= 0) return false;
-  const ChElementTables* e = t->tables;
-  switch (kind) {
-    case kChKindNode: return index < e->nodes.count && (e->nodes.records[index].flags & kChNodeLive);
-    case kChKindEdge: return index < e->edges.count && (e->edges.records[index].flags & kChElemLive);
-    case kChKindLine: return index < e->lines.count && (e->lines.records[index].flags & kChElemLive);
-    case kChKindArea: return index < e->areas.count && (e->areas.records[index].flags & kChElemLive);
-    default: return false;
-  }
+  return chart::model::isLiveElement(t, kind, index);
 }
 
 inline _xy_ NodePosition(const ChTopology* t, std::int32_t node) {

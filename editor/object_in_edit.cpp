@@ -39,18 +39,6 @@ constexpr const char* kStrayEdges = "Cannot accept highlighted edges...\nAccept 
 
 using Refs = std::vector<ChElementRef>;
 
-bool live(const ChTopology* t, std::uint32_t kind, std::int32_t index) {
-  if (!t || !t->tables || index <= 0) return false;
-  const ChElementTables* e = t->tables;
-  switch (kind) {
-    case kChKindNode: return index < e->nodes.count && (e->nodes.records[index].flags & kChNodeLive);
-    case kChKindEdge: return index < e->edges.count && (e->edges.records[index].flags & kChElemLive);
-    case kChKindLine: return index < e->lines.count && (e->lines.records[index].flags & kChElemLive);
-    case kChKindArea: return index < e->areas.count && (e->areas.records[index].flags & kChElemLive);
-    default: return false;
-  }
-}
-
 Refs lineRefs(const ChTopology* t, std::int32_t line) {
   const ChLineRecord& r = t->tables->lines.records[line];
   return Refs(r.refs, r.refs + r.refCount);
@@ -121,19 +109,19 @@ std::int32_t DraskEditorDoc::editObject(std::uint32_t kind) const {
     ChFeatureTable* table = m_editChart->featureTable;
     ChFeature* row0 = table && !ch_IsRowFree(table, 0) ? ch_FeatureAt(table, 0) : nullptr;
     if (!row0 || !(row0->flags & kChFeatureGeomKindMask) || (chRefBits(row0->geomRef) & 0x0F) != kind) return 0;
-    return live(et, kind, chRefIndex(row0->geomRef)) ? chRefIndex(row0->geomRef) : 0;
+    return IsLiveElement(et, kind, chRefIndex(row0->geomRef)) ? chRefIndex(row0->geomRef) : 0;
   }
   if (const auto index = static_cast<std::int32_t>(m_objectInEdit >> 8)) return FindMirror(kind, index);
   const std::int32_t count = kind == kChKindLine ? et->tables->lines.count : et->tables->areas.count;
   for (std::int32_t i = 1; i < count; ++i)
-    if (live(et, kind, i)) return i;
+    if (IsLiveElement(et, kind, i)) return i;
   return 0;
 }
 
 // ---- Adding and removing edges -----------------------------------------------------------
 
 int DraskEditorDoc::ToggleEdgeInObject(std::int32_t edge) {
-  if (!m_editChart || !live(&m_editChart->topology, kChKindEdge, edge)) return 0;
+  if (!m_editChart || !IsLiveElement(&m_editChart->topology, kChKindEdge, edge)) return 0;
   const std::uint32_t kind = objectGeometryKind();
   if (kind != kChKindLine && kind != kChKindArea) return 1;
   const std::int32_t object = editObject(kind);
@@ -353,7 +341,7 @@ int DraskEditorDoc::acceptContour(std::int32_t editLine, std::int32_t line, std:
     const auto count = static_cast<std::int32_t>(chains[c]);
     const ChElementRef* chain = refs.data() + start;
     start += chains[c];
-    const bool reuse = c == 0 && line != 0 && live(at, kChKindLine, line) &&
+    const bool reuse = c == 0 && line != 0 && IsLiveElement(at, kChKindLine, line) &&
                        !(feature && featureUsers(at, kChKindLine, line) > 1);
     if (reuse) {
       if (const int status = ch_EditLine(at, line, count, chain); status != CH_OK) return status;
@@ -378,7 +366,7 @@ int DraskEditorDoc::acceptArea(std::int32_t editArea, std::int32_t area, std::ve
     ch_GetSourceIndex(et, kChKindEdge, chRefIndex(ref), &source);
     if (source) refs.push_back(chMakeRef(static_cast<std::int32_t>(source), chRefBits(ref)));
   }
-  const Refs previous = area && live(at, kChKindArea, area) ? areaEdges(at, area) : Refs{};
+  const Refs previous = area && IsLiveElement(at, kChKindArea, area) ? areaEdges(at, area) : Refs{};
   if (area && ch_CompareIntLists(static_cast<std::int32_t>(refs.size()), refs.data(),
                                  static_cast<std::int32_t>(previous.size()), previous.data()) == 1) {
     made.push_back(area);
@@ -433,7 +421,8 @@ int DraskEditorDoc::acceptArea(std::int32_t editArea, std::int32_t area, std::ve
                                                        static_cast<std::int32_t>(previous.size()),
                                                        previous.data()) == 1;
   const bool feature = (m_objectInEdit & 0xFF) == kChObjectFeature;
-  const bool reuse = area && live(at, kChKindArea, area) && !(feature && featureUsers(at, kChKindArea, area) > 1);
+  const bool reuse =
+      area && IsLiveElement(at, kChKindArea, area) && !(feature && featureUsers(at, kChKindArea, area) > 1);
   if (sameAsBefore) {
     for (const std::int32_t a : areas) ch_DeleteArea(at, a);
     made.push_back(area);
@@ -492,7 +481,7 @@ void DraskEditorDoc::finishAccepted(std::uint32_t kind, std::int32_t object, con
 int DraskEditorDoc::MergeCoincidentNodes(std::int32_t node) {
   _chart_* active = GetActiveChart();
   ChTopology* at = active ? &active->topology : nullptr;
-  if (!live(at, kChKindNode, node) || !at->tables->nodes.crossRefs) return 0;
+  if (!IsLiveElement(at, kChKindNode, node) || !at->tables->nodes.crossRefs) return 0;
   const ChElementTables* t = at->tables;
   const ChNodeRecord& keep = t->nodes.records[node];
   std::vector<std::int32_t> merged;
@@ -527,7 +516,7 @@ int DraskEditorDoc::MergeCoincidentNodes(std::int32_t node) {
 void DraskEditorDoc::DropZeroLengthEdges(std::int32_t area) {
   _chart_* active = GetActiveChart();
   ChTopology* at = active ? &active->topology : nullptr;
-  if (!live(at, kChKindArea, area)) return;
+  if (!IsLiveElement(at, kChKindArea, area)) return;
   const ChElementTables* t = at->tables;
   std::vector<std::int32_t> droppedEdges, droppedLines;
   Refs rings = areaRings(at, area);
@@ -585,8 +574,8 @@ void DraskEditorDoc::KeepInView(std::int32_t farNode, std::int32_t startNode) {
   et->ymax = saved.ymax;
   const auto inside = [&](const _xy_& p) { return wellInside(p, client, -1, -1); };
   if (inside(low) && inside(high)) return;
-  const bool startLive = live(et, kChKindNode, startNode);
-  const bool farLive = live(et, kChKindNode, farNode);
+  const bool startLive = IsLiveElement(et, kChKindNode, startNode);
+  const bool farLive = IsLiveElement(et, kChKindNode, farNode);
   const auto viewOf = [&](std::int32_t node) {
     const ChNodeRecord& n = et->tables->nodes.records[node];
     return ChartPointToView({n.x, n.y}, m_editChart);
@@ -613,7 +602,7 @@ void DraskEditorDoc::RunAlongEdges() {
   for (int guard = 0; m_startNode && guard < at->tables->edges.count; ++guard) {
     std::uint32_t source = 0;
     ch_GetSourceIndex(&m_editChart->topology, kChKindNode, m_startNode, &source);
-    if (!live(at, kChKindNode, static_cast<std::int32_t>(source)) || !at->tables->nodes.crossRefs) return;
+    if (!IsLiveElement(at, kChKindNode, static_cast<std::int32_t>(source)) || !at->tables->nodes.crossRefs) return;
     const ChCrossRef& users = at->tables->nodes.crossRefs[source];
     std::int32_t candidate = 0;
     for (std::int32_t i = users.elementUserCount; i-- > 0;) {

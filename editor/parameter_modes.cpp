@@ -242,10 +242,7 @@ bool DraskEditorDoc::pickParameterObjects(const _xy_& point) {
 
 // Each copy's drag start: the click less its present value in chart units.
 void DraskEditorDoc::writeDragStarts(const _xy_& point) {
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+  forEachSourceCopy([&](std::int32_t row, const ChFeature* f) {
     char text[96];
     if (isQueriedShiftMode(m_editMode)) {
       std::int32_t sx = roundHalfAway(numberOf(f, kPcAttrShiftX)), sy = roundHalfAway(numberOf(f, kPcAttrShiftY));
@@ -263,9 +260,9 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
         std::snprintf(text, sizeof text, "%d %d", point.x - sx, point.y - sy);
       }
     } else if (m_editMode == 544) {
-      continue;  // no start text: the distance is measured from the anchor
+      return;  // no start text: the distance is measured from the anchor
     } else if (m_editMode == 568) {
-      if (geometryKind(f) != kChKindNode) continue;
+      if (geometryKind(f) != kChKindNode) return;
       std::snprintf(text, sizeof text, "%g", bearingFromShiftedAnchor(f, point) - numberOf(f, kPcAttrOrientation));
     } else if (m_editMode == 590) {
       std::int32_t offset = roundHalfAway(numberOf(f, kPcAttrPatternOffset));
@@ -280,7 +277,7 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
       std::snprintf(text, sizeof text, "%d %d", point.x - v, point.y - v);
     }
     setParameterText(m_editChart, row, kPcAttrDragStart, text);
-  }
+  });
 }
 
 // ---- Dragging -----------------------------------------------------------------------------------
@@ -294,6 +291,25 @@ void DraskEditorDoc::forEachDragCopy(
     const std::string start = parameterText(f, kPcAttrDragStart);
     if (!start.empty()) step(row, f, start);
   }
+}
+
+// The step for every copy of the edit chart that names the object it was made of.
+void DraskEditorDoc::forEachSourceCopy(const std::function<void(std::int32_t row, const ChFeature* f)>& step) {
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    if (f && hasValue(f, kPcAttrSourceRow)) step(row, f);
+  }
+}
+
+// The copies' values are in the chart: one undo step, and the drag is over.
+void DraskEditorDoc::endParameterDrag(_chart_* active) {
+  SetModifiedFlag(true);
+  m_pickState = 0;
+  DropEditChart();
+  UpdateChartPresentation(active);
+  RedrawViews(1);
+  PushUndo();
 }
 
 // A chart offset at the point turned into paper units, unless the view
@@ -438,12 +454,7 @@ void DraskEditorDoc::acceptParameterValues() {
       break;  // the single copy
     }
   }
-  SetModifiedFlag(true);
-  m_pickState = 0;
-  DropEditChart();
-  UpdateChartPresentation(active);
-  RedrawViews(1);
-  PushUndo();
+  endParameterDrag(active);
 }
 
 // The attribute of the one-value modes; 580 by the end its pick chose.
@@ -510,10 +521,7 @@ double DraskEditorDoc::bearingFromShiftedAnchor(const ChFeature* copy, const _xy
 void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+  forEachSourceCopy([&](std::int32_t row, const ChFeature* f) {
     double bearing = 0;
     if (geometryKind(f) == kChKindNode) {
       bearing = bearingFromShiftedAnchor(f, cursor);
@@ -524,23 +532,20 @@ void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
     const std::string start = parameterText(f, kPcAttrDragStart);
     const double stored = start.empty() ? 0 : std::atof(start.c_str());
     setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearing - stored + 360, 360));
-  }
+  });
   RedrawViews(0);
 }
 
 // 569's first click after the pick: the centre of rotation.
 void DraskEditorDoc::setRotationCentre(const _xy_& centre) {
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+  forEachSourceCopy([&](std::int32_t row, const ChFeature* f) {
     std::int32_t sx = roundHalfAway(numberOf(f, kPcAttrShiftX)), sy = roundHalfAway(numberOf(f, kPcAttrShiftY));
     PaperToChartOffset(anchorOf(m_editChart, f), &sx, &sy);
     char text[128];
     std::snprintf(text, sizeof text, "%d %d %g %g %g", centre.x, centre.y, static_cast<double>(sx),
                   static_cast<double>(sy), numberOf(f, kPcAttrOrientation));
     setParameterText(m_editChart, row, kPcAttrDragStart, text);
-  }
+  });
   m_pickState &= ~1u;
 }
 
@@ -726,20 +731,17 @@ void DraskEditorDoc::OnClickDistanceDirection(const _xy_& point, int message) { 
 void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+  forEachSourceCopy([&](std::int32_t row, const ChFeature* f) {
     if (geometryKind(f) != kChKindNode) {
       setNumber(m_editChart, row, kPcAttrOrientation, paper::BearingDegrees(0, 0, bearingFlag()));
-      continue;
+      return;
     }
     const _xy_ a = anchorOf(m_editChart, f);
     auto distance = static_cast<std::int32_t>(std::lround(std::hypot(static_cast<double>(a.x) - cursor.x, static_cast<double>(a.y) - cursor.y)));
     ChartToPaperLength(cursor, &distance);
     setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearingFromShiftedAnchor(f, cursor) + 360, 360));
     if (distance != 0) setNumber(m_editChart, row, kPcAttrRadius, distance);
-  }
+  });
   RedrawViews(0);
 }
 
@@ -748,17 +750,15 @@ void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) 
 // them take the copy's 117 and 127.
 void DraskEditorDoc::acceptDistanceDirection(const _xy_& point) {
   _chart_* active = GetActiveChart();
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* copy = featureOf(m_editChart, row);
-    if (!copy || !hasValue(copy, kPcAttrSourceRow) || numberOf(copy, kPcAttrRadius) == 0) continue;
+  forEachSourceCopy([&](std::int32_t, const ChFeature* copy) {
+    if (numberOf(copy, kPcAttrRadius) == 0) return;
     const std::int32_t source = std::atoi(parameterText(copy, kPcAttrSourceRow).c_str());
     const ChFeature* f = featureOf(active, source);
-    if (!f) continue;
+    if (!f) return;
     if (!classHas(active, f, kAttrDirection) || !classHas(active, f, kAttrDistance)) {
       setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
       setNumber(active, source, kPcAttrRadius, numberOf(copy, kPcAttrRadius));
-      continue;
+      return;
     }
     int direction = static_cast<int>(std::floor(numberOf(copy, kPcAttrOrientation) + 0.5));
     if (direction < 0) direction += 360;
@@ -778,11 +778,6 @@ void DraskEditorDoc::acceptDistanceDirection(const _xy_& point) {
       setNumber(active, source, second ? kAttrSecondDistance : kAttrDistance, std::floor(metres + 0.5));
     }
     setNumber(active, source, second ? kAttrSecondDirection : kAttrDirection, direction);
-  }
-  SetModifiedFlag(true);
-  m_pickState = 0;
-  DropEditChart();
-  UpdateChartPresentation(active);
-  RedrawViews(1);
-  PushUndo();
+  });
+  endParameterDrag(active);
 }

@@ -106,11 +106,29 @@ std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTa
     if (bracket != std::u16string::npos) name.erase(slash, bracket - slash);
     entries.push_back(StreetEntry{ch_FeatureRow(router, record), std::move(name)});
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const StreetEntry& a, const StreetEntry& b) { return CompareStreetEntries(a, b) < 0; });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const StreetEntry& a, const StreetEntry& b) { return CompareStreetEntries(a, b) == 0; }),
-                entries.end());
+  // The order of CompareStreetEntries, with each name folded once rather
+  // than at every comparison of the sort.
+  struct Keyed {
+    std::size_t length;
+    std::u16string folded;
+    StreetEntry entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (StreetEntry& entry : entries) {
+    const std::size_t length = entry.name.size();
+    std::u16string folded = foldedStreetName(entry.name);
+    keyed.push_back(Keyed{length, std::move(folded), std::move(entry)});
+  }
+  const auto less = [](const Keyed& a, const Keyed& b) {
+    return a.length != b.length ? a.length < b.length : a.folded < b.folded;
+  };
+  std::stable_sort(keyed.begin(), keyed.end(), less);
+  entries.clear();
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (k > 0 && !less(keyed[k - 1], keyed[k])) continue;  // the same name as the one kept before it
+    entries.push_back(std::move(keyed[k].entry));
+  }
   return entries;
 }
 
@@ -214,7 +232,7 @@ std::int32_t groupEdge(_chart_* router, std::vector<_xy_> group) {
   return edge;
 }
 
-int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
+int addOrphanStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage, _chart_* source) {
   ChFeatureTable* sourceTable = source->featureTable;
   ChFeatureTable* routerTable = router->featureTable;
   if (ch_FeatureCount(sourceTable) == 0 && ch_FeatureCount(routerTable) == 0) return 8;
@@ -233,7 +251,7 @@ int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
   if (orphans.empty()) return 0;
   router->topology.xmin = router->topology.ymin = kWideExtentMin;
   router->topology.xmax = router->topology.ymax = kWideExtentMax;
-  ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+  ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
              ConvFormat("%d addresses have no streets - e.g. %s", orphanCount,
                         platform::win::utf16ToUtf8(orphans.begin()->first).c_str()));
   const GeodProjection& projection = *router->projection;
@@ -267,9 +285,9 @@ int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
 
 }  // namespace
 
-int AddAddressStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
+int AddAddressStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage, _chart_* source) {
   try {
-    return addOrphanStreets(router, codePage, source);
+    return addOrphanStreets(job, router, codePage, source);
   } catch (const std::bad_alloc&) {
     return 1;
   }

@@ -12,6 +12,8 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
 
+struct ConversionJob;
+
 inline constexpr std::uint16_t kAddressPointClass = 60020;
 inline constexpr std::size_t kStreetNameCapacity = 1024;
 
@@ -49,7 +51,7 @@ bool GetAddressStreetName(std::u16string* name, std::uint32_t codePage, const Ch
 // Gives the router a street line for every street name that addresses of the
 // source name and the router lacks. 0; 1 out of memory; 8 when both charts
 // are empty.
-int AddAddressStreets(_chart_* router, std::uint32_t codePage, _chart_* source);
+int AddAddressStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage, _chart_* source);
 
 // Leading blanks, and a leading label code (a tilde and a bracket up to the
 // first "]"), removed.

@@ -51,12 +51,12 @@ int IsAreaSound(std::int32_t area, const ChTopology* topology) {
   return 1;
 }
 
-int RepairAreas(_chart_* chart) {
+int RepairAreas(ConversionJob& job, _chart_* chart) {
   if (!chart || !chart->topology.tables || chart->topology.tables->areas.count <= 1) return 0;
   ChTopology* topology = &chart->topology;
   std::vector<std::int32_t> listed;
   {
-    ExportPhaseTimer timer(kPhaseRepairCheck);
+    ExportPhaseTimer timer(job, kPhaseRepairCheck);
     try {
       listed.reserve(static_cast<std::size_t>(topology->tables->areas.live));
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,8 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
+
 // A ring reference is sound when, checked (0x80), exactly the closed-ring
 // bit 0x01 of the bits 0x25 is set, and, not checked, the bit 0x01 is set.
 bool RingReferenceSound(ChElementRef ref);
@@ -15,7 +17,7 @@ int IsAreaSound(std::int32_t area, const ChTopology* topology);
 // sound or not oriented (the first ring's element with 0x200, the others
 // without); then purges unused elements and returns the purge's result. 0
 // without areas or when the work list cannot be had.
-int RepairAreas(_chart_* chart);
+int RepairAreas(ConversionJob& job, _chart_* chart);
 // An area over one closed edge through the points (the first point a new
 // node, points 1 to count - 2 inner vertices); its index, or 0 (what was made
 // is deleted again).

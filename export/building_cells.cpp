@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -196,8 +197,8 @@ void positionAndSize(const _chart_* source, std::int32_t row, SplitPoint* positi
 
 class BuildingWriter {
  public:
-  BuildingWriter(_chart_* source, std::int32_t count, const std::int32_t* rows, bool progress)
-      : m_source(source), m_objects(source), m_rows(rows, rows + count), m_progress(progress) {}
+  BuildingWriter(ConversionJob& job, _chart_* source, std::int32_t count, const std::int32_t* rows, bool progress)
+      : m_job(job), m_source(source), m_objects(source), m_rows(rows, rows + count), m_progress(progress) {}
 
   void prepareParts(std::int32_t partCount);
   void assignParts();
@@ -208,10 +209,10 @@ class BuildingWriter {
 
  private:
   void progressStart(const char* caption, std::int32_t total) {
-    if (m_progress) ConvProgressStart(caption, total);
+    if (m_progress) ConvProgressStart(m_job, caption, total);
   }
   void progressStep() {
-    if (m_progress) ConvProgressStep();
+    if (m_progress) ConvProgressStep(m_job);
   }
   void prependPart(std::size_t building, std::int32_t partRow) {
     const std::int32_t row = m_rows[building];
@@ -221,6 +222,7 @@ class BuildingWriter {
     m_prefixed[building] = true;
   }
 
+  ConversionJob& m_job;
   _chart_* m_source;
   SourceObjects m_objects;
   std::vector<std::int32_t> m_rows;
@@ -445,11 +447,11 @@ std::vector<std::int32_t> ReadPartNumbers(std::u16string_view text) {
   return numbers;
 }
 
-int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _chart_* source,
+int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t* rows, ToolHeap*, _chart_* source,
                       const char* packagePath, const char* workFolder, int level, std::int32_t minScaleDefault,
                       std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit,
-                      std::string& catalogue, std::uint32_t options, int layerNumber, _chart_* cellList,
-                      bool progress, std::int32_t partCount) {
+                      std::string& catalogue, std::uint32_t options, int layerNumber, _chart_* cellList, bool progress,
+                      std::int32_t partCount) {
   if (!source || !source->featureTable || !source->topology.tables || count < 0) return 0;
   std::vector<SplitPoint> positions;
   std::vector<std::uint32_t> cellOf;
@@ -459,15 +461,15 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
     cellOf.assign(static_cast<std::size_t>(count), 0);
     sizes.assign(static_cast<std::size_t>(count), 0);
   } catch (const std::bad_alloc&) {
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to save BUILDS");
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to save BUILDS");
     return 0;
   }
-  if (progress) ConvProgressStart("Separating buildings ...", count);
+  if (progress) ConvProgressStart(job, "Separating buildings ...", count);
   double total = 0;
   for (std::int32_t k = 0; k < count; ++k) {
     positionAndSize(source, rows[k], &positions[k], &sizes[k]);
     total += sizes[k];
-    if (progress) ConvProgressStep();
+    if (progress) ConvProgressStep(job);
   }
   std::vector<std::uint32_t> cells = {0};
   if (total > sizeLimit) {
@@ -479,7 +481,7 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
   }
 
-  BuildingWriter writer(source, count, rows, progress);
+  BuildingWriter writer(job, source, count, rows, progress);
   SourceObjects objects(source);
   if (partCount != 0) {
     writer.prepareParts(partCount);
@@ -488,46 +490,50 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
     writer.settleGroups();
   }
 
-  if (progress) ConvProgressStart("Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
+  // The rows of each cell, in their order (one pass, not one per cell).
+  std::map<std::uint32_t, std::vector<std::int32_t>> membersOf;
+  for (std::int32_t k = 0; k < count; ++k) membersOf[cellOf[k]].push_back(rows[k]);
+
+  if (progress) ConvProgressStart(job, "Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
   CellEntries buildingEntries, partEntries;
+  LayerCellMaps maps;  // shared by every cell's copy
   for (std::uint32_t cell : cells) {
-    if (progress) ConvProgressStep();
+    if (progress) ConvProgressStep(job);
     struct SecondStep {
+      ConversionJob& job;
       bool on;
       ~SecondStep() {
-        if (on) ConvProgressStep();
+        if (on) ConvProgressStep(job);
       }
-    } second{progress};
-    std::vector<std::int32_t> members;
-    for (std::int32_t k = 0; k < count; ++k)
-      if (cellOf[k] == cell) members.push_back(rows[k]);
+    } second{job, progress};
+    const std::vector<std::int32_t>& members = membersOf[cell];
     if (members.empty()) continue;
     const std::string name = cellName(workFolder, false, level, layerNumber, cell);
-    _chart_* chart = CopyLayerCell(source, name.c_str(), static_cast<std::int32_t>(members.size()), members.data(),
-                                   minScaleDefault, maxScaleDefault, options);
+    _chart_* chart = CopyLayerCell(job, source, name.c_str(), static_cast<std::int32_t>(members.size()), members.data(),
+                                   minScaleDefault, maxScaleDefault, options, &maps);
     if (!chart) continue;
-    SaveCellChart(cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
+    SaveCellChart(job, cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
     std::vector<std::int32_t> parts;
     if (writer.hasParts()) parts = linkCellParts(chart, objects, writer.partRows());
     Load_CloseChart(chart);
     if (parts.empty()) continue;
     const std::string partName = cellName(workFolder, true, level, layerNumber, cell);
-    _chart_* partChart = CopyLayerCell(source, partName.c_str(), static_cast<std::int32_t>(parts.size()), parts.data(),
-                                       minScaleDefault, maxScaleDefault, options);
+    _chart_* partChart = CopyLayerCell(job, source, partName.c_str(), static_cast<std::int32_t>(parts.size()),
+                                       parts.data(), minScaleDefault, maxScaleDefault, options, &maps);
     if (!partChart) continue;
-    SaveCellChart(cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
+    SaveCellChart(job, cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
     Load_CloseChart(partChart);
   }
 
   catalogue += "\n#areaheight:20\n";
   CellEntries entries = buildingEntries;
   entries.insert(entries.end(), partEntries.begin(), partEntries.end());
-  const std::vector<std::string> written = WriteEntryMembers(entries, CellMemberMode(options, true), minScaleDefault,
-                                                             maxScaleDefault, priority, catalogue, options, 64);
+  const std::vector<std::string> written = WriteEntryMembers(
+      job, entries, CellMemberMode(options, true), minScaleDefault, maxScaleDefault, priority, catalogue, options, 64);
   catalogue += "#areaheight:0\n";
-  if (!AddMembersToPackage(packagePath, written)) {
-    SetExportErrorNumber(65);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+  if (!AddMembersToPackage(job, packagePath, written)) {
+    SetExportErrorNumber(job, 65);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
                ConvFormat("cannot add BUILDS to %s", packagePath ? packagePath : ""));
   }
   return 1;

@@ -12,6 +12,8 @@
 #include "chart/model/chart_handle.h"
 #include "support/tool/tool_heap.h"
 
+struct ConversionJob;
+
 // Writes the listed objects of the source chart as building cells named
 // "<work folder>/<level %02d><layer %04x>BUILDS<cell>" (parts with "@"
 // before the level), appends "\n#areaheight:20\n", their cell lines and
@@ -19,11 +21,11 @@
 // With partCount not 0 the chart's building parts (60063) get heights, base
 // heights and colours and are assigned to the buildings that contain them.
 // 1, or 0 when the work arrays cannot be had.
-int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap* heap, _chart_* source,
+int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t* rows, ToolHeap* heap, _chart_* source,
                       const char* packagePath, const char* workFolder, int level, std::int32_t minScaleDefault,
                       std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit,
-                      std::string& catalogue, std::uint32_t options, int layerNumber, _chart_* cellList,
-                      bool progress, std::int32_t partCount);
+                      std::string& catalogue, std::uint32_t options, int layerNumber, _chart_* cellList, bool progress,
+                      std::int32_t partCount);
 
 // The part numbers a building's name text begins with: ";" and a row + 1,
 // repeated, then "|" before the name itself. Reading stops at the first

@@ -258,8 +258,6 @@ bool WriteCatalogueMember(ConversionJob& job, const std::string& text, const std
   return true;
 }
 
-void FailNextCatalogueAddForTesting() { RunningConversion().failNextCatalogueAdd = true; }
-
 void AddCatalogueSideFiles(ConversionJob& job, const std::string& outputPath, const std::string& sidePath) {
   for (const char* extension : {".sl", ".dc3"}) {
     const std::string path = ReplacePathExtension(sidePath, extension);

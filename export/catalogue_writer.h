@@ -92,9 +92,6 @@ std::string CatalogueExtentLine(double north, double west, double south, double 
 // True when the member was added.
 bool WriteCatalogueMember(ConversionJob& job, const std::string& text, const std::string& workFolder,
                           const std::string& outputPath);
-// The next adding of "Catalog" in the running job fails (tests; cleared once
-// used).
-void FailNextCatalogueAddForTesting();
 
 // Adds the side files ".sl" and ".dc3" that lie beside sidePath (named
 // like it) to the package at outputPath (error 66 for each that cannot be

@@ -58,7 +58,8 @@ std::string cellFileName(const std::string& name) {
 
 class CellChartWriter {
  public:
-  CellChartWriter(_chart_* chart) : m_chart(chart), m_t(&chart->topology), m_table(chart->featureTable) {
+  CellChartWriter(ConversionJob& job, _chart_* chart)
+      : m_job(job), m_chart(chart), m_t(&chart->topology), m_table(chart->featureTable) {
     m_name = chart->name ? chart->name : "";
     m_building = m_name.find("BUILDS") != std::string::npos;
   }
@@ -83,8 +84,9 @@ class CellChartWriter {
     const std::string entry = entries ? entryText() : std::string();
     if (cellList) addCellRectangle(cellList);
     if (Load_SaveChartDcf(m_chart, (m_name + ".dcf").c_str()) != 0) {
-      SetExportErrorNumber(8);
-      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s.dcf", m_name.c_str()));
+      SetExportErrorNumber(m_job, 8);
+      ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
+                 ConvFormat("cannot save %s.dcf", m_name.c_str()));
       return 1;
     }
     if (entries) entries->push_back(entry);
@@ -136,10 +138,10 @@ class CellChartWriter {
   void tidy(int tidyType) {
     const std::uint32_t bits = CellTidyFlags(static_cast<std::uint32_t>(tidyType));
     if (m_building && (bits & kTidyMergeEdgesTidy)) {
-      TidyChart(m_chart, bits & ~kTidyMergeEdgesTidy, false);
+      TidyChart(m_job, m_chart, bits & ~kTidyMergeEdgesTidy, false);
       mergeBuildingEdges();
     } else {
-      TidyChart(m_chart, bits, false);
+      TidyChart(m_job, m_chart, bits, false);
     }
     m_table = m_chart->featureTable;
   }
@@ -192,11 +194,11 @@ class CellChartWriter {
       for (std::int32_t r = 0; r < record.refCount; ++r) (is3D(record.refs[r]) ? threeD : others).push_back(record.refs[r]);
       if (threeD.empty() || others.empty()) continue;
       std::int32_t made = 0;
-      if (ExportStepFails(ExportFaultStep::kSeparatedLine) ||
+      if (ExportStepFails(m_job, ExportFaultStep::kSeparatedLine) ||
           ch_CreateLine(m_t, &made, static_cast<std::int32_t>(threeD.size()), threeD.data()) != CH_OK ||
           ch_EditLine(m_t, line, static_cast<std::int32_t>(others.size()), others.data()) != CH_OK) {
-        SetExportErrorNumber(6);
-        ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+        SetExportErrorNumber(m_job, 6);
+        ConvReport(m_job, ConvSeverity::kError, ConvCode::kGeneral,
                    ConvFormat("cannot separate 3D edges in %s (contour %d)", m_name.c_str(), line));
         continue;
       }
@@ -205,8 +207,8 @@ class CellChartWriter {
         if (visited[j] || chRefIndex(m_table->records[row].geomRef) != line) continue;
         visited[j] = true;
         if (!copyOntoLine(row, made)) {
-          SetExportErrorNumber(7);
-          ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+          SetExportErrorNumber(m_job, 7);
+          ConvReport(m_job, ConvSeverity::kError, ConvCode::kGeneral,
                      ConvFormat("cannot separate 3D edges in %s (object %d)", m_name.c_str(), row));
         }
       }
@@ -215,7 +217,7 @@ class CellChartWriter {
 
   // A new object of the row's class with all its attributes, on the line.
   bool copyOntoLine(std::int32_t row, std::int32_t line) {
-    if (ExportStepFails(ExportFaultStep::kSeparatedObjectCopy)) return false;
+    if (ExportStepFails(m_job, ExportFaultStep::kSeparatedObjectCopy)) return false;
     DictHandle* dictionary = dictionaryOf(&m_table->records[row]);
     const auto objectClass = static_cast<std::uint16_t>(ch_GetFeatureCode(&m_table->records[row]));
     ChFeature* copy = ch_CreateFeature(objectClass, m_table, dictionary);
@@ -289,7 +291,7 @@ class CellChartWriter {
     for (std::int32_t area : problems) ReassembleArea(m_chart, area);
     problems = unsoundAreas();
     if (problems.empty()) return;
-    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+    ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kGeneral,
                ConvFormat("%d topological problem%s in the cell %s", static_cast<int>(problems.size()),
                           problems.size() > 1 ? "s" : "", cellFileName(m_name).c_str()));
   }
@@ -384,6 +386,7 @@ class CellChartWriter {
     ch_EditSetAttr(object, export_codes::kHidden, &hidden, dictionary, list->featureTable, kChSetReplace);
   }
 
+  ConversionJob& m_job;
   _chart_* m_chart;
   ChTopology* m_t;
   ChFeatureTable* m_table;
@@ -394,13 +397,13 @@ class CellChartWriter {
 
 }  // namespace
 
-int SaveCellChart(_chart_* cellList, _chart_* chart, int tidyType, std::int32_t minScaleDefault,
+int SaveCellChart(ConversionJob& job, _chart_* cellList, _chart_* chart, int tidyType, std::int32_t minScaleDefault,
                   std::int32_t maxScaleDefault, CellEntries* entries) {
   if (!chart || !chart->featureTable) return 0;
   DeleteZoneAreas(chart);
   if (ch_FeatureCount(chart->featureTable) == 0) return 0;
-  ExportPhaseTimer timer(kPhaseSaveCellChart);
-  return CellChartWriter(chart).write(cellList, tidyType, minScaleDefault, maxScaleDefault, entries);
+  ExportPhaseTimer timer(job, kPhaseSaveCellChart);
+  return CellChartWriter(job, chart).write(cellList, tidyType, minScaleDefault, maxScaleDefault, entries);
 }
 
 std::array<double, 4> CellGeoBox(_chart_* chart) {

@@ -7,13 +7,14 @@
 #include "export/runtime/run_chart.h"
 #include "platform/win/files.h"
 
-int WriteCellMember(const char* chartPath, const char* memberPath, std::uint32_t writerFlags) {
+int WriteCellMember(const ConversionJob& job, const char* chartPath, const char* memberPath,
+                    std::uint32_t writerFlags) {
   jChart chart;
   if (chart.Load(chartPath) != 0) return 1;
   const std::string path = memberPath ? platform::win::pathFromText(memberPath).string() : std::string();
   std::FILE* file = memberPath ? std::fopen(path.c_str(), "wb") : nullptr;
   if (!file) return 3;
-  const int result = chart.Save(file, writerFlags);
+  const int result = chart.Save(file, writerFlags, RouterGridDescriptor(job));
   if (std::fclose(file) != 0 && result == 0) return 3;
   return result;
 }

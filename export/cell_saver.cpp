@@ -50,19 +50,22 @@ void removeFile(const std::string& path) {
 
 class DepthGuard {
  public:
-  DepthGuard() { ++RunningConversion().cellSplitDepth; }
-  ~DepthGuard() { --RunningConversion().cellSplitDepth; }
+  explicit DepthGuard(ConversionJob& job) : m_job(job) { ++m_job.cellSplitDepth; }
+  ~DepthGuard() { --m_job.cellSplitDepth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  ConversionJob& m_job;
 };
 
 }  // namespace
 
-int CellSplitDepth() { return RunningConversion().cellSplitDepth; }
+int CellSplitDepth(const ConversionJob& job) { return job.cellSplitDepth; }
 
-std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint32_t mode, std::int32_t minDefault,
-                                           std::int32_t maxDefault, std::int32_t priority, std::string& catalogue,
-                                           std::uint32_t options, int errorNumber) {
+std::vector<std::string> WriteEntryMembers(ConversionJob& job, const CellEntries& entries, std::uint32_t mode,
+                                           std::int32_t minDefault, std::int32_t maxDefault, std::int32_t priority,
+                                           std::string& catalogue, std::uint32_t options, int errorNumber) {
   std::vector<std::string> members;
   for (const std::string& entry : entries) {
     const std::size_t bar = entry.find('|');
@@ -73,9 +76,9 @@ std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint
       extent.resize(second);
     }
     const std::string dcf = name + ".dcf", member = name + ".qnm";
-    if (WriteCellMember(dcf.c_str(), member.c_str(), mode) != 0) {
-      SetExportErrorNumber(errorNumber);
-      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", member.c_str()));
+    if (WriteCellMember(job, dcf.c_str(), member.c_str(), mode) != 0) {
+      SetExportErrorNumber(job, errorNumber);
+      ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", member.c_str()));
     } else {
       members.push_back(member);
       const std::string file = fileNameOf(name);
@@ -88,11 +91,11 @@ std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint
   return members;
 }
 
-bool AddMembersToPackage(const char* packagePath, const std::vector<std::string>& members) {
+bool AddMembersToPackage(ConversionJob& job, const char* packagePath, const std::vector<std::string>& members) {
   if (members.empty()) return true;
   std::vector<const char*> paths;
   for (const std::string& member : members) paths.push_back(member.c_str());
-  if (ZipReplaceFiles(packagePath, static_cast<std::uint32_t>(paths.size()), paths.data()) !=
+  if (ZipReplaceFiles(job, packagePath, static_cast<std::uint32_t>(paths.size()), paths.data()) !=
       static_cast<int>(paths.size()))
     return false;
   for (const std::string& member : members) removeFile(member);
@@ -104,7 +107,7 @@ std::uint32_t CellMemberMode(std::uint32_t options, bool allReferences) {
          ((options & export_options::kIgnoreNegativeRoadLevel) ? kSaveNegativeHeightsAsZero : 0);
 }
 
-_chart_* ReopenChartFile(const char* path) {
+_chart_* ReopenChartFile(ConversionJob& job, const char* path) {
   const auto start = std::chrono::steady_clock::now();
   _chart_* chart = path ? Load_OpenChartFile(path) : nullptr;
   if (chart && chart->lastError != 0) {
@@ -112,27 +115,27 @@ _chart_* ReopenChartFile(const char* path) {
     chart = nullptr;
   }
   if (!chart) {
-    SetExportErrorNumber(10);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, ConvFormat("cannot restore %s", path ? path : ""));
+    SetExportErrorNumber(job, 10);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotOpen, ConvFormat("cannot restore %s", path ? path : ""));
     return nullptr;
   }
-  AddExportPhaseTime(kPhaseReopenChart, std::chrono::steady_clock::now() - start);
+  AddExportPhaseTime(job, kPhaseReopenChart, std::chrono::steady_clock::now() - start);
   return chart;
 }
 
-int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, int splitType,
+int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, int splitType,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, CellEntries& entries,
                    std::uint32_t options, _chart_* cellList, int zoneNumber) {
-  DepthGuard depth;
+  DepthGuard depth(job);
   if (size == 0) {
     {
-      ExportPhaseTimer timer(kPhaseCompact);
+      ExportPhaseTimer timer(job, kPhaseCompact);
       ch_ShrinkChart(chart);
     }
     size = EstimateChartSize(chart);
   }
   if (size <= sizeLimit) {
-    SaveCellChart(cellList, chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
+    SaveCellChart(job, cellList, chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
     Load_CloseChart(chart);
     return 0;
   }
@@ -141,13 +144,13 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
   const ChTopology& extent = chart->topology;
   int direction = std::int64_t{extent.xmax} - extent.xmin > std::int64_t{extent.ymax} - extent.ymin ? 1 : -1;
   if (splitType == 2) {
-    ExportPhaseTimer timer(kPhaseZoneAreas);
+    ExportPhaseTimer timer(job, kPhaseZoneAreas);
     DeleteZoneAreas(chart);
-    direction = MakeZoneAreas(chart);
+    direction = MakeZoneAreas(job, chart);
   }
   if (direction == 0) {
-    SetExportErrorNumber(9);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+    SetExportErrorNumber(job, 9);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
                ConvFormat("cannot create splitted zones in %s", name.c_str()));
     Load_CloseChart(chart);
     return 0;
@@ -155,7 +158,7 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
   std::string parkPath;
   if (size > kParkLimit) {
     parkPath = (endsWithDcf(name) ? name.substr(0, name.size() - 4) : name) + ".~.dcf";
-    ExportPhaseTimer timer(kPhaseParkChart);
+    ExportPhaseTimer timer(job, kPhaseParkChart);
     if (Load_SaveChartDcf(chart, parkPath.c_str()) != 0) {
       removeFile(parkPath);
       parkPath.clear();
@@ -165,7 +168,7 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
   CellSplitState state{chart};
   // The chart reopened from its parked file, under the name it was cut by.
   const auto reopen = [&]() {
-    _chart_* reopened = ReopenChartFile(parkPath.c_str());
+    _chart_* reopened = ReopenChartFile(job, parkPath.c_str());
     if (reopened) RenameChart(reopened, name.c_str());
     return reopened;
   };
@@ -173,22 +176,23 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
     if (!state.chart && !(state.chart = reopen())) break;
     const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
     const int number = half + 2 * zoneNumber - 1;
-    _chart_* zone = ExtractZone(state, half, direction, splitType, parked, CellSplitDepth(), number);
+    _chart_* zone = ExtractZone(job, state, half, direction, splitType, parked, CellSplitDepth(job), number);
     if (!zone) {
-      SetExportErrorNumber(11);
-      ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("cannot fill zone %d in %s", half, name.c_str()));
+      SetExportErrorNumber(job, 11);
+      ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
+                 ConvFormat("cannot fill zone %d in %s", half, name.c_str()));
       continue;
     }
     if (splitType != 2 && ch_FeatureCount(zone->featureTable) >= objects) {
       // Every object went into this half: it is written as one cell.
-      SaveCellChart(cellList, zone, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
+      SaveCellChart(job, cellList, zone, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
       Load_CloseChart(zone);
       continue;
     }
     std::uint32_t zoneSize = 0;
     if (half == 1 && size < 2 * static_cast<std::uint64_t>(sizeLimit)) {
       {
-        ExportPhaseTimer timer(kPhaseCompact);
+        ExportPhaseTimer timer(job, kPhaseCompact);
         ch_ShrinkChart(zone);
       }
       zoneSize = EstimateChartSize(zone);
@@ -197,14 +201,14 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
         Load_CloseChart(zone);
         if (!state.chart) state.chart = reopen();
         if (state.chart) {
-          SaveCellChart(cellList, state.chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
+          SaveCellChart(job, cellList, state.chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
           Load_CloseChart(state.chart);
           state.chart = nullptr;
         }
         break;
       }
     }
-    if (SplitCellChart(zone, zoneSize, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options,
+    if (SplitCellChart(job, zone, zoneSize, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options,
                        cellList, number))
       Load_CloseChart(zone);
   }
@@ -212,33 +216,34 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
   return state.chart ? 1 : 0;
 }
 
-int SaveLayerCells(const char* packagePath, std::uint32_t sizeLimit, ToolHeap*, _chart_* chart,
+int SaveLayerCells(ConversionJob& job, const char* packagePath, std::uint32_t sizeLimit, ToolHeap*, _chart_* chart,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority, int splitType,
                    std::string& catalogue, std::uint32_t options, bool router, _chart_* cellList) {
   CellEntries entries;
   const std::string name = chart && chart->name ? chart->name : "";
   bool open = chart != nullptr;
   if (chart && sizeLimit == kWholeChartLimit) {
-    SaveCellChart(nullptr, chart, -1, minScaleDefault, maxScaleDefault, &entries);
+    SaveCellChart(job, nullptr, chart, -1, minScaleDefault, maxScaleDefault, &entries);
   } else if (chart) {
     if (options & export_options::kKeepDcf)
       Load_SaveChartDcf(chart, (folderOf(name) + "__" + fileNameOf(name) + ".dcf").c_str());
     if (splitType != 0) {
       ch_SplitLongEdges(chart, kLongestEdgeBeforeCut);
-      ExportPhaseTimer timer(kPhaseLayerRepair);
-      RepairAreas(chart);
+      ExportPhaseTimer timer(job, kPhaseLayerRepair);
+      RepairAreas(job, chart);
     }
-    open = SplitCellChart(chart, 0, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options, cellList,
-                          0) != 0;
+    open = SplitCellChart(job, chart, 0, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options,
+                          cellList, 0) != 0;
   }
   if (open) Load_CloseChart(chart);
   catalogue += "\n";
-  ExportPhaseTimer timer(kPhaseLayerCells);
-  const std::vector<std::string> members = WriteEntryMembers(entries, CellMemberMode(options, router), minScaleDefault,
-                                                             maxScaleDefault, priority, catalogue, options, 24);
-  if (!AddMembersToPackage(packagePath, members)) {
-    SetExportErrorNumber(25);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+  ExportPhaseTimer timer(job, kPhaseLayerCells);
+  const std::vector<std::string> members =
+      WriteEntryMembers(job, entries, CellMemberMode(options, router), minScaleDefault, maxScaleDefault, priority,
+                        catalogue, options, 24);
+  if (!AddMembersToPackage(job, packagePath, members)) {
+    SetExportErrorNumber(job, 25);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
                ConvFormat("cannot add %s to %s", fileNameOf(name).c_str(), packagePath));
   }
   return 1;

@@ -211,9 +211,9 @@ ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::
   return record;
 }
 
-int MakeZoneAreas(_chart_* chart) {
+int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
   if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
-  if (ExportStepFails(ExportFaultStep::kZoneAreas)) return 0;
+  if (ExportStepFails(job, ExportFaultStep::kZoneAreas)) return 0;
   ChTopology* topology = &chart->topology;
   const ChExtent e = extentOf(chart);
   const std::int32_t X = e.xmax - 1, Y = e.ymax - 1;
@@ -257,8 +257,8 @@ std::string ZoneChartName(const char* chartName, int depth, int zone) {
   return name + suffix;
 }
 
-_chart_* ExtractZone(CellSplitState& state, int zone, int direction, int splitType, bool parked, int depth,
-                     int zoneNumber) {
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool parked,
+                     int depth, int zoneNumber) {
   if (!state.chart) return nullptr;
   Window window{};
   if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
@@ -272,12 +272,12 @@ _chart_* ExtractZone(CellSplitState& state, int zone, int direction, int splitTy
     chart = Load_DuplicateChart(state.chart, name.c_str());
   }
   if (!chart) return nullptr;
-  if (!chart->featureTable || !chart->topology.tables || ExportStepFails(ExportFaultStep::kZoneExtraction)) {
+  if (!chart->featureTable || !chart->topology.tables || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {
     Load_CloseChart(chart);
     return nullptr;
   }
   if (splitType == 2) {
-    ExportPhaseTimer timer(kPhaseZoneCut);
+    ExportPhaseTimer timer(job, kPhaseZoneCut);
     if (!cutAlongZone(chart, zone)) {
       // A half that cannot be filled is not left open under its name.
       Load_CloseChart(chart);
@@ -287,7 +287,7 @@ _chart_* ExtractZone(CellSplitState& state, int zone, int direction, int splitTy
     deleteOutside(chart, window);
   }
   {
-    ExportPhaseTimer timer(kPhaseCompact);
+    ExportPhaseTimer timer(job, kPhaseCompact);
     ch_PurgeUnused(&chart->topology);
   }
   ConvUpdateChartBounds(chart);

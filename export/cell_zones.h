@@ -10,6 +10,8 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
 
+struct ConversionJob;
+
 // Estimated bytes of a chart in memory: 8 per live edge, every edge's
 // vertices at 8 each plus 16, 5 per line reference and per ring plus 16 per
 // line and area, and every live object's packed attribute values.
@@ -23,7 +25,7 @@ int HasLargeObject(const _chart_* chart);
 // Cuts the chart along the middle of its longer side with new edges and makes
 // the zone polygons "1" and "2" (left/bottom and right/top) and two "0"
 // repeating them. 1 for a vertical cut, -1 for a horizontal one, 0 on failure.
-int MakeZoneAreas(_chart_* chart);
+int MakeZoneAreas(ConversionJob& job, _chart_* chart);
 // A zone object (class 1653, style text) on the ring r1, r2, r3 reversed,
 // r4 reversed; null on failure.
 ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t r4, _chart_* chart,
@@ -39,8 +41,8 @@ std::string ZoneChartName(const char* chartName, int depth, int zone);
 // Zone i of the chart: what lies in zone polygon i (split type 2), else the
 // objects whose reference point lies in the zone's window. Null on failure
 // (also when zone polygon i is missing).
-_chart_* ExtractZone(CellSplitState& state, int zone, int direction, int splitType, bool parked, int depth,
-                     int zoneNumber);
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool parked,
+                     int depth, int zoneNumber);
 
 // Renames the chart in the chart registry and gives it the new name: 1, or
 // 0 when the registry refuses.

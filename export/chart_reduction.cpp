@@ -100,11 +100,11 @@ _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char*
   return chart;
 }
 
-int SaveHeightMarks(const char* outputPath, _chart_* chart, std::string& catalogue, const std::int32_t* rows,
-                    std::int32_t count, const char* workFolder, std::uint32_t flags) {
+int SaveHeightMarks(ConversionJob& job, const char* outputPath, _chart_* chart, std::string& catalogue,
+                    const std::int32_t* rows, std::int32_t count, const char* workFolder, std::uint32_t flags) {
   const std::string folder = workFolder ? workFolder : "";
   const std::string dcf = folder + "/HEIMRK.dcf", member = folder + "/HEIMRK.qnm";
-  _chart_* cell = CopyLayerCell(chart, dcf.c_str(), count, rows, 0, 0, flags);
+  _chart_* cell = CopyLayerCell(job, chart, dcf.c_str(), count, rows, 0, 0, flags);
   if (!cell) return 0;
   const auto [north, west, south, east] = CellGeoBox(cell);
   catalogue = ConvFormat("\n#heightmarks on\nHEIMRK.qnm %.5f %.5f %.5f %.5f 0 0 0\n#heightmarks off\n", north, west,
@@ -112,10 +112,10 @@ int SaveHeightMarks(const char* outputPath, _chart_* chart, std::string& catalog
   const int saved = Load_SaveChartDcf(cell, dcf.c_str());
   Load_CloseChart(cell);
   if (saved != 0) return 0;
-  if (WriteCellMember(dcf.c_str(), member.c_str(), 0) != 0) return 0;
+  if (WriteCellMember(job, dcf.c_str(), member.c_str(), 0) != 0) return 0;
   if (!(flags & export_options::kKeepDcf)) removeReductionFile(dcf);
   const char* members[] = {member.c_str()};
-  if (ZipReplaceFiles(outputPath, 1, members) != 1) return 0;
+  if (ZipReplaceFiles(job, outputPath, 1, members) != 1) return 0;
   removeReductionFile(member);
   return 1;
 }

@@ -32,5 +32,5 @@ _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char*
 // and puts the block "\n#heightmarks on\nHEIMRK.qnm N W S E 0 0 0\n
 // #heightmarks off\n" into the catalogue lines (also when the member fails).
 // Flag 4 keeps "HEIMRK.dcf". 1 when the member was added, else 0.
-int SaveHeightMarks(const char* outputPath, _chart_* chart, std::string& catalogue, const std::int32_t* rows,
-                    std::int32_t count, const char* workFolder, std::uint32_t flags);
+int SaveHeightMarks(ConversionJob& job, const char* outputPath, _chart_* chart, std::string& catalogue,
+                    const std::int32_t* rows, std::int32_t count, const char* workFolder, std::uint32_t flags);

@@ -25,8 +25,8 @@ constexpr std::int32_t kLeastRingPoints = 3;
 
 class ChartTidy {
  public:
-  ChartTidy(_chart_* chart, std::uint32_t bits, bool progress)
-      : m_chart(chart), m_t(&chart->topology), m_bits(bits), m_progress(progress) {}
+  ChartTidy(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress)
+      : m_chart(chart), m_t(&chart->topology), m_job(job), m_bits(bits), m_progress(progress) {}
 
   void run() {
     step();
@@ -67,7 +67,7 @@ class ChartTidy {
  private:
   ChElementTables& tables() { return *m_t->tables; }
   void step() {
-    if (m_progress) ConvProgressStep();
+    if (m_progress) ConvProgressStep(m_job);
   }
 
   // Room for the outline of any ring: every vertex of every live connected edge.
@@ -222,6 +222,7 @@ class ChartTidy {
 
   _chart_* m_chart;
   ChTopology* m_t;
+  ConversionJob& m_job;
   std::uint32_t m_bits;
   bool m_progress;
   _xy_* m_points = nullptr;
@@ -229,11 +230,11 @@ class ChartTidy {
 
 }  // namespace
 
-void TidyChart(_chart_* chart, std::uint32_t bits, bool progress) {
+void TidyChart(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress) {
   if (!chart || !chart->topology.tables) return;
   const ChTopologyCallback topologyCallback = ch_SetTopologyCallback(nullptr);
   const ChFeatureCallback featureCallback = ch_SetFeatureCallback(nullptr);
-  ChartTidy(chart, bits, progress).run();
+  ChartTidy(job, chart, bits, progress).run();
   ch_SetTopologyCallback(topologyCallback);
   ch_SetFeatureCallback(featureCallback);
   if (chart->featureTable) ++chart->featureTable->changeCounter;

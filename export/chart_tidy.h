@@ -7,6 +7,8 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
+
 // Option bits of TidyChart.
 inline constexpr std::uint32_t kTidyVertices = 0x01;        // redundant vertices
 inline constexpr std::uint32_t kTidyVerticesPlain = 0x02;   // the same, without the collinear mode
@@ -19,4 +21,4 @@ inline constexpr std::uint32_t kTidyKeepOrder = 0x80;       // compaction mode 1
 
 // Runs the clean-ups the bits choose, with the engine's change callbacks
 // off; with progress one progress step before each phase that runs.
-void TidyChart(_chart_* chart, std::uint32_t bits, bool progress);
+void TidyChart(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress);

@@ -118,7 +118,10 @@ std::int32_t CopyElement(const ChTopology* source, std::uint32_t kind, std::int3
   std::int32_t* table = memoOf(memo, kind);
   if (table && table[index] != 0) return table[index];
   const std::int32_t made = copyNew(source, kind, index, target, memo);
-  if (table && made != 0) table[index] = made;
+  if (table && made != 0) {
+    table[index] = made;
+    if (memo.written) memo.written->emplace_back(kind, index);
+  }
   return made;
 }
 

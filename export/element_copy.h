@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chart/model/topology.h"
 
@@ -15,6 +17,9 @@ struct ElementMemo {
   std::int32_t* edges = nullptr;
   std::int32_t* lines = nullptr;
   std::int32_t* areas = nullptr;
+  // When given, each entry set is noted here (kind, source index), so that
+  // tables used again for another copy can be cleared entry by entry.
+  std::vector<std::pair<std::uint32_t, std::int32_t>>* written = nullptr;
 };
 
 // Copies the element of the kind (1 node, 2 edge, 4 line, 8 area; the low

@@ -41,5 +41,3 @@ const ExportSteps& CurrentExportSteps(const ConversionJob& job) {
   static const ExportSteps built = BuiltExportSteps();
   return built;
 }
-
-const ExportSteps& CurrentExportSteps() { return CurrentExportSteps(RunningConversion()); }

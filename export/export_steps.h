@@ -30,22 +30,23 @@ struct ExportSteps {
   _chart_* (*removeFeaturesAndReload)(ConversionJob& job, _chart_* chart, const char* workFolder, ToolHeap* heap,
                                       std::int32_t count, const std::int32_t* rows, std::uint32_t flags,
                                       const char* caption) = nullptr;
-  int (*saveBuildingCells)(std::int32_t count, const std::int32_t* rows, ToolHeap* heap, _chart_* source,
-                           const char* packagePath, const char* workFolder, int level, std::int32_t minScaleDefault,
-                           std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit,
-                           std::string& catalogue, std::uint32_t options, int layerNumber, _chart_* cellList,
-                           bool progress, std::int32_t partCount) = nullptr;
-  int (*saveHeightMarks)(const char* outputPath, _chart_* chart, std::string& catalogue, const std::int32_t* rows,
-                         std::int32_t count, const char* workFolder, std::uint32_t flags) = nullptr;
+  int (*saveBuildingCells)(ConversionJob& job, std::int32_t count, const std::int32_t* rows, ToolHeap* heap,
+                           _chart_* source, const char* packagePath, const char* workFolder, int level,
+                           std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
+                           std::uint32_t sizeLimit, std::string& catalogue, std::uint32_t options, int layerNumber,
+                           _chart_* cellList, bool progress, std::int32_t partCount) = nullptr;
+  int (*saveHeightMarks)(ConversionJob& job, const char* outputPath, _chart_* chart, std::string& catalogue,
+                         const std::int32_t* rows, std::int32_t count, const char* workFolder,
+                         std::uint32_t flags) = nullptr;
   // 0 done, else the failure.
   int (*scaleLevels)(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t flags) = nullptr;
-  void (*saveBackgroundAndCoverage)(const char* packagePath, const char* workFolder, ToolHeap* heap, _chart_* source,
-                                    std::int32_t coverageValue, std::uint32_t options,
+  void (*saveBackgroundAndCoverage)(ConversionJob& job, const char* packagePath, const char* workFolder, ToolHeap* heap,
+                                    _chart_* source, std::int32_t coverageValue, std::uint32_t options,
                                     std::string& catalogue) = nullptr;
-  int (*saveDistricts)(const char* packagePath, _chart_* source, ToolHeap* heap, const char* workFolder,
-                       std::uint32_t options) = nullptr;
-  int (*saveRouter)(const RouterSaveJob& job) = nullptr;
-  int (*saveLayer)(const char* packagePath, _chart_*& source, ToolHeap* heap, std::int32_t count,
+  int (*saveDistricts)(ConversionJob& job, const char* packagePath, _chart_* source, ToolHeap* heap,
+                       const char* workFolder, std::uint32_t options) = nullptr;
+  int (*saveRouter)(ConversionJob& conversion, const RouterSaveJob& job) = nullptr;
+  int (*saveLayer)(ConversionJob& job, const char* packagePath, _chart_*& source, ToolHeap* heap, std::int32_t count,
                    const std::int32_t* rows, const char* workFolder, int poiCategory, std::int32_t classCode, int level,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
                    std::uint32_t sizeLimit, int splitType, std::string& catalogue, std::uint32_t options,
@@ -60,7 +61,5 @@ struct ExportSteps {
 ExportSteps BuiltExportSteps();
 // Whether every step is there.
 bool ExportStepsComplete(const ExportSteps& steps);
-// The steps in use: the job's (a test's), else the steps of this build;
-// without a job, those of the job the calling thread runs under.
+// The steps in use: the job's (a test's), else the steps of this build.
 const ExportSteps& CurrentExportSteps(const ConversionJob& job);
-const ExportSteps& CurrentExportSteps();

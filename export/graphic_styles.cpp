@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -110,8 +114,8 @@ bool sectionExists(StyleList list, const GraphDict_t* library) {
 
 }  // namespace
 
-int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::string& out, std::uintptr_t dc,
-                     _chart_* chart, std::int32_t row) {
+int BuildStyleString(ConversionJob& job, const DictNode* element, const GraphDict_t* library, std::string& out,
+                     std::uintptr_t dc, _chart_* chart, std::int32_t row) {
   out.clear();
   if (!element) return -1;
   const int parts = GraphDict_GetPartCount(element, library);
@@ -121,9 +125,9 @@ int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::s
     const DictNode* part = GraphDict_GetPart(i, element, library);
     if (!part) continue;
     if (const char* symbol = GraphDict_GetRefName(part, library)) {
-      if (!dc || !ConvHasScriptHook()) continue;
+      if (!dc || !ConvHasScriptHook(job)) continue;
       char hook[kHookBuffer] = {};
-      if (ConvRunScriptHook(symbol, chart, row, dc, hook, static_cast<std::int32_t>(sizeof hook)) != 0) {
+      if (ConvRunScriptHook(job, symbol, chart, row, dc, hook, static_cast<std::int32_t>(sizeof hook)) != 0) {
         if (hook[0]) out += hook[1] == '#' ? hook + 1 : hook;
         continue;
       }
@@ -132,7 +136,7 @@ int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::s
     appendProperties(out, part, library);
     if (const DictNode* linked = GraphDict_GetLinked(part, library)) {
       std::string nested;
-      if (BuildStyleString(linked, library, nested, dc, chart, row) == -1) {
+      if (BuildStyleString(job, linked, library, nested, dc, chart, row) == -1) {
         out.clear();
         return -1;
       }
@@ -150,27 +154,36 @@ int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::s
   return !out.empty() && out[0] == '#' ? 0 : -1;
 }
 
-int BuildNamedStyle(const char* name, StyleList list, const GraphDict_t* library, std::string& out, std::uintptr_t dc,
-                    _chart_* chart, std::int32_t row) {
+int BuildNamedStyle(ConversionJob& job, const char* name, StyleList list, const GraphDict_t* library, std::string& out,
+                    std::uintptr_t dc, _chart_* chart, std::int32_t row) {
   if (!name) return -1;
   const DictNode* element = findElement(list, name, library);
   if (!element) return -1;
-  return BuildStyleString(element, library, out, dc, chart, row);
+  return BuildStyleString(job, element, library, out, dc, chart, row);
 }
 
 namespace {
 
+// What the dictionary says of one class, asked once per class rather than
+// once per object.
+struct ClassStyleFacts {
+  std::int16_t item = -1;           // -1: the class takes no styles
+  std::vector<std::int32_t> colours;  // its colour attribute codes, in the order they are named
+};
+
 class StyleEmbedding {
  public:
-  StyleEmbedding(const GraphDict_t* library, _chart_* chart, char* text, std::uintptr_t dc)
-      : m_library(library), m_chart(chart), m_table(chart->featureTable), m_text(text), m_dc(dc) {}
+  StyleEmbedding(ConversionJob& job, const GraphDict_t* library, _chart_* chart, char* text, std::uintptr_t dc)
+      : m_job(job), m_library(library), m_chart(chart), m_table(chart->featureTable), m_text(text), m_dc(dc),
+        m_rowFree(!dc || !ConvHasScriptHook(job)) {}
 
   void object(std::int32_t row, std::int32_t rowFilter) {
     ChFeature* record = ch_FeatureAt(m_table, row);
     m_dictionary = ch_ChartDictionary(m_table, ch_GetFeatureDictIndex(record));
-    const std::int16_t item = Dict_ObjectItemByCode(ch_GetFeatureCode(record), m_dictionary);
-    if (item < 0 || !Dict_ItemHasKey(kStyleClassMark, item, m_dictionary)) return;
-    nameColours(record, item);
+    const ClassStyleFacts& facts = classFacts(ch_GetFeatureCode(record));
+    if (facts.item < 0) return;
+    const std::int16_t item = facts.item;
+    nameColours(record, facts.colours);
     const bool ownStyle = GetObjAttrText(m_table, record, export_codes::kStyle, m_text, kAttrTextMost) != nullptr;
     const std::string name = ownStyle ? m_text : Dict_GetItemAcronym(item, m_dictionary);
     if (!name.empty() && name[0] == '#') return;
@@ -178,8 +191,7 @@ class StyleEmbedding {
     if (!listOf(record, &list) || !sectionExists(list, m_library)) return;
     if (list != StyleList::kSymbols && !ownStyle && has(record, export_codes::kColour)) return;
     std::string style;
-    const int result = BuildNamedStyle(name.c_str(), list, m_library, style, m_dc, m_chart,
-                                       rowFilter ? rowFilter - 1 : row);
+    const int result = namedStyle(name, list, style, rowFilter ? rowFilter - 1 : row);
     if (result < 0) return;
     if (!style.empty()) {
       const std::size_t facade = style.find("$facclr=");
@@ -206,13 +218,43 @@ class StyleEmbedding {
     ch_EditSetAttr(record, static_cast<std::int16_t>(code), bytes, m_dictionary, m_table, kChSetReplace);
   }
 
+  const ClassStyleFacts& classFacts(int code) {
+    const auto key = std::make_pair(m_dictionary, code);
+    const auto known = m_classes.find(key);
+    if (known != m_classes.end()) return known->second;
+    ClassStyleFacts facts;
+    const std::int16_t item = Dict_ObjectItemByCode(code, m_dictionary);
+    if (item >= 0 && Dict_ItemHasKey(kStyleClassMark, item, m_dictionary)) {
+      facts.item = item;
+      for (int n = Dict_GetObjectAttrCount(item, m_dictionary) - 1; n >= 0; --n) {
+        const std::int16_t attr = Dict_GetObjectAttr(n, item, m_dictionary);
+        if (attr < 0) continue;
+        const std::int32_t colour = Dict_GetItemCode(attr, m_dictionary);
+        if (colour == export_codes::kColour || Dict_ItemHasKey(kColourAttrMark, attr, m_dictionary))
+          facts.colours.push_back(colour);
+      }
+    }
+    return m_classes.emplace(key, std::move(facts)).first->second;
+  }
+
+  // A named style is the same for every object unless a script hook may
+  // answer for the object: then it is built for each.
+  int namedStyle(const std::string& name, StyleList list, std::string& style, std::int32_t row) {
+    if (!m_rowFree) return BuildNamedStyle(m_job, name.c_str(), list, m_library, style, m_dc, m_chart, row);
+    const auto key = std::make_pair(static_cast<int>(list), name);
+    auto known = m_styles.find(key);
+    if (known == m_styles.end()) {
+      std::string built;
+      const int result = BuildNamedStyle(m_job, name.c_str(), list, m_library, built, m_dc, m_chart, row);
+      known = m_styles.emplace(key, std::make_pair(result, std::move(built))).first;
+    }
+    style = known->second.second;
+    return known->second.first;
+  }
+
   // Colour names of the library's colour table become "#rrggbb".
-  void nameColours(ChFeature* record, std::int16_t item) {
-    for (int n = Dict_GetObjectAttrCount(item, m_dictionary) - 1; n >= 0; --n) {
-      const std::int16_t attr = Dict_GetObjectAttr(n, item, m_dictionary);
-      if (attr < 0) continue;
-      const std::int32_t code = Dict_GetItemCode(attr, m_dictionary);
-      if (code != export_codes::kColour && !Dict_ItemHasKey(kColourAttrMark, attr, m_dictionary)) continue;
+  void nameColours(ChFeature* record, const std::vector<std::int32_t>& colours) {
+    for (const std::int32_t code : colours) {
       const char* text = GetObjAttrText(m_table, record, code, m_text, kAttrTextMost);
       if (!text || text[0] == '#') continue;
       GraphColour colour;
@@ -253,22 +295,26 @@ class StyleEmbedding {
     }
   }
 
+  ConversionJob& m_job;
   const GraphDict_t* m_library;
   _chart_* m_chart;
   ChFeatureTable* m_table;
   const DictHandle* m_dictionary = nullptr;
   char* m_text;
   std::uintptr_t m_dc;
+  bool m_rowFree;  // no script hook can make a style depend on the object
+  std::map<std::pair<const DictHandle*, int>, ClassStyleFacts> m_classes;
+  std::map<std::pair<int, std::string>, std::pair<int, std::string>> m_styles;
 };
 
 }  // namespace
 
-int EmbedGraphicStyles(const GraphDict_t* library, _chart_* chart, std::int32_t rowFilter) {
+int EmbedGraphicStyles(ConversionJob& job, const GraphDict_t* library, _chart_* chart, std::int32_t rowFilter) {
   if (!chart || !chart->featureTable) return 1;
   auto* text = static_cast<char*>(Tool_HeapAlloc(chart->heap, kTextBuffer));
   if (!text) return 0;
   platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
-  StyleEmbedding embedding(library, chart, text, reinterpret_cast<std::uintptr_t>(dc));
+  StyleEmbedding embedding(job, library, chart, text, reinterpret_cast<std::uintptr_t>(dc));
   ChFeatureTable* table = chart->featureTable;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     if (!(table->records[row].flags & kChFeatureLive)) continue;

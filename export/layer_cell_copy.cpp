@@ -99,15 +99,33 @@ struct CellValue {
 class LayerCellCopy {
  public:
   LayerCellCopy(_chart_* source, _chart_* cell, DictHandle* cells, std::vector<std::int16_t> kept,
-                std::int32_t minDefault, std::int32_t maxDefault, std::uint32_t options)
+                std::int32_t minDefault, std::int32_t maxDefault, std::uint32_t options, LayerCellMaps& maps)
       : m_source(source), m_cell(cell), m_cells(cells), m_kept(std::move(kept)), m_minDefault(minDefault),
-        m_maxDefault(maxDefault), m_options(options) {
+        m_maxDefault(maxDefault), m_options(options), m_maps(maps) {
+    // The maps come all clear: new ones, or ones the last cell cleared.
     const ChElementTables& t = *source->topology.tables;
-    m_nodeMap.assign(static_cast<std::size_t>(t.nodes.count) + 1, 0);
-    m_edgeMap.assign(static_cast<std::size_t>(t.edges.count) + 1, 0);
-    m_lineMap.assign(static_cast<std::size_t>(t.lines.count) + 1, 0);
-    m_areaMap.assign(static_cast<std::size_t>(t.areas.count) + 1, 0);
+    const auto fit = [](std::vector<std::int32_t>& map, std::int32_t count) {
+      if (map.size() < static_cast<std::size_t>(count) + 1) map.resize(static_cast<std::size_t>(count) + 1, 0);
+    };
+    fit(m_maps.nodes, t.nodes.count);
+    fit(m_maps.edges, t.edges.count);
+    fit(m_maps.lines, t.lines.count);
+    fit(m_maps.areas, t.areas.count);
   }
+  ~LayerCellCopy() {
+    for (const auto& [kind, index] : m_maps.written) {
+      switch (kind) {
+        case kChKindNode: m_maps.nodes[static_cast<std::size_t>(index)] = 0; break;
+        case kChKindEdge: m_maps.edges[static_cast<std::size_t>(index)] = 0; break;
+        case kChKindLine: m_maps.lines[static_cast<std::size_t>(index)] = 0; break;
+        case kChKindArea: m_maps.areas[static_cast<std::size_t>(index)] = 0; break;
+        default: break;
+      }
+    }
+    m_maps.written.clear();
+  }
+  LayerCellCopy(const LayerCellCopy&) = delete;
+  LayerCellCopy& operator=(const LayerCellCopy&) = delete;
 
   void copy(std::int32_t row);
   bool copyFailed() const { return m_copyError; }
@@ -149,7 +167,7 @@ class LayerCellCopy {
   std::vector<std::int16_t> m_kept;
   std::int32_t m_minDefault, m_maxDefault;
   std::uint32_t m_options;
-  std::vector<std::int32_t> m_nodeMap, m_edgeMap, m_lineMap, m_areaMap;
+  LayerCellMaps& m_maps;
   bool m_copyError = false;
   bool m_uniform = true, m_levelSeen = false;
   std::int32_t m_firstLevel = 0;
@@ -241,7 +259,8 @@ void LayerCellCopy::copy(std::int32_t row) {
   else if (kind == kChKindArea) cellClass = export_codes::kAreaObject;
   if (cellClass == 0 || geometry == 0) return;
 
-  const ElementMemo memo{m_nodeMap.data(), m_edgeMap.data(), m_lineMap.data(), m_areaMap.data()};
+  const ElementMemo memo{m_maps.nodes.data(), m_maps.edges.data(), m_maps.lines.data(), m_maps.areas.data(),
+                         &m_maps.written};
   const std::int32_t copied = CopyElement(&m_source->topology, kind, chRefIndex(geometry), &m_cell->topology, memo);
   ChFeature* object = copied ? ConvNewObject(m_cell->featureTable, cellClass) : nullptr;
   if (!object) {
@@ -379,13 +398,14 @@ void EndWorkChartFill(_chart_* chart) {
   ch_NumberFeatures(chart->featureTable);
 }
 
-_chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count, const std::int32_t* rows,
-                       std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::uint32_t options) {
+_chart_* CopyLayerCell(ConversionJob& job, _chart_* source, const char* cellPath, std::int32_t count,
+                       const std::int32_t* rows, std::int32_t minScaleDefault, std::int32_t maxScaleDefault,
+                       std::uint32_t options, LayerCellMaps* maps) {
   const char* path = cellPath ? cellPath : "";
   DictHandle* cells = ch_DictionaryById(kCellDictionaryId);
   if (!cells) {
-    SetExportErrorNumber(12);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, ConvFormat("no dictionary for cell %s", path));
+    SetExportErrorNumber(job, 12);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kDictionary, ConvFormat("no dictionary for cell %s", path));
     return nullptr;
   }
   if (!source || !source->featureTable || !source->topology.tables) return nullptr;
@@ -394,33 +414,35 @@ _chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count
   std::string error;
   _chart_* cell = CreateCellWorkChart(source, path, points, lines, areas, error);
   if (!cell) {
-    SetExportErrorNumber(15);
-    ConvPrint(error.c_str());
+    SetExportErrorNumber(job, 15);
+    ConvPrint(job, error.c_str());
     return nullptr;
   }
   bool copyError = false, uniform = true;
   for (const auto& [step, number] : {std::pair{ExportFaultStep::kCellTextBuffer, 13},
                                      std::pair{ExportFaultStep::kCellElementMaps, 14}}) {
-    if (!ExportStepFails(step)) continue;
+    if (!ExportStepFails(job, step)) continue;
     Load_CloseChart(cell);
-    SetExportErrorNumber(number);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
+    SetExportErrorNumber(job, number);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
     return nullptr;
   }
   try {
-    LayerCellCopy copy(source, cell, cells, keptCodes(cells, options), minScaleDefault, maxScaleDefault, options);
+    LayerCellMaps ownMaps;
+    LayerCellCopy copy(source, cell, cells, keptCodes(cells, options), minScaleDefault, maxScaleDefault, options,
+                       maps ? *maps : ownMaps);
     for (std::int32_t k = 0; k < count; ++k) copy.copy(rows[k]);
     copyError = copy.copyFailed();
     uniform = copy.levelsUniform();
   } catch (const std::bad_alloc&) {
     Load_CloseChart(cell);
-    SetExportErrorNumber(14);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
+    SetExportErrorNumber(job, 14);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
     return nullptr;
   }
   if (copyError) {
-    SetExportErrorNumber(16);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", path));
+    SetExportErrorNumber(job, 16);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", path));
   }
   EndWorkChartFill(cell);
   ChFeatureTable* table = cell->featureTable;

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+
+struct ConversionJob;
 
 inline constexpr int kCellDictionaryId = 1650;
 
@@ -23,12 +26,23 @@ _chart_* CreateCellWorkChart(const _chart_* source, const char* path, std::int64
 // and topology) and numbers its objects.
 void EndWorkChartFill(_chart_* chart);
 
+// The tables from a source chart's elements to a cell's, for many cells cut
+// from one source: as long as the source's element tables, and after each
+// cell cleared only where that cell set them. A cell then costs what it
+// copies, not the size of the whole source.
+struct LayerCellMaps {
+  std::vector<std::int32_t> nodes, edges, lines, areas;
+  std::vector<std::pair<std::uint32_t, std::int32_t>> written;
+};
+
 // The cell chart of the objects at the rows, named after the cell path, or
 // null (no dictionary 1650, the chart not made, out of memory, or no object
 // left). The scale defaults are the layer's: objects repeating them lose
-// the attribute. Options read: 0x400 (levels and tag texts kept).
-_chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count, const std::int32_t* rows,
-                       std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::uint32_t options);
+// the attribute. Options read: 0x400 (levels and tag texts kept). Callers
+// that cut many cells from one source pass the same maps to each.
+_chart_* CopyLayerCell(ConversionJob& job, _chart_* source, const char* cellPath, std::int32_t count,
+                       const std::int32_t* rows, std::int32_t minScaleDefault, std::int32_t maxScaleDefault,
+                       std::uint32_t options, LayerCellMaps* maps = nullptr);
 
 // A text in the national form of UTF-16: the bytes 27 and 2, the UTF-16
 // units (little-endian) and a zero unit.

@@ -59,43 +59,43 @@ std::string LayerChartName(const char* workFolder, int level, int layerNumber, s
                     item >= 0 ? Dict_GetItemAcronym(item, sourceDictionary) : "");
 }
 
-int SaveLayer(const char* packagePath, _chart_*& source, ToolHeap* heap, std::int32_t count, const std::int32_t* rows,
-              const char* workFolder, int poiCategory, std::int32_t classCode, int level, std::int32_t minScaleDefault,
-              std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit, int splitType,
-              std::string& catalogue, std::uint32_t options, const PoiCategoryTable* categories, int layerNumber,
-              _chart_* cellList) {
+int SaveLayer(ConversionJob& job, const char* packagePath, _chart_*& source, ToolHeap* heap, std::int32_t count,
+              const std::int32_t* rows, const char* workFolder, int poiCategory, std::int32_t classCode, int level,
+              std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
+              std::uint32_t sizeLimit, int splitType, std::string& catalogue, std::uint32_t options,
+              const PoiCategoryTable* categories, int layerNumber, _chart_* cellList) {
   if ((minScaleDefault != 0 && minScaleDefault < maxScaleDefault) ||
       ((options & export_options::kMultiLevel) && poiCategory != 0))
     return 1;
   if (classCode == kLayerWriterBuildingLayer)
-    return SaveBuildingCells(count, rows, heap, source, packagePath, workFolder, level, minScaleDefault,
+    return SaveBuildingCells(job, count, rows, heap, source, packagePath, workFolder, level, minScaleDefault,
                              maxScaleDefault, priority, sizeLimit, catalogue, options, layerNumber, cellList, false, 0);
   if (classCode == kSkippedLayer) return 1;
   if (!source || !source->featureTable) return 0;
   const std::string name =
       LayerChartName(workFolder, level, layerNumber, classCode, ch_ChartDictionary(source->featureTable, 0));
-  _chart_* cell = CopyLayerCell(source, name.c_str(), count, rows, minScaleDefault, maxScaleDefault, options);
+  _chart_* cell = CopyLayerCell(job, source, name.c_str(), count, rows, minScaleDefault, maxScaleDefault, options);
   if (!cell) return 0;
   const bool swap = (options & export_options::kSwap) != 0;
   std::string sourceName;
   std::uint32_t token = 0;
   if (swap) {
     sourceName = source->name ? source->name : "";
-    token = ConvCloseChart(source);
+    token = ConvCloseChart(job, source);
     source = nullptr;
   }
   std::string lines;
   {
-    ExportPhaseTimer timer(kPhaseSaveLayerCells);
-    SaveLayerCells(packagePath, sizeLimit, heap, cell, minScaleDefault, maxScaleDefault, priority, splitType, lines,
-                   options, false, cellList);
+    ExportPhaseTimer timer(job, kPhaseSaveLayerCells);
+    SaveLayerCells(job, packagePath, sizeLimit, heap, cell, minScaleDefault, maxScaleDefault, priority, splitType,
+                   lines, options, false, cellList);
   }
   if (swap) {
-    ExportPhaseTimer timer(kPhaseCloseReopen);
+    ExportPhaseTimer timer(job, kPhaseCloseReopen);
     const std::string path = std::string(workFolder ? workFolder : "") + "/" + kLayerWriterSourceParkName;
-    source = ConvOpenChart(path.c_str(), token);
+    source = ConvOpenChart(job, path.c_str(), token);
     if (!source) {
-      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + path);
+      ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + path);
       return 0;
     }
     RenameChart(source, sourceName.c_str());

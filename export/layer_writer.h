@@ -10,6 +10,8 @@
 #include "chart/model/chart_handle.h"
 #include "support/tool/tool_heap.h"
 
+struct ConversionJob;
+
 class PoiCategoryTable;
 
 // Layer identities of their own.
@@ -29,8 +31,8 @@ std::string LayerChartName(const char* workFolder, int level, int layerNumber, s
 // chart resulted or the source chart could not be reopened. With option
 // 0x800 the source chart is released while the cells are written and
 // reopened from "<work folder>/___~~~src.dcf" into `source`.
-int SaveLayer(const char* packagePath, _chart_*& source, ToolHeap* heap, std::int32_t count, const std::int32_t* rows,
-              const char* workFolder, int poiCategory, std::int32_t classCode, int level, std::int32_t minScaleDefault,
-              std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit, int splitType,
-              std::string& catalogue, std::uint32_t options, const PoiCategoryTable* categories, int layerNumber,
-              _chart_* cellList);
+int SaveLayer(ConversionJob& job, const char* packagePath, _chart_*& source, ToolHeap* heap, std::int32_t count,
+              const std::int32_t* rows, const char* workFolder, int poiCategory, std::int32_t classCode, int level,
+              std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
+              std::uint32_t sizeLimit, int splitType, std::string& catalogue, std::uint32_t options,
+              const PoiCategoryTable* categories, int layerNumber, _chart_* cellList);

@@ -335,7 +335,7 @@ void QnmExport::readDescriptionAndEmbed() {
   }
   timing("TP Analysing: %d ms");
   ConvProgressStart(m_job, "Embedding graphic library ...", 1);
-  EmbedGraphicStyles(m_graph, m_chart, 0);
+  EmbedGraphicStyles(m_job, m_graph, m_chart, 0);
   timing("TP Embedding graphlib: %d ms");
   static const char* const kKindNames[] = {"text", "point", "line", "area"};
   for (int kind = kTextKind; kind <= kAreaKind; ++kind)
@@ -408,7 +408,7 @@ bool QnmExport::saveBuildings() {
         return fail(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str())), false;
       if (!reload(kept, "Preparing buildings ...")) return false;
     }
-    m_steps.saveBuildingCells(static_cast<std::int32_t>(buildings.size()), buildings.data(), m_heap, m_chart,
+    m_steps.saveBuildingCells(m_job, static_cast<std::int32_t>(buildings.size()), buildings.data(), m_heap, m_chart,
                               m_output.c_str(), m_workFolder.c_str(), m_highestLevel, largestScaMin, 0, 2, m_cellSize,
                               m_buildingLines, m_flags, 0, m_cellList, true, m_partCount);
     if (m_flags & export_options::kSwap) {
@@ -429,7 +429,7 @@ bool QnmExport::saveBuildings() {
 bool QnmExport::saveHeightMarks() {
   if (m_heightMarkRows.empty()) return true;
   if (!m_steps.saveHeightMarks) return missing("SaveHeightMarks"), false;
-  if (m_steps.saveHeightMarks(m_output.c_str(), m_chart, m_heightMarkLines, m_heightMarkRows.data(),
+  if (m_steps.saveHeightMarks(m_job, m_output.c_str(), m_chart, m_heightMarkLines, m_heightMarkRows.data(),
                               static_cast<std::int32_t>(m_heightMarkRows.size()), m_workFolder.c_str(), m_flags) == 0)
     m_heightMarkLines.clear();
   return reload(m_heightMarkRows, "Clearing height marks ...");
@@ -617,7 +617,7 @@ bool QnmExport::saveMultiLevelLayers() {
     const int code = head.objectClass;
     const int splitKind = code == kBuildingClass || isNameClass(code) ? 0 : 2;
     const std::int64_t before = nowMs();
-    m_steps.saveLayer(m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
+    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
                       m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, band, m_cellSize,
                       splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
     if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
@@ -653,7 +653,7 @@ bool QnmExport::saveSingleLevelLayers() {
       scamax = GraphDict_GetLevelScale(m_graph, *(at + 1));
     const int code = head.objectClass;
     const int splitKind = code == kRoadClass ? 2 : code == kBuildingClass || isNameClass(code) ? 0 : 1;
-    m_steps.saveLayer(m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
+    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
                       m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, head.priority, m_cellSize,
                       splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
     if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
@@ -766,12 +766,12 @@ int QnmExport::body() {
   if (!buildObjectTable() || !prepareLevels()) return 0;
   rankObjects();
   if (!m_steps.saveBackgroundAndCoverage) return missing("SaveBackgroundAndCoverage");
-  m_steps.saveBackgroundAndCoverage(m_output.c_str(), m_workFolder.c_str(), m_heap, m_chart, m_tableCoverage, m_flags,
-                                    m_backgroundLines);
+  m_steps.saveBackgroundAndCoverage(m_job, m_output.c_str(), m_workFolder.c_str(), m_heap, m_chart, m_tableCoverage,
+                                    m_flags, m_backgroundLines);
   bool districts = false;
   if (m_districtCount != 0) {
     if (!m_steps.saveDistricts) return missing("SaveDistricts");
-    districts = m_steps.saveDistricts(m_output.c_str(), m_chart, m_heap, m_workFolder.c_str(), m_flags) != 0;
+    districts = m_steps.saveDistricts(m_job, m_output.c_str(), m_chart, m_heap, m_workFolder.c_str(), m_flags) != 0;
   }
   m_routerBits = saveRouter();
   m_catalogue += m_backgroundLines + m_buildingLines + m_heightMarkLines;
@@ -839,7 +839,7 @@ int QnmExport::saveRouter() {
   job.priorityBase = m_priorities[kLineKind].empty() ? 0 : m_priorities[kLineKind].range();
   job.gridSize = m_grid;
   job.catalogue = &m_catalogue;
-  return m_steps.saveRouter(job);
+  return m_steps.saveRouter(m_job, job);
 }
 
 int QnmExport::run() {
@@ -899,9 +899,6 @@ int SaveQNM(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, 
             const DictNode* rules, const char* language, int codePage, int cellSize, const std::int32_t* excluded,
             int gridInfRouter, std::uint32_t flags) {
   if (chart == nullptr || outputPath == nullptr) return 0;
-  // The driver hands the job on; the steps it calls reach it through the
-  // thread's run.
-  ConversionRun run(job);
   return QnmExport(job, chart, graphicDictionary, outputPath, rules, language, codePage, cellSize, excluded,
                    gridInfRouter, flags)
       .run();

@@ -19,7 +19,7 @@ struct GraphDict_t;
 // 1 when the package was written without error, 0 otherwise. The chart may
 // be closed and replaced while the export runs: the caller must not use its
 // handle afterwards. excluded: count, then the excluded road classes; null
-// when none. The export runs under the job (ConversionRun) and reports to it.
+// when none. The export reports to the job and hands it to its steps.
 int SaveQNM(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath,
             const DictNode* rules, const char* language, int codePage, int cellSize, const std::int32_t* excluded,
             int gridInfRouter, std::uint32_t flags);

@@ -234,7 +234,7 @@ void orderRoads(_chart_* chart, DictHandle* dictionary) {
 
 }  // namespace
 
-void PrepareRoadGraph(_chart_* router) {
+void PrepareRoadGraph(ConversionJob& job, _chart_* router) {
   ChFeatureTable* table = router->featureTable;
   RebuildAreaFeatureRefs(table, router->heap);
   SplitRoadsToEdges(router);
@@ -248,5 +248,5 @@ void PrepareRoadGraph(_chart_* router) {
   }
   mergeChains(router, marks);
   orderRoads(router, dictionary);
-  TidyChart(router, 144, false);
+  TidyChart(job, router, 144, false);
 }

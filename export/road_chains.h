@@ -8,6 +8,8 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
+
 // Start and end node of a line: the begin node of its first edge (its end
 // node when the reference is reversed) and the end node of its last edge
 // (its begin node when reversed). 0 for a line without references.
@@ -34,4 +36,4 @@ std::int32_t FollowRoadChain(_chart_* chart, RoadMarks* marks, std::int32_t refe
 // Splits roads into edges, converts their texts to wide texts, merges chains
 // of equal roads, orders roads along their chains (turning round those that
 // point against their chain) and tidies the chart.
-void PrepareRoadGraph(_chart_* router);
+void PrepareRoadGraph(ConversionJob& job, _chart_* router);

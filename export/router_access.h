@@ -10,6 +10,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "support/tool/tool_heap.h"
 
 namespace export_router {
 
@@ -37,12 +38,17 @@ inline std::vector<std::int32_t> LiveRows(ChFeatureTable* table) {
 }
 
 // Every feature that uses the edge, directly or through a line or an area
-// (a feature twice when it reaches the edge twice).
+// (a feature twice when it reaches the edge twice), at most four times the
+// chart's features and 16. The list is as long as the edge's users, not as
+// the chart: a buffer for the most there could be, cleared for every edge,
+// made the router's checks quadratic.
 inline std::vector<std::int32_t> RowsOnEdge(_chart_* chart, std::int32_t edge) {
-  std::vector<std::uint32_t> rows(static_cast<std::size_t>(std::max(1, ch_FeatureCount(chart->featureTable))) * 4 + 16);
-  const std::int32_t count =
-      ch_CopyElementFeatures(chart, kChKindEdge, edge, rows.data(), static_cast<std::int32_t>(rows.size()));
-  return std::vector<std::int32_t>(rows.begin(), rows.begin() + count);
+  std::uint32_t* users = ch_GetElementFeatures(chart, kChKindEdge, edge);
+  if (users == nullptr) return {};
+  const std::size_t most = static_cast<std::size_t>(std::max(1, ch_FeatureCount(chart->featureTable))) * 4 + 16;
+  const std::vector<std::int32_t> rows(users + 1, users + 1 + std::min<std::size_t>(users[0], most));
+  Tool_HeapFree(Tool_ProcessHeap(), users);
+  return rows;
 }
 
 }  // namespace export_router

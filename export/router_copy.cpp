@@ -176,11 +176,11 @@ std::u16string RouterStreetName(const ChFeature* road, std::uint32_t codePage, s
   return name;
 }
 
-_chart_* CopyRouterData(_chart_* source, const char* routerPath, std::int32_t level, std::uint32_t codePage,
-                        std::uint32_t options) {
+_chart_* CopyRouterData(ConversionJob& job, _chart_* source, const char* routerPath, std::int32_t level,
+                        std::uint32_t codePage, std::uint32_t options) {
   if (ch_DictionaryById(kCellDictionaryId) == nullptr) {
-    SetExportErrorNumber(kErrorNoPaperChart);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load Paper Chart dictionary");
+    SetExportErrorNumber(job, kErrorNoPaperChart);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load Paper Chart dictionary");
     return nullptr;
   }
   std::int64_t objects = 0;
@@ -192,14 +192,14 @@ _chart_* CopyRouterData(_chart_* source, const char* routerPath, std::int32_t le
     if (code == kSourceRoad || code == kSourceRoadLike || code == kSourceNoPassage) ++objects;
   }
   if (!roads) {
-    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, "no router data");
+    ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, "no router data");
     return nullptr;
   }
   std::string error;
   _chart_* router = CreateCellWorkChart(source, routerPath, 0, objects, 0, error);
   if (router == nullptr) {
-    SetExportErrorNumber(kErrorRouterChart);
-    ConvPrint(error.c_str());
+    SetExportErrorNumber(job, kErrorRouterChart);
+    ConvPrint(job, error.c_str());
     return nullptr;
   }
   int failed = 0;
@@ -207,13 +207,13 @@ _chart_* CopyRouterData(_chart_* source, const char* routerPath, std::int32_t le
     failed = RouterCopy(source, router, level, codePage, options).copy();
   } catch (const std::bad_alloc&) {
     Load_CloseChart(router);
-    SetExportErrorNumber(kErrorRouterMemory);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory for router data");
+    SetExportErrorNumber(job, kErrorRouterMemory);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory for router data");
     return nullptr;
   }
   if (failed != 0) {
-    SetExportErrorNumber(kErrorRouterCopy);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", routerPath));
+    SetExportErrorNumber(job, kErrorRouterCopy);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", routerPath));
   }
   DeleteUncoveredPassages(router);
   EndWorkChartFill(router);

@@ -118,7 +118,7 @@ bool giveOwnLine(_chart_* chart, std::int32_t row, std::int32_t line) {
 }
 
 // Resolves the roads that share one edge; the number of shared pairs.
-int resolveSharedEdge(_chart_* chart, std::int32_t edge, int* orphaned) {
+int resolveSharedEdge(ConversionJob& job, _chart_* chart, std::int32_t edge, int* orphaned) {
   int shared = 0;
   for (bool again = true; again;) {
     again = false;
@@ -157,8 +157,8 @@ int resolveSharedEdge(_chart_* chart, std::int32_t edge, int* orphaned) {
         const std::int32_t lineA = LineOf(chart, rows[i]), lineB = LineOf(chart, rows[j]);
         if (lineA != 0 && lineA == lineB && !giveOwnLine(chart, rows[j], lineB)) return shared;
         if (RemoveEdgeFromLine(chart, LineOf(chart, loser), edge) != 0) {
-          SetExportErrorNumber(kErrorRouterGraph);
-          ConvReport(ConvSeverity::kError, ConvCode::kGeneral, "router graph failure");
+          SetExportErrorNumber(job, kErrorRouterGraph);
+          ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, "router graph failure");
           // The pair cannot be resolved: the edge is left as it is.
           return shared;
         }
@@ -170,7 +170,7 @@ int resolveSharedEdge(_chart_* chart, std::int32_t edge, int* orphaned) {
 
 }  // namespace
 
-int CheckRouterGraph(_chart_* router, bool report) {
+int CheckRouterGraph(ConversionJob& job, _chart_* router, bool report) {
   ChFeatureTable* table = router->featureTable;
   RebuildAreaFeatureRefs(table, router->heap);
   std::vector<std::int32_t> degenerated;
@@ -178,7 +178,7 @@ int CheckRouterGraph(_chart_* router, bool report) {
     if (ch_GetFeatureCode(record) == kRouterLineClass && ch_GetFeatureGeomKind(record) != kChGeomLine)
       degenerated.push_back(ch_FeatureRow(table, record));
   if (!degenerated.empty() && report)
-    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+    ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
                ConvFormat("router graph contained %d degenerated edges", static_cast<int>(degenerated.size())));
   for (const std::int32_t row : degenerated) {
     ChFeature* record = FeatureOf(router, row);
@@ -191,13 +191,13 @@ int CheckRouterGraph(_chart_* router, bool report) {
   ch_BuildUseCountBlock(table);
   const ChEdgeGroup& edges = router->topology.tables->edges;
   for (std::int32_t e = 1; e < edges.count; ++e)
-    if (edges.records[e].flags & kChElemLive) shared += resolveSharedEdge(router, e, &orphaned);
+    if (edges.records[e].flags & kChElemLive) shared += resolveSharedEdge(job, router, e, &orphaned);
   ch_DropUseCountBlock(table);
   if (report && shared != 0)
-    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+    ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
                ConvFormat("router graph contained %d shared edges", shared));
   if (report && orphaned != 0)
-    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+    ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
                ConvFormat("router graph contained %d orphaned 'No Passage's", orphaned));
   return shared != 0 || orphaned != 0 ? 1 : 0;
 }

@@ -9,6 +9,8 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
+
 // What the owner choice knows of a road that uses a shared edge.
 struct SharedEdgeRoad {
   std::int32_t row = 0;
@@ -33,7 +35,7 @@ int RemoveEdgeFromLine(_chart_* chart, std::int32_t line, std::int32_t edge);
 // deletes No Passage lines on edges without a road; with report the counts
 // are printed as warnings. 1 when an edge was shared or a No Passage line
 // orphaned.
-int CheckRouterGraph(_chart_* router, bool report);
+int CheckRouterGraph(ConversionJob& job, _chart_* router, bool report);
 
 // Drops every later reference to an edge that a road's line names earlier.
 void RemoveDuplicateEdgeRefs(_chart_* router);

@@ -166,11 +166,41 @@ void trimNoPassages(_chart_* router, std::int32_t oldNodes) {
   }
 }
 
+// A new feature gets one more than the largest user value of the table,
+// which the table finds by a scan of every row: for the many copies of a
+// cut pass, quadratic. While this lives the copies get the same values
+// counted on from the largest, as nothing else sets user values meanwhile.
+class CopyUserValues {
+ public:
+  explicit CopyUserValues(ChFeatureTable* table)
+      : m_table(table), m_counted(table->userValues != nullptr && !(table->flags & kChTableNoUserValues)) {
+    if (!m_counted) return;
+    m_next = ch_NextUserValue(table);
+    table->flags |= kChTableNoUserValues;
+  }
+  ~CopyUserValues() {
+    if (m_counted) m_table->flags &= ~kChTableNoUserValues;
+  }
+  CopyUserValues(const CopyUserValues&) = delete;
+  CopyUserValues& operator=(const CopyUserValues&) = delete;
+
+  // Gives a row just made its value.
+  void number(std::int32_t row) {
+    if (m_counted) ch_SetFeatureUserValue(ch_FeatureAt(m_table, row), m_table, m_next++);
+  }
+
+ private:
+  ChFeatureTable* m_table;
+  bool m_counted;
+  std::uint32_t m_next = 0;
+};
+
 // Lines are cut where neighbouring references lie in different cells: the
 // part from the later reference on goes to a copy of the object.
 int cutLinesAtCells(_chart_* router, const Grid& grid) {
   ChFeatureTable* table = router->featureTable;
   const ChEdgeGroup& edges = router->topology.tables->edges;
+  CopyUserValues userValues(table);
   const std::vector<std::int32_t> rows = LiveRows(table);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     const std::int32_t line = LineOf(router, FeatureOf(router, *it));
@@ -186,6 +216,7 @@ int cutLinesAtCells(_chart_* router, const Grid& grid) {
       if (result != CH_OK) return result;
       const std::int32_t copy = ch_CloneFeature(router, *it);
       if (copy < 0) return CH_NO_MEMORY;
+      userValues.number(copy);
       const ChElementRef ref = chMakeRef(piece, kChKindLine);
       result = ch_SetFeatureGeometry(FeatureOf(router, copy), 1, &ref, router);
       if (result != 0) return result;
@@ -363,8 +394,8 @@ void deriveTypeFromText(_chart_* chart, ChFeature* record) {
 
 }  // namespace
 
-int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* router, std::uint32_t codePage,
-                          std::uint32_t options) {
+int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& excluded, _chart_* router,
+                          std::uint32_t codePage, std::uint32_t options) {
   ChFeatureTable* table = router->featureTable;
   DictHandle* dictionary = dictionaryOf(router);
   const ExcludedRoads roads(excluded, router);
@@ -374,8 +405,8 @@ int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* ro
     if (!roads.excludedType(record)) continue;
     while (roads.edgeCount(FeatureOf(router, row)) > 1) {
       if (ObjSplitOffEdge(router, row, roads.firstEdge(FeatureOf(router, row))) < 0) {
-        SetExportErrorNumber(kErrorSeparatingYard);
-        ConvReport(ConvSeverity::kError, ConvCode::kGeneral, "error separating yard passages");
+        SetExportErrorNumber(job, kErrorSeparatingYard);
+        ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, "error separating yard passages");
         return 0;
       }
     }
@@ -415,7 +446,7 @@ int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* ro
       if (ch_DeleteFeature(router, candidates[k]) == 0) ++deleted;
     }
     if (!lost.empty())
-      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+      ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
                  ConvFormat("%d excluded roads lost for address search (e.g. %s)", static_cast<int>(lost.size()),
                             lost.front().c_str()));
   } else {
@@ -504,8 +535,8 @@ namespace {
 // Writes one route-index file beside the package, adds it and removes the
 // loose file; the message numbers of its saving and adding.
 template <typename Save>
-void addIndexFile(const std::string& basePath, const char* extension, const char* packagePath, Save save,
-                  int saveError, int addError, const char* addMessage) {
+void addIndexFile(ConversionJob& job, const std::string& basePath, const char* extension, const char* packagePath,
+                  Save save, int saveError, int addError, const char* addMessage) {
   const std::string path = basePath + extension;
   bool saved = false;
   {
@@ -516,15 +547,15 @@ void addIndexFile(const std::string& basePath, const char* extension, const char
   std::error_code ignored;
   if (!saved) {
     std::filesystem::remove(path, ignored);
-    SetExportErrorNumber(saveError);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate,
+    SetExportErrorNumber(job, saveError);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate,
                ConvFormat("cannot save %s%s", basePath.c_str(), extension));
     return;
   }
   const char* files[] = {path.c_str()};
-  if (ZipReplaceFiles(packagePath, 1, files) == 0) {
-    SetExportErrorNumber(addError);
-    ConvPrint(addMessage);
+  if (ZipReplaceFiles(job, packagePath, 1, files) == 0) {
+    SetExportErrorNumber(job, addError);
+    ConvPrint(job, addMessage);
     return;
   }
   std::filesystem::remove(path, ignored);
@@ -532,39 +563,40 @@ void addIndexFile(const std::string& basePath, const char* extension, const char
 
 }  // namespace
 
-void AddRouterIndexFiles(_chart_* router, const std::vector<std::uint32_t>& edgeTable,
+void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<std::uint32_t>& edgeTable,
                          const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
   RgNdxCacheMakerBase cacheMaker(router, edgeTable);
   jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
   RgNdxDataXiMaker turnMaker(router, edgeTable);
-  KwAlarmInst alarm;
+  KwAlarmInst alarm(job);
   const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
   jRgNdxDataXi turnData(cache.get());
   if (cache == nullptr || !turnData.Build(turnMaker, &alarm)) {
-    SetExportErrorNumber(kErrorNoRouteIndex);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot make NXI and NCH files");
+    SetExportErrorNumber(job, kErrorNoRouteIndex);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot make NXI and NCH files");
     return;
   }
   addIndexFile(
-      basePath, ".nxi", packagePath, [&](KwIo::CBinStream* s) { return turnData.save(identity, s); },
+      job, basePath, ".nxi", packagePath, [&](KwIo::CBinStream* s) { return turnData.save(identity, s); },
       kErrorSaveNxi, kErrorAddNxi, "*** cannot add NXI file");
   addIndexFile(
-      basePath, ".nch", packagePath, [&](KwIo::CBinStream* s) { return jRgNdxCache::save(*cache, identity, s); },
+      job, basePath, ".nch", packagePath, [&](KwIo::CBinStream* s) { return jRgNdxCache::save(*cache, identity, s); },
       kErrorSaveNch, kErrorAddNch, "*** cannot add NCH file");
 }
 
-bool AddYardGraphFile(_chart_* subRouter, const ChTopology* router, const RouteMapIdentity& identity,
-                      const std::string& basePath, const char* packagePath) {
-  RgYardGraphMakerTraits traits(subRouter, router, [](int error) { SetExportErrorNumber(error); });
-  KwAlarmInst alarm;
+bool AddYardGraphFile(ConversionJob& job, _chart_* subRouter, const ChTopology* router,
+                      const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
+  RgYardGraphMakerTraits traits(job, subRouter, router, [&job](int error) { SetExportErrorNumber(job, error); });
+  KwAlarmInst alarm(job);
   const std::unique_ptr<jRgYardGraph> graph = jRgYardGraph::Create(traits, identity, &alarm);
   if (graph == nullptr) {
-    SetExportErrorNumber(kErrorCreateNxy);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, ConvFormat("cannot create %s.nxy", basePath.c_str()));
+    SetExportErrorNumber(job, kErrorCreateNxy);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate,
+               ConvFormat("cannot create %s.nxy", basePath.c_str()));
     return false;
   }
   addIndexFile(
-      basePath, ".nxy", packagePath, [&](KwIo::CBinStream* s) { return graph->Write(s); }, kErrorSaveNxy,
+      job, basePath, ".nxy", packagePath, [&](KwIo::CBinStream* s) { return graph->Write(s); }, kErrorSaveNxy,
       kErrorAddNxy, "*** cannot add NXY file");
   return true;
 }
@@ -576,11 +608,11 @@ std::int32_t RouterGridSize(std::int32_t sourceLiveEdges, std::int32_t gridSize)
   return gridSize;
 }
 
-void CheckRouterEdges(const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber) {
+void CheckRouterEdges(ConversionJob& job, const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber) {
   if (liveEdges > kRouterEdgeLimit && !unlimited) {
-    SetExportErrorNumber(errorNumber);
-    ConvReport(ConvSeverity::kError, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
+    SetExportErrorNumber(job, errorNumber);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
   } else if (liveEdges > kRouterEdgeWarning) {
-    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
+    ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
   }
 }

@@ -11,6 +11,8 @@
 #include "chart/model/topology.h"
 #include "kwlib/route/route_identity.h"
 
+struct ConversionJob;
+
 // Cell numbers of the router grid: column + 1000 x row.
 inline constexpr std::int32_t kRouterGridRowStep = 1000;
 inline constexpr std::int32_t kRouterGridLimit = 256;
@@ -33,8 +35,8 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows);
 // with export option 0x100 they leave the router (but yard passages to a main
 // road stay), without it the chart keeps only them and the No Passage lines,
 // with yard marks where they meet main roads. The number of deleted objects.
-int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* router, std::uint32_t codePage,
-                          std::uint32_t options);
+int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& excluded, _chart_* router,
+                          std::uint32_t codePage, std::uint32_t options);
 
 // Every road of type 8 takes the type that its short type text (300) names,
 // when that names one.
@@ -59,14 +61,14 @@ std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet);
 // Builds the edge cache and the edge and turn data of the written router,
 // writes them beside the package ("<base>.nch", "<base>.nxi") and adds them
 // to it; failures are printed with their error numbers.
-void AddRouterIndexFiles(_chart_* router, const std::vector<std::uint32_t>& edgeTable,
+void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<std::uint32_t>& edgeTable,
                          const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath);
 
 // Builds the yard graph of the sub-router over the written router's
 // topology and adds "<base>.nxy" to the package; false (after its message)
 // when it cannot.
-bool AddYardGraphFile(_chart_* subRouter, const ChTopology* router, const RouteMapIdentity& identity,
-                      const std::string& basePath, const char* packagePath);
+bool AddYardGraphFile(ConversionJob& job, _chart_* subRouter, const ChTopology* router,
+                      const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath);
 
 // The number of grid columns and rows: 0 (no grid) for a grid size of 1 or
 // less; 8 when the source has fewer than 10000 live edges, 16 when fewer
@@ -76,7 +78,7 @@ std::int32_t RouterGridSize(std::int32_t sourceLiveEdges, std::int32_t gridSize)
 // Prints "*** <name> contains %d edges" (with the error number) above the
 // limit unless unlimited, else "* warning: <name> contains %d edges" above
 // the warning size.
-void CheckRouterEdges(const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber);
+void CheckRouterEdges(ConversionJob& job, const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber);
 
 // The number of live edges of a chart.
 std::int32_t LiveEdgeCount(const _chart_* chart);

@@ -48,17 +48,18 @@ bool keepDcf(const std::string& chartPath, const std::string& keptPath) {
 
 // Writes the chart (closed by the cell saver) as one special cell; its
 // cell text, empty when nothing was written.
-std::string writeRouterCell(_chart_* chart, const RouterSaveJob& job) {
+std::string writeRouterCell(ConversionJob& conversion, _chart_* chart, const RouterSaveJob& job) {
   std::string cellText;
-  SaveLayerCells(job.packagePath.c_str(), kWholeChartLimit, job.heap, chart, 0, 0,
+  SaveLayerCells(conversion, job.packagePath.c_str(), kWholeChartLimit, job.heap, chart, 0, 0,
                  job.priorityBase + kRouterPriorityOffset, 0, cellText, export_options::kKeepDcf, true, nullptr);
   return cellText.size() > 1 ? cellText : std::string();
 }
 
 class RouterSaver {
  public:
-  explicit RouterSaver(const RouterSaveJob& job)
-      : m_job(job),
+  RouterSaver(ConversionJob& conversion, const RouterSaveJob& job)
+      : m_conversion(conversion),
+        m_job(job),
         m_routerOptions(RouterChartOptions(job.options, job.excluded)),
         m_basePath(RouterBasePath(job.packagePath)),
         m_fullRouterPath(job.workFolder + "/___InfRouterFull.dcf"),
@@ -67,23 +68,23 @@ class RouterSaver {
   int save(_chart_* router) {
     if (!hasObjects(router)) {
       Load_CloseChart(router);
-      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, "no router data");
+      ConvReport(m_conversion, ConvSeverity::kWarning, ConvCode::kGeneral, "no router data");
       return 0;
     }
     const int result = kRouterWritten | saveRouter(router);
-    SetRouterGridDescriptor(nullptr);
+    SetRouterGridDescriptor(m_conversion, nullptr);
     if (!(m_job.options & export_options::kKeepDcf)) removeRouterFile(m_fullRouterPath);
     return m_gridFailed ? 0 : result;
   }
 
  private:
-  void tidy(_chart_* chart, std::uint32_t bits) { TidyChart(chart, bits, false); }
+  void tidy(_chart_* chart, std::uint32_t bits) { TidyChart(m_conversion, chart, bits, false); }
 
   // Steps up to the written router's index and the sub-router; the result
   // bits besides "written".
   int saveRouter(_chart_* router) {
     tidy(router, kTidyFirst);
-    if (CheckRouterGraph(router, true) != 0) tidy(router, kTidyAfterCheck);
+    if (CheckRouterGraph(m_conversion, router, true) != 0) tidy(router, kTidyAfterCheck);
     RemoveDuplicateEdgeRefs(router);
     if (m_job.gridSize > 1 && !splitByGrid(router)) {
       Load_CloseChart(router);
@@ -93,9 +94,9 @@ class RouterSaver {
     int separated = 0;
     if (m_routerOptions & export_options::kExcludeRoadClasses) {
       if (m_job.options & export_options::kSecondaryRouter) Load_SaveChartDcf(router, m_fullRouterPath.c_str());
-      separated = SeparateExcludedRoads(*m_job.excluded, router, m_job.codePage, m_job.options);
+      separated = SeparateExcludedRoads(m_conversion, *m_job.excluded, router, m_job.codePage, m_job.options);
       if (separated != 0) {
-        CheckRouterGraph(router, false);
+        CheckRouterGraph(m_conversion, router, false);
         tidy(router, tidyBits);
       }
     } else {
@@ -104,22 +105,23 @@ class RouterSaver {
     if (m_gridded) {
       RemoveGridCellMarks(router);
     } else {
-      if (m_job.options & export_options::kRoadGraph) PrepareRoadGraph(router);
-      AddAddressStreets(router, m_job.codePage, m_job.source);
+      if (m_job.options & export_options::kRoadGraph) PrepareRoadGraph(m_conversion, router);
+      AddAddressStreets(m_conversion, router, m_job.codePage, m_job.source);
       ch_SplitLongEdges(router, kLongestRouterEdge);
     }
     // Objects deleted since the last tidy leave free rows that the cell
     // would keep as objects without class.
     ch_Compact(router, kChCompactKeepOrder);
-    const std::string cellText = writeRouterCell(router, m_job);
+    const std::string cellText = writeRouterCell(m_conversion, router, m_job);
     if (cellText.empty()) return 0;
     if (m_job.catalogue) *m_job.catalogue += "\n@*&" + cellText.substr(1);
     const std::string keptPath = InfRouterChartPath(m_job.packagePath);
     _chart_* written =
         keepDcf(RouterChartPath(m_job.workFolder), keptPath) ? Load_OpenChartFile(keptPath.c_str()) : nullptr;
     if (written == nullptr) {
-      SetExportErrorNumber(kErrorLoadRouter);
-      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, ConvFormat("cannot load %s", keptPath.c_str()));
+      SetExportErrorNumber(m_conversion, kErrorLoadRouter);
+      ConvReport(m_conversion, ConvSeverity::kFatal, ConvCode::kCannotOpen,
+                 ConvFormat("cannot load %s", keptPath.c_str()));
       return 0;
     }
     int bits = indexRouter(written);
@@ -130,17 +132,18 @@ class RouterSaver {
 
   bool splitByGrid(_chart_* router) {
     ch_SplitLongEdges(router, kLongestRouterEdge);
-    AddAddressStreets(router, m_job.codePage, m_job.source);
+    AddAddressStreets(m_conversion, router, m_job.codePage, m_job.source);
     const std::int32_t size = RouterGridSize(LiveEdgeCount(m_job.source), m_job.gridSize);
     if (const int code = SplitRouterGrid(router, size, size); code != 0) {
-      SetExportErrorNumber(kErrorGridSplit);
-      ConvReport(ConvSeverity::kError, ConvCode::kGeneral, ConvFormat("cannot split infrouter, errorcode %d", code));
+      SetExportErrorNumber(m_conversion, kErrorGridSplit);
+      ConvReport(m_conversion, ConvSeverity::kError, ConvCode::kGeneral,
+                 ConvFormat("cannot split infrouter, errorcode %d", code));
       m_gridFailed = true;
       return false;
     }
     const ChTopology& t = router->topology;
     const std::array<std::int32_t, 6> descriptor{size, size, t.xmin, t.ymin, t.xmax, t.ymax};
-    SetRouterGridDescriptor(descriptor.data());
+    SetRouterGridDescriptor(m_conversion, descriptor.data());
     m_gridded = true;
     return true;
   }
@@ -151,36 +154,37 @@ class RouterSaver {
   }
 
   int indexRouter(_chart_* written) {
-    CheckRouterEdges("InfRouter", LiveEdgeCount(written), (m_job.options & export_options::kOverviewOnly) != 0,
-                     kErrorRouterSize);
+    CheckRouterEdges(m_conversion, "InfRouter", LiveEdgeCount(written),
+                     (m_job.options & export_options::kOverviewOnly) != 0, kErrorRouterSize);
     bool namedStreet = false;
     const std::vector<std::uint32_t> edgeTable = RouterEdgeTable(written, &namedStreet);
-    AddRouterIndexFiles(written, edgeTable, identityOf(written), m_basePath, m_job.packagePath.c_str());
+    AddRouterIndexFiles(m_conversion, written, edgeTable, identityOf(written), m_basePath, m_job.packagePath.c_str());
     return namedStreet ? kRouterHasStreets : 0;
   }
 
   int saveSubRouter(_chart_* written, std::uint32_t tidyBits) {
-    ConvProgressStart("Saving subrouter ...", 2 * ch_FeatureCount(m_job.source->featureTable) + 6);
+    ConvProgressStart(m_conversion, "Saving subrouter ...", 2 * ch_FeatureCount(m_job.source->featureTable) + 6);
     _chart_* sub = Load_OpenChartFile(m_fullRouterPath.c_str());
     if (sub == nullptr) return 0;
     if (!hasObjects(sub)) {
       Load_CloseChart(sub);
       return 0;
     }
-    SeparateExcludedRoads(*m_job.excluded, sub, m_job.codePage,
+    SeparateExcludedRoads(m_conversion, *m_job.excluded, sub, m_job.codePage,
                           m_job.options & ~export_options::kExcludeRoadClasses);
     tidy(sub, tidyBits);
-    if (CheckRouterGraph(sub, false) != 0) tidy(sub, tidyBits);
+    if (CheckRouterGraph(m_conversion, sub, false) != 0) tidy(sub, tidyBits);
     if (m_gridded) RemoveGridCellMarks(sub);
-    AddYardGraphFile(sub, &written->topology, identityOf(sub), m_basePath, m_job.packagePath.c_str());
+    AddYardGraphFile(m_conversion, sub, &written->topology, identityOf(sub), m_basePath, m_job.packagePath.c_str());
     ClearYardMarks(sub);
     RenameChart(sub, m_subRouterPath.c_str());
-    CheckRouterEdges("SubRouter", LiveEdgeCount(sub), false, kErrorSubRouterSize);
+    CheckRouterEdges(m_conversion, "SubRouter", LiveEdgeCount(sub), false, kErrorSubRouterSize);
     ch_Compact(sub, kChCompactKeepOrder);
-    if (writeRouterCell(sub, m_job).empty()) return 0;
+    if (writeRouterCell(m_conversion, sub, m_job).empty()) return 0;
     return keepDcf(m_subRouterPath, m_basePath + "--SubRouter.dcf") ? kSubRouterWritten : 0;
   }
 
+  ConversionJob& m_conversion;
   const RouterSaveJob& m_job;
   const std::uint32_t m_routerOptions;
   const std::string m_basePath, m_fullRouterPath, m_subRouterPath;
@@ -203,15 +207,15 @@ std::uint32_t RouterChartOptions(std::uint32_t options, const std::vector<std::i
   return options;
 }
 
-int SaveBuiltRouter(_chart_* router, const RouterSaveJob& job) {
-  ConvProgressStart("Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
-  return RouterSaver(job).save(router);
+int SaveBuiltRouter(ConversionJob& conversion, _chart_* router, const RouterSaveJob& job) {
+  ConvProgressStart(conversion, "Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
+  return RouterSaver(conversion, job).save(router);
 }
 
-int SaveRouter(const RouterSaveJob& job) {
-  ConvProgressStart("Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
-  _chart_* router = CopyRouterData(job.source, RouterChartPath(job.workFolder).c_str(), job.level, job.codePage,
-                                   RouterChartOptions(job.options, job.excluded));
+int SaveRouter(ConversionJob& conversion, const RouterSaveJob& job) {
+  ConvProgressStart(conversion, "Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
+  _chart_* router = CopyRouterData(conversion, job.source, RouterChartPath(job.workFolder).c_str(), job.level,
+                                   job.codePage, RouterChartOptions(job.options, job.excluded));
   if (router == nullptr) return 0;
-  return RouterSaver(job).save(router);
+  return RouterSaver(conversion, job).save(router);
 }

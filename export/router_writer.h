@@ -11,6 +11,8 @@
 #include "chart/model/chart_handle.h"
 #include "support/tool/tool_heap.h"
 
+struct ConversionJob;
+
 // Result bits of the router saving.
 inline constexpr int kRouterWritten = 1;
 inline constexpr int kSubRouterWritten = 2;
@@ -46,8 +48,8 @@ std::uint32_t RouterChartOptions(std::uint32_t options, const std::vector<std::i
 // Writes the router chart (named by RouterChartPath, closed here) and what
 // belongs to it into the package; the result bits, 0 when it holds no
 // object or the grid split failed.
-int SaveBuiltRouter(_chart_* router, const RouterSaveJob& job);
+int SaveBuiltRouter(ConversionJob& conversion, _chart_* router, const RouterSaveJob& job);
 
 // Builds the router chart of the job's level from its source chart and
 // writes it (SaveBuiltRouter); 0 when the source has no router data.
-int SaveRouter(const RouterSaveJob& job);
+int SaveRouter(ConversionJob& conversion, const RouterSaveJob& job);

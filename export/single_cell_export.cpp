@@ -135,8 +135,6 @@ std::string singleCellCatalogue(ConversionJob& job, const std::string& name, dou
 
 }  // namespace
 
-void FailNextSingleCellWorkChartForTesting() { RunningConversion().failNextSingleCellWorkChart = true; }
-
 int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::uint32_t flags) {
   if (!outputPath || !chart) return 0;
   const std::string output = outputPath;
@@ -151,7 +149,7 @@ int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::
   const std::string cellPath = work + "/" + name + ".qnm";
   double border[4] = {};
   bool written = saveWorkingCopy(job, chart, dcfPath, border);
-  if (written && WriteCellMember(dcfPath.c_str(), cellPath.c_str(), kSingleCellWriterMode) != 0) {
+  if (written && WriteCellMember(job, dcfPath.c_str(), cellPath.c_str(), kSingleCellWriterMode) != 0) {
     SetExportErrorNumber(job, 24);
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", cellPath.c_str()));
     written = false;

@@ -12,7 +12,3 @@ struct _chart_;
 // moved aside on failure). Flag 0x4 keeps the working folder. Messages and
 // the error number go to the job.
 int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::uint32_t flags);
-
-// The running job's next working chart cannot be created (tests; cleared
-// once used).
-void FailNextSingleCellWorkChartForTesting();

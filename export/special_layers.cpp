@@ -95,8 +95,8 @@ std::int32_t outlineLine(ChTopology* topology, const std::vector<_xy_>& points) 
   return ch_CreateLine(topology, &line, 1, &ref) == CH_OK ? line : 0;
 }
 
-void writeBackground(const char* packagePath, ToolHeap* heap, _chart_* background, std::uint32_t options,
-                     std::string& catalogue) {
+void writeBackground(ConversionJob& job, const char* packagePath, ToolHeap* heap, _chart_* background,
+                     std::uint32_t options, std::string& catalogue) {
   ChFeatureTable* table = background->featureTable;
   std::int32_t line = 0;
   for (std::int32_t row = 0; row < table->rowCount && line == 0; ++row) {
@@ -108,11 +108,11 @@ void writeBackground(const char* packagePath, ToolHeap* heap, _chart_* backgroun
   std::int32_t area = 0;
   const ChElementRef ring = chMakeRef(line, 0);
   ChFeature* object = nullptr;
-  if (line == 0 || ExportStepFails(ExportFaultStep::kBackgroundConstruction) ||
+  if (line == 0 || ExportStepFails(job, ExportFaultStep::kBackgroundConstruction) ||
       ch_CreateArea(&background->topology, &area, 1, &ring) != CH_OK ||
       !(object = ch_CreateFeature(export_codes::kAreaObject, table, ch_ChartDictionary(table, 0)))) {
-    SetExportErrorNumber(34);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create background");
+    SetExportErrorNumber(job, 34);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create background");
     Load_CloseChart(background);
     return;
   }
@@ -122,18 +122,20 @@ void writeBackground(const char* packagePath, ToolHeap* heap, _chart_* backgroun
                  kBackgroundPatternIndex);
   const ChElementRef geometry = chMakeRef(area, kChKindArea);
   if (ch_SetFeatureGeometry(ch_FeatureAt(table, row), 1, &geometry, background) != 0) {
-    SetExportErrorNumber(34);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create background");
+    SetExportErrorNumber(job, 34);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create background");
     Load_CloseChart(background);
     return;
   }
-  SaveLayerCells(packagePath, kBackgroundCellLimit, heap, background, 0, 0, 0, 2, catalogue, options, false, nullptr);
+  SaveLayerCells(job, packagePath, kBackgroundCellLimit, heap, background, 0, 0, 0, 2, catalogue, options, false,
+                 nullptr);
 }
 
 }  // namespace
 
-void SaveBackgroundAndCoverage(const char* packagePath, const char* workFolder, ToolHeap* heap, _chart_* source,
-                               std::int32_t coverageValue, std::uint32_t options, std::string& catalogue) {
+void SaveBackgroundAndCoverage(ConversionJob& job, const char* packagePath, const char* workFolder, ToolHeap* heap,
+                               _chart_* source, std::int32_t coverageValue, std::uint32_t options,
+                               std::string& catalogue) {
   if (!source || !source->featureTable || !source->topology.tables) return;
   bool actual = false;
   std::vector<_xy_> points = coverageOutline(source, coverageValue, &actual);
@@ -141,8 +143,8 @@ void SaveBackgroundAndCoverage(const char* packagePath, const char* workFolder, 
   std::string error;
   _chart_* coverage = CreateCellWorkChart(source, (folder + "/Coverage").c_str(), 0, 1, 0, error);
   if (!coverage) {
-    SetExportErrorNumber(31);
-    ConvPrint(error.c_str());
+    SetExportErrorNumber(job, 31);
+    ConvPrint(job, error.c_str());
     return;
   }
   const GeodProjection& p = *source->projection;
@@ -154,11 +156,11 @@ void SaveBackgroundAndCoverage(const char* packagePath, const char* workFolder, 
   const int turning = points.size() > 3 ? ch_PointsTurning(points.data(), static_cast<std::int32_t>(points.size()) - 1) : 0;
   if (turning == -1) std::reverse(points.begin(), points.end());
   else if (turning != 1)
-    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, "coverage has incorrect geomtery");
+    ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, "coverage has incorrect geomtery");
 
   ChFeatureTable* table = coverage->featureTable;
   const std::int32_t line =
-      ExportStepFails(ExportFaultStep::kCoverageConstruction) ? 0 : outlineLine(&coverage->topology, points);
+      ExportStepFails(job, ExportFaultStep::kCoverageConstruction) ? 0 : outlineLine(&coverage->topology, points);
   ChFeature* object = line ? ch_CreateFeature(export_codes::kLineObject, table, ch_ChartDictionary(table, 0)) : nullptr;
   bool made = object != nullptr;
   if (made) {
@@ -171,28 +173,28 @@ void SaveBackgroundAndCoverage(const char* packagePath, const char* workFolder, 
   EndWorkChartFill(coverage);
   ConvUpdateChartBounds(coverage);
   if (!made) {
-    SetExportErrorNumber(32);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create coverage");
+    SetExportErrorNumber(job, 32);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create coverage");
     Load_CloseChart(coverage);
     return;
   }
   _chart_* background = (options & export_options::kBackground)
                             ? Load_DuplicateChart(coverage, (folder + "/Bkg").c_str())
                             : nullptr;
-  TidyChart(coverage, kSpecialLayerTidy, false);
+  TidyChart(job, coverage, kSpecialLayerTidy, false);
   ch_SplitLongEdges(coverage, kSpecialLayerLongestEdge);
   std::string discarded;
-  SaveLayerCells(packagePath, kWholeChartLimit, heap, coverage, 0, 0, 0, 0, discarded, options, false, nullptr);
-  if (!actual) ConvReport(ConvSeverity::kWarning, ConvCode::kCannotCreate, "cannot create actual coverage");
-  if (background) writeBackground(packagePath, heap, background, options, catalogue);
+  SaveLayerCells(job, packagePath, kWholeChartLimit, heap, coverage, 0, 0, 0, 0, discarded, options, false, nullptr);
+  if (!actual) ConvReport(job, ConvSeverity::kWarning, ConvCode::kCannotCreate, "cannot create actual coverage");
+  if (background) writeBackground(job, packagePath, heap, background, options, catalogue);
 }
 
-int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, const char* workFolder,
+int SaveDistricts(ConversionJob& job, const char* packagePath, _chart_* source, ToolHeap* heap, const char* workFolder,
                   std::uint32_t options) {
   DictHandle* cells = ch_DictionaryById(kCellDictionaryId);
   if (!cells) {
-    SetExportErrorNumber(12);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, "no dictionary for Districts");
+    SetExportErrorNumber(job, 12);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kDictionary, "no dictionary for Districts");
     return 0;
   }
   if (!source || !source->featureTable || !source->topology.tables) return 0;
@@ -207,16 +209,16 @@ int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, cons
   std::string error;
   _chart_* chart = CreateCellWorkChart(source, path.c_str(), 0, 0, districts, error);
   if (!chart) {
-    SetExportErrorNumber(15);
-    ConvPrint(error.c_str());
+    SetExportErrorNumber(job, 15);
+    ConvPrint(job, error.c_str());
     return 0;
   }
   for (const auto& [step, number] : {std::pair{ExportFaultStep::kCellTextBuffer, 13},
                                      std::pair{ExportFaultStep::kCellElementMaps, 14}}) {
-    if (!ExportStepFails(step)) continue;
+    if (!ExportStepFails(job, step)) continue;
     Load_CloseChart(chart);
-    SetExportErrorNumber(number);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory for Districts");
+    SetExportErrorNumber(job, number);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory for Districts");
     return 0;
   }
   const ChElementTables& t = *source->topology.tables;
@@ -251,8 +253,8 @@ int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, cons
     if (ch_SetFeatureGeometry(ch_FeatureAt(chart->featureTable, cellRow), 1, &geometry, chart) != 0) failed = true;
   }
   if (failed) {
-    SetExportErrorNumber(16);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, "error copying Districts");
+    SetExportErrorNumber(job, 16);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral, "error copying Districts");
   }
   EndWorkChartFill(chart);
   if (ch_FeatureCount(chart->featureTable) == 0) {
@@ -261,8 +263,9 @@ int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, cons
   }
   ch_PurgeUnused(&chart->topology);
   ConvUpdateChartBounds(chart);
-  TidyChart(chart, kSpecialLayerTidy, false);
+  TidyChart(job, chart, kSpecialLayerTidy, false);
   ch_SplitLongEdges(chart, kSpecialLayerLongestEdge);
   std::string discarded;
-  return SaveLayerCells(packagePath, kWholeChartLimit, heap, chart, 0, 0, 0, 0, discarded, options, false, nullptr);
+  return SaveLayerCells(job, packagePath, kWholeChartLimit, heap, chart, 0, 0, 0, 0, discarded, options, false,
+                        nullptr);
 }

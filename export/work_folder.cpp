@@ -55,7 +55,3 @@ bool AddWorkFileToPackage(ConversionJob& job, const std::string& outputPath, con
   std::filesystem::remove(path, ignored);
   return added;
 }
-
-bool AddWorkFileToPackage(const std::string& outputPath, const std::string& path) {
-  return AddWorkFileToPackage(RunningConversion(), outputPath, path);
-}

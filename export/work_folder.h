@@ -18,7 +18,5 @@ void RemoveEmptyExportWorkFolder(const std::string& folder);
 // readers rely on it); a file that cannot be written completely is removed.
 bool WriteCrLfTextFile(const std::string& path, const std::string& text);
 // Puts a file of the working folder into the package (ZipReplaceFiles with
-// the job; without one, the thread's job) and deletes it; true when it was
-// added.
+// the job) and deletes it; true when it was added.
 bool AddWorkFileToPackage(ConversionJob& job, const std::string& outputPath, const std::string& path);
-bool AddWorkFileToPackage(const std::string& outputPath, const std::string& path);

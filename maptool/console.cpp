@@ -36,20 +36,23 @@ Console* setConsole(Console* replacement) {
   return previous;
 }
 
-void print(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
+std::string formatText(const char* format, std::va_list args) {
   std::va_list measure;
   va_copy(measure, args);
   const int length = std::vsnprintf(nullptr, 0, format, measure);
   va_end(measure);
-  if (length > 0) {
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(length));
-    console().write(text);
-  }
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
+void print(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const std::string text = formatText(format, args);
   va_end(args);
+  if (!text.empty()) console().write(text);
 }
 
 }  // namespace maptool

@@ -2,6 +2,8 @@
 // Where the map tool prints and waits for a key. A key is waited for only when
 // standard input is a terminal, so unattended runs never block.
 
+#include <cstdarg>
+#include <string>
 #include <string_view>
 
 namespace maptool {
@@ -22,5 +24,8 @@ Console* setConsole(Console* replacement);
 
 // printf-style output through the console; nothing for an empty text.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style text of the exact length the arguments need (empty on a bad
+// format). The map tool sees no support/ headers, hence its own.
+std::string formatText(const char* format, std::va_list args);
 
 }  // namespace maptool

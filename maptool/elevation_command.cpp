@@ -1,9 +1,7 @@
 // "CrtElevat": the relief model of one map stored as its elevation file.
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/relief/relief_extraction.h"
@@ -28,15 +26,7 @@ std::string elevationPath(const std::string& inFile, const char* outFolder) {
 void Context_Append(ConversionContext* context, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  va_list copy;
-  va_copy(copy, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length > 0) {
-    std::vector<char> text(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    context->message.append(text.data(), static_cast<std::size_t>(length));
-  }
+  context->message += formatText(format, arguments);
   va_end(arguments);
 }
 

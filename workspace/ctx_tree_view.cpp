@@ -1,8 +1,6 @@
 #include "workspace/ctx_tree_view.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_attrs.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
@@ -26,6 +25,7 @@
 #include "support/geodesy/projection.h"
 #include "support/geodesy/projection_slots.h"
 #include "platform/ui/qt_support.h"
+#include "support/tool/printf_text.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/ctx_sheet_doc.h"
 
@@ -786,75 +786,74 @@ void CtxTreeView::InsertElementAttributes(const QModelIndex& item, std::uint32_t
   }
 }
 
-int CtxTreeView::ExpandNodeItem(const QModelIndex& item) {
+namespace {
+
+std::int32_t elementCount(const ChElementTables& tables, std::uint32_t kind) {
+  switch (kind) {
+    case kChKindNode: return tables.nodes.count;
+    case kChKindEdge: return tables.edges.count;
+    case kChKindLine: return tables.lines.count;
+    case kChKindArea: return tables.areas.count;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int CtxTreeView::ExpandElement(const QModelIndex& item, std::uint32_t kind, bool memberList,
+                               const std::function<void(const ChElementTables& tables, std::int32_t n)>& fill) {
   const ChElementTables* tables = Tables();
   if (!tables) return 0;
   platform::ui::WaitCursor wait;
   if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->nodes.count && (tables->presence & kChHasCrossRefs)) {
-    InsertElementAttributes(item, kChKindNode, n);
-    if (featureUsers(tables->nodes.crossRefs, n) > 0)
-      InsertSummary(item, kReferencing, GetNodeObjectsText(n), kImageFeature);
-    if (elementUsers(tables->nodes.crossRefs, n) > 0)
-      InsertSummary(item, kNodeEdges, GetNodeEdgeText(n, -1), kImageEdge);
-  }
+  const std::int32_t n = ElementIndexOf(memberList ? item.parent() : item);
+  if (n > 0 && n < elementCount(*tables, kind)) fill(*tables, n);
   SetExpanded(item, true);
   return 1;
+}
+
+int CtxTreeView::ExpandNodeItem(const QModelIndex& item) {
+  return ExpandElement(item, kChKindNode, false, [&](const ChElementTables& tables, std::int32_t n) {
+    if (!(tables.presence & kChHasCrossRefs)) return;
+    InsertElementAttributes(item, kChKindNode, n);
+    if (featureUsers(tables.nodes.crossRefs, n) > 0)
+      InsertSummary(item, kReferencing, GetNodeObjectsText(n), kImageFeature);
+    if (elementUsers(tables.nodes.crossRefs, n) > 0)
+      InsertSummary(item, kNodeEdges, GetNodeEdgeText(n, -1), kImageEdge);
+  });
 }
 
 int CtxTreeView::ExpandEdgeItem(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->edges.count) {
-    const bool is3D = tables->edges.records[n].flags & kChEdge3D;
+  return ExpandElement(item, kChKindEdge, false, [&](const ChElementTables& tables, std::int32_t n) {
+    const bool is3D = tables.edges.records[n].flags & kChEdge3D;
     InsertElementAttributes(item, kChKindEdge, n);
-    if (featureUsers(tables->edges.crossRefs, n) > 0)
+    if (featureUsers(tables.edges.crossRefs, n) > 0)
       InsertSummary(item, kReferencing, GetEdgeObjectsText(n), kImageFeature);
     InsertSummary(item, kVertices, GetVertexText(n, -1), is3D ? kImageEdge3D : kImageVertices);
-    if (!is3D && elementUsers(tables->edges.crossRefs, n) > 0)
+    if (!is3D && elementUsers(tables.edges.crossRefs, n) > 0)
       InsertSummary(item, kEdgeOwners, GetEdgeOwnerText(n, -1), kImageLine);
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandContourItem(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->lines.count) {
-    if (tables->presence & kChHasCrossRefs) {
-      if (featureUsers(tables->lines.crossRefs, n) > 0)
+  return ExpandElement(item, kChKindLine, false, [&](const ChElementTables& tables, std::int32_t n) {
+    if (tables.presence & kChHasCrossRefs) {
+      if (featureUsers(tables.lines.crossRefs, n) > 0)
         InsertSummary(item, kReferencing, GetContourObjectsText(n, -1), kImageFeature);
-      if (elementUsers(tables->lines.crossRefs, n) > 0)
+      if (elementUsers(tables.lines.crossRefs, n) > 0)
         InsertSummary(item, kContourAreas, GetContourAreaText(n, -1), kImageArea);
     }
     InsertSummary(item, kContourEdges, GetContourEdgeText(n, -1), kImageEdge);
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandAreaItem(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->areas.count) {
-    const std::int32_t users = tables->areas.crossRefs ? tables->areas.crossRefs[n].featureUserCount : 0;
-    if ((tables->presence & kChHasCrossRefs) && users > 0)
+  return ExpandElement(item, kChKindArea, false, [&](const ChElementTables& tables, std::int32_t n) {
+    const std::int32_t users = tables.areas.crossRefs ? tables.areas.crossRefs[n].featureUserCount : 0;
+    if ((tables.presence & kChHasCrossRefs) && users > 0)
       InsertSummary(item, kReferencing, GetAreaObjectsText(n, -1), kImageFeature);
     InsertSummary(item, kAreaRings, GetAreaRingText(n, -1), kImageLine);
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 // The members of a summary list: count leaves with their text and image.
@@ -869,26 +868,15 @@ void fillMembers(CtxTreeView& tree, const QModelIndex& item, std::uint32_t tag, 
 }  // namespace
 
 int CtxTreeView::ExpandNodeEdges(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->nodes.count)
-    fillMembers(*this, item, kNodeEdges, elementUsers(tables->nodes.crossRefs, n),
+  return ExpandElement(item, kChKindNode, true, [&](const ChElementTables& tables, std::int32_t n) {
+    fillMembers(*this, item, kNodeEdges, elementUsers(tables.nodes.crossRefs, n),
                 [&](std::int32_t p) { return GetNodeEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandVertices(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->edges.count) {
-    const ChEdgeRecord& edge = tables->edges.records[n];
+  return ExpandElement(item, kChKindEdge, true, [&](const ChElementTables& tables, std::int32_t n) {
+    const ChEdgeRecord& edge = tables.edges.records[n];
     const bool is3D = edge.flags & kChEdge3D;
     const bool nodeEnds = !is3D || (edge.flags & kChEdgeConnected);
     fillMembers(*this, item, kVertices, edge.vertexCount, [&](std::int32_t i) { return GetVertexText(n, i); },
@@ -896,65 +884,37 @@ int CtxTreeView::ExpandVertices(const QModelIndex& item) {
                   if (nodeEnds && (i == 0 || i == edge.vertexCount - 1)) return kImageNode;
                   return is3D ? kImageEdge3D : kImageVertices;
                 });
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandEdgeOwners(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->edges.count) {
-    const ChCrossRef* refs = tables->edges.crossRefs;
+  return ExpandElement(item, kChKindEdge, true, [&](const ChElementTables& tables, std::int32_t n) {
+    const ChCrossRef* refs = tables.edges.crossRefs;
     fillMembers(*this, item, kEdgeOwners, elementUsers(refs, n), [&](std::int32_t p) { return GetEdgeOwnerText(n, p); },
                 [&](std::int32_t p) { return (refs[n].elementUsers[p] & kChKindArea) ? kImageArea : kImageLine; });
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandContourEdges(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->lines.count)
-    fillMembers(*this, item, kContourEdges, tables->lines.records[n].refCount,
+  return ExpandElement(item, kChKindLine, true, [&](const ChElementTables& tables, std::int32_t n) {
+    fillMembers(*this, item, kContourEdges, tables.lines.records[n].refCount,
                 [&](std::int32_t p) { return GetContourEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandContourAreas(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->lines.count)
-    fillMembers(*this, item, kContourAreas, elementUsers(tables->lines.crossRefs, n),
+  return ExpandElement(item, kChKindLine, true, [&](const ChElementTables& tables, std::int32_t n) {
+    fillMembers(*this, item, kContourAreas, elementUsers(tables.lines.crossRefs, n),
                 [&](std::int32_t p) { return GetContourAreaText(n, p); }, [](std::int32_t) { return kImageArea; });
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandAreaRings(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->areas.count) {
-    const ChAreaRecord& area = tables->areas.records[n];
+  return ExpandElement(item, kChKindArea, true, [&](const ChElementTables& tables, std::int32_t n) {
+    const ChAreaRecord& area = tables.areas.records[n];
     fillMembers(*this, item, kAreaRings, area.refCount, [&](std::int32_t p) { return GetAreaRingText(n, p); },
                 [&](std::int32_t p) { return (area.refs[p] & 0x02) ? kImageEdge : kImageLine; });
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 namespace {
@@ -1548,15 +1508,7 @@ void CtxTreeView::ApplyActionToSelection(int show) {
 }
 
 bool CtxTreeView::IsLiveElement(std::uint32_t kind, std::int32_t n) const {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0) return false;
-  switch (kind) {
-    case kChKindNode: return n < tables->nodes.count && (tables->nodes.records[n].flags & kChNodeLive);
-    case kChKindEdge: return n < tables->edges.count && (tables->edges.records[n].flags & kChElemLive);
-    case kChKindLine: return n < tables->lines.count && (tables->lines.records[n].flags & kChElemLive);
-    case kChKindArea: return n < tables->areas.count && (tables->areas.records[n].flags & kChElemLive);
-    default: return false;
-  }
+  return chart::model::isLiveElement(Topology(), kind, n);
 }
 
 // ---- Locating (hint 101) ---------------------------------------------------------------------
@@ -1593,6 +1545,16 @@ void CtxTreeView::ShowLocated(const QModelIndex& item) {
   ActivateSplitterPane();
 }
 
+void CtxTreeView::ShowLocatedMember(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
+                                    Expander expandSummary, std::int32_t sub) {
+  if (sub < 0) {
+    ShowLocated(element);
+    return;
+  }
+  const QModelIndex member = OpenMemberItem(element, expandElement, summaryTag, expandSummary, sub);
+  if (member.isValid()) ShowLocated(member);
+}
+
 void CtxTreeView::LocateNode(std::int32_t n) {
   if (!IsLiveElement(kChKindNode, n)) return;
   ShowLocated(OpenElementItem(kNodes, kNodeGroup, &CtxTreeView::ExpandNodes, n));
@@ -1600,32 +1562,20 @@ void CtxTreeView::LocateNode(std::int32_t n) {
 
 void CtxTreeView::LocateEdge(std::int32_t n, std::int32_t sub) {
   if (!IsLiveElement(kChKindEdge, n)) return;
-  QModelIndex item = OpenElementItem(kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, n);
-  if (sub >= 0) {
-    item = OpenMemberItem(item, &CtxTreeView::ExpandEdgeItem, kVertices, &CtxTreeView::ExpandVertices, sub);
-    if (!item.isValid()) return;
-  }
-  ShowLocated(item);
+  ShowLocatedMember(OpenElementItem(kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, n), &CtxTreeView::ExpandEdgeItem,
+                    kVertices, &CtxTreeView::ExpandVertices, sub);
 }
 
 void CtxTreeView::LocateContour(std::int32_t n, std::int32_t sub) {
   if (!IsLiveElement(kChKindLine, n)) return;
-  QModelIndex item = OpenElementItem(kContours, kContourGroup, &CtxTreeView::ExpandContours, n);
-  if (sub >= 0) {
-    item = OpenMemberItem(item, &CtxTreeView::ExpandContourItem, kContourEdges, &CtxTreeView::ExpandContourEdges, sub);
-    if (!item.isValid()) return;
-  }
-  ShowLocated(item);
+  ShowLocatedMember(OpenElementItem(kContours, kContourGroup, &CtxTreeView::ExpandContours, n),
+                    &CtxTreeView::ExpandContourItem, kContourEdges, &CtxTreeView::ExpandContourEdges, sub);
 }
 
 void CtxTreeView::LocateArea(std::int32_t n, std::int32_t sub) {
   if (!IsLiveElement(kChKindArea, n)) return;
-  QModelIndex item = OpenElementItem(kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, n);
-  if (sub >= 0) {
-    item = OpenMemberItem(item, &CtxTreeView::ExpandAreaItem, kAreaRings, &CtxTreeView::ExpandAreaRings, sub);
-    if (!item.isValid()) return;
-  }
-  ShowLocated(item);
+  ShowLocatedMember(OpenElementItem(kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, n), &CtxTreeView::ExpandAreaItem,
+                    kAreaRings, &CtxTreeView::ExpandAreaRings, sub);
 }
 
 void CtxTreeView::ShowFeatureItem(std::int32_t row) {
@@ -1855,21 +1805,13 @@ void CtxTreeView::ApplyActionToElement(int kind, std::int32_t index, std::int32_
 
 namespace {
 
-std::string textf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string textf(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
+using tool::printfText;
 
 std::string textOr(const char* text) { return text ? text : "..."; }
 
 std::string dateText(std::uint32_t date) {
   if (date == 0) return "...";
-  return textf("%02u-%02u-%04u", date % 100, date / 100 % 100, date / 10000);
+  return printfText("%02u-%02u-%04u", date % 100, date / 100 % 100, date / 10000);
 }
 
 std::string fixedText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
@@ -1878,7 +1820,7 @@ std::string fixedText(const char* text, std::size_t size) { return std::string(t
 std::string coded(unsigned value, std::initializer_list<std::pair<unsigned, const char*>> names) {
   for (const auto& [code, name] : names)
     if (code == value) return name;
-  return textf("%u", value);
+  return printfText("%u", value);
 }
 
 // A byte value as the dictionary's attribute of that acronym names it; empty when the dictionary lacks it.
@@ -1895,7 +1837,7 @@ std::optional<std::string> dictionaryValue(const DictHandle* dictionary, const c
 std::vector<std::string> DatasetDsidLines(const ChDatasetParams& p) {
   return {
       "Exchange Purpose [EXPP]: " + coded(p.expp, {{1, "N - New"}, {2, "R - Revision"}}),
-      textf("Intended usage [INTU]: %u", p.intu),
+      printfText("Intended usage [INTU]: %u", p.intu),
       "Data set name [DSNM]: " + textOr(p.dsnm),
       "Edition number [EDTN]: " + textOr(p.edtn),
       "Update number [UPDN]: " + textOr(p.updn),
@@ -1918,16 +1860,16 @@ std::vector<std::string> DatasetDssiLines(const ChDatasetParams& p) {
       "Data structure [DSTR]: " + coded(p.dstr, {{1, "CS - Cartographic spaghetti"}, {2, "CN - Chain-node"},
                                                  {3, "PG - Planar graph"}, {4, "FT - Full topology"},
                                                  {255, "NO - Topology is not relevant"}}),
-      textf("ATTF lexical level [AALL]: %u", p.aall),
-      textf("NATF lexical level [NALL]: %u", p.nall),
-      textf("Number of meta records [NOMR]: %d", static_cast<int>(n[0])),
-      textf("Number of cartographic records [NOCR]: %d", static_cast<int>(n[1])),
-      textf("Number of geo records [NOGR]: %d", static_cast<int>(n[2])),
-      textf("Number of collection records [NOLR]: %d", static_cast<int>(n[3])),
-      textf("Number of isolated node records [NOIN]: %d", static_cast<int>(n[4])),
-      textf("Number of connected node records [NOCN]: %d", static_cast<int>(n[5])),
-      textf("Number of edge records [NOED]: %d", static_cast<int>(n[6])),
-      textf("Number of face records [NOFA]: %d", static_cast<int>(n[7])),
+      printfText("ATTF lexical level [AALL]: %u", p.aall),
+      printfText("NATF lexical level [NALL]: %u", p.nall),
+      printfText("Number of meta records [NOMR]: %d", static_cast<int>(n[0])),
+      printfText("Number of cartographic records [NOCR]: %d", static_cast<int>(n[1])),
+      printfText("Number of geo records [NOGR]: %d", static_cast<int>(n[2])),
+      printfText("Number of collection records [NOLR]: %d", static_cast<int>(n[3])),
+      printfText("Number of isolated node records [NOIN]: %d", static_cast<int>(n[4])),
+      printfText("Number of connected node records [NOCN]: %d", static_cast<int>(n[5])),
+      printfText("Number of edge records [NOED]: %d", static_cast<int>(n[6])),
+      printfText("Number of face records [NOFA]: %d", static_cast<int>(n[7])),
   };
 }
 
@@ -1939,16 +1881,16 @@ std::vector<std::string> DatasetDspmLines(const ChDatasetParams& p, const DictHa
   add("Horizontal geodetic datum [HDAT]: ", "HORDAT", p.hdat);
   add("Vertical datum [VDAT]: ", "VERDAT", p.vdat);
   add("Sounding datum [SDAT]: ", "VERDAT", p.sdat);
-  lines.push_back(textf("Compilation scale of data [CSCL]: 1:%d", static_cast<int>(p.cscl)));
+  lines.push_back(printfText("Compilation scale of data [CSCL]: 1:%d", static_cast<int>(p.cscl)));
   add("Units of depth measurement [DUNI]: ", "DUNITS", p.duni);
   add("Units of height measurement [HUNI]: ", "HUNITS", p.huni);
   add("Units of positional accuracy [PUNI]: ", "PUNITS", p.puni);
   lines.push_back("Coordinate units [COUN]: " + coded(p.coun, {{1, "LL - Latitude / Longitude"},
                                                                 {2, "EN - Easting /Northing"},
                                                                 {3, "UC - Units on chart / map"}}));
-  if (report) lines.push_back(textf("Coordinate multiplication factor [COMF]: %d", static_cast<int>(p.comf)));
-  else lines.push_back("Coordinate multiplication factor [COMF]: " + (p.comf ? textf("%u", p.comf) : std::string("<empty>")));
-  lines.push_back(textf("3-D (sounding) multiplication factor [SOMF]: %d", static_cast<int>(p.somf)));
+  if (report) lines.push_back(printfText("Coordinate multiplication factor [COMF]: %d", static_cast<int>(p.comf)));
+  else lines.push_back("Coordinate multiplication factor [COMF]: " + (p.comf ? printfText("%u", p.comf) : std::string("<empty>")));
+  lines.push_back(printfText("3-D (sounding) multiplication factor [SOMF]: %d", static_cast<int>(p.somf)));
   lines.push_back("Comment [COMT]: " + textOr(p.dspmComment));
   return lines;
 }
@@ -1975,8 +1917,8 @@ std::vector<std::string> CtxTreeView::GeodeticContextLines() {
   lines.push_back("East border: " + FormatLongitudeText(b[3], -1, -1));
   if (p.code != kGeodCodeSd && p.code != kGeodCodeMc && p.unitsPerMm != 0) {
     const ChTopology& topology = m_chart->topology;
-    lines.push_back(textf("Paper size [mm]: %g x %g", (topology.width - 1) / p.unitsPerMm,
-                           (topology.height - 1) / p.unitsPerMm));
+    lines.push_back(printfText("Paper size [mm]: %g x %g", (topology.width - 1) / p.unitsPerMm,
+                               (topology.height - 1) / p.unitsPerMm));
   }
   const auto projectionName = [&](const char* name) { lines.push_back(std::string("Projection: ") + name); };
   switch (p.code) {
@@ -1987,17 +1929,17 @@ std::vector<std::string> CtxTreeView::GeodeticContextLines() {
     case kGeodCodeSc: projectionName("Cassini - Zoldner"); break;
     case kGeodCodeRm:
       projectionName("Mercator");
-      lines.push_back(textf("Relate [pix/mm]: %.2lf", p.unitsPerMm));
+      lines.push_back(printfText("Relate [pix/mm]: %.2lf", p.unitsPerMm));
       lines.push_back("Main latitude: " + FormatLatitudeText(p.params.f64(geod_slot::kMercatorMainLatitude), -1, -1));
-      lines.push_back(textf("Chart unit [mm/rad]: %.2lf", p.params.f64(geod_slot::kMercatorUnitsPerRadian)));
-      lines.push_back(textf("Center X [m]: %lf", p.originA));
-      lines.push_back(textf("Center Y [m]: %lf", p.originB));
+      lines.push_back(printfText("Chart unit [mm/rad]: %.2lf", p.params.f64(geod_slot::kMercatorUnitsPerRadian)));
+      lines.push_back(printfText("Center X [m]: %lf", p.originA));
+      lines.push_back(printfText("Center Y [m]: %lf", p.originB));
       break;
     case kGeodCodeSg:
       projectionName("Gauss - Krueger");
       lines.push_back("Central meridian: " + FormatLongitudeText(p.params.f64(geod_slot::kTmCentralMeridian), -1, -1));
-      lines.push_back(textf("Zone width: %i", static_cast<int>(p.params.u32(geod_slot::kTmZoneWidth))));
-      lines.push_back(textf("Offset: %.1lf", p.params.f64(geod_slot::kTmFalseEasting)));
+      lines.push_back(printfText("Zone width: %i", static_cast<int>(p.params.u32(geod_slot::kTmZoneWidth))));
+      lines.push_back(printfText("Offset: %.1lf", p.params.f64(geod_slot::kTmFalseEasting)));
       break;
     case kGeodCodeSd: {
       // Geographic records keep the latitude's factor in the initial scale, as
@@ -2010,10 +1952,10 @@ std::vector<std::string> CtxTreeView::GeodeticContextLines() {
         const bool plain = comf == latFactor && comf == lonFactor && latWidth == 1 && lonWidth == 1;
         projectionName(plain ? "No projection" : "dscu?");
       }
-      lines.push_back(textf("DSCU width (Lat): %.2lf", latWidth));
-      lines.push_back(textf("DSCU mul.factor (Lat): %.2lf", latFactor));
-      lines.push_back(textf("DSCU width (Lon): %.2lf", lonWidth));
-      lines.push_back(textf("DSCU mul.factor (Lon): %.2lf", lonFactor));
+      lines.push_back(printfText("DSCU width (Lat): %.2lf", latWidth));
+      lines.push_back(printfText("DSCU mul.factor (Lat): %.2lf", latFactor));
+      lines.push_back(printfText("DSCU width (Lon): %.2lf", lonWidth));
+      lines.push_back(printfText("DSCU mul.factor (Lon): %.2lf", lonFactor));
       break;
     }
     default: projectionName("unknown"); break;
@@ -2043,9 +1985,9 @@ void CtxTreeView::FillDatasetDescription(const QModelIndex& parent) {
     const auto branch = [&](const std::string& text) {
       return InsertLeafItem(ansi(text.c_str()), parent, data, kImageAttribute, -1);
     };
-    InsertDsidItems(branch(textf("[DS-%010u] DSID", params->recordId)), *params, data, kImageAttribute);
+    InsertDsidItems(branch(printfText("[DS-%010u] DSID", params->recordId)), *params, data, kImageAttribute);
     InsertDssiItems(branch("DSSI"), *params, data, kImageAttribute);
-    InsertDescriptionLines(branch(textf("[DP-%010u] DSPM", params->dspmRecordId)),
+    InsertDescriptionLines(branch(printfText("[DP-%010u] DSPM", params->dspmRecordId)),
                            DatasetDspmLines(*params, DescriptionDictionary(), false), data, kImageAttribute);
   }
   const QModelIndex geodetic = InsertLeafItem(u"Geodetic Context", parent, data, kImageAttribute, -1);
@@ -2145,9 +2087,9 @@ void CtxTreeView::WriteDatasetReport(std::ostream& out) {
       report.Line(1, title);
       for (const std::string& line : lines) report.Line(2, line);
     };
-    section(textf("[DS-%010u] DSID", params->recordId), DatasetDsidLines(*params));
+    section(printfText("[DS-%010u] DSID", params->recordId), DatasetDsidLines(*params));
     section("DSSI", DatasetDssiLines(*params));
-    section(textf("[DP-%010u] DSPM", params->dspmRecordId), DatasetDspmLines(*params, edition3, true));
+    section(printfText("[DP-%010u] DSPM", params->dspmRecordId), DatasetDspmLines(*params, edition3, true));
   }
   const auto attributes = [&](std::uint32_t kind, std::int32_t index) {
     std::uint32_t code = 0, length = 0;

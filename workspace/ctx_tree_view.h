@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -352,6 +353,11 @@ class CtxTreeView : public platform::ui::View {
   // The frame of every expansion: true when the item had children (they are
   // gone now and it is collapsed), false when the caller should fill it.
   bool CollapseIfExpanded(const QModelIndex& item);
+  // The frame of an element's item and of its member lists (memberList: the
+  // element is the parent's): fill runs for an index inside the kind's table,
+  // then the item is open. 0 without a chart.
+  int ExpandElement(const QModelIndex& item, std::uint32_t kind, bool memberList,
+                    const std::function<void(const ChElementTables& tables, std::int32_t n)>& fill);
   // Marks the item expanded and tells the window.
   void SetExpanded(const QModelIndex& item, bool expanded);
   ChTopology* Topology() const { return m_chart ? &m_chart->topology : nullptr; }
@@ -385,6 +391,10 @@ class CtxTreeView : public platform::ui::View {
   QModelIndex OpenMemberItem(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
                              Expander expandSummary, std::int32_t sub);
   void ShowLocated(const QModelIndex& item);
+  // The element's item shown, or with sub >= 0 its member at sub (nothing
+  // when that is absent).
+  void ShowLocatedMember(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
+                         Expander expandSummary, std::int32_t sub);
   void RefreshElement(std::int32_t n, bool valid, std::uint32_t rootTag, std::uint32_t groupTag, Expander expand,
                       std::u16string (CtxTreeView::*text)(std::int32_t));
   bool IsLiveElement(std::uint32_t kind, std::int32_t n) const;

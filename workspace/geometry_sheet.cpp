@@ -9,6 +9,7 @@
 
 #include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "platform/win/c_locale.h"
@@ -246,17 +247,7 @@ bool GeometrySheet::SelectElement(ChElementRef ref, _chart_* chart, ChTopology* 
 }
 
 bool GeometrySheet::ElementExists(ChElementRef ref) const {
-  if (!m_topology || !m_topology->tables) return false;
-  const ChElementTables& t = *m_topology->tables;
-  const std::int32_t i = chRefIndex(ref);
-  if (i <= 0) return false;
-  switch (ref & 0x0F) {
-    case kChKindNode: return i < t.nodes.count && (t.nodes.records[i].flags & kChNodeLive);
-    case kChKindEdge: return i < t.edges.count && (t.edges.records[i].flags & kChElemLive);
-    case kChKindLine: return i < t.lines.count && (t.lines.records[i].flags & kChElemLive);
-    case kChKindArea: return i < t.areas.count && (t.areas.records[i].flags & kChElemLive);
-    default: return false;
-  }
+  return chart::model::isLiveElement(m_topology, ref & 0x0F, chRefIndex(ref));
 }
 
 void GeometrySheet::Refill() {

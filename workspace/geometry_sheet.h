@@ -234,6 +234,8 @@ class GeometrySheet {
   int ExtendChainAt(const GeometryRow& row, bool atEnd);
   int AddRingAfter(int row);
   int NeighbourPosition(std::int32_t contour, std::int32_t position, int step) const;
+  const GeometryRow* InsertionRow(int rowIndex, bool after, bool* beep);
+  int InsertRowPoint(const GeometryRow& row, std::int32_t edge, std::int32_t segment);
 
   CtxSheetDoc* m_document = nullptr;
   WorkbenchDocument* m_port = nullptr;

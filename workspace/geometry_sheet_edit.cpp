@@ -233,19 +233,39 @@ EditOutcome GeometrySheet::EditCell(int rowIndex, int column, const std::string&
 
 // ---- Inserting vertices -----------------------------------------------------------------------
 
+// The row a vertex is inserted beside, or null: at the end it may not pass
+// (a beep), an unknown kind of row is reported.
+const GeometryRow* GeometrySheet::InsertionRow(int rowIndex, bool after, bool* beep) {
+  const GeometryRow* row = Record(rowIndex);
+  if (!row) return nullptr;
+  if (after ? isEndKind(row->Kind()) : isFirstKind(row->Kind())) {
+    if (beep) *beep = true;
+    return nullptr;
+  }
+  if (!isKnownKind(row->Kind())) {
+    ReportChartError(kCannotTake);
+    return nullptr;
+  }
+  return row;
+}
+
+// The row's point as a new vertex inside the edge's segment; the chart's
+// error code (reported), or 0.
+int GeometrySheet::InsertRowPoint(const GeometryRow& row, std::int32_t edge, std::int32_t segment) {
+  EditFrame frame(*this, false);
+  const int code = ch_PointOutsideExtent(m_topology, {row.x, row.y})
+                       ? 11
+                       : ch_InsertVertex(m_topology, edge, segment, {row.x, row.y});
+  if (code != 0) ReportChartError(code);
+  else AnnounceDone(true);
+  return code;
+}
+
 int GeometrySheet::InsertVertexAfter(int rowIndex, bool* beep) {
-  const GeometryRow* r = Record(rowIndex);
+  const GeometryRow* r = InsertionRow(rowIndex, true, beep);
   if (!r) return rowIndex;
   const GeometryRow row = *r;
   const std::uint32_t kind = row.Kind();
-  if (isEndKind(kind)) {
-    if (beep) *beep = true;
-    return rowIndex;
-  }
-  if (!isKnownKind(kind)) {
-    ReportChartError(kCannotTake);
-    return rowIndex;
-  }
   std::int32_t edge = row.EdgeIndex();
   std::int32_t segment = 0;
   const ChEdgeRecord* records = m_topology->tables->edges.records;
@@ -259,32 +279,16 @@ int GeometrySheet::InsertVertexAfter(int rowIndex, bool* beep) {
   } else {
     segment = row.Backwards() ? records[edge].vertexCount - 2 : 0;
   }
-  int code = 0;
-  {
-    EditFrame frame(*this, false);
-    code = ch_PointOutsideExtent(m_topology, {row.x, row.y}) ? 11
-                                                            : ch_InsertVertex(m_topology, edge, segment, {row.x, row.y});
-    if (code != 0) ReportChartError(code);
-    else AnnounceDone(true);
-  }
-  if (code != 0) return rowIndex;
+  if (InsertRowPoint(row, edge, segment) != 0) return rowIndex;
   Refill();
   return std::min(rowIndex + 1, RowCount() - 1);
 }
 
 int GeometrySheet::InsertVertexBefore(int rowIndex, bool* beep) {
-  const GeometryRow* r = Record(rowIndex);
+  const GeometryRow* r = InsertionRow(rowIndex, false, beep);
   if (!r) return rowIndex;
   const GeometryRow row = *r;
   const std::uint32_t kind = row.Kind();
-  if (isFirstKind(kind)) {
-    if (beep) *beep = true;
-    return rowIndex;
-  }
-  if (!isKnownKind(kind)) {
-    ReportChartError(kCannotTake);
-    return rowIndex;
-  }
   const std::int32_t edge = row.EdgeIndex();
   std::int32_t segment = 0;
   if (kind == kRowVertex) {
@@ -292,15 +296,7 @@ int GeometrySheet::InsertVertexBefore(int rowIndex, bool* beep) {
   } else {
     segment = row.Backwards() ? 0 : m_topology->tables->edges.records[edge].vertexCount - 2;
   }
-  int code = 0;
-  {
-    EditFrame frame(*this, false);
-    code = ch_PointOutsideExtent(m_topology, {row.x, row.y}) ? 11
-                                                            : ch_InsertVertex(m_topology, edge, segment, {row.x, row.y});
-    if (code != 0) ReportChartError(code);
-    else AnnounceDone(true);
-  }
-  if (code == 0) Refill();
+  if (InsertRowPoint(row, edge, segment) == 0) Refill();
   return rowIndex;
 }
 

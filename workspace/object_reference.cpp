@@ -19,8 +19,6 @@ namespace {
 constexpr int kNode = 1;
 constexpr int kEdge = 2;
 constexpr int kFeature = 64;
-// An edition 2 feature identifier is ten bytes.
-constexpr std::size_t kEdition2IdSize = 10;
 
 ChElementRef Ref(std::int32_t index, int kind) { return static_cast<ChElementRef>(index) << 8 | static_cast<ChElementRef>(kind); }
 
@@ -124,16 +122,11 @@ std::optional<ChElementRef> FeatureIdRef(std::string_view text, std::size_t pos,
 std::optional<ChElementRef> Edition2IdRef(std::string_view original, std::size_t pos, ChFeatureTable* table) {
   const std::size_t close = original.find(']', pos);
   if (close == std::string_view::npos) return std::nullopt;
-  std::array<std::uint8_t, kEdition2IdSize> bytes{};
-  const std::size_t length = std::min(close - pos, kEdition2IdSize);
+  std::array<char, kChFeatureIdBytes> bytes{};
+  const std::size_t length = std::min(close - pos, kChFeatureIdBytes);
   for (std::size_t i = 0; i < length; ++i)
-    bytes[i] = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(original[pos + i])));
-  ChFeatureId id{};
-  id.agency = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-  id.number = static_cast<std::uint32_t>(bytes[2]) | static_cast<std::uint32_t>(bytes[3]) << 8 |
-              static_cast<std::uint32_t>(bytes[4]) << 16 | static_cast<std::uint32_t>(bytes[5]) << 24;
-  id.subdivision = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
-  id.extra = static_cast<std::uint16_t>(bytes[8] | bytes[9] << 8);
+    bytes[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(original[pos + i])));
+  const ChFeatureId id = ch_FeatureIdFromBytes(bytes);
   return FeatureRef(table, ch_FindFeatureById(table, &id));
 }
 

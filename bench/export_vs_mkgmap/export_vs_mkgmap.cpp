@@ -282,8 +282,11 @@ int runScaled(const std::string& given, const PackageFolders& folders) {
     const pid_t child = fork();
     if (child == 0) {
       const int code = runOnce(copies, false, keptPackage(folders, sizes[k]));
-      std::ofstream out(timings);
-      for (const std::string& line : timingLines()) out << line << "\n";
+      {
+        // Closed before _exit, which would drop what the stream still buffers.
+        std::ofstream out(timings);
+        for (const std::string& line : timingLines()) out << line << "\n";
+      }
       std::fflush(stdout);
       _exit(code);
     }

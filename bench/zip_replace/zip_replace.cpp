@@ -7,6 +7,7 @@
 // Usage: zip_replace [zip program [repetitions]]
 
 #include <minizip/zip.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +17,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
+#include "convert/conversion_job.h"
 #include "export/runtime/zip_members.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     fs::copy_file(original, ours, fs::copy_options::overwrite_existing);
     fs::copy_file(original, theirs, fs::copy_options::overwrite_existing);
     auto start = std::chrono::steady_clock::now();
-    const int replaced = ZipReplaceFiles(ours.c_str(), 1, files);
+    ConversionJob job;
+    const int replaced = ZipReplaceFiles(job, ours.c_str(), 1, files);
     ourTimes.push_back(secondsSince(start));
     start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "chart/model/attr_list.h"
@@ -65,15 +67,23 @@ bool liveRecord(const ChEdgeRecord& r) { return r.flags & kChElemLive; }
 bool liveRecord(const ChLineRecord& r) { return r.flags & kChElemLive; }
 bool liveRecord(const ChAreaRecord& r) { return r.flags & kChElemLive; }
 
+// The last live row below end, 0 when there is none.
 template <class Group>
-std::int32_t lastLive(const Group& g) {
-  for (std::int32_t i = g.count - 1; i >= 1; --i) {
+std::int32_t lastLiveBelow(const Group& g, std::int32_t end) {
+  for (std::int32_t i = end - 1; i >= 1; --i) {
     if (liveRecord(g.records[i])) return i;
   }
   return 0;
 }
 
-// Each hole takes the last live row of the table.
+template <class Group>
+std::int32_t lastLive(const Group& g) {
+  return lastLiveBelow(g, g.count);
+}
+
+// Each hole takes the last live row of the table. Rows behind the one just
+// moved are all free, so the search for the next goes on from there rather
+// than from the end (which made a table with many holes quadratic).
 template <class Group>
 bool fillElementHoles(Group& g, RenumberMap& map) {
   bool moved = false;
@@ -83,7 +93,7 @@ bool fillElementHoles(Group& g, RenumberMap& map) {
     moveRow(g, last, hole);
     map[static_cast<std::size_t>(last)] = static_cast<std::uint32_t>(hole);
     moved = true;
-    last = lastLive(g);
+    last = lastLiveBelow(g, last);
   }
   return moved;
 }
@@ -243,25 +253,72 @@ const DictHandle* blockDictionary(const ChFeatureTable& table, const ChAttrBlock
 
 bool blockLess(const ChAttrBlock& a, const ChAttrBlock& b) { return ch_CompareAttrBlocks(&a, &b) < 0; }
 
+// The order of ch_CompareAttrBlocks up to the list's first eight value bytes,
+// held beside the block's position: most blocks differ there, so sorting
+// rarely reads the lists (spread over the heap, a cache miss each).
+struct KeyedBlock {
+  std::uint16_t classCode;
+  std::uint8_t dictIndex;
+  bool hasList;
+  std::int32_t size;
+  std::uint64_t firstBytes;  // bytes 4 to 11 of the list (those of its size), big-endian
+  std::size_t position;
+};
+
+KeyedBlock keyedBlock(const ChAttrBlock& block, std::size_t position) {
+  KeyedBlock key{block.classCode, block.dictIndex, block.list != nullptr, 0, 0, position};
+  if (!block.list) return key;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.list);
+  key.size = static_cast<std::int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+  for (std::int32_t at = 4; at < 12; ++at)
+    key.firstBytes = key.firstBytes << 8 | (at < key.size ? bytes[at] : 0u);
+  return key;
+}
+
+bool blockKeyLess(const KeyedBlock& a, const KeyedBlock& b, const std::vector<ChAttrBlock>& blocks) {
+  if (a.classCode != b.classCode) return a.classCode < b.classCode;
+  if (a.dictIndex != b.dictIndex) return a.dictIndex < b.dictIndex;
+  if (a.hasList != b.hasList) return b.hasList;
+  if (a.size != b.size) return a.size < b.size;
+  if (a.firstBytes != b.firstBytes) return a.firstBytes < b.firstBytes;
+  return blockLess(blocks[a.position], blocks[b.position]);
+}
+
 // Identical blocks become one; blocks no live feature uses go. Every live
 // feature points at its block in the new array.
 void mergeAttributeBlocks(ChFeatureTable& table) {
   if (table.blockCount <= 0) return;
   const auto blockCount = static_cast<std::size_t>(table.blockCount);
   std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
+  // One order per class and dictionary: a chart has few classes and many blocks.
+  std::map<std::pair<std::uint16_t, std::uint32_t>, ChAttrOrder> orders;
   for (ChAttrBlock& block : blocks) {
-    if (block.list && block.classCode != 0)
-      ch_SortAttrList(block.classCode, block.list, blockDictionary(table, block));
+    if (!block.list || block.classCode == 0) continue;
+    const auto key = std::make_pair(block.classCode, static_cast<std::uint32_t>(block.dictIndex));
+    auto order = orders.find(key);
+    if (order == orders.end())
+      order = orders.emplace(key, ChAttrOrder(block.classCode, blockDictionary(table, block))).first;
+    ch_SortAttrListInOrder(block.list, order->second);
   }
-  std::stable_sort(blocks.begin(), blocks.end(), blockLess);
-  // Unique blocks in front, repeats behind (their lists are freed below).
+  std::vector<KeyedBlock> sorted;
+  sorted.reserve(blockCount);
+  for (std::size_t k = 0; k < blockCount; ++k) sorted.push_back(keyedBlock(blocks[k], k));
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const KeyedBlock& a, const KeyedBlock& b) { return blockKeyLess(a, b, blocks); });
+  // Unique blocks in front, repeats behind (their lists are freed below); the
+  // unique block of each old position is noted on the way.
   std::vector<ChAttrBlock> unique, dropped;
-  for (const ChAttrBlock& block : blocks) {
+  std::vector<std::int32_t> uniqueOf(blockCount, -1);
+  for (const KeyedBlock& key : sorted) {
+    const ChAttrBlock& block = blocks[key.position];
     if (!unique.empty() && ch_CompareAttrBlocks(&unique.back(), &block) == 0) dropped.push_back(block);
     else unique.push_back(block);
+    uniqueOf[key.position] = static_cast<std::int32_t>(unique.size()) - 1;
   }
   std::vector<std::int32_t> users(unique.size(), 0);
   auto find = [&](const ChAttrBlock& block) {
+    if (&block >= table.blocks && &block < table.blocks + blockCount)
+      return uniqueOf[static_cast<std::size_t>(&block - table.blocks)];
     const auto it = std::lower_bound(unique.begin(), unique.end(), block, blockLess);
     return it != unique.end() && ch_CompareAttrBlocks(&*it, &block) == 0 ? static_cast<std::int32_t>(it - unique.begin()) : -1;
   };

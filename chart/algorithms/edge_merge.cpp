@@ -173,6 +173,8 @@ int ch_ComparePointRuns(const ChPointRun* first, const ChPointRun* second) {
     for (const bool isX : {true, false}) {
       const auto a = static_cast<std::uint32_t>(isX ? first->vertices[i].x : first->vertices[i].y);
       const auto b = static_cast<std::uint32_t>(isX ? second->vertices[i].x : second->vertices[i].y);
+      // Equal runs share long prefixes: only a differing coordinate is taken apart.
+      if (a == b) continue;
       // Stored little-endian: the low byte comes first.
       for (int shift = 0; shift < 32; shift += 8) {
         const std::uint32_t byteA = (a >> shift) & 0xFF, byteB = (b >> shift) & 0xFF;

@@ -10,6 +10,7 @@
 #include "chart/model/feature_edit.h"
 #include "chart/model/index_build.h"
 #include "chart/model/list_copy.h"
+#include "chart/model/nodes_by_position.h"
 #include "chart/model/vertex_block.h"
 
 namespace md = chart::model::detail;
@@ -17,11 +18,14 @@ using chart::model::isLiveElement;
 
 namespace {
 
-std::int32_t nodeForSplit(ChTopology* topology, _xy_ position, int nodeMode) {
+std::int32_t nodeForSplit(ChTopology* topology, _xy_ position, int nodeMode, chart::model::NodesByPosition* nodes) {
   std::int32_t node = 0;
-  if (nodeMode == kChSplitUsedNode) node = ch_FindUsedNodeAtStrict(topology, position);
-  else if (nodeMode == kChSplitAnyNode) node = ch_FindUsedNodeAt(topology, position);
-  if (node == 0 && ch_CreateConnectedNode(topology, &node, position) != CH_OK) return 0;
+  if (nodeMode == kChSplitUsedNode) node = nodes ? nodes->usedAt(position) : ch_FindUsedNodeAtStrict(topology, position);
+  else if (nodeMode == kChSplitAnyNode) node = nodes ? nodes->anyAt(position) : ch_FindUsedNodeAt(topology, position);
+  if (node != 0) return node;
+  if (ch_CreateConnectedNode(topology, &node, position) != CH_OK) return 0;
+  // A freed slot may have been taken: the index files appended nodes itself.
+  if (nodes) nodes->refile(node);
   return node;
 }
 
@@ -134,7 +138,7 @@ void moveFeatures(_chart_* chart, ChTopology* topology, std::int32_t edge, Split
 }  // namespace
 
 std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t edge, std::int32_t k,
-                              const _xy_* point, int nodeMode) {
+                              const _xy_* point, int nodeMode, chart::model::NodesByPosition* nodes) {
   if (!topology && chart) topology = &chart->topology;
   if (!isLiveElement(topology, kChKindEdge, edge)) return 0;
   const ChEdgeRecord& record = topology->tables->edges.records[edge];
@@ -151,7 +155,7 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
   const std::int32_t beginNode = record.beginNode, endNode = record.endNode;
   const int orientation = (record.flags & kChElemClosedRing) ? ((record.flags & kChElemOrientation) ? 1 : -1) : 0;
   const _xy_ position = atPoint ? *point : v[k];
-  const std::int32_t node = nodeForSplit(topology, position, nodeMode);
+  const std::int32_t node = nodeForSplit(topology, position, nodeMode, nodes);
   if (node == 0) return 0;
 
   // First part: V0 .. Vm, then the node; second: the node, Vs .. Vn-1.
@@ -189,6 +193,6 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
 }
 
 std::int32_t ch_SplitEdgeAt(_chart_* chart, ChTopology* topology, std::int32_t edge, std::int32_t k,
-                            const _xy_* point) {
-  return ch_SplitEdgeCore(chart, topology, edge, k, point, kChSplitAnyNode);
+                            const _xy_* point, chart::model::NodesByPosition* nodes) {
+  return ch_SplitEdgeCore(chart, topology, edge, k, point, kChSplitAnyNode, nodes);
 }

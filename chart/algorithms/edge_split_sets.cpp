@@ -8,6 +8,7 @@
 #include "chart/geometry/ring_view.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "support/tool/tool_heap.h"
 
@@ -46,7 +47,8 @@ bool contains(const EdgeList& sorted, std::int32_t value) {
 
 // Splits one pair with room for its new parts at the ends of both lists;
 // returns the counted splits, -1 when memory fails.
-std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeList& outA, EdgeList& outB) {
+std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeList& outA, EdgeList& outB,
+                           chart::model::NodesByPosition* nodes = nullptr) {
   const std::int64_t room = static_cast<std::int64_t>(vertexCountOf(&chart->topology, a)) *
                             vertexCountOf(&chart->topology, b);
   if (room > INT32_MAX / 8 || !outA.reserve(outA.size() + static_cast<std::int32_t>(room)) ||
@@ -54,7 +56,7 @@ std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeL
     return -1;
   std::int32_t addedA = 0, addedB = 0;
   const std::int32_t counted = ch_SplitEdgePairAtCrossings(chart, &addedB, &addedA, a, b, outA.data() + outA.size(),
-                                                           outB.data() + outB.size());
+                                                           outB.data() + outB.size(), nodes);
   outA.resize(outA.size() + addedA);
   outB.resize(outB.size() + addedB);
   return counted;
@@ -190,7 +192,8 @@ class ListIndex {
 }  // namespace
 
 std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, std::int32_t* added1, std::int32_t e1,
-                                         std::int32_t e2, std::int32_t* out1, std::int32_t* out2) {
+                                         std::int32_t e2, std::int32_t* out1, std::int32_t* out2,
+                                         chart::model::NodesByPosition* nodes) {
   std::int32_t n1 = 0, n2 = 0, splits = 0;
   if (chart && out1 && out2 && e1 != e2) {
     ChTopology* topology = &chart->topology;
@@ -205,7 +208,7 @@ std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, s
       auto splitSide = [&](std::int32_t edge, std::int32_t pos, const _xy_& pt, std::int32_t* out, std::int32_t& n) {
         const bool atPoint = !ch_IsNullPoint(pt);
         if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) return;
-        const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr);
+        const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr, nodes);
         if (part == 0 || n >= room) return;
         out[n++] = part;
         if (atPoint) ++counted;
@@ -228,6 +231,9 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
   EdgeList first(topology), second(topology);
   if (!copyInto(first, count1, list1) || !copyInto(second, count2, list2)) return;
   ListIndex index(topology, second, first.size() + second.size());
+  // Nodes are only added while the lists are split, so one index of their
+  // positions serves every split of the run.
+  chart::model::NodesByPosition nodes(topology);
   std::vector<std::int32_t> near;
   bool counted = true;
   while (counted) {
@@ -249,7 +255,7 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
         const std::int32_t b = second[j];
         if (a == b || !edgeBoxesOverlap(topology, a, b)) return true;
         const std::int32_t before = second.size();
-        const std::int32_t splits = splitPairInto(chart, a, b, first, second);
+        const std::int32_t splits = splitPairInto(chart, a, b, first, second, &nodes);
         if (splits < 0) return false;
         counted = counted || splits > 0;
         if (second.size() != before || splits > 0) index.refile(j);

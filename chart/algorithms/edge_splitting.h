@@ -10,6 +10,10 @@
 
 #include "chart/model/chart_handle.h"
 
+namespace chart::model {
+class NodesByPosition;
+}
+
 // Which node a split takes at its position.
 inline constexpr int kChSplitNewNode = 0;      // always a new connected node
 inline constexpr int kChSplitUsedNode = 1;     // a live node there that has edges, else a new one
@@ -17,18 +21,22 @@ inline constexpr int kChSplitAnyNode = 2;      // the first there with edges, el
 
 // Splits at vertex k (an inner vertex), or with a point at that point inside
 // segment k. A null topology means the chart's; a null chart leaves the
-// features alone. The new edge's index, or 0 when nothing was split.
+// features alone. The new edge's index, or 0 when nothing was split. A run
+// of splits may pass an index of the nodes by position that it keeps over
+// the run, which finds the node at the split point without a scan of every
+// node (null: the scan).
 std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t edge, std::int32_t k,
-                              const _xy_* point, int nodeMode);
+                              const _xy_* point, int nodeMode, chart::model::NodesByPosition* nodes = nullptr);
 std::int32_t ch_SplitEdgeAt(_chart_* chart, ChTopology* topology, std::int32_t edge, std::int32_t k,
-                            const _xy_* point);
+                            const _xy_* point, chart::model::NodesByPosition* nodes = nullptr);
 
 // Splits two edges at their crossings until none is left; the new parts of
 // e1 go to out1 and of e2 to out2 (room for vertex count of e1 x of e2
 // each), their numbers to *added1 and *added2. Returns the number of splits
 // at new points (splits on existing vertices are made but not counted).
 std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, std::int32_t* added1, std::int32_t e1,
-                                         std::int32_t e2, std::int32_t* out1, std::int32_t* out2);
+                                         std::int32_t e2, std::int32_t* out1, std::int32_t* out2,
+                                         chart::model::NodesByPosition* nodes = nullptr);
 
 // Every edge of the first list against every edge of the second, new parts
 // included, until a pass splits nothing at a new point.

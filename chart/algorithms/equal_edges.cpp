@@ -109,11 +109,37 @@ namespace {
 
 // ---- Equal edges --------------------------------------------------------------------
 
+// The order of ch_ComparePointRuns up to the first vertex, held beside the
+// run: most runs differ there, so sorting rarely reads the vertices (spread
+// over the whole chart, a cache miss each). A coordinate's bytes compared from
+// the lowest are its byte-swapped value compared as a number.
+struct KeyedRun {
+  std::uint32_t byteLength, firstX, firstY;
+  ChPointRun run;
+};
+
+std::uint32_t lowByteFirst(std::int32_t value) {
+  const auto v = static_cast<std::uint32_t>(value);
+  return (v & 0xFF) << 24 | (v & 0xFF00) << 8 | (v >> 8 & 0xFF00) | v >> 24;
+}
+
+KeyedRun keyedRun(const ChPointRun& run) {
+  const bool any = run.byteLength >= 8;
+  return {run.byteLength, any ? lowByteFirst(run.vertices[0].x) : 0, any ? lowByteFirst(run.vertices[0].y) : 0, run};
+}
+
+bool keyedLess(const KeyedRun& a, const KeyedRun& b) {
+  if (a.byteLength != b.byteLength) return a.byteLength < b.byteLength;
+  if (a.firstX != b.firstX) return a.firstX < b.firstX;
+  if (a.firstY != b.firstY) return a.firstY < b.firstY;
+  return ch_ComparePointRuns(&a.run, &b.run) < 0;
+}
+
 // Maps every edge that has the vertices of another (either way round) onto
 // the first of its kind: +k same direction, -k reversed; 0 kept.
 bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed) {
   const ChEdgeGroup& edges = topology->tables->edges;
-  std::vector<ChPointRun> runs;
+  std::vector<KeyedRun> runs;
   std::size_t total = 0;
   for (std::int32_t e = edges.count - 1; e >= 1; --e) {
     const ChEdgeRecord& r = edges.records[e];
@@ -128,22 +154,21 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
     _xy_* back = reversed.data() + used;
     std::reverse_copy(r.vertices, r.vertices + r.vertexCount, back);
     used += static_cast<std::size_t>(r.vertexCount);
-    runs.push_back({bytes, e, r.vertices});
-    runs.push_back({bytes, -e, back});
+    runs.push_back(keyedRun({bytes, e, r.vertices}));
+    runs.push_back(keyedRun({bytes, -e, back}));
   }
-  std::stable_sort(runs.begin(), runs.end(),
-                   [](const ChPointRun& a, const ChPointRun& b) { return ch_ComparePointRuns(&a, &b) < 0; });
+  std::stable_sort(runs.begin(), runs.end(), keyedLess);
   bool any = false;
   for (std::size_t leader = 0; leader < runs.size();) {
     std::size_t next = leader + 1;
-    while (next < runs.size() && ch_ComparePointRuns(&runs[leader], &runs[next]) == 0) ++next;
+    while (next < runs.size() && ch_ComparePointRuns(&runs[leader].run, &runs[next].run) == 0) ++next;
     for (std::size_t i = leader + 1; i < next; ++i) {
-      std::int32_t a = runs[leader].edge;
+      std::int32_t a = runs[leader].run.edge;
       if (map[static_cast<std::size_t>(std::abs(a))] != 0) {
         const std::int32_t target = map[static_cast<std::size_t>(std::abs(a))];
         a = a < 0 ? -target : target;
       }
-      const std::int32_t b = runs[i].edge;
+      const std::int32_t b = runs[i].run.edge;
       if (a == -b || std::abs(a) == std::abs(b)) continue;
       map[static_cast<std::size_t>(std::abs(b))] = b > 0 ? a : -a;
       any = true;

@@ -1,6 +1,8 @@
 #include "chart/algorithms/feature_cutting.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "chart/geometry/edge_chains.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_contact.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
@@ -22,12 +25,77 @@
 #include "support/tool/host_callbacks.h"
 #include "support/tool/tool_heap.h"
 
+using chart::geometry::detail::extentsOverlap;
 using chart::model::isLiveElement;
 
 namespace {
 
 // Edges longer than this are cut into pieces for the work and joined again after it.
 constexpr std::int32_t kCutPieceVertices = 256;
+constexpr std::int32_t kMostGridSide = 256;
+
+// Boxes filed by the cells of a fixed grid over them all, to ask whether a
+// box meets any of them without looking at each.
+class BoxGrid {
+ public:
+  explicit BoxGrid(std::vector<ChExtent> boxes) : m_boxes(std::move(boxes)) {
+    if (m_boxes.empty()) return;
+    m_all = m_boxes.front();
+    for (const ChExtent& b : m_boxes)
+      m_all = {std::min(m_all.xmin, b.xmin), std::min(m_all.ymin, b.ymin), std::max(m_all.xmax, b.xmax),
+               std::max(m_all.ymax, b.ymax)};
+    m_side = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::sqrt(double(m_boxes.size()))), 1, kMostGridSide);
+    m_cellWidth = (std::int64_t{m_all.xmax} - m_all.xmin) / m_side + 1;
+    m_cellHeight = (std::int64_t{m_all.ymax} - m_all.ymin) / m_side + 1;
+    m_cells.resize(static_cast<std::size_t>(m_side * m_side));
+    for (std::size_t k = 0; k < m_boxes.size(); ++k) {
+      const Cells c = cellsOf(m_boxes[k]);
+      for (std::int64_t y = c.y0; y <= c.y1; ++y)
+        for (std::int64_t x = c.x0; x <= c.x1; ++x) m_cells[cellAt(x, y)].push_back(static_cast<std::uint32_t>(k));
+    }
+  }
+
+  bool meets(const ChExtent& box) const {
+    if (m_boxes.empty() || !extentsOverlap(box, m_all)) return false;
+    const Cells c = cellsOf(box);
+    for (std::int64_t y = c.y0; y <= c.y1; ++y)
+      for (std::int64_t x = c.x0; x <= c.x1; ++x)
+        for (const std::uint32_t k : m_cells[cellAt(x, y)])
+          if (extentsOverlap(m_boxes[k], box)) return true;
+    return false;
+  }
+
+ private:
+  struct Cells {
+    std::int64_t x0, y0, x1, y1;
+  };
+  std::int64_t cellOf(std::int64_t offset, std::int64_t width) const {
+    return std::clamp<std::int64_t>(offset / width, 0, m_side - 1);
+  }
+  Cells cellsOf(const ChExtent& box) const {
+    return {cellOf(std::int64_t{box.xmin} - m_all.xmin, m_cellWidth),
+            cellOf(std::int64_t{box.ymin} - m_all.ymin, m_cellHeight),
+            cellOf(std::int64_t{box.xmax} - m_all.xmin, m_cellWidth),
+            cellOf(std::int64_t{box.ymax} - m_all.ymin, m_cellHeight)};
+  }
+  std::size_t cellAt(std::int64_t x, std::int64_t y) const { return static_cast<std::size_t>(y * m_side + x); }
+
+  std::vector<ChExtent> m_boxes;
+  ChExtent m_all{};
+  std::int64_t m_side = 1, m_cellWidth = 1, m_cellHeight = 1;
+  std::vector<std::vector<std::uint32_t>> m_cells;
+};
+
+// The extent of an edge's vertices (its stored box may be out of date).
+bool vertexExtent(const ChEdgeRecord& edge, ChExtent* box) {
+  if (edge.vertexCount <= 0 || !edge.vertices) return false;
+  *box = {edge.vertices[0].x, edge.vertices[0].y, edge.vertices[0].x, edge.vertices[0].y};
+  for (std::int32_t i = 1; i < edge.vertexCount; ++i) {
+    const _xy_ p = edge.vertices[i];
+    *box = {std::min(box->xmin, p.x), std::min(box->ymin, p.y), std::max(box->xmax, p.x), std::max(box->ymax, p.y)};
+  }
+  return true;
+}
 
 class FeatureCut {
  public:
@@ -50,6 +118,7 @@ class FeatureCut {
   void cutPoint(std::int32_t row, std::int32_t node);
   int cutSoundings(std::int32_t row, std::int32_t edge);
   void noteEdgesMeetingAreas(const ChElementRef* refs, std::int32_t count);
+  bool nearAreaRings(std::int32_t edge);
   void noteFeatureEdges(std::int32_t row);
   void splitAtBoundaries();
   int cutLineFeature(std::int32_t row);
@@ -60,6 +129,17 @@ class FeatureCut {
   int setGeometry(std::int32_t row, ChElementRef ref);
   void step() {
     if (m_progress) Tool_ProgressStep();
+  }
+  // Rows go to the deletion list once the cut is decided; the second pass asks
+  // for many rows whether they are on it.
+  void deleteLater(std::int32_t row) {
+    m_toDelete.push_back(row);
+    if (row < 0) return;
+    if (static_cast<std::size_t>(row) >= m_deleting.size()) m_deleting.resize(static_cast<std::size_t>(row) + 1, false);
+    m_deleting[static_cast<std::size_t>(row)] = true;
+  }
+  bool deleting(std::int32_t row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < m_deleting.size() && m_deleting[static_cast<std::size_t>(row)];
   }
 
   _chart_* m_chart;
@@ -74,6 +154,8 @@ class FeatureCut {
   std::vector<std::int32_t> m_toDelete;      // feature rows
   std::vector<std::int32_t> m_bare;          // rows without geometry and links before the cut
   std::vector<std::uint32_t> m_noted;        // edges to split at the area boundaries
+  std::vector<bool> m_deleting;              // by row: in m_toDelete
+  std::unique_ptr<BoxGrid> m_ringEdges;      // boxes of the areas' ring edges
 };
 
 // ---- Locating -----------------------------------------------------------------------------
@@ -134,7 +216,7 @@ void FeatureCut::joinPieces() {
 
 void FeatureCut::cutPoint(std::int32_t row, std::int32_t node) {
   const ChNodeRecord& record = m_topology->tables->nodes.records[node];
-  if (!pointKept({record.x, record.y})) m_toDelete.push_back(row);
+  if (!pointKept({record.x, record.y})) deleteLater(row);
 }
 
 int FeatureCut::cutSoundings(std::int32_t row, std::int32_t edge) {
@@ -149,7 +231,7 @@ int FeatureCut::cutSoundings(std::int32_t row, std::int32_t edge) {
   }
   if (gonePoints.empty()) return CH_OK;
   if (keptPoints.empty()) {
-    m_toDelete.push_back(row);
+    deleteLater(row);
     return CH_OK;
   }
   const int set = ch_SetEdgeVertices(m_topology, edge, static_cast<std::int32_t>(keptPoints.size()), keptPoints.data(),
@@ -160,8 +242,35 @@ int FeatureCut::cutSoundings(std::int32_t row, std::int32_t edge) {
                          goneDepths.data());
 }
 
+// False when the edge's vertices lie clear of every box of the areas' ring
+// edges: no segment pair of the edge and a ring then passes the box test of
+// the ring walk, so the edge meets no ring. Most edges of a large chart lie
+// far from the cutting areas' boundaries.
+bool FeatureCut::nearAreaRings(std::int32_t edge) {
+  if (!m_ringEdges) {
+    std::vector<ChExtent> boxes;
+    for (const std::int32_t area : m_areas) {
+      const ChAreaRecord& record = m_topology->tables->areas.records[area];
+      for (std::int32_t r = 0; r < record.refCount; ++r) {
+        chart::geometry::detail::RingView view;
+        chart::geometry::detail::viewRing(m_topology, record.refs[r], view);
+        if (!view.live) continue;
+        for (std::int32_t k = 0; k < view.count; ++k) {
+          const std::int32_t ringEdge = chRefIndex(view.list()[k]);
+          if (isLiveElement(m_topology, kChKindEdge, ringEdge))
+            boxes.push_back(m_topology->tables->edges.records[ringEdge].box);
+        }
+      }
+    }
+    m_ringEdges = std::make_unique<BoxGrid>(std::move(boxes));
+  }
+  ChExtent box{};
+  return vertexExtent(m_topology->tables->edges.records[edge], &box) && m_ringEdges->meets(box);
+}
+
 void FeatureCut::noteEdgesMeetingAreas(const ChElementRef* refs, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
+    if (!nearAreaRings(chRefIndex(refs[i]))) continue;
     const ChElementRef edgeRing = chMakeRef(chRefIndex(refs[i]), kChKindEdge);
     bool meets = false;
     for (auto area = m_areas.rbegin(); area != m_areas.rend() && !meets; ++area) {
@@ -224,7 +333,7 @@ int FeatureCut::cutLineFeature(std::int32_t row) {
                             }),
              kept.end());
   if (kept.empty()) {
-    m_toDelete.push_back(row);
+    deleteLater(row);
     return CH_OK;
   }
   const ChElementRef oldRef = record->geomRef;
@@ -254,7 +363,7 @@ int FeatureCut::cutAreaFeature(std::int32_t row, std::int32_t area) {
   // A failed subtraction is no count of pieces: the cut fails.
   if (n < 0) return CH_NO_MEMORY;
   if (n == 0) {
-    m_toDelete.push_back(row);
+    deleteLater(row);
     return CH_OK;
   }
   if (n == 1 && pieces[0] == area) return CH_OK;
@@ -334,7 +443,7 @@ int FeatureCut::run() {
     const std::int32_t row = m_features[i];
     const ChFeature* record = ch_FeatureAt(m_table, row);
     if (!record || !(record->flags & kChFeatureLive) || !ch_FeatureHasGeometry(record)) continue;
-    if (std::find(m_toDelete.begin(), m_toDelete.end(), row) != m_toDelete.end()) continue;
+    if (deleting(row)) continue;
     const ChElementRef ref = record->geomRef;
     const std::uint32_t kind = chart::model::tableKind(ref);
     if (kind == kChKindArea) result = cutAreaFeature(row, chRefIndex(ref));

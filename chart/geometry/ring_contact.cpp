@@ -1,6 +1,10 @@
 #include "chart/geometry/ring_contact.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <utility>
+#include <vector>
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/predicates.h"
@@ -145,12 +149,63 @@ bool ringCursorFor(const ChTopology* topology, std::int32_t index, std::uint32_t
   return ch_RingCursorInitRing(cursor, index, topology, (kind & kChKindEdge) ? kChKindEdge : kChKindLine) == 0;
 }
 
+// Rings with at least this many segments have their segment pairs found by
+// a sweep over the segments' extents rather than by trying every pair.
+constexpr std::size_t kSweptRingSegments = 48;
+
+// The pairs (first, second), first before second in ring order, of the
+// segments whose extents overlap and whose edges' extents overlap, in the
+// order the pair walk meets them. A pair whose segment extents are disjoint
+// has no contact, so walking only these pairs decides what walking all does.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(
+    const std::vector<ChRingCursor>& segments) {
+  std::vector<ChExtent> boxes;
+  boxes.reserve(segments.size());
+  ChExtent all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const ChRingCursor& c : segments) {
+    boxes.push_back(segmentExtent(*c.start, *c.end));
+    const ChExtent& b = boxes.back();
+    all = {std::min(all.xmin, b.xmin), std::min(all.ymin, b.ymin), std::max(all.xmax, b.xmax),
+           std::max(all.ymax, b.ymax)};
+  }
+  // Swept along the ring's longer side, where the extents spread most.
+  const bool alongX = std::int64_t{all.xmax} - all.xmin >= std::int64_t{all.ymax} - all.ymin;
+  const auto low = [&](std::uint32_t k) { return alongX ? boxes[k].xmin : boxes[k].ymin; };
+  const auto high = [&](std::uint32_t k) { return alongX ? boxes[k].xmax : boxes[k].ymax; };
+  std::vector<std::uint32_t> order(segments.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return low(a) < low(b); });
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const std::uint32_t a = order[at];
+    for (std::size_t next = at + 1; next < order.size() && low(order[next]) <= high(a); ++next) {
+      const std::uint32_t b = order[next];
+      if (!extentsOverlap(boxes[a], boxes[b])) continue;
+      if (!extentsOverlap(segments[a].edge->box, segments[b].edge->box)) continue;
+      pairs.emplace_back(std::min(a, b), std::max(a, b));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 // Every pair of segments of one ring, the second after the first, except
 // pairs on edges whose extents are disjoint. visit(c1, c2) says whether to go on.
 template <class Visit>
 void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
   ChRingCursor c1;
   if (!ringCursorFor(topology, index, kind, &c1)) return;
+  if (static_cast<std::size_t>(chart::model::ringSegmentCount(c1)) >= kSweptRingSegments) {
+    std::vector<ChRingCursor> segments;
+    do {
+      segments.push_back(c1);
+    } while (ch_RingCursorNext(&c1) == 0);
+    for (const auto& [first, second] : overlappingSegmentPairs(segments)) {
+      ChRingCursor a = segments[first], b = segments[second];
+      if (visit(a, b) == PairVerdict::Stop) return;
+    }
+    return;
+  }
   do {
     ChRingCursor c2 = c1;
     if (ch_RingCursorNext(&c2) != 0) continue;

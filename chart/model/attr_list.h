@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "chart/model/feature_types.h"
@@ -99,6 +100,22 @@ std::vector<std::int16_t> ch_ClassAttributeCodes(std::uint16_t classCode, const 
 // of its "group_S" list; other codes are dropped, repeated codes keep their
 // first value. The new count; 0 for a missing or empty list; -1 no memory.
 int ch_SortAttrList(std::uint16_t classCode, ChAttrList* list, const DictHandle* dictionary);
+
+// The order ch_SortAttrList gives the lists of one class: each distinct code
+// of ch_ClassAttributeCodes with its place. Whoever sorts many lists makes it
+// once per class and dictionary instead of asking the dictionary per list.
+class ChAttrOrder {
+ public:
+  ChAttrOrder(std::uint16_t classCode, const DictHandle* dictionary);
+  // The code's place, -1 when the class has no such attribute.
+  int placeOf(std::int16_t code) const;
+
+ private:
+  std::vector<std::pair<std::int16_t, int>> m_places;  // by code
+};
+// ch_SortAttrList with the class's order made beforehand. A list already in
+// that order (each code once, nothing else) is left untouched.
+int ch_SortAttrListInOrder(ChAttrList* list, const ChAttrOrder& order);
 
 // ---- Whole-table uses ----------------------------------------------------------------------
 

@@ -31,28 +31,81 @@ std::vector<std::int16_t> ch_ClassAttributeCodes(std::uint16_t classCode, const 
   return codes;
 }
 
-int ch_SortAttrList(std::uint16_t classCode, ChAttrList* list, const DictHandle* dictionary) {
+ChAttrOrder::ChAttrOrder(std::uint16_t classCode, const DictHandle* dictionary) {
+  // A code the dictionary names twice (among the class's attributes and in
+  // "group_S") takes its first place.
+  for (const std::int16_t code : ch_ClassAttributeCodes(classCode, dictionary)) {
+    if (placeOf(code) >= 0) continue;
+    const auto at = std::lower_bound(m_places.begin(), m_places.end(), code,
+                                     [](const std::pair<std::int16_t, int>& p, std::int16_t c) { return p.first < c; });
+    m_places.insert(at, {code, static_cast<int>(m_places.size())});
+  }
+}
+
+int ChAttrOrder::placeOf(std::int16_t code) const {
+  const auto at = std::lower_bound(m_places.begin(), m_places.end(), code,
+                                   [](const std::pair<std::int16_t, int>& p, std::int16_t c) { return p.first < c; });
+  return at != m_places.end() && at->first == code ? at->second : -1;
+}
+
+namespace {
+
+// True when the list reads whole (every value inside its stored size, which
+// the values fill exactly) and its codes keep strictly rising places: sorting
+// it would write the same bytes again.
+bool inOrder(const ChAttrList* list, const ChAttrOrder& order) {
+  chart::model::AttrCursor cursor(list);
+  std::uint32_t read = 0, bytes = kAttrListHeaderBytes;
+  int last = -1;
+  while (cursor.next()) {
+    const int place = order.placeOf(cursor.code());
+    if (place <= last) return false;
+    last = place;
+    ++read;
+    bytes += cursor.valueBytes();
+  }
+  return read == attrListCount(list) && bytes == attrListSize(list);
+}
+
+}  // namespace
+
+int ch_SortAttrListInOrder(ChAttrList* list, const ChAttrOrder& order) {
   if (!list || attrListCount(list) == 0) return 0;
+  if (inOrder(list, order)) return attrListCount(list);
   const std::uint32_t size = attrListSize(list);
   std::vector<std::uint8_t> copy;
+  struct Kept {
+    int place;
+    std::int16_t code;
+    std::uint8_t type;
+    const std::uint8_t* data;
+  };
+  std::vector<Kept> kept;
   try {
     copy.assign(attrListBytes(list), attrListBytes(list) + size);
+    chart::model::AttrCursor cursor(reinterpret_cast<const ChAttrList*>(copy.data()));
+    while (cursor.next()) {
+      const int place = order.placeOf(cursor.code());
+      if (place >= 0) kept.push_back({place, cursor.code(), cursor.type(), cursor.data()});
+    }
   } catch (const std::bad_alloc&) {
     return -1;
   }
-  const auto* original = reinterpret_cast<const ChAttrList*>(copy.data());
+  // Repeated codes keep their first value: a stable sort puts it in front of
+  // its repeats, which are then skipped.
+  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.place < b.place; });
   std::memset(list, 0, size);
   setAttrListHeader(list, kAttrListHeaderBytes, 0);
-  // A code named twice by the dictionary (among the class's attributes and in
-  // "group_S") is written once, so the sorted list never outgrows the old one.
-  std::vector<std::int16_t> written;
-  for (const std::int16_t code : ch_ClassAttributeCodes(classCode, dictionary)) {
-    if (std::find(written.begin(), written.end(), code) != written.end()) continue;
-    std::uint8_t type = 0;
-    const std::uint8_t* data = ch_FindAttrValue(original, code, &type);
-    if (!data) continue;
-    ch_AttrListAppend(&list, code, type, data, nullptr);
-    written.push_back(code);
+  int last = -1;
+  for (const Kept& value : kept) {
+    if (value.place == last) continue;
+    ch_AttrListAppend(&list, value.code, value.type, value.data, nullptr);
+    last = value.place;
   }
   return attrListCount(list);
+}
+
+int ch_SortAttrList(std::uint16_t classCode, ChAttrList* list, const DictHandle* dictionary) {
+  if (!list || attrListCount(list) == 0) return 0;
+  return ch_SortAttrListInOrder(list, ChAttrOrder(classCode, dictionary));
 }

@@ -295,7 +295,7 @@ class DeltaApplier {
 
   bool setRow(std::int32_t row) {
     const std::uint32_t block = m_in.u32le();
-    std::uint8_t id[kIdBytes];
+    std::array<char, kIdBytes> id{};
     const std::uint8_t* idWords = m_in.bytes(padded(kIdBytes));
     const std::uint32_t userValue = m_in.u32le();
     ChFeature record{};
@@ -309,7 +309,7 @@ class DeltaApplier {
       return false;
     }
     if (block != kNoBlock && block >= static_cast<std::uint32_t>(m_table.blockCount)) return false;
-    std::memcpy(id, idWords, kIdBytes);
+    std::memcpy(id.data(), idWords, kIdBytes);
     record.reserved4 = static_cast<std::uint8_t>(reserved4);
     record.version = static_cast<std::uint16_t>(version);
     record.linkCount = linkCount;
@@ -330,8 +330,7 @@ class DeltaApplier {
     if (m_table.records[row].geomRef != record.geomRef) m_geometryChanged = true;
     clearRow(row);
     m_table.records[row] = record;
-    m_table.ids[row] = ChFeatureId{platform::bytes::loadU16le(id), platform::bytes::loadU32le(id + 2),
-                                   platform::bytes::loadU16le(id + 6), platform::bytes::loadU16le(id + 8)};
+    m_table.ids[row] = ch_FeatureIdFromBytes(id);
     if (m_table.userValues) m_table.userValues[row] = userValue;
     m_table.linkLists[row] = links;
     if (!(record.flags & kChFeatureLive)) m_table.freeRowHint = std::min(m_table.freeRowHint, row);

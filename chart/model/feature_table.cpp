@@ -11,6 +11,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/held_updates.h"
+#include "platform/bytes/byte_io.h"
 
 using chart::model::detail::resizeZeroed;
 
@@ -214,6 +215,12 @@ std::array<char, kChFeatureIdBytes> ch_FeatureIdBytes(const ChFeatureId& id) {
   put(6, id.subdivision, 2);
   put(8, id.extra, 2);
   return bytes;
+}
+
+ChFeatureId ch_FeatureIdFromBytes(const std::array<char, kChFeatureIdBytes>& bytes) {
+  using platform::bytes::loadU16le;
+  using platform::bytes::loadU32le;
+  return ChFeatureId{loadU16le(&bytes[0]), loadU32le(&bytes[2]), loadU16le(&bytes[6]), loadU16le(&bytes[8])};
 }
 
 std::string ch_Edition2Name(const ChFeatureId& id) {

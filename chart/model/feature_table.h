@@ -127,6 +127,8 @@ inline constexpr std::size_t kChFeatureIdBytes = 10;
 // The identifier's bytes in stored order, little-endian; in S-57 edition 2
 // they are the feature record's name.
 std::array<char, kChFeatureIdBytes> ch_FeatureIdBytes(const ChFeatureId& id);
+// The identifier those bytes hold (the reverse of ch_FeatureIdBytes).
+ChFeatureId ch_FeatureIdFromBytes(const std::array<char, kChFeatureIdBytes>& bytes);
 // The edition 2 name as text: the bytes up to the first zero byte (a zero
 // cannot travel in a text line; shorter names are zero-padded).
 std::string ch_Edition2Name(const ChFeatureId& id);

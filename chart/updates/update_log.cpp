@@ -3,8 +3,6 @@
 // code page 1252 (the angle texts' degree sign, dictionary texts) and handed
 // out as UTF-8.
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "chart/model/attr_list.h"
@@ -20,6 +18,7 @@
 #include "support/dictionary/dict_values.h"
 #include "support/geodesy/angle_text.h"
 #include "support/tool/options.h"
+#include "support/tool/printf_text.h"
 
 namespace {
 
@@ -31,21 +30,14 @@ using chart::updates::detail::kModify;
 constexpr std::uint16_t kLogWideIndex = 0xFFFF;
 constexpr std::uint32_t kCodePageLog = 1252;
 
-std::string format(const char* pattern, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  return buffer;
-}
+using tool::printfText;
 
 std::string nameText(const ChRecordName& name) {
   switch (name.kind) {
-    case 110: return format("[VI-%010u]", name.number);
-    case 120: return format("[VC-%010u]", name.number);
-    case 130: return format("[VE-%010u]", name.number);
-    default: return format("[%u-%010u]", name.kind, name.number);
+    case 110: return printfText("[VI-%010u]", name.number);
+    case 120: return printfText("[VC-%010u]", name.number);
+    case 130: return printfText("[VE-%010u]", name.number);
+    default: return printfText("[%u-%010u]", name.kind, name.number);
   }
 }
 
@@ -54,8 +46,8 @@ std::string featureIdText(const ChFeatureId& id, std::uint16_t dictionaryId) {
   // zero byte: a zero would end the line for every reader of the log.
   if (dictionaryId == 2) return "[" + ch_Edition2Name(id) + "]";
   const std::string acronym = ch_AgencyAcronym(id.agency);
-  if (acronym != "??") return format("[%.2s-%010u-%05d]", acronym.c_str(), id.number, id.subdivision);
-  return format("[%u-%010u-%05d]", id.agency, id.number, id.subdivision);
+  if (acronym != "??") return printfText("[%.2s-%010u-%05d]", acronym.c_str(), id.number, id.subdivision);
+  return printfText("[%u-%010u-%05d]", id.agency, id.number, id.subdivision);
 }
 
 // Builds the text of one record.
@@ -87,7 +79,7 @@ class RecordLog {
       case 5: {
         const ChDatasetParams* params = m_chart->featureTable ? m_chart->featureTable->datasetParams : nullptr;
         if (params && params->edtn) {
-          line(format("Chart is terminated, edition %d is avaliable", std::atoi(params->edtn) + 1));
+          line(printfText("Chart is terminated, edition %d is avaliable", std::atoi(params->edtn) + 1));
         } else {
           line("Chart is terminated, new edition is avaliable");
         }
@@ -102,12 +94,12 @@ class RecordLog {
   void elementVersion(const char* what, std::uint32_t kind, std::int32_t index) {
     const std::uint16_t expected = static_cast<std::uint16_t>(target::storedVersion(m_topology, kind, index) + 1);
     if (m_versions && m_record.version != expected) {
-      line(format("\nError: incorrect %s version: %d (%d expected)", what, m_record.version, expected));
+      line(printfText("\nError: incorrect %s version: %d (%d expected)", what, m_record.version, expected));
     }
   }
 
   void newVersion(const char* what) {
-    if (m_versions && m_record.version != 1) line(format("\nError: incorrect %s version: %d (1 expected)", what, m_record.version));
+    if (m_versions && m_record.version != 1) line(printfText("\nError: incorrect %s version: %d (1 expected)", what, m_record.version));
   }
 
   void node() {
@@ -115,13 +107,13 @@ class RecordLog {
     const std::int32_t found = target::findNamedNode(m_topology, m_record.recordName);
     if (m_record.instruction == kInsert) {
       line("Create Node " + name);
-      if (m_check && found) line(format("\nError: node %s already exists", name.c_str()));
+      if (m_check && found) line(printfText("\nError: node %s already exists", name.c_str()));
       newVersion("node");
       attributes(nullptr);
       if (m_record.coordInstruction != 1) {
-        line(format("\nError: incorrect coordinate update instruction: %d (%d expected)", m_record.coordInstruction, 1));
+        line(printfText("\nError: incorrect coordinate update instruction: %d (%d expected)", m_record.coordInstruction, 1));
       }
-      if (m_record.coordCount != 1) line(format("\nError: incorrect number of vertexes: %d (1 expected)", m_record.coordCount));
+      if (m_record.coordCount != 1) line(printfText("\nError: incorrect number of vertexes: %d (1 expected)", m_record.coordCount));
       if (m_record.coordCount >= 1) position(m_record.coords[0]);
       return;
     }
@@ -132,8 +124,8 @@ class RecordLog {
         pointSet(set);
         return;
       }
-      m_text = format(modify ? "Modify Node %s\nError: node %s does not exist" : "Delete Node %s\nError: node %s does not exist",
-                      name.c_str(), name.c_str());
+      m_text = printfText(modify ? "Modify Node %s\nError: node %s does not exist" : "Delete Node %s\nError: node %s does not exist",
+                          name.c_str(), name.c_str());
       return;
     }
     line((modify ? "Modify Node " : "Delete Node ") + name);
@@ -152,16 +144,16 @@ class RecordLog {
     const std::int32_t found = target::findNamedEdge(m_topology, m_record.recordName, false);
     if (m_record.instruction == kInsert) {
       line("Create Edge " + name);
-      if (m_check && found) line(format("\nError: egde %s already exists", name.c_str()));
+      if (m_check && found) line(printfText("\nError: egde %s already exists", name.c_str()));
       newVersion("edge");
       attributes(nullptr);
       endNodes(true);
       vertices(0);
       return;
     }
-    line(format(m_record.instruction == kDelete ? "Delete Edge %s" : "Modify Edge %s", name.c_str()));
+    line(printfText(m_record.instruction == kDelete ? "Delete Edge %s" : "Modify Edge %s", name.c_str()));
     if (m_check && !found) {
-      line(format("\nError: edge %s does not exist", name.c_str()));
+      line(printfText("\nError: edge %s does not exist", name.c_str()));
     } else if (m_check) {
       elementVersion("edge", kChKindEdge, found);
     }
@@ -177,16 +169,16 @@ class RecordLog {
     const std::int32_t found = namedByNode ? namedByNode : target::findNamedEdge(m_topology, m_record.recordName, true);
     if (m_record.instruction == kInsert) {
       line("Create 3D Edge " + name);
-      if (m_check && found) line(format("\nError: 3D egde %s already exists", name.c_str()));
+      if (m_check && found) line(printfText("\nError: 3D egde %s already exists", name.c_str()));
       newVersion("edge");
       attributes(nullptr);
       values(0);
       return;
     }
     const bool modify = m_record.instruction != kDelete;
-    line(format(modify ? "Modify 3D Edge %s" : "Delete 3D Edge %s", name.c_str()));
+    line(printfText(modify ? "Modify 3D Edge %s" : "Delete 3D Edge %s", name.c_str()));
     if (m_check && !found) {
-      line(format("\nError: edge %s does not exist", name.c_str()));
+      line(printfText("\nError: edge %s does not exist", name.c_str()));
     } else if (m_check) {
       elementVersion(namedByNode && modify ? "3d edge" : "edge", kChKindEdge, found);
     }
@@ -221,7 +213,7 @@ class RecordLog {
     GeodGeoPoint geo;
     if (!funcs || funcs->chartToGeo(GeodXY{static_cast<double>(point.x), static_cast<double>(point.y)}, &geo,
                                     *m_chart->projection) != 0) {
-      line(format("\n%d %d", point.x, point.y));
+      line(printfText("\n%d %d", point.x, point.y));
       return;
     }
     const int flags = Tool_GetOption(TOOL_OPT_COORD_FORMAT);
@@ -230,7 +222,7 @@ class RecordLog {
     char longitude[kGeodAngleTextSize] = "";
     const char* lat = Geod_AngleToText(geo.lat, flags | GEOD_TEXT_LATITUDE, decimals, latitude);
     const char* lon = Geod_AngleToText(geo.lon, flags | GEOD_TEXT_LONGITUDE, decimals, longitude);
-    line(format("\n%s %s", lat ? lat : "", lon ? lon : ""));
+    line(printfText("\n%s %s", lat ? lat : "", lon ? lon : ""));
   }
 
   // The inner points of an existing edge, the points of a point set.
@@ -285,25 +277,25 @@ class RecordLog {
     const std::int32_t present = m_check ? existingPoints(edge, texts.innerPoints) : -1;
     switch (m_record.coordInstruction) {
       case 0: return;
-      case 2: line(format(texts.deleted, count, first + 1)); break;
+      case 2: line(printfText(texts.deleted, count, first + 1)); break;
       case 1:
         if (m_record.coordFirst == kLogWideIndex) {
-          line(format(texts.addedToEmpty, count));
+          line(printfText(texts.addedToEmpty, count));
           if (present > 0) line(texts.notEmpty);
         } else {
-          line(format(texts.added, count, first + 1));
+          line(printfText(texts.added, count, first + 1));
         }
         break;
-      case 3: line(format(texts.modified, count, first + 1)); break;
-      default: line(format(texts.illegal, m_record.coordInstruction)); return;
+      case 3: line(printfText(texts.modified, count, first + 1)); break;
+      default: line(printfText(texts.illegal, m_record.coordInstruction)); return;
     }
     const std::int32_t reach = m_record.coordInstruction == 1 ? first : first + count;
-    if (present >= 0 && present < reach) line(format(texts.tooShort, present));
+    if (present >= 0 && present < reach) line(printfText(texts.tooShort, present));
     if (m_record.instruction == kInsert && first != 0) line(texts.noPoints);
     if (m_record.coordInstruction == 2 || m_quiet) return;
     for (std::int32_t i = 0; m_record.coords && i < count; ++i) {
       position(m_record.coords[i]);
-      if (texts.depths) line(format(" %.2f", (m_record.depths ? m_record.depths[i] : 0) / 100.0));
+      if (texts.depths) line(printfText(" %.2f", (m_record.depths ? m_record.depths[i] : 0) / 100.0));
     }
   }
 
@@ -314,17 +306,17 @@ class RecordLog {
     for (std::uint16_t i = 0; m_record.attrs && i < m_record.attrCount; ++i) {
       const ChUpdateAttr& attr = m_record.attrs[i];
       if (!dictionary) {
-        line(format("\nAttribute %d: code - %d  size - %d", i + 1, attr.code, attr.size));
+        line(printfText("\nAttribute %d: code - %d  size - %d", i + 1, attr.code, attr.size));
         continue;
       }
       const std::int16_t item = Dict_AttrItemByCode(attr.code, dictionary);
       if (item < 0) {
-        line(format("\nError: illegal attribute code: %d", attr.code));
+        line(printfText("\nError: illegal attribute code: %d", attr.code));
         continue;
       }
       const char* acronym = Dict_GetItemAcronym(item, dictionary);
       if (attr.size == 0) {
-        line(format("\n%s: ...delete", acronym));
+        line(printfText("\n%s: ...delete", acronym));
         if (against && !ch_FindAttrValue(ch_GetFeatureAttrList(against), static_cast<std::int16_t>(attr.code), nullptr)) {
           line("\nError: deleting non-existing attribute");
         }
@@ -332,16 +324,16 @@ class RecordLog {
       }
       const std::size_t fixed = Dict_TypeSize(Dict_GetAttrType(item, dictionary));
       if (fixed != 0 && fixed != attr.size) {
-        line(format("\nError: incorrect size of attribute %s: %d", acronym, attr.size));
+        line(printfText("\nError: incorrect size of attribute %s: %d", acronym, attr.size));
         continue;
       }
       if (attr.data && attr.data[0] == 27) {
-        line(format("\n%s: *** Text in national character set ***", acronym));
+        line(printfText("\n%s: *** Text in national character set ***", acronym));
         continue;
       }
       char value[256] = "";
       Dict_FormatValue(value, item, dictionary, attr.data, sizeof value);
-      line(format("\n%s: %s", acronym, value));
+      line(printfText("\n%s: %s", acronym, value));
     }
   }
 
@@ -353,18 +345,18 @@ class RecordLog {
     const std::int16_t classItem = m_dictionary ? Dict_ObjectItemByCode(m_record.classCode, m_dictionary) : -1;
     const char* verb = m_record.instruction == kInsert ? "Create" : m_record.instruction == kDelete ? "Delete" : "Modify";
     if (classItem >= 0) {
-      line(format("%s %s ", verb, Dict_GetItemAcronym(classItem, m_dictionary)));
+      line(printfText("%s %s ", verb, Dict_GetItemAcronym(classItem, m_dictionary)));
     } else {
-      line(format("%s object ", verb));
+      line(printfText("%s object ", verb));
     }
     line(featureIdText(m_record.featureId, m_record.dictionaryId));
     if (substituted && !m_quiet) line("\nWarning: dictionary S57/3 is changed to CM93/3");
     if (!m_dictionary) {
-      line(format("\nError: unknown dictionary %d", m_record.dictionaryId));
+      line(printfText("\nError: unknown dictionary %d", m_record.dictionaryId));
     } else if (classItem < 0) {
-      line(format("\nError: illegal object code: %d", m_record.classCode));
+      line(printfText("\nError: illegal object code: %d", m_record.classCode));
     }
-    line(format("\nRecord [FE-%06d]", m_record.recordNumber));
+    line(printfText("\nRecord [FE-%06d]", m_record.recordNumber));
     ChFeatureTable* table = m_chart->featureTable;
     const ChFeature* byNumber = table ? target::findFeatureByUserValue(table, m_record.recordNumber) : nullptr;
     const bool marked = byNumber && target::carriesDeletionMark(byNumber);
@@ -373,11 +365,11 @@ class RecordLog {
       const ChFeature* byId = table ? target::findFeatureById(table, m_record.featureId) : nullptr;
       // An object deleted earlier in the update stays, marked, until the end.
       if (m_check && byId && !target::carriesDeletionMark(byId)) {
-        line(format("\nError: object %s already exists", featureIdText(m_record.featureId, m_record.dictionaryId).c_str()));
+        line(printfText("\nError: object %s already exists", featureIdText(m_record.featureId, m_record.dictionaryId).c_str()));
       }
-      if (m_check && byNumber && !marked) line(format("\nError: record [FE-%06d] already exists", m_record.recordNumber));
+      if (m_check && byNumber && !marked) line(printfText("\nError: record [FE-%06d] already exists", m_record.recordNumber));
       if (m_versions && m_record.version != 1) {
-        line(format("\nError: incorrect object version: %d (1 expected)", m_record.version));
+        line(printfText("\nError: incorrect object version: %d (1 expected)", m_record.version));
       }
       attributes(nullptr);
       geometry(nullptr);
@@ -412,30 +404,30 @@ class RecordLog {
 
   void objectChecks(const ChFeature& stored) {
     if (ch_GetFeatureCode(&stored) != m_record.classCode) {
-      line(format("\nError: incorrect object code: %d (%d expected)", m_record.classCode, ch_GetFeatureCode(&stored)));
+      line(printfText("\nError: incorrect object code: %d (%d expected)", m_record.classCode, ch_GetFeatureCode(&stored)));
     }
     const int expected = static_cast<std::uint16_t>(stored.version + 1);
     if (m_versions && m_record.version != expected) {
-      line(format("\nError: incorrect object version: %d (%d expected)", m_record.version, expected));
+      line(printfText("\nError: incorrect object version: %d (%d expected)", m_record.version, expected));
     }
   }
 
   void geometry(const ChFeature* against) {
     if (!m_quiet) {
-      line(format("\nGroup %d", m_record.group));
+      line(printfText("\nGroup %d", m_record.group));
       static const char* const kShapes[] = {"\nObject has no shape", "\nObject is point", "\nObject is line",
                                             "\nObject is area"};
       if (m_record.primitive <= 3) line(kShapes[m_record.primitive]);
-      else line(format("\nError: illegal object shape: %d", m_record.primitive));
+      else line(printfText("\nError: illegal object shape: %d", m_record.primitive));
     }
     const std::uint8_t instruction = m_record.pointerInstruction;
     const int first = m_record.pointerFirst + 1;
     switch (instruction) {
       case 0: return;
-      case kDelete: line(format("\nDelete %d refs starting from %d", m_record.pointerCount, first)); break;
-      case kInsert: line(format("\nAdd %d refs starting from %d", m_record.pointerCount, first)); break;
-      case kModify: line(format("\nModify %d refs starting from %d", m_record.pointerCount, first)); break;
-      default: line(format("\nError: incorrect update instruction %d", instruction)); return;
+      case kDelete: line(printfText("\nDelete %d refs starting from %d", m_record.pointerCount, first)); break;
+      case kInsert: line(printfText("\nAdd %d refs starting from %d", m_record.pointerCount, first)); break;
+      case kModify: line(printfText("\nModify %d refs starting from %d", m_record.pointerCount, first)); break;
+      default: line(printfText("\nError: incorrect update instruction %d", instruction)); return;
     }
     if (against) pointerRangeChecks(*against);
     if (m_quiet || instruction == kDelete) return;
@@ -458,7 +450,7 @@ class RecordLog {
       return;
     }
     const std::size_t edges = target::geometryElements(m_topology, stored).size();
-    if (reach > edges) line(format("\nError: original object is linked to %d edge(s)", static_cast<int>(edges)));
+    if (reach > edges) line(printfText("\nError: original object is linked to %d edge(s)", static_cast<int>(edges)));
   }
 
   // found: what the entry's name names.
@@ -469,7 +461,7 @@ class RecordLog {
       const bool node = found.node != 0;
       const bool set = !node && found.pointSet != 0;
       if (m_check && !node && !set) {
-        line(format("\nError: node %s does not exsist", name.c_str()));
+        line(printfText("\nError: node %s does not exsist", name.c_str()));
         return;
       }
       text = (set ? "\n3D Edge " : "\nNode ") + name;
@@ -477,7 +469,7 @@ class RecordLog {
       const bool edge = found.edge != 0;
       const bool set = !edge && found.pointSet != 0;
       if (m_check && !edge && !set) {
-        line(format("\nError: edge %s does not exsist", name.c_str()));
+        line(printfText("\nError: edge %s does not exsist", name.c_str()));
         return;
       }
       text = (set ? "\n3D Edge " : "\nEdge ") + name;
@@ -497,10 +489,10 @@ class RecordLog {
     const int first = m_record.linkFirst + 1;
     switch (instruction) {
       case 0: return;
-      case kDelete: line(format("\nDelete %d links starting from %d", m_record.linkCount, first)); break;
-      case kInsert: line(format("\nAdd %d links starting from %d", m_record.linkCount, first)); break;
-      case kModify: line(format("\nModify %d links starting from %d", m_record.linkCount, first)); break;
-      default: line(format("\nError: incorrect update instruction: %d", instruction)); return;
+      case kDelete: line(printfText("\nDelete %d links starting from %d", m_record.linkCount, first)); break;
+      case kInsert: line(printfText("\nAdd %d links starting from %d", m_record.linkCount, first)); break;
+      case kModify: line(printfText("\nModify %d links starting from %d", m_record.linkCount, first)); break;
+      default: line(printfText("\nError: incorrect update instruction: %d", instruction)); return;
     }
     if (against) {
       const std::uint32_t existing = target::updateLinkCount(m_chart->featureTable, *against);
@@ -522,9 +514,9 @@ class RecordLog {
     if (targetFeature) {
       const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(targetFeature));
       const std::int16_t item = Dict_ObjectItemByCode(ch_GetFeatureCode(targetFeature), dictionary);
-      text = item >= 0 ? format("\n%s %s", Dict_GetItemAcronym(item, dictionary), id.c_str()) : "\nObject " + id;
+      text = item >= 0 ? printfText("\n%s %s", Dict_GetItemAcronym(item, dictionary), id.c_str()) : "\nObject " + id;
     } else if (m_check) {
-      line(format("\nError: object %s does not exsist", id.c_str()));
+      line(printfText("\nError: object %s does not exsist", id.c_str()));
       return;
     } else {
       text = "\nObject " + id;

@@ -244,9 +244,10 @@ constexpr std::int64_t kClosedRoadType = 14;
 
 }  // namespace
 
-RgYardGraphMakerTraits::RgYardGraphMakerTraits(_chart_* subRouter, const ChTopology* mainRouter,
+RgYardGraphMakerTraits::RgYardGraphMakerTraits(ConversionJob& job, _chart_* subRouter, const ChTopology* mainRouter,
                                                SubRouterErrorFn onError)
-    : m_subRouter(subRouter),
+    : m_job(job),
+      m_subRouter(subRouter),
       m_mainRouter(mainRouter),
       m_onError(std::move(onError)),
       m_mainCos(MercatorMainCos(*subRouter->projection)) {
@@ -316,7 +317,7 @@ void RgYardGraphMakerTraits::reportMissingJunction(std::int32_t signedEdge, _xy_
   if (Geod_PlaneToGeo(GeodXY{double(point.x), double(point.y)}, &geo, *m_subRouter->projection) != 0) geo = {};
   if (m_onError) m_onError(kSubRouterJunctionError);
   const double degrees = 180 / std::numbers::pi;
-  ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+  ConvReport(m_job, ConvSeverity::kError, ConvCode::kGeneral,
              ConvFormat("subrouter assert on edge #%d%c at %.6f %.6f", magnitude(signedEdge),
                         signedEdge < 0 ? 'R' : ' ', geo.lat * degrees, geo.lon * degrees));
 }
@@ -441,5 +442,5 @@ std::uint32_t RgYardGraphMakerTraits::directionWord(std::int32_t signedEdge, std
 // ---- Messages --------------------------------------------------------------------------------
 
 void KwAlarmInst::report(const char* text, bool warning) {
-  ConvReport(warning ? ConvSeverity::kWarning : ConvSeverity::kError, ConvCode::kGeneral, text);
+  ConvReport(m_job, warning ? ConvSeverity::kWarning : ConvSeverity::kError, ConvCode::kGeneral, text);
 }

@@ -17,6 +17,8 @@
 #include "kwlib/route/ndx_turn_data.h"
 #include "kwlib/route/yard_graph.h"
 
+struct ConversionJob;
+
 class RgNdxCacheMakerBase : public jRgNdxCacheMakerBase {
  public:
   RgNdxCacheMakerBase(_chart_* router, std::span<const std::uint32_t> edgeTable);
@@ -59,7 +61,8 @@ inline constexpr int kSubRouterJunctionError = 61;
 
 class RgYardGraphMakerTraits : public jRgYardGraphMakerTraits {
  public:
-  RgYardGraphMakerTraits(_chart_* subRouter, const ChTopology* mainRouter, SubRouterErrorFn onError = {});
+  RgYardGraphMakerTraits(ConversionJob& job, _chart_* subRouter, const ChTopology* mainRouter,
+                         SubRouterErrorFn onError = {});
 
   std::uint32_t edgeCount() override;
   std::uint32_t edgeLength(std::uint32_t edge) override;
@@ -80,6 +83,7 @@ class RgYardGraphMakerTraits : public jRgYardGraphMakerTraits {
   std::uint32_t classAndClosing(std::int32_t signedEdge);
   void reportMissingJunction(std::int32_t signedEdge, _xy_ point);
 
+  ConversionJob& m_job;
   _chart_* m_subRouter;
   const ChTopology* m_mainRouter;
   SubRouterErrorFn m_onError;
@@ -89,8 +93,12 @@ class RgYardGraphMakerTraits : public jRgYardGraphMakerTraits {
 };
 
 // Prints the builders' messages as export lines: "* warning: " for warnings,
-// "*** " for errors.
+// "*** " for errors, to the job.
 class KwAlarmInst : public KwAlarm {
  public:
+  explicit KwAlarmInst(ConversionJob& job) : m_job(job) {}
   void report(const char* text, bool warning) override;
+
+ private:
+  ConversionJob& m_job;
 };

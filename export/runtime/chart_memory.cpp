@@ -3,20 +3,33 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "convert/conversion_job.h"
 #include "export/route/error_log.h"
 #include "kwlib/memory/jmem.h"
 
 namespace {
 
+// The failures a test asked for. The allocator serves every caller of the
+// run time (the export, the package readers, the checker) and knows no
+// conversion job; the counts are the calling thread's, so that a test on one
+// thread fails no other thread's requests.
+struct InjectedFailures {
+  int passes = 0;
+  int failures = 0;
+};
+
+InjectedFailures& injectedFailures() {
+  thread_local InjectedFailures counts;
+  return counts;
+}
+
 bool chartMemInjectedFailure() {
-  ConversionJob& job = RunningConversion();
-  if (job.chartMemoryPasses > 0) {
-    --job.chartMemoryPasses;
+  InjectedFailures& counts = injectedFailures();
+  if (counts.passes > 0) {
+    --counts.passes;
     return false;
   }
-  if (job.chartMemoryFailures > 0) {
-    --job.chartMemoryFailures;
+  if (counts.failures > 0) {
+    --counts.failures;
     return true;
   }
   return false;
@@ -61,7 +74,5 @@ void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int l
 void jChartMem_Free(void* block) { std::free(block); }
 
 void jChartMem_FailRequests(int passFirst, int failCount) {
-  ConversionJob& job = RunningConversion();
-  job.chartMemoryPasses = passFirst;
-  job.chartMemoryFailures = failCount;
+  injectedFailures() = InjectedFailures{passFirst, failCount};
 }

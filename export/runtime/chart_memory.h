@@ -17,7 +17,7 @@ void* jChartMem_Calloc(std::size_t count, std::size_t size, const char* source, 
 void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int line);
 void jChartMem_Free(void* block);
 
-// Test hook: of the running job's next requests, the first `passFirst` are
+// Test hook: of the calling thread's next requests, the first `passFirst` are
 // served and the `failCount` after them fail as if memory had run out (and
 // are recorded).
 void jChartMem_FailRequests(int passFirst, int failCount);

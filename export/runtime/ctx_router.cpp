@@ -334,8 +334,6 @@ int buildAndWrite(AppContext& context, const char* packagePath, std::string* wri
 
 }  // namespace
 
-int AddRouterNdxToQNM(const char* packagePath) { return AddRouterNdxToQNM(RunningConversion(), packagePath); }
-
 int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
   std::string ndxPath;
   int result = kRouterNdxNoMemory;

@@ -53,6 +53,7 @@ class jCtxRouter {
   jRgNdxDralt m_graph;
 };
 
-int AddRouterNdxToQNM(const char* packagePath);
-// The same, the member added under the job (ZipReplaceFiles with the job).
+// Builds the route graph of the package's router cell, writes it beside the
+// package and adds it as a member under the job (ZipReplaceFiles with the
+// job); a RouterNdxResult.
 int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath);

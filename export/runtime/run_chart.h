@@ -37,6 +37,8 @@
 #include "export/runtime/geo_mercator.h"
 #include "export/runtime/load_context.h"
 
+struct ConversionJob;
+
 inline constexpr std::size_t kNodeRecordSize = 8;
 inline constexpr std::size_t kEdgeRecordSize = 7;
 inline constexpr std::size_t kLineRecordSize = 7;
@@ -104,7 +106,9 @@ class jChart {
   // The same over a member of an open zip archive (minizip's unzFile).
   int LoadMember(void* zip, const char* member);
   // Writes the run-time chart file: 0, 3 on a short write, 4 out of memory.
-  int Save(std::FILE* file, std::uint32_t flags);
+  // A router grid descriptor (six values) whose column count
+  // is not 0 is appended as the grid block.
+  int Save(std::FILE* file, std::uint32_t flags, const std::int32_t* grid = nullptr);
   // Releases everything; the chart is empty (state 0) afterwards.
   void Free();
 
@@ -177,8 +181,8 @@ double TurnAngle(const ChartPoint& a, const ChartPoint& b, const ChartPoint& c);
 float RuntimeAtan2(float y, float x);
 
 // The router grid descriptor (columns, rows, minimum x, minimum y, maximum x,
-// maximum y) that the router saver publishes in the running conversion job
-// while it writes a gridded router; the writer appends it to every chart
-// written while its column count is not 0. Null clears it.
-void SetRouterGridDescriptor(const std::int32_t* values);
-const std::int32_t* RouterGridDescriptor();
+// maximum y) that the router saver publishes in its conversion job while it
+// writes a gridded router; the job's cell members are written with it
+// (jChart::Save's grid) while its column count is not 0. Null clears it.
+void SetRouterGridDescriptor(ConversionJob& job, const std::int32_t* values);
+const std::int32_t* RouterGridDescriptor(const ConversionJob& job);

@@ -96,14 +96,14 @@ std::uint32_t asWord(std::int64_t v) { return static_cast<std::uint32_t>(static_
 
 class RunChartWriter {
  public:
-  RunChartWriter(jChart& chart, std::FILE* file, std::uint32_t flags)
-      : m_chart(chart), m_s(chart.Store()), m_out(file), m_flags(flags) {}
+  RunChartWriter(jChart& chart, std::FILE* file, std::uint32_t flags, const std::int32_t* grid)
+      : m_chart(chart), m_s(chart.Store()), m_out(file), m_flags(flags), m_grid(grid) {}
 
   int write() {
     const std::uint64_t size = m_chart.DataSize();
     m_mask = size < kMask24 ? static_cast<std::uint32_t>(size) : kMask24;
     const bool heights = anyEdgeHeights();
-    const bool grid = RouterGridDescriptor()[0] != 0;
+    const bool grid = m_grid != nullptr && m_grid[0] != 0;
     writeHead(size, heights || grid);
     writePools();
     writeProjection();
@@ -477,31 +477,32 @@ class RunChartWriter {
   void writeGrid() {
     m_out.le(24, 4);
     m_out.le(kGridBlockKind, 4);
-    for (std::int32_t v : RunningConversion().routerGridDescriptor) m_out.le(static_cast<std::uint32_t>(v), 4);
+    for (int k = 0; k < kRouterGridValues; ++k) m_out.le(static_cast<std::uint32_t>(m_grid[k]), 4);
   }
 
   jChart& m_chart;
   ChartStore& m_s;
   ChartFileSink m_out;
   std::uint32_t m_flags;
+  const std::int32_t* m_grid;
   std::uint32_t m_mask = 0;
 };
 
 }  // namespace
 
-int jChart::Save(std::FILE* file, std::uint32_t flags) {
+int jChart::Save(std::FILE* file, std::uint32_t flags, const std::int32_t* grid) {
   if (file == nullptr) return 3;
   try {
-    return RunChartWriter(*this, file, flags).write();
+    return RunChartWriter(*this, file, flags, grid).write();
   } catch (const std::bad_alloc&) {
     return 4;
   }
 }
 
-void SetRouterGridDescriptor(const std::int32_t* values) {
-  std::array<std::int32_t, 6>& grid = RunningConversion().routerGridDescriptor;
+void SetRouterGridDescriptor(ConversionJob& job, const std::int32_t* values) {
+  std::array<std::int32_t, kRouterGridValues>& grid = job.routerGridDescriptor;
   if (values == nullptr) grid.fill(0);
   else std::copy(values, values + grid.size(), grid.begin());
 }
 
-const std::int32_t* RouterGridDescriptor() { return RunningConversion().routerGridDescriptor.data(); }
+const std::int32_t* RouterGridDescriptor(const ConversionJob& job) { return job.routerGridDescriptor.data(); }

@@ -78,8 +78,7 @@ int appendToStagedPackage(ConversionJob& job, const fs::path& archive, std::uint
 
 }  // namespace
 
-ZipReplaceTally ZipReplaceTallySoFar() {
-  const ConversionJob& job = RunningConversion();
+ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job) {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
@@ -108,8 +107,4 @@ int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t c
   }
   tallyArchiveWrite(job, kwlib::detail::resolveForWrite(archivePath));
   return added;
-}
-
-int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
-  return ZipReplaceFiles(RunningConversion(), archivePath, count, filePaths);
 }

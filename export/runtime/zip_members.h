@@ -21,17 +21,15 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 // Puts the files into the archive, replacing members of the same names; the
 // archive is created when missing. The file count on success, 0 on failure
 // (the old archive then stays as it was); a new archive may hold fewer.
-// With a job, the export's package in the making (the job's staged package)
-// takes new members appended in place, and the call is counted in the job;
-// without one, the job the calling thread runs under is used.
+// The export's package in the making (the job's staged package) takes new
+// members appended in place, and the call is counted in the job.
 int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths);
-int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths);
 
-// Calls of ZipReplaceFiles in the running conversion job and the archive
+// Calls of ZipReplaceFiles in the conversion job and the archive
 // bytes they wrote (a rewritten or new archive whole, an append from the old
 // directory on), for measuring an export.
 struct ZipReplaceTally {
   std::uint64_t calls = 0;
   std::uint64_t bytes = 0;
 };
-ZipReplaceTally ZipReplaceTallySoFar();
+ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job);

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "support/tool/printf_text.h"
 
 namespace {
 
@@ -14,10 +15,8 @@ std::string g_tiffWarnings;
 TIFFExtendProc g_parentExtender = nullptr;
 
 void collectTiffWarning(const char*, const char* format, va_list arguments) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, arguments);
   g_tiffWarnings += "CxImageTIFF warning: ";
-  g_tiffWarnings += text;
+  g_tiffWarnings += tool::vprintfText(format, arguments);
   g_tiffWarnings += "\r\n";
 }
 

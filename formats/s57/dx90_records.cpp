@@ -110,6 +110,13 @@ std::array<std::uint8_t, kChElementIdSize> dx90Identifier(const std::string& nam
   return id;
 }
 
+// A feature's name is its identifier's bytes.
+ChFeatureId dx90FeatureId(const std::string& name) {
+  std::array<char, kChFeatureIdBytes> bytes{};
+  std::copy_n(name.begin(), std::min(name.size(), bytes.size()), bytes.begin());
+  return ch_FeatureIdFromBytes(bytes);
+}
+
 void dx90Report(const CellContext& cell, const Iso8211Record& record, int code, const std::string& text, int check) {
   S57Log_SetError(code, text.empty() ? nullptr : text.c_str(), check);
   S57Log_Report(cell.fileName.c_str(), record.fileOffset, S57LOG_KIND_RECORD_ID, dx90RecordNumber(record), -1, 0);
@@ -410,13 +417,7 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
   feature->flags = (feature->flags & ~kChFeatureGeomKindMask) | geometryKind;
   ch_SetFeatureTG(feature, group == '_' ? kDx90NoGroup : static_cast<std::uint8_t>(group - '0'));
   const std::int32_t row = ch_FeatureRow(table, feature);
-  if (ChFeatureId* id = ch_GetFeatureId(table, row)) {
-    const auto raw = dx90Identifier(name);
-    id->agency = static_cast<std::uint16_t>(raw[0] | raw[1] << 8);
-    id->number = static_cast<std::uint32_t>(raw[2] | raw[3] << 8 | raw[4] << 16) | static_cast<std::uint32_t>(raw[5]) << 24;
-    id->subdivision = static_cast<std::uint16_t>(raw[6] | raw[7] << 8);
-    id->extra = static_cast<std::uint16_t>(raw[8] | raw[9] << 8);
-  }
+  if (ChFeatureId* id = ch_GetFeatureId(table, row)) *id = dx90FeatureId(name);
   for (const Iso8211DirEntry& entry : record.entries) {
     if (entry.tag == "ATTF") s57::S57_FeatureAttributes(cell, feature, record, entry, false);
   }
@@ -431,7 +432,6 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
       return;
     }
     for (std::size_t at = 0; at < pointers.size(); at += kDx90PointerLength) {
-      const auto raw = dx90Identifier(pointers.substr(at, kDx90NameLength));
       const char a = pointers[at + kDx90NameLength];
       const char b = pointers[at + kDx90NameLength + 1];
       if (a != 'N' || b != 'N') {
@@ -441,10 +441,7 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
       }
       s57::PendingLink link;
       link.sourceRow = row;
-      link.target.agency = static_cast<std::uint16_t>(raw[0] | raw[1] << 8);
-      link.target.number = static_cast<std::uint32_t>(raw[2] | raw[3] << 8 | raw[4] << 16) | static_cast<std::uint32_t>(raw[5]) << 24;
-      link.target.subdivision = static_cast<std::uint16_t>(raw[6] | raw[7] << 8);
-      link.target.extra = static_cast<std::uint16_t>(raw[8] | raw[9] << 8);
+      link.target = dx90FeatureId(pointers.substr(at, kDx90NameLength));
       link.rind = 0;
       if (cell.pendingLinks) cell.pendingLinks->push_back(link);
     }

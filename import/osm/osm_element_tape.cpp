@@ -41,18 +41,67 @@ const int* keptAttributes(char kind) {
   }
 }
 
-template <typename Value>
-void append(std::string& block, const Value& value) {
-  block.append(reinterpret_cast<const char*>(&value), sizeof value);
+// Numbers in the tape are LEB128 varints: an id or ref of an OpenStreetMap
+// file takes five bytes instead of its text and a length, and a place is
+// kept as the step from the place before (signed, zigzag).
+void appendVarint(std::string& block, std::uint64_t value) {
+  while (value >= 0x80) {
+    block.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  block.push_back(static_cast<char>(value));
 }
 
-template <typename Value>
-Value take(const char*& at) {
-  Value value;
-  std::memcpy(&value, at, sizeof value);
-  at += sizeof value;
-  return value;
+std::uint64_t takeVarint(const char*& at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return value;
+  }
 }
+
+std::uint64_t zigzag(std::int64_t step) {
+  return (static_cast<std::uint64_t>(step) << 1) ^ static_cast<std::uint64_t>(step >> 63);
+}
+std::int64_t unzigzag(std::uint64_t value) {
+  return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
+
+// An attribute kept as a number is flagged in its name byte; only text that
+// the number gives back unchanged is kept so: digits without a leading zero,
+// at most 19 of them (no overflow).
+constexpr char kNumberFlag = static_cast<char>(0x80);
+constexpr std::size_t kMaxNumberDigits = 19;
+
+bool canonicalNumber(const char* text, std::uint64_t* value) {
+  if (text[0] < '0' || text[0] > '9' || (text[0] == '0' && text[1] != 0)) return false;
+  std::uint64_t n = 0;
+  std::size_t digits = 0;
+  for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    if (digits == kMaxNumberDigits) return false;
+    n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+  }
+  if (text[digits] != 0) return false;
+  *value = n;
+  return true;
+}
+
+// Writes the number's text into buffer (at least kMaxNumberDigits + 1 long).
+const char* numberText(std::uint64_t value, char* buffer) {
+  char* at = buffer + kMaxNumberDigits;
+  *at = 0;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return at;
+}
+
+// Space for one record: the kind, two places, the count and each attribute
+// as a name byte with a ten-byte varint or a length and text.
+constexpr std::size_t kRecordFixedMax = 2 + 2 * 10;
+constexpr std::size_t kAttributeMax = 1 + 10 + 1;
 
 void record(OsmReader& r, char kind, const char** attributes) {
   OsmElementTape& tape = r.elementTape;
@@ -61,10 +110,13 @@ void record(OsmReader& r, char kind, const char** attributes) {
   const int* kept = keptAttributes(kind);
   std::size_t keptCount = 0;
   while (kept[keptCount] >= 0) ++keptCount;
-  std::size_t size = 2 + (placed ? sizeof(std::uint64_t) * 2 : 0);
+  std::size_t size = kRecordFixedMax;
+  char count = 0;
   for (std::size_t i = 0; i < keptCount; ++i) {
     values[i] = attributes ? OsmAttribute(attributes, kAttributeNames[kept[i]]) : nullptr;
-    if (values[i]) size += 1 + sizeof(std::uint32_t) + std::strlen(values[i]) + 1;
+    if (!values[i]) continue;
+    size += kAttributeMax + std::strlen(values[i]);
+    ++count;
   }
   if (tape.blocks.empty() || tape.blocks.back().size() + size > tape.blocks.back().capacity()) {
     tape.blocks.emplace_back();
@@ -73,17 +125,25 @@ void record(OsmReader& r, char kind, const char** attributes) {
   std::string& block = tape.blocks.back();
   block.push_back(kind);
   if (placed) {
-    append(block, static_cast<std::uint64_t>(r.lineNumber()));
-    append(block, r.byteIndex());
+    const auto line = static_cast<std::uint64_t>(r.lineNumber());
+    const std::uint64_t offset = r.byteIndex();
+    appendVarint(block, zigzag(static_cast<std::int64_t>(line - tape.lastLine)));
+    appendVarint(block, zigzag(static_cast<std::int64_t>(offset - tape.lastOffset)));
+    tape.lastLine = line;
+    tape.lastOffset = offset;
   }
-  char count = 0;
-  for (std::size_t i = 0; i < keptCount; ++i) count = static_cast<char>(count + (values[i] != nullptr));
   block.push_back(count);
   for (std::size_t i = 0; i < keptCount; ++i) {
     if (!values[i]) continue;
+    std::uint64_t number = 0;
+    if (canonicalNumber(values[i], &number)) {
+      block.push_back(static_cast<char>(kept[i] | kNumberFlag));
+      appendVarint(block, number);
+      continue;
+    }
     block.push_back(static_cast<char>(kept[i]));
-    const auto length = static_cast<std::uint32_t>(std::strlen(values[i]));
-    append(block, length);
+    const std::size_t length = std::strlen(values[i]);
+    appendVarint(block, length);
     block.append(values[i], length).push_back('\0');
   }
 }
@@ -100,21 +160,29 @@ char recordKind(const OsmReader& r, int kind) {
 }
 
 // Replays one block through the pass's handlers (an OsmStop passes through).
-void replayBlock(OsmReader& r, const std::string& block) {
+void replayBlock(OsmReader& r, OsmElementTape& tape, const std::string& block) {
   static const char* const kElementNames[] = {"way", "relation", "nd", "tag", "member"};
   const char* at = block.data();
   const char* const end = at + block.size();
+  char numbers[kMaxAttributes][kMaxNumberDigits + 1];
   while (at < end) {
     const char kind = *at++;
     if (kind != kNd && kind != kTag) {
-      r.replayLine = static_cast<unsigned long>(take<std::uint64_t>(at));
-      r.replayOffset = take<std::uint64_t>(at);
+      tape.lastLine += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
+      tape.lastOffset += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
+      r.replayLine = static_cast<unsigned long>(tape.lastLine);
+      r.replayOffset = tape.lastOffset;
     }
     const char* attributes[2 * kMaxAttributes + 1] = {};
     const int count = *at++;
     for (int i = 0; i < count; ++i) {
-      attributes[2 * i] = kAttributeNames[static_cast<int>(*at++)];
-      const auto length = take<std::uint32_t>(at);
+      const char name = *at++;
+      attributes[2 * i] = kAttributeNames[name & ~kNumberFlag];
+      if (name & kNumberFlag) {
+        attributes[2 * i + 1] = numberText(takeVarint(at), numbers[i]);
+        continue;
+      }
+      const std::uint64_t length = takeVarint(at);
       attributes[2 * i + 1] = at;
       at += length + 1;
     }
@@ -169,10 +237,11 @@ void closeElementTape(OsmReader& r) {
 bool replayElementTape(OsmReader& r) {
   OsmElementTape& tape = r.elementTape;
   r.replaying = true;
+  tape.lastLine = tape.lastOffset = 0;
   try {
     for (std::string& block : tape.blocks) {
-      replayBlock(r, block);
-      if (r.releaseTape) block = std::string();
+      replayBlock(r, tape, block);
+      if (r.releaseTape) releaseStorage(block);
     }
   } catch (const OsmStop& stop) {
     if (stop.message.empty()) {

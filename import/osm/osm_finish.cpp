@@ -30,7 +30,12 @@ void deleteUnplacedObjects(OsmReader& r) {
     std::uint8_t type = 0;
     if (textIs(ch_FindAttrValue(ch_GetFeatureAttrList(f), 129, &type), "~X")) rows.push_back(ch_FeatureRow(table, f));
   }
+  // Each deletion asks whether another object shares the row's attribute
+  // block; kept counts answer that without scanning the whole table per row.
+  // They hold only while nothing but deletions happen, so they go after.
+  const bool counted = ch_BuildUseCountBlock(table) != 0;
   for (const std::int32_t row : rows) ch_DeleteFeature(r.chart, row);
+  if (counted) ch_DropUseCountBlock(table);
 }
 
 // Restriction objects still carrying their record ("## ...").

@@ -188,6 +188,33 @@ bool walkWays(OsmReader& r, const char* path, const char* caption, std::uint64_t
   return false;
 }
 
+// What only the passes read: the finishing step works on the chart alone.
+void releaseAfterGeometry(OsmReader& r) {
+  using osm_detail::releaseStorage;
+  releaseStorage(r.nodeRun.tagged);
+  releaseStorage(r.nodeRun.tagText);
+  releaseStorage(r.elementTape.blocks);
+  releaseStorage(r.nodes);
+  releaseStorage(r.ways);
+  releaseStorage(r.relationSlots);
+  releaseStorage(r.addressIndex.nodes);
+  releaseStorage(r.addressIndex.ways);
+  r.addressIndex.built = false;
+}
+
+// A node run the later passes cannot take (a bounds line changed the
+// longitude wrap after it began) is not kept, nor the element tape, which
+// they reach only after the run.
+void releaseUnusableRecord(OsmReader& r) {
+  using osm_detail::releaseStorage;
+  if (r.nodeRun.usable(r.wrap)) return;
+  r.nodeRun.plain = false;  // and it stays unusable
+  releaseStorage(r.nodeRun.blocks);
+  releaseStorage(r.nodeRun.tagged);
+  releaseStorage(r.nodeRun.tagText);
+  releaseStorage(r.elementTape.blocks);
+}
+
 // The passes after the file was opened; the chart, when made, stays in r.
 void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   using namespace osm_detail;
@@ -197,6 +224,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   r.progress.Start("Processing OSM I ...", static_cast<std::uint64_t>(length < 0 ? 0 : length));
   if (!r.runPass(file, structureStart, structureEnd)) return;
   closeElementTape(r);
+  releaseUnusableRecord(r);
   if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;
 
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
@@ -213,8 +241,8 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
                           .about("OSM parser error"));
     return;
   }
-  std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
-  std::sort(r.ways.begin(), r.ways.end(), OsmIdLess<OsmWayRecord>);
+  SortById(r.nodes);
+  SortById(r.ways);
   if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
@@ -224,9 +252,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
   // The run's place stays: the finishing step's messages are placed by it.
-  r.nodeRun.tagged = {};
-  r.nodeRun.tagText = {};
-  r.elementTape.blocks = {};
+  releaseAfterGeometry(r);
   if (!finishOsmLoad(r))
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
                           .inFile(path)

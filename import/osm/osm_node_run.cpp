@@ -73,8 +73,8 @@ void recordRunNode(OsmReader& r) {
   }
 }
 
-bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit) {
-  const OsmNodeRun& run = r.nodeRun;
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks) {
+  OsmNodeRun& run = r.nodeRun;
   std::size_t nextTagged = 0, tagsBegin = 0;
   std::uint64_t i = 0;
   try {
@@ -96,6 +96,7 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit) {
       }
       visit(run.node(i), tagged);
       r.replaying = false;
+      if (releaseBlocks && (i + 1) % OsmNodeRun::kBlock == 0) releaseStorage(run.blocks[i / OsmNodeRun::kBlock]);
     }
   } catch (const OsmStop& stop) {
     // An untagged node's place was not kept: the file is read up to it.

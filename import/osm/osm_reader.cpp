@@ -217,17 +217,32 @@ bool OsmReader::locateNodeEnd(std::FILE* file, std::uint64_t ordinal, unsigned l
   return search.found;
 }
 
+namespace {
+
+// The kind of an element by its name (first letter in either case), as
+// nameIs compares it, picked by the first letter.
+int elementKind(const char* name, int parent) {
+  if (!name || !*name) return kElemOther;
+  const char first = name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] - 'A' + 'a') : name[0];
+  const std::string_view rest(name + 1);
+  switch (first) {
+    case 'o': return rest == "sm" ? kElemOsm : kElemOther;
+    case 'b': return rest == "ounds" ? kElemBounds : kElemOther;
+    case 'n': return rest == "ode" ? kElemNode : rest == "d" ? kElemNd : kElemOther;
+    case 'w': return rest == "ay" ? kElemWay : kElemOther;
+    case 'r': return rest == "elation" ? kElemRelation : kElemOther;
+    case 't':
+      return rest == "ag" && (parent == kElemNode || parent == kElemWay || parent == kElemRelation) ? kElemTag
+                                                                                                   : kElemOther;
+    case 'm': return rest == "ember" && parent == kElemRelation ? kElemMember : kElemOther;
+    default: return kElemOther;
+  }
+}
+
+}  // namespace
+
 int OsmReader::pushElement(const char* name) {
-  int kind = kElemOther;
-  const int parent = parentKind();
-  if (nameIs(name, "osm")) kind = kElemOsm;
-  else if (nameIs(name, "bounds")) kind = kElemBounds;
-  else if (nameIs(name, "node")) kind = kElemNode;
-  else if (nameIs(name, "way")) kind = kElemWay;
-  else if (nameIs(name, "relation")) kind = kElemRelation;
-  else if (nameIs(name, "nd")) kind = kElemNd;
-  else if (nameIs(name, "tag") && (parent == kElemNode || parent == kElemWay || parent == kElemRelation)) kind = kElemTag;
-  else if (nameIs(name, "member") && parent == kElemRelation) kind = kElemMember;
+  const int kind = elementKind(name, parentKind());
   if (depth >= kMaxNesting) fatal("too long nesting");
   if (depth == 0 && kind != kElemOsm) fatal("no 'osm' tag");
   stack[depth++] = kind;
@@ -257,9 +272,14 @@ void OsmReader::warning(const char* format, ...) {
 }
 
 OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {
+  // A way's next node is often the one after the last found (one lookup in
+  // five on the sample region), so that one is tried before the search.
+  if (nextNodeGuess < nodes.size() && nodes[nextNodeGuess].id == id) return &nodes[nextNodeGuess++];
   const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
                                    [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
-  return at != nodes.end() && at->id == id ? &*at : nullptr;
+  if (at == nodes.end() || at->id != id) return nullptr;
+  nextNodeGuess = static_cast<std::size_t>(at - nodes.begin()) + 1;
+  return &*at;
 }
 
 OsmWayRecord* OsmReader::findWay(std::uint64_t id) {

@@ -16,6 +16,7 @@
 // The setters check the field widths: a value that does not fit is
 // refused (false), never cut.
 
+#include <algorithm>
 #include <cstdint>
 
 struct OsmNodeRecord {
@@ -64,6 +65,14 @@ std::uint32_t OsmWayContour(const OsmWayRecord& record);
 template <typename Record>
 bool OsmIdLess(const Record& a, const Record& b) {
   return a.id < b.id;
+}
+// Sorts a table by id. A table whose ids already rise strictly (the usual
+// file order) has only that order, so it is left as it is.
+template <typename Table>
+void SortById(Table& table) {
+  const auto notRising = [](const auto& a, const auto& b) { return !(a.id < b.id); };
+  if (std::adjacent_find(table.begin(), table.end(), notRising) == table.end()) return;
+  std::sort(table.begin(), table.end(), OsmIdLess<typename Table::value_type>);
 }
 int CompareById(const OsmNodeRecord& a, const OsmNodeRecord& b);
 // Orders node positions by x, then y, marks left out.

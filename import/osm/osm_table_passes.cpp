@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "convert/conv_callbacks.h"
 #include "convert/geo_point.h"
@@ -43,8 +44,40 @@ bool decimalText(const char* text) {
   return *at == 0;
 }
 
+// The value of decimal text without an exponent and with at most 2^53 as
+// its digits and 22 decimals: both numbers of the quotient are exact doubles,
+// so the division rounds once, to the value strtod gives. False for any other
+// text (strtod reads it).
+bool exactDecimal(const char* text, double* value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kLargestExact = std::uint64_t{1} << 53;
+  const char* at = text;
+  bool negative = false;
+  if (*at == '+' || *at == '-') negative = *at++ == '-';
+  std::uint64_t digits = 0;
+  std::size_t decimals = 0;
+  bool inFraction = false;
+  for (;; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      if (digits > (kLargestExact - 9) / 10) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+      decimals += inFraction ? 1 : 0;
+    } else if (*at == '.' && !inFraction) {
+      inFraction = true;
+    } else {
+      break;
+    }
+  }
+  if ((*at != 0 && *at != ' ' && *at != '\t') || decimals >= std::size(kPowersOfTen)) return false;
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 bool readDecimal(const char* text, double* value) {
   if (!text || !decimalText(text)) return false;
+  if (exactDecimal(text, value)) return true;
   errno = 0;
   *value = platform::win::cStrtod(text, nullptr);
   return errno != ERANGE && std::isfinite(*value);
@@ -136,7 +169,7 @@ void storeNode(OsmReader& r) {
 }
 
 void sortNodesChecked(OsmReader& r) {
-  std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
+  SortById(r.nodes);
   for (std::size_t i = 1; i < r.nodes.size(); ++i) {
     if (r.nodes[i].id == r.nodes[i - 1].id) r.fatal("duplicated nodes id=%llu", static_cast<unsigned long long>(r.nodes[i].id));
   }
@@ -168,10 +201,15 @@ void storeWay(OsmReader& r) {
 }  // namespace
 
 void readNodeAttributes(OsmReader& r, const char** attributes) {
-  const char* id = OsmAttribute(attributes, "id");
+  // One walk over the attributes for the three (a node has eight or so).
+  const char *id = nullptr, *lat = nullptr, *lon = nullptr;
+  for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
+    const char* name = a[0];
+    if (!id && name[0] == 'i' && name[1] == 'd' && name[2] == 0) id = a[1];
+    else if (!lat && name[0] == 'l' && std::strcmp(name, "lat") == 0) lat = a[1];
+    else if (!lon && name[0] == 'l' && std::strcmp(name, "lon") == 0) lon = a[1];
+  }
   if (!id) r.fatal("cannot find node ID");
-  const char* lat = OsmAttribute(attributes, "lat");
-  const char* lon = OsmAttribute(attributes, "lon");
   if (!lat || !lon) r.fatal("cannot find node coordinates");
   double latitude = 0, longitude = 0;
   const bool latOk = readDecimal(lat, &latitude);
@@ -290,7 +328,7 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
         if (r.waysLoaded != r.waysCounted)
           r.fatal("1st relation encountered, but loaded %lld ways of %lld", static_cast<long long>(r.waysLoaded),
                   static_cast<long long>(r.waysCounted));
-        std::sort(r.ways.begin(), r.ways.end(), OsmIdLess<OsmWayRecord>);
+        SortById(r.ways);
         r.seen |= kSeenRelations;
       } else if (r.seen != (kSeenNodes | kSeenWays | kSeenRelations)) {
         r.fatal("unexpected tag 'relation'");
@@ -316,9 +354,9 @@ bool replayTableNodes(OsmReader& r, std::FILE* file) {
     if (insideBounds(r)) storeNode(r);
     clearElement(r);
     r.nodeId = 0;
-  });
+  }, true);
   // Pass V needs only the tagged nodes.
-  r.nodeRun.blocks = {};
+  releaseStorage(r.nodeRun.blocks);
   return read;
 }
 

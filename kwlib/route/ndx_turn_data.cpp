@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "kwlib/memory/jmem.h"
 #include "kwlib/route/detail/route_report.h"
@@ -154,9 +156,17 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
     kwroute::detail::report(sink, false, "memory allocation error");
     return false;
   }
+  // Measuring an edge is the costly part of its length: each is measured once.
+  std::vector<std::uint32_t> lengths;
+  try {
+    lengths.assign(edges, 0);
+  } catch (const std::bad_alloc&) {
+    kwroute::detail::report(sink, false, "memory allocation error");
+    return false;
+  }
   std::uint32_t longest = 0, longestEdge = 0;
   for (std::uint32_t i = 1; i < edges; ++i) {
-    const std::uint32_t length = maker.edgeLength(i);
+    const std::uint32_t length = lengths[i] = maker.edgeLength(i);
     if (length > longest) {
       longest = length;
       longestEdge = i;
@@ -174,7 +184,7 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
   if (longest >= kUnscaledLengthLimit) m_lengthScale = static_cast<std::uint8_t>(kLengthScaleNumerator / longest);
   const std::uint32_t scale = m_lengthScale;
   for (std::uint32_t i = 1; i < edges; ++i) {
-    std::uint32_t length = maker.edgeLength(i);
+    std::uint32_t length = lengths[i];
     if (scale != kNdxUnscaledLengths) length = ((length + 127 / scale) * scale) / 255;
     std::uint8_t* at = lengthsAt() + std::size_t(i) * 3;
     at[0] = static_cast<std::uint8_t>(length);

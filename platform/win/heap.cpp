@@ -42,14 +42,17 @@ class Heap {
   void* alloc(std::size_t size, std::uint32_t flags) {
     Guard guard(*this);
     if (!fits(0, size)) return nullptr;
-    auto* header = static_cast<BlockHeader*>(std::malloc(kHeaderSize + size));
+    // calloc, not malloc and memset: memory fresh from the system is zero
+    // already, so a large table reserved ahead costs no resident pages
+    // until its entries are used.
+    const bool zeroed = flags & kHeapZeroMemory;
+    void* block = zeroed ? std::calloc(1, kHeaderSize + size) : std::malloc(kHeaderSize + size);
+    auto* header = static_cast<BlockHeader*>(block);
     if (!header) return nullptr;
     header->owner = this;
     header->size = size;
     link(header);
-    void* payload = payloadOf(header);
-    if (flags & kHeapZeroMemory) std::memset(payload, 0, size);
-    return payload;
+    return payloadOf(header);
   }
 
   void* realloc(void* block, std::size_t size, std::uint32_t flags) {

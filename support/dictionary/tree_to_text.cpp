@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -13,6 +12,7 @@
 #include "support/dictionary/detail/text_out.h"
 #include "support/dictionary/detail/tree_text.h"
 #include "support/dictionary/dict_compiler.h"
+#include "support/tool/printf_text.h"
 
 namespace dictionary::detail {
 
@@ -45,12 +45,10 @@ class TextWriter {
   }
 
   void append(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    char buffer[64];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    m_out += tool::vprintfText(format, args);
     va_end(args);
-    if (n > 0) m_out.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
   }
 
   void indent(int level) { m_out.append(static_cast<std::size_t>(2 * level), ' '); }

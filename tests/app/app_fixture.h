@@ -26,6 +26,7 @@
 #include "platform/win/files.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 
 namespace app_test {
 
@@ -134,12 +135,7 @@ inline app::ConversionBackends fakeBackends() {
 class AppTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_app_document";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_app_document");
     platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
     s_startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
     ASSERT_EQ(s_startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");

@@ -44,21 +44,20 @@ TEST_F(ConverterChartIoTest, CloseAndReopenLeaveTheChartListAsBefore) {
   EXPECT_EQ(chartNames(document), (std::vector<std::string>{"a.osm", "b.osm"}));
 
   ConversionJob job = ExportConverterJob(&document);
-  ConversionRun run(job);
-  const std::uint32_t token = ConvCloseChart(a);
+  const std::uint32_t token = ConvCloseChart(job, a);
   EXPECT_EQ(token, 1u) << "the redraw flag as it was";
   EXPECT_FALSE(document.RedrawFlag());
   EXPECT_EQ(chartNames(document), std::vector<std::string>{"b.osm"});
   EXPECT_EQ(GetChartOutputObject(a), nullptr) << "the closed chart's library was released";
   EXPECT_EQ(GetChartScript(a), nullptr);
 
-  _chart_* again = ConvOpenChart(saved.c_str(), token);
+  _chart_* again = ConvOpenChart(job, saved.c_str(), token);
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(document.RedrawFlag());
   std::vector<std::string> names = chartNames(document);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.dcf", "b.osm"}));
-  EXPECT_EQ(ConvOpenChart(saved.c_str(), token), nullptr) << "no second copy of an open file";
+  EXPECT_EQ(ConvOpenChart(job, saved.c_str(), token), nullptr) << "no second copy of an open file";
   EXPECT_EQ(chartNames(document).size(), 2u);
 }
 

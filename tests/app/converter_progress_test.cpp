@@ -58,20 +58,19 @@ class ConverterProgressTest : public app_test::AppTest {
 TEST_F(ConverterProgressTest, SwitchReturnsThePreviousStateAndGatesTheDisplay) {
   TorvaneDoc document;
   ConversionJob job = document.ConverterJob();
-  ConversionRun run(job);
   EXPECT_EQ(GetProgressEnabled(), 0);
 
-  ConvProgressStart("Analyzing data ...", 3);
-  ConvProgressStep();
+  ConvProgressStart(job, "Analyzing data ...", 3);
+  ConvProgressStep(job);
   EXPECT_TRUE(shownProgress().empty()) << "progress off: nothing shown";
 
-  EXPECT_EQ(ConvEnableProgress(0x40), 0);
+  EXPECT_EQ(ConvEnableProgress(job, 0x40), 0);
   EXPECT_EQ(GetProgressEnabled(), 1);
-  ConvProgressStart("Saving POI ...", 2);
-  ConvProgressStep();
-  EXPECT_EQ(ConvEnableProgress(0), 1) << "the converter restores what it found";
-  ConvProgressStep();
-  ConvProgressEnd();
+  ConvProgressStart(job, "Saving POI ...", 2);
+  ConvProgressStep(job);
+  EXPECT_EQ(ConvEnableProgress(job, 0), 1) << "the converter restores what it found";
+  ConvProgressStep(job);
+  ConvProgressEnd(job);
   EXPECT_EQ(shownProgress(), (std::vector<std::string>{"begin Saving POI ... 2", "step", "end"}));
 }
 

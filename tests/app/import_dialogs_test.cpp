@@ -18,6 +18,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 
 namespace app {
 namespace {
@@ -36,12 +37,7 @@ QRect DifferenceBounds(const QImage& a, const QImage& b) {
 class ImportDialogs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_app_import_dialogs";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_app_import_dialogs");
   }
   void SetUp() override {
     m_folder = fs::temp_directory_path() / ("import_dialogs_" + std::to_string(::getpid()));

@@ -223,7 +223,6 @@ TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocument) {
   const std::string outcome = outcomeOf(
       host, "FinalizeOSM*8", {num(dataset), num(8), num(0), num(0), num(0), num(4), num(6), num(0)});
   EXPECT_EQ(outcome, "int 0") << host.Message();
-  EXPECT_FALSE(RunningConversion().print) << "the document's converter job ends with the run";
 }
 
 TEST_F(ScriptTools, ScaleLevelsAreSeparatedForAChartOfTheDocumentOnly) {

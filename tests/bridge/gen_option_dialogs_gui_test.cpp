@@ -21,6 +21,7 @@
 #include "bridge/application_proc.h"
 #include "chart/generalise/gen_option_dialogs.h"
 #include "platform/ui/message_box.h"
+#include "tests/common/widget_app.h"
 #include "tests/script/core/test_proc.h"
 
 namespace gen_option_dialogs_gui_test {
@@ -28,10 +29,7 @@ namespace gen_option_dialogs_gui_test {
 using script_test::outcomeOf;
 
 void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);  // lives until the process ends
+  kwtest::ensureWidgetApplication("test");
 }
 
 template <class Widget = QWidget>

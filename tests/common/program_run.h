@@ -24,6 +24,17 @@ inline std::string shellQuote(const std::string& text) {
   return quoted + "'";
 }
 
+// What a shell command printed on standard output.
+inline std::string commandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return output;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
+  ::pclose(pipe);
+  return output;
+}
+
 // The program at a path (a copy placed beside the files it looks for).
 inline ProgramResult runProgramAt(const std::string& path, const std::vector<std::string>& arguments) {
   std::string command = shellQuote(path);

@@ -1,5 +1,5 @@
-// The callback slots of a conversion job: empty slots, a run under a job and
-// the job before it, one job per thread, and the chart close fallback.
+// The callback slots of a conversion job: empty slots, each call reaching only
+// the job it is given, one job per thread, and the chart close fallback.
 
 #include <gtest/gtest.h>
 
@@ -36,51 +36,44 @@ class ConvCallbacksTest : public ::testing::Test {
 };
 
 TEST_F(ConvCallbacksTest, EmptySlotsDoNothingAndEnableProgressEchoesItsFlag) {
-  EXPECT_EQ(ConvPrint("***** nothing"), 0);
-  EXPECT_EQ(ConvProgressStart("caption", 10), 0);
-  EXPECT_EQ(ConvProgressStep(), 0);
-  EXPECT_EQ(ConvProgressSet(3), 0);
-  EXPECT_EQ(ConvProgressEnd(), 0);
-  EXPECT_EQ(ConvEnableProgress(1), 1);
-  EXPECT_EQ(ConvEnableProgress(0), 0);
+  ConversionJob job;
+  EXPECT_EQ(ConvPrint(job, "***** nothing"), 0);
+  EXPECT_EQ(ConvProgressStart(job, "caption", 10), 0);
+  EXPECT_EQ(ConvProgressStep(job), 0);
+  EXPECT_EQ(ConvProgressSet(job, 3), 0);
+  EXPECT_EQ(ConvProgressEnd(job), 0);
+  EXPECT_EQ(ConvEnableProgress(job, 1), 1);
+  EXPECT_EQ(ConvEnableProgress(job, 0), 0);
   char output[8] = "dirty";
-  EXPECT_EQ(ConvRunScriptHook("rule", nullptr, 0, 0, output, sizeof output), 0);
+  EXPECT_EQ(ConvRunScriptHook(job, "rule", nullptr, 0, 0, output, sizeof output), 0);
   EXPECT_STREQ(output, "");
 }
 
 TEST_F(ConvCallbacksTest, EnableProgressReturnsTheStateBeforeTheCall) {
   ConversionJob job;
   job.enableProgress = stateEnable;
-  ConversionRun run(job);
   g_enabled = 0;
-  EXPECT_EQ(ConvEnableProgress(1), 0);
-  EXPECT_EQ(ConvEnableProgress(0), 1);
+  EXPECT_EQ(ConvEnableProgress(job, 1), 0);
+  EXPECT_EQ(ConvEnableProgress(job, 0), 1);
   EXPECT_EQ(g_enabled, 0);
 }
 
-TEST_F(ConvCallbacksTest, ARunUsesOnlyItsOwnJobAndTheJobBeforeComesBack) {
+TEST_F(ConvCallbacksTest, ACallUsesOnlyTheSlotsOfTheJobItIsGiven) {
   ConversionJob outer;
   outer.print = countPrint;
   outer.progressStart = countStart;
   outer.enableProgress = stateEnable;
-  {
-    ConversionRun run(outer);
-    EXPECT_EQ(ConvPrint("a"), 1);
-    EXPECT_EQ(ConvProgressStart("b", 77), 1);
-    EXPECT_EQ(g_startTotal, 77);
-    {
-      // A job with fewer slots sees none of the outer job's.
-      ConversionJob inner;
-      inner.print = countPrint;
-      ConversionRun nested(inner);
-      EXPECT_EQ(ConvProgressStart("c", 5), 0);
-      EXPECT_EQ(g_startCalls, 1);
-      EXPECT_EQ(ConvEnableProgress(1), 1);
-      EXPECT_EQ(ConvPrint("d"), 2);
-    }
-    EXPECT_EQ(ConvProgressStart("e", 5), 2) << "the outer job is back";
-  }
-  EXPECT_EQ(ConvPrint("f"), 0) << "no job after the run";
+  EXPECT_EQ(ConvPrint(outer, "a"), 1);
+  EXPECT_EQ(ConvProgressStart(outer, "b", 77), 1);
+  EXPECT_EQ(g_startTotal, 77);
+  // A job with fewer slots sees none of the other job's.
+  ConversionJob inner;
+  inner.print = countPrint;
+  EXPECT_EQ(ConvProgressStart(inner, "c", 5), 0);
+  EXPECT_EQ(g_startCalls, 1);
+  EXPECT_EQ(ConvEnableProgress(inner, 1), 1);
+  EXPECT_EQ(ConvPrint(inner, "d"), 2);
+  EXPECT_EQ(ConvProgressStart(outer, "e", 5), 2);
 }
 
 TEST_F(ConvCallbacksTest, ConversionsOnTwoThreadsReportToTheirOwnJobs) {
@@ -92,8 +85,7 @@ TEST_F(ConvCallbacksTest, ConversionsOnTwoThreadsReportToTheirOwnJobs) {
       lines->emplace_back(line);
       return 0;
     };
-    ConversionRun run(job);
-    for (int k = 0; k < kLines; ++k) ConvPrint(text);
+    for (int k = 0; k < kLines; ++k) ConvPrint(job, text);
   };
   std::thread first(convert, &left, "left"), second(convert, &right, "right");
   first.join();
@@ -107,7 +99,8 @@ TEST_F(ConvCallbacksTest, CloseWithoutThePairReleasesTheChartWithTokenZero) {
   ASSERT_EQ(Load_Init(), 1);
   _chart_* chart = Load_OpenChart("conv-close-fallback", nullptr, 0, nullptr);
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(ConvCloseChart(chart), 0u);
+  ConversionJob job;
+  EXPECT_EQ(ConvCloseChart(job, chart), 0u);
   // Released: opening the name again makes a new chart with one reference.
   _chart_* again = Load_OpenChart("conv-close-fallback", nullptr, 0, nullptr);
   ASSERT_NE(again, nullptr);
@@ -129,16 +122,16 @@ TEST_F(ConvCallbacksTest, ThePairCarriesTheTokenAndTheFallbackOpensFiles) {
   ASSERT_EQ(Tool_InitLibrary(), 1);
   ASSERT_EQ(Load_Init(), 1);
   // Without the pair: the file opener, which finds nothing here.
-  EXPECT_EQ(ConvOpenChart("/nonexistent/chart.dcf", 0), nullptr);
-  EXPECT_EQ(ConvOpenChart("/nonexistent/chart.unknown", 0), nullptr);
+  ConversionJob plain;
+  EXPECT_EQ(ConvOpenChart(plain, "/nonexistent/chart.dcf", 0), nullptr);
+  EXPECT_EQ(ConvOpenChart(plain, "/nonexistent/chart.unknown", 0), nullptr);
   ConversionJob job;
   job.chartOpen = recordOpen;
   job.chartClose = tokenClose;
-  ConversionRun run(job);
   _chart_ marker{};
   g_openedChart = &marker;
-  EXPECT_EQ(ConvCloseChart(nullptr), 77u);
-  EXPECT_EQ(ConvOpenChart("x.dcf", 77), &marker);
+  EXPECT_EQ(ConvCloseChart(job, nullptr), 77u);
+  EXPECT_EQ(ConvOpenChart(job, "x.dcf", 77), &marker);
   EXPECT_EQ(g_openToken, 77u);
   Load_Exit();
   Tool_ReleaseLibrary();

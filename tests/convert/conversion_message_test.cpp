@@ -58,8 +58,7 @@ TEST(ConversionMessage, TheSinkHandsTheRecordOverAndPrintsItsLine) {
     EXPECT_TRUE(lines.empty()) << "the record comes before its line";
     records.push_back(message);
   };
-  ConversionRun run(job);
-  EXPECT_EQ(ConvReportCannotOpen("/data/in.osm"), 7);
+  EXPECT_EQ(ConvReportCannotOpen(job, "/data/in.osm"), 7);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].severity, ConvSeverity::kFatal);
   EXPECT_EQ(records[0].code, ConvCode::kCannotOpen);
@@ -67,7 +66,7 @@ TEST(ConversionMessage, TheSinkHandsTheRecordOverAndPrintsItsLine) {
   EXPECT_EQ(lines, std::vector<std::string>{"***** cannot open file /data/in.osm"});
   // Without a report slot the line still goes out.
   job.report = nullptr;
-  ConvReport(ConvSeverity::kWarning, ConvCode::kObject, "road edge #4 is too short and may be damaged");
+  ConvReport(job, ConvSeverity::kWarning, ConvCode::kObject, "road edge #4 is too short and may be damaged");
   EXPECT_EQ(lines.back(), "* warning: road edge #4 is too short and may be damaged");
 }
 

@@ -28,6 +28,7 @@
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 
 namespace editor_test {
 
@@ -152,12 +153,7 @@ class UndoListDoc : public HarnessDoc {
 class EditorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_editor_document";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_editor_document");
     platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
     s_startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
     ASSERT_EQ(s_startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");

@@ -37,7 +37,7 @@ class BuildingCells : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     folder = runtime_test::scratchFolder() / ("buildings_" + test);
     fs::remove_all(folder);
@@ -71,7 +71,7 @@ class BuildingCells : public export_kit::ExportKit {
     return row;
   }
   int save(std::uint32_t limit = 1 << 20, std::uint32_t options = 4) {
-    return SaveBuildingCells(static_cast<std::int32_t>(buildings.size()), buildings.data(), nullptr, source,
+    return SaveBuildingCells(m_job, static_cast<std::int32_t>(buildings.size()), buildings.data(), nullptr, source,
                              package.c_str(), folder.string().c_str(), 5, 0, 0, 3, limit, catalogue, options, 0x12,
                              nullptr, false, parts);
   }
@@ -279,16 +279,16 @@ TEST_F(BuildingCells, FailuresOfTheMembersAreReportedWithTheirNumbers) {
   building(0, "way=1");
   fs::create_directories(folder / "050012BUILDS0.qnm");  // the member cannot be written
   ASSERT_EQ(save(1 << 20, 0), 1);
-  EXPECT_EQ(ExportErrorNumber(), 64);
+  EXPECT_EQ(ExportErrorNumber(m_job), 64);
   EXPECT_TRUE(m_record.printed("***** cannot save " + (folder / "050012BUILDS0.qnm").string()));
   EXPECT_EQ(catalogue, "\n#areaheight:20\n#areaheight:0\n");
   fs::remove_all(folder / "050012BUILDS0.qnm");
 
-  ResetExportState();
+  ResetExportState(m_job);
   catalogue.clear();
   package = (folder / "missing" / "map.qnm").string();
   ASSERT_EQ(save(1 << 20, 0), 1);
-  EXPECT_EQ(ExportErrorNumber(), 65);
+  EXPECT_EQ(ExportErrorNumber(m_job), 65);
   EXPECT_TRUE(m_record.printed("***** cannot add BUILDS to " + package));
   EXPECT_TRUE(fs::exists(folder / "050012BUILDS0.qnm"));
 }

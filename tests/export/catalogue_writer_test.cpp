@@ -30,7 +30,7 @@ class CatalogueWriter : public export_kit::ExportKit {
   void SetUp() override {
     ExportKit::SetUp();
     m_job.today = fixedDate;
-    ResetExportState();
+    ResetExportState(m_job);
     folder = fs::temp_directory_path() / ("catalogue_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "Stadt.qnm.wrk");
@@ -317,7 +317,7 @@ TEST_F(CatalogueWriter, MemberWithSideFilesReadsBackWithTheSameValues) {
   in.description.mainTown = "Vaduz";
   in.writerLines = "\nStadt_0|47.25000 9.50000 47.00000 9.75000\n";
   SaveCatalogue(m_job, in, output, work);
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
   EXPECT_FALSE(fs::exists(fs::path(work) / "Catalog"));
 
   kwlib::workbench::QnmMap map;
@@ -352,24 +352,24 @@ TEST_F(CatalogueWriter, MemberWithSideFilesReadsBackWithTheSameValues) {
 TEST_F(CatalogueWriter, FailuresSetTheirNumbersAndPrint) {
   // No working folder: the file cannot be created.
   EXPECT_FALSE(WriteCatalogueMember(m_job, "#codepage:0\n", (folder / "missing").string(), output));
-  EXPECT_EQ(ExportErrorNumber(), 55);
+  EXPECT_EQ(ExportErrorNumber(m_job), 55);
   EXPECT_TRUE(m_record.printed("***** cannot create Catalog"));
   EXPECT_FALSE(fs::exists(output));
 
   // A folder where the package should be: neither the side file nor the
   // catalogue can be added.
-  ResetExportState();
+  ResetExportState(m_job);
   fs::create_directories(output);
   writeFile((folder / "Stadt.sl").string(), "speed limits");
   SaveCatalogue(m_job, stadt(), output, work);
   EXPECT_TRUE(m_record.printed("*** cannot add " + (folder / "Stadt.sl").string()));
   EXPECT_TRUE(m_record.printed("*** cannot add Catalog"));
-  EXPECT_EQ(ExportErrorNumber(), 56);
+  EXPECT_EQ(ExportErrorNumber(m_job), 56);
   EXPECT_FALSE(fs::exists(fs::path(work) / "Catalog"));
 }
 
 // The step takes the date, the failing add and the report from the job it
-// is given, not from the job the thread runs under (the kit's).
+// is given, not from another job (the kit's).
 TEST_F(CatalogueWriter, TheStepWorksWithTheJobItIsGiven) {
   std::vector<std::string> lines;
   ConversionJob job;

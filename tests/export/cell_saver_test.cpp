@@ -58,7 +58,7 @@ class CellSaver : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->name());
     std::replace(name.begin(), name.end(), '/', '_');
@@ -69,7 +69,7 @@ class CellSaver : public export_kit::ExportKit {
     heap = Tool_HeapCreate(0, 0);
   }
   void TearDown() override {
-    FailExportStepForTesting(ExportFaultStep::kNone);
+    m_job.failingExportStep = ExportFaultStep::kNone;
     Tool_HeapDestroy(heap);
     ExportKit::TearDown();
   }
@@ -80,8 +80,8 @@ class CellSaver : public export_kit::ExportKit {
   void saveLayer(_chart_* chart, std::uint32_t limit, int splitType, std::uint32_t options = 0,
                  _chart_* cellList = nullptr, std::int32_t minDefault = 0, std::int32_t maxDefault = 0) {
     handOver(chart);
-    ASSERT_EQ(SaveLayerCells(package.c_str(), limit, heap, chart, minDefault, maxDefault, 7, splitType, catalogue,
-                             options, false, cellList),
+    ASSERT_EQ(SaveLayerCells(m_job, package.c_str(), limit, heap, chart, minDefault, maxDefault, 7, splitType,
+                             catalogue, options, false, cellList),
               1);
   }
 
@@ -142,7 +142,7 @@ TEST_F(CellSaver, AnEmptyLayerWritesNothingButANewline) {
     EXPECT_EQ(catalogue, "#before\n") << limit;
   }
   EXPECT_EQ(filesIn(folder), std::set<std::string>{});
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
 }
 
 TEST_F(CellSaver, ALayerWithinTheLimitIsOneCellNamedLikeIt) {
@@ -245,7 +245,7 @@ TEST_F(CellSaver, CutsFollowTheSizeOfTheHalves) {
     }
     wb::QnmMap map;
     EXPECT_EQ(memberObjects(map), k.cells);
-    EXPECT_EQ(CellSplitDepth(), 0);
+    EXPECT_EQ(CellSplitDepth(m_job), 0);
   }
 }
 
@@ -313,7 +313,7 @@ TEST_F(CellSaver, TheCellCarriesTheScaleRangeItsObjectsShare) {
       if (o.maxScale) b.setInt(row, 132, o.maxScale);
     }
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, -1, k.minDefault, k.maxDefault, &entries), 1);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, -1, k.minDefault, k.maxDefault, &entries), 1);
     ASSERT_EQ(entries.size(), 1u);
     const std::size_t second = entries[0].find('|', entries[0].find('|') + 1);
     EXPECT_EQ(second == std::string::npos ? "" : entries[0].substr(second + 1), k.scaleText);
@@ -359,7 +359,7 @@ TEST_F(CellSaver, AThinCellIsWidened) {
       b.lineFeature(kLine, b.line({b.edge(b.node(k.points[0].x, k.points[0].y), b.node(k.points[1].x, k.points[1].y))}));
     }
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     const ChTopology& t = chart->topology;
     EXPECT_EQ((_xy_{t.xmin, t.ymin}), k.low);
     EXPECT_EQ((_xy_{t.xmax - 1, t.ymax - 1}), k.high);
@@ -411,7 +411,7 @@ TEST_F(Cell3DEdges, AMixedLineBecomesTwoObjectsWithEqualAttributes) {
     _chart_* chart = layer(k.name);
     mixedLine(chart);
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     EXPECT_EQ(entries.size(), 1u);
     const std::vector<std::int32_t> rows = liveRows(chart, kLine);
     ASSERT_EQ(rows.size(), k.objects);
@@ -424,7 +424,7 @@ TEST_F(Cell3DEdges, AMixedLineBecomesTwoObjectsWithEqualAttributes) {
       EXPECT_TRUE(intAttr(chart, row, 133, &scale));
       EXPECT_EQ(scale, 25000);
     }
-    EXPECT_EQ(ExportErrorNumber(), 0);
+    EXPECT_EQ(ExportErrorNumber(m_job), 0);
   }
 }
 
@@ -443,16 +443,15 @@ TEST_F(Cell3DEdges, FailedSeparationsAreReportedAndTheCellIsStillWritten) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    ResetExportState();
+    ResetExportState(m_job);
     m_record.lines.clear();
     _chart_* chart = layer(k.name);
     const std::int32_t row = mixedLine(chart);
     const std::int32_t line = chRefIndex(ch_FeatureAt(chart->featureTable, row)->geomRef);
-    FailExportStepForTesting(k.lineFails ? ExportFaultStep::kSeparatedLine
-                                               : ExportFaultStep::kSeparatedObjectCopy);
+    m_job.failingExportStep = k.lineFails ? ExportFaultStep::kSeparatedLine : ExportFaultStep::kSeparatedObjectCopy;
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
-    EXPECT_EQ(ExportErrorNumber(), k.errorNumber);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
+    EXPECT_EQ(ExportErrorNumber(m_job), k.errorNumber);
     EXPECT_TRUE(m_record.printed(ConvFormat(k.message, chart->name, k.lineFails ? line : row)))
         << (m_record.lines.empty() ? "" : m_record.lines[0]);
     EXPECT_EQ(entries.size(), 1u);
@@ -471,14 +470,14 @@ TEST_F(CellSaver, FailuresOfTheFilesAreReportedWithTheirNumbers) {
     ChartBuilder b(chart, paperChart());
     b.pointFeature(kPoint, b.node(10, 10));
     CellEntries entries;
-    EXPECT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
+    EXPECT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     EXPECT_TRUE(entries.empty());
-    EXPECT_EQ(ExportErrorNumber(), 8);
+    EXPECT_EQ(ExportErrorNumber(m_job), 8);
     EXPECT_TRUE(m_record.printed(ConvFormat("***** cannot save %s.dcf", chart->name)));
   }
   // The member cannot be created: no cell line, and the DCF goes.
   {
-    ResetExportState();
+    ResetExportState(m_job);
     fs::create_directories(folder / "0700e1_M.qnm");
     _chart_* chart = layer("0700e1_M");
     ChartBuilder b(chart, paperChart());
@@ -486,14 +485,14 @@ TEST_F(CellSaver, FailuresOfTheFilesAreReportedWithTheirNumbers) {
     catalogue.clear();
     saveLayer(chart, 1 << 20, 0);
     EXPECT_EQ(catalogue, "\n");
-    EXPECT_EQ(ExportErrorNumber(), 24);
+    EXPECT_EQ(ExportErrorNumber(m_job), 24);
     EXPECT_TRUE(m_record.printed("***** cannot save " + (folder / "0700e1_M.qnm").string()));
     EXPECT_FALSE(fs::exists(folder / "0700e1_M.dcf"));
     fs::remove_all(folder / "0700e1_M.qnm");
   }
   // The package cannot take the members: they stay on disk, the lines are written.
   {
-    ResetExportState();
+    ResetExportState(m_job);
     package = (folder / "nowhere" / "map.qnm").string();
     _chart_* chart = layer("0700e2_Z");
     ChartBuilder b(chart, paperChart());
@@ -501,16 +500,16 @@ TEST_F(CellSaver, FailuresOfTheFilesAreReportedWithTheirNumbers) {
     catalogue.clear();
     saveLayer(chart, 1 << 20, 0);
     EXPECT_EQ(export_kit::CatalogueCellLines(catalogue).size(), 1u);
-    EXPECT_EQ(ExportErrorNumber(), 25);
+    EXPECT_EQ(ExportErrorNumber(m_job), 25);
     EXPECT_TRUE(m_record.printed("***** cannot add 0700e2_Z to " + package));
     EXPECT_TRUE(fs::exists(folder / "0700e2_Z.qnm"));
   }
   // A parked chart that cannot be restored.
   {
-    ResetExportState();
+    ResetExportState(m_job);
     const std::string parked = (folder / "gone.~.dcf").string();
-    EXPECT_EQ(ReopenChartFile(parked.c_str()), nullptr);
-    EXPECT_EQ(ExportErrorNumber(), 10);
+    EXPECT_EQ(ReopenChartFile(m_job, parked.c_str()), nullptr);
+    EXPECT_EQ(ExportErrorNumber(m_job), 10);
     EXPECT_TRUE(m_record.printed("***** cannot restore " + parked));
   }
 }
@@ -523,25 +522,25 @@ TEST_F(CellSaver, FailuresOfTheSplitAreReportedWithTheirNumbers) {
     columns(b, {100, 900}, 20);
     const std::string name = chart->name;
     const std::uint32_t limit = sizeOf(chart) / 2;
-    FailExportStepForTesting(ExportFaultStep::kZoneAreas);
+    m_job.failingExportStep = ExportFaultStep::kZoneAreas;
     saveLayer(chart, limit, 2);
     EXPECT_EQ(catalogue, "\n");
-    EXPECT_EQ(ExportErrorNumber(), 9);
+    EXPECT_EQ(ExportErrorNumber(m_job), 9);
     EXPECT_TRUE(m_record.printed("***** cannot create splitted zones in " + name));
-    EXPECT_EQ(CellSplitDepth(), 0);
+    EXPECT_EQ(CellSplitDepth(m_job), 0);
   }
   // The first half cannot be filled: the second is still written.
   {
-    ResetExportState();
+    ResetExportState(m_job);
     catalogue.clear();
     _chart_* chart = layer("0800f1_H");
     ChartBuilder b(chart, paperChart());
     columns(b, {100, 900}, 20);
     const std::string name = chart->name;
     const std::uint32_t limit = sizeOf(chart) * 3 / 4;
-    FailExportStepForTesting(ExportFaultStep::kZoneExtraction);
+    m_job.failingExportStep = ExportFaultStep::kZoneExtraction;
     saveLayer(chart, limit, 0);
-    EXPECT_EQ(ExportErrorNumber(), 11);
+    EXPECT_EQ(ExportErrorNumber(m_job), 11);
     EXPECT_TRUE(m_record.printed("***** cannot fill zone 1 in " + name));
     const auto lines = export_kit::CatalogueCellLines(catalogue);
     EXPECT_EQ(lines.size(), 1u);

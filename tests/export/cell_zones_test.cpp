@@ -66,7 +66,7 @@ TEST_F(CellZones, ZonePolygonsHalveTheLongerSide) {
   ChartBuilder b(c, paperChart());
   b.pointFeature(1651, b.node(100, 100));
   setExtent(c, 1000, 2000, 2000, 2400);  // 1000 wide, 400 high
-  ASSERT_EQ(MakeZoneAreas(c), 1);
+  ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
   const ChElementTables& t = *c->topology.tables;
   bool cut = false;
   for (std::int32_t n = 1; n < t.nodes.count; ++n)
@@ -80,7 +80,7 @@ TEST_F(CellZones, ZonePolygonsHalveTheLongerSide) {
   _chart_* tall = chart("tall.dcf");
   ChartBuilder(tall, paperChart()).pointFeature(1651, ChartBuilder(tall, paperChart()).node(5, 5));
   setExtent(tall, 0, 0, 400, 1000);
-  EXPECT_EQ(MakeZoneAreas(tall), -1);
+  EXPECT_EQ(MakeZoneAreas(m_job, tall), -1);
 }
 
 TEST_F(CellZones, ZoneNames) {
@@ -107,15 +107,15 @@ TEST_F(CellZones, ObjectsGoToTheHalfOfTheirCentre) {
   setExtent(c, 0, 0, 1000, 400);  // cx = 500
   for (int zone : {1, 2}) {
     CellSplitState state{c};
-    _chart_* half = keep(ExtractZone(state, zone, 1, 0, false, 1, zone - 1));
+    _chart_* half = keep(ExtractZone(m_job, state, zone, 1, 0, false, 1, zone - 1));
     ASSERT_TRUE(half) << zone;
     EXPECT_EQ(state.chart, c);
     EXPECT_EQ(ch_FeatureCount(half->featureTable), zone == 1 ? 2 : 1) << zone;  // on cx: zone 1 only
     EXPECT_EQ(std::string(half->name), ZoneChartName(c->name, 1, zone - 1));
   }
   CellSplitState state{c};
-  EXPECT_EQ(ExtractZone(state, 3, 1, 0, false, 1, 0), nullptr);
-  EXPECT_EQ(ExtractZone(state, 5, 0, 0, false, 1, 0), nullptr);
+  EXPECT_EQ(ExtractZone(m_job, state, 3, 1, 0, false, 1, 0), nullptr);
+  EXPECT_EQ(ExtractZone(m_job, state, 5, 0, 0, false, 1, 0), nullptr);
 }
 
 TEST_F(CellZones, TheWindowsOfEveryDirectionAndZone) {
@@ -142,7 +142,7 @@ TEST_F(CellZones, TheWindowsOfEveryDirectionAndZone) {
     for (const _xy_& p : points) b.pointFeature(1651, b.node(p.x, p.y));
     setExtent(c, 0, 0, 1000, 400);
     CellSplitState state{c};
-    _chart_* zone = keep(ExtractZone(state, k.zone, k.direction, 0, false, 1, 7));
+    _chart_* zone = keep(ExtractZone(m_job, state, k.zone, k.direction, 0, false, 1, 7));
     ASSERT_TRUE(zone);
     std::vector<_xy_> kept;
     const ChElementTables& t = *zone->topology.tables;
@@ -165,10 +165,10 @@ TEST_F(CellZones, ZonePolygonsCutTheChart) {
   b.lineFeature(1652, b.line({b.edge(b.node(0, 100), b.node(1000, 100))}));
   b.pointFeature(1651, b.node(900, 300));
   setExtent(c, 0, 0, 1001, 401);
-  ASSERT_EQ(MakeZoneAreas(c), 1);
-  ResetExportState();
+  ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
+  ResetExportState(m_job);
   CellSplitState state{c};
-  _chart_* left = keep(ExtractZone(state, 1, 1, 2, false, 1, 0));
+  _chart_* left = keep(ExtractZone(m_job, state, 1, 1, 2, false, 1, 0));
   ASSERT_TRUE(left);
   // The line is cut at x = 500; the point lies in the other zone; the zone's own polygon is gone.
   std::int32_t lines = 0, points = 0;
@@ -183,7 +183,7 @@ TEST_F(CellZones, ZonePolygonsCutTheChart) {
   EXPECT_EQ(left->topology.xmax, 501);
   // A missing zone polygon fails the extraction.
   DeleteZoneAreas(c);
-  EXPECT_EQ(ExtractZone(state, 2, 1, 2, false, 1, 1), nullptr);
+  EXPECT_EQ(ExtractZone(m_job, state, 2, 1, 2, false, 1, 1), nullptr);
 }
 
 TEST_F(CellZones, AParkedChartIsTakenOverAndRenamed) {
@@ -192,7 +192,7 @@ TEST_F(CellZones, AParkedChartIsTakenOverAndRenamed) {
   b.pointFeature(1651, b.node(10, 10));
   setExtent(c, 0, 0, 100, 100);
   CellSplitState state{c};
-  _chart_* zone = ExtractZone(state, 1, 1, 0, true, 2, 4);
+  _chart_* zone = ExtractZone(m_job, state, 1, 1, 0, true, 2, 4);
   ASSERT_EQ(zone, c);
   EXPECT_EQ(state.chart, nullptr);
   EXPECT_EQ(std::string(zone->name), runtime_test::scratchPath("parked024"));
@@ -226,7 +226,7 @@ TEST_F(CellZones, AreaSoundnessAndRingAreas) {
   ch_CheckArea(&c->topology, twisted);
   EXPECT_EQ(IsAreaSound(twisted, &c->topology), 0);
   const std::int32_t features = ch_FeatureCount(c->featureTable);
-  RepairAreas(c);
+  RepairAreas(m_job, c);
   // The square carries no object and is purged; the bow tie's halves remain, each with its copy of the object.
   EXPECT_EQ(c->topology.tables->areas.live, 2);
   EXPECT_EQ(ch_FeatureCount(c->featureTable), features + 1);
@@ -242,7 +242,7 @@ TEST_F(CellZones, TheMemberWriterReportsWhatFailed) {
   b.pointFeature(1651, b.node(10, 10));
   const std::string dcf = runtime_test::scratchPath("member.dcf");
   ASSERT_EQ(Load_SaveChartDcf(c, dcf.c_str()), 0);
-  EXPECT_EQ(WriteCellMember(dcf.c_str(), runtime_test::scratchPath("member.qnm").c_str(), 2), 0);
+  EXPECT_EQ(WriteCellMember(m_job, dcf.c_str(), runtime_test::scratchPath("member.qnm").c_str(), 2), 0);
   jChart member;
   ASSERT_EQ(member.Load(runtime_test::scratchPath("member.qnm").c_str()), 0);
   ASSERT_EQ(member.ReferenceCount(), 2u);  // the placeholder and the point
@@ -250,8 +250,8 @@ TEST_F(CellZones, TheMemberWriterReportsWhatFailed) {
   ASSERT_GT(point.featurePlusOne, 0);
   EXPECT_EQ(member.FeatureClass(static_cast<std::uint32_t>(point.featurePlusOne - 1)), 1651);
   EXPECT_EQ(member.Node(point.element >> 8), (ChartPoint{10, 10}));
-  EXPECT_EQ(WriteCellMember(runtime_test::scratchPath("missing.dcf").c_str(), "/tmp/x.qnm", 2), 1);
-  EXPECT_EQ(WriteCellMember(dcf.c_str(), runtime_test::scratchPath("no/such/folder/m.qnm").c_str(), 2), 3);
+  EXPECT_EQ(WriteCellMember(m_job, runtime_test::scratchPath("missing.dcf").c_str(), "/tmp/x.qnm", 2), 1);
+  EXPECT_EQ(WriteCellMember(m_job, dcf.c_str(), runtime_test::scratchPath("no/such/folder/m.qnm").c_str(), 2), 3);
 }
 
 TEST(ThinByDistance, InnerPointsCloseToTheirSegmentGo) {

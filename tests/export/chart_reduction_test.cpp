@@ -53,7 +53,7 @@ class ChartReduction : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     g_reloads = {};
     m_job.chartOpen = countedOpen;
     m_job.chartClose = countedClose;
@@ -150,7 +150,7 @@ TEST_F(ChartReduction, FailuresEndWithoutAChart) {
 }
 
 // The reload closes and reopens the chart, and shows progress, through the
-// job it is given, not through the job the thread runs under (the kit's).
+// job it is given, not through another job (the kit's).
 TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
   const std::int32_t row = b->pointFeature(18004, b->node(0, 0));
   b->pointFeature(18004, b->node(100, 0));
@@ -183,8 +183,8 @@ TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
 class HeightMarks : public ChartReduction {
  protected:
   int save(const std::vector<std::int32_t>& rows, std::uint32_t flags) {
-    return SaveHeightMarks(package.c_str(), chart, catalogue, rows.data(), static_cast<std::int32_t>(rows.size()),
-                           folder.string().c_str(), flags);
+    return SaveHeightMarks(m_job, package.c_str(), chart, catalogue, rows.data(),
+                           static_cast<std::int32_t>(rows.size()), folder.string().c_str(), flags);
   }
   std::int32_t mark(std::int32_t x, std::int32_t y) {
     const std::int32_t row = b->pointFeature(1669, b->node(x, y));

@@ -52,7 +52,7 @@ TEST_F(ChartTidyTest, AnAreaRingedByAFlatLineBecomesPointsAtItsStartNode) {
   const std::int32_t first = b->areaFeature(1653, area);
   const std::int32_t second = b->areaFeature(1653, area);
   const std::int32_t kept = b->areaFeature(1653, b->area({triangle(1000, 1000, 500)}));
-  TidyChart(chart, kTidyDegenerateRings, false);
+  TidyChart(m_job, chart, kTidyDegenerateRings, false);
   for (std::int32_t row : {first, second}) {
     ASSERT_EQ(feature(row)->geomRef & 0x0F, kChKindNode) << row;
     EXPECT_EQ(nodePoint(feature(row)->geomRef), (_xy_{100, 200})) << row;
@@ -65,7 +65,7 @@ TEST_F(ChartTidyTest, ACollapsedHoleLeavesItsArea) {
   const std::int32_t outer = triangle(0, 0, 1000);
   const std::int32_t area = b->area({outer, flatRing(300, 200), triangle(600, 100, 100)});
   const std::int32_t row = b->areaFeature(1653, area);
-  TidyChart(chart, kTidyDegenerateRings, false);
+  TidyChart(m_job, chart, kTidyDegenerateRings, false);
   const ChElementRef ref = feature(row)->geomRef;
   ASSERT_EQ(ref & 0x0F, kChKindArea);
   EXPECT_EQ(t().areas.records[chRefIndex(ref)].refCount, 2);
@@ -75,7 +75,7 @@ TEST_F(ChartTidyTest, ALineOfOneZeroSizeClosedEdgeBecomesAPoint) {
   const std::int32_t node = b->node(40, 50);
   const std::int32_t row = b->lineFeature(1652, b->line({b->edge(node, node)}));
   const std::int32_t other = b->lineFeature(1652, triangle(500, 500, 100));
-  TidyChart(chart, kTidyPointLines, false);
+  TidyChart(m_job, chart, kTidyPointLines, false);
   ASSERT_EQ(feature(row)->geomRef & 0x0F, kChKindNode);
   EXPECT_EQ(nodePoint(feature(row)->geomRef), (_xy_{40, 50}));
   EXPECT_EQ(feature(other)->geomRef & 0x0F, kChKindLine);
@@ -90,7 +90,7 @@ TEST_F(ChartTidyTest, AZeroLengthEdgeLeavesItsLineAndGoes) {
   (void)last;
   const std::int32_t row = b->lineFeature(1652, b->line({first, zero, last}));
   const std::int32_t edges = t().edges.live;
-  TidyChart(chart, 0, false);
+  TidyChart(m_job, chart, 0, false);
   const ChElementRef ref = feature(row)->geomRef;
   ASSERT_EQ(ref & 0x0F, kChKindLine);
   const ChLineRecord& line = t().lines.records[chRefIndex(ref)];
@@ -110,7 +110,7 @@ TEST_F(ChartTidyTest, TheCellTypesSkipTheRingsButMergeAreasAndEngineCallbacksSta
   g_topologyEvents = 0;
   ch_SetTopologyCallback(countTopologyEvent);
   const std::uint32_t counter = chart->featureTable->changeCounter;
-  TidyChart(chart, 48, true);
+  TidyChart(m_job, chart, 48, true);
   EXPECT_EQ(g_topologyEvents, 0);
   EXPECT_EQ(ch_SetTopologyCallback(nullptr), &countTopologyEvent);
   EXPECT_GT(chart->featureTable->changeCounter, counter);
@@ -122,9 +122,9 @@ TEST_F(ChartTidyTest, TheCellTypesSkipTheRingsButMergeAreasAndEngineCallbacksSta
 
 TEST_F(ChartTidyTest, AnUnchangedChartOnlyCountsOneChange) {
   b->lineFeature(1652, triangle(0, 0, 100));
-  TidyChart(chart, 0, false);
+  TidyChart(m_job, chart, 0, false);
   const std::uint32_t counter = chart->featureTable->changeCounter;
-  TidyChart(chart, 0, false);
+  TidyChart(m_job, chart, 0, false);
   EXPECT_EQ(chart->featureTable->changeCounter, counter + 1);
   EXPECT_EQ(m_record.steps, 0);
 }
@@ -139,7 +139,7 @@ TEST_F(ChartTidyTest, EveryBitRunsOnARealisticChart) {
     b->lineFeature(1652, b->line({b->edge(n, b->node(x + 300, 5000), {{x + 100, 5000}, {x + 200, 5000}})}));
     b->pointFeature(1651, n);
   }
-  TidyChart(chart, 0xFF & ~kTidyVerticesPlain, true);
+  TidyChart(m_job, chart, 0xFF & ~kTidyVerticesPlain, true);
   EXPECT_EQ(ch_FeatureCount(chart->featureTable), 80);
   // Each feature its own attribute block after bit 0x20.
   EXPECT_GE(chart->featureTable->blockCount, chart->featureTable->rowCount);

@@ -11,34 +11,31 @@
 namespace {
 
 TEST(ExportState, TheLaterFailureStaysAndAResetClearsEverything) {
-  ResetExportState();
-  EXPECT_EQ(ExportErrorNumber(), 0);
-  SetExportErrorNumber(47);
-  SetExportErrorNumber(55);
-  EXPECT_EQ(ExportErrorNumber(), 55);
-  AddExportPhaseTime(kPhaseCompact, std::chrono::milliseconds(61250));
-  AddExportPhaseTime(kPhaseCompact, std::chrono::milliseconds(1000));
-  AddExportPhaseTime(11, std::chrono::milliseconds(5));  // no such counter
-  AddExportPhaseTime(-1, std::chrono::milliseconds(5));
-  EXPECT_EQ(ExportPhaseTime(kPhaseCompact), 62250);
-  ResetExportState();
-  EXPECT_EQ(ExportErrorNumber(), 0);
-  EXPECT_EQ(ExportPhaseTime(kPhaseCompact), 0);
+  ConversionJob job;
+  EXPECT_EQ(ExportErrorNumber(job), 0);
+  SetExportErrorNumber(job, 47);
+  SetExportErrorNumber(job, 55);
+  EXPECT_EQ(ExportErrorNumber(job), 55);
+  AddExportPhaseTime(job, kPhaseCompact, std::chrono::milliseconds(61250));
+  AddExportPhaseTime(job, kPhaseCompact, std::chrono::milliseconds(1000));
+  AddExportPhaseTime(job, 11, std::chrono::milliseconds(5));  // no such counter
+  AddExportPhaseTime(job, -1, std::chrono::milliseconds(5));
+  EXPECT_EQ(ExportPhaseTime(job, kPhaseCompact), 62250);
+  ResetExportState(job);
+  EXPECT_EQ(ExportErrorNumber(job), 0);
+  EXPECT_EQ(ExportPhaseTime(job, kPhaseCompact), 0);
 }
 
 TEST(ExportState, PhaseCountersPrintAsMinutesAndSeconds) {
-  ResetExportState();
-  AddExportPhaseTime(kPhaseReopenChart, std::chrono::milliseconds(999));
-  AddExportPhaseTime(kPhaseLayerCells, std::chrono::milliseconds(61250));
-  AddExportPhaseTime(kPhaseRepairCheck, std::chrono::minutes(125) + std::chrono::seconds(7));
-  {
-    ExportPhaseTimer timer(kPhaseZoneAreas);
-  }
-  EXPECT_LT(ExportPhaseTime(kPhaseZoneAreas), 100);
+  ConversionJob job;
+  AddExportPhaseTime(job, kPhaseReopenChart, std::chrono::milliseconds(999));
+  AddExportPhaseTime(job, kPhaseLayerCells, std::chrono::milliseconds(61250));
+  AddExportPhaseTime(job, kPhaseRepairCheck, std::chrono::minutes(125) + std::chrono::seconds(7));
+  { ExportPhaseTimer timer(job, kPhaseZoneAreas); }
+  EXPECT_LT(ExportPhaseTime(job, kPhaseZoneAreas), 100);
   // A counter whose operation never ran prints as 0'00.
-  EXPECT_EQ(FormatExportPhaseTimes(RunningConversion()),
+  EXPECT_EQ(FormatExportPhaseTimes(job),
             "0=0'00\" 1=1'01\" 2=0'00\" 3=0'00\" 4=0'00\" 5=0'00\" 6=0'00\" 7=0'00\" 8=0'00\" 9=0'00\" 10=125'07\"");
-  ResetExportState();
 }
 
 TEST(ExportState, TheWorkingFolderFollowsTheOutputPath) {

@@ -95,6 +95,13 @@ int answerHook(const char* function, void*, std::int32_t, std::uintptr_t data, c
   return 1;
 }
 
+// A hook whose answer depends on the object it is asked for.
+int rowHook(const char* function, void*, std::int32_t index, std::uintptr_t data, char* output, std::int32_t size) {
+  if (!data || std::strcmp(function, "DrawBuoy") != 0) return 0;
+  std::snprintf(output, static_cast<std::size_t>(size), "#w%d", static_cast<int>(index));
+  return 1;
+}
+
 class GraphicStyles : public export_kit::ExportKit {
  protected:
   void SetUp() override {
@@ -122,7 +129,7 @@ class GraphicStyles : public export_kit::ExportKit {
   }
   std::string style(const char* name, StyleList list, std::uintptr_t dc = 0, int* result = nullptr) {
     std::string out;
-    const int r = BuildNamedStyle(name, list, library, out, dc, nullptr, 0);
+    const int r = BuildNamedStyle(m_job, name, list, library, out, dc, nullptr, 0);
     if (result) *result = r;
     return out;
   }
@@ -218,7 +225,7 @@ TEST_F(GraphicStyles, EmbeddingGivesObjectsTheirStyles) {
   const std::int32_t label = b.pointFeature(504, d);
   b.setText(label, 1668, "Main street");
 
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, 0), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, 0), 1);
   EXPECT_EQ(text(chart, road, 1655), "#rff0000 w7");
   EXPECT_EQ(text(chart, named, 1655), "#rff0000 w2");
   EXPECT_EQ(text(chart, embedded, 1655), "#w1");
@@ -233,7 +240,7 @@ TEST_F(GraphicStyles, EmbeddingGivesObjectsTheirStyles) {
   // The hook's text with a facade colour and a pattern index.
   m_job.scriptHook = answerHook;
   g_hookText = "#w2 $facclr=a0b0c0 $patndx=7";
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, symbol + 1), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, symbol + 1), 1);
   EXPECT_EQ(text(chart, symbol, 1655), "#w2");
   EXPECT_EQ(text(chart, symbol, 17518), "#a0b0c0");
   const std::uint8_t* index = ch_GetFeatureAttr(ch_FeatureAt(chart->featureTable, symbol), 17538, dictionary,
@@ -241,6 +248,26 @@ TEST_F(GraphicStyles, EmbeddingGivesObjectsTheirStyles) {
   ASSERT_TRUE(index);
   EXPECT_EQ(platform::bytes::loadI32le(index), 7);
   EXPECT_EQ(text(chart, unknown, 1655), "nosuchstyle");  // the filter held every other object back
+}
+
+// Objects of one style name share one built style, unless a script hook
+// can answer for each object.
+TEST_F(GraphicStyles, ObjectsOfOneStyleShareItUnlessTheHookAnswersEach) {
+  _chart_* chart = workChart(64013, "shared.dcf");
+  ASSERT_TRUE(chart);
+  ChartBuilder b(chart, dictionary);
+  const std::int32_t a = b.node(0, 0), c = b.node(100, 0);
+  const std::int32_t line = b.line({b.edge(a, c)});
+  const std::int32_t first = b.lineFeature(1652, line), second = b.lineFeature(1652, line);
+  const std::int32_t buoy1 = b.pointFeature(1651, a), buoy2 = b.pointFeature(1651, c);
+  for (const std::int32_t row : {first, second}) b.setText(row, 1655, "redline");
+  for (const std::int32_t row : {buoy1, buoy2}) b.setText(row, 1655, "buoy");
+  m_job.scriptHook = rowHook;
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, 0), 1);
+  EXPECT_EQ(text(chart, first, 1655), "#rff0000 w2");
+  EXPECT_EQ(text(chart, second, 1655), "#rff0000 w2");
+  EXPECT_EQ(text(chart, buoy1, 1655), "#w" + std::to_string(buoy1));
+  EXPECT_EQ(text(chart, buoy2, 1655), "#w" + std::to_string(buoy2));
 }
 
 }  // namespace

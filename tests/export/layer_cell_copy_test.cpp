@@ -34,20 +34,20 @@ class LayerCellCopyTest : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     source = workChart(export_kit::kCityPlanId, "source.dcf");
     ASSERT_TRUE(source);
     b = std::make_unique<ChartBuilder>(source, cityPlan());
   }
   void TearDown() override {
     for (_chart_* cell : cells) Load_CloseChart(cell);
-    FailExportStepForTesting(ExportFaultStep::kNone);
+    m_job.failingExportStep = ExportFaultStep::kNone;
     b.reset();
     ExportKit::TearDown();
   }
   _chart_* copy(const std::vector<std::int32_t>& rows, std::uint32_t options = 0, std::int32_t minDefault = 0,
                 std::int32_t maxDefault = 0) {
-    _chart_* cell = CopyLayerCell(source, ("cell" + std::to_string(cells.size())).c_str(),
+    _chart_* cell = CopyLayerCell(m_job, source, ("cell" + std::to_string(cells.size())).c_str(),
                                   static_cast<std::int32_t>(rows.size()), rows.data(), minDefault, maxDefault, options);
     if (cell) cells.push_back(cell);
     return cell;
@@ -290,15 +290,40 @@ TEST_F(LayerCellCopyTest, SharedElementsAreCopiedOnceOnTheSamePlane) {
   EXPECT_DOUBLE_EQ(here.lon, there.lon);
 }
 
+// Cells cut one after another from one source share their element maps: an
+// element the first cell copied is copied again into the second, not taken
+// for the first cell's copy.
+TEST_F(LayerCellCopyTest, CellsSharingMapsEachCopyTheElementsTheyShare) {
+  const std::int32_t shared = b->edge(b->node(10, 10), b->node(900, 40), {{400, 300}});
+  const std::int32_t first = b->lineFeature(60090, b->line({shared}));
+  const std::int32_t second = b->lineFeature(60090, b->line({-shared}));
+  for (const std::int32_t row : {first, second}) b->setText(row, 1655, "#r000000");  // something to show
+  ConvUpdateChartBounds(source);
+  LayerCellMaps maps;
+  for (const std::int32_t row : {first, second}) {
+    _chart_* cell = CopyLayerCell(m_job, source, ("shared" + std::to_string(row)).c_str(), 1, &row, 0, 0, 0, &maps);
+    ASSERT_TRUE(cell);
+    cells.push_back(cell);
+    const ChElementTables& t = *cell->topology.tables;
+    EXPECT_EQ(t.edges.live, 1);
+    EXPECT_EQ(t.nodes.live, 2);
+    ASSERT_EQ(t.lines.live, 1);
+    const ChEdgeRecord& edge = t.edges.records[chRefIndex(t.lines.records[1].refs[0])];
+    ASSERT_EQ(edge.vertexCount, 3);
+    EXPECT_EQ(edge.vertices[1], (_xy_{400, 300}));
+    EXPECT_TRUE(maps.written.empty());
+  }
+}
+
 TEST_F(LayerCellCopyTest, FailuresAreReportedWithTheirNumbers) {
   const std::int32_t row = point(18004);
   b->setText(row, 1655, "#s33");
   // Out of memory for the text buffer or the element maps.
   for (const auto& [step, number] : {std::pair{ExportFaultStep::kCellTextBuffer, 13},
                                      std::pair{ExportFaultStep::kCellElementMaps, 14}}) {
-    FailExportStepForTesting(step);
+    m_job.failingExportStep = step;
     EXPECT_EQ(copy({row}), nullptr);
-    EXPECT_EQ(ExportErrorNumber(), number);
+    EXPECT_EQ(ExportErrorNumber(m_job), number);
     EXPECT_TRUE(m_record.printed("***** no memory for cell cell0"));
   }
   // An object whose geometry cannot be copied: the rest of the cell is returned.
@@ -308,21 +333,21 @@ TEST_F(LayerCellCopyTest, FailuresAreReportedWithTheirNumbers) {
   _chart_* cell = copy({row, broken});
   ASSERT_TRUE(cell);
   EXPECT_EQ(ch_FeatureCount(cell->featureTable), 1);
-  EXPECT_EQ(ExportErrorNumber(), 16);
+  EXPECT_EQ(ExportErrorNumber(m_job), 16);
   EXPECT_TRUE(m_record.printed("***** error copying cell cell0"));
   ch_FeatureAt(source->featureTable, broken)->geomRef = 0;
   // The chart cannot be made: a projection whose true-scale latitude is the pole.
   const double mainLatitude = source->projection->initParam;
   source->projection->initParam = 1.5707963267948966;
   EXPECT_EQ(copy({row}), nullptr);
-  EXPECT_EQ(ExportErrorNumber(), 15);
+  EXPECT_EQ(ExportErrorNumber(m_job), 15);
   EXPECT_TRUE(m_record.printedPrefix("***** cannot initialize Mercator"));
   source->projection->initParam = mainLatitude;
   // Without the cell dictionary.
   ch_UnloadAllDictionaries(paperChart());
   if (!ch_DictionaryById(1650)) {
     EXPECT_EQ(copy({row}), nullptr);
-    EXPECT_EQ(ExportErrorNumber(), 12);
+    EXPECT_EQ(ExportErrorNumber(m_job), 12);
     EXPECT_TRUE(m_record.printed("***** no dictionary for cell cell1"));
   }
 }

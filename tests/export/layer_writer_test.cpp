@@ -40,7 +40,7 @@ class LayerWriter : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     folder = runtime_test::scratchFolder() / ("layers_" + test);
     fs::remove_all(folder);
@@ -52,7 +52,7 @@ class LayerWriter : public export_kit::ExportKit {
   }
   void TearDown() override {
     b.reset();
-    FailExportStepForTesting(ExportFaultStep::kNone);
+    m_job.failingExportStep = ExportFaultStep::kNone;
     categories.reset();  // its entries live on the heap
     Tool_HeapDestroy(heap);
     ExportKit::TearDown();
@@ -80,7 +80,7 @@ class LayerWriter : public export_kit::ExportKit {
   }
   int saveLayer(const std::vector<std::int32_t>& rows, std::int32_t classCode, int poiCategory = 0,
                 std::uint32_t options = 0, std::int32_t minDefault = 0, std::int32_t maxDefault = 0) {
-    return SaveLayer(package.c_str(), source, heap, static_cast<std::int32_t>(rows.size()), rows.data(),
+    return SaveLayer(m_job, package.c_str(), source, heap, static_cast<std::int32_t>(rows.size()), rows.data(),
                      folder.string().c_str(), poiCategory, classCode, 7, minDefault, maxDefault, 4, 1 << 20, 0,
                      catalogue, options, categories.get(), layerNumber++, nullptr);
   }
@@ -128,6 +128,29 @@ TEST_F(LayerWriter, LayersAreNamedAndWrappedByTheirClass) {
   }
   kwlib::workbench::QnmMap map;
   EXPECT_EQ(export_kit::PackageCellObjects(package, catalogue, folder, map).size(), 1u);
+}
+
+// Two exports may write layers at once: a layer reports to the job it is
+// handed and leaves every other job as it was.
+TEST_F(LayerWriter, ALayerReportsOnlyToTheJobItIsGiven) {
+  std::vector<std::string> lines, captions;
+  ConversionJob other = export_kit::RecordingJob(lines, captions);
+  other.failingExportStep = ExportFaultStep::kCellTextBuffer;
+  const std::int32_t road = styled(60160, 0);
+  const std::int32_t rows[] = {road};
+  const std::string name = LayerChartName(folder.string().c_str(), 7, layerNumber, 60160, cityPlan());
+  EXPECT_EQ(SaveLayer(other, package.c_str(), source, heap, 1, rows, folder.string().c_str(), 0, 60160, 7, 0, 0, 4,
+                      1 << 20, 0, catalogue, 0, nullptr, layerNumber, nullptr),
+            0);
+  EXPECT_EQ(lines, std::vector<std::string>{"***** no memory for cell " + name});
+  EXPECT_EQ(ExportErrorNumber(other), 13);
+  EXPECT_TRUE(m_record.lines.empty());
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
+  // The fault was the other job's: this job's layer is written.
+  EXPECT_EQ(saveLayer({road}, 60160), 1);
+  EXPECT_TRUE(m_record.lines.empty());
+  EXPECT_EQ(other.cellSplitDepth, 0);
+  EXPECT_EQ(m_job.cellSplitDepth, 0);
 }
 
 TEST_F(LayerWriter, SkippedAndEmptyLayers) {
@@ -182,7 +205,7 @@ TEST_F(LayerWriter, TheSourceChartIsSwappedOutAndBack) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(source, nullptr);
   EXPECT_TRUE(m_record.printed("***** cannot restore " + (folder / "___~~~src.dcf").string()));
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
 }
 
 class SpecialLayers : public LayerWriter {
@@ -211,7 +234,8 @@ TEST_F(SpecialLayers, CoverageFromTheExtentOrFromItsObject) {
     m_record.lines.clear();
     catalogue.clear();
     fs::remove(package);
-    SaveBackgroundAndCoverage(package.c_str(), folder.string().c_str(), heap, source, k.coverage, k.options, catalogue);
+    SaveBackgroundAndCoverage(m_job, package.c_str(), folder.string().c_str(), heap, source, k.coverage, k.options,
+                              catalogue);
     EXPECT_EQ(m_record.printed("* warning: cannot create actual coverage"), k.warned);
     _chart_* coverage = Load_OpenChartFile((folder / "Coverage.dcf").string().c_str());
     ASSERT_TRUE(coverage);
@@ -252,7 +276,7 @@ TEST_F(SpecialLayers, DistrictsKeepTheirNamesAsStyles) {
   const std::int32_t n = b->node(0, 0);
   const std::int32_t bare = b->areaFeature(60900, b->area({-b->edge(n, n, {{900, 0}, {900, 900}, {0, 900}})}));
   b->setInt(bare, 1653, 5);
-  EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 4), 1);
+  EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 4), 1);
   _chart_* districts = Load_OpenChartFile((folder / "Districts.dcf").string().c_str());
   ASSERT_TRUE(districts);
   std::set<std::u16string> names;
@@ -273,48 +297,48 @@ TEST_F(SpecialLayers, DistrictsKeepTheirNamesAsStyles) {
 TEST_F(SpecialLayers, FailuresAreReportedWithTheirNumbers) {
   export_kit::GenerateCity(source, cityPlan(), export_kit::CitySize::kSmall, 9);
   const auto run = [&](ExportFaultStep step, bool districts) {
-    ResetExportState();
+    ResetExportState(m_job);
     m_record.lines.clear();
-    FailExportStepForTesting(step);
-    if (districts) return SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0);
-    SaveBackgroundAndCoverage(package.c_str(), folder.string().c_str(), heap, source, 0, 8, catalogue);
+    m_job.failingExportStep = step;
+    if (districts) return SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0);
+    SaveBackgroundAndCoverage(m_job, package.c_str(), folder.string().c_str(), heap, source, 0, 8, catalogue);
     return 0;
   };
   EXPECT_EQ(run(ExportFaultStep::kCellTextBuffer, true), 0);
-  EXPECT_EQ(ExportErrorNumber(), 13);
+  EXPECT_EQ(ExportErrorNumber(m_job), 13);
   EXPECT_TRUE(m_record.printed("***** no memory for Districts"));
   EXPECT_EQ(run(ExportFaultStep::kCellElementMaps, true), 0);
-  EXPECT_EQ(ExportErrorNumber(), 14);
+  EXPECT_EQ(ExportErrorNumber(m_job), 14);
   run(ExportFaultStep::kCoverageConstruction, false);
-  EXPECT_EQ(ExportErrorNumber(), 32);
+  EXPECT_EQ(ExportErrorNumber(m_job), 32);
   EXPECT_TRUE(m_record.printed("*** cannot create coverage"));
   EXPECT_FALSE(m_record.printed("* warning: cannot create actual coverage"));
   run(ExportFaultStep::kBackgroundConstruction, false);
-  EXPECT_EQ(ExportErrorNumber(), 34);
+  EXPECT_EQ(ExportErrorNumber(m_job), 34);
   EXPECT_TRUE(m_record.printed("*** cannot create background"));
   // A district whose area cannot be copied: the others are written.
-  ResetExportState();
+  ResetExportState(m_job);
   const std::int32_t broken = b->feature(60900, 0);
   b->setText(broken, 60010, "Broken");
   ch_FeatureAt(source->featureTable, broken)->geomRef = chMakeRef(source->topology.tables->areas.count + 3, kChKindArea);
-  EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0), 1);
-  EXPECT_EQ(ExportErrorNumber(), 16);
+  EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0), 1);
+  EXPECT_EQ(ExportErrorNumber(m_job), 16);
   EXPECT_TRUE(m_record.printed("***** error copying Districts"));
   ch_FeatureAt(source->featureTable, broken)->geomRef = 0;
   // The charts cannot be made, then no dictionary.
   const double mainLatitude = source->projection->initParam;
   source->projection->initParam = 1.5707963267948966;
-  ResetExportState();
-  EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0), 0);
-  EXPECT_EQ(ExportErrorNumber(), 15);
-  ResetExportState();
-  SaveBackgroundAndCoverage(package.c_str(), folder.string().c_str(), heap, source, 0, 0, catalogue);
-  EXPECT_EQ(ExportErrorNumber(), 31);
+  ResetExportState(m_job);
+  EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 15);
+  ResetExportState(m_job);
+  SaveBackgroundAndCoverage(m_job, package.c_str(), folder.string().c_str(), heap, source, 0, 0, catalogue);
+  EXPECT_EQ(ExportErrorNumber(m_job), 31);
   source->projection->initParam = mainLatitude;
   ch_UnloadAllDictionaries(paperChart());
   if (!ch_DictionaryById(1650)) {
-    EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0), 0);
-    EXPECT_EQ(ExportErrorNumber(), 12);
+    EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0), 0);
+    EXPECT_EQ(ExportErrorNumber(m_job), 12);
     EXPECT_TRUE(m_record.printed("***** no dictionary for Districts"));
   }
 }

@@ -45,7 +45,7 @@ class PoiExport : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     folder = fs::temp_directory_path() / ("poi_export_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "Stadt.qnm.wrk");
@@ -157,7 +157,7 @@ TEST_F(PoiExport, CategoriesAtThePoiLevelWithADisplayName) {
 }
 
 // The step's progress, timing lines and written members go with the job it
-// is given, not with the job the thread runs under (the kit's).
+// is given, not with another job (the kit's).
 TEST_F(PoiExport, TheStepWorksWithTheJobItIsGiven) {
   point(18005, 0, 0, "restaurant", "Adler");
   std::vector<std::string> lines, captions;
@@ -230,7 +230,7 @@ TEST_F(PoiExport, ContainersReadBackWithTheirTownsAndEntries) {
   const std::string lines = save();
   EXPECT_EQ(lines.substr(0, lines.find("#*")), "#mapPoi:Stadt.poi\n#traffSigns:Stadt.tsn\n");
   EXPECT_EQ(member("Stadt.scm"), "") << "no speed camera, no container";
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
   for (const char* line : {"TP Saving POIs: ", "TP Saving traffic signs: ", "TP Saving radars: "})
     EXPECT_TRUE(m_record.printedPrefix(line)) << line;
   EXPECT_FALSE(fs::exists(fs::path(in.workFolder) / "Stadt.poi"));
@@ -371,7 +371,7 @@ TEST_F(PoiExport, FailuresAreNumberedAndTheStepGoesOn) {
   EXPECT_TRUE(m_record.printed("*** cannot add POI container " + in.workFolder + "/Stadt.poi"));
   EXPECT_TRUE(m_record.printed("*** cannot create POI file " + in.workFolder + "/fuel.txt"));
   EXPECT_TRUE(m_record.printed("*** cannot add POI file " + in.workFolder + "/restaurant.txt"));
-  EXPECT_EQ(ExportErrorNumber(), 53) << "lists go from the last category to the first: fuel fails last";
+  EXPECT_EQ(ExportErrorNumber(m_job), 53) << "lists go from the last category to the first: fuel fails last";
 }
 
 }  // namespace

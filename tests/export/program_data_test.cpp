@@ -77,7 +77,7 @@ TEST_F(ProgramData, EveryElementOfTheGraphicLibraryBuildsAStyleString) {
     for (int i = 0; i < elements->count; ++i) {
       const auto* element = static_cast<const DictNode*>(Dict_NodeItem(i, elements));
       std::string style;
-      EXPECT_GE(BuildStyleString(element, library, style, 0, nullptr, 0), 0) << s.name << " " << element->name;
+      EXPECT_GE(BuildStyleString(m_job, element, library, style, 0, nullptr, 0), 0) << s.name << " " << element->name;
       EXPECT_EQ(style.rfind('#', 0), 0u) << s.name << " " << element->name << ": " << style;
     }
   }
@@ -106,7 +106,8 @@ TEST_F(ProgramData, EveryStyleTakingClassHasItsElements) {
       for (const Section& s : kSections) {
         if (s.geometry != geometry) continue;
         std::string style;
-        EXPECT_GE(BuildNamedStyle(acronym.c_str(), s.list, library, style, 0, nullptr, 0), 0) << acronym << " " << s.name;
+        EXPECT_GE(BuildNamedStyle(m_job, acronym.c_str(), s.list, library, style, 0, nullptr, 0), 0)
+            << acronym << " " << s.name;
       }
     }
   }
@@ -141,7 +142,7 @@ TEST_F(ProgramData, EmbeddingOverCityPlanObjectsResolvesTheirNames) {
   const std::int32_t road = b.lineFeature(60160, b.line({b.edge(b.node(0, 500), b.node(900, 500))}));
   const std::int32_t cafe = b.pointFeature(18004, b.node(300, 300));
   const std::int32_t unmapped = b.pointFeature(502, b.node(400, 300));
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, 0), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, 0), 1);
 
   const auto text = [&](std::int32_t row, int code) {
     char buffer[512] = "";

@@ -73,10 +73,11 @@ TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), nullptr);
   ASSERT_NE(library, nullptr);
   ASSERT_NE(rules, nullptr);
-  const ZipReplaceTally before = ZipReplaceTallySoFar();
+  const ZipReplaceTally before = ZipReplaceTallySoFar(m_job);
   const int result =
       SaveQNM(m_job, chart, library, package.c_str(), &rules->root, "EN", 1252, 0x40000, nullptr, 1, 0x3);
-  const ZipReplaceTally written{ZipReplaceTallySoFar().calls - before.calls, ZipReplaceTallySoFar().bytes - before.bytes};
+  const ZipReplaceTally written{ZipReplaceTallySoFar(m_job).calls - before.calls,
+                                ZipReplaceTallySoFar(m_job).bytes - before.bytes};
   Dict_FreeTree(rules);
   GraphDict_Close(library);
   ASSERT_EQ(result, 1)

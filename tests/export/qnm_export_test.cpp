@@ -68,22 +68,22 @@ ExportSteps recordingSteps() {
   s.scaleLevels = [](ConversionJob&, _chart_*, GraphDict_t*, std::uint32_t) {
     return ++g_recorded->scaleLevelCalls, 0;
   };
-  s.saveBackgroundAndCoverage = [](const char*, const char*, ToolHeap*, _chart_*, std::int32_t coverage,
+  s.saveBackgroundAndCoverage = [](ConversionJob&, const char*, const char*, ToolHeap*, _chart_*, std::int32_t coverage,
                                    std::uint32_t, std::string& catalogue) {
     g_recorded->coverage = coverage;
     catalogue += "background\n";
   };
-  s.saveDistricts = [](const char*, _chart_*, ToolHeap*, const char*, std::uint32_t) { return 1; };
-  s.saveRouter = [](const RouterSaveJob& job) {
+  s.saveDistricts = [](ConversionJob&, const char*, _chart_*, ToolHeap*, const char*, std::uint32_t) { return 1; };
+  s.saveRouter = [](ConversionJob&, const RouterSaveJob& job) {
     ++g_recorded->routerCalls;
     g_recorded->routerJob = job;
     *job.catalogue += "\n@*&InfRouter.qnm\n";
     return g_recorded->routerBits;
   };
-  s.saveLayer = [](const char*, _chart_*&, ToolHeap*, std::int32_t count, const std::int32_t*, const char*,
-                   int category, std::int32_t classCode, int level, std::int32_t scamin, std::int32_t scamax,
-                   std::int32_t priority, std::uint32_t, int splitType, std::string& catalogue, std::uint32_t,
-                   const PoiCategoryTable*, int, _chart_*) {
+  s.saveLayer = [](ConversionJob&, const char*, _chart_*&, ToolHeap*, std::int32_t count, const std::int32_t*,
+                   const char*, int category, std::int32_t classCode, int level, std::int32_t scamin,
+                   std::int32_t scamax, std::int32_t priority, std::uint32_t, int splitType, std::string& catalogue,
+                   std::uint32_t, const PoiCategoryTable*, int, _chart_*) {
     g_recorded->layers.push_back({count, category, classCode, level, scamin, scamax, priority, splitType});
     catalogue += "layer\n";
     return 1;
@@ -416,8 +416,8 @@ TEST_F(QnmExportDriver, AFailedHeightMarkCellDropsOnlyItsLines) {
   b.setInt(mark, 1703, 12);
   b.setDouble(mark, 17550, 812.0);
   ExportSteps steps = recordingSteps();
-  steps.saveHeightMarks = [](const char*, _chart_*, std::string& lines, const std::int32_t*, std::int32_t,
-                             const char*, std::uint32_t) {
+  steps.saveHeightMarks = [](ConversionJob&, const char*, _chart_*, std::string& lines, const std::int32_t*,
+                             std::int32_t, const char*, std::uint32_t) {
     lines += "#heightmarks on\n";
     return 0;
   };

@@ -64,7 +64,7 @@ class RouterCopyTest : public router_kit::RouterKit {
   }
   int copied(std::uint32_t options = 0) {
     if (router) Load_CloseChart(router);
-    router = CopyRouterData(source, "InfRouter", 12, 1252, options);
+    router = CopyRouterData(m_job, source, "InfRouter", 12, 1252, options);
     if (router == nullptr) return -1;
     int objects = 0;
     for (ChFeature* r = ch_NextFeature(router->featureTable, nullptr); r; r = ch_NextFeature(router->featureTable, r))

@@ -108,7 +108,7 @@ TEST_F(RouterGraph, SharedEdgesAndOrphanedNoPassages) {
   const std::int32_t second = road({far[0] + 0, far[1], far[2]}, 1, 6, u"Lane");
   const std::int32_t orphan = road({e[2], e[3]}, 4);
   const std::int32_t kept = road({e[0], e[1]}, 4);
-  EXPECT_EQ(CheckRouterGraph(router, true), 1);
+  EXPECT_EQ(CheckRouterGraph(m_job, router, true), 1);
   EXPECT_TRUE(live(major));
   EXPECT_FALSE(live(minor)) << "the minor road of one edge is deleted";
   EXPECT_FALSE(live(orphan));
@@ -126,7 +126,7 @@ TEST_F(RouterGraph, TheFirstOfTwoSameNamedRoadsGivesUpTheirMiddleEdge) {
   const std::int32_t shared = top[1];
   const std::int32_t a = road({top[0], shared, top[2]}, 1, 6, u"Lane");
   const std::int32_t b = road({bottom[0], shared, bottom[1]}, 1, 6, u"Lane");
-  EXPECT_EQ(CheckRouterGraph(router, false), 1);
+  EXPECT_EQ(CheckRouterGraph(m_job, router, false), 1);
   EXPECT_EQ(edgesOf(a), (std::vector<std::int32_t>{top[0], top[2]}));
   EXPECT_EQ(edgesOf(b), (std::vector<std::int32_t>{bottom[0], shared, bottom[1]}));
   EXPECT_TRUE(m_record.lines.empty()) << "no report asked for";
@@ -150,7 +150,7 @@ TEST_F(RouterGraph, ChainsOfEqualRoadsMergeAndOneWaysMeetingHeadOnStayApart) {
   const std::vector<std::int32_t> f = chain(2, 4000);
   road({f[0]}, 2, 7);
   road({-f[1]}, 2, 7);  // both one-way, both ending at the middle node
-  PrepareRoadGraph(router);
+  PrepareRoadGraph(m_job, router);
   EXPECT_EQ(ch_FeatureCount(router->featureTable), 3) << "a-b and b-c merged, the one-ways kept";
   // Type, direction and where each road starts and ends (the tidy may join
   // the merged road's edges into one).
@@ -179,7 +179,7 @@ TEST_F(RouterGraph, ARoadAgainstItsChainIsTurnedRound) {
   // attributes differ), turned round in the ordering pass.
   const std::int32_t back = road({-e[1]}, 2, 5);
   road({e[2]}, 1, 5);
-  PrepareRoadGraph(router);
+  PrepareRoadGraph(m_job, router);
   bool found = false;
   for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
     if (!live(row) || export_route::FeatureAttrIntOr(ch_FeatureAt(router->featureTable, row), 1651, 0) == 1) continue;
@@ -224,13 +224,14 @@ class AddressStreets : public RouterGraph {
 };
 
 TEST_F(AddressStreets, NamesOfAddressesAndOfTheRouter) {
-  const std::vector<std::int32_t> e = chain(2);
+  const std::vector<std::int32_t> e = chain(3);
   road({e[0]}, 1, 5, u"Main/A1 (Old)");
   road({e[1]}, 1, 5, u"~[0x05]  Bridge Street ");
+  road({e[2]}, 1, 5, u"BRIDGE STR\u00C9ET");  // the same street once its case and accent are folded
   const std::vector<StreetEntry> list = BuildStreetNameList(1252, router->featureTable);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, u"Main (Old)") << "shorter first, the road number dropped";
-  EXPECT_EQ(list[1].name, u"Bridge Street");
+  EXPECT_EQ(list[1].name, u"Bridge Street") << "of names folding alike, the first road's";
   std::u16string name;
   const std::int32_t row = address(10, 10, "Main", "Old");
   ASSERT_TRUE(GetAddressStreetName(&name, 1252, ch_FeatureAt(source->featureTable, row)));
@@ -251,7 +252,7 @@ TEST_F(AddressStreets, OrphanAddressesGetStreets) {
   address(30050, 9020, "Twin Lane");    // within 10 m: one group
   address(30000 + 5000000, 9000, "Twin Lane");  // kilometres away: a group of its own
   const std::int32_t before = ch_FeatureCount(router->featureTable);
-  EXPECT_EQ(AddAddressStreets(router, 1252, source), 0);
+  EXPECT_EQ(AddAddressStreets(m_job, router, 1252, source), 0);
   EXPECT_EQ(ch_FeatureCount(router->featureTable), before + 2);
   EXPECT_TRUE(m_record.printed("* warning: 4 addresses have no streets - e.g. Twin Lane"));
   const std::vector<StreetEntry> list = BuildStreetNameList(1252, router->featureTable);

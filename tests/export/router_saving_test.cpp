@@ -270,7 +270,9 @@ class ExcludedRoadsTest : public RouterSaving {
   std::int32_t excludedRoad(std::vector<std::int32_t> edges, int type = kExcluded) {
     return road(router, edges, RoadAttrs().type(type));
   }
-  int separate(std::uint32_t options) { return SeparateExcludedRoads({2, 0x100 | kExcluded, 8}, router, 1252, options); }
+  int separate(std::uint32_t options) {
+    return SeparateExcludedRoads(m_job, {2, 0x100 | kExcluded, 8}, router, 1252, options);
+  }
   std::vector<std::int32_t> liveRows() { return export_router::LiveRows(router->featureTable); }
 
   static constexpr int kExcluded = 14;

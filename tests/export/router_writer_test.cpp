@@ -47,7 +47,7 @@ class RouterWriter : public router_kit::RouterKit {
  protected:
   void SetUp() override {
     RouterKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = runtime_test::scratchFolder() / (std::string("router_writer_") + info->name());
     fs::remove_all(folder);
@@ -75,7 +75,7 @@ class RouterWriter : public router_kit::RouterKit {
     handOver(chart);
     return chart;
   }
-  int save(_chart_* router) { return SaveBuiltRouter(router, job); }
+  int save(_chart_* router) { return SaveBuiltRouter(m_job, router, job); }
 
   std::set<std::string> members() const {
     std::set<std::string> names;
@@ -132,7 +132,7 @@ TEST_F(RouterWriter, ARouterWithASubRouterOfItsExcludedRoads) {
   job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
   job.gridSize = 1;
   EXPECT_EQ(save(router), kRouterWritten | kSubRouterWritten | kRouterHasStreets);
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
 
   const std::set<std::string> names = members();
   for (const char* name : {"InfRouter.qnm", "SubRouter.qnm", "map.nxi", "map.nch", "map.nxy"})
@@ -189,7 +189,7 @@ TEST_F(RouterWriter, AGriddedRouterCarriesNoCellMarksAndClearsTheDescriptor) {
   ConvUpdateChartBounds(router);
   job.gridSize = 8;
   EXPECT_EQ(save(router), kRouterWritten | kRouterHasStreets);
-  EXPECT_EQ(RouterGridDescriptor()[0], 0);
+  EXPECT_EQ(RouterGridDescriptor(m_job)[0], 0);
   _chart_* written = Load_OpenChartFile((folder / "map--InfRouter.dcf").string().c_str());
   ASSERT_NE(written, nullptr);
   std::int32_t withCell = 0;
@@ -220,7 +220,7 @@ TEST_F(RouterWriter, TheKitCityWithASubRouterReadsBackThroughTheMapReader) {
   job.level = 12;
   job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
   job.gridSize = 1;
-  EXPECT_EQ(SaveRouter(job), kRouterWritten | kSubRouterWritten | kRouterHasStreets);
+  EXPECT_EQ(SaveRouter(m_job, job), kRouterWritten | kSubRouterWritten | kRouterHasStreets);
   for (const char* name : {"InfRouter.qnm", "SubRouter.qnm", "map.nxi", "map.nch", "map.nxy"})
     EXPECT_TRUE(members().count(name)) << name;
   EXPECT_TRUE(fs::exists(folder / "map--InfRouter.dcf"));
@@ -239,7 +239,7 @@ TEST_F(RouterWriter, TheKitCityWithASubRouterReadsBackThroughTheMapReader) {
   std::ofstream(catalog, std::ios::binary) << text.text();
   const std::string catalogPath = catalog.string();
   const char* paths[] = {catalogPath.c_str()};
-  ASSERT_EQ(ZipReplaceFiles(job.packagePath.c_str(), 1, paths), 1);
+  ASSERT_EQ(ZipReplaceFiles(m_job, job.packagePath.c_str(), 1, paths), 1);
   kwlib::workbench::QnmMap map;
   ASSERT_EQ(map.Open(job.packagePath.c_str(), nullptr, nullptr), 1);
   kwlib::workbench::QnmValue value;
@@ -281,17 +281,11 @@ TEST(RouterEdgeLimits, WarningsAndTheErrorAboveTheLimit) {
                {550001, false, 68, "*** InfRouter contains 550001 edges"},
                {550001, true, 0, "* warning: InfRouter contains 550001 edges"}};
   for (const Case& c : cases) {
-    ResetExportState();
     std::vector<std::string> lines;
-    static std::vector<std::string>* sink;
-    sink = &lines;
     ConversionJob job;
-    job.print = [](const char* line) { return sink->push_back(line), 1; };
-    {
-      ConversionRun run(job);
-      CheckRouterEdges("InfRouter", c.edges, c.unlimited, 68);
-      EXPECT_EQ(ExportErrorNumber(), c.error) << c.edges;
-    }
+    job.print = [&lines](const char* line) { return lines.push_back(line), 1; };
+    CheckRouterEdges(job, "InfRouter", c.edges, c.unlimited, 68);
+    EXPECT_EQ(ExportErrorNumber(job), c.error) << c.edges;
     if (c.printedPrefix) {
       ASSERT_EQ(lines.size(), 1u) << c.edges;
       EXPECT_EQ(lines[0], c.printedPrefix);

@@ -87,7 +87,7 @@ class ScaleLevels : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     folder = runtime_test::scratchFolder() / ("levels_" + test);
     fs::remove_all(folder);
@@ -156,7 +156,7 @@ TEST_F(ScaleLevels, ObjectsGetTheirLevelsScalesAndCopiesForCoarserLevels) {
   const std::int32_t coarse = straight(60450, 1000, 200000, 7);
   const std::int32_t small = straight(60450, 2000, 400, 3);  // passes no coarser level
   ASSERT_EQ(QNMScaleLevels(m_job, chart, library, 0), 0);
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
 
   EXPECT_EQ(number(detailed, 1703), 56);
   EXPECT_EQ(number(detailed, 128), 99970303);
@@ -314,7 +314,7 @@ TEST_F(ScaleLevels, ChartsThatCannotBeSeparated) {
   // Only export level numbers: nothing to separate.
   straight(60450, 0, 1000, 51);
   EXPECT_EQ(QNMScaleLevels(m_job, chart, library, 0), 3);
-  EXPECT_EQ(ExportErrorNumber(), 27);
+  EXPECT_EQ(ExportErrorNumber(m_job), 27);
   EXPECT_TRUE(m_record.printed(
       "*** dataset does not contain proper objects for output (not hidden, with proper scale level, etc.)"));
 
@@ -324,8 +324,8 @@ TEST_F(ScaleLevels, ChartsThatCannotBeSeparated) {
   EXPECT_TRUE(m_record.printed("***** QNMScaleLevels: more than 18 display levels in use"));
 }
 
-// The separation reports to the job it is given, not to the job the thread
-// runs under (here the kit's).
+// The separation reports to the job it is given, not to another job (here
+// the kit's).
 TEST_F(ScaleLevels, TheSeparationReportsOnlyToTheJobItIsGiven) {
   std::vector<std::string> lines, captions;
   ConversionJob job = export_kit::RecordingJob(lines, captions);

@@ -33,7 +33,7 @@ class SingleCellExport : public export_kit::ExportKit {
   void SetUp() override {
     ExportKit::SetUp();
     m_job.today = singleCellDate;
-    ResetExportState();
+    ResetExportState(m_job);
     folder = fs::temp_directory_path() / ("single_cell_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -99,7 +99,7 @@ TEST_F(SingleCellExport, NamesTheCellAndTitleAfterTheOutput) {
     fs::remove(output);
   }
   EXPECT_TRUE(m_record.lines.empty());
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
 }
 
 TEST_F(SingleCellExport, ShortCatalogueWithTheCellLine) {
@@ -141,7 +141,7 @@ TEST_F(SingleCellExport, EachFailingStepSetsItsNumberAndIsNotMovedAside) {
     bool package;         // a package is left at the output path
   };
   const std::vector<Case> cases = {
-      {"working chart", [](const fs::path&) { FailNextSingleCellWorkChartForTesting(); }, 15,
+      {"working chart", [this](const fs::path&) { m_job.failNextSingleCellWorkChart = true; }, 15,
        "***** cannot create '<w>/chart.dcf'", false},
       {"cell file", [](const fs::path& out) { fs::create_directories(out.string() + ".wrk/chart.qnm/x"); }, 24,
        "***** cannot save <w>/chart.qnm", false},
@@ -153,7 +153,7 @@ TEST_F(SingleCellExport, EachFailingStepSetsItsNumberAndIsNotMovedAside) {
        66, "*** cannot add <w>/chart.qnm", false},
       {"catalogue file", [](const fs::path& out) { fs::create_directories(out.string() + ".wrk/Catalog/x"); }, 55,
        "***** cannot create Catalog", true},
-      {"catalogue member", [](const fs::path&) { FailNextCatalogueAddForTesting(); }, 56, "*** cannot add Catalog",
+      {"catalogue member", [this](const fs::path&) { m_job.failNextCatalogueAdd = true; }, 56, "*** cannot add Catalog",
        true},
   };
   _chart_* chart = smallChart();
@@ -161,10 +161,10 @@ TEST_F(SingleCellExport, EachFailingStepSetsItsNumberAndIsNotMovedAside) {
     const fs::path output = folder / c.name / "chart.000.qnm";
     fs::create_directories(output.parent_path());
     c.arrange(output);
-    ResetExportState();
+    ResetExportState(m_job);
     m_record.lines.clear();
     EXPECT_EQ(SaveQNMEnc(m_job, output.string().c_str(), chart, 0), 0) << c.name;
-    EXPECT_EQ(ExportErrorNumber(), c.error) << c.name;
+    EXPECT_EQ(ExportErrorNumber(m_job), c.error) << c.name;
     std::string message = c.message;
     const std::size_t at = message.find("<w>");
     if (at != std::string::npos) message.replace(at, 3, output.string() + ".wrk");
@@ -184,7 +184,7 @@ TEST_F(SingleCellExport, AFileInPlaceOfTheWorkingFolderStopsIt) {
 }
 
 // The export takes its failing work chart, messages and error number from
-// the job it is given, not from the job the thread runs under (the kit's).
+// the job it is given, not from another job (the kit's).
 TEST_F(SingleCellExport, TheExportWorksWithTheJobItIsGiven) {
   _chart_* chart = smallChart();
   std::vector<std::string> lines;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/bytes/byte_io.h"
+#include "tests/common/program_run.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/maptool/program_runner.h"
 #include "tests/maptool/sound/sound_wav.h"
@@ -32,15 +33,7 @@ std::string utf16(const std::u16string& text) {
 
 bool haveVorbisTools() { return std::system("oggdec --version > /dev/null 2>&1") == 0; }
 
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
-}
+using kwtest::commandOutput;
 
 struct PackageEntry {
   std::string name;

@@ -12,6 +12,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/common/test_paths.h"
 #include "formats/opener/chart_opener.h"
+#include "tests/common/widget_app.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 #include "workspace/ctx_tree_view.h"
 
@@ -20,11 +21,7 @@ namespace cell_tree_test {
 using namespace ctx_tree;
 
 inline void ensureApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "ctx-tree-pane-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives until the process ends
+  kwtest::ensureWidgetApplication("ctx-tree-pane-test");
 }
 
 class CellTree : public formats_test::S57Loading {

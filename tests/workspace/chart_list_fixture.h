@@ -18,6 +18,7 @@
 #include "platform/ui/message_box.h"
 #include "presentation/draw/views.h"
 #include "support/geodesy/geographic_grid.h"
+#include "tests/common/widget_app.h"
 #include "tests/workspace/workspace_fixture.h"
 #include "workspace/resource.h"
 #include "workspace/workbench_document.h"
@@ -125,12 +126,7 @@ class ChartListTest : public WorkspaceTest {
  public:
   // Widgets need the widget application, made before the base would make a plain one.
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "chart-lists";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);  // lives until the process ends
-    }
+    kwtest::ensureWidgetApplication("chart-lists");
   }
 
  protected:

@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
-#include <future>
-#include <thread>
 
 #include "appcore/shell/settings_store.h"
 #include "tests/workspace/chart_list_fixture.h"
@@ -566,21 +564,11 @@ TEST_F(ChartListPaneTest, ADropWaitsOneSecondForTheContextThenChangesNothing) {
   CChartListView pane;
   Attach(pane);
   const std::int32_t priority = m_document.GetChartPriority(b);
-  ZizEdovive* front = m_document.GetForegroundContext();
-  std::promise<void> locked;
-  std::promise<void> release;
-  std::thread holder([&] {
-    Draw_LockView(front, DRAW_LOCK_EXCLUSIVE, -1);
-    locked.set_value();
-    release.get_future().wait();
-    Draw_UnlockView(front, DRAW_LOCK_EXCLUSIVE);
-  });
-  locked.get_future().wait();
+  workspace_test::ContextHeldElsewhere held(m_document.GetForegroundContext());
   const auto start = std::chrono::steady_clock::now();
   pane.DropChart(b, a);
   const auto waited = std::chrono::steady_clock::now() - start;
-  release.set_value();
-  holder.join();
+  held.release();
   EXPECT_EQ(m_document.GetChartPriority(b), priority);
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   const std::int32_t target = m_document.GetChartPriority(a);

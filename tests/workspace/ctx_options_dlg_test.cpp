@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/widget_app.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 #include "workspace/widgets/ctx_options_dlg.h"
 
@@ -30,12 +31,7 @@ class OptionsSheet : public formats_test::S57Loading {
  protected:
   static void SetUpTestSuite() {
     S57Loading::SetUpTestSuite();
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_options";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_options");
   }
   std::unique_ptr<CtxOptionsDlg> open() {
     auto sheet = std::make_unique<CtxOptionsDlg>(record, nullptr, [this](int option, int value) {

@@ -10,8 +10,6 @@
 #include <memory>
 #include <numbers>
 #include <string>
-#include <thread>
-#include <future>
 #include <vector>
 
 #include "appcore/shell/settings_store.h"
@@ -673,21 +671,11 @@ TEST_F(SheetCommandTest, FeatureLayersJoinBothContextsAndWriteBackOnOk) {
 }
 
 TEST_F(SheetCommandTest, FeatureLayersShowNoDialogWhileAnotherThreadHoldsTheContext) {
-  ZizEdovive* front = m_document.GetForegroundContext();
-  std::promise<void> locked;
-  std::promise<void> release;
-  std::thread holder([&] {
-    Draw_LockView(front, DRAW_LOCK_EXCLUSIVE, -1);
-    locked.set_value();
-    release.get_future().wait();
-    Draw_UnlockView(front, DRAW_LOCK_EXCLUSIVE);
-  });
-  locked.get_future().wait();
+  workspace_test::ContextHeldElsewhere held(m_document.GetForegroundContext());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_document.OnCommand(kCmdFeatureLayers));
   const auto waited = std::chrono::steady_clock::now() - start;
-  release.set_value();
-  holder.join();
+  held.release();
   EXPECT_EQ(m_dialogs.layerDialogs, 0);
   EXPECT_GE(waited, std::chrono::milliseconds(1900));
   EXPECT_LT(waited, std::chrono::milliseconds(6000));

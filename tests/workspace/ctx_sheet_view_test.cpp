@@ -2,6 +2,7 @@
 // blend, the crosshair, and the zoom rectangle and click under synthetic
 // mouse events.
 
+#include "tests/common/widget_app.h"
 #include "workspace/widgets/ctx_sheet_view.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,7 @@ class CrosshairView : public CtxSheetView {
 class SheetViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_view";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_view");
   }
   void SetUp() override {
     // A small screen keeps the surfaces, and the blend over them, quick.

@@ -19,6 +19,7 @@
 #include "platform/ui/screen_metrics.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/tool_library.h"
+#include "tests/common/widget_app.h"
 #include "tests/workspace/workspace_fixture.h"
 #include "workspace/widgets/ctx_sheet_view.h"
 #include "workspace/widgets/ctx_tree_pane.h"
@@ -32,12 +33,7 @@ constexpr double kToUnits = 1000 * 180 / 3.141592653589793;
 class TreeAndMap : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_tree_map";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_tree_map");
   }
   void SetUp() override {
     m_previousScreen = platform::ui::setScreenMetricsProvider([] {

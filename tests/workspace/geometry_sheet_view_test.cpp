@@ -29,6 +29,7 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/options.h"
 #include "support/tool/tool_library.h"
+#include "tests/common/widget_app.h"
 #include "tests/workspace/geometry_sheet_fixture.h"
 #include "workspace/widgets/ctx_sheet_view.h"
 #include "workspace/widgets/geometry_sheet_view.h"
@@ -49,12 +50,7 @@ QColor colourOf(std::uint32_t colorref) {
 class SheetPane : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_geometry_sheet_view";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_geometry_sheet_view");
   }
   void SetUp() override {
     // The panes read and write their settings in a store of the test's own.

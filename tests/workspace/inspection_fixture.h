@@ -21,6 +21,7 @@
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
@@ -31,11 +32,7 @@
 namespace inspection_test {
 
 inline void ensureApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "inspection-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives until the process ends
+  kwtest::ensureWidgetApplication("inspection-test");
 }
 
 // A message view that keeps what it is given.

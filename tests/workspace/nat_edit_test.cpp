@@ -12,16 +12,13 @@
 
 #include "support/tool/national_text.h"
 #include "support/tool/tool_heap.h"
+#include "tests/common/widget_app.h"
 #include "workspace/widgets/nat_edit.h"
 
 namespace {
 
 void ensureApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "nat-edit-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  kwtest::ensureWidgetApplication("nat-edit-test");
 }
 
 class NatEditTest : public ::testing::Test {

@@ -22,6 +22,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/options.h"
+#include "tests/common/widget_app.h"
 #include "tests/workspace/geometry_sheet_fixture.h"
 #include "workspace/widgets/geometry_sheet_page.h"
 #include "workspace/widgets/geometry_sheet_view.h"
@@ -43,12 +44,7 @@ class HintView : public platform::ui::View {
 class OptionsSheet : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_options";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_options");
   }
   void SetUp() override {
     m_ini = std::filesystem::temp_directory_path() / "options_sheet_test.ini";

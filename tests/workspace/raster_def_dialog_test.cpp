@@ -16,6 +16,7 @@
 #include "presentation/draw/views.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/tool_library.h"
+#include "tests/common/widget_app.h"
 #include "tests/workspace/workspace_fixture.h"
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/widgets/raster_def_dialog.h"
@@ -48,12 +49,7 @@ TEST(RasterSizes, ResultOfTheExampleChart) {
 class RasterDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_raster_dialog";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_raster_dialog");
   }
   void SetUp() override {
     m_previousScreen = platform::ui::setScreenMetricsProvider([] {

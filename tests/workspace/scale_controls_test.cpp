@@ -15,6 +15,7 @@
 #include "appcore/scale_text.h"
 #include "platform/gdi/objects.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 #include "tests/platform/gdi/support/recording_dc.h"
 #include "workspace/polyline_overlay.h"
 #include "workspace/widgets/scale_controls.h"
@@ -31,12 +32,7 @@ class RecordingTarget : public MapScaleTarget {
 class ScaleControls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_widgets";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_widgets");
   }
   RecordingTarget target;
 };

@@ -1,6 +1,7 @@
 // The feature layer and transparency dialogs driven as a user drives them:
 // controls found by their numbers, double clicks and button clicks by QTest.
 
+#include "tests/common/widget_app.h"
 #include "workspace/widgets/sheet_dialogs_qt.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,7 @@ namespace {
 class SheetDialogTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_dialogs";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_dialogs");
   }
   void SetUp() override {
     ASSERT_EQ(Tool_InitLibrary(), 1);

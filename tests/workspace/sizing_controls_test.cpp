@@ -7,6 +7,7 @@
 #include <QSizeGrip>
 #include <QWidget>
 
+#include "tests/common/widget_app.h"
 #include "workspace/widgets/sizing_controls_manager.h"
 
 namespace {
@@ -14,12 +15,7 @@ namespace {
 class SizingControls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_widgets";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_widgets");
   }
   // The managed window is a child of a shown window, so its resizes are
   // delivered at once, as they are to a dialog's form.

@@ -16,6 +16,7 @@
 #include "appcore/shell/settings_store.h"
 #include "platform/win/files.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 #include "workspace/widgets/splash_window.h"
 
 namespace {
@@ -25,12 +26,7 @@ namespace fs = std::filesystem;
 class SplashWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_widgets";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_widgets");
   }
   void SetUp() override {
     m_folder = fs::temp_directory_path() / ("splash_test_" + std::to_string(::getpid()));

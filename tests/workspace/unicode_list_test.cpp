@@ -2,6 +2,7 @@
 // "..." of cut texts, the highlight that follows the focus, and the grabbed
 // picture of a list with a Cyrillic text, a cut text and a selected row.
 
+#include "tests/common/widget_app.h"
 #include "workspace/widgets/unicode_list.h"
 
 #include <QApplication>
@@ -16,11 +17,7 @@
 namespace {
 
 void ensureApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "unicode-list-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives until the process ends
+  kwtest::ensureWidgetApplication("unicode-list-test");
 }
 
 struct Application {

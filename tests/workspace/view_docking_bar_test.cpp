@@ -13,6 +13,7 @@
 
 #include "platform/ui/doc_view.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 #include "workspace/widgets/view_docking_bar.h"
 
 namespace {
@@ -36,12 +37,7 @@ class MarkerView : public QWidget, public platform::ui::View {
 class ViewDockingBar : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!QApplication::instance()) {
-      static int argc = 1;
-      static char name[] = "test_workspace_widgets";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    kwtest::ensureWidgetApplication("test_workspace_widgets");
   }
   void SetUp() override {
     frame.resize(600, 400);

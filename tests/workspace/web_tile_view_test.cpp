@@ -15,6 +15,7 @@
 #include "platform/gdi/device_context.h"
 #include "presentation/draw/views.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/widget_app.h"
 #include "tests/platform/gdi/support/golden_image.h"
 #include "tests/workspace/webmap_fixture.h"
 #include "workspace/web_tile_grid.h"
@@ -35,10 +36,7 @@ class TileViewTest : public WebMapTest {
  protected:
   static void SetUpTestSuite() {
     if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "test_workspace_webmap_view";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    kwtest::ensureWidgetApplication("test_workspace_webmap_view");
     for (const auto& entry : std::filesystem::directory_iterator(kwtest::testDataDir() / "fonts"))
       if (entry.path().extension() == ".ttf")
         QFontDatabase::addApplicationFont(QString::fromStdString(entry.path().string()));

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "formats/registry/load_library.h"
+#include "presentation/draw/views.h"
 #include "support/tool/tool_library.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 #include "workspace/ctx_sheet_doc.h"
@@ -47,6 +50,32 @@ class TestSheetView : public SheetView {
  private:
   platform::ui::Rect m_rect;
   bool m_dirty = true;
+};
+
+// Another thread holds the context's view exclusively, as a drawing in
+// progress does, from construction until release() or the end of the scope.
+class ContextHeldElsewhere {
+ public:
+  explicit ContextHeldElsewhere(ZizEdovive* context) {
+    std::promise<void> locked;
+    m_holder = std::thread([this, context, &locked] {
+      Draw_LockView(context, DRAW_LOCK_EXCLUSIVE, -1);
+      locked.set_value();
+      m_release.get_future().wait();
+      Draw_UnlockView(context, DRAW_LOCK_EXCLUSIVE);
+    });
+    locked.get_future().wait();
+  }
+  ~ContextHeldElsewhere() { release(); }
+  void release() {
+    if (!m_holder.joinable()) return;
+    m_release.set_value();
+    m_holder.join();
+  }
+
+ private:
+  std::promise<void> m_release;
+  std::thread m_holder;
 };
 
 // A view of the document that is no chart view (a tree or a list).

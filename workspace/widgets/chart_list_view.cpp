@@ -20,6 +20,7 @@
 #include "support/geodesy/projection.h"
 #include "workspace/chart_list_texts.h"
 #include "workspace/ctx_sheet_doc.h"
+#include "workspace/widgets/context_menu.h"
 #include "workspace/widgets/ctx_chart_list.h"
 #include "workspace/workbench_document.h"
 
@@ -191,23 +192,7 @@ bool ChartListPane::TakeFontHint(std::int64_t hint, void* object) {
 QMenu* ChartListPane::BuildContextMenu() {
   const std::vector<CtxMenuItem> items = ContextMenuItems();
   if (items.empty()) return nullptr;
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QString::number(MenuId()));
-  for (const CtxMenuItem& entry : items) {
-    if (entry.command == 0) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* action = menu->addAction(QString::fromStdString(entry.text));
-    action->setObjectName(QString::number(entry.command));
-    action->setCheckable(entry.checked);
-    action->setChecked(entry.checked);
-    action->setEnabled(entry.enabled);
-    if (entry.command == kCmdOpen) menu->setDefaultAction(action);
-    const int command = entry.command;
-    QObject::connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
-  }
-  return menu;
+  return MenuOfEntries(this, MenuId(), items, kCmdOpen, [this](int command) { OnCommand(command); });
 }
 
 void ChartListPane::contextMenuEvent(QContextMenuEvent* event) {

@@ -15,6 +15,7 @@
 #include "support/geodesy/projection.h"
 #include "workspace/chart_list_texts.h"
 #include "workspace/ctx_sheet_doc.h"
+#include "workspace/widgets/context_menu.h"
 
 namespace {
 
@@ -324,18 +325,7 @@ std::vector<CtxMenuItem> CtxChartList::ContextMenuItems() {
 QMenu* CtxChartList::BuildContextMenu(QWidget* host) {
   const std::vector<CtxMenuItem> items = ContextMenuItems();
   if (items.empty()) return nullptr;
-  auto* menu = new QMenu(host);
-  for (const CtxMenuItem& item : items) {
-    if (item.command == 0) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* action = menu->addAction(QString::fromStdString(item.text));
-    action->setObjectName(QString::number(item.command));
-    const int command = item.command;
-    QObject::connect(action, &QAction::triggered, menu, [this, command] { OnListCommand(command); });
-  }
-  return menu;
+  return MenuOfEntries(host, 0, items, 0, [this](int command) { OnListCommand(command); });
 }
 
 void CtxChartList::ShowContextMenu(QWidget* host) {

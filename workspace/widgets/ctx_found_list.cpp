@@ -5,8 +5,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +20,7 @@
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
 #include "support/tool/options.h"
+#include "support/tool/printf_text.h"
 #include "support/tool/tool_heap.h"
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/widgets/chart_list_view.h"
@@ -34,26 +33,19 @@ using platform::ui::UniTreeModel;
 
 constexpr int kTextType = 8;
 
-std::u16string Wide(const std::string& text) { return QString::fromLatin1(text.c_str()).toStdU16String(); }
+using tool::printfText;
 
-std::string Printf(const char* format, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
+std::u16string Wide(const std::string& text) { return QString::fromLatin1(text.c_str()).toStdU16String(); }
 
 std::string Coded(unsigned value, std::initializer_list<std::pair<unsigned, const char*>> names, const char* other) {
   for (const auto& [code, name] : names)
     if (code == value) return name;
-  return Printf(other, value);
+  return printfText(other, value);
 }
 
 std::string DateText(std::uint32_t date) {
-  return Printf("%02d-%02d-%04d", static_cast<int>(date % 100), static_cast<int>(date / 100 % 100),
-                static_cast<int>(date / 10000));
+  return printfText("%02d-%02d-%04d", static_cast<int>(date % 100), static_cast<int>(date / 100 % 100),
+                    static_cast<int>(date / 10000));
 }
 
 // The bytes a text cell keeps: escape 27, 2 and the UTF-16 text, zero-ended.
@@ -283,7 +275,7 @@ void CtxFoundList::AddChartObjects(const QModelIndex& chartItem, _chart_* chart,
   if (tooMany) {
     UniTreeItem rest;
     rest.mask = platform::ui::TVIF_TEXT | platform::ui::TVIF_PARAM;
-    rest.text = Wide(Printf("... the rest of %d objects are not shown", count));
+    rest.text = Wide(printfText("... the rest of %d objects are not shown", count));
     m_tree->Model()->InsertItem(chartItem, QModelIndex(), rest);
   }
 }
@@ -445,7 +437,7 @@ void CtxFoundList::AddFeatureAttributes(CUnicodeListCtrl& list, _chart_* chart, 
     } else {
       CUniString text;
       text.FormatValue(type, data);
-      AddPlainRow(list, Printf("?<code %d>", code), text.ToCString());
+      AddPlainRow(list, printfText("?<code %d>", code), text.ToCString());
     }
   }
 }
@@ -505,7 +497,7 @@ void CtxFoundList::AddAttributeRow(CUnicodeListCtrl& list, std::int16_t code, co
     for (int i = 0; i < count; ++i) {
       const int number = byteList ? value[1 + i] : value[2 + 2 * i] | value[3 + 2 * i] << 8;
       const char* text = number >= 1 ? Dict_GetValueName(number - 1, item, dictionary) : nullptr;
-      AddPlainRow(list, i == 0 ? name : "", text ? text : Printf("Error: Code %d", number));
+      AddPlainRow(list, i == 0 ? name : "", text ? text : printfText("Error: Code %d", number));
     }
     return;
   }
@@ -532,14 +524,14 @@ void CtxFoundList::AddChartProperties(CUnicodeListCtrl& list, _chart_* chart) {
     add(name, text);
   };
   add("Exchange Purpose [EXPP]", Coded(p->expp, {{1, "N - New"}, {2, "R - Revision"}}, "%u"));
-  add("Intended usage [INTU]", Printf("%u", p->intu));
+  add("Intended usage [INTU]", printfText("%u", p->intu));
   optionalText("Data set name [DSNM]", p->dsnm);
   optionalText("Edition number [EDTN]", p->edtn);
   optionalText("Update number [UPDN]", p->updn);
   optionalDate("Update application date [UADT]", p->uadt);
   optionalDate("Issue date [ISDT]", p->isdt);
-  add("Edition number of S-57 [STED]", Printf("%.*s", 4, p->sted.data()));
-  add("Product specification [PRSP]", Printf("%.*s", 3, p->prsp.data()));
+  add("Edition number of S-57 [STED]", printfText("%.*s", 4, p->sted.data()));
+  add("Product specification [PRSP]", printfText("%.*s", 3, p->prsp.data()));
   optionalText("Product specification description [PSDN]", p->psdn);
   optionalText("Product specification edition number [PRED]", p->pred);
   add("Application profile identification [PROF]",
@@ -550,12 +542,12 @@ void CtxFoundList::AddChartProperties(CUnicodeListCtrl& list, _chart_* chart) {
                                                {3, "PG - Planar graph"}, {4, "FT - Full topology"},
                                                {255, "NO - Topology is not relevant"}},
                                      "%u"));
-  add("ATTF lexical level [AALL]", Printf("%u", p->aall));
-  add("NATF lexical level [NALL]", Printf("%u", p->nall));
+  add("ATTF lexical level [AALL]", printfText("%u", p->aall));
+  add("NATF lexical level [NALL]", printfText("%u", p->nall));
   formatted("Horizontal geodetic datum [HDAT]", "HORDAT", p->hdat);
   formatted("Vertical datum [VDAT]", "VERDAT", p->vdat);
   formatted("Sounding datum [SDAT]", "VERDAT", p->sdat);
-  add("Compilation scale of data [CSCL]", Printf("1:%d", static_cast<int>(p->cscl)));
+  add("Compilation scale of data [CSCL]", printfText("1:%d", static_cast<int>(p->cscl)));
   formatted("Units of depth measurement [DUNI]", "DUNITS", p->duni);
   formatted("Units of height measurement [HUNI]", "HUNITS", p->huni);
   formatted("Units of positional accuracy [PUNI]", "PUNITS", p->puni);

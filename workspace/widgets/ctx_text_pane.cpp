@@ -6,8 +6,6 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTextBlock>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +19,7 @@
 #include "chart/updates/update_files.h"
 #include "chart/model/topology.h"
 #include "platform/gdi/device_context.h"
+#include "support/tool/printf_text.h"
 #include "support/tool/tool_heap.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pen_scope.h"
@@ -34,14 +33,7 @@
 
 namespace {
 
-std::string TextPrintf(const char* format, ...) {
-  char buffer[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
+using tool::printfText;
 
 std::string Utf8(const CUniString& text) {
   const std::u16string_view view = text.Text();
@@ -59,19 +51,19 @@ std::string UpdateRecordTarget(const ChUpdateRecord& record) {
     case 18:
     case 34: {
       const ChRecordName& r = record.recordName;
-      if (r.kind == 110) return TextPrintf("[VI-%010u]", r.number);
-      if (r.kind == 120) return TextPrintf("[VC-%010u]", r.number);
-      if (r.kind == 130) return TextPrintf("[VE-%010u]", r.number);
-      return TextPrintf("[%u-%010u]", r.kind, r.number);
+      if (r.kind == 110) return printfText("[VI-%010u]", r.number);
+      if (r.kind == 120) return printfText("[VC-%010u]", r.number);
+      if (r.kind == 130) return printfText("[VE-%010u]", r.number);
+      return printfText("[%u-%010u]", r.kind, r.number);
     }
     case 64: {
       const ChFeatureId& id = record.featureId;
       if (record.dictionaryId == 2) {
         const std::array<char, kChFeatureIdBytes> name = ch_FeatureIdBytes(id);
         const int size = static_cast<int>(name.size());
-        return TextPrintf("[%*.*s]", size, size, name.data());
+        return printfText("[%*.*s]", size, size, name.data());
       }
-      return TextPrintf("[%.2s-%010u-%05d]", ch_AgencyAcronym(id.agency), id.number, static_cast<int>(id.subdivision));
+      return printfText("[%.2s-%010u-%05d]", ch_AgencyAcronym(id.agency), id.number, static_cast<int>(id.subdivision));
     }
     default: return "???";
   }
@@ -148,7 +140,7 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
   if (kind == -1) return {};
   const bool known = kind == 0 || kind == 64 || kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 128 ||
                      kind == 258;
-  if (!known) return TextPrintf("[%d???]", kind);
+  if (!known) return printfText("[%d???]", kind);
   if (!chart) return {};
   CtxTreeView* tree = GetTreeView();
   const std::uint32_t nameFlags = tree ? tree->GetNameStyle() : 0;
@@ -174,7 +166,7 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
       if (user < 0) return "Area";
       std::string text = featureText(user);
       if (extra == 1) text += " external contour";
-      if (extra > 1) text += TextPrintf(" internal contour #%d", extra - 1);
+      if (extra > 1) text += printfText(" internal contour #%d", extra - 1);
       return text;
     }
     case 128: {
@@ -184,7 +176,7 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
       if (!table || update < 1 || update > table->heldUpdateCount || record == 0) return {};
       ChUpdateFile& held = table->heldUpdates[update - 1];
       const ChUpdateRecord* entry = ch_UpdateRecord(&held, record);
-      std::string text = TextPrintf("Update %d  paragraph %d  ", held.number, static_cast<int>(record));
+      std::string text = printfText("Update %d  paragraph %d  ", held.number, static_cast<int>(record));
       return entry ? text + UpdateRecordTarget(*entry) : text;
     }
     case 258: {
@@ -192,10 +184,10 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
       const ChElementTables* tables = topology->tables;
       if (!tables || index <= 0 || index >= tables->edges.count) return text;
       const ChEdgeRecord& edge = tables->edges.records[index];
-      if (edge.flags & kChEdge3D) return text + TextPrintf(" sounding[%d]", extra + 1);
+      if (edge.flags & kChEdge3D) return text + printfText(" sounding[%d]", extra + 1);
       if (extra == 0) return text + " start node";
       if (extra + 1 == edge.vertexCount) return text + " end node";
-      if (extra > 0) return text + TextPrintf(" vertex[%d]", extra);
+      if (extra > 0) return text + printfText(" vertex[%d]", extra);
       return text;
     }
     default: return {};

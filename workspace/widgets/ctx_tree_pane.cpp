@@ -1,6 +1,7 @@
 #include "workspace/widgets/ctx_tree_pane.h"
 
 #include "workspace/widgets/chart_list_view.h"
+#include "workspace/widgets/context_menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -91,22 +92,8 @@ std::int32_t CtxTreePane::OnExpandRequest(const QModelIndex& item) { return m_tr
 std::int32_t CtxTreePane::OnItemDoubleClick(const QModelIndex& item) { return m_tree.ExpandItem(item); }
 
 QMenu* CtxTreePane::BuildContextMenu() {
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QString::number(kMenuTree));
-  for (const CtxMenuItem& entry : m_tree.ContextMenuItems()) {
-    if (entry.command == 0) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* action = menu->addAction(QString::fromStdString(entry.text));
-    action->setObjectName(QString::number(entry.command));
-    action->setCheckable(entry.checked);
-    action->setChecked(entry.checked);
-    action->setEnabled(entry.enabled);
-    const int command = entry.command;
-    connect(action, &QAction::triggered, this, [this, command] { m_tree.OnCommand(command); });
-  }
-  return menu;
+  return MenuOfEntries(this, kMenuTree, m_tree.ContextMenuItems(), 0,
+                       [this](int command) { m_tree.OnCommand(command); });
 }
 
 std::int32_t CtxTreePane::OnContextMenu(int x, int y) {

@@ -116,12 +116,15 @@ struct OsmNodeRun {
   std::uint64_t startOffset = 0, resumeOffset = 0;
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
-  std::vector<std::vector<Node>> blocks;  // freed once pass II has read them
+  std::vector<std::vector<Node>> blocks;  // freed as pass II reads them
   std::vector<Tagged> tagged;
   std::string tagText;  // key, zero, value, zero, ...
 
   bool usable(std::uint32_t finalWrap) const { return closed && plain && count > 0 && wrap == finalWrap; }
-  const Node* node(std::uint64_t i) const { return blocks.empty() ? nullptr : &blocks[i / kBlock][i % kBlock]; }
+  const Node* node(std::uint64_t i) const {
+    const std::uint64_t block = i / kBlock;
+    return block < blocks.size() && !blocks[block].empty() ? &blocks[block][i % kBlock] : nullptr;
+  }
 };
 
 // What pass I keeps of the ways and relations after the node run, so that
@@ -137,8 +140,16 @@ struct OsmElementTape {
   std::vector<std::string> blocks;
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
+  std::uint64_t lastLine = 0, lastOffset = 0;  // the place before, while writing or replaying
   bool usable() const { return plain && !open && !blocks.empty(); }
 };
+
+// Frees a container's memory: clearing it, or assigning an empty one, keeps
+// its buffer.
+template <typename Container>
+void releaseStorage(Container& container) {
+  Container().swap(container);
+}
 
 // A pass's way through the node run: called where the run starts, with the
 // parser stopped before it; false after a fatal error was reported.
@@ -223,6 +234,7 @@ class OsmReader {
   DictHandle* dictionary = nullptr;
 
   std::vector<OsmNodeRecord> nodes;
+  std::size_t nextNodeGuess = 0;  // the node after the one findNode found last
   std::vector<OsmWayRecord> ways;
   std::vector<std::uint32_t> relationSlots;
   std::uint32_t max24 = 0xFFFFFF;
@@ -278,7 +290,9 @@ void recordRunNode(OsmReader& r);
 // its end tag; an OsmStop from visit is reported at the node's place and
 // ends the walk with false.
 using RunNodeVisit = std::function<void(const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged)>;
-bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit);
+// With releaseBlocks each block of coordinates is freed once its nodes were
+// visited (for the pass that reads them last).
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks = false);
 bool replayTableNodes(OsmReader& r, std::FILE* file);
 bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 // The element tape: kept by pass I after the node run, replayed through the

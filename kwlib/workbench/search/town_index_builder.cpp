@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -14,6 +13,7 @@
 #include "kwlib/workbench/text.h"
 #include "platform/bytes/byte_io.h"
 #include "platform/win/codepage.h"
+#include "support/tool/printf_text.h"
 
 namespace kwlib::workbench {
 
@@ -76,10 +76,8 @@ void addTownLogLine(TownIndexBuilder* b, const char* format, ...) __attribute__(
 void addTownLogLine(TownIndexBuilder* b, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char line[1024];
-  std::vsnprintf(line, sizeof line, format, args);
+  b->log += platform::win::utf8ToUtf16(tool::vprintfText(format, args));
   va_end(args);
-  b->log += platform::win::utf8ToUtf16(line);
 }
 
 // The map's towns of its address search, with their streets and extents.

@@ -223,6 +223,28 @@ TEST_F(CompactionTest, IdenticalBlocksMergeAndUnusedBlocksGo) {
   EXPECT_NE(fresh->block, at(3)->block);
 }
 
+// Blocks are sorted by a key of their first bytes before their lists are
+// compared whole: lists alike in those bytes, or in size, must still come out
+// in the order of the full comparison, each row on its own values.
+TEST_F(CompactionTest, MergedBlocksKeepTheFullOrderWhereTheirFirstBytesAgree) {
+  feature(kBuoy, {{kName, 8, text("gone")}});
+  const std::vector<std::string> names = {"same-start-2", "same-start-1", "other", "same-start-2",
+                                          "same-start-10", "", "xbc", "abc"};
+  for (const std::string& name : names) feature(kBuoy, {{kName, 8, text(name.c_str())}});
+  feature(chart::test::kContour);  // a block without a list
+  ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
+
+  ASSERT_EQ(ch_Compact(chart, kChCompactKeepOrder), CH_OK);
+  ASSERT_EQ(table->blockCount, 8);
+  for (std::int32_t k = 0; k + 1 < table->blockCount; ++k)
+    EXPECT_LT(ch_CompareAttrBlocks(&table->blocks[k], &table->blocks[k + 1]), 0) << k;
+  for (std::size_t row = 0; row < names.size(); ++row)
+    EXPECT_EQ(chart::test::listBytes(at(static_cast<std::int32_t>(row))->block->list),
+              chart::test::packedList({{kName, 8, text(names[row].c_str())}}))
+        << row;
+  EXPECT_EQ(at(0)->block, at(3)->block);
+}
+
 struct BlockOrderCase {
   const char* label;
   ChAttrBlock first, second;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "chart/model/element_edit.h"
@@ -102,6 +104,40 @@ TEST_F(SplitTest, FeaturesMoveOntoTheLineOfBothParts) {
   ASSERT_NE(geometry, nullptr);
   EXPECT_EQ(chRefBits(*geometry) & 0x0F, kChKindLine);
   EXPECT_EQ(lineRefs(chRefIndex(*geometry)), (std::vector<ChElementRef>{chMakeRef(e, 0), chMakeRef(part, 0)}));
+}
+
+// A long line split by many edges in one run, as the router grid is: edges
+// that cross it at one point must meet at one node (the second split finds
+// the node the first one made, also in a freed slot), and an edge ending on
+// the line gives the line its own node.
+TEST_F(SplitTest, ManyEdgesCrossingOneLineShareTheNodesAtTheirCrossings) {
+  for (int k = 0; k < 6; ++k) ASSERT_EQ(ch_DeleteNode(topo(), makeNode({5000 + k, 5000})), CH_OK);  // freed slots
+  const std::int32_t gridLine = polyline({{0, 0}, {2000, 0}});
+  std::vector<std::int32_t> roads;
+  for (std::int32_t x = 10; x < 2000; x += 20) {
+    roads.push_back(polyline({{x - 5, -10}, {x + 5, 10}}));
+    roads.push_back(polyline({{x + 5, -10}, {x - 5, 10}}));  // crosses the line at the same point
+  }
+  const std::int32_t endingRoad = polyline({{1001, -30}, {1001, 0}});
+  roads.push_back(endingRoad);
+  const std::int32_t endNode = t().edges.records[endingRoad].endNode;
+  ch_SplitEdgesAtCrossings(chart, static_cast<std::int32_t>(roads.size()), roads.data(), 1, &gridLine);
+
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> nodesAt;
+  for (std::int32_t n = 1; n < t().nodes.count; ++n)
+    if (live(kChKindNode, n)) ++nodesAt[{t().nodes.records[n].x, t().nodes.records[n].y}];
+  for (const auto& [point, count] : nodesAt) EXPECT_EQ(count, 1) << point.first << "," << point.second;
+  std::int32_t onLine = 0;
+  for (std::int32_t e = 1; e < t().edges.count; ++e) {
+    if (!live(kChKindEdge, e) || t().edges.records[e].box.ymin != 0 || t().edges.records[e].box.ymax != 0) continue;
+    ++onLine;
+    const ChEdgeRecord& piece = t().edges.records[e];
+    if (vertices(e).front() == _xy_{1001, 0}) {
+      EXPECT_EQ(piece.beginNode, endNode);
+    }
+  }
+  EXPECT_EQ(onLine, 100 + 1 + 1);  // 100 crossings, the road's end, and one more piece than cuts
+  EXPECT_EQ(t().edges.live, 1 + 201 + 101 + 200);
 }
 
 TEST_F(SplitTest, PairsSetsAndLists) {

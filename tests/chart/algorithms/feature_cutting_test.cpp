@@ -72,6 +72,26 @@ TEST_F(CutTest, ALineLeavingAndComingBackFallsIntoTwoFeatures) {
   EXPECT_EQ(lineShape(lines[1]), (Points{{100, 80}, {50, 80}}));
 }
 
+// A cutting ring of many edges (as a chart's cut line split at every
+// crossing): only the edges near one of its pieces are tested against the
+// ring, and a line crossing the middle of one piece must still be cut there.
+TEST_F(CutTest, ARingOfManyEdgesCutsTheLineCrossingOneOfThem) {
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({200, 0}), c = makeNode({200, 200}), d = makeNode({0, 200});
+  const std::int32_t e = makeNode({200, 100});
+  const std::int32_t ring = makeLine({chMakeRef(makeEdge(a, b), 0), chMakeRef(makeEdge(b, e), 0),
+                                      chMakeRef(makeEdge(e, c), 0), chMakeRef(makeEdge(c, d), 0),
+                                      chMakeRef(makeEdge(d, a), 0)});
+  const std::int32_t square = makeArea({chMakeRef(ring, 0)});
+  const std::int32_t crossing = lineFeature({{150, 50}, {250, 50}});
+  const std::int32_t inside = lineFeature({{80, 80}, {120, 120}});
+  const std::int32_t outside = lineFeature({{300, 300}, {320, 320}});
+  const std::int32_t rows[] = {crossing, inside, outside};
+  ASSERT_EQ(ch_Cut(chart, 3, rows, 1, &square, 1), CH_OK);
+  EXPECT_EQ(lineShape(crossing), (Points{{150, 50}, {200, 50}}));
+  EXPECT_EQ(lineShape(inside), (Points{{80, 80}, {120, 120}}));
+  EXPECT_FALSE(featureLive(outside));
+}
+
 TEST_F(CutTest, PointsAndBoundaryEdges) {
   const std::int32_t onBoundary = featureOn(chart::test::kBuoy, chMakeRef(makeNode({100, 40}), kChKindNode));
   const std::int32_t outside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({150, 40}), kChKindNode));

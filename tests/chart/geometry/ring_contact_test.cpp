@@ -181,6 +181,29 @@ TEST(FindRingSelfCrossing, RingCrossingItselfAlongASharedRun) {
   }
 }
 
+// Long rings have their segment pairs found by sorting the segments' extents;
+// the finding must still be the pair the walk meets first (by its first
+// segment), not the one the sorted order meets first.
+TEST(FindRingSelfCrossing, LongRingReportsTheCrossingOfItsEarliestSegment) {
+  Points bottom;  // walked west, so its later segments lie further west
+  for (std::int32_t x = 100; x >= 0; --x) bottom.push_back({x, 0});
+  // Back across the bottom at x = 15.5 (bottom segment 84) and at x = 92.5
+  // (bottom segment 7, the earlier one).
+  Points crossingTwice = bottom;
+  crossingTwice.insert(crossingTwice.end(), {{0, 10}, {16, 10}, {15, -10}, {85, -10}, {100, 10}, {100, 0}});
+  Points clear = bottom;
+  clear.insert(clear.end(), {{0, 10}, {100, 10}, {100, 0}});
+  TopologyBuilder topo;
+  const std::int32_t twice = topo.edge(crossingTwice);
+  const std::int32_t plain = topo.edge(clear);
+  EXPECT_EQ(ch_FindRingSelfCrossing(topo.get(), twice, kChKindEdge), 1);
+  const _xy_ problem = topo.tables().edges.problemPoints[twice];
+  EXPECT_TRUE(problem.y == 0 && problem.x >= 92 && problem.x <= 93) << problem.x << "," << problem.y;
+  EXPECT_EQ(ch_FindRingSelfCrossing(topo.get(), plain, kChKindEdge), 0);
+  EXPECT_EQ(ch_FindRingSelfTouch(topo.get(), plain, kChKindEdge), 0);
+  EXPECT_EQ(topo.tables().edges.records[plain].flags & (kChElemSelfCrossing | kChElemOverlapping), 0);
+}
+
 TEST(FindRingSelfTouch, FirstCollinearOverlap) {
   TopologyBuilder topo;
   const std::int32_t doubled = topo.edge({{0, 0}, {10, 0}, {10, 1}, {5, 1}, {5, 0}, {2, 0}});

@@ -236,6 +236,36 @@ TEST_F(AttrListTest, DictionaryOrderKeepsEachCodeOnce) {
   EXPECT_EQ(ch_SortAttrList(chart::test::kBuoy, nullptr, dictionary), 0);
 }
 
+// A list already in the class's order is left as it is; anything else the
+// order would change (a code the class lacks, a repeat, room behind the
+// values) is rewritten as the dictionary order gives it.
+TEST_F(AttrListTest, ListsInOrderAreKeptAndOthersRewritten) {
+  const ChAttrOrder order(chart::test::kBuoy, dictionary);
+  const std::vector<AttrValue> inOrder = {{116, 8, text("n")}, {75, 2, {1, 3}}, {102, 8, text("i")}};
+  const struct {
+    std::vector<AttrValue> stored, sorted;
+    std::size_t room;  // bytes behind the values that the size field counts
+  } cases[] = {
+      {inOrder, inOrder, 0},
+      {{{116, 8, text("n")}, {6, 6, {1, 0, 0, 0}}, {75, 2, {1, 3}}}, {{116, 8, text("n")}, {75, 2, {1, 3}}}, 0},
+      {{{116, 8, text("n")}, {102, 8, text("i")}, {116, 8, text("again")}},
+       {{116, 8, text("n")}, {102, 8, text("i")}},
+       0},
+      {inOrder, inOrder, 4},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = packedList(c.stored);
+    bytes.resize(bytes.size() + c.room, 0);
+    bytes[0] = static_cast<std::uint8_t>(bytes.size());
+    auto* list = reinterpret_cast<ChAttrList*>(bytes.data());
+    EXPECT_EQ(ch_SortAttrListInOrder(list, order), static_cast<int>(c.sorted.size()));
+    EXPECT_EQ(listBytes(list), packedList(c.sorted));
+  }
+  EXPECT_EQ(order.placeOf(116), 0);
+  EXPECT_EQ(order.placeOf(102), 2);  // NAME named again in group_S keeps its first place
+  EXPECT_EQ(order.placeOf(6), -1);
+}
+
 TEST_F(AttrListTest, ComparisonsOfFeatures) {
   const std::int32_t a = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
   const std::int32_t b = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -297,6 +298,20 @@ TEST_F(FeatureTableTest, IdentifiersAndRecordReaders) {
   ch_ClearWriterMarks(table);
   EXPECT_EQ(record->flags & kChFeatureWriterMark, 0u);
   EXPECT_EQ(ch_GetFeatureTG(record), 255);
+}
+
+// An edition 2 name is the identifier's ten bytes, little-endian field by
+// field; reading the bytes back must give the same identifier and name.
+TEST(FeatureIdBytes, TheBytesReadBackAsTheSameIdentifier) {
+  const std::array<char, kChFeatureIdBytes> name = {'U', 'S', '0', '0', '1', '2', '3', 'A', 'B', '\xFF'};
+  const ChFeatureId id = ch_FeatureIdFromBytes(name);
+  EXPECT_EQ(id.agency, 'U' | 'S' << 8);
+  EXPECT_EQ(id.number, 0x32313030u);
+  EXPECT_EQ(id.subdivision, '3' | 'A' << 8);
+  EXPECT_EQ(id.extra, 'B' | 0xFF << 8);  // a high byte stays unsigned
+  EXPECT_EQ(ch_FeatureIdBytes(id), name);
+  const std::array<char, kChFeatureIdBytes> shortName = {'A', 'B', 'C'};
+  EXPECT_EQ(ch_Edition2Name(ch_FeatureIdFromBytes(shortName)), "ABC");
 }
 
 TEST_F(FeatureTableTest, AllocFeaturesSizesAnEmptyTable) {

@@ -40,7 +40,7 @@ class ChunkedReduction : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     m_job.chartOpen = chunkOpen;
     m_job.chartClose = chunkClose;
     folder = runtime_test::scratchFolder() / "reduction_chunks";
@@ -69,7 +69,7 @@ TEST_F(ChunkedReduction, RowsAreDeletedInChunksWithARoundTripAfterEachButTheLast
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.deleted << " flags " << k.flags);
     g_chunkCloses = g_chunkOpens = 0;
-    ResetExportState();
+    ResetExportState(m_job);
     _chart_* chart = workChart(export_kit::kCityPlanId, (folder / "map").string());
     ASSERT_NE(chart, nullptr);
     const std::int32_t total = k.deleted + kKept;
@@ -92,7 +92,7 @@ TEST_F(ChunkedReduction, RowsAreDeletedInChunksWithARoundTripAfterEachButTheLast
       ASSERT_TRUE(record && (record->flags & kChFeatureLive)) << n;
     }
     if (k.roundTrips > 1) {
-      EXPECT_GT(ExportPhaseTime(kPhaseCloseReopen), 0);
+      EXPECT_GT(ExportPhaseTime(m_job, kPhaseCloseReopen), 0);
     }
     EXPECT_FALSE(fs::exists(folder / "____~~~src.dcf"));
     Load_CloseChart(chart);

@@ -73,7 +73,7 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
   catalogue.writerLines = ConvFormat("\nKit_0|%.5f %.5f %.5f %.5f\n", catalogue.north, catalogue.west,
                                      catalogue.south, catalogue.east);
   SaveCatalogue(m_job, catalogue, package, ExportWorkFolder(package));
-  ASSERT_EQ(ExportErrorNumber(), 0);
+  ASSERT_EQ(ExportErrorNumber(m_job), 0);
 
   const kwtest::ProgramResult result = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(result.exitCode, 0) << result.output;

@@ -67,7 +67,7 @@ TEST_F(PoiRealData, SampleRegionContainerCodesAreInTheShippedDictionary) {
       export_kit::runProgramPoiStep(m_job, chart, package, sameLevel, "", "Liechtenstein");
   ASSERT_TRUE(poiLines);
   const std::string& lines = *poiLines;
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
   for (const std::string& line : m_record.lines) EXPECT_NE(line.rfind("***", 0), 0u) << line;
 
   ASSERT_EQ(lines.rfind("#mapPoi:Liechtenstein.poi\n", 0), 0u) << lines;

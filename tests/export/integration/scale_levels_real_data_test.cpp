@@ -46,7 +46,7 @@ TEST_F(ScaleLevelsRealData, TheSampleRegionSeparatesIntoLevels) {
   char message[DICT_ERROR_TEXT_SIZE] = "";
   library = GraphDict_Open(ConvAppFilePath("GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
   ASSERT_NE(library, nullptr) << message;
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, 0), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, 0), 1);
   std::map<int, int> displayBefore;
   ChFeatureTable* table = chart->featureTable;
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f))

@@ -48,7 +48,6 @@ class SingleCellRealData : public ::testing::Test {
     ASSERT_EQ(Tool_InitLibrary(), 1);
     ASSERT_EQ(Load_Init(), 1);
     ASSERT_TRUE(ch_LoadDictionary((folder / "S57_3Eng.dic").c_str()));
-    ResetExportState();
   }
   void TearDown() override {
     if (chart) {

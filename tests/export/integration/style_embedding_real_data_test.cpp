@@ -51,7 +51,7 @@ TEST_F(StyleEmbeddingRealData, EveryStyleTakingObjectOfTheSampleRegionGetsItsSty
   char message[DICT_ERROR_TEXT_SIZE] = "";
   library = GraphDict_Open(ConvAppFilePath("GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
   ASSERT_NE(library, nullptr) << message;
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, 0), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, 0), 1);
 
   std::map<std::string, int> styled, unstyled, unresolvedColours;
   ChFeatureTable* table = chart->featureTable;

@@ -86,7 +86,6 @@ void ExportKit::SetUp() {
     if (chart) m_charts.push_back(chart);
     return chart;
   };
-  m_run.emplace(m_job);
   m_paperChart = ch_LoadDictionary(ConvAppFilePath("paperchart").c_str());
   ASSERT_NE(m_paperChart, nullptr) << "the build compiles paperchart.dic into bin/";
   m_cityPlan = ch_LoadDictionary(ConvAppFilePath("city_plan").c_str());
@@ -98,7 +97,6 @@ void ExportKit::TearDown() {
   m_charts.clear();
   if (m_library) GraphDict_Close(m_library);
   m_library = nullptr;
-  m_run.reset();
   activeRecord() = nullptr;
   ch_UnloadAllDictionaries(nullptr);
   platform::win::setProgramFolderForTesting({});

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,7 +79,6 @@ class ExportKit : public ::testing::Test {
   ConversionJob m_job;
 
  private:
-  std::optional<ConversionRun> m_run;
   DictHandle* m_paperChart = nullptr;
   DictHandle* m_cityPlan = nullptr;
   GraphDict_t* m_library = nullptr;

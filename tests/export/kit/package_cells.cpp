@@ -33,7 +33,8 @@ std::map<std::string, std::uint32_t> PackageCellObjects(const std::string& packa
   std::ofstream(catalog, std::ios::binary) << text.text();
   const std::string catalogPath = catalog.string();
   const char* paths[] = {catalogPath.c_str()};
-  EXPECT_EQ(ZipReplaceFiles(package.c_str(), 1, paths), 1);
+  ConversionJob job;
+  EXPECT_EQ(ZipReplaceFiles(job, package.c_str(), 1, paths), 1);
   EXPECT_EQ(map.Open(package.c_str(), nullptr, nullptr), 1);
   std::map<std::string, std::uint32_t> objects;
   for (const auto& [file, rest] : CatalogueCellLines(catalogue)) {

@@ -267,7 +267,7 @@ TEST_F(RouteMakers, LengthsFollowTheMercatorScaleAndArePlainOtherwise) {
 }
 
 TEST_F(RouteMakers, TheAlarmPrintsErrorsAndWarningsAsExportLines) {
-  KwAlarmInst alarm;
+  KwAlarmInst alarm(m_job);
   alarm.report("too many edges 0", false);
   alarm.report("too many turns (16 > 15) for edge #3 (direct)", true);
   EXPECT_EQ(printed(), (std::vector<std::string>{"*** too many edges 0",
@@ -307,7 +307,7 @@ TEST_F(YardMakers, JunctionsNameTheMainRouterAtANodeOrAlongAnEdge) {
   road(sub, {e2}, RoadAttrs().cls(3).junctionMark(20111103));
   road(sub, {e3}, RoadAttrs().cls(7));
   road(sub, {e4}, RoadAttrs().cls(3).junctionMark(20111102));
-  RgYardGraphMakerTraits traits(sub, &main->topology);
+  RgYardGraphMakerTraits traits(m_job, sub, &main->topology);
   EXPECT_EQ(traits.classValues(), (std::vector<std::uint8_t>{3, 7}));
   std::uint32_t entries[kYardEntriesPerWord] = {};
 
@@ -345,7 +345,7 @@ TEST_F(YardMakers, AMissingJunctionIsReportedAndGetsOrdinaryEntries) {
   road(sub, {e1}, RoadAttrs().cls(7).junctionMark(20111101));
   road(sub, {e2}, RoadAttrs().cls(7));
   std::vector<int> errors;
-  RgYardGraphMakerTraits traits(sub, &main->topology, [&](int number) { errors.push_back(number); });
+  RgYardGraphMakerTraits traits(m_job, sub, &main->topology, [&](int number) { errors.push_back(number); });
   std::uint32_t entries[kYardEntriesPerWord] = {};
   const std::uint32_t word = traits.directionWord(e1, entries);
   EXPECT_EQ(word & kYardWordJunction, 0u);
@@ -369,7 +369,7 @@ TEST_F(YardMakers, OrdinaryWordsCarryForbiddenTurnsClassesAndClosing) {
   road(sub, {loop}, RoadAttrs().cls(0));
   noPassage(sub, ab, db);
   noPassage(sub, ab, -loop);
-  RgYardGraphMakerTraits traits(sub, nullptr);
+  RgYardGraphMakerTraits traits(m_job, sub, nullptr);
   EXPECT_EQ(traits.classValues(), (std::vector<std::uint8_t>{4, 9}));
   const std::uint32_t edgeSlots = traits.edgeCount();
   ASSERT_EQ(edgeSlots, 5u);

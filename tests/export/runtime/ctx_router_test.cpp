@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "convert/conversion_job.h"
 #include "export/runtime/map_context.h"
 #include "kwlib/stream/bin_stream.h"
 #include "platform/bytes/byte_io.h"
@@ -151,6 +152,7 @@ class RouterNdxPackage : public ::testing::Test {
     return bytes;
   }
   kwtest::TempFolder folder;
+  ConversionJob job;
 };
 
 TEST_F(RouterNdxPackage, TheGraphIsAddedAndReadsBack) {
@@ -159,7 +161,7 @@ TEST_F(RouterNdxPackage, TheGraphIsAddedAndReadsBack) {
   kwtest::CatalogText text = routerpackage::catalog();
   text.line("#title:" + std::string(40, 'a'));  // a later title line replaces the first
   const std::string path = writePackage(text, cell);
-  ASSERT_EQ(AddRouterNdxToQNM(path.c_str()), kRouterNdxAdded);
+  ASSERT_EQ(AddRouterNdxToQNM(job, path.c_str()), kRouterNdxAdded);
   EXPECT_FALSE(fs::exists(folder.path() / "Router.ndx")) << "the loose file is deleted";
   const std::string bytes = member(path, "Router.ndx");
   ASSERT_FALSE(bytes.empty());
@@ -193,18 +195,18 @@ TEST_F(RouterNdxPackage, TheGraphIsAddedAndReadsBack) {
 
 TEST_F(RouterNdxPackage, ResultsOfTheBuild) {
   const kwtest::KitCell cell = routerpackage::routerCell({{{{0, 0}, {100, 0}}, 1, 5}});
-  EXPECT_EQ(AddRouterNdxToQNM((folder.path() / "none.qnm").string().c_str()), kRouterNdxNoCatalog);
+  EXPECT_EQ(AddRouterNdxToQNM(job, (folder.path() / "none.qnm").string().c_str()), kRouterNdxNoCatalog);
   const std::string noRouter = writePackage(routerpackage::catalog({"rt.qnm"}), cell, "plain.qnm");
-  EXPECT_EQ(AddRouterNdxToQNM(noRouter.c_str()), kRouterNdxNoRouterCell);
+  EXPECT_EQ(AddRouterNdxToQNM(job, noRouter.c_str()), kRouterNdxNoRouterCell);
   EXPECT_FALSE(fs::exists(folder.path() / "Router.ndx"));
   EXPECT_TRUE(member(noRouter, "Router.ndx").empty());
   const std::string noChart = writePackage(routerpackage::catalog({"@other.qnm"}), cell, "nochart.qnm");
-  EXPECT_EQ(AddRouterNdxToQNM(noChart.c_str()), kRouterNdxChartNotLoaded);
+  EXPECT_EQ(AddRouterNdxToQNM(job, noChart.c_str()), kRouterNdxChartNotLoaded);
   // A router cell whose bytes parse but fail their CRC-32 is no chart to index.
   const std::string badCrc = writePackage(routerpackage::catalog(), cell, "badcrc.qnm");
   const std::string damaged = kwtest::withWrongCrc(kwtest::readFile(badCrc), "rt.qnm");
   std::ofstream(badCrc, std::ios::binary) << damaged;
-  EXPECT_EQ(AddRouterNdxToQNM(badCrc.c_str()), kRouterNdxChartNotLoaded);
+  EXPECT_EQ(AddRouterNdxToQNM(job, badCrc.c_str()), kRouterNdxChartNotLoaded);
   EXPECT_TRUE(member(badCrc, "Router.ndx").empty());
   // Nor one whose headers claim more data than it holds (the CRC-32 is then
   // never checked by the zip library).
@@ -212,13 +214,13 @@ TEST_F(RouterNdxPackage, ResultsOfTheBuild) {
   ASSERT_TRUE(kwtest::makeZip(longer.string(), {{"rt.qnm", cell.bytes()}, {"Catalog", routerpackage::catalog().text()}}));
   const std::string claimed = kwtest::withClaimedSize(kwtest::readFile(longer), 2 * cell.bytes().size());
   std::ofstream(longer, std::ios::binary) << claimed;
-  EXPECT_EQ(AddRouterNdxToQNM(longer.string().c_str()), kRouterNdxChartNotLoaded);
+  EXPECT_EQ(AddRouterNdxToQNM(job, longer.string().c_str()), kRouterNdxChartNotLoaded);
   // An old "Router.ndx" to replace beside a member whose name is too long for
   // the rewrite: nothing is added.
   const fs::path longName = folder.path() / "long.qnm";
   ASSERT_TRUE(routerpackage::writePackage(longName, routerpackage::catalog(),
                                           {{"rt.qnm", cell.bytes()}, {"Router.ndx", "old"}, {std::string(70, 'x'), "y"}}));
-  EXPECT_EQ(AddRouterNdxToQNM(longName.string().c_str()), kRouterNdxNotAdded);
+  EXPECT_EQ(AddRouterNdxToQNM(job, longName.string().c_str()), kRouterNdxNotAdded);
   EXPECT_FALSE(fs::exists(folder.path() / "Router.ndx")) << "the loose file goes also then";
 }
 
@@ -227,7 +229,7 @@ TEST_F(RouterNdxPackage, APackageInTheWorkingFolderGivesItsOwnNameToTheIndex) {
   writePackage(routerpackage::catalog(), cell, "area.qnm");
   const fs::path before = fs::current_path();
   fs::current_path(folder.path());
-  const int result = AddRouterNdxToQNM("area.qnm");
+  const int result = AddRouterNdxToQNM(job, "area.qnm");
   fs::current_path(before);
   EXPECT_EQ(result, kRouterNdxAdded);
   EXPECT_FALSE(member((folder.path() / "area.qnm").string(), "area.ndx").empty());

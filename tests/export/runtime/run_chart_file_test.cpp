@@ -251,9 +251,7 @@ TEST(RunChartFile, TheCellReaderReadsWhatTheWriterWrites) {
   jChart chart;
   ASSERT_EQ(loadBytes(chart, richCell().bytes(), true), 0);
   const std::int32_t grid[6] = {4, 3, -10, -20, 1000, 2000};
-  SetRouterGridDescriptor(grid);
-  const std::string bytes = savedBytes(chart, 1);
-  SetRouterGridDescriptor(nullptr);
+  const std::string bytes = savedBytes(chart, 1, nullptr, grid);
   CellCollector cell;
   kwlib::StreamFault fault;
   ASSERT_TRUE(kwlib::cell::readCellFile(
@@ -333,12 +331,9 @@ TEST(RunChartFile, GridAloneMakesSubversionTwo) {
   jChart chart;
   ASSERT_EQ(loadBytes(chart, kit.bytes(), true), 0);
   const std::int32_t grid[6] = {2, 1, 0, 0, 50, 60};
-  SetRouterGridDescriptor(grid);
-  const std::string withGrid = savedBytes(chart, 0);
+  const std::string withGrid = savedBytes(chart, 0, nullptr, grid);
   const std::int32_t noColumns[6] = {0, 5, 1, 1, 2, 2};
-  SetRouterGridDescriptor(noColumns);
-  const std::string noGrid = savedBytes(chart, 0);
-  SetRouterGridDescriptor(nullptr);
+  const std::string noGrid = savedBytes(chart, 0, nullptr, noColumns);
   EXPECT_EQ(le(withGrid, 42, 2), 2u);
   EXPECT_EQ(withGrid.size(), noGrid.size() + 2 + 8 + 24);
   EXPECT_EQ(le(withGrid, noGrid.size(), 2), 1u);

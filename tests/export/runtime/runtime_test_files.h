@@ -50,12 +50,14 @@ inline int failureOf(const std::function<void()>& read) {
 
 namespace runtime_test {
 
-// The run-time chart file the chart writes (empty when the file cannot be made).
-inline std::string savedBytes(jChart& chart, std::uint32_t flags, int* result = nullptr) {
+// The run-time chart file the chart writes, with the router grid descriptor
+// when one is given (empty when the file cannot be made).
+inline std::string savedBytes(jChart& chart, std::uint32_t flags, int* result = nullptr,
+                              const std::int32_t* grid = nullptr) {
   const std::string path = scratchPath("saved.chart");
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return {};
-  const int code = chart.Save(file, flags);
+  const int code = chart.Save(file, flags, grid);
   std::fclose(file);
   if (result) *result = code;
   return readFile(path);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversion_job.h"
 #include "tests/export/runtime/zip_member_fixture.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct ZipMembersTest : ::testing::Test {
   }
   fs::path folder;
   std::string archive;
+  ConversionJob job;
 };
 
 TEST_F(ZipMembersTest, ReplacingKeepsTheOtherMembersRawAndTakesTheNewSpelling) {
@@ -47,7 +49,7 @@ TEST_F(ZipMembersTest, ReplacingKeepsTheOtherMembersRawAndTakesTheNewSpelling) {
   const std::vector<RawMember> before = zipmembers::readArchive(archive);
   const std::string catalog = file("Catalog", "new catalogue");
   const char* files[] = {catalog.c_str()};
-  ASSERT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 1);
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 1);
   const std::vector<RawMember> after = zipmembers::readArchive(archive);
   ASSERT_EQ(after.size(), 3u);
   EXPECT_TRUE(after[0].sameRawAs(before[1])) << "stored member copied raw";
@@ -65,7 +67,7 @@ TEST_F(ZipMembersTest, AMissingArchiveIsCreatedWithTheFilesThatCanBeAdded) {
   const std::string other = file("other.bin", "x");
   const std::string missing = (folder / "work" / "absent.bin").string();
   const char* files[] = {router.c_str(), missing.c_str(), other.c_str()};
-  EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 3, files), 2);
+  EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 3, files), 2);
   EXPECT_EQ(names(), (std::vector<std::string>{"Router.ndx", "other.bin"}));
 }
 
@@ -75,7 +77,7 @@ TEST_F(ZipMembersTest, AMissingFileLeavesTheArchiveByteForByte) {
   const std::string b = file("b.bin", "new B");
   const std::string missing = (folder / "work" / "c.bin").string();
   const char* files[] = {b.c_str(), missing.c_str()};
-  EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 2, files), 0);
+  EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 2, files), 0);
   EXPECT_EQ(zipmembers::fileText(archive), original);
   EXPECT_FALSE(fs::exists(archive + ".~.zip"));
 }
@@ -91,7 +93,7 @@ TEST_F(ZipMembersTest, AnEndRecordThatMiscountsTheMembersIsNotRewritten) {
   zipmembers::writeText(archive, bytes);
   const std::string b = file("b.bin", "new B");
   const char* files[] = {b.c_str()};
-  EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 0);
+  EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 0);
   EXPECT_EQ(zipmembers::fileText(archive), bytes);
 }
 
@@ -100,7 +102,7 @@ TEST_F(ZipMembersTest, NothingToReplaceAppendsToACopy) {
   const std::vector<RawMember> before = zipmembers::readArchive(archive);
   const std::string c = file("c.bin", "C"), d = file("d.bin", "D");
   const char* files[] = {c.c_str(), d.c_str()};
-  ASSERT_EQ(ZipReplaceFiles(archive.c_str(), 2, files), 2);
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 2, files), 2);
   const std::vector<RawMember> after = zipmembers::readArchive(archive);
   ASSERT_EQ(after.size(), 4u);
   EXPECT_TRUE(after[0].sameRawAs(before[0]));
@@ -114,9 +116,9 @@ TEST_F(ZipMembersTest, AnArchiveWithAnUnsafeMemberNameIsNeverCarriedOn) {
     const std::string original = zipmembers::fileText(archive);
     const std::string c = file("c.bin", "C"), a = file("a.bin", "new A");
     const char* added[] = {c.c_str()};
-    EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, added), 0) << unsafe << ": nothing replaced, only added";
+    EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, added), 0) << unsafe << ": nothing replaced, only added";
     const char* replacing[] = {a.c_str()};
-    EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, replacing), 0) << unsafe << ": one member replaced";
+    EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, replacing), 0) << unsafe << ": one member replaced";
     EXPECT_EQ(zipmembers::fileText(archive), original);
     EXPECT_FALSE(fs::exists(archive + ".~.zip"));
   }
@@ -127,7 +129,7 @@ TEST_F(ZipMembersTest, AStaleTemporaryArchiveDoesNotBlock) {
   zipmembers::writeText(archive + ".~.zip", "left by a crash");
   const std::string c = file("c.bin", "C");
   const char* files[] = {c.c_str()};
-  EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 1);
+  EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 1);
   EXPECT_EQ(names(), (std::vector<std::string>{"a.bin", "c.bin"}));
   EXPECT_FALSE(fs::exists(archive + ".~.zip"));
 }
@@ -138,18 +140,18 @@ TEST_F(ZipMembersTest, ALongMemberNameFailsBeforeAnythingIsWritten) {
   const std::string original = zipmembers::fileText(archive);
   const std::string a = file("a.bin", "new A");
   const char* files[] = {a.c_str()};
-  EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 0);
+  EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 0);
   EXPECT_EQ(zipmembers::fileText(archive), original);
   EXPECT_FALSE(fs::exists(archive + ".~.zip"));
   ASSERT_TRUE(zipmembers::writeArchive(archive, {{"a.bin", "A"}, {name62 + ".bin", "62"}}));
-  EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 1) << "62 characters fit";
+  EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 1) << "62 characters fit";
 }
 
 TEST_F(ZipMembersTest, ANameTwiceInTheArchiveIsReplacedTwice) {
   ASSERT_TRUE(zipmembers::writeArchive(archive, {{"x.bin", "1"}, {"keep.bin", "k"}, {"X.BIN", "2"}}));
   const std::string x = file("x.bin", "new");
   const char* files[] = {x.c_str()};
-  ASSERT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 1);
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 1);
   EXPECT_EQ(names(), (std::vector<std::string>{"keep.bin", "x.bin"}));
 }
 

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "convert/conversion_job.h"
 #include "export/runtime/zip_members.h"
 #include "tests/export/runtime/zip_member_fixture.h"
 
@@ -62,7 +63,8 @@ TEST(ZipMembersTools, KeptMembersReadTheSameAndTheArchiveTests) {
   const std::string catalog = (folder / "Catalog").string();
   zipmembers::writeText(catalog, "new catalogue");
   const char* files[] = {catalog.c_str()};
-  ASSERT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 1);
+  ConversionJob job;
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 1);
   EXPECT_EQ(memberReport(archive, "Stored.bin"), storedBefore);
   EXPECT_EQ(memberReport(archive, "Packed.txt"), packedBefore);
   int status = -1;
@@ -92,7 +94,8 @@ TEST(ZipMembersTools, ArchivesOfSixteenBitMemberCountsStillTest) {
   const std::string added = (folder / "added.bin").string();
   zipmembers::writeText(added, "new");
   const char* files[] = {added.c_str()};
-  ASSERT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 1);
+  ConversionJob job;
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, files), 1);
   int status = -1;
   std::string command = KW_UNZIP_PROGRAM;
   command.append(" -tqq '").append(archive).append("' 2>&1");

@@ -21,6 +21,7 @@
 #include "platform/ui/message_box.h"
 #include "support/geodesy/geod_library.h"
 #include "support/tool/tool_library.h"
+#include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 
 namespace raster_test {
@@ -129,15 +130,6 @@ class RasterFilesTest : public ::testing::Test {
   std::filesystem::path m_folder;
 };
 
-// What a shell command printed on standard output.
-inline std::string commandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
-  ::pclose(pipe);
-  return output;
-}
+using kwtest::commandOutput;
 
 }  // namespace raster_test

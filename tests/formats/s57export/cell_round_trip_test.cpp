@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "chart/model/attr_list.h"
@@ -17,23 +16,19 @@
 #include "formats/opener/update_loading.h"
 #include "formats/s57/cell_loader.h"
 #include "formats/s57export/cell_writer.h"
+#include "tests/common/program_run.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
 #include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
+#include "tests/formats/s57export/ogr_summary.h"
 
 namespace {
 
 using formats_test::S57Loading;
 
-std::string commandOutput(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-  return out;
-}
+using kwtest::commandOutput;
+using s57export_test::layerCounts;
 
 // The stored bytes of each attribute of a feature, by code.
 std::map<int, std::string> attributesByCode(const ChFeature* feature) {
@@ -76,21 +71,6 @@ std::int32_t geometryVertices(const _chart_* chart, ChFeature* feature) {
                                            : lineVertices(tables, chRefIndex(ring));
   }
   return count;
-}
-
-// "Layer name: X" followed by "Feature Count: N" in ogrinfo's summary.
-std::map<std::string, int> layerCounts(const std::string& summary) {
-  std::map<std::string, int> counts;
-  std::string layer;
-  std::size_t at = 0;
-  while (at < summary.size()) {
-    const std::size_t end = summary.find('\n', at);
-    const std::string line = summary.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? summary.size() : end + 1;
-    if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
-    if (line.rfind("Feature Count: ", 0) == 0 && !layer.empty()) counts[layer] = std::stoi(line.substr(15));
-  }
-  return counts;
 }
 
 TEST_F(S57Loading, TheUpdatedCellWritesAndReadsBackWhole) {

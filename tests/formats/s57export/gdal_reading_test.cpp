@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,10 +19,12 @@
 #include "formats/s57catalog/s57_catalog.h"
 #include "chart/updates/update_files.h"
 #include "support/tool/options.h"
+#include "tests/common/program_run.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
 #include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
+#include "tests/formats/s57export/ogr_summary.h"
 
 namespace {
 
@@ -31,29 +32,8 @@ using formats_test::S57Loading;
 
 constexpr int kOptionUpdates = 19;
 
-std::string commandOutput(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-  return out;
-}
-
-// "Layer name: X" followed by "Feature Count: N" in ogrinfo's summary.
-std::map<std::string, int> layerCounts(const std::string& summary) {
-  std::map<std::string, int> counts;
-  std::string layer;
-  std::size_t at = 0;
-  while (at < summary.size()) {
-    const std::size_t end = summary.find('\n', at);
-    const std::string line = summary.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? summary.size() : end + 1;
-    if (line.rfind("Layer name: ", 0) == 0) layer = line.substr(12);
-    if (line.rfind("Feature Count: ", 0) == 0 && !layer.empty()) counts[layer] = std::stoi(line.substr(15));
-  }
-  return counts;
-}
+using kwtest::commandOutput;
+using s57export_test::layerCounts;
 
 // ogrinfo's full listing, one block of lines per feature under its
 // "OGRFeature(<layer>):<n>" header; the description layer left out.

@@ -62,6 +62,8 @@ TEST_F(OsmFileTest, StructureErrors) {
       {"coordinate as a word", osmFile("<node id=\"4\" lat=\"nan\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
       {"an exponent without digits", osmFile("<node id=\"4\" lat=\"4e\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
       {"signed exponent", osmFile("<node id=\"4\" lat=\"-4.795E-4\" lon=\"+9.\"/>"), ""},
+      // Element names are matched with their first letter in either case.
+      {"capital first letters", osmFile("<Node id=\"1\" lat=\"47\" lon=\"9\"/><Way id=\"5\"><Nd ref=\"1\"/></Way>\n"), ""},
       {"entity declaration", "<!DOCTYPE osm [<!ENTITY a \"aaaa\">]><osm>&a;</osm>", "entity declarations are not accepted"},
       {"broken XML", "<osm><node id=\"1\" lat=\"47\" lon=\"9\"></osm>", "mismatched tag"},
   };
@@ -139,7 +141,7 @@ TEST_F(OsmFileTest, ChartNamesAndLargeIds) {
 }
 
 // The load, the reformatting and the finishing report to the job they are
-// handed, never to a job the thread happens to run under.
+// handed and to no other.
 TEST_F(OsmFileTest, ConversionsReportOnlyToTheJobTheyAreGiven) {
   std::vector<std::string> bystander;
   ConversionJob other;
@@ -151,7 +153,6 @@ TEST_F(OsmFileTest, ConversionsReportOnlyToTheJobTheyAreGiven) {
     bystander.emplace_back(caption);
     return 0;
   };
-  ConversionRun run(other);
   const std::string text = osmFile(node(1, 47, 9, tag("amenity", "cafe")) + node(2, 47.001, 9.001) +
                                    way(5, {1, 2}, tag("highway", "residential") + tag("name", "Main")));
   ASSERT_EQ(load(text, kAllLoaded | kOsmOptProgress), 1);
@@ -346,6 +347,81 @@ TEST_F(OsmFileTest, ElementsBesideTheUsualOnesGiveTheSameChart) {
     EXPECT_EQ(messageTexts(), messages) << c.name;
     EXPECT_EQ(fatalLine(), "") << c.name;
   }
+}
+
+// Every object's class and stored attribute bytes, in table order.
+std::vector<std::string> objectAttributes(_chart_* chart) {
+  std::vector<std::string> out;
+  ChFeatureTable* table = chart->featureTable;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    std::string text = std::to_string(ch_GetFeatureCode(f));
+    const std::uint8_t* cursor = ch_FirstRecordAttrValue(f);
+    for (int i = 0; i < ch_GetFeatureAttrCount(f) && cursor; ++i) {
+      std::int16_t code = 0;
+      const std::uint8_t* data = nullptr;
+      std::uint32_t length = 0;
+      std::uint8_t type = 0;
+      const std::uint8_t* value = cursor;
+      cursor = ch_ReadAttrValue(cursor, &code, &data, &length, &type);
+      // The value's whole stored bytes, up to the next value.
+      if (cursor) text += " " + std::to_string(code) + "=" + std::string(value, cursor);
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+// The later passes take the ways and relations from what the first one kept,
+// where numbers are stored as numbers: values and ids that only look like
+// numbers (a leading zero, a sign, blanks, beyond 64 bits) must come back as
+// the file wrote them, as when the file is parsed again.
+TEST_F(OsmFileTest, NumbersOfTheWaysAndRelationsComeBackAsWritten) {
+  const std::string nodes = node(1, 47, 9) + node(2, 47.0005, 9.0005) + node(3, 47.001, 9.0);
+  std::string ways;
+  const char* const values[] = {"0", "007", "7", "-5", "+5", " 12", "12 ", "18446744073709551616",
+                                "9999999999999999999", "10000000000000000000", "1e3", ""};
+  std::uint64_t id = 10;
+  for (const char* value : values)
+    ways += way(id++, {1, 2, 3}, tag("highway", "residential") + tag("name", value) + tag("ref", value));
+  ways += "<way id=\"0030\"><nd ref=\"01\"/><nd ref=\" 2\"/><tag k=\"highway\" v=\"path\"/></way>\n";
+  const std::string relation = "<relation id=\"40\"><member type=\"way\" ref=\"010\" role=\"\"/>"
+                               "<tag k=\"type\" v=\"route\"/><tag k=\"name\" v=\"0040\"/></relation>\n";
+  ASSERT_EQ(load(osmFile(nodes + ways + relation), kAllLoaded | kOsmOptVerbose), 1);
+  const std::vector<std::string> kept = objectAttributes(m_chart);
+  // An element after the relations makes the later passes parse the file.
+  ASSERT_EQ(load(osmFile(nodes + ways + relation + "<note>a</note>\n"), kAllLoaded | kOsmOptVerbose), 1);
+  const std::vector<std::string> parsed = objectAttributes(m_chart);
+  EXPECT_EQ(kept, parsed);
+  // The name "007" kept its zeros (names are stored as UTF-16).
+  const std::string zeroZeroSeven("0\0" "0\0" "7\0", 6);
+  bool leadingZero = false;
+  for (const std::string& object : kept) leadingZero = leadingZero || object.find(zeroZeroSeven) != std::string::npos;
+  EXPECT_TRUE(leadingZero);
+}
+
+// A bounds line across the date line after the first node changes how the
+// nodes before it were read, so the later passes cannot take the kept nodes
+// and parse the file again (the kept record is dropped): the chart is the one
+// the bounds line gives when it comes first.
+TEST_F(OsmFileTest, ABoundsLineAfterTheFirstNodeGivesTheSameChart) {
+  const std::string bounds = "<bounds minlat=\"-20\" minlon=\"170\" maxlat=\"-10\" maxlon=\"-170\"/>\n";
+  const std::string first = node(1, -15, 179.9, tag("amenity", "cafe"));
+  const std::string rest = node(2, -15, -179.9) + node(3, -15.1, -179.8, tag("amenity", "cafe")) +
+                           way(10, {1, 2, 3}, tag("highway", "residential"));
+  const auto nodePositions = [this] {
+    std::vector<std::pair<std::int32_t, std::int32_t>> positions;
+    const ChNodeGroup& nodes = m_chart->topology.tables->nodes;
+    for (std::int32_t i = 1; i < nodes.count; ++i) positions.emplace_back(nodes.records[i].x, nodes.records[i].y);
+    return positions;
+  };
+  ASSERT_EQ(load(osmFile(bounds + first + rest), kAllLoaded), 1);
+  const std::vector<std::string> boundsFirst = objectAttributes(m_chart);
+  const auto positions = nodePositions();
+  ASSERT_FALSE(positions.empty());
+  ASSERT_EQ(load(osmFile(first + bounds + rest), kAllLoaded), 1);
+  EXPECT_EQ(fatalLine(), "");
+  EXPECT_EQ(objectAttributes(m_chart), boundsFirst);
+  EXPECT_EQ(nodePositions(), positions);
 }
 
 TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {

@@ -52,8 +52,7 @@ TEST_F(PolishLoadTest, DamagedLinesAreRecordsOfTheirPlace) {
   }
 }
 
-// The reader reports to the job it is handed, never to a job the thread
-// happens to run under.
+// The reader reports to the job it is handed and to no other.
 TEST_F(PolishLoadTest, TheReaderReportsOnlyToTheJobItIsGiven) {
   std::vector<std::string> bystander;
   ConversionJob other;
@@ -61,7 +60,6 @@ TEST_F(PolishLoadTest, TheReaderReportsOnlyToTheJobItIsGiven) {
     bystander.emplace_back(line);
     return 0;
   };
-  ConversionRun run(other);
   ASSERT_EQ(load(header() + poiSection("Data0=garbage") + poiSection("Data0=(52.0,21.0)"), kLoadScheme), 1);
   EXPECT_TRUE(bystander.empty()) << bystander.front();
   EXPECT_TRUE(m_log.printedPrefix("*** [")) << "the damaged line";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/tab_view.h"
+#include "tests/common/widget_app.h"
 
 namespace tab_view_editors_test {
 
@@ -25,11 +26,7 @@ using platform::ui::TabViewCombo;
 using platform::ui::TabViewEdit;
 
 void ensureWidgetApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "tab-view-editors-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  kwtest::ensureWidgetApplication("tab-view-editors-test");
 }
 
 // A grid that records the keys it sees first, edits started and changes.

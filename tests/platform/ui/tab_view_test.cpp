@@ -1,5 +1,6 @@
 #include "platform/ui/tab_view.h"
 #include "platform/ui/tab_view_editors.h"
+#include "tests/common/widget_app.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@ namespace tab_view_test {
 using platform::ui::TabView;
 
 void ensureWidgetApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "tab-view-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives until the process ends
+  kwtest::ensureWidgetApplication("tab-view-test");
 }
 
 // A sheet that counts cell changes and can be told to keep its current cell.

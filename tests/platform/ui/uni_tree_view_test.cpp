@@ -3,6 +3,7 @@
 // drawn in its own colour.
 
 #include "platform/ui/uni_tree_view.h"
+#include "tests/common/widget_app.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -94,11 +95,7 @@ class RecordingTree : public CUniTreeView {
 };
 
 void ensureApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "uni-tree-view-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives until the process ends
+  kwtest::ensureWidgetApplication("uni-tree-view-test");
 }
 
 // Made before the widgets of the fixture.

@@ -9,15 +9,12 @@
 #include <functional>
 
 #include "platform/ui/message_box.h"
+#include "tests/common/widget_app.h"
 
 namespace win32_gui_test {
 
 inline void ensureWidgetApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "script-win32-test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives until the process ends
+  kwtest::ensureWidgetApplication("script-win32-test");
 }
 
 // Someone to ask while the guard lives.

@@ -1,0 +1,93 @@
+#include "chart/model/nodes_by_position.h"
+
+#include <algorithm>
+
+namespace chart::model {
+
+namespace {
+constexpr std::size_t kFirstBuckets = 1024;
+}
+
+std::size_t NodesByPosition::bucketOf(_xy_ point) const {
+  const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(point.x)} << 32) | static_cast<std::uint32_t>(point.y);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+void NodesByPosition::rehash(std::size_t buckets) {
+  int bits = 0;
+  while ((std::size_t{1} << bits) < buckets) ++bits;
+  m_shift = 64 - bits;
+  m_heads.assign(std::size_t{1} << bits, 0);
+  const std::int32_t filedUpTo = m_filedUpTo;
+  m_filed = 0;
+  for (std::int32_t node = 1; node < filedUpTo; ++node)
+    if (m_bucketOf[static_cast<std::size_t>(node)] >= 0) {
+      m_bucketOf[static_cast<std::size_t>(node)] = -1;
+      file(node);
+    }
+}
+
+void NodesByPosition::file(std::int32_t node) {
+  const auto at = static_cast<std::size_t>(node);
+  if (at >= m_next.size()) {
+    m_next.resize(at + 1, 0);
+    m_bucketOf.resize(at + 1, -1);
+  }
+  const ChNodeRecord& record = m_topology->tables->nodes.records[node];
+  const std::size_t bucket = bucketOf(_xy_{record.x, record.y});
+  m_next[at] = m_heads[bucket];
+  m_heads[bucket] = node;
+  m_bucketOf[at] = static_cast<std::int64_t>(bucket);
+  ++m_filed;
+}
+
+void NodesByPosition::unfile(std::int32_t node) {
+  const auto at = static_cast<std::size_t>(node);
+  if (at >= m_bucketOf.size() || m_bucketOf[at] < 0) return;
+  std::int32_t* link = &m_heads[static_cast<std::size_t>(m_bucketOf[at])];
+  while (*link != 0 && *link != node) link = &m_next[static_cast<std::size_t>(*link)];
+  if (*link == node) *link = m_next[at];
+  m_bucketOf[at] = -1;
+  --m_filed;
+}
+
+void NodesByPosition::fileAppended() {
+  const std::int32_t count = m_topology->tables->nodes.count;
+  if (m_heads.empty()) rehash(std::max<std::size_t>(kFirstBuckets, 2 * static_cast<std::size_t>(std::max(count, 1))));
+  for (; m_filedUpTo < count; ++m_filedUpTo) {
+    if (2 * (m_filed + 1) > m_heads.size()) rehash(2 * m_heads.size());
+    file(m_filedUpTo);
+  }
+}
+
+void NodesByPosition::refile(std::int32_t node) {
+  if (!m_topology || !m_topology->tables || node <= 0 || node >= m_filedUpTo) return;  // filed when next asked
+  unfile(node);
+  file(node);
+}
+
+NodesByPosition::Found NodesByPosition::find(_xy_ point) {
+  Found found;
+  if (!m_topology || !m_topology->tables) return found;
+  fileAppended();
+  const ChNodeGroup& nodes = m_topology->tables->nodes;
+  for (std::int32_t node = m_heads[bucketOf(point)]; node != 0; node = m_next[static_cast<std::size_t>(node)]) {
+    if (node >= nodes.count) continue;
+    const ChNodeRecord& record = nodes.records[node];
+    if (!(record.flags & kChNodeLive) || record.x != point.x || record.y != point.y) continue;
+    if (nodes.crossRefs && nodes.crossRefs[node].elementUserCount > 0 &&
+        (found.firstUsed == 0 || node < found.firstUsed))
+      found.firstUsed = node;
+    found.lastLive = std::max(found.lastLive, node);
+  }
+  return found;
+}
+
+std::int32_t NodesByPosition::usedAt(_xy_ point) { return find(point).firstUsed; }
+
+std::int32_t NodesByPosition::anyAt(_xy_ point) {
+  const Found found = find(point);
+  return found.firstUsed != 0 ? found.firstUsed : found.lastLive;
+}
+
+}  // namespace chart::model
