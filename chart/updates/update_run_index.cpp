@@ -50,12 +50,6 @@ RunIndex::RunIndex(_chart_* chart) {
   m_previousElementCallback = ch_SetTopologyCallback(&RunIndex::elementChanged);
   m_previousFeatureCallback = ch_SetFeatureCallback(&RunIndex::featureChanged);
   m_previousBlockCounter = ch_SetBlockUsersCounter(&RunIndex::countBlockUsers);
-  m_nodes.reserve(static_cast<std::size_t>(m_tables->nodes.count));
-  m_edges.reserve(static_cast<std::size_t>(m_tables->edges.count));
-  m_byUserValue.reserve(static_cast<std::size_t>(m_table->rowCount));
-  m_byId.reserve(static_cast<std::size_t>(m_table->rowCount));
-  m_blockUsers.reserve(static_cast<std::size_t>(m_table->blockCount));
-  catchUp();
 }
 
 RunIndex::~RunIndex() {
@@ -127,6 +121,15 @@ void RunIndex::indexFeature(std::int32_t row) {
 // Enters what changed since the last look: slots and rows added at the
 // end, and those the callbacks or the run reported.
 void RunIndex::catchUp() {
+  // Built at the first lookup: a run that looks nothing up costs nothing.
+  if (!m_built) {
+    m_built = true;
+    m_nodes.reserve(static_cast<std::size_t>(m_tables->nodes.count));
+    m_edges.reserve(static_cast<std::size_t>(m_tables->edges.count));
+    m_byUserValue.reserve(static_cast<std::size_t>(m_table->rowCount));
+    m_byId.reserve(static_cast<std::size_t>(m_table->rowCount));
+    m_blockUsers.reserve(static_cast<std::size_t>(m_table->blockCount));
+  }
   for (; m_nodeCount < m_tables->nodes.count; ++m_nodeCount) indexNode(m_nodeCount);
   for (; m_edgeCount < m_tables->edges.count; ++m_edgeCount) indexEdge(m_edgeCount);
   for (; m_rowCount < m_table->rowCount; ++m_rowCount) indexFeature(m_rowCount);

@@ -39,8 +39,8 @@ inline std::uint64_t elementNameKey(const ChIdAttrRecord& record) {
 
 class RunIndex {
  public:
-  // Built and made active for the chart, unless an index is active already
-  // (then this one stays idle and the active one serves).
+  // Made active for the chart (built at its first lookup), unless an index
+  // is active already (then this one stays idle and the active one serves).
   explicit RunIndex(_chart_* chart);
   ~RunIndex();
   RunIndex(const RunIndex&) = delete;
@@ -89,6 +89,7 @@ class RunIndex {
   ChElementTables* m_tables = nullptr;
   ChFeatureTable* m_table = nullptr;
   bool m_active = false;
+  bool m_built = false;
   ChTopologyCallback m_previousElementCallback = nullptr;
   ChFeatureCallback m_previousFeatureCallback = nullptr;
   ChBlockUsersCounter m_previousBlockCounter = nullptr;

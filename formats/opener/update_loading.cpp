@@ -117,14 +117,14 @@ int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList)
 
 int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   if (!chart || !chart->featureTable || chart->useCount > 1) return 0;
+  // One index serves reading the updates and applying every one of them:
+  // nothing else writes the chart meanwhile.
+  const chart::updates::RunIndex index(chart);
   if (const int error = Load_LoadChartUpdates(chart, folder); error != 0) return error;
   if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
   const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   BaselineAfterUpdates baseline(chart);
-  // One index serves every update of the run: nothing else writes the chart
-  // between them.
-  const chart::updates::RunIndex index(chart);
   for (std::int32_t i = 0; i < held; ++i) {
     ChUpdateFile* update = ch_FindUpdate(chart, static_cast<std::uint32_t>(first + i));
     if (!update) continue;
