@@ -80,7 +80,10 @@ void RunIndex::elementChanged(ChTopology* topology, std::uint32_t kind, std::int
 
 void RunIndex::featureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
   RunIndex* self = g_active;
-  if (self && table == self->m_table) self->m_changedRows.push_back(row);
+  if (self && table == self->m_table) {
+    self->m_changedRows.push_back(row);
+    if (self->m_marksSettled) self->m_mayBeMarked.push_back(row);
+  }
   if (self && self->m_previousFeatureCallback) self->m_previousFeatureCallback(table, row, operation);
 }
 
@@ -90,7 +93,23 @@ std::int32_t RunIndex::countBlockUsers(const ChFeatureTable* table, const ChAttr
   return self && self->m_previousBlockCounter ? self->m_previousBlockCounter(table, block) : -1;
 }
 
-void RunIndex::noteFeature(std::int32_t row) { m_changedRows.push_back(row); }
+void RunIndex::noteFeature(std::int32_t row) {
+  m_changedRows.push_back(row);
+  if (m_marksSettled) m_mayBeMarked.push_back(row);
+}
+
+bool RunIndex::rowsThatMayBeMarked(std::vector<std::int32_t>& rows) const {
+  if (!m_marksSettled) return false;
+  rows = m_mayBeMarked;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return true;
+}
+
+void RunIndex::settleMarks(std::vector<std::int32_t> stillMarked) {
+  m_marksSettled = true;
+  m_mayBeMarked = std::move(stillMarked);
+}
 
 void RunIndex::indexNode(std::int32_t index) {
   const ChElementTables* t = m_tables;

@@ -63,6 +63,14 @@ class RunIndex {
   // After the run set a row's user value.
   void noteFeature(std::int32_t row);
 
+  // The rows that may carry the deletion mark since marked features were
+  // last deleted (those left marked then, and every row changed since), or
+  // false when the index cannot tell (before the first deletion it saw):
+  // then every row may. settleMarks: after a deletion of marked features,
+  // the rows still marked.
+  bool rowsThatMayBeMarked(std::vector<std::int32_t>& rows) const;
+  void settleMarks(std::vector<std::int32_t> stillMarked);
+
  private:
   // The slots or rows a key was seen on; most keys have one, kept inline.
   struct Slots {
@@ -105,6 +113,8 @@ class RunIndex {
   std::vector<std::int32_t> m_changedNodes;
   std::vector<std::int32_t> m_changedEdges;
   std::vector<std::int32_t> m_changedRows;
+  bool m_marksSettled = false;
+  std::vector<std::int32_t> m_mayBeMarked;
 };
 
 }  // namespace chart::updates

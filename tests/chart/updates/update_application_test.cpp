@@ -25,6 +25,7 @@
 #include "chart/updates/detail/update_targets.h"
 #include "chart/updates/update_encoding.h"
 #include "chart/updates/update_files.h"
+#include "chart/updates/update_run_index.h"
 #include "support/tool/options.h"
 #include "tests/chart/tracked_chart.h"
 
@@ -446,6 +447,37 @@ TEST_F(UpdateApplicationTest, WholeUpdateUnsharesAChangedFeaturesBlock) {
   EXPECT_NE(table->records[changed].block, table->records[sharing].block);
   EXPECT_NE(ch_FindAttrValue(ch_GetFeatureAttrList(&table->records[changed]), 116, nullptr), nullptr);
   EXPECT_EQ(ch_FindAttrValue(ch_GetFeatureAttrList(&table->records[sharing]), 116, nullptr), nullptr);
+}
+
+// Over a run of updates under one index, each update's finish deletes the
+// features its records marked, and a feature left marked before the run goes
+// at the first finish.
+TEST_F(UpdateApplicationTest, RunOfUpdatesDeletesWhatEachMarked) {
+  std::vector<std::int32_t> rows;
+  for (std::uint32_t value : {800u, 801u, 802u}) {
+    rows.push_back(feature(chart::test::kBuoy));
+    ASSERT_EQ(ch_SetFeatureUserValue(ch_FeatureAt(table, rows.back()), table, value), 0);
+  }
+  ChFeatureEdit* edit = ch_BeginFeatureEdit(chart, nullptr, rows[2]);
+  const std::uint8_t mark[4] = {static_cast<std::uint8_t>(kChDeletionMark), static_cast<std::uint8_t>(kChDeletionMark >> 8),
+                                static_cast<std::uint8_t>(kChDeletionMark >> 16),
+                                static_cast<std::uint8_t>(kChDeletionMark >> 24)};
+  ASSERT_TRUE(ch_AttrListAppend(&edit->block.list, kChDeletionMarkCode, 6, mark, table->heap));
+  edit->flags |= kChEditAttributes;
+  ASSERT_EQ(ch_CommitFeatureEdit(&edit), 0);
+
+  const chart::updates::RunIndex index(chart);
+  for (std::uint16_t number : {1, 2}) {
+    HeldUpdateBuilder held(chart, number, 77);
+    ChUpdateRecord& remove = held.add(2, 64);
+    remove.dictionaryId = 3;
+    remove.recordNumber = 799u + number;
+    remove.classCode = chart::test::kBuoy;
+    remove.version = 1;
+    ASSERT_EQ(ch_ApplyWholeUpdate(chart, held.update()), 0) << number;
+    EXPECT_TRUE(ch_IsRowFree(table, rows[number - 1])) << number;
+    EXPECT_TRUE(ch_IsRowFree(table, rows[2])) << number;
+  }
 }
 
 // ---- Round trip --------------------------------------------------------------------------------
