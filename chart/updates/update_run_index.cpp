@@ -65,7 +65,9 @@ RunIndex* RunIndex::serving(const ChTopology* topology) {
 }
 
 RunIndex* RunIndex::serving(const ChFeatureTable* table) {
-  return g_active && table && table == g_active->m_chart->featureTable ? g_active : nullptr;
+  // A chart that was given another table meanwhile is no longer served.
+  RunIndex* self = g_active;
+  return self && table && table == self->m_table && table == self->m_chart->featureTable ? self : nullptr;
 }
 
 void RunIndex::elementChanged(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event) {
@@ -89,7 +91,7 @@ void RunIndex::featureChanged(ChFeatureTable* table, std::int32_t row, std::uint
 
 std::int32_t RunIndex::countBlockUsers(const ChFeatureTable* table, const ChAttrBlock* block) {
   RunIndex* self = g_active;
-  if (self && table == self->m_table) return self->blockUsers(block);
+  if (self && serving(table)) return self->blockUsers(block);
   return self && self->m_previousBlockCounter ? self->m_previousBlockCounter(table, block) : -1;
 }
 
