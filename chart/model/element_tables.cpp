@@ -6,7 +6,6 @@
 #include "chart/model/detail/heap_arrays.h"
 
 using chart::model::detail::freeBlock;
-using chart::model::detail::grownCopy;
 
 namespace {
 
@@ -14,31 +13,39 @@ std::int64_t roundUpToStep(std::int64_t n) {
   return (n + kChTableStep - 1) / kChTableStep * kChTableStep;
 }
 
-// Grows the tables of one group that exist to newCapacity entries; either all
-// grow or none does. Member pointers name the group's four tables.
+// One table resized in place where the heap can (a large table shrinks where
+// it lies and may grow into the pages after it), so the old and the new table
+// need not both be held; entries from `used` on are zero, as in a new table.
+// Null when out of memory, the old table then untouched.
+template <class T>
+T* resizedTable(ToolHeap* heap, T* table, std::int32_t used, std::int32_t capacity) {
+  const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(T);
+  auto* resized = static_cast<T*>(table ? Tool_HeapRealloc(heap, table, bytes) : Tool_HeapCalloc(heap, 1, bytes));
+  if (resized && used < capacity)
+    std::memset(static_cast<void*>(resized + used), 0, static_cast<std::size_t>(capacity - used) * sizeof(T));
+  return resized;
+}
+
+// Resizes the tables of one group that exist to newCapacity entries. When one
+// fails the others keep their new size, which is safe either way: the
+// capacity becomes the smaller of old and new, which every table holds.
+// Member pointers name the group's four tables.
 template <auto Records, auto CrossRefs, auto Side, auto Fourth, class Group>
 int growTables(ToolHeap* heap, Group& group, std::int32_t newCapacity) {
-  auto* records = grownCopy(heap, group.*Records, group.count, newCapacity);
-  auto* crossRefs = group.*CrossRefs ? grownCopy(heap, group.*CrossRefs, group.count, newCapacity) : nullptr;
-  auto* side = group.*Side ? grownCopy(heap, group.*Side, group.count, newCapacity) : nullptr;
-  auto* fourth = group.*Fourth ? grownCopy(heap, group.*Fourth, group.count, newCapacity) : nullptr;
-  const bool failed = !records || (group.*CrossRefs && !crossRefs) || (group.*Side && !side) ||
-                      (group.*Fourth && !fourth);
+  bool failed = false;
+  auto resize = [&](auto*& table, bool always) {
+    if (!table && !always) return;
+    if (auto* resized = resizedTable(heap, table, group.count, newCapacity)) table = resized;
+    else failed = true;
+  };
+  resize(group.*Records, true);
+  resize(group.*CrossRefs, false);
+  resize(group.*Side, false);
+  resize(group.*Fourth, false);
   if (failed) {
-    freeBlock(heap, records);
-    freeBlock(heap, crossRefs);
-    freeBlock(heap, side);
-    freeBlock(heap, fourth);
+    group.capacity = std::min(group.capacity, newCapacity);
     return CH_NO_MEMORY;
   }
-  freeBlock(heap, group.*Records);
-  freeBlock(heap, group.*CrossRefs);
-  freeBlock(heap, group.*Side);
-  freeBlock(heap, group.*Fourth);
-  group.*Records = records;
-  group.*CrossRefs = crossRefs;
-  group.*Side = side;
-  group.*Fourth = fourth;
   group.capacity = newCapacity;
   return CH_OK;
 }

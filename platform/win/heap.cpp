@@ -1,75 +1,125 @@
 #include "platform/win/heap.h"
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KW_HEAP_CARVES_SMALL_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KW_HEAP_CARVES_SMALL_BLOCKS 0
+#endif
+#endif
+#ifndef KW_HEAP_CARVES_SMALL_BLOCKS
+#define KW_HEAP_CARVES_SMALL_BLOCKS 1
+#endif
+
 namespace platform::win {
 namespace heap_detail {
 
-// Each block carries a header linking it into its heap's list, so destroy can
-// walk and free everything and free can reject a block of another heap.
-struct alignas(std::max_align_t) BlockHeader {
-  BlockHeader* prev;
-  BlockHeader* next;
-  Heap* owner;
-  std::size_t size;
+// Every block is preceded by a tag naming its heap, so free and size can
+// reject a block of another heap. A chart's heap holds hundreds of thousands
+// of small blocks (vertex runs, user lists, attribute lists): those are carved
+// from slabs of their heap with nothing but the tag (heap number and size)
+// before them, eight-byte aligned, and a freed one is kept for the next block
+// of its size class. Larger blocks come from malloc each, aligned as malloc's,
+// with their size and two links (so destroy can free them) before the tag.
+struct BlockTag {
+  std::uint32_t heap;  // the owner's number; 0 once freed
+  std::uint32_t size;  // a carved block's requested size, or kLargeBlock
 };
 
-constexpr std::size_t kHeaderSize = sizeof(BlockHeader);
+struct alignas(std::max_align_t) LargeHeader {
+  LargeHeader* prev;
+  LargeHeader* next;
+  std::size_t size;
+  BlockTag tag;
+};
 
-BlockHeader* headerOf(const void* block) {
-  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - kHeaderSize);
+constexpr std::uint32_t kLargeBlock = 0xFFFFFFFFu;
+constexpr std::size_t kTagSize = sizeof(BlockTag);
+constexpr std::size_t kLargeHeaderSize = sizeof(LargeHeader);
+static_assert(kTagSize == 8 && kLargeHeaderSize == 32 && offsetof(LargeHeader, tag) + kTagSize == kLargeHeaderSize,
+              "a large block's tag lies right before it, which stays aligned as malloc's");
+
+// Carved blocks hold up to kLargestCarved bytes, in classes kClassStep apart.
+constexpr std::size_t kClassStep = 8;
+constexpr std::size_t kLargestCarved = KW_HEAP_CARVES_SMALL_BLOCKS ? 256 : 0;
+constexpr std::size_t kClassCount = kLargestCarved / kClassStep;
+// Slabs start small (many heaps hold a few blocks) and double up to this.
+constexpr std::size_t kFirstSlabBytes = 2048;
+constexpr std::size_t kLargestSlabBytes = 64 * 1024;
+// Destroying a heap of at least this many bytes hands free pages back.
+constexpr std::size_t kLargeHeapBytes = 16 * 1024 * 1024;
+
+BlockTag* tagOf(const void* block) {
+  return reinterpret_cast<BlockTag*>(const_cast<char*>(static_cast<const char*>(block)) - kTagSize);
 }
-void* payloadOf(BlockHeader* header) { return reinterpret_cast<char*>(header) + kHeaderSize; }
+LargeHeader* largeHeaderOf(BlockTag* tag) {
+  return reinterpret_cast<LargeHeader*>(reinterpret_cast<char*>(tag) - offsetof(LargeHeader, tag));
+}
+void* payloadOf(BlockTag* tag) { return reinterpret_cast<char*>(tag) + kTagSize; }
+
+std::size_t classOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kClassStep; }
+std::size_t classBytes(std::size_t sizeClass) { return (sizeClass + 1) * kClassStep; }
+
+// A freed carved block waiting for reuse: the link lives in its payload.
+struct FreeCarved {
+  FreeCarved* next;
+};
+
+// A slab's first bytes link it to the heap's other slabs.
+struct alignas(std::max_align_t) SlabHeader {
+  SlabHeader* next;
+};
+
+// Heap numbers: never 0, which marks a freed block.
+std::uint32_t nextHeapNumber() {
+  static std::atomic<std::uint32_t> last{0};
+  std::uint32_t number = ++last;
+  while (number == 0) number = ++last;
+  return number;
+}
 
 }  // namespace heap_detail
 
 // A named namespace: the heap class is visible outside this file, so its
 // members may not use types of an anonymous one.
-using heap_detail::BlockHeader;
-using heap_detail::headerOf;
-using heap_detail::kHeaderSize;
-using heap_detail::payloadOf;
+using namespace heap_detail;
 
 class Heap {
  public:
-  Heap(std::size_t maximumSize, bool serialised) : m_maximum(maximumSize), m_serialised(serialised) {}
+  Heap(std::size_t maximumSize, bool serialised)
+      : m_number(nextHeapNumber()), m_maximum(maximumSize), m_serialised(serialised) {}
   ~Heap() { releaseAll(); }
 
   void* alloc(std::size_t size, std::uint32_t flags) {
     Guard guard(*this);
     if (!fits(0, size)) return nullptr;
-    // calloc, not malloc and memset: memory fresh from the system is zero
-    // already, so a large table reserved ahead costs no resident pages
-    // until its entries are used.
-    const bool zeroed = flags & kHeapZeroMemory;
-    void* block = zeroed ? std::calloc(1, kHeaderSize + size) : std::malloc(kHeaderSize + size);
-    auto* header = static_cast<BlockHeader*>(block);
-    if (!header) return nullptr;
-    header->owner = this;
-    header->size = size;
-    link(header);
-    return payloadOf(header);
+    BlockTag* tag = newBlock(size, flags & kHeapZeroMemory);
+    if (!tag) return nullptr;
+    count(+1, size);
+    return payloadOf(tag);
   }
 
   void* realloc(void* block, std::size_t size, std::uint32_t flags) {
     Guard guard(*this);
-    BlockHeader* header = headerOf(block);
-    if (header->owner != this) return nullptr;
-    const std::size_t oldSize = header->size;
+    BlockTag* tag = tagOf(block);
+    if (tag->heap != m_number) return nullptr;
+    const std::size_t oldSize = sizeOf(tag);
     if (!fits(oldSize, size)) return nullptr;
     if (size > oldSize && (flags & kHeapReallocInPlaceOnly)) return nullptr;
-    unlink(header);
-    auto* moved = static_cast<BlockHeader*>(std::realloc(header, kHeaderSize + size));
-    if (!moved) {
-      link(header);
-      return nullptr;
-    }
-    moved->size = size;
-    link(moved);
+    BlockTag* moved = isCarved(tag) ? resizedCarved(tag, size) : resizedLarge(tag, size);
+    if (!moved) return nullptr;
+    count(0, size - oldSize);
     void* payload = payloadOf(moved);
     if ((flags & kHeapZeroMemory) && size > oldSize)
       std::memset(static_cast<char*>(payload) + oldSize, 0, size - oldSize);
@@ -78,18 +128,17 @@ class Heap {
 
   bool free(void* block) {
     Guard guard(*this);
-    BlockHeader* header = headerOf(block);
-    if (header->owner != this) return false;
-    unlink(header);
-    header->owner = nullptr;
-    std::free(header);
+    BlockTag* tag = tagOf(block);
+    if (tag->heap != m_number) return false;
+    count(-1, 0 - sizeOf(tag));
+    release(tag);
     return true;
   }
 
   std::size_t size(const void* block) {
     Guard guard(*this);
-    BlockHeader* header = headerOf(block);
-    return header->owner == this ? header->size : std::numeric_limits<std::size_t>::max();
+    BlockTag* tag = tagOf(block);
+    return tag->heap == m_number ? sizeOf(tag) : std::numeric_limits<std::size_t>::max();
   }
 
   std::size_t blockCount() {
@@ -112,44 +161,152 @@ class Heap {
     Heap& m_heap;
   };
 
+  static bool isCarved(const BlockTag* tag) { return tag->size != kLargeBlock; }
+  static std::size_t sizeOf(BlockTag* tag) { return isCarved(tag) ? tag->size : largeHeaderOf(tag)->size; }
+
   bool fits(std::size_t oldSize, std::size_t newSize) const {
-    if (newSize > std::numeric_limits<std::size_t>::max() - kHeaderSize) return false;
+    if (newSize > std::numeric_limits<std::size_t>::max() - kLargeHeaderSize) return false;
     return m_maximum == 0 || m_bytes - oldSize + newSize <= m_maximum;
   }
 
-  void link(BlockHeader* header) {
-    header->prev = nullptr;
-    header->next = m_first;
-    if (m_first) m_first->prev = header;
-    m_first = header;
-    ++m_blocks;
-    m_bytes += header->size;
+  // Sizes wrap on purpose: a shrink adds the difference's two's complement.
+  void count(int blocks, std::size_t bytes) {
+    m_blocks += blocks;
+    m_bytes += bytes;
   }
 
-  void unlink(BlockHeader* header) {
+  BlockTag* newBlock(std::size_t size, bool zeroed) {
+    BlockTag* tag = size <= kLargestCarved && kClassCount > 0 ? carve(size) : newLarge(size, zeroed);
+    if (tag && zeroed && isCarved(tag)) std::memset(payloadOf(tag), 0, size);
+    return tag;
+  }
+
+  void release(BlockTag* tag) {
+    tag->heap = 0;
+    if (isCarved(tag)) {
+      auto* freed = static_cast<FreeCarved*>(payloadOf(tag));
+      const std::size_t sizeClass = classOf(tag->size);
+      freed->next = m_freeCarved[sizeClass];
+      m_freeCarved[sizeClass] = freed;
+      return;
+    }
+    LargeHeader* header = largeHeaderOf(tag);
+    unlink(header);
+    std::free(header);
+  }
+
+  BlockTag* carve(std::size_t size) {
+    const std::size_t sizeClass = classOf(size);
+    BlockTag* tag;
+    if (FreeCarved* reused = m_freeCarved[sizeClass]) {
+      m_freeCarved[sizeClass] = reused->next;
+      tag = tagOf(reused);
+    } else {
+      const std::size_t bytes = kTagSize + classBytes(sizeClass);
+      if (static_cast<std::size_t>(m_slabEnd - m_slabFree) < bytes && !newSlab()) return nullptr;
+      tag = reinterpret_cast<BlockTag*>(m_slabFree);
+      m_slabFree += bytes;
+    }
+    tag->heap = m_number;
+    tag->size = static_cast<std::uint32_t>(size);
+    return tag;
+  }
+
+  bool newSlab() {
+    const std::size_t bytes = m_nextSlabBytes;
+    auto* slab = static_cast<SlabHeader*>(std::malloc(bytes));
+    if (!slab) return false;
+    slab->next = m_slabs;
+    m_slabs = slab;
+    m_slabFree = reinterpret_cast<char*>(slab) + sizeof(SlabHeader);
+    m_slabEnd = reinterpret_cast<char*>(slab) + bytes;
+    if (m_nextSlabBytes < kLargestSlabBytes) m_nextSlabBytes *= 2;
+    return true;
+  }
+
+  BlockTag* newLarge(std::size_t size, bool zeroed) {
+    // calloc, not malloc and memset: memory fresh from the system is zero
+    // already, so a large table reserved ahead costs no resident pages
+    // until its entries are used.
+    void* block = zeroed ? std::calloc(1, kLargeHeaderSize + size) : std::malloc(kLargeHeaderSize + size);
+    auto* header = static_cast<LargeHeader*>(block);
+    if (!header) return nullptr;
+    header->size = size;
+    header->tag.heap = m_number;
+    header->tag.size = kLargeBlock;
+    link(header);
+    return &header->tag;
+  }
+
+  // A carved block stays where it is while the new size is of its class;
+  // otherwise its contents move to a block of the right size and it is freed.
+  BlockTag* resizedCarved(BlockTag* tag, std::size_t size) {
+    const std::size_t oldSize = sizeOf(tag);
+    if (classOf(size) == classOf(oldSize)) {
+      tag->size = static_cast<std::uint32_t>(size);
+      return tag;
+    }
+    BlockTag* moved = newBlock(size, false);
+    if (!moved) return nullptr;
+    std::memcpy(payloadOf(moved), payloadOf(tag), oldSize < size ? oldSize : size);
+    release(tag);
+    return moved;
+  }
+
+  BlockTag* resizedLarge(BlockTag* tag, std::size_t size) {
+    LargeHeader* header = largeHeaderOf(tag);
+    unlink(header);
+    auto* moved = static_cast<LargeHeader*>(std::realloc(header, kLargeHeaderSize + size));
+    if (!moved) {
+      link(header);
+      return nullptr;
+    }
+    moved->size = size;
+    link(moved);
+    return &moved->tag;
+  }
+
+  void link(LargeHeader* header) {
+    header->prev = nullptr;
+    header->next = m_firstLarge;
+    if (m_firstLarge) m_firstLarge->prev = header;
+    m_firstLarge = header;
+  }
+
+  void unlink(LargeHeader* header) {
     if (header->prev) header->prev->next = header->next;
-    else m_first = header->next;
+    else m_firstLarge = header->next;
     if (header->next) header->next->prev = header->prev;
-    --m_blocks;
-    m_bytes -= header->size;
   }
 
   void releaseAll() {
-    BlockHeader* header = m_first;
-    while (header) {
-      BlockHeader* next = header->next;
-      header->owner = nullptr;
+    for (LargeHeader* header = m_firstLarge; header;) {
+      LargeHeader* next = header->next;
       std::free(header);
       header = next;
     }
-    m_first = nullptr;
+    for (SlabHeader* slab = m_slabs; slab;) {
+      SlabHeader* next = slab->next;
+      std::free(slab);
+      slab = next;
+    }
+    m_firstLarge = nullptr;
+    m_slabs = nullptr;
+    m_slabFree = m_slabEnd = nullptr;
+    for (FreeCarved*& list : m_freeCarved) list = nullptr;
     m_blocks = m_bytes = 0;
   }
 
+  std::uint32_t m_number;
   std::size_t m_maximum;
   bool m_serialised;
   std::mutex m_lock;
-  BlockHeader* m_first = nullptr;
+  LargeHeader* m_firstLarge = nullptr;
+  SlabHeader* m_slabs = nullptr;
+  char* m_slabFree = nullptr;
+  char* m_slabEnd = nullptr;
+  std::size_t m_nextSlabBytes = kFirstSlabBytes;
+  FreeCarved* m_freeCarved[kClassCount > 0 ? kClassCount : 1] = {};
   std::size_t m_blocks = 0;
   std::size_t m_bytes = 0;
 };
@@ -160,7 +317,13 @@ Heap* heapCreate(std::size_t /*initialSize*/, std::size_t maximumSize, bool seri
 
 bool heapDestroy(Heap* heap) {
   if (!heap || heap == processHeap()) return false;
+  const bool large = heapBytesInUse(heap) >= kLargeHeapBytes;
   delete heap;
+  // The blocks of a chart lie among blocks that live on, so malloc keeps
+  // their pages; handing the free ones back lets the next chart of the same
+  // run (an export reopens its chart several times) grow into fresh pages
+  // rather than add its own to the ones kept.
+  if (large) malloc_trim(0);
   return true;
 }
 

@@ -26,7 +26,8 @@ bool heapDestroy(Heap* heap);
 Heap* processHeap();
 
 // Returns null when out of memory or over the heap's maximum; a size of 0
-// still gives a valid, distinct block.
+// still gives a valid, distinct block. Blocks of up to 256 bytes are aligned
+// to 8 bytes, larger ones as malloc's.
 void* heapAlloc(Heap* heap, std::size_t sizeBytes, std::uint32_t flags = 0);
 // Resizes a block, keeping its contents (it may move unless
 // kHeapReallocInPlaceOnly is given). With kHeapZeroMemory the grown tail is zeroed.

@@ -15,15 +15,6 @@ inline void freeBlock(ToolHeap* heap, void* block) {
   if (block) Tool_HeapFree(heap, block);
 }
 
-// A zero-filled table of capacity entries holding a copy of the first used
-// entries of old (old may be null). Null when out of memory.
-template <class T>
-T* grownCopy(ToolHeap* heap, const T* old, std::int32_t used, std::int32_t capacity) {
-  auto* fresh = static_cast<T*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(T)));
-  if (fresh && old && used > 0) std::memcpy(fresh, old, static_cast<std::size_t>(used) * sizeof(T));
-  return fresh;
-}
-
 // Appends value to an exact-size u32 list (a new array of count + 1 entries,
 // the old one freed). False, with the list unchanged, when out of memory.
 inline bool appendToList(ToolHeap* heap, std::uint32_t*& list, std::int32_t& count, std::uint32_t value) {

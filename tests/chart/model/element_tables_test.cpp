@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/heap.h"
 #include "tests/chart/topology_builder.h"
 
 namespace {
@@ -59,11 +60,11 @@ TEST(ElementTables, ResizeShrinksDownToTheCountOnly) {
   ASSERT_EQ(ch_ReserveNodes(topo.get(), 5000), CH_OK);
   ASSERT_GT(t.nodes.capacity, 4096);
   const std::int32_t kept = topo.node(3, 4);
-  const ChCrossRef* crossRefs = t.nodes.crossRefs;
   EXPECT_EQ(chart::model::resizeGroup(topo.get(), kChKindNode, 4096), CH_OK);
   EXPECT_EQ(t.nodes.capacity, 4096);
   EXPECT_EQ(t.nodes.records[kept].x, 3);
-  EXPECT_NE(t.nodes.crossRefs, crossRefs);  // every present table follows
+  // Every present table follows.
+  EXPECT_EQ(platform::win::heapSize(topo.get()->elementHeap, t.nodes.crossRefs), 4096 * sizeof(ChCrossRef));
   // Below the count of rows: refused, nothing changed.
   const ChNodeRecord* records = t.nodes.records;
   EXPECT_EQ(chart::model::resizeGroup(topo.get(), kChKindNode, kept), CH_NO_MEMORY);
@@ -72,6 +73,10 @@ TEST(ElementTables, ResizeShrinksDownToTheCountOnly) {
   // Growing goes through it too, but growGroup never shrinks.
   EXPECT_EQ(chart::model::growGroup(topo.get(), kChKindNode, 100), CH_OK);
   EXPECT_EQ(t.nodes.capacity, 4096);
+  // A table resized where it lies still hands out clean slots past the rows.
+  t.nodes.records[t.nodes.count].x = 99;
+  EXPECT_EQ(chart::model::growGroup(topo.get(), kChKindNode, 8192), CH_OK);
+  EXPECT_EQ(t.nodes.records[t.nodes.count].x, 0);
   EXPECT_EQ(chart::model::resizeGroup(topo.get(), 0x20, 4096), CH_WRONG_KIND);
 }
 

@@ -44,6 +44,32 @@ TEST(Heap, ReallocKeepsContentsAndZeroesGrownTail) {
   heapDestroy(heap);
 }
 
+// Small blocks are carved from slabs and reused after a free: a reused block
+// must come back zeroed when asked, and a block that grows out of its size
+// class or into a large block must keep its contents.
+TEST(Heap, SmallBlocksAreReusedCleanAndMoveWithTheirContents) {
+  Heap* heap = heapCreate(0, 0, false);
+  auto* dirty = static_cast<unsigned char*>(heapAlloc(heap, 40));
+  std::memset(dirty, 0xAB, 40);
+  ASSERT_TRUE(heapFree(heap, dirty));
+  auto* reused = static_cast<unsigned char*>(heapAlloc(heap, 40, kHeapZeroMemory));
+  ASSERT_NE(reused, nullptr);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(reused[i], 0) << i;
+
+  auto* text = static_cast<char*>(heapAlloc(heap, 10));
+  std::memcpy(text, "0123456789", 10);
+  for (std::size_t size : {std::size_t{12}, std::size_t{100}, std::size_t{250}, std::size_t{5000}, std::size_t{20}}) {
+    text = static_cast<char*>(heapReAlloc(heap, text, size, kHeapZeroMemory));
+    ASSERT_NE(text, nullptr) << size;
+    EXPECT_EQ(std::memcmp(text, "0123456789", 10), 0) << size;
+    EXPECT_EQ(heapSize(heap, text), size);
+  }
+  EXPECT_EQ(heapBlockCount(heap), 2u);
+  EXPECT_EQ(heapBytesInUse(heap), 60u);
+  EXPECT_TRUE(heapFree(heap, text));
+  heapDestroy(heap);
+}
+
 TEST(Heap, MaximumSizeLimitsLiveBytes) {
   Heap* heap = heapCreate(0, 1000, false);
   void* a = heapAlloc(heap, 600);
