@@ -79,6 +79,7 @@ int ch_DeleteNode(ChTopology* topology, std::int32_t node) {
   t->nodes.records[node] = ChNodeRecord{};
   zeroEntry(t->nodes.crossRefs, node);
   --t->nodes.live;
+  chart::model::noteFreedSlot(t, kChKindNode, node);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindNode, node);
@@ -121,6 +122,7 @@ int ch_DeleteEdge(ChTopology* topology, std::int32_t edge) {
   zeroEntry(t->edges.crossRefs, edge);
   detail::clearProblemPoint(t->edges.problemPoints, edge);
   --t->edges.live;
+  chart::model::noteFreedSlot(t, kChKindEdge, edge);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindEdge, edge);
@@ -143,6 +145,7 @@ int ch_DeleteLine(ChTopology* topology, std::int32_t line) {
   zeroEntry(t->lines.side, line);
   detail::clearProblemPoint(t->lines.problemPoints, line);
   --t->lines.live;
+  chart::model::noteFreedSlot(t, kChKindLine, line);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindLine, line);
@@ -165,6 +168,7 @@ int ch_DeleteArea(ChTopology* topology, std::int32_t area) {
   zeroEntry(t->areas.side, area);
   detail::clearProblemPoint(t->areas.problemPoints, area);
   --t->areas.live;
+  chart::model::noteFreedSlot(t, kChKindArea, area);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindArea, area);

@@ -90,21 +90,45 @@ bool liveAt(const ChElementTables* tables, std::uint32_t tableKind, std::int32_t
 // The lowest slot from 1 whose record is not live, or 0: one tight loop per
 // kind of record rather than a switch per slot.
 template <class Record>
-std::int32_t firstFreeIn(const Record* records, std::int32_t count, std::uint32_t liveFlag) {
-  for (std::int32_t slot = 1; slot < count; ++slot) {
+std::int32_t firstFreeIn(const Record* records, std::int32_t from, std::int32_t count, std::uint32_t liveFlag) {
+  for (std::int32_t slot = from; slot < count; ++slot) {
     if (!(records[slot].flags & liveFlag)) return slot;
   }
   return 0;
 }
 
-std::int32_t firstFreeSlot(const ChElementTables* tables, std::uint32_t tableKind, std::int32_t count) {
+std::int32_t firstFreeFrom(const ChElementTables* tables, std::uint32_t tableKind, std::int32_t from, std::int32_t count) {
   switch (tableKind) {
-    case kChKindNode: return firstFreeIn(tables->nodes.records, count, kChNodeLive);
-    case kChKindEdge: return firstFreeIn(tables->edges.records, count, kChElemLive);
-    case kChKindLine: return firstFreeIn(tables->lines.records, count, kChElemLive);
-    case kChKindArea: return firstFreeIn(tables->areas.records, count, kChElemLive);
+    case kChKindNode: return firstFreeIn(tables->nodes.records, from, count, kChNodeLive);
+    case kChKindEdge: return firstFreeIn(tables->edges.records, from, count, kChElemLive);
+    case kChKindLine: return firstFreeIn(tables->lines.records, from, count, kChElemLive);
+    case kChKindArea: return firstFreeIn(tables->areas.records, from, count, kChElemLive);
     default: return 0;
   }
+}
+
+std::int32_t* freeSlotsFrom(ChElementTables* tables, std::uint32_t tableKind) {
+  switch (tableKind) {
+    case kChKindNode: return &tables->freeSlotsFrom[0];
+    case kChKindEdge: return &tables->freeSlotsFrom[1];
+    case kChKindLine: return &tables->freeSlotsFrom[2];
+    case kChKindArea: return &tables->freeSlotsFrom[3];
+    default: return nullptr;
+  }
+}
+
+// The lowest free slot below count, 0 when there is none. The search starts
+// at the table's mark; should it find nothing there while the counts say a
+// slot is free, the whole table is searched, so a slot freed without
+// lowering the mark is still found.
+std::int32_t firstFreeSlot(ChElementTables* tables, std::uint32_t tableKind, std::int32_t count) {
+  std::int32_t* from = freeSlotsFrom(tables, tableKind);
+  const std::int32_t start = std::clamp(*from, 1, std::max(count, 1));
+  std::int32_t slot = firstFreeFrom(tables, tableKind, start, count);
+  if (slot == 0 && start > 1) slot = firstFreeFrom(tables, tableKind, 1, start);
+  // The slot is still free until its element is made: it stays the mark.
+  if (slot > 0) *from = slot;
+  return slot;
 }
 
 int reserve(ChTopology* topology, std::uint32_t tableKind, std::int32_t n) {
@@ -205,6 +229,11 @@ int resizeGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapaci
       return growTables<&ChAreaGroup::records, &ChAreaGroup::crossRefs, &ChAreaGroup::side,
                         &ChAreaGroup::problemPoints>(heap, tables->areas, capacity);
   }
+}
+
+void noteFreedSlot(ChElementTables* tables, std::uint32_t kind, std::int32_t index) {
+  std::int32_t* from = tables ? freeSlotsFrom(tables, tableKind(kind)) : nullptr;
+  if (from && index > 0 && index < *from) *from = index;
 }
 
 int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* index) {

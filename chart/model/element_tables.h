@@ -51,6 +51,10 @@ int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std::int32
 // slot's records are left as they are (zero for a fresh or deleted slot).
 int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* index);
 
+// After the slot of the kind's table was freed: the next search for a free
+// creation slot starts no higher than the slot.
+void noteFreedSlot(ChElementTables* tables, std::uint32_t kind, std::int32_t index);
+
 // Grows every present table of the kind's group to newCapacity entries
 // (zero-filled, the first count entries copied). CH_OK when nothing is to do.
 int growGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity);

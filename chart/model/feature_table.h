@@ -155,6 +155,12 @@ int ch_BuildUseCountBlock(ChFeatureTable* table);
 void ch_DropUseCountBlock(ChFeatureTable* table);
 // Live features pointing to the block (counted).
 std::int32_t ch_AttrBlockUsers(const ChFeatureTable* table, const ChAttrBlock* block);
+// Installs a process-wide counter ch_AttrBlockUsers asks first (null: none);
+// it answers a count, or a negative number to have the rows counted. Returns
+// the previous one. For a writer that keeps an index of block users while
+// it is the table's only writer.
+using ChBlockUsersCounter = std::int32_t (*)(const ChFeatureTable* table, const ChAttrBlock* block);
+ChBlockUsersCounter ch_SetBlockUsersCounter(ChBlockUsersCounter counter);
 // 1 when more than one live feature uses the block.
 int ch_IsAttrBlockShared(const ChFeatureTable* table, const ChAttrBlock* block);
 

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kUseCountsName = "-B-";
+ChBlockUsersCounter g_blockUsersCounter = nullptr;
 
 // The three name characters an entry keeps (shorter names padded with zeros).
 void blockKey(const char* name, char key[3]) {
@@ -126,8 +127,18 @@ int ch_BuildUseCountBlock(ChFeatureTable* table) {
 
 void ch_DropUseCountBlock(ChFeatureTable* table) { ch_DropBlock(table, kUseCountsName); }
 
+ChBlockUsersCounter ch_SetBlockUsersCounter(ChBlockUsersCounter counter) {
+  const ChBlockUsersCounter previous = g_blockUsersCounter;
+  g_blockUsersCounter = counter;
+  return previous;
+}
+
 std::int32_t ch_AttrBlockUsers(const ChFeatureTable* table, const ChAttrBlock* block) {
-  return table && block ? countBlockUsers(table, block, 0) : 0;
+  if (!table || !block) return 0;
+  if (g_blockUsersCounter) {
+    if (const std::int32_t counted = g_blockUsersCounter(table, block); counted >= 0) return counted;
+  }
+  return countBlockUsers(table, block, 0);
 }
 
 int ch_IsAttrBlockShared(const ChFeatureTable* table, const ChAttrBlock* block) {

@@ -194,6 +194,9 @@ struct ChElementTables {
   std::uint32_t* changeLog;         // entries index << 8 | kind
   std::uint32_t connectedEdgesMade; // raised by each connected edge creation
   std::uint32_t edges3DMade;        // raised when an edge becomes 3D, lowered when it stops being 3D
+  // Per table (nodes, edges, lines, areas): no slot below is free, so the
+  // search for a free creation slot starts there. Lowered by each deletion.
+  std::int32_t freeSlotsFrom[4];
 };
 
 // Change-tracking record: made by change tracking on the element heap.

@@ -24,6 +24,7 @@
 #include "chart/updates/detail/instruction_form.h"
 #include "chart/updates/detail/update_targets.h"
 #include "chart/updates/update_encoding.h"
+#include "chart/updates/update_run_index.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/options.h"
 
@@ -316,7 +317,7 @@ int applyLinks(_chart_* chart, std::int32_t row, const ChUpdateRecord& record) {
   ChFeatureTable* table = chart->featureTable;
   std::vector<std::int32_t> rows;
   for (std::uint16_t i = 0; record.links && record.linkInstruction != kDelete && i < record.linkCount; ++i) {
-    const ChFeature* other = ch_FindFeatureById(table, &record.links[i].id);
+    const ChFeature* other = target::findFeatureById(table, record.links[i].id);
     if (!other) return kMismatch;
     rows.push_back(ch_FeatureRow(table, other));
   }
@@ -370,10 +371,11 @@ int applyObject(_chart_* chart, const ChUpdateRecord& record) {
     const std::int32_t row = edit->row;
     if (const int status = commitObjectChanges(chart, edit, record, dictionary); status != CH_OK) return status;
     ch_SetFeatureUserValue(ch_FeatureAt(table, row), table, record.recordNumber);
+    target::noteUserValue(table, row);
     return applyLinks(chart, row, record);
   }
 
-  ChFeature* stored = ch_FindFeatureByUserValue(table, record.recordNumber);
+  ChFeature* stored = target::findFeatureByUserValue(table, record.recordNumber);
   if (!stored || ch_GetFeatureCode(stored) != record.classCode) return kMismatch;
   if (!versionFits(chart, stored->version, record.version)) return kMismatch;
   const std::int32_t row = ch_FeatureRow(table, stored);
@@ -483,18 +485,36 @@ void setDatasetDates(ChDatasetParams* params, std::uint32_t issueDate) {
   params->uadt = params->isdt;
 }
 
-void deleteMarkedObjects(_chart_* chart) {
-  ChFeatureTable* table = chart->featureTable;
+// The live rows carrying the deletion mark, lowest first: during a run of
+// updates only those its index says may carry it are looked at.
+std::vector<std::int32_t> markedRows(ChFeatureTable* table, chart::updates::RunIndex* index) {
   std::vector<std::int32_t> marked;
+  std::vector<std::int32_t> candidates;
+  if (index && index->rowsThatMayBeMarked(candidates)) {
+    for (const std::int32_t row : candidates) {
+      if (!ch_IsRowFree(table, row) && target::carriesDeletionMark(&table->records[row])) marked.push_back(row);
+    }
+    return marked;
+  }
   for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
     if (target::carriesDeletionMark(record)) marked.push_back(ch_FeatureRow(table, record));
   }
+  return marked;
+}
+
+void deleteMarkedObjects(_chart_* chart) {
+  ChFeatureTable* table = chart->featureTable;
+  chart::updates::RunIndex* index = chart::updates::RunIndex::serving(table);
+  const std::vector<std::int32_t> marked = markedRows(table, index);
+  std::vector<std::int32_t> stillMarked;
   for (auto row = marked.rbegin(); row != marked.rend(); ++row) {
     const ChFeature& record = table->records[*row];
     const std::uint32_t kind = record.flags & kChFeatureGeomKindMask;
     const ChElementRef former = record.geomRef;
     if (ch_DeleteFeature(chart, *row) == 0) dropFormerGeometry(&chart->topology, kind, former, ChFeature{});
+    else stillMarked.push_back(*row);
   }
+  if (index) index->settleMarks(std::move(stillMarked));
 }
 
 void deleteMarkedElements(ChTopology* topology) {

@@ -358,11 +358,11 @@ class RecordLog {
     }
     line(printfText("\nRecord [FE-%06d]", m_record.recordNumber));
     ChFeatureTable* table = m_chart->featureTable;
-    const ChFeature* byNumber = table ? ch_FindFeatureByUserValue(table, m_record.recordNumber) : nullptr;
+    const ChFeature* byNumber = table ? target::findFeatureByUserValue(table, m_record.recordNumber) : nullptr;
     const bool marked = byNumber && target::carriesDeletionMark(byNumber);
     const bool atOnce = Tool_GetOption(kChOptionDeleteObjectsAtOnce) != 0;
     if (m_record.instruction == kInsert) {
-      const ChFeature* byId = table ? ch_FindFeatureById(table, &m_record.featureId) : nullptr;
+      const ChFeature* byId = table ? target::findFeatureById(table, m_record.featureId) : nullptr;
       // An object deleted earlier in the update stays, marked, until the end.
       if (m_check && byId && !target::carriesDeletionMark(byId)) {
         line(printfText("\nError: object %s already exists", featureIdText(m_record.featureId, m_record.dictionaryId).c_str()));
@@ -388,7 +388,7 @@ class RecordLog {
       return;
     }
     if (m_check) {
-      const ChFeature* byId = table ? ch_FindFeatureById(table, &m_record.featureId) : nullptr;
+      const ChFeature* byId = table ? target::findFeatureById(table, m_record.featureId) : nullptr;
       if (byId && byNumber && byId != byNumber) line("\nError: object and record do not match each other");
       if (!byNumber || marked) {
         line("\nError: object does not exist");
@@ -509,7 +509,7 @@ class RecordLog {
   void link(const ChUpdateLink& entry) {
     const std::string id = featureIdText(entry.id, m_record.dictionaryId);
     ChFeatureTable* table = m_chart->featureTable;
-    const ChFeature* targetFeature = table ? ch_FindFeatureById(table, &entry.id) : nullptr;
+    const ChFeature* targetFeature = table ? target::findFeatureById(table, entry.id) : nullptr;
     std::string text;
     if (targetFeature) {
       const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(targetFeature));
@@ -565,7 +565,7 @@ ChElementRef ch_UpdateRecordElement(_chart_* chart, ChUpdateRecord* record) {
       return edge ? chMakeRef(edge, record->kind) : record->kind;
     }
     case 64: {
-      const ChFeature* feature = chart->featureTable ? ch_FindFeatureById(chart->featureTable, &record->featureId) : nullptr;
+      const ChFeature* feature = chart->featureTable ? target::findFeatureById(chart->featureTable, record->featureId) : nullptr;
       return feature ? chMakeRef(ch_FeatureRow(chart->featureTable, feature), 64) : 0;
     }
     default: return record->kind;

@@ -12,6 +12,7 @@
 #include "chart/updates/change_tracking.h"
 #include "chart/updates/update_application.h"
 #include "chart/updates/update_files.h"
+#include "chart/updates/update_run_index.h"
 #include "formats/s57/update_loader.h"
 #include "platform/win/files.h"
 #include "support/tool/path_utils.h"
@@ -116,6 +117,9 @@ int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList)
 
 int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   if (!chart || !chart->featureTable || chart->useCount > 1) return 0;
+  // One index serves reading the updates and applying every one of them:
+  // nothing else writes the chart meanwhile.
+  const chart::updates::RunIndex index(chart);
   if (const int error = Load_LoadChartUpdates(chart, folder); error != 0) return error;
   if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
   const int first = updateNumberOf(chart->featureTable) + 1;

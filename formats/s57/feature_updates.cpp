@@ -8,6 +8,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
+#include "chart/updates/update_run_index.h"
 #include "chart/updates/update_files.h"
 #include "formats/s57/attribute_values.h"
 #include "formats/s57/detail/s57_constants.h"
@@ -233,7 +234,8 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   held->classCode = objl;
 
   // The feature the record changes: in the base cell, or inserted by an earlier record.
-  ChFeature* base = ch_FindFeatureByUserValue(table, rcid);
+  chart::updates::RunIndex* index = chart::updates::RunIndex::serving(table);
+  ChFeature* base = index ? index->byUserValue(rcid) : ch_FindFeatureByUserValue(table, rcid);
   const bool inserted = earlierUpdateRecord(kHeldFeatureKind, update.chart, update.number, rcid, position, kHeldInsert);
   if (ruin == kHeldInsert) {
     if (base || inserted) {

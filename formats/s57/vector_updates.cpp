@@ -10,6 +10,7 @@
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/update_files.h"
+#include "chart/updates/update_run_index.h"
 #include "formats/s57/coordinates.h"
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/edge_nodes.h"
@@ -80,6 +81,10 @@ ChRecordName nameFromBytes(const std::array<std::uint8_t, 5>& bytes) {
 // True when the topology holds an edge (a 3D point set) named by the record name.
 bool edgeNamed(const ChTopology* topology, std::uint8_t rcnm, std::uint32_t rcid) {
   if (!topology) return false;
+  chart::updates::RunIndex* index = chart::updates::RunIndex::serving(topology);
+  if (index && (rcnm || rcid) && (topology->tables->presence & kChHasIdAttrs)) {
+    return index->edge(ChRecordName{rcnm, rcid}, false) != 0 || index->edge(ChRecordName{rcnm, rcid}, true) != 0;
+  }
   std::uint8_t identifier[kChElementIdSize] = {};
   identifier[0] = rcnm;
   identifier[1] = static_cast<std::uint8_t>(rcid);

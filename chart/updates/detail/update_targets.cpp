@@ -11,6 +11,7 @@
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/updates/update_run_index.h"
 #include "chart/updates/update_application.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -30,6 +31,7 @@ bool nameMatches(const ChIdAttrRecord& record, const ChRecordName& name) {
 }  // namespace
 
 std::int32_t findNamedNode(const ChTopology* topology, const ChRecordName& name) {
+  if (RunIndex* index = RunIndex::serving(topology); index && (name.kind || name.number)) return index->node(name);
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !t->nodes.idAttrs) return 0;
   // The name first: it rules out nearly every element without touching the
@@ -41,6 +43,9 @@ std::int32_t findNamedNode(const ChTopology* topology, const ChRecordName& name)
 }
 
 std::int32_t findNamedEdge(const ChTopology* topology, const ChRecordName& name, bool threeD) {
+  if (RunIndex* index = RunIndex::serving(topology); index && (name.kind || name.number)) {
+    return index->edge(name, threeD);
+  }
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !t->edges.idAttrs) return 0;
   for (std::int32_t i = 1; i < t->edges.count; ++i) {
@@ -53,14 +58,6 @@ std::int32_t findNamedEdge(const ChTopology* topology, const ChRecordName& name,
 
 namespace {
 
-std::uint64_t nameKey(std::uint8_t kind, std::uint32_t number) { return static_cast<std::uint64_t>(kind) << 32 | number; }
-
-std::uint64_t nameKey(const ChIdAttrRecord& record) {
-  std::uint32_t number = 0;
-  for (int i = 0; i < 4; ++i) number |= static_cast<std::uint32_t>(record.id[1 + i]) << (8 * i);
-  return nameKey(record.id[0], number);
-}
-
 // The pointers' positions by name, and a sieve of their numbers' low 12
 // bits that turns away nearly every element before the map is asked.
 struct WantedNames {
@@ -69,13 +66,13 @@ struct WantedNames {
   std::bitset<kSieveBits> sieve;
 
   void add(const ChRecordName& name, std::size_t position) {
-    positions[nameKey(name.kind, name.number)].push_back(position);
+    positions[elementNameKey(name.kind, name.number)].push_back(position);
     sieve.set(name.number % kSieveBits);
   }
   const std::vector<std::size_t>* find(const ChIdAttrRecord& record) const {
     const std::uint32_t low = record.id[1] | static_cast<std::uint32_t>(record.id[2]) << 8;
     if (!sieve.test(low % kSieveBits)) return nullptr;
-    const auto found = positions.find(nameKey(record));
+    const auto found = positions.find(elementNameKey(record));
     return found == positions.end() ? nullptr : &found->second;
   }
 };
@@ -87,6 +84,13 @@ std::vector<NamedElements> findNamedElements(const ChTopology* topology, const C
   std::vector<NamedElements> found(count);
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !pointers || count == 0) return found;
+  if (RunIndex::serving(topology)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      found[i] = {findNamedNode(topology, pointers[i].name), findNamedEdge(topology, pointers[i].name, false),
+                  findNamedEdge(topology, pointers[i].name, true)};
+    }
+    return found;
+  }
   WantedNames wanted;
   for (std::size_t i = 0; i < count; ++i) wanted.add(pointers[i].name, i);
   // Walking up, the first element of a name that is taken is the lowest.
@@ -107,6 +111,20 @@ std::vector<NamedElements> findNamedElements(const ChTopology* topology, const C
     }
   }
   return found;
+}
+
+ChFeature* findFeatureByUserValue(ChFeatureTable* table, std::uint32_t key) {
+  if (RunIndex* index = RunIndex::serving(table)) return index->byUserValue(key);
+  return ch_FindFeatureByUserValue(table, key);
+}
+
+ChFeature* findFeatureById(ChFeatureTable* table, const ChFeatureId& id) {
+  if (RunIndex* index = RunIndex::serving(table); index && !(id == ChFeatureId{})) return index->byId(id);
+  return ch_FindFeatureById(table, &id);
+}
+
+void noteUserValue(ChFeatureTable* table, std::int32_t row) {
+  if (RunIndex* index = RunIndex::serving(table)) index->noteFeature(row);
 }
 
 std::uint16_t storedVersion(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {

@@ -28,6 +28,13 @@ struct NamedElements {
 std::vector<NamedElements> findNamedElements(const ChTopology* topology, const ChUpdatePointer* pointers,
                                              std::size_t count);
 
+// As ch_FindFeatureByUserValue and ch_FindFeatureById; through the active
+// run index when one serves the table. noteUserValue: after a row's user
+// value was set, so the index knows it.
+ChFeature* findFeatureByUserValue(ChFeatureTable* table, std::uint32_t key);
+ChFeature* findFeatureById(ChFeatureTable* table, const ChFeatureId& id);
+void noteUserValue(ChFeatureTable* table, std::int32_t row);
+
 // The version kept in a node's or edge's identifier (0 without one), and
 // storing one.
 std::uint16_t storedVersion(const ChTopology* topology, std::uint32_t kind, std::int32_t index);

@@ -63,6 +63,24 @@ TEST_F(EditTest, DeletingANodeWaitsForItsEdges) {
   EXPECT_EQ(node(8, 8), 3);
 }
 
+// Creations keep taking the lowest free slot however deletions and creations
+// interleave, and a slot freed behind the engine's back is still found.
+TEST_F(EditTest, CreationsTakeTheLowestFreeSlotAsDeletionsInterleave) {
+  std::vector<std::int32_t> made;
+  for (int i = 0; i < 6; ++i) made.push_back(node(i, i));
+  ASSERT_EQ(ch_DeleteNode(&topo, made[4]), CH_OK);
+  EXPECT_EQ(node(20, 20), made[4]);
+  ASSERT_EQ(ch_DeleteNode(&topo, made[3]), CH_OK);
+  ASSERT_EQ(ch_DeleteNode(&topo, made[1]), CH_OK);
+  EXPECT_EQ(node(21, 21), made[1]);
+  EXPECT_EQ(node(22, 22), made[3]);
+  EXPECT_EQ(node(23, 23), made[5] + 1);
+  // Freed without a deletion: below where the last search stopped.
+  t().nodes.records[made[0]].flags = 0;
+  --t().nodes.live;
+  EXPECT_EQ(node(24, 24), made[0]);
+}
+
 TEST_F(EditTest, MovingANodeDragsEdgeEndsAndRefreshesUsers) {
   const std::int32_t a = node(0, 0), b = node(10, 0), c = node(10, 10);
   const std::int32_t ab = edge(a, b), bc = edge(b, c), ca = edge(c, a);

@@ -25,6 +25,7 @@
 #include "chart/updates/detail/update_targets.h"
 #include "chart/updates/update_encoding.h"
 #include "chart/updates/update_files.h"
+#include "chart/updates/update_run_index.h"
 #include "support/tool/options.h"
 #include "tests/chart/tracked_chart.h"
 
@@ -367,6 +368,116 @@ TEST_F(UpdateApplicationTest, WholeUpdate) {
   EXPECT_EQ(chart->topology.tables->nodes.live, 3);  // the first record went in
   HeldUpdateBuilder skipped(chart, 5, 77);
   EXPECT_EQ(ch_ApplyWholeUpdate(chart, skipped.update()), 246);
+}
+
+// Later records of one update find what earlier ones made, moved, deleted
+// and made again: nodes named by an edge and a move, a feature changed after
+// its insert, and one deleted and inserted anew under the same record number.
+TEST_F(UpdateApplicationTest, WholeUpdateFindsWhatItsOwnRecordsMade) {
+  Tool_SetOption(kChOptionDeleteObjectsAtOnce, 1);
+  HeldUpdateBuilder held(chart, 1, 77);
+  held.coords(held.node(1, 1, 1), 1, {{1, 1}});
+  held.coords(held.node(1, 2, 1), 1, {{5, 5}});
+  ChUpdateRecord& edge = held.add(1, 2);
+  edge.recordName = {130, 7};
+  edge.version = 1;
+  edge.nodeFlags = 1 | 2;
+  edge.firstSlot = {110, 1};
+  edge.secondSlot = {110, 2};
+  held.coords(held.node(3, 1, 2), 3, {{2, 2}});
+  auto object = [&](std::uint8_t instruction, std::uint16_t version, std::uint32_t fidn) -> ChUpdateRecord& {
+    ChUpdateRecord& record = held.add(instruction, 64);
+    record.dictionaryId = 3;
+    record.recordNumber = 12;
+    record.classCode = chart::test::kBuoy;
+    record.version = version;
+    record.primitive = 1;
+    record.featureId = ChFeatureId{65000, fidn, 4, 0};
+    return record;
+  };
+  static ChUpdatePointer pointer{{110, 2}, 1};
+  for (const std::uint32_t fidn : {123u, 124u}) {
+    ChUpdateRecord& insert = object(1, 1, fidn);
+    insert.pointerInstruction = 1;
+    insert.pointerCount = 1;
+    insert.pointers = &pointer;
+    object(3, 2, fidn);
+    if (fidn == 123u) object(2, 3, fidn);
+  }
+  ASSERT_EQ(ch_ApplyWholeUpdate(chart, held.update()), 0);
+
+  const ChElementTables* t = chart->topology.tables;
+  const std::int32_t moved = namedNode(1);
+  ASSERT_NE(moved, 0);
+  EXPECT_EQ(t->nodes.records[moved].x, 2);
+  const std::int32_t line = chart::updates::detail::findNamedEdge(topology(), ChRecordName{130, 7}, false);
+  ASSERT_NE(line, 0);
+  EXPECT_EQ(t->edges.records[line].beginNode, moved);
+  EXPECT_EQ(t->edges.records[line].endNode, namedNode(2));
+  std::vector<std::uint32_t> numbers;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    const std::int32_t row = ch_FeatureRow(table, record);
+    if (ch_GetFeatureUserValue(table, row) != 12) continue;
+    numbers.push_back(table->ids[row].number);
+    EXPECT_EQ(record->version, 2);
+    EXPECT_EQ(record->geomRef, chMakeRef(namedNode(2), kChKindNode));
+  }
+  EXPECT_EQ(numbers, std::vector<std::uint32_t>{124u});
+}
+
+// A feature whose attribute block another feature shares gets a block of its
+// own when an update changes its attributes; the other keeps its list.
+TEST_F(UpdateApplicationTest, WholeUpdateUnsharesAChangedFeaturesBlock) {
+  const std::int32_t changed = feature(chart::test::kBuoy);
+  const std::int32_t sharing = feature(chart::test::kBuoy);
+  ASSERT_EQ(ch_SetFeatureUserValue(ch_FeatureAt(table, changed), table, 700), 0);
+  table->records[sharing].block = table->records[changed].block;
+  ASSERT_EQ(ch_AttrBlockUsers(table, table->records[changed].block), 2);
+  HeldUpdateBuilder held(chart, 1, 77);
+  ChUpdateRecord& object = held.add(3, 64);
+  object.dictionaryId = 3;
+  object.recordNumber = 700;
+  object.classCode = chart::test::kBuoy;
+  object.version = 1;
+  static std::uint8_t name[] = {'P', 'i', 'e', 'r', 0};
+  static ChUpdateAttr attrs[] = {{116, 5, name}};
+  object.attrs = attrs;
+  object.attrCount = 1;
+  ASSERT_EQ(ch_ApplyWholeUpdate(chart, held.update()), 0);
+  EXPECT_NE(table->records[changed].block, table->records[sharing].block);
+  EXPECT_NE(ch_FindAttrValue(ch_GetFeatureAttrList(&table->records[changed]), 116, nullptr), nullptr);
+  EXPECT_EQ(ch_FindAttrValue(ch_GetFeatureAttrList(&table->records[sharing]), 116, nullptr), nullptr);
+}
+
+// Over a run of updates under one index, each update's finish deletes the
+// features its records marked, and a feature left marked before the run goes
+// at the first finish.
+TEST_F(UpdateApplicationTest, RunOfUpdatesDeletesWhatEachMarked) {
+  std::vector<std::int32_t> rows;
+  for (std::uint32_t value : {800u, 801u, 802u}) {
+    rows.push_back(feature(chart::test::kBuoy));
+    ASSERT_EQ(ch_SetFeatureUserValue(ch_FeatureAt(table, rows.back()), table, value), 0);
+  }
+  ChFeatureEdit* edit = ch_BeginFeatureEdit(chart, nullptr, rows[2]);
+  const std::uint8_t mark[4] = {static_cast<std::uint8_t>(kChDeletionMark), static_cast<std::uint8_t>(kChDeletionMark >> 8),
+                                static_cast<std::uint8_t>(kChDeletionMark >> 16),
+                                static_cast<std::uint8_t>(kChDeletionMark >> 24)};
+  ASSERT_TRUE(ch_AttrListAppend(&edit->block.list, kChDeletionMarkCode, 6, mark, table->heap));
+  edit->flags |= kChEditAttributes;
+  ASSERT_EQ(ch_CommitFeatureEdit(&edit), 0);
+
+  const chart::updates::RunIndex index(chart);
+  for (std::uint16_t number : {1, 2}) {
+    HeldUpdateBuilder held(chart, number, 77);
+    ChUpdateRecord& remove = held.add(2, 64);
+    remove.dictionaryId = 3;
+    remove.recordNumber = 799u + number;
+    remove.classCode = chart::test::kBuoy;
+    remove.version = 1;
+    ASSERT_EQ(ch_ApplyWholeUpdate(chart, held.update()), 0) << number;
+    EXPECT_TRUE(ch_IsRowFree(table, rows[number - 1])) << number;
+    EXPECT_TRUE(ch_IsRowFree(table, rows[2])) << number;
+  }
 }
 
 // ---- Round trip --------------------------------------------------------------------------------

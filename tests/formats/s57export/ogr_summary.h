@@ -8,7 +8,7 @@
 namespace s57export_test {
 
 // "Layer name: X" followed by "Feature Count: N" in ogrinfo's summary.
-std::map<std::string, int> layerCounts(const std::string& summary) {
+inline std::map<std::string, int> layerCounts(const std::string& summary) {
   std::map<std::string, int> counts;
   std::string layer;
   std::size_t at = 0;
