@@ -164,14 +164,16 @@ int freeDuplicate(_chart_* chart) {
   return 0;
 }
 
-// The owner-chain handler of a duplicate opened from a saved chart (its user
-// data, used only by the first open).
-int savedDuplicateHandler(void* context, void* userData, int code, int, int*) {
+// A duplicate's owner-chain message: the first open fills the chart, the
+// last close frees what it filled.
+template <class Fill>
+int duplicateMessage(void* context, int code, Fill fill) {
   auto* chart = static_cast<_chart_*>(context);
-  auto* saved = static_cast<ChSavedDuplicate*>(userData);
   switch (code) {
     case kChMessageFirstOpen: {
-      const int result = chart && saved ? fillDuplicate(chart, *saved) : kChErrLoadFailed;
+      const int result = chart ? fill(chart) : kChErrLoadFailed;
+      // The chain does not hand the answer back to the opener: the chart
+      // carries it, as loaders do.
       if (result != 0 && chart) chart->lastError = static_cast<std::uint32_t>(result);
       return result;
     }
@@ -180,6 +182,14 @@ int savedDuplicateHandler(void* context, void* userData, int code, int, int*) {
     case TOOL_CHAIN_LEAVE: return 0;
     default: return kChErrLoadFailed;
   }
+}
+
+// The owner-chain handler of a duplicate opened from a saved chart (its user
+// data, used only by the first open).
+int savedDuplicateHandler(void* context, void* userData, int code, int, int*) {
+  auto* saved = static_cast<ChSavedDuplicate*>(userData);
+  return duplicateMessage(context, code,
+                          [saved](_chart_* chart) { return saved ? fillDuplicate(chart, *saved) : kChErrLoadFailed; });
 }
 
 // Opens the registered chart name through a chain of handler with data.
@@ -209,21 +219,9 @@ std::string duplicateName(const char* name, const _chart_* source) {
 }  // namespace
 
 int ch_DuplicateHandler(void* context, void* userData, int code, int, int*) {
-  auto* chart = static_cast<_chart_*>(context);
   auto* source = static_cast<_chart_*>(userData);
-  switch (code) {
-    case kChMessageFirstOpen: {
-      const int result = chart && source ? fillFromSource(chart, source) : kChErrLoadFailed;
-      // The chain does not hand the answer back to the opener: the chart
-      // carries it, as loaders do.
-      if (result != 0 && chart) chart->lastError = static_cast<std::uint32_t>(result);
-      return result;
-    }
-    case kChMessageLastClose: return freeDuplicate(chart);
-    case TOOL_CHAIN_JOIN:
-    case TOOL_CHAIN_LEAVE: return 0;
-    default: return kChErrLoadFailed;
-  }
+  return duplicateMessage(context, code,
+                          [source](_chart_* chart) { return source ? fillFromSource(chart, source) : kChErrLoadFailed; });
 }
 
 _chart_* ch_CreateDuplicate(const char* name, _chart_* source) {
