@@ -32,6 +32,12 @@ void freeOnHeap(ToolHeap* heap, void* block) {
 }  // namespace
 
 ChTrackingRecord* ch_StartChangeTracking(_chart_* chart) {
+  ChTrackingRecord* tracking = ch_StartChangeTrackingWithoutDuplicate(chart);
+  if (tracking) tracking->duplicate = ch_CreateDuplicate(nullptr, chart);
+  return tracking;
+}
+
+ChTrackingRecord* ch_StartChangeTrackingWithoutDuplicate(_chart_* chart) {
   if (!chart || !chart->featureTable || !chart->topology.elementHeap) return nullptr;
   ChFeatureTable* table = chart->featureTable;
   // A chart without dataset parameters is tracked too; its coordinates are
@@ -51,7 +57,6 @@ ChTrackingRecord* ch_StartChangeTracking(_chart_* chart) {
   chart::updates::installChangeRecorders();
   if (topology.tracking->duplicate) ch_CloseChart(topology.tracking->duplicate);
   topology.tracking->duplicate = nullptr;
-  topology.tracking->duplicate = ch_CreateDuplicate(nullptr, chart);
   return topology.tracking;
 }
 

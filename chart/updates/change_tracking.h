@@ -24,6 +24,10 @@ inline constexpr const char* kChDuplicateNamePrefix = "~~~ duplicate2 of ";
 // duplicate. Null without a feature table or when the record cannot be made.
 ChTrackingRecord* ch_StartChangeTracking(_chart_* chart);
 
+// As ch_StartChangeTracking, but the chart is left without a duplicate (any
+// earlier one closed): for a caller that makes the baseline itself.
+ChTrackingRecord* ch_StartChangeTrackingWithoutDuplicate(_chart_* chart);
+
 // The registered duplicate of source (its default name "~~~ duplicate2 of "
 // and the source's name when name is null), opened once more; null when the
 // open or the fill fails (a half-filled duplicate is closed again).
@@ -33,6 +37,20 @@ _chart_* ch_CreateDuplicate(const char* name, _chart_* source);
 // source (its user data), 1002 frees its feature table and topology, the
 // chain's join and leave notices answer 0, any other code 10027.
 int ch_DuplicateHandler(void* chart, void* source, int code, int previousResult, int* status);
+
+// A duplicate kept unopened: the source as it is now, in the form a
+// duplicate is filled from. Opened later it gives the chart
+// ch_CreateDuplicate gave at the time of saving (default name), so a baseline
+// that may not be wanted costs only the save. Null when the source cannot be
+// copied.
+struct ChSavedDuplicate;
+ChSavedDuplicate* ch_SaveDuplicate(_chart_* source);
+
+// The saved duplicate opened and registered; null when the open or the fill
+// fails. Opened once: its feature table moves into the chart.
+_chart_* ch_OpenSavedDuplicate(ChSavedDuplicate* saved);
+
+void ch_FreeSavedDuplicate(ChSavedDuplicate* saved);
 
 // Stores the tracking record's coordinate factor and returns the previous
 // one; 0 for an untracked chart.

@@ -2,6 +2,7 @@
 // by the handler of its owner chain.
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "chart/model/attr_list_bytes.h"
@@ -18,34 +19,6 @@
 namespace {
 
 using chart::model::detail::resizeZeroed;
-
-// A stored block handed out by a save, freed when it goes.
-struct SavedChartBlock {
-  std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
-  ~SavedChartBlock() {
-    if (bytes) Tool_HeapFree(Tool_ProcessHeap(), bytes);
-  }
-};
-
-// The topology of source, saved and loaded into chart (with the identifier
-// and attribute tables when the source has them).
-bool copyTopology(_chart_* chart, _chart_* source) {
-  SavedChartBlock topology;
-  SavedChartBlock attrs;
-  topology.bytes = ch_SaveTopology(&source->topology, &topology.length);
-  if (!topology.bytes) return false;
-  const ChElementTables* tables = source->topology.tables;
-  if (tables->presence & kChHasIdAttrs) {
-    attrs.bytes = ch_SaveElementAttrs(&source->topology, &attrs.length);
-    if (!attrs.bytes) return false;
-  }
-  if (ch_LoadTopology(&chart->topology, topology.bytes, topology.length, attrs.bytes, attrs.length) != CH_OK) {
-    return false;
-  }
-  chart->topology.flags |= source->topology.flags & kChTopoRingConvention;
-  return true;
-}
 
 template <class T>
 bool copyArray(ToolHeap* heap, T*& target, const T* source, std::int32_t count) {
@@ -90,10 +63,11 @@ bool copyFeatureRows(ChFeatureTable* table, const ChFeatureTable* source) {
   return true;
 }
 
-bool copyFeatureTable(_chart_* chart, const ChFeatureTable* source) {
+// A copy of source in target (kept there even when the copy fails midway).
+bool copyFeatureTable(ChFeatureTable*& target, const ChFeatureTable* source) {
   ChFeatureTable* table = ch_CreateFeatureTable();
   if (!table) return false;
-  chart->featureTable = table;
+  target = table;
   for (int i = 0; i < source->dictionaryCount; ++i) ch_AddChartDictionary(table, source->dictionaries[i]);
   std::memcpy(table->title, source->title, sizeof table->title);
   table->headerByte = source->headerByte;
@@ -109,55 +83,114 @@ bool copyFeatureTable(_chart_* chart, const ChFeatureTable* source) {
   return copyFeatureRows(table, source);
 }
 
-int fillDuplicate(_chart_* chart, _chart_* source) {
-  *chart->projection = *source->projection;
-  if (!source->topology.tables || !copyTopology(chart, source)) return kChErrLoadFailed;
-  if (source->featureTable && !copyFeatureTable(chart, source->featureTable)) {
-    ch_DestroyFeatureTable(chart->featureTable);
-    chart->featureTable = nullptr;
+}  // namespace
+
+// A chart as its duplicate is made of it: the topology in its stored form
+// (the duplicate reads it back, so it holds what a saved and reopened chart
+// holds), a copy of the feature table and what the chart handle carries.
+struct ChSavedDuplicate {
+  // A stored block handed out by a save, freed when it goes.
+  struct SavedChartBlock {
+    std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+    SavedChartBlock() = default;
+    SavedChartBlock(const SavedChartBlock&) = delete;
+    SavedChartBlock& operator=(const SavedChartBlock&) = delete;
+    ~SavedChartBlock() {
+      if (bytes) Tool_HeapFree(Tool_ProcessHeap(), bytes);
+    }
+  };
+
+  std::string name;
+  GeodProjection projection{};
+  std::uint32_t ringConvention = 0;
+  SavedChartBlock topology;
+  SavedChartBlock attrs;
+  ChFeatureTable* featureTable = nullptr;
+  ChSavedDuplicate() = default;
+  ChSavedDuplicate(const ChSavedDuplicate&) = delete;
+  ChSavedDuplicate& operator=(const ChSavedDuplicate&) = delete;
+  ~ChSavedDuplicate() { ch_DestroyFeatureTable(featureTable); }
+};
+
+namespace {
+
+bool saveTopology(ChSavedDuplicate& saved, _chart_* source) {
+  saved.topology.bytes = ch_SaveTopology(&source->topology, &saved.topology.length);
+  if (!saved.topology.bytes) return false;
+  if (source->topology.tables->presence & kChHasIdAttrs) {
+    saved.attrs.bytes = ch_SaveElementAttrs(&source->topology, &saved.attrs.length);
+    if (!saved.attrs.bytes) return false;
+  }
+  saved.ringConvention = source->topology.flags & kChTopoRingConvention;
+  return true;
+}
+
+// 0 and the saved chart, or the error a duplicate's fill answers.
+int saveChart(ChSavedDuplicate& saved, _chart_* source) {
+  saved.projection = *source->projection;
+  if (!source->topology.tables || !saveTopology(saved, source)) return kChErrLoadFailed;
+  if (source->featureTable && !copyFeatureTable(saved.featureTable, source->featureTable)) return kChErrLoadFailed;
+  return 0;
+}
+
+// Fills chart from saved, taking its feature table.
+int fillDuplicate(_chart_* chart, ChSavedDuplicate& saved) {
+  *chart->projection = saved.projection;
+  if (ch_LoadTopology(&chart->topology, saved.topology.bytes, saved.topology.length, saved.attrs.bytes,
+                      saved.attrs.length) != CH_OK) {
     return kChErrLoadFailed;
   }
+  chart->topology.flags |= saved.ringConvention;
+  chart->featureTable = saved.featureTable;
+  saved.featureTable = nullptr;
   ch_BuildIndexes(chart);
   chart->projectionFuncs = ch_CreateProjectionFuncs(chart->projection, chart->heap);
   return 0;
 }
 
-}  // namespace
+int fillFromSource(_chart_* chart, _chart_* source) {
+  ChSavedDuplicate saved;
+  const int result = saveChart(saved, source);
+  return result != 0 ? result : fillDuplicate(chart, saved);
+}
 
-int ch_DuplicateHandler(void* context, void* userData, int code, int, int*) {
+int freeDuplicate(_chart_* chart) {
+  if (chart) {
+    ch_DestroyFeatureTable(chart->featureTable);
+    chart->featureTable = nullptr;
+    ch_FreeTopology(&chart->topology);
+  }
+  return 0;
+}
+
+// The owner-chain handler of a duplicate opened from a saved chart (its user
+// data, used only by the first open).
+int savedDuplicateHandler(void* context, void* userData, int code, int, int*) {
   auto* chart = static_cast<_chart_*>(context);
-  auto* source = static_cast<_chart_*>(userData);
+  auto* saved = static_cast<ChSavedDuplicate*>(userData);
   switch (code) {
     case kChMessageFirstOpen: {
-      const int result = chart && source ? fillDuplicate(chart, source) : kChErrLoadFailed;
-      // The chain does not hand the answer back to the opener: the chart
-      // carries it, as loaders do.
+      const int result = chart && saved ? fillDuplicate(chart, *saved) : kChErrLoadFailed;
       if (result != 0 && chart) chart->lastError = static_cast<std::uint32_t>(result);
       return result;
     }
-    case kChMessageLastClose:
-      if (chart) {
-        ch_DestroyFeatureTable(chart->featureTable);
-        chart->featureTable = nullptr;
-        ch_FreeTopology(&chart->topology);
-      }
-      return 0;
+    case kChMessageLastClose: return freeDuplicate(chart);
     case TOOL_CHAIN_JOIN:
     case TOOL_CHAIN_LEAVE: return 0;
     default: return kChErrLoadFailed;
   }
 }
 
-_chart_* ch_CreateDuplicate(const char* name, _chart_* source) {
-  if (!source) return nullptr;
+// Opens the registered chart name through a chain of handler with data.
+_chart_* openDuplicate(const std::string& name, ToolChainHandler handler, void* data) {
   ToolHandlerChain* chain = Tool_ChainCreate(nullptr);
   if (!chain) return nullptr;
-  const std::string duplicateName = name ? std::string(name) : kChDuplicateNamePrefix + std::string(source->name ? source->name : "");
-  if (Tool_ChainAdd(chain, kChDuplicateHandlerName, ch_DuplicateHandler, source, kChDuplicateHandlerPriority) != 0) {
+  if (Tool_ChainAdd(chain, kChDuplicateHandlerName, handler, data, kChDuplicateHandlerPriority) != 0) {
     Tool_ChainDestroy(chain);
     return nullptr;
   }
-  _chart_* duplicate = ch_OpenChart(chain, nullptr, duplicateName.c_str(), 0);
+  _chart_* duplicate = ch_OpenChart(chain, nullptr, name.c_str(), 0);
   if (!duplicate) {
     Tool_ChainDestroy(chain);
     return nullptr;
@@ -168,3 +201,50 @@ _chart_* ch_CreateDuplicate(const char* name, _chart_* source) {
   }
   return duplicate;
 }
+
+std::string duplicateName(const char* name, const _chart_* source) {
+  return name ? std::string(name) : kChDuplicateNamePrefix + std::string(source->name ? source->name : "");
+}
+
+}  // namespace
+
+int ch_DuplicateHandler(void* context, void* userData, int code, int, int*) {
+  auto* chart = static_cast<_chart_*>(context);
+  auto* source = static_cast<_chart_*>(userData);
+  switch (code) {
+    case kChMessageFirstOpen: {
+      const int result = chart && source ? fillFromSource(chart, source) : kChErrLoadFailed;
+      // The chain does not hand the answer back to the opener: the chart
+      // carries it, as loaders do.
+      if (result != 0 && chart) chart->lastError = static_cast<std::uint32_t>(result);
+      return result;
+    }
+    case kChMessageLastClose: return freeDuplicate(chart);
+    case TOOL_CHAIN_JOIN:
+    case TOOL_CHAIN_LEAVE: return 0;
+    default: return kChErrLoadFailed;
+  }
+}
+
+_chart_* ch_CreateDuplicate(const char* name, _chart_* source) {
+  if (!source) return nullptr;
+  return openDuplicate(duplicateName(name, source), ch_DuplicateHandler, source);
+}
+
+ChSavedDuplicate* ch_SaveDuplicate(_chart_* source) {
+  if (!source) return nullptr;
+  auto* saved = new (std::nothrow) ChSavedDuplicate;
+  if (!saved) return nullptr;
+  saved->name = duplicateName(nullptr, source);
+  if (saveChart(*saved, source) != 0) {
+    delete saved;
+    return nullptr;
+  }
+  return saved;
+}
+
+_chart_* ch_OpenSavedDuplicate(ChSavedDuplicate* saved) {
+  return saved ? openDuplicate(saved->name, savedDuplicateHandler, saved) : nullptr;
+}
+
+void ch_FreeSavedDuplicate(ChSavedDuplicate* saved) { delete saved; }

@@ -60,44 +60,38 @@ int readS57UpdateFiles(_chart_* chart, const char* folder, void* messageList) {
 
 // A tracked chart renews its baseline (a whole copy of itself) as each update
 // completes; of a run of updates applied together only the copy after the
-// last is kept, so it is made once, when the run ends. Without a completed
-// update the baseline from before the run stays. A run that stops early gets
-// its baseline from the chart as it stopped.
-class BaselineAfterUpdates {
+// last is kept, so it is made once, when the run ends. The baseline from
+// before the run is wanted only when no update completes: it is saved when
+// tracking starts and opened then. A run that stops early gets its baseline
+// from the chart as it stopped.
+class RunBaseline {
  public:
-  explicit BaselineAfterUpdates(_chart_* chart) : m_chart(chart) {
-    if (ChTrackingRecord* tracking = chart->topology.tracking) {
-      m_before = tracking->duplicate;
-      tracking->duplicate = nullptr;  // completing an update renews only a baseline there is
-    }
-  }
-  ~BaselineAfterUpdates() {
+  explicit RunBaseline(_chart_* chart) : m_chart(chart) {}
+  ~RunBaseline() {
     ChTrackingRecord* tracking = m_chart->topology.tracking;
-    if (!m_before || !tracking || tracking->duplicate) {
-      if (m_before) ch_CloseChart(m_before);
-      return;
+    if (m_before && tracking && !tracking->duplicate) {
+      tracking->duplicate = m_applied ? ch_CreateDuplicate(nullptr, m_chart) : ch_OpenSavedDuplicate(m_before);
     }
-    if (!m_applied) {
-      tracking->duplicate = m_before;
-      return;
-    }
-    ch_CloseChart(m_before);
-    tracking->duplicate = ch_CreateDuplicate(nullptr, m_chart);
+    ch_FreeSavedDuplicate(m_before);
   }
-  BaselineAfterUpdates(const BaselineAfterUpdates&) = delete;
-  BaselineAfterUpdates& operator=(const BaselineAfterUpdates&) = delete;
+  RunBaseline(const RunBaseline&) = delete;
+  RunBaseline& operator=(const RunBaseline&) = delete;
 
+  // Starts tracking with the chart as it is now for the baseline before the run.
+  void startTracking() {
+    if (ch_StartChangeTrackingWithoutDuplicate(m_chart)) m_before = ch_SaveDuplicate(m_chart);
+  }
   void updateApplied() { m_applied = true; }
 
  private:
   _chart_* m_chart;
-  _chart_* m_before = nullptr;
+  ChSavedDuplicate* m_before = nullptr;
   bool m_applied = false;
 };
 
-}  // namespace
-
-int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList) {
+// Starts tracking (through baseline when given, else with a duplicate made
+// at once) and reads the chart's update files.
+int loadChartUpdates(_chart_* chart, const char* folder, void* messageList, RunBaseline* baseline) {
   if (!chart || !chart->featureTable) return 0;
   if (chart->useCount > 1) return 0;
   ChFeatureTable* table = chart->featureTable;
@@ -105,7 +99,11 @@ int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList)
   ChTopology* topology = &chart->topology;
   if (type == kTypeS57 && topology->tables && topology->tables->changeLogCount == 0) ch_StartChangeLog(topology);
   if (!topology->tables || topology->tables->changeLogCount == 0) return 0;
-  ch_StartChangeTracking(chart);
+  if (baseline) {
+    baseline->startTracking();
+  } else {
+    ch_StartChangeTracking(chart);
+  }
   // An S-57 chart takes updates of any edition, as a stamped one does: the
   // update reader has checked each update's edition against the base cell.
   if (type == kTypeS57 && topology->tables->edition == 0) topology->tables->edition = -1;
@@ -115,16 +113,22 @@ int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList)
   return 0;
 }
 
+}  // namespace
+
+int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList) {
+  return loadChartUpdates(chart, folder, messageList, nullptr);
+}
+
 int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   if (!chart || !chart->featureTable || chart->useCount > 1) return 0;
   // One index serves reading the updates and applying every one of them:
   // nothing else writes the chart meanwhile.
   const chart::updates::RunIndex index(chart);
-  if (const int error = Load_LoadChartUpdates(chart, folder); error != 0) return error;
+  RunBaseline baseline(chart);
+  if (const int error = loadChartUpdates(chart, folder, nullptr, &baseline); error != 0) return error;
   if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
   const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
-  BaselineAfterUpdates baseline(chart);
   for (std::int32_t i = 0; i < held; ++i) {
     ChUpdateFile* update = ch_FindUpdate(chart, static_cast<std::uint32_t>(first + i));
     if (!update) continue;

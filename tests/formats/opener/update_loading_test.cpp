@@ -7,11 +7,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_digests.h"
+#include "chart/model/element_attr_block.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "chart/model/topology_form.h"
+#include "chart/updates/change_tracking.h"
 #include "chart/updates/update_files.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/cell_loader.h"
@@ -33,6 +39,75 @@ std::map<std::string, int> classCountsOf(ChFeatureTable* table) {
     ++counts[Dict_GetItemAcronym(Dict_ObjectItemByCode(ch_GetFeatureCode(f), dictionary), dictionary)];
   }
   return counts;
+}
+
+// A saved block of the chart: its topology or its element identifiers and
+// attributes, as bytes.
+std::vector<std::uint8_t> savedBytes(_chart_* chart, std::uint8_t* (*save)(ChTopology*, std::size_t*)) {
+  std::size_t length = 0;
+  std::uint8_t* block = save(&chart->topology, &length);
+  if (!block) return {};
+  std::vector<std::uint8_t> bytes(block, block + length);
+  Tool_HeapFree(Tool_ProcessHeap(), block);
+  return bytes;
+}
+
+void expectSameChart(_chart_* chart, _chart_* expected) {
+  EXPECT_EQ(savedBytes(chart, ch_SaveTopology), savedBytes(expected, ch_SaveTopology));
+  EXPECT_EQ(savedBytes(chart, ch_SaveElementAttrs), savedBytes(expected, ch_SaveElementAttrs));
+  EXPECT_EQ(ch_ChartFingerprint(chart), ch_ChartFingerprint(expected));
+  EXPECT_EQ(chart->topology.flags, expected->topology.flags);
+  const ChFeatureTable* table = chart->featureTable;
+  const ChFeatureTable* wanted = expected->featureTable;
+  ASSERT_EQ(table->rowCount, wanted->rowCount);
+  EXPECT_EQ(table->liveCount, wanted->liveCount);
+  EXPECT_EQ(table->blockCount, wanted->blockCount);
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    ASSERT_EQ(table->ids[row], wanted->ids[row]) << row;
+    ASSERT_EQ(table->userValues[row], wanted->userValues[row]) << row;
+    ASSERT_EQ(table->records[row].flags, wanted->records[row].flags) << row;
+    ASSERT_EQ(table->records[row].linkCount, wanted->records[row].linkCount) << row;
+  }
+}
+
+// Update 1's last object change (a modification in the NOAA update) aimed
+// at a feature that is not there: the update fails after its earlier records
+// (a node deleted, a node inserted, an object modified) went in.
+void breakLastObjectChange(ChUpdateFile* update) {
+  for (std::uint32_t i = update->recordCount; i-- > 0;) {
+    ChUpdateRecord& record = update->records[i];
+    if (record.kind != 64 || record.instruction == 1) continue;
+    record.recordNumber = 0x7FFFFFF0;
+    std::memset(&record.featureId, 0xEE, sizeof record.featureId);
+    return;
+  }
+  ADD_FAILURE() << "update 1 changes no object";
+}
+
+TEST_F(S57Loading, AFirstUpdateThatFailsKeepsTheChartBeforeTheRunAsBaseline) {
+  iso8211_test::TempFolder folder;
+  noaa_test::copyCell(folder);
+  const std::string path = folder.file("US5WA22M.000");
+  _chart_* chart = emptyChart(path);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+  ASSERT_EQ(ch_UpdateCount(chart), 4);
+  ch_StartChangeTracking(chart);
+  _chart_* before = ch_CreateDuplicate("the chart before the run", chart);
+  ASSERT_TRUE(before);
+  ChUpdateFile* first = ch_FindUpdate(chart, 1);
+  ASSERT_TRUE(first);
+  breakLastObjectChange(first);
+
+  EXPECT_NE(Load_ApplyUpdateFiles(chart, nullptr), 0);
+  EXPECT_NE(ch_ChartFingerprint(chart), ch_ChartFingerprint(before));  // records before the failure went in
+  ASSERT_TRUE(chart->topology.tracking);
+  _chart_* baseline = chart->topology.tracking->duplicate;
+  ASSERT_TRUE(baseline);
+  EXPECT_EQ(baseline->useCount, 1);
+  expectSameChart(baseline, before);
+  ch_CloseChart(before);
+  closeLoaded(chart);
 }
 
 TEST_F(S57Loading, TheNoaaUpdatesAppliedAsGdalAppliesThem) {
