@@ -74,6 +74,9 @@ std::uint32_t geometryOf(const ChFeature* record) {
 std::optional<double> exportNumber(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
 
 bool isHidden(const ChFeature* record) { return exportNumber(record, kHiddenAttr).value_or(0) == 1; }
+// Hidden objects leave the chart before the layers are written, all but
+// no-passage marks and districts, which the later steps still look at.
+bool leavesWhenHidden(int code) { return code != kNoPassageClass && code != kDistrictClass; }
 
 bool isNameClass(int code) { return code == kNameClassA || code == kNameClassB; }
 // Name objects, also those entered as street names.
@@ -368,7 +371,7 @@ bool QnmExport::reload(std::vector<std::int32_t>& rows, const char* caption) {
 
 bool QnmExport::saveBuildings() {
   ConvProgressStart(m_job, "Preparing buildings ...", ch_FeatureCount(table()));
-  std::vector<std::int32_t> parts, buildings, marks, kept;
+  std::vector<std::int32_t> parts, buildings, marks, kept, hidden;
   std::int32_t largestScaMin = 0;
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     ConvProgressStep(m_job);
@@ -376,6 +379,7 @@ bool QnmExport::saveBuildings() {
     const int code = ch_GetFeatureCode(record);
     const std::uint32_t geometry = geometryOf(record);
     const bool visible = !isHidden(record);
+    if (!visible && code != kBuildingPartClass && leavesWhenHidden(code)) hidden.push_back(row);
     if (code == kBuildingPartClass) {
       parts.push_back(row);
     } else if (((code == kBuildingClass && geometry == kChKindArea) || (code == kOutlineClass && geometry == kChKindLine)) &&
@@ -419,6 +423,9 @@ bool QnmExport::saveBuildings() {
       removeExportFile(swapPath);
     }
     buildings.insert(buildings.end(), parts.begin(), parts.end());
+    // The hidden objects leave in the same round trip through the disk: a
+    // second one just for them would cost a whole save and reload of the chart.
+    buildings.insert(buildings.end(), hidden.begin(), hidden.end());
     if (!reload(buildings, "Clearing buildings ...")) return false;
     timing("TP Saving buildings: %d ms");
   }
@@ -439,8 +446,7 @@ bool QnmExport::removeHidden() {
   std::vector<std::int32_t> rows;
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     const int code = ch_GetFeatureCode(record);
-    if (isHidden(record) && code != kNoPassageClass && code != kDistrictClass)
-      rows.push_back(ch_FeatureRow(table(), record));
+    if (isHidden(record) && leavesWhenHidden(code)) rows.push_back(ch_FeatureRow(table(), record));
   }
   return rows.empty() || reload(rows, "Clearing hidden ...");
 }

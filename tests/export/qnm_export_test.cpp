@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -48,6 +49,7 @@ struct Recorded {
   int errorInCatalogue = 0;
   int scaleLevelCalls = 0;
   int singleCellCalls = 0;
+  std::vector<std::vector<std::int32_t>> removals;  // the rows of each round trip through the disk
 };
 Recorded* g_recorded = nullptr;
 
@@ -62,6 +64,7 @@ ExportSteps recordingSteps() {
   };
   s.removeFeaturesAndReload = [](ConversionJob&, _chart_* chart, const char*, ToolHeap*, std::int32_t count,
                                  const std::int32_t* rows, std::uint32_t, const char*) {
+    g_recorded->removals.emplace_back(rows, rows + count);
     for (std::int32_t k = 0; k < count; ++k) ch_DeleteFeature(chart, rows[k]);
     return chart;
   };
@@ -425,6 +428,33 @@ TEST_F(QnmExportDriver, AFailedHeightMarkCellDropsOnlyItsLines) {
   EXPECT_EQ(save(), 1);
   EXPECT_EQ(recorded.catalogue.writerLines.find("heightmarks"), std::string::npos);
   EXPECT_EQ(recorded.layers.size(), 1u) << "the mark left the chart";
+}
+
+TEST_F(QnmExportDriver, HiddenObjectsLeaveWithTheBuildingsInOneRoundTrip) {
+  constexpr std::uint16_t kBuilding = 60060, kBuildingPart = 60063, kNoPassage = 1666, kDistrict = 60900;
+  poi(12, 10);
+  const auto hide = [this](std::int32_t row) { build().setByte(row, 1675, 1); };
+  const std::int32_t hiddenPoi = poi(12, 10), hiddenPart = poi(12, 10, kBuildingPart);
+  const std::int32_t hiddenPassage = poi(12, 10, kNoPassage), hiddenDistrict = poi(12, 10, kDistrict);
+  for (const std::int32_t row : {hiddenPoi, hiddenPart, hiddenPassage, hiddenDistrict}) hide(row);
+  ChartBuilder b = build();
+  const std::int32_t a = b.node(0, 0), c = b.node(900, 900), d = b.node(900, 0);
+  const std::int32_t building = b.areaFeature(kBuilding, b.area({b.line({b.edge(a, d), b.edge(d, c), b.edge(c, a)})}));
+  b.setInt(building, 1703, 12);
+  ExportSteps steps = recordingSteps();
+  steps.saveBuildingCells = [](ConversionJob&, std::int32_t, const std::int32_t*, ToolHeap*, _chart_*, const char*,
+                               const char*, int, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
+                               std::string& lines, std::uint32_t, int, _chart_*, bool,
+                               std::int32_t) { return lines += "buildings\n", 1; };
+  m_job.exportSteps = &steps;
+  EXPECT_EQ(save(), 1);
+  ASSERT_EQ(recorded.removals.size(), 1u) << "one save and reload of the chart, not one more for the hidden objects";
+  std::vector<std::int32_t> removed = recorded.removals.front();
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::int32_t>{hiddenPoi, hiddenPart, building}))
+      << "hidden passages and districts stay for the later steps";
+  ASSERT_EQ(recorded.layers.size(), 1u);
+  EXPECT_EQ(recorded.layers.front().count, 1) << "the hidden point is in no layer";
 }
 
 TEST_F(QnmExportDriver, AFailedSwapSaveBeforeTheLayersCleansUpAndFails) {
