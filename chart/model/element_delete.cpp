@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "chart/model/change_log.h"
@@ -29,15 +30,24 @@ bool inUse(const ChCrossRef* crossRefs, std::int32_t index) {
   return crossRefs && (crossRefs[index].elementUserCount > 0 || crossRefs[index].featureUserCount > 0);
 }
 
+// Clears an entry unless it is zero already: the identifier and side tables
+// of a work chart stay all zero, and writing zeros over them would make
+// their pages resident for nothing.
+template <class T>
+void clearEntry(T& entry) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
+  if (std::any_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b != 0; })) entry = T{};
+}
+
 void freeAttributes(ChTopology* topology, ChIdAttrRecord* idAttrs, std::int32_t index) {
   if (!idAttrs) return;
   detail::freeBlock(topology->elementHeap, idAttrs[index].attrs);
-  idAttrs[index] = ChIdAttrRecord{};
+  clearEntry(idAttrs[index]);
 }
 
 template <class T>
 void zeroEntry(T* table, std::int32_t index) {
-  if (table) table[index] = T{};
+  if (table) clearEntry(table[index]);
 }
 
 // Copies a reference list into a scratch block (null for an empty list).

@@ -126,12 +126,16 @@ class Heap {
     const std::size_t oldSize = sizeOf(tag);
     if (!fits(oldSize, size)) return nullptr;
     if (size > oldSize && (flags & kHeapReallocInPlaceOnly)) return nullptr;
-    BlockTag* moved = isCarved(tag) ? resizedCarved(tag, size) : resizedLarge(tag, size);
+    // Bytes from zeroFrom on are known to be zero already: pages fresh from
+    // the system, which a grown table must not touch (and so make resident)
+    // only to write the zeros they hold.
+    std::size_t zeroFrom = size;
+    BlockTag* moved = isCarved(tag) ? resizedCarved(tag, size) : resizedLarge(tag, size, &zeroFrom);
     if (!moved) return nullptr;
     count(0, size - oldSize);
     void* payload = payloadOf(moved);
-    if ((flags & kHeapZeroMemory) && size > oldSize)
-      std::memset(static_cast<char*>(payload) + oldSize, 0, size - oldSize);
+    if ((flags & kHeapZeroMemory) && size > oldSize && zeroFrom > oldSize)
+      std::memset(static_cast<char*>(payload) + oldSize, 0, (zeroFrom < size ? zeroFrom : size) - oldSize);
     return payload;
   }
 
@@ -277,12 +281,15 @@ class Heap {
     return moved;
   }
 
-  BlockTag* resizedLarge(BlockTag* tag, std::size_t size) {
+  // *zeroFrom: where the payload's known zero bytes begin (a mapping's new
+  // pages); left alone when nothing is known.
+  BlockTag* resizedLarge(BlockTag* tag, std::size_t size, std::size_t* zeroFrom) {
     LargeHeader* header = largeHeaderOf(tag);
     if (tag->size == kLargeBlock && size >= kMappedFrom) {
       BlockTag* mapped = newLarge(size, false);
       if (!mapped) return nullptr;
       std::memcpy(payloadOf(mapped), payloadOf(tag), header->size);
+      *zeroFrom = header->size;
       unlink(header);
       std::free(header);
       return mapped;
@@ -290,6 +297,9 @@ class Heap {
     unlink(header);
     LargeHeader* moved;
     if (tag->size == kMappedBlock) {
+      // The old mapping's last page may hold bytes of a larger size before a
+      // shrink; the pages added after it are new.
+      *zeroFrom = mappedBytes(header->size) - kLargeHeaderSize;
       void* remapped = ::mremap(header, mappedBytes(header->size), mappedBytes(size), MREMAP_MAYMOVE);
       moved = remapped == MAP_FAILED ? nullptr : static_cast<LargeHeader*>(remapped);
     } else {

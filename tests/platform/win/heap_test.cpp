@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -74,6 +75,35 @@ TEST(Heap, SmallBlocksAreReusedCleanAndMoveWithTheirContents) {
   EXPECT_EQ(heapBytesInUse(heap), 60u + (2 << 20));
   EXPECT_TRUE(heapFree(heap, text));
   heapDestroy(heap);
+}
+
+// A grown mapped block gets its new pages from the system already zero and
+// zeroes only what it held before; bytes a shrink left past the size (in the
+// last page kept, or in a malloc'd block that becomes mapped) must not come
+// back when it grows again.
+TEST(Heap, GrownBlocksAreZeroPastTheirOldSizeAfterAShrink) {
+  struct Case {
+    std::size_t first, shrunk, grown;
+  };
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const Case& c : {Case{3 * kMiB, 3 * kMiB - 100, 3 * kMiB + 5000}, Case{3 * kMiB, kMiB + 10, 4 * kMiB},
+                        Case{5000, 4000, 2 * kMiB}, Case{2 * kMiB, 2 * kMiB, 2 * kMiB + 1}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " -> " << c.shrunk << " -> " << c.grown);
+    Heap* heap = heapCreate(0, 0, false);
+    auto* block = static_cast<unsigned char*>(heapAlloc(heap, c.first));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, c.first);
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, c.shrunk));
+    ASSERT_NE(block, nullptr);
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, c.grown, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    const unsigned char* end = block + c.grown;
+    EXPECT_EQ(std::find_if(block, block + c.shrunk, [](unsigned char b) { return b != 0xAB; }), block + c.shrunk);
+    const unsigned char* dirty = std::find_if(static_cast<const unsigned char*>(block) + c.shrunk, end, [](unsigned char b) { return b != 0; });
+    EXPECT_EQ(dirty, end) << "first stale byte at " << (dirty - block);
+    EXPECT_EQ(heapSize(heap, block), c.grown);
+    heapDestroy(heap);
+  }
 }
 
 TEST(Heap, MaximumSizeLimitsLiveBytes) {
