@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace platform::win {
 namespace {
@@ -104,6 +106,43 @@ TEST(Heap, GrownBlocksAreZeroPastTheirOldSizeAfterAShrink) {
     EXPECT_EQ(heapSize(heap, block), c.grown);
     heapDestroy(heap);
   }
+}
+
+// Small blocks lie side by side in pages of their size class, with nothing
+// before them: the heap must still know each one's exact size, keep their
+// contents apart across many pages, and refuse what is not a live block of
+// its own (a freed one, a pointer inside one).
+TEST(Heap, CarvedBlocksKeepExactSizesAndRefuseWhatIsNotALiveBlock) {
+  Heap* heap = heapCreate(0, 0, false);
+  std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+  for (std::size_t size : {0, 1, 4, 7, 8, 9, 12, 100, 255, 256}) {
+    for (int k = 0; k < 1500; ++k) {
+      auto* block = static_cast<unsigned char*>(heapAlloc(heap, size));
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 8, 0u) << size;
+      std::memset(block, static_cast<int>(blocks.size() % 251), size);
+      blocks.emplace_back(block, size);
+    }
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [block, size] = blocks[i];
+    ASSERT_EQ(heapSize(heap, block), size) << i;
+    const auto fill = static_cast<unsigned char>(i % 251);
+    ASSERT_EQ(std::count(block, block + size, fill), static_cast<std::ptrdiff_t>(size)) << i;
+    if (size >= 16) {
+      EXPECT_FALSE(heapFree(heap, block + 8)) << i;
+    }
+  }
+  for (std::size_t i = 0; i < blocks.size(); i += 2) ASSERT_TRUE(heapFree(heap, blocks[i].first)) << i;
+  for (std::size_t i = 0; i < blocks.size(); i += 2) {
+    EXPECT_FALSE(heapFree(heap, blocks[i].first)) << i;
+    EXPECT_EQ(heapSize(heap, blocks[i].first), std::numeric_limits<std::size_t>::max()) << i;
+  }
+  EXPECT_EQ(heapBlockCount(heap), blocks.size() / 2);
+  std::size_t live = 0;
+  for (std::size_t i = 1; i < blocks.size(); i += 2) live += blocks[i].second;
+  EXPECT_EQ(heapBytesInUse(heap), live);
+  heapDestroy(heap);
 }
 
 TEST(Heap, MaximumSizeLimitsLiveBytes) {
