@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstring>
 
 #include "chart/model/change_log.h"
@@ -30,13 +29,10 @@ bool inUse(const ChCrossRef* crossRefs, std::int32_t index) {
   return crossRefs && (crossRefs[index].elementUserCount > 0 || crossRefs[index].featureUserCount > 0);
 }
 
-// Clears an entry unless it is zero already: the identifier and side tables
-// of a work chart stay all zero, and writing zeros over them would make
-// their pages resident for nothing.
+// Clears an entry unless it is zero already (see entryIsZero).
 template <class T>
 void clearEntry(T& entry) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
-  if (std::any_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b != 0; })) entry = T{};
+  if (!chart::model::entryIsZero(entry)) entry = T{};
 }
 
 void freeAttributes(ChTopology* topology, ChIdAttrRecord* idAttrs, std::int32_t index) {
