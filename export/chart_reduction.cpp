@@ -39,8 +39,9 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
   RenameChart(reopened, name.c_str());
   // Nothing the export makes from its chart reads element identifiers or
   // element attributes (cells, routers and indexes take geometry and feature
-  // attributes), so the working chart goes on without their tables: about a
-  // quarter of its element tables, held through every later step.
+  // attributes), so the working chart goes on without their tables (opening
+  // a chart file without them gives new ones): about a quarter of its
+  // element tables, held through every later step.
   ch_DropIndexTables(&reopened->topology, kChHasIdAttrs);
   AddExportPhaseTime(job, kPhaseCloseReopen, std::chrono::steady_clock::now() - start);
   return reopened;
