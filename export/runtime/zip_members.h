@@ -23,11 +23,11 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 // archive is created when missing. The file count on success, 0 on failure
 // (the old archive then stays as it was); a new archive may hold fewer.
 // The export's package in the making (the job's staged package) takes new
-// members through its writer: each file is read before the call returns
-// (so it may be deleted then) and its member is deflated and written while
-// the export goes on; a file that cannot be read fails the call, a member
-// that cannot be written fails FinishStagedPackage. The call is counted in
-// the job.
+// members through its writer: each file is opened before the call returns
+// (so it may be deleted then) and its member is read, deflated and written
+// while the export goes on; a file that cannot be opened fails the call, a
+// member that cannot be written fails FinishStagedPackage. The call is
+// counted in the job.
 int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths);
 // Waits until every member handed to the job's staged package is written
 // and writes the directory after them, so that a step can read the package

@@ -8,10 +8,10 @@
 // raw. An export builds its package this way, so compressing its members no
 // longer holds up the steps that make them.
 //
-// Everything that can fail with the caller's file (its name, reading it) is
-// found before add() returns; what can fail later (deflating, writing the
-// archive) stops the writing there and is told by the next flush(), and by
-// every one after it.
+// Everything that can fail with the caller's file (its name, opening it) is
+// found before add() returns; what can fail later (reading, deflating,
+// writing the archive) stops the writing there and is told by the next
+// flush(), and by every one after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +49,10 @@ class ZipAppendWriter {
 
   const std::string& path() const { return m_path; }
   // Hands the files over, in order, as new members named after them (see
-  // ZipMemberNameOf) and dated by their last-write times. Each file is read
-  // before add() returns, so the caller may delete it then. Without
+  // ZipMemberNameOf) and dated by their last-write times. Each file is
+  // opened before add() returns and read through that handle later, so the
+  // caller may delete it then, but not write it again in place (a file whose
+  // size changed meanwhile makes the writing fail). Without
   // takeWhatCan an unsafe member name refuses the whole call before
   // anything is handed over, and a file that cannot be read ends it (the
   // files before it are handed over); with it, both are left out. The

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -104,9 +104,6 @@ class ParallelJobs_OrderedQueue {
   }
   ParallelJobs_OrderedQueue(const ParallelJobs_OrderedQueue&) = delete;
   ParallelJobs_OrderedQueue& operator=(const ParallelJobs_OrderedQueue&) = delete;
-
-  // The worker threads running (0: every item is worked in hand()).
-  std::size_t threads() const { return m_workers.size(); }
 
   void hand(Item item, std::size_t weight) {
     if (m_workers.empty()) {
