@@ -212,7 +212,8 @@ bool ZipAppendWriter::handOver(const char* filePath) {
     m_names.insert(lowerName(name));
     return true;
   }
-  member.file.reset(std::fopen(source.c_str(), "rb"));
+  // Not inherited by programs the export starts while the member waits.
+  member.file.reset(std::fopen(source.c_str(), "rbe"));
   if (!member.file) return detail::zipFail(failure);
   member.fileSize = size;
   m_names.insert(lowerName(name));
