@@ -109,6 +109,20 @@ PageLayout pageLayout(std::size_t sizeClass) {
   return {static_cast<std::uint16_t>(slots), static_cast<std::uint16_t>(roundUp(sizeof(CarvedPage) + slots, kClassStep))};
 }
 
+// Slot numbers without a division: offsets in a page are below 4096 and slots
+// at most 256 bytes, for which (offset * (2^32 / size + 1)) >> 32 is exact.
+struct SlotReciprocals {
+  std::uint64_t byClass[kClassCount > 0 ? kClassCount : 1] = {};
+  constexpr SlotReciprocals() {
+    for (std::size_t c = 0; c < kClassCount; ++c) byClass[c] = (std::uint64_t{1} << 32) / ((c + 1) * kClassStep) + 1;
+  }
+};
+constexpr SlotReciprocals kSlotReciprocals;
+
+std::size_t slotNumber(std::size_t offset, std::size_t sizeClass) {
+  return static_cast<std::size_t>((offset * kSlotReciprocals.byClass[sizeClass]) >> 32);
+}
+
 CarvedPage* pageOf(const void* block) {
   return reinterpret_cast<CarvedPage*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{kPageBytes - 1});
 }
@@ -227,8 +241,9 @@ class Heap {
       CarvedPage* page = pageOf(block);
       const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(static_cast<const void*>(block)) -
                                                           reinterpret_cast<const char*>(page));
-      if (offset < page->firstSlot || (offset - page->firstSlot) % page->slotBytes != 0) return found;
-      const std::size_t slot = (offset - page->firstSlot) / page->slotBytes;
+      if (offset < page->firstSlot) return found;
+      const std::size_t slot = slotNumber(offset - page->firstSlot, page->sizeClass);
+      if (slot * page->slotBytes != offset - page->firstSlot) return found;
       if (slot >= page->slots || page->sizes()[slot] == 0) return found;
       found.live = true;
       found.page = page;
@@ -244,6 +259,9 @@ class Heap {
   const Chunk* chunkOf(const void* block) const {
     if (m_chunks.empty()) return nullptr;
     const auto address = reinterpret_cast<std::uintptr_t>(block);
+    // Blocks freed one after another mostly lie in the same chunk.
+    if (m_lastChunk < m_chunks.size() && address - m_chunks[m_lastChunk].start < m_chunks[m_lastChunk].bytes)
+      return &m_chunks[m_lastChunk];
     std::size_t low = 0, high = m_chunks.size();
     while (low < high) {
       const std::size_t middle = (low + high) / 2;
@@ -252,7 +270,9 @@ class Heap {
     }
     if (low == 0) return nullptr;
     const Chunk& chunk = m_chunks[low - 1];
-    return address - chunk.start < chunk.bytes ? &chunk : nullptr;
+    if (address - chunk.start >= chunk.bytes) return nullptr;
+    m_lastChunk = low - 1;
+    return &chunk;
   }
 
   static std::size_t mappedBytes(std::size_t size) {
@@ -323,8 +343,8 @@ class Heap {
       m_classNext[sizeClass] += classBytes(sizeClass);
     }
     CarvedPage* page = pageOf(slot);
-    const std::size_t index = static_cast<std::size_t>(slot - reinterpret_cast<char*>(page) - page->firstSlot) /
-                              page->slotBytes;
+    const std::size_t index =
+        slotNumber(static_cast<std::size_t>(slot - reinterpret_cast<char*>(page) - page->firstSlot), sizeClass);
     page->sizes()[index] = sizeByte(size, sizeClass);
     return slot;
   }
@@ -468,6 +488,7 @@ class Heap {
   LargeHeader* m_firstLarge = nullptr;
   // The chunks of pages by address; the part of the newest not yet given out.
   std::vector<Chunk> m_chunks;
+  mutable std::size_t m_lastChunk = 0;  // where the last look-up found its chunk
   char* m_chunkFree = nullptr;
   char* m_chunkEnd = nullptr;
   std::size_t m_nextChunkBytes = kPageBytes;
