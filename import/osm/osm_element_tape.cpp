@@ -118,11 +118,11 @@ void record(OsmReader& r, char kind, const char** attributes) {
     size += kAttributeMax + std::strlen(values[i]);
     ++count;
   }
-  if (tape.blocks.empty() || tape.blocks.back().size() + size > tape.blocks.back().capacity()) {
-    tape.blocks.emplace_back();
-    tape.blocks.back().reserve(std::max(OsmElementTape::kBlock, size));
+  if (tape.blocks.empty() || tape.blocks.back().bytes.size() + size > tape.blocks.back().bytes.capacity()) {
+    tape.blocks.push_back({std::string(), tape.lastLine, tape.lastOffset});
+    tape.blocks.back().bytes.reserve(std::max(OsmElementTape::kBlock, size));
   }
-  std::string& block = tape.blocks.back();
+  std::string& block = tape.blocks.back().bytes;
   block.push_back(kind);
   if (placed) {
     const auto line = static_cast<std::uint64_t>(r.lineNumber());
@@ -160,10 +160,12 @@ char recordKind(const OsmReader& r, int kind) {
 }
 
 // Replays one block through the pass's handlers (an OsmStop passes through).
-void replayBlock(OsmReader& r, OsmElementTape& tape, const std::string& block) {
+void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block& block) {
   static const char* const kElementNames[] = {"way", "relation", "nd", "tag", "member"};
-  const char* at = block.data();
-  const char* const end = at + block.size();
+  const char* at = block.bytes.data();
+  const char* const end = at + block.bytes.size();
+  tape.lastLine = block.line;
+  tape.lastOffset = block.offset;
   char numbers[kMaxAttributes][kMaxNumberDigits + 1];
   while (at < end) {
     const char kind = *at++;
@@ -239,9 +241,9 @@ bool replayElementTape(OsmReader& r) {
   r.replaying = true;
   tape.lastLine = tape.lastOffset = 0;
   try {
-    for (std::string& block : tape.blocks) {
+    for (OsmElementTape::Block& block : tape.blocks) {
       replayBlock(r, tape, block);
-      if (r.releaseTape) releaseStorage(block);
+      if (r.releaseTape) releaseStorage(block.bytes);
     }
   } catch (const OsmStop& stop) {
     if (stop.message.empty()) {

@@ -221,8 +221,9 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   std::fseek(file, 0, SEEK_END);
   const long length = std::ftell(file);
   std::fseek(file, 0, SEEK_SET);
-  r.progress.Start("Processing OSM I ...", static_cast<std::uint64_t>(length < 0 ? 0 : length));
-  if (!r.runPass(file, structureStart, structureEnd)) return;
+  const auto size = static_cast<std::uint64_t>(length < 0 ? 0 : length);
+  r.progress.Start("Processing OSM I ...", size);
+  if (!runStructurePass(r, file, path, size)) return;
   closeElementTape(r);
   releaseUnusableRecord(r);
   if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;

@@ -267,9 +267,31 @@ void appendMember(OsmReader& r, const char** attributes, bool passTwo) {
 
 // ---- Pass I ----------------------------------------------------------------------------
 
+namespace {
+
+// A part after the first begins with a top-level node, way or relation: the
+// state the file's parse would be in there is taken from that element (the
+// join of the parts checks that the parts before agree).
+void notePartElement(OsmReader& r, int kind) {
+  OsmFilePart& part = *r.part;
+  if (kind == kElemBounds) part.boundsSeen = true;
+  if (part.started || r.depth != 2) return;
+  part.started = true;
+  part.firstKind = kind;
+  part.firstLine = r.lineNumber();
+  part.firstOffset = r.byteIndex();
+  if (!part.continues) return;
+  if (kind == kElemWay) r.seen = kSeenNodes;
+  if (kind == kElemRelation) r.seen = kSeenNodes | kSeenWays;
+  if (kind == kElemWay || kind == kElemRelation) r.elementTape.open = true;
+}
+
+}  // namespace
+
 void structureStart(OsmReader& r, const char* name, const char** attributes) {
   sendBytePosition(r);
   const int kind = r.pushElement(name);
+  if (r.part) notePartElement(r, kind);
   recordRunStart(r, kind);
   recordTapeStart(r, kind, attributes);
   switch (kind) {

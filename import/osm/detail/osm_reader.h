@@ -121,10 +121,6 @@ struct OsmNodeRun {
   std::string tagText;  // key, zero, value, zero, ...
 
   bool usable(std::uint32_t finalWrap) const { return closed && plain && count > 0 && wrap == finalWrap; }
-  const Node* node(std::uint64_t i) const {
-    const std::uint64_t block = i / kBlock;
-    return block < blocks.size() && !blocks[block].empty() ? &blocks[block][i % kBlock] : nullptr;
-  }
 };
 
 // What pass I keeps of the ways and relations after the node run, so that
@@ -136,8 +132,14 @@ struct OsmNodeRun {
 // with member and tag children, nothing else and nothing deeper.
 struct OsmElementTape {
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  // Places are steps from the place before; a block's first step is from
+  // the place it holds (so blocks recorded apart can be joined).
+  struct Block {
+    std::string bytes;
+    std::uint64_t line = 0, offset = 0;
+  };
   bool open = false, plain = true;
-  std::vector<std::string> blocks;
+  std::vector<Block> blocks;
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
   std::uint64_t lastLine = 0, lastOffset = 0;  // the place before, while writing or replaying
@@ -162,6 +164,18 @@ using EndHandler = void (*)(OsmReader& reader, const char* name);
 // message ends the pass early without an error).
 struct OsmStop {
   std::string message;
+};
+
+// What pass I notes when it reads one part of the file on its own (a run
+// of whole top-level elements, parsed inside a stand-in 'osm' element): the
+// first top-level element, its place, and whether a bounds element came.
+struct OsmFilePart {
+  bool continues = false;  // not the file's first part
+  bool started = false;
+  int firstKind = kElemOther;
+  unsigned long firstLine = 0;
+  std::uint64_t firstOffset = 0;
+  bool boundsSeen = false;
 };
 
 class OsmReader {
@@ -189,6 +203,12 @@ class OsmReader {
   // The place of the end tag of the given node (counted from 0) found by
   // parsing the file from its start; false when it has no such node.
   bool locateNodeEnd(std::FILE* file, std::uint64_t ordinal, unsigned long* line, std::uint64_t* offset);
+  // One part of the file (length bytes from the file's place) parsed with
+  // the given handlers, with before and after fed around it; places count
+  // from the part's start (byteShift set by the caller). True when it parsed
+  // without an error or stop; nothing is reported.
+  bool parsePart(std::FILE* file, std::uint64_t length, const char* before, const char* after, StartHandler start,
+                 EndHandler end);
 
   // Element stack: classifies a start tag and pushes it; throws on nesting.
   int pushElement(const char* name);
@@ -250,6 +270,10 @@ class OsmReader {
   bool replaying = false;
   unsigned long replayLine = 0;
   std::uint64_t replayOffset = 0;
+  // Added to the parser's byte index: a part's file offset less the text fed
+  // before it.
+  std::uint64_t byteShift = 0;
+  OsmFilePart* part = nullptr;  // while pass I reads one part of the file
 
   OsmProgress progress;
   std::uint32_t lastProgressPosition = 0xFFFFFFFF;
@@ -271,6 +295,10 @@ class OsmReader {
 // Start/end handlers of the passes.
 void structureStart(OsmReader& r, const char* name, const char** attributes);
 void structureEnd(OsmReader& r, const char* name);
+// Pass I over the open file (its length given): on several threads, a part
+// of the file each, where the file allows, else as one parse. False after
+// the error was reported.
+bool runStructurePass(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length);
 void tablesStart(OsmReader& r, const char* name, const char** attributes);
 void tablesEnd(OsmReader& r, const char* name);
 

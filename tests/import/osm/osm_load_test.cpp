@@ -17,6 +17,7 @@
 namespace {
 
 using osm_test::node;
+using osm_test::objectAttributes;
 using osm_test::osmFile;
 using osm_test::OsmFileTest;
 using osm_test::tag;
@@ -347,28 +348,6 @@ TEST_F(OsmFileTest, ElementsBesideTheUsualOnesGiveTheSameChart) {
     EXPECT_EQ(messageTexts(), messages) << c.name;
     EXPECT_EQ(fatalLine(), "") << c.name;
   }
-}
-
-// Every object's class and stored attribute bytes, in table order.
-std::vector<std::string> objectAttributes(_chart_* chart) {
-  std::vector<std::string> out;
-  ChFeatureTable* table = chart->featureTable;
-  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
-    std::string text = std::to_string(ch_GetFeatureCode(f));
-    const std::uint8_t* cursor = ch_FirstRecordAttrValue(f);
-    for (int i = 0; i < ch_GetFeatureAttrCount(f) && cursor; ++i) {
-      std::int16_t code = 0;
-      const std::uint8_t* data = nullptr;
-      std::uint32_t length = 0;
-      std::uint8_t type = 0;
-      const std::uint8_t* value = cursor;
-      cursor = ch_ReadAttrValue(cursor, &code, &data, &length, &type);
-      // The value's whole stored bytes, up to the next value.
-      if (cursor) text += " " + std::to_string(code) + "=" + std::string(value, cursor);
-    }
-    out.push_back(text);
-  }
-  return out;
 }
 
 // The later passes take the ways and relations from what the first one kept,
