@@ -267,7 +267,7 @@ void joinParts(OsmReader& r, std::vector<std::unique_ptr<FilePart>>& parts) {
 // True when the parts were parsed and joined into the reader; false leaves
 // the reader as it was.
 bool parseInParts(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length) {
-  const unsigned threads = r.job.osmParseThreads ? r.job.osmParseThreads : ParallelJobs_Threads();
+  const unsigned threads = readerThreads(r);
   const std::uint64_t partBytes = std::max<std::uint64_t>(r.job.osmPartBytes ? r.job.osmPartBytes : kDefaultPartBytes, 1);
   if (threads < 2 || length < 2 * partBytes) return false;
   const std::vector<std::uint64_t> cuts = cutPlaces(file, length, threads, partBytes);
@@ -302,6 +302,8 @@ bool parseInParts(OsmReader& r, std::FILE* file, const char* path, std::uint64_t
 }
 
 }  // namespace
+
+unsigned readerThreads(const OsmReader& r) { return r.job.osmThreads ? r.job.osmThreads : ParallelJobs_Threads(); }
 
 bool runStructurePass(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length) {
   if (parseInParts(r, file, path, length)) return true;

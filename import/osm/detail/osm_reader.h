@@ -292,6 +292,10 @@ class OsmReader {
   std::unique_ptr<OsmMapping> mapping;
 };
 
+// The threads the load's parallel steps use (the job's number, else the
+// builder's).
+unsigned readerThreads(const OsmReader& r);
+
 // Start/end handlers of the passes.
 void structureStart(OsmReader& r, const char* name, const char** attributes);
 void structureEnd(OsmReader& r, const char* name);

@@ -108,7 +108,7 @@ struct Load {
 class OsmPartsTest : public OsmFileTest {
  protected:
   Load loadWith(const std::string& text, unsigned threads) {
-    m_job.osmParseThreads = threads;
+    m_job.osmThreads = threads;
     m_job.osmPartBytes = 64;
     m_job.clockMs = [] { return std::int64_t{0}; };
     Load out;
@@ -188,13 +188,31 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
   }
 }
 
+// The nodes kept by the first pass are projected on several threads ahead
+// of the pass that stores them; an element among the nodes makes the later
+// passes parse the file and project each node as they read it: the same
+// points either way (more nodes than one thread's share, so the shares meet
+// inside the kept blocks).
+TEST_F(OsmPartsTest, KeptNodesAreProjectedAsParsedOnes) {
+  const Town t = town(140, 120);
+  const std::string header = "<osm version=\"0.6\">\n";
+  const std::size_t nodeLine = t.nodes.find("  <node", t.nodes.size() / 3);
+  const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4);
+  const Load parsed =
+      loadWith(header + t.nodes.substr(0, nodeLine) + "  <note/>\n" + t.nodes.substr(nodeLine) + t.ways + "</osm>\n", 1);
+  EXPECT_GE(kept.parts, 4u);
+  ASSERT_EQ(kept.result, 1);
+  EXPECT_EQ(kept.topology, parsed.topology);
+  EXPECT_EQ(kept.objects, parsed.objects);
+}
+
 TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneThreadAndOnFour) {
   const std::string path = import_test::sampleOsm().string();
   ASSERT_FALSE(path.empty());
   m_job.clockMs = [] { return std::int64_t{0}; };
   Load results[2];
   for (int i = 0; i < 2; ++i) {
-    m_job.osmParseThreads = i == 0 ? 1 : 4;
+    m_job.osmThreads = i == 0 ? 1 : 4;
     m_job.osmPartBytes = 1u << 20;
     m_log = {};
     closeChart();
