@@ -4,8 +4,10 @@
 // ways' node lists that pass II recorded, not the file.
 
 #include <algorithm>
+#include <functional>
 
 #include "convert/conv_text.h"
+#include "platform/win/parallel_jobs.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_attributes.h"
 
@@ -169,6 +171,8 @@ bool walkAllGaps(OsmReader& r) {
 
 namespace {
 
+constexpr std::size_t kTwinSortSlices = 8;
+
 // A node's position as one number in the order of CompareNodePositions
 // (x, then y, both signed), with its index to break ties.
 struct PlacedNode {
@@ -191,7 +195,9 @@ void linkTwinNodes(OsmReader& r) {
   std::vector<PlacedNode> order(r.nodes.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
-  std::sort(order.begin(), order.end());
+  // Keys are unique (the index breaks ties): the order is the same whatever
+  // the slices.
+  ParallelJobs_Sort(order.begin(), order.end(), kTwinSortSlices, readerThreads(r), std::less<PlacedNode>());
   for (std::size_t i = 1, first = 0; i < order.size(); ++i) {
     if (order[i].position == order[first].position) {
       r.nodes[order[i].index].next = order[first].index + 1ull;
