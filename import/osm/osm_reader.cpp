@@ -317,9 +317,10 @@ OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {
       break;
     }
     const std::size_t span = high - 1 - low;
+    // Any probe in the range keeps the search right; the aim need not be exact.
+    const double share = static_cast<double>(id - first) / static_cast<double>(last - first);
     const std::size_t probe =
-        aimed ? low + static_cast<std::size_t>(static_cast<unsigned __int128>(id - first) * span / (last - first))
-              : low + span / 2;
+        low + (aimed ? std::min(span, static_cast<std::size_t>(share * static_cast<double>(span))) : span / 2);
     if (nodes[probe].id < id) low = probe + 1;
     else high = probe;
   }
