@@ -44,7 +44,7 @@ const int* keptAttributes(char kind) {
 // Numbers in the tape are LEB128 varints: an id or ref of an OpenStreetMap
 // file takes five bytes instead of its text and a length, and a place is
 // kept as the step from the place before (signed, zigzag).
-void appendVarint(std::string& block, std::uint64_t value) {
+void appendVarint(OsmElementTape::Bytes& block, std::uint64_t value) {
   while (value >= 0x80) {
     block.push_back(static_cast<char>((value & 0x7F) | 0x80));
     value >>= 7;
@@ -119,10 +119,10 @@ void record(OsmReader& r, char kind, const char** attributes) {
     ++count;
   }
   if (tape.blocks.empty() || tape.blocks.back().bytes.size() + size > tape.blocks.back().bytes.capacity()) {
-    tape.blocks.push_back({std::string(), tape.lastLine, tape.lastOffset});
+    tape.blocks.push_back({OsmElementTape::Bytes(), tape.lastLine, tape.lastOffset});
     tape.blocks.back().bytes.reserve(std::max(OsmElementTape::kBlock, size));
   }
-  std::string& block = tape.blocks.back().bytes;
+  OsmElementTape::Bytes& block = tape.blocks.back().bytes;
   block.push_back(kind);
   if (placed) {
     const auto line = static_cast<std::uint64_t>(r.lineNumber());

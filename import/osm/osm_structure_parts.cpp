@@ -214,7 +214,7 @@ void appendRun(OsmReader& r, OsmNodeRun& added, unsigned long lineBase) {
     run.tagged.push_back(tagged);
   }
   run.tagText += added.tagText;
-  for (std::vector<OsmNodeRun::Node>& block : added.blocks) run.blocks.push_back(std::move(block));
+  for (OsmNodeRun::Block& block : added.blocks) run.blocks.push_back(std::move(block));
   releaseStorage(added.blocks);
   run.count += added.count;
   run.lastId = added.lastId;

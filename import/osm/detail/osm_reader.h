@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "import/osm/osm_records.h"
 #include "import/osm/osm_tag_list.h"
 #include "import/osm/tag_mapping.h"
+#include "platform/win/heap.h"
 
 class DictHandle;
 
@@ -71,6 +73,28 @@ struct RestrictionCounters {
 
 class OsmReader;
 
+// The allocator of the node run's and the element tape's blocks: the process
+// heap, which maps blocks of a megabyte and more. The blocks are filled by
+// the first pass's threads and freed by later passes on the load's thread;
+// from malloc they would stay in the arena of the thread that filled them,
+// where nothing else reuses the memory the load's thread freed.
+template <typename T>
+struct OsmBlockAllocator {
+  using value_type = T;
+  OsmBlockAllocator() = default;
+  template <typename U>
+  OsmBlockAllocator(const OsmBlockAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* block = n <= SIZE_MAX / sizeof(T) ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T))
+                                            : nullptr;
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) { platform::win::heapFree(platform::win::processHeap(), block); }
+  friend bool operator==(const OsmBlockAllocator&, const OsmBlockAllocator&) { return true; }
+  friend bool operator!=(const OsmBlockAllocator&, const OsmBlockAllocator&) { return false; }
+};
+
 // The address points of the loaded chart by the node or way they came from
 // (row of each), built once per load for the associated streets.
 struct OsmAddressIndex {
@@ -110,13 +134,14 @@ struct OsmNodeRun {
     std::size_t tagsEnd;  // end of its keys and values in tagText
   };
   static constexpr std::size_t kBlock = 65536;
+  using Block = std::vector<Node, OsmBlockAllocator<Node>>;
 
   bool open = false, closed = false, plain = true;
   std::uint32_t wrap = 0;  // the longitude wrap its coordinates were read with
   std::uint64_t startOffset = 0, resumeOffset = 0;
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
-  std::vector<std::vector<Node>> blocks;  // freed as pass II reads them
+  std::vector<Block> blocks;  // freed as pass II reads them
   std::vector<Tagged> tagged;
   std::string tagText;  // key, zero, value, zero, ...
 
@@ -134,8 +159,9 @@ struct OsmElementTape {
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   // Places are steps from the place before; a block's first step is from
   // the place it holds (so blocks recorded apart can be joined).
+  using Bytes = std::basic_string<char, std::char_traits<char>, OsmBlockAllocator<char>>;
   struct Block {
-    std::string bytes;
+    Bytes bytes;
     std::uint64_t line = 0, offset = 0;
   };
   bool open = false, plain = true;
