@@ -169,6 +169,20 @@ void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block
   char numbers[kMaxAttributes][kMaxNumberDigits + 1];
   while (at < end) {
     const char kind = *at++;
+    if (kind == kNd && r.passNd) {
+      // An nd keeps only its ref, as a number or as the text the file wrote.
+      if (*at++ == 0) continue;
+      const char name = *at++;
+      if (name & kNumberFlag) {
+        r.passNd(r, takeVarint(at));
+        continue;
+      }
+      const std::uint64_t length = takeVarint(at);
+      const char* text = at;
+      at += length + 1;
+      r.passNd(r, OsmParseId(text));
+      continue;
+    }
     if (kind != kNd && kind != kTag) {
       tape.lastLine += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
       tape.lastOffset += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));

@@ -18,9 +18,7 @@ namespace {
 constexpr std::uint32_t kCarriesLineOrArea = 0x04 | 0x08 | 0x40 | 0x80;
 constexpr int kJunction = 3;
 
-void appendNd(OsmReader& r, const char** attributes, bool passFive) {
-  std::uint64_t ref = 0;
-  if (!ReadRefAttribute(attributes, &ref)) return;
+void pushNd(OsmReader& r, std::uint64_t ref, bool passFive) {
   try {
     if (r.nds.size() == r.nds.capacity()) r.nds.reserve(r.nds.capacity() + 256);
     r.nds.push_back(ref);
@@ -29,6 +27,11 @@ void appendNd(OsmReader& r, const char** attributes, bool passFive) {
       r.fatal("way #%llu: too many way nd refs (>%d)", static_cast<unsigned long long>(r.wayId), static_cast<int>(r.nds.size()));
     r.fatal("too many way nd refs (>%d)", static_cast<int>(r.nds.size()));
   }
+}
+
+void appendNd(OsmReader& r, const char** attributes, bool passFive) {
+  std::uint64_t ref = 0;
+  if (ReadRefAttribute(attributes, &ref)) pushNd(r, ref, passFive);
 }
 
 // One recorded node list: node table entries, null where the node is missing.
@@ -145,6 +148,12 @@ void recordWayNodeStep(OsmReader& r, int kind) {
 void recordWayNd(OsmReader& r, const char** attributes) {
   if (!r.wayNodeLists.closed) appendNd(r, attributes, false);
 }
+
+void tablesNd(OsmReader& r, std::uint64_t ref) {
+  if (!r.wayNodeLists.closed) pushNd(r, ref, false);
+}
+
+void geometryNd(OsmReader& r, std::uint64_t ref) { pushNd(r, ref, true); }
 
 void recordWayNodeList(OsmReader& r) {
   OsmWayNodeLists& lists = r.wayNodeLists;

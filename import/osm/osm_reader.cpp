@@ -96,6 +96,7 @@ void OsmReader::resetForPass() {
   tags.Clear();
   skippedRun = false;
   replaying = false;
+  passNd = nullptr;
   XML_ParserReset(parser, nullptr);
 }
 

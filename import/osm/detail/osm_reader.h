@@ -185,6 +185,10 @@ using NodeRunReplay = bool (*)(OsmReader& reader, std::FILE* file);
 
 using StartHandler = void (*)(OsmReader& reader, const char* name, const char** attributes);
 using EndHandler = void (*)(OsmReader& reader, const char* name);
+// What a pass does with the ref of an nd directly inside a way, which the
+// element tape's replay hands over without the element's start and end
+// (their only effect in the passes that set one).
+using NdHandler = void (*)(OsmReader& reader, std::uint64_t ref);
 
 // Raised by a handler to stop the pass with a fatal message (an empty
 // message ends the pass early without an error).
@@ -257,6 +261,7 @@ class OsmReader {
   XML_Parser parser = nullptr;
   StartHandler passStart = nullptr;
   EndHandler passEnd = nullptr;
+  NdHandler passNd = nullptr;  // null: nds replayed through passStart and passEnd
   std::exception_ptr failure;
   std::string errorText;
   bool stopped = false;
@@ -365,6 +370,10 @@ bool replayElementTape(OsmReader& r);
 void readNodeAttributes(OsmReader& r, const char** attributes);
 void appendMember(OsmReader& r, const char** attributes, bool passTwo);
 void appendWayNd(OsmReader& r, const char** attributes);
+// The nd handlers of passes II and V (what their start and end handlers do
+// with an nd directly inside a way).
+void tablesNd(OsmReader& r, std::uint64_t ref);
+void geometryNd(OsmReader& r, std::uint64_t ref);
 // What the tables pass keeps of the ways' node lists for the junction passes.
 void recordWayNodeStep(OsmReader& r, int kind);
 void recordWayNd(OsmReader& r, const char** attributes);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/chart_digests.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "import/osm/osm_finalize.h"
@@ -367,10 +368,13 @@ TEST_F(OsmFileTest, NumbersOfTheWaysAndRelationsComeBackAsWritten) {
                                "<tag k=\"type\" v=\"route\"/><tag k=\"name\" v=\"0040\"/></relation>\n";
   ASSERT_EQ(load(osmFile(nodes + ways + relation), kAllLoaded | kOsmOptVerbose), 1);
   const std::vector<std::string> kept = objectAttributes(m_chart);
+  const std::uint32_t keptTopology = ch_ChartFingerprint(m_chart);
   // An element after the relations makes the later passes parse the file.
   ASSERT_EQ(load(osmFile(nodes + ways + relation + "<note>a</note>\n"), kAllLoaded | kOsmOptVerbose), 1);
   const std::vector<std::string> parsed = objectAttributes(m_chart);
   EXPECT_EQ(kept, parsed);
+  // The nd refs written "01" and " 2" reach the same nodes.
+  EXPECT_EQ(keptTopology, ch_ChartFingerprint(m_chart));
   // The name "007" kept its zeros (names are stored as UTF-16).
   const std::string zeroZeroSeven("0\0" "0\0" "7\0", 6);
   bool leadingZero = false;
