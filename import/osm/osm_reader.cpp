@@ -301,34 +301,11 @@ OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {
   // A way's next node is often the one after the last found (one lookup in
   // five on the sample region), so that one is tried before the search.
   if (nextNodeGuess < nodes.size() && nodes[nextNodeGuess].id == id) return &nodes[nextNodeGuess++];
-  // The table holds a million records and more: a binary search misses the
-  // cache at nearly every step. Ids spread evenly enough that a step aimed
-  // by the id's place between the ends lands near it; aimed steps alternate
-  // with halving ones, so an uneven spread costs at most twice the halving.
-  std::size_t low = 0, high = nodes.size();  // the first id not below id is in [low, high]
-  constexpr std::size_t kScanned = 16;
-  for (bool aimed = true; high - low > kScanned; aimed = !aimed) {
-    const std::uint64_t first = nodes[low].id, last = nodes[high - 1].id;
-    if (id <= first) {
-      high = low;
-      break;
-    }
-    if (id > last) {
-      low = high;
-      break;
-    }
-    const std::size_t span = high - 1 - low;
-    // Any probe in the range keeps the search right; the aim need not be exact.
-    const double share = static_cast<double>(id - first) / static_cast<double>(last - first);
-    const std::size_t probe =
-        low + (aimed ? std::min(span, static_cast<std::size_t>(share * static_cast<double>(span))) : span / 2);
-    if (nodes[probe].id < id) low = probe + 1;
-    else high = probe;
-  }
-  while (low < high && nodes[low].id < id) ++low;
-  if (low == nodes.size() || nodes[low].id != id) return nullptr;
-  nextNodeGuess = low + 1;
-  return &nodes[low];
+  const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
+                                   [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
+  if (at == nodes.end() || at->id != id) return nullptr;
+  nextNodeGuess = static_cast<std::size_t>(at - nodes.begin()) + 1;
+  return &*at;
 }
 
 OsmWayRecord* OsmReader::findWay(std::uint64_t id) {

@@ -178,10 +178,10 @@ TEST_F(ReserveRowsTest, RowsComeInWholeStepsAboveTheCount) {
 
 namespace osm_store_lookup_test {
 
-// The node table is looked up by id with steps aimed by the id's place
-// between the ends: whatever the spread of the ids (even, in far apart
-// clusters as in copies of one file, growing fast, near the top of 64 bits),
-// every id is found where it is and an id between two is not found.
+// The node table is looked up by id, the record after the last one found
+// tried first: whatever the spread of the ids (even, in far apart clusters as
+// in copies of one file, growing fast, near the top of 64 bits) and the order
+// of the lookups, every id is found where it is and an id between two is not.
 TEST(OsmNodeLookupTest, EveryIdIsFoundWhateverTheirSpread) {
   ConversionJob job;
   osm_detail::OsmReader reader(job, 0);
