@@ -107,12 +107,12 @@ struct Load {
 
 class OsmPartsTest : public OsmFileTest {
  protected:
-  Load loadWith(const std::string& text, unsigned threads) {
+  Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr) {
     m_job.osmThreads = threads;
     m_job.osmPartBytes = 64;
     m_job.clockMs = [] { return std::int64_t{0}; };
     Load out;
-    out.result = load(text, kAllLoaded | kOsmOptVerbose);
+    out.result = load(text, kAllLoaded | kOsmOptVerbose, bounds);
     out.parts = m_job.osmParsedParts;
     if (m_chart) {
       out.objects = objectAttributes(m_chart);
@@ -186,6 +186,20 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
     EXPECT_EQ(parted.records, whole.records) << c.name;
     if (c.cut) EXPECT_GT(whole.objects.size(), 100u) << c.name;
   }
+  // Bounds given to the load leave the nodes outside out of the counts each
+  // part makes.
+  const double bounds[] = {47.1031, 9.5011, 47.1009, 9.5061};  // north, west, south, east
+  const Load whole = loadWith(plain, 1, bounds);
+  const Load parted = loadWith(plain, 4, bounds);
+  EXPECT_GE(parted.parts, 4u);
+  ASSERT_EQ(whole.result, 1);
+  EXPECT_GT(whole.objects.size(), 10u);
+  EXPECT_EQ(parted.result, whole.result);
+  EXPECT_EQ(parted.topology, whole.topology);
+  EXPECT_EQ(parted.objects, whole.objects);
+  EXPECT_EQ(parted.lines, whole.lines);
+  EXPECT_EQ(parted.records, whole.records);
+  EXPECT_LT(whole.objects.size(), loadWith(plain, 1).objects.size());
 }
 
 // The nodes kept by the first pass are projected on several threads ahead
