@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "convert/conv_text.h"
-#include "platform/win/parallel_jobs.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_attributes.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace osm_detail {
 
