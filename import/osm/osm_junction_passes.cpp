@@ -181,6 +181,7 @@ bool walkAllGaps(OsmReader& r) {
 namespace {
 
 constexpr std::size_t kTwinSortSlices = 8;
+constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
 
 // A node's position as one number in the order of CompareNodePositions
 // (x, then y, both signed), with its index to break ties.
@@ -206,7 +207,8 @@ void linkTwinNodes(OsmReader& r) {
     order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
   // Keys are unique (the index breaks ties): the order is the same whatever
   // the slices.
-  ParallelJobs_Sort(order.begin(), order.end(), kTwinSortSlices, readerThreads(r), std::less<PlacedNode>());
+  const unsigned threads = order.size() < kTwinSortParallelFrom ? 1 : readerThreads(r);
+  ParallelJobs_Sort(order.begin(), order.end(), kTwinSortSlices, threads, std::less<PlacedNode>());
   for (std::size_t i = 1, first = 0; i < order.size(); ++i) {
     if (order[i].position == order[first].position) {
       r.nodes[order[i].index].next = order[first].index + 1ull;
