@@ -183,6 +183,25 @@ void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block
       r.passNd(r, OsmParseId(text));
       continue;
     }
+    if (kind == kTag && r.passTag) {
+      // A tag keeps its "k" and "v" (index 2 and 3 of the names), each a
+      // number or text.
+      const char* texts[2] = {};
+      const int count = *at++;
+      for (int i = 0; i < count; ++i) {
+        const char name = *at++;
+        const char*& text = texts[(name & ~kNumberFlag) == 2 ? 0 : 1];
+        if (name & kNumberFlag) {
+          text = numberText(takeVarint(at), numbers[i]);
+          continue;
+        }
+        const std::uint64_t length = takeVarint(at);
+        text = at;
+        at += length + 1;
+      }
+      r.passTag(r, texts[0], texts[1]);
+      continue;
+    }
     if (kind != kNd && kind != kTag) {
       tape.lastLine += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
       tape.lastOffset += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));

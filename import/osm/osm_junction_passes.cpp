@@ -155,6 +155,8 @@ void tablesNd(OsmReader& r, std::uint64_t ref) {
 
 void geometryNd(OsmReader& r, std::uint64_t ref) { pushNd(r, ref, true); }
 
+void elementTag(OsmReader& r, const char* key, const char* value) { AddTag(key, value, r.tags); }
+
 void recordWayNodeList(OsmReader& r) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   if (lists.closed) return;

@@ -97,6 +97,7 @@ void OsmReader::resetForPass() {
   skippedRun = false;
   replaying = false;
   passNd = nullptr;
+  passTag = nullptr;
   XML_ParserReset(parser, nullptr);
 }
 

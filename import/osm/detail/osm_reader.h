@@ -189,6 +189,9 @@ using EndHandler = void (*)(OsmReader& reader, const char* name);
 // element tape's replay hands over without the element's start and end
 // (their only effect in the passes that set one).
 using NdHandler = void (*)(OsmReader& reader, std::uint64_t ref);
+// The same for a tag inside a way or relation: its "k" and "v" (null when
+// missing).
+using TagHandler = void (*)(OsmReader& reader, const char* key, const char* value);
 
 // Raised by a handler to stop the pass with a fatal message (an empty
 // message ends the pass early without an error).
@@ -262,6 +265,7 @@ class OsmReader {
   StartHandler passStart = nullptr;
   EndHandler passEnd = nullptr;
   NdHandler passNd = nullptr;  // null: nds replayed through passStart and passEnd
+  TagHandler passTag = nullptr;  // null: tags likewise
   std::exception_ptr failure;
   std::string errorText;
   bool stopped = false;
@@ -374,6 +378,9 @@ void appendWayNd(OsmReader& r, const char** attributes);
 // with an nd directly inside a way).
 void tablesNd(OsmReader& r, std::uint64_t ref);
 void geometryNd(OsmReader& r, std::uint64_t ref);
+// What the start and end handlers of passes II and V do with a tag inside a
+// way or relation.
+void elementTag(OsmReader& r, const char* key, const char* value);
 // What the tables pass keeps of the ways' node lists for the junction passes.
 void recordWayNodeStep(OsmReader& r, int kind);
 void recordWayNd(OsmReader& r, const char** attributes);
