@@ -184,7 +184,9 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
     EXPECT_EQ(parted.objects, whole.objects) << c.name;
     EXPECT_EQ(parted.lines, whole.lines) << c.name;
     EXPECT_EQ(parted.records, whole.records) << c.name;
-    if (c.cut) EXPECT_GT(whole.objects.size(), 100u) << c.name;
+    if (c.cut) {
+      EXPECT_GT(whole.objects.size(), 100u) << c.name;
+    }
   }
   // Bounds given to the load leave the nodes outside out of the counts each
   // part makes.

@@ -199,7 +199,9 @@ TEST(OsmNodeLookupTest, EveryIdIsFoundWhateverTheirSpread) {
         const std::size_t i = (k * 7919) % count;
         const std::uint64_t id = reader.nodes[i].id;
         EXPECT_EQ(reader.findNode(id), &reader.nodes[i]) << s << " " << count << " " << i;
-        if (i + 1 < count && reader.nodes[i + 1].id > id + 1) EXPECT_EQ(reader.findNode(id + 1), nullptr) << s << " " << i;
+        if (i + 1 < count && reader.nodes[i + 1].id > id + 1) {
+          EXPECT_EQ(reader.findNode(id + 1), nullptr) << s << " " << i;
+        }
       }
       if (count > 0) {
         EXPECT_EQ(reader.findNode(reader.nodes.front().id - 1), nullptr) << s;
