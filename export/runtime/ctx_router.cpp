@@ -47,14 +47,18 @@ std::int64_t attrOr(const jChart& chart, std::uint32_t feature, std::uint16_t co
   return absent;
 }
 
+// A 32-bit number with its bytes reversed: numbers so turned compare as
+// their little-endian forms do byte by byte.
+constexpr std::uint32_t byteOrderRank(std::uint32_t x) {
+  return (x & 0xFFu) << 24 | (x & 0xFF00u) << 8 | (x >> 8 & 0xFF00u) | x >> 24;
+}
+static_assert(byteOrderRank(0x11223344u) == 0x44332211u);
+
 // The 8-byte little-endian form of two 32-bit numbers, compared byte by byte.
 bool bytesBefore(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1) {
-  std::uint8_t a[8], b[8];
-  platform::bytes::storeU32le(a, a0);
-  platform::bytes::storeU32le(a + 4, a1);
-  platform::bytes::storeU32le(b, b0);
-  platform::bytes::storeU32le(b + 4, b1);
-  return std::lexicographical_compare(a, a + 8, b, b + 8);
+  const std::uint64_t a = std::uint64_t{byteOrderRank(a0)} << 32 | byteOrderRank(a1);
+  const std::uint64_t b = std::uint64_t{byteOrderRank(b0)} << 32 | byteOrderRank(b1);
+  return a < b;
 }
 
 bool pointBefore(const ChartPoint& p, const ChartPoint& q) {

@@ -25,6 +25,7 @@ constexpr std::uint8_t kNationalCyrillicLower = 'r';
 constexpr std::size_t kZipSkipPiece = 256;
 constexpr std::size_t kZipRestPiece = 1 << 16;
 constexpr unsigned kZipReadPiece = 1u << 30;
+constexpr std::size_t kFileReadPiece = 1 << 16;
 
 // DOS Cyrillic (code page 866) as the run-time reads it: only the letters.
 char16_t cyrillicUnit(std::uint8_t byte) {
@@ -162,26 +163,60 @@ FileLoadContext::FileLoadContext(const char* path) {
   m_file = std::fopen(name.c_str(), "rb");
   struct stat status {};
   if (m_file && fstat(fileno(m_file), &status) == 0) m_size = static_cast<std::uint64_t>(status.st_size);
+  if (m_file) m_buffer = std::make_unique<std::uint8_t[]>(kFileReadPiece);
 }
 
 FileLoadContext::~FileLoadContext() {
   if (m_file) std::fclose(m_file);
 }
 
+bool FileLoadContext::refill() {
+  m_at = 0;
+  m_held = std::fread(m_buffer.get(), 1, kFileReadPiece, m_file);
+  return m_held > 0;
+}
+
 void FileLoadContext::Read(std::size_t n, void* buffer) {
-  if (n > 0 && std::fread(buffer, 1, n, m_file) != n) Fail(kChartLoadReadFailure);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < n;) {
+    if (m_at == m_held) {
+      // What fills whole pieces goes straight to the caller.
+      if (n - done >= kFileReadPiece) {
+        if (std::fread(out + done, 1, n - done, m_file) != n - done) Fail(kChartLoadReadFailure);
+        break;
+      }
+      if (!refill()) Fail(kChartLoadReadFailure);
+    }
+    const std::size_t piece = std::min(n - done, m_held - m_at);
+    std::memcpy(out + done, m_buffer.get() + m_at, piece);
+    m_at += piece;
+    done += piece;
+  }
   m_position += n;
 }
 
 void FileLoadContext::Skip(std::uint64_t n) {
-  if (n > static_cast<std::uint64_t>(LLONG_MAX) || fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) != 0)
-    Fail(kChartLoadReadFailure);
+  if (n > static_cast<std::uint64_t>(LLONG_MAX)) Fail(kChartLoadReadFailure);
+  const std::size_t ahead = m_held - m_at;
+  if (n <= ahead) {
+    m_at += static_cast<std::size_t>(n);
+  } else {
+    // The stream stands at the buffer's end.
+    if (fseeko(m_file, static_cast<off_t>(n - ahead), SEEK_CUR) != 0) Fail(kChartLoadReadFailure);
+    m_at = m_held = 0;
+  }
   m_position += n;
 }
 
 void FileLoadContext::SeekTo(std::uint64_t position) {
-  if (position > static_cast<std::uint64_t>(LLONG_MAX) || fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0)
-    Fail(kChartLoadReadFailure);
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) Fail(kChartLoadReadFailure);
+  const std::uint64_t bufferStart = m_position - m_at;
+  if (position >= bufferStart && position - bufferStart <= m_held) {
+    m_at = static_cast<std::size_t>(position - bufferStart);
+  } else {
+    if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0) Fail(kChartLoadReadFailure);
+    m_at = m_held = 0;
+  }
   m_position = position;
 }
 

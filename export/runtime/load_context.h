@@ -125,7 +125,15 @@ class FileLoadContext : public ChartLoadContext {
   bool IsOpen() const override { return m_file != nullptr; }
 
  private:
+  // Reads the next piece of the file into the buffer: false at its end.
+  bool refill();
+
   std::FILE* m_file = nullptr;
+  // The file is read ahead in pieces: a load reads field by field, and a
+  // seek of the stream would drop what the stream had read ahead.
+  std::unique_ptr<std::uint8_t[]> m_buffer;
+  std::size_t m_at = 0;    // the next byte of the buffer the load reads
+  std::size_t m_held = 0;  // the bytes the buffer holds
 };
 
 // One member of a zip archive (minizip's unzFile) that the caller opened and

@@ -215,6 +215,38 @@ TEST(FindRingSelfTouch, FirstCollinearOverlap) {
   EXPECT_EQ(ch_FindRingSelfTouch(topo.get(), 99, kChKindEdge), 0);
 }
 
+// A line walked west along y = 0 that comes back onto itself twice: late in
+// the walk on its west part, earlier on its east part. Whatever the ring's
+// length (short rings try every pair, long ones sweep) and however it is cut
+// into edges (a repeated vertex gives a zero-length segment, skipped), the
+// finding is the overlap met first by the walk: at (n - 1, 0).
+TEST(FindRingSelfTouch, OverlapOfTheEarliestSegmentAtEveryRingLength) {
+  for (const std::int32_t n : {10, 37, 38, 39, 40, 150}) {
+    Points bottom;
+    for (std::int32_t x = n; x >= 0; --x) {
+      bottom.push_back({x, 0});
+      if (x == n / 2) bottom.push_back({x, 0});
+    }
+    const Points back = {{0, 0},  {0, 5},      {3, 5},      {3, 0},      {2, 0},     {2, -5},
+                         {n - 2, -5}, {n - 2, 0}, {n - 1, 0}, {n - 1, 5}};
+    Points whole = bottom;
+    whole.insert(whole.end(), back.begin() + 1, back.end());
+    const Points eastHalf(bottom.begin(), bottom.begin() + n / 2 + 1);
+    const Points westHalf(bottom.begin() + n / 2, bottom.end());
+    TopologyBuilder topo;
+    const std::int32_t edge = topo.edge(whole);
+    const std::int32_t line = topo.line({chMakeRef(topo.edge(eastHalf), kChKindEdge),
+                                         chMakeRef(topo.edge(westHalf), kChKindEdge),
+                                         chMakeRef(topo.edge(back), kChKindEdge)});
+    const _xy_ expected{n - 1, 0};
+    EXPECT_EQ(ch_FindRingSelfTouch(topo.get(), edge, kChKindEdge), 1) << n;
+    EXPECT_EQ(topo.tables().edges.problemPoints[edge], expected) << n;
+    EXPECT_EQ(ch_FindRingSelfTouch(topo.get(), line, kChKindLine), 1) << n;
+    EXPECT_EQ(topo.tables().lines.problemPoints[line], expected) << n;
+    EXPECT_EQ(topo.tables().lines.records[line].flags & kChElemOverlapping, kChElemOverlapping) << n;
+  }
+}
+
 // ---- Two rings -------------------------------------------------------------------
 
 int ringsCross(TopologyBuilder& topo, std::int32_t e1, std::int32_t e2) {
