@@ -1,7 +1,7 @@
 // The job runner of the builders' parallel steps: every job once, whatever
 // the threads, and a job's exception reaches the caller.
 
-#include "maptool/search/parallel_jobs.h"
+#include "platform/win/parallel_jobs.h"
 
 #include <gtest/gtest.h>
 
