@@ -398,28 +398,27 @@ struct RememberedSides {
   }
 };
 
-// Every pair of a segment of ring 1 and a segment of ring 2 whose extents can
-// meet; visit(c1, c2) says whether to go on.
+// Every pair of a segment of ring 1 and a segment of ring 2 whose extents
+// meet (RingSegments::mayMeet's test against ring 1's segment); visit(c1, c2)
+// says whether to go on. Ring 2's segments are gathered once.
 template <class Visit>
 void forEachRingPair(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
                      const ChElementRef* refs2, const ChExtent& extent2, Visit&& visit) {
-  ChRingCursor c1, c2;
+  ChRingCursor c1, first2;
   if (ch_RingCursorInit(&c1, topology, count1, refs1) != 0) return;
-  if (ch_RingCursorInit(&c2, topology, count2, refs2) != 0) return;
+  if (ch_RingCursorInit(&first2, topology, count2, refs2) != 0) return;
+  const RingSegments ring2(first2);
   do {
     if (!extentsOverlap(c1.edge->box, extent2)) {
       chart::model::skipToEdgeEnd(&c1);
       continue;
     }
     const ChExtent segmentBox = segmentExtent(*c1.start, *c1.end);
-    ch_RingCursorInit(&c2, topology, count2, refs2);
-    do {
-      if (!extentsOverlap(c2.edge->box, segmentBox)) {
-        chart::model::skipToEdgeEnd(&c2);
-        continue;
-      }
+    for (std::uint32_t k = 0; k < ring2.count(); ++k) {
+      if (!extentsOverlap(ring2.box(k), segmentBox) || !extentsOverlap(ring2.cursor(k).edge->box, segmentBox)) continue;
+      ChRingCursor c2 = ring2.cursor(k);
       if (visit(c1, c2) == PairVerdict::Stop) return;
-    } while (ch_RingCursorNext(&c2) == 0);
+    }
   } while (ch_RingCursorNext(&c1) == 0);
 }
 

@@ -255,6 +255,11 @@ int ringsCross(TopologyBuilder& topo, std::int32_t e1, std::int32_t e2) {
 }
 
 TEST(RingsCross, CrossTouchOrApart) {
+  // Sharing part of the square's bottom side, then a staircase of many
+  // segments down and back: a long second ring.
+  Points longRing = {{2, 0}, {8, 0}};
+  for (std::int32_t y = -1; y >= -60; --y) longRing.insert(longRing.end(), {{8 + (y % 2), y}});
+  longRing.insert(longRing.end(), {{2, -60}, {2, 0}});
   struct Case {
     const char* name;
     Points ring2;
@@ -272,6 +277,7 @@ TEST(RingsCross, CrossTouchOrApart) {
        {{2, -5}, {2, 0}, {4, 0}, {4, 5}, {6, 5}, {6, 0}, {8, 0}, {8, -5}, {2, -5}},
        1, 1, kChNullPoint},
       {"inside without contact", {{2, 2}, {8, 2}, {8, 8}, {2, 8}, {2, 2}}, 0, 0, kChNullPoint},
+      {"a long ring sharing part of a side", longRing, -1, -1, {2, 0}},
   };
   for (const auto& c : cases) {
     TopologyBuilder topo;
