@@ -175,6 +175,22 @@ TEST(LoadContext, FileReadsAcrossThePiecesItIsReadIn) {
   }
   EXPECT_EQ(context.Remaining(), 0u);
   EXPECT_EQ(failureOf([&] { context.ReadU8(); }), kChartLoadReadFailure);
+  // Fields read in place and across a piece's end.
+  const auto littleEndian = [&](std::uint64_t at, int n) {
+    std::uint32_t value = 0;
+    for (int k = n - 1; k >= 0; --k) value = value << 8 | byteAt(at + static_cast<std::uint64_t>(k));
+    return value;
+  };
+  FileLoadContext fields(writeFile("pieces", bytes).c_str());
+  for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{65533}, std::uint64_t{65534}, std::uint64_t{65535}}) {
+    fields.SeekTo(at);
+    EXPECT_EQ(fields.ReadU32(), littleEndian(at, 4)) << at;
+    fields.SeekTo(at);
+    EXPECT_EQ(fields.ReadU24(), littleEndian(at, 3)) << at;
+    EXPECT_EQ(fields.ReadU16(), littleEndian(at + 3, 2)) << at;
+    EXPECT_EQ(fields.ReadU8(), byteAt(at + 5)) << at;
+    EXPECT_EQ(fields.Position(), at + 6);
+  }
   // Skipped past the end: the next read finds nothing.
   FileLoadContext skipped(writeFile("pieces", bytes).c_str());
   skipped.Skip(kSize + 5);
