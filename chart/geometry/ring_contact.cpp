@@ -128,11 +128,11 @@ bool segmentsOverlap(const ChRingCursor& c1, const ChRingCursor& c2) {
   return manyContacts(code);
 }
 
-}  // namespace
-
-int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
-  ChRingCursor& c1 = *cursor1;
-  ChRingCursor& c2 = *cursor2;
+// ch_RingContact with the neighbours of the contact found by
+// neighbour(second, forward, contact, &point), which answers as
+// contactNeighbour does for cursor 1 (second false) or cursor 2.
+template <class Neighbour>
+int classifyContact(ChRingCursor& c1, ChRingCursor& c2, Neighbour&& neighbour) {
   if (!c1.start || !c2.start) return CH_CONTACT_NONE;
   const _xy_ p = *c1.start, q = *c1.end, r = *c2.start, t = *c2.end;
   const int code = ch_SegmentsCross(p, q, r, t);
@@ -149,13 +149,21 @@ int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
   ch_LastContactPoint = contact;
   const ContactNeeds needs = needsOf(code);
   _xy_ prev1{}, next1{}, prev2{}, next2{};
-  if ((needs.prev1 && !contactNeighbour(c1, false, contact, &prev1)) ||
-      (needs.next1 && !contactNeighbour(c1, true, contact, &next1)) ||
-      (needs.prev2 && !contactNeighbour(c2, false, contact, &prev2)) ||
-      (needs.next2 && !contactNeighbour(c2, true, contact, &next2)))
+  if ((needs.prev1 && !neighbour(false, false, contact, &prev1)) ||
+      (needs.next1 && !neighbour(false, true, contact, &next1)) ||
+      (needs.prev2 && !neighbour(true, false, contact, &prev2)) ||
+      (needs.next2 && !neighbour(true, true, contact, &next2)))
     return CH_CONTACT_TOUCH;
   setContactSides(code, c1, c2, prev1, next1, prev2, next2);
   return decideBySides(c1, c2);
+}
+
+}  // namespace
+
+int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
+  return classifyContact(*cursor1, *cursor2, [&](bool second, bool forward, _xy_ contact, _xy_* point) {
+    return contactNeighbour(second ? *cursor2 : *cursor1, forward, contact, point);
+  });
 }
 
 // ---- One ring against itself ------------------------------------------------
@@ -200,6 +208,18 @@ class RingSegments {
   std::uint32_t count() const { return m_count; }
   const ChRingCursor& cursor(std::uint32_t k) const { return m_cursors[k]; }
   const ChExtent& box(std::uint32_t k) const { return m_boxes[k]; }
+
+  // contactNeighbour of segment k's cursor, from the segments held: the
+  // ring's walk goes on from the last segment to the first.
+  bool neighbour(std::uint32_t k, bool forward, _xy_ contact, _xy_* point) const {
+    const bool wraps = forward ? k + 1 == m_count : k == 0;
+    const std::uint32_t at = forward ? (wraps ? 0 : k + 1) : (wraps ? m_count - 1 : k - 1);
+    const ChRingCursor& probe = m_cursors[at];
+    const _xy_ joint = forward ? *probe.start : *probe.end;
+    if (wraps && !(joint == contact)) return false;
+    *point = forward ? *probe.end : *probe.start;
+    return true;
+  }
 
   // The segments' extents overlap, and so do their edges'. A pair failing
   // either has no contact (ch_SegmentsCross starts with the extents), so
@@ -252,8 +272,20 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(con
 }
 
 // Every pair of segments of one ring, the second after the first, except
-// pairs that cannot meet (RingSegments::mayMeet). visit(c1, c2) gets copies
-// of the segments' cursors and says whether to go on.
+// pairs that cannot meet (RingSegments::mayMeet). visit(c1, c2, contact)
+// gets copies of the segments' cursors and classifies their contact with
+// contact() (ch_RingContact on the segments held); it says whether to go on.
+template <class Visit>
+PairVerdict visitSelfPair(const RingSegments& segments, std::uint32_t a, std::uint32_t b, Visit& visit) {
+  ChRingCursor c1 = segments.cursor(a), c2 = segments.cursor(b);
+  const auto contact = [&] {
+    return classifyContact(c1, c2, [&](bool second, bool forward, _xy_ at, _xy_* point) {
+      return segments.neighbour(second ? b : a, forward, at, point);
+    });
+  };
+  return visit(c1, c2, contact);
+}
+
 template <class Visit>
 void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
   ChRingCursor first;
@@ -262,16 +294,13 @@ void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32
   const std::uint32_t count = segments.count();
   if (count >= kSweptRingSegments) {
     for (const auto& [a, b] : overlappingSegmentPairs(segments)) {
-      ChRingCursor c1 = segments.cursor(a), c2 = segments.cursor(b);
-      if (visit(c1, c2) == PairVerdict::Stop) return;
+      if (visitSelfPair(segments, a, b, visit) == PairVerdict::Stop) return;
     }
     return;
   }
   for (std::uint32_t a = 0; a < count; ++a) {
     for (std::uint32_t b = a + 1; b < count; ++b) {
-      if (!segments.mayMeet(a, b)) continue;
-      ChRingCursor c1 = segments.cursor(a), c2 = segments.cursor(b);
-      if (visit(c1, c2) == PairVerdict::Stop) return;
+      if (segments.mayMeet(a, b) && visitSelfPair(segments, a, b, visit) == PairVerdict::Stop) return;
     }
   }
 }
@@ -336,8 +365,8 @@ bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32
 int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2) {
-    const int code = ch_RingContact(&c1, &c2);
+  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2, const auto& contactOf) {
+    const int code = contactOf();
     const _xy_ contact = ch_LastContactPoint;
     bool crossing = code == CH_CONTACT_CROSS;
     if (code == CH_CONTACT_OVERLAP) markRingElement(topology, index, kind, kChElemOverlapping, contact);
@@ -354,7 +383,7 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
 int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2) {
+  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2, const auto&) {
     if (!segmentsOverlap(c1, c2)) return PairVerdict::Continue;
     markRingElement(topology, index, kind, kChElemOverlapping, ch_LastContactPoint);
     found = 1;

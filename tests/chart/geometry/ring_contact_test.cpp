@@ -142,6 +142,10 @@ TEST(FindRingSelfCrossing, RingsThatOnlyTouchThemselves) {
       // Two lobes touching at one vertex without passing through.
       {"touching lobes", {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}, {0, 0}}, 0, kChNullPoint},
       {"a ring of zero length", {{3, 3}, {3, 3}}, 0, kChNullPoint},
+      // Open: the last segment ends on the first; the walk's step from the
+      // last segment round to the first does not pass that point.
+      {"open chain ending on its first side", {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 0}}, 0, kChNullPoint},
+      {"open chain starting on its last side", {{5, 0}, {5, 10}, {10, 10}, {10, -5}, {0, 0}}, 0, kChNullPoint},
       // A hole joined to the outline by a bridge walked down and up again.
       {"keyhole",
        {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 7}, {7, 7}, {7, 3}, {3, 3}, {3, 7}, {5, 7}, {5, 10}, {0, 10}, {0, 0}},
