@@ -11,6 +11,7 @@
 #include "chart/geometry/ring_view.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/exact_arith.h"
 
 using chart::geometry::detail::extentsOverlap;
 using chart::geometry::detail::RingView;
@@ -271,21 +272,9 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(con
   return pairs;
 }
 
-// Every pair of segments of one ring, the second after the first, except
-// pairs that cannot meet (RingSegments::mayMeet). visit(c1, c2, contact)
-// gets copies of the segments' cursors and classifies their contact with
-// contact() (ch_RingContact on the segments held); it says whether to go on.
-template <class Visit>
-PairVerdict visitSelfPair(const RingSegments& segments, std::uint32_t a, std::uint32_t b, Visit& visit) {
-  ChRingCursor c1 = segments.cursor(a), c2 = segments.cursor(b);
-  const auto contact = [&] {
-    return classifyContact(c1, c2, [&](bool second, bool forward, _xy_ at, _xy_* point) {
-      return segments.neighbour(second ? b : a, forward, at, point);
-    });
-  };
-  return visit(c1, c2, contact);
-}
-
+// Every pair (a, b) of segments of one ring, b after a, except pairs that
+// cannot meet (RingSegments::mayMeet): visit(segments, a, b) says whether to
+// go on.
 template <class Visit>
 void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
   ChRingCursor first;
@@ -294,15 +283,38 @@ void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32
   const std::uint32_t count = segments.count();
   if (count >= kSweptRingSegments) {
     for (const auto& [a, b] : overlappingSegmentPairs(segments)) {
-      if (visitSelfPair(segments, a, b, visit) == PairVerdict::Stop) return;
+      if (visit(segments, a, b) == PairVerdict::Stop) return;
     }
     return;
   }
   for (std::uint32_t a = 0; a < count; ++a) {
     for (std::uint32_t b = a + 1; b < count; ++b) {
-      if (segments.mayMeet(a, b) && visitSelfPair(segments, a, b, visit) == PairVerdict::Stop) return;
+      if (segments.mayMeet(a, b) && visit(segments, a, b) == PairVerdict::Stop) return;
     }
   }
+}
+
+// ch_RingContact of segments a and b of the ring, on copies of their cursors
+// (which take the sides).
+int selfContact(const RingSegments& segments, std::uint32_t a, std::uint32_t b, ChRingCursor& c1, ChRingCursor& c2) {
+  // Two segments in a row that turn at their joint: the sides there are all 0
+  // (each neighbour is the other segment's far end), a touch.
+  if (b == a + 1 && *c1.end == *c2.start && ch_Orientation(*c1.start, *c1.end, *c2.end) != 0) {
+    ch_LastContactPoint = *c1.end;
+    return CH_CONTACT_TOUCH;
+  }
+  return classifyContact(c1, c2, [&](bool second, bool forward, _xy_ at, _xy_* point) {
+    return segments.neighbour(second ? b : a, forward, at, point);
+  });
+}
+
+// Only segments on parallel lines can overlap: ch_SegmentsCross gives more
+// than one contact only for two segments on one line.
+bool parallelSegments(const ChRingCursor& c1, const ChRingCursor& c2) {
+  namespace exact = chart::model::exact;
+  const exact::Wide x1 = exact::diff(c1.end->x, c1.start->x), y1 = exact::diff(c1.end->y, c1.start->y);
+  const exact::Wide x2 = exact::diff(c2.end->x, c2.start->x), y2 = exact::diff(c2.end->y, c2.start->y);
+  return x1 * y2 == y1 * x2;
 }
 
 void markRingElement(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t flag, _xy_ point) {
@@ -365,8 +377,9 @@ bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32
 int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2, const auto& contactOf) {
-    const int code = contactOf();
+  forEachSelfPair(topology, index, kind, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
+    ChRingCursor c1 = segments.cursor(a), c2 = segments.cursor(b);
+    const int code = selfContact(segments, a, b, c1, c2);
     const _xy_ contact = ch_LastContactPoint;
     bool crossing = code == CH_CONTACT_CROSS;
     if (code == CH_CONTACT_OVERLAP) markRingElement(topology, index, kind, kChElemOverlapping, contact);
@@ -383,8 +396,10 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
 int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2, const auto&) {
-    if (!segmentsOverlap(c1, c2)) return PairVerdict::Continue;
+  forEachSelfPair(topology, index, kind, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
+    const ChRingCursor& c1 = segments.cursor(a);
+    const ChRingCursor& c2 = segments.cursor(b);
+    if (!parallelSegments(c1, c2) || !segmentsOverlap(c1, c2)) return PairVerdict::Continue;
     markRingElement(topology, index, kind, kChElemOverlapping, ch_LastContactPoint);
     found = 1;
     return PairVerdict::Stop;

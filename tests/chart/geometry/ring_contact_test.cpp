@@ -85,6 +85,34 @@ int firstContact(TopologyBuilder& topo, std::int32_t e1, std::int32_t e2) {
   return CH_CONTACT_NONE;
 }
 
+// Two segments in a row that turn at their joint only touch there, however
+// sharp the turn and whether or not the joint is a node between two edges
+// (the self-crossing search relies on it).
+TEST(RingContact, SegmentsInARowTouchAtTheirJoint) {
+  const Points turns[] = {
+      {{0, 0}, {10, 0}, {10, 10}},     // left
+      {{0, 0}, {10, 0}, {10, -10}},    // right
+      {{0, 0}, {10, 0}, {0, 1}},       // a sharp spike back
+      {{0, 0}, {10, 0}, {-5, -1}},     // back past the start
+      {{3, 7}, {-2, 4}, {100, 5}},
+  };
+  for (const Points& turn : turns) {
+    TopologyBuilder topo;
+    const std::int32_t edge = topo.edge(turn);
+    ChRingCursor c1 = cursorAt(topo, edge, 0), c2 = cursorAt(topo, edge, 1);
+    EXPECT_EQ(ch_RingContact(&c1, &c2), CH_CONTACT_TOUCH) << turn[2].x << "," << turn[2].y;
+    EXPECT_EQ(ch_LastContactPoint, turn[1]);
+    // The same joint as the node between two edges of a line.
+    const std::int32_t first = topo.edge({turn[0], turn[1]}), second = topo.edge({turn[1], turn[2]});
+    const ChElementRef refs[] = {chMakeRef(first, kChKindEdge), chMakeRef(second, kChKindEdge)};
+    ChRingCursor l1, l2;
+    ASSERT_EQ(ch_RingCursorInit(&l1, topo.get(), 2, refs), 0);
+    l2 = l1;
+    ASSERT_EQ(ch_RingCursorNext(&l2), 0);
+    EXPECT_EQ(ch_RingContact(&l1, &l2), CH_CONTACT_TOUCH) << turn[2].x << "," << turn[2].y;
+  }
+}
+
 TEST(RingContact, SquaresTouchingAtACornerOrCrossing) {
   TopologyBuilder topo;
   const std::int32_t square = topo.edge(kSquare);
