@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,8 +74,10 @@ std::uint32_t findContinuing(_chart_* chart, const ChFeature* feature, const ChE
   ChFeatureTable* table = chart->featureTable;
   const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
   const std::int32_t capacity = std::max<std::int32_t>(table->liveCount, 1);
-  md::ScratchArray<std::uint32_t> ownRows(topology, buffer ? 1 : capacity);
-  std::uint32_t* rows = buffer ? buffer : ownRows.data();
+  // Scratch room only when the caller gives none (the joins' search gives one).
+  std::optional<md::ScratchArray<std::uint32_t>> ownRows;
+  if (!buffer) ownRows.emplace(topology, capacity);
+  std::uint32_t* rows = buffer ? buffer : ownRows->data();
   if (!rows) return 0;
   const std::int32_t selfRow = ch_FeatureRow(table, feature);
   std::uint32_t found = 0;
