@@ -94,6 +94,10 @@ struct ConversionJob {
   std::array<std::int32_t, kRouterGridValues> routerGridDescriptor{};
   std::uint64_t zipReplaceCalls = 0;
   std::uint64_t zipReplaceBytes = 0;
+  // The threads the export writes its cells with (0: as many as the machine
+  // offers the builders). The package and the messages are the same with any
+  // number.
+  unsigned exportThreads = 0;
   // The package the export is building in its working folder (empty: none).
   // No one reads it before it is complete, so new members are appended to it
   // in place instead of the archive being rewritten for each.

@@ -219,8 +219,20 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
 int SaveLayerCells(ConversionJob& job, const char* packagePath, std::uint32_t sizeLimit, ToolHeap*, _chart_* chart,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority, int splitType,
                    std::string& catalogue, std::uint32_t options, bool router, _chart_* cellList) {
+  const LayerCellMembers written = WriteLayerCells(job, sizeLimit, chart, minScaleDefault, maxScaleDefault, priority,
+                                                   splitType, catalogue, options, router, cellList);
+  AddLayerCellMembers(job, packagePath, written);
+  return 1;
+}
+
+LayerCellMembers WriteLayerCells(ConversionJob& job, std::uint32_t sizeLimit, _chart_* chart,
+                                 std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
+                                 int splitType, std::string& catalogue, std::uint32_t options, bool router,
+                                 _chart_* cellList) {
   CellEntries entries;
-  const std::string name = chart && chart->name ? chart->name : "";
+  LayerCellMembers written;
+  written.chartName = chart && chart->name ? chart->name : "";
+  const std::string& name = written.chartName;
   bool open = chart != nullptr;
   if (chart && sizeLimit == kWholeChartLimit) {
     SaveCellChart(job, nullptr, chart, -1, minScaleDefault, maxScaleDefault, &entries);
@@ -238,13 +250,16 @@ int SaveLayerCells(ConversionJob& job, const char* packagePath, std::uint32_t si
   if (open) Load_CloseChart(chart);
   catalogue += "\n";
   ExportPhaseTimer timer(job, kPhaseLayerCells);
-  const std::vector<std::string> members =
-      WriteEntryMembers(job, entries, CellMemberMode(options, router), minScaleDefault, maxScaleDefault, priority,
-                        catalogue, options, 24);
-  if (!AddMembersToPackage(job, packagePath, members)) {
+  written.members = WriteEntryMembers(job, entries, CellMemberMode(options, router), minScaleDefault,
+                                      maxScaleDefault, priority, catalogue, options, 24);
+  return written;
+}
+
+void AddLayerCellMembers(ConversionJob& job, const char* packagePath, const LayerCellMembers& written) {
+  ExportPhaseTimer timer(job, kPhaseLayerCells);
+  if (!AddMembersToPackage(job, packagePath, written.members)) {
     SetExportErrorNumber(job, 25);
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
-               ConvFormat("cannot add %s to %s", fileNameOf(name).c_str(), packagePath));
+               ConvFormat("cannot add %s to %s", fileNameOf(written.chartName).c_str(), packagePath));
   }
-  return 1;
 }

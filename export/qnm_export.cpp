@@ -27,14 +27,17 @@
 #include "export/export_description.h"
 #include "export/export_texts.h"
 #include "export/graphic_styles.h"
+#include "export/layer_writer.h"
 #include "export/package_finishing.h"
 #include "export/record_orders.h"
 #include "export/router_writer.h"
 #include "export/town_search.h"
 #include "export/work_folder.h"
+#include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/parallel_jobs.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -166,6 +169,16 @@ class QnmExport {
   bool saveLayers();
   bool saveMultiLevelLayers();
   bool saveSingleLevelLayers();
+  struct PlannedLayer {
+    std::vector<std::int32_t> rows;
+    int category = 0, code = 0, level = 0, splitKind = 0, number = 0;
+    std::int32_t scamin = 0, scamax = 0, priority = 0;
+  };
+  LayerSave layerSave(const PlannedLayer& layer) const;
+  void layerTiming(const PlannedLayer& layer, std::int64_t before);
+  bool writeLayers(std::vector<PlannedLayer>& layers, bool multiLevel);
+  void writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_t first, std::size_t end, unsigned threads,
+                          bool multiLevel);
   void saveCellList();
   void saveAddresses();
   void cleanUp();
@@ -604,68 +617,150 @@ bool QnmExport::saveMultiLevelLayers() {
     const std::int32_t band = r.priority / 8000 * 8000;
     return band != 0 ? band : (r.objectClass == kBuildingClass ? 2 : 1);
   };
+  std::vector<PlannedLayer> layers;
   for (std::size_t first = 0; first < m_objects.size();) {
     const ExportObjectRecord& head = m_objects[first];
     const std::int32_t band = bandOf(head);
-    std::vector<std::int32_t> rows;
-    std::int32_t scamin = 0, scamax = 0x7FFFFFFF;
+    PlannedLayer layer;
+    layer.scamin = 0;
+    layer.scamax = 0x7FFFFFFF;
     std::size_t next = first;
     for (; next < m_objects.size(); ++next) {
       const ExportObjectRecord& r = m_objects[next];
       if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
           bandOf(r) != band)
         break;
-      ConvProgressStep(m_job);
-      rows.push_back(r.row);
-      scamin = std::max(scamin, r.scamin);
-      scamax = std::min(scamax, r.scamax);
+      layer.rows.push_back(r.row);
+      layer.scamin = std::max(layer.scamin, r.scamin);
+      layer.scamax = std::min(layer.scamax, r.scamax);
     }
     const int code = head.objectClass;
-    const int splitKind = code == kBuildingClass || isNameClass(code) ? 0 : 2;
-    const std::int64_t before = nowMs();
-    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
-                      m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, band, m_cellSize,
-                      splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
-    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
-    const std::int64_t now = nowMs();
-    ConvPrint(m_job, ConvFormat("TP Saving layer %d-%d-%d-%d-%d-%d-%d: %d ms", static_cast<int>(rows.size()),
-                                head.category, code, head.level, scamin, scamax, band, static_cast<int>(now - before))
-                         .c_str());
-    m_lastTiming = now;
+    layer.category = head.category;
+    layer.code = code;
+    layer.level = head.level;
+    layer.priority = band;
+    layer.splitKind = code == kBuildingClass || isNameClass(code) ? 0 : 2;
+    layer.number = layerNumber++;
+    layers.push_back(std::move(layer));
     first = next;
   }
-  return true;
+  return writeLayers(layers, true);
 }
 
 bool QnmExport::saveSingleLevelLayers() {
   int layerNumber = 1;
+  std::vector<PlannedLayer> layers;
   for (std::size_t first = 0; first < m_objects.size();) {
     const ExportObjectRecord& head = m_objects[first];
-    std::vector<std::int32_t> rows;
+    PlannedLayer layer;
     std::size_t next = first;
     for (; next < m_objects.size(); ++next) {
       const ExportObjectRecord& r = m_objects[next];
       if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
           r.priority != head.priority || r.scamin != head.scamin || r.scamax != head.scamax)
         break;
-      ConvProgressStep(m_job);
-      rows.push_back(r.row);
+      layer.rows.push_back(r.row);
     }
     const auto at = std::find(m_levels.begin(), m_levels.end(), static_cast<std::int32_t>(head.level));
-    std::int32_t scamin = head.scamin, scamax = head.scamax;
-    if (scamin == 0 && at != m_levels.end() && at != m_levels.begin())
-      scamin = GraphDict_GetLevelScale(m_graph, head.level);
-    if (scamax == 0 && at != m_levels.end() && at + 1 != m_levels.end())
-      scamax = GraphDict_GetLevelScale(m_graph, *(at + 1));
+    layer.scamin = head.scamin;
+    layer.scamax = head.scamax;
+    if (layer.scamin == 0 && at != m_levels.end() && at != m_levels.begin())
+      layer.scamin = GraphDict_GetLevelScale(m_graph, head.level);
+    if (layer.scamax == 0 && at != m_levels.end() && at + 1 != m_levels.end())
+      layer.scamax = GraphDict_GetLevelScale(m_graph, *(at + 1));
     const int code = head.objectClass;
-    const int splitKind = code == kRoadClass ? 2 : code == kBuildingClass || isNameClass(code) ? 0 : 1;
-    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
-                      m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, head.priority, m_cellSize,
-                      splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
-    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
+    layer.category = head.category;
+    layer.code = code;
+    layer.level = head.level;
+    layer.priority = head.priority;
+    layer.splitKind = code == kRoadClass ? 2 : code == kBuildingClass || isNameClass(code) ? 0 : 1;
+    layer.number = layerNumber++;
+    layers.push_back(std::move(layer));
     first = next;
   }
+  return writeLayers(layers, false);
+}
+
+LayerSave QnmExport::layerSave(const PlannedLayer& layer) const {
+  return LayerSave(m_output.c_str(), static_cast<std::int32_t>(layer.rows.size()), layer.rows.data(),
+                   m_workFolder.c_str(), layer.category, layer.code, layer.level, layer.scamin, layer.scamax,
+                   layer.priority, m_cellSize, layer.splitKind, m_flags, m_categories.get(), layer.number,
+                   m_cellList);
+}
+
+void QnmExport::layerTiming(const PlannedLayer& layer, std::int64_t before) {
+  const std::int64_t now = nowMs();
+  ConvPrint(m_job, ConvFormat("TP Saving layer %d-%d-%d-%d-%d-%d-%d: %d ms", static_cast<int>(layer.rows.size()),
+                              layer.category, layer.code, layer.level, layer.scamin, layer.scamax, layer.priority,
+                              static_cast<int>(now - before))
+                       .c_str());
+  m_lastTiming = now;
+}
+
+// The layers one after another through the export step, as the step is
+// given; the build's own step in its parts on several threads, each run of
+// layers between two building layers at once (a building layer reads the
+// source chart while its cells are written).
+bool QnmExport::writeLayers(std::vector<PlannedLayer>& layers, bool multiLevel) {
+  const unsigned threads = ExportWorkerThreads(m_job);
+  const bool inParts =
+      threads > 1 && m_steps.saveLayer == &SaveLayer && !(m_flags & export_options::kSwap) && m_cellList == nullptr;
+  for (std::size_t first = 0; first < layers.size();) {
+    std::size_t end = first;
+    while (inParts && end < layers.size() && layerSave(layers[end]).kind() != LayerSave::Kind::kBuildings) ++end;
+    if (end > first) {
+      writeLayersInParts(layers, first, end, threads, multiLevel);
+      first = end;
+      continue;
+    }
+    const PlannedLayer& layer = layers[first++];
+    for (std::size_t k = 0; k < layer.rows.size(); ++k) ConvProgressStep(m_job);
+    const std::int64_t before = nowMs();
+    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(layer.rows.size()),
+                      layer.rows.data(), m_workFolder.c_str(), layer.category, layer.code, layer.level, layer.scamin,
+                      layer.scamax, layer.priority, m_cellSize, layer.splitKind, m_catalogue, m_flags,
+                      m_categories.get(), layer.number, m_cellList);
+    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
+    if (multiLevel) layerTiming(layer, before);
+  }
   return true;
+}
+
+// Each layer's cell is copied out of the source one layer at a time, cut and
+// converted on any thread, reporting to a job of its own, and handed over in
+// layer order: its progress steps, what it reported, its members and its
+// catalogue lines. A few layers at most wait for their turn, each holding
+// its cells.
+void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_t first, std::size_t end,
+                                   unsigned threads, bool multiLevel) {
+  const std::size_t count = end - first;
+  std::vector<std::unique_ptr<WorkerJob>> workers;
+  std::vector<LayerSave> saves;
+  workers.reserve(count);
+  saves.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    workers.push_back(std::make_unique<WorkerJob>(m_job));
+    saves.push_back(layerSave(layers[first + i]));
+  }
+  std::vector<char> begun(count, 0);
+  std::vector<std::int64_t> started(count, 0);
+  ParallelJobs_RunInOrder(
+      count, threads, threads,
+      [&](std::size_t i) {
+        started[i] = nowMs();
+        if (saves[i].kind() == LayerSave::Kind::kCells) begun[i] = saves[i].begin(workers[i]->job(), m_chart) != 0;
+      },
+      [&](std::size_t i) {
+        if (begun[i]) saves[i].write(workers[i]->job());
+      },
+      [&](std::size_t i) {
+        const PlannedLayer& layer = layers[first + i];
+        for (std::size_t k = 0; k < layer.rows.size(); ++k) ConvProgressStep(m_job);
+        workers[i]->replay(m_job);
+        workers[i].reset();
+        if (begun[i]) saves[i].end(m_job, m_catalogue);
+        if (multiLevel) layerTiming(layer, started[i]);
+      });
 }
 
 bool QnmExport::saveLayers() {

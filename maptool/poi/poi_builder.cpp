@@ -20,7 +20,7 @@
 #include "kwlib/maptool/file_listing.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/packed/scramble.h"
-#include "maptool/search/parallel_jobs.h"
+#include "platform/win/parallel_jobs.h"
 #include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_writer.h"

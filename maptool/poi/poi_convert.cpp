@@ -14,7 +14,7 @@
 #include "kwlib/resources/res_catalog.h"
 #include "kwlib/text/letter_tables.h"
 #include "maptool/search/search_alphabet.h"
-#include "maptool/search/parallel_jobs.h"
+#include "platform/win/parallel_jobs.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_writer.h"
 #include "platform/bytes/byte_io.h"

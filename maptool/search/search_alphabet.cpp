@@ -5,7 +5,7 @@
 #include "kwlib/maptool/text/codepage.h"
 #include "kwlib/maptool/text/letter_tables.h"
 #include "kwlib/text/text.h"
-#include "maptool/search/parallel_jobs.h"
+#include "platform/win/parallel_jobs.h"
 
 std::u16string SearchText_Wide(std::uint32_t codePage, const std::string& text) {
   std::u16string wide(text.size() + 1, u'\0');

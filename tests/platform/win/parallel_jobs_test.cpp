@@ -1,12 +1,20 @@
 // The job runner of the builders' parallel steps: every job once, whatever
-// the threads, and a job's exception reaches the caller.
+// the threads, and a job's exception reaches the caller; the ordered form
+// hands results over on the caller's thread in job order, prepares one job
+// at a time in order, keeps no more than it was allowed ahead and stops at
+// the first failure in job order.
 
-#include "maptool/search/parallel_jobs.h"
+#include "platform/win/parallel_jobs.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +40,82 @@ TEST(ParallelJobs, AJobsExceptionReachesTheCallerAfterAllThreadsEnd) {
                  std::bad_alloc)
         << threads;
     EXPECT_LE(started.load(), 100);
+  }
+}
+
+TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
+  for (unsigned threads : {1u, 2u, 4u}) {
+    for (std::size_t ahead : {std::size_t(1), std::size_t(3), std::size_t(8)}) {
+      constexpr std::size_t kCount = 200;
+      std::vector<int> results(kCount, -1), handed, prepared;
+      std::atomic<int> preparing{0}, overlapping{0};
+      std::atomic<std::size_t> started{0}, handedCount{0};
+      std::size_t mostAhead = 0;
+      std::mutex mostLock;
+      const std::thread::id caller = std::this_thread::get_id();
+      bool elsewhere = false;
+      ParallelJobs_RunInOrder(
+          kCount, threads, ahead,
+          [&](std::size_t i) {
+            if (++preparing > 1) ++overlapping;
+            prepared.push_back(static_cast<int>(i));
+            --preparing;
+          },
+          [&](std::size_t i) {
+            const std::size_t running = ++started - handedCount.load();
+            {
+              const std::lock_guard<std::mutex> guard(mostLock);
+              mostAhead = std::max(mostAhead, running);
+            }
+            // Later jobs finish first now and then.
+            if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            results[i] = static_cast<int>(i * 3);
+          },
+          [&](std::size_t i) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            EXPECT_EQ(results[i], static_cast<int>(i * 3));
+            handed.push_back(static_cast<int>(i));
+            ++handedCount;
+          });
+      std::vector<int> order(kCount);
+      for (std::size_t i = 0; i < kCount; ++i) order[i] = static_cast<int>(i);
+      EXPECT_EQ(handed, order) << threads << " threads";
+      EXPECT_EQ(prepared, order) << threads << " threads";
+      EXPECT_EQ(overlapping.load(), 0);
+      EXPECT_FALSE(elsewhere);
+      EXPECT_LE(mostAhead, threads == 1 ? 1 : ahead) << threads << " threads, " << ahead << " ahead";
+    }
+  }
+}
+
+TEST(ParallelJobsInOrder, TheFirstFailureInJobOrderEndsTheRunAsASerialLoopWould) {
+  enum Where { kPrepare, kJob, kHandOver };
+  for (unsigned threads : {1u, 4u}) {
+    for (Where where : {kPrepare, kJob, kHandOver}) {
+      std::vector<std::size_t> handed;
+      const auto failAt = [&](Where here, std::size_t i) {
+        // Job 40 fails where asked; a later job fails at once in its job, so
+        // with threads it often fails first in time.
+        if ((here == where && i == 40) || (here == kJob && i == 41)) throw std::runtime_error(std::to_string(i));
+      };
+      try {
+        ParallelJobs_RunInOrder(
+            100, threads, 4, [&](std::size_t i) { failAt(kPrepare, i); },
+            [&](std::size_t i) {
+              if (i < 41) std::this_thread::sleep_for(std::chrono::microseconds(100));
+              failAt(kJob, i);
+            },
+            [&](std::size_t i) {
+              failAt(kHandOver, i);
+              handed.push_back(i);
+            });
+        ADD_FAILURE() << "no failure";
+      } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "40") << threads << " threads, place " << where;
+      }
+      ASSERT_EQ(handed.size(), 40u) << threads << " threads, place " << where;
+      EXPECT_EQ(handed.back(), 39u);
+    }
   }
 }
 
