@@ -98,6 +98,10 @@ struct ConversionJob {
   // offers the builders). The package and the messages are the same with any
   // number.
   unsigned exportThreads = 0;
+  // A worker's job keeps what must happen on the export's thread in the
+  // serial order (adding members to the package): it is run there later, at
+  // its place among what the worker reported. Empty: it runs at once.
+  std::function<void(std::function<void(ConversionJob&)> step)> exportThreadStep;
   // The package the export is building in its working folder (empty: none).
   // No one reads it before it is complete, so new members are appended to it
   // in place instead of the archive being rewritten for each.

@@ -14,6 +14,7 @@
 #include "export/area_repair.h"
 #include "export/cell_member.h"
 #include "export/cell_zones.h"
+#include "export/worker_job.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
@@ -256,10 +257,12 @@ LayerCellMembers WriteLayerCells(ConversionJob& job, std::uint32_t sizeLimit, _c
 }
 
 void AddLayerCellMembers(ConversionJob& job, const char* packagePath, const LayerCellMembers& written) {
-  ExportPhaseTimer timer(job, kPhaseLayerCells);
-  if (!AddMembersToPackage(job, packagePath, written.members)) {
-    SetExportErrorNumber(job, 25);
-    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
-               ConvFormat("cannot add %s to %s", fileNameOf(written.chartName).c_str(), packagePath));
-  }
+  OnExportThread(job, [package = std::string(packagePath ? packagePath : ""), written](ConversionJob& exportJob) {
+    ExportPhaseTimer timer(exportJob, kPhaseLayerCells);
+    if (!AddMembersToPackage(exportJob, package.c_str(), written.members)) {
+      SetExportErrorNumber(exportJob, 25);
+      ConvReport(exportJob, ConvSeverity::kFatal, ConvCode::kCannotCreate,
+                 ConvFormat("cannot add %s to %s", fileNameOf(written.chartName).c_str(), package.c_str()));
+    }
+  });
 }

@@ -126,6 +126,8 @@ int LayerSave::begin(ConversionJob& job, _chart_* source) {
   return m_cell ? 1 : 0;
 }
 
+std::uint32_t LayerSave::cellSize() const { return m_cell ? EstimateChartSize(m_cell) : 0; }
+
 void LayerSave::write(ConversionJob& job) {
   ExportPhaseTimer timer(job, kPhaseSaveLayerCells);
   _chart_* cell = m_cell;

@@ -58,6 +58,9 @@ class LayerSave {
   void write(ConversionJob& job);
   // SaveLayer's result.
   int end(ConversionJob& job, std::string& catalogue);
+  // The estimated size of the copied cell chart between begin and write (0
+  // outside), for bounding what layers written at once hold.
+  std::uint32_t cellSize() const;
   // end's two steps; swap mode reopens the source between them.
   void addMembers(ConversionJob& job);
   int appendLines(std::string& catalogue);

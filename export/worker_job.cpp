@@ -1,5 +1,6 @@
 #include "export/worker_job.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "convert/conv_callbacks.h"
@@ -42,6 +43,7 @@ WorkerJob::WorkerJob(const ConversionJob& exportJob) : m_failingStepAtStart(expo
     add(Kind::kProgressEnd);
     return 1;
   };
+  m_job.exportThreadStep = [this](std::function<void(ConversionJob&)> step) { later(std::move(step)); };
 }
 
 WorkerJob::Event& WorkerJob::add(Kind kind) {
@@ -88,9 +90,22 @@ void WorkerJob::replay(ConversionJob& exportJob) {
   if (!m_job.failNextSingleCellWorkChart) exportJob.failNextSingleCellWorkChart = false;
 }
 
+void OnExportThread(ConversionJob& job, std::function<void(ConversionJob&)> step) {
+  if (job.exportThreadStep) {
+    job.exportThreadStep(std::move(step));
+  } else {
+    step(job);
+  }
+}
+
 unsigned ExportWorkerThreads(const ConversionJob& job) {
   if (job.failingExportStep != ExportFaultStep::kNone || job.failNextCatalogueAdd ||
       job.failNextSingleCellWorkChart || jChartMem_FailuresArmed())
     return 1;
-  return job.exportThreads != 0 ? job.exportThreads : ParallelJobs_Threads();
+  if (job.exportThreads != 0) return job.exportThreads;
+  // Two: each thread's allocator keeps the memory of the cells it worked
+  // on, so every further thread adds about a big layer's working memory to
+  // the peak, for little time (the router is the longest job and has a
+  // thread to itself).
+  return std::min(2u, ParallelJobs_Threads());
 }

@@ -48,7 +48,11 @@ class WorkerJob {
   ExportFaultStep m_failingStepAtStart;
 };
 
+// Runs the step at once, or, in a worker's job, on the export's thread at
+// its place in the serial order (with the export's job).
+void OnExportThread(ConversionJob& job, std::function<void(ConversionJob&)> step);
+
 // The threads the export writes cells with: the job's exportThreads, else
-// the machine's share; one while a test provokes a failure, which only the
-// serial order tells where to fall.
+// two when the machine has them; one while a test provokes a failure, which
+// only the serial order tells where to fall.
 unsigned ExportWorkerThreads(const ConversionJob& job);

@@ -176,3 +176,29 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
   for (std::thread& worker : workers) worker.join();
   if (failure) std::rethrow_exception(failure);
 }
+
+// A bound on what the jobs running at once may hold: a job takes its share
+// before it starts and gives it back when done; it waits while the others
+// hold too much, but never when nothing else is held, so every job runs.
+class ParallelJobs_Budget {
+ public:
+  explicit ParallelJobs_Budget(std::size_t limit) : m_limit(limit) {}
+  void take(std::size_t share) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_freed.wait(guard, [&] { return m_held == 0 || m_held + share <= m_limit; });
+    m_held += share;
+  }
+  void giveBack(std::size_t share) {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      m_held -= std::min(share, m_held);
+    }
+    m_freed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_freed;
+  std::size_t m_limit;
+  std::size_t m_held = 0;
+};

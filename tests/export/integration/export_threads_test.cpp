@@ -117,30 +117,41 @@ TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
   EXPECT_EQ(four.heard, one.heard);
   EXPECT_TRUE(samePackages(folder / "one" / "sample.qnm", folder / "four" / "sample.qnm"));
 
-  // A cell member that cannot be written (a folder stands in its place in
-  // the working folder): the same failure, reported at the same place, and
-  // the same outcome with any number of threads.
+  // A file that cannot be written (a folder stands in its place in the
+  // working folder): a layer's cell member, the router's, a route index. The
+  // same failure, reported at the same place, and the same
+  // outcome with any number of threads.
   std::vector<std::string> cells;
   for (const auto& member : zipmembers::readArchive((folder / "one" / "sample.qnm").string()))
     if (member.name.size() > 6 && std::isdigit(static_cast<unsigned char>(member.name[0])) &&
         member.name.find("BUILDS") == std::string::npos)
       cells.push_back(member.name);
   ASSERT_GT(cells.size(), 10u);
-  const std::string blocked = cells[cells.size() / 2];
-  HeardExport blockedRuns[2];
-  for (int k = 0; k < 2; ++k) {
-    // The same paths in both runs: the messages name them.
-    const fs::path package = folder / "blocked" / "sample.qnm";
-    fs::remove_all(package.parent_path());
-    fs::create_directories(package.string() + ".wrk/" + blocked);
-    blockedRuns[k] = exportSample(package, k == 0 ? 1 : 4);
+  const struct {
+    std::string blocked;  // relative to the package's folder
+    const char* told;
+  } cases[] = {
+      {"sample.qnm.wrk/" + cells[cells.size() / 2], "cannot save"},
+      {"sample.qnm.wrk/InfRouter.qnm", "cannot save"},
+      {"sample.qnm.wrk/sample.nxi", "cannot save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    HeardExport runs[2];
+    for (int k = 0; k < 2; ++k) {
+      // The same paths in both runs: the messages name them.
+      const fs::path package = folder / "blocked" / "sample.qnm";
+      fs::remove_all(package.parent_path());
+      fs::create_directories(package.parent_path() / c.blocked);
+      runs[k] = exportSample(package, k == 0 ? 1 : 4);
+    }
+    EXPECT_EQ(runs[0].result, 0);
+    EXPECT_EQ(runs[1].result, 0);
+    bool told = false;
+    for (const std::string& line : runs[0].heard) told = told || line.find(c.told) != std::string::npos;
+    EXPECT_TRUE(told) << ::testing::PrintToString(runs[0].heard);
+    EXPECT_EQ(runs[1].heard, runs[0].heard);
   }
-  EXPECT_EQ(blockedRuns[0].result, 0);
-  EXPECT_EQ(blockedRuns[1].result, 0);
-  bool named = false;
-  for (const std::string& line : blockedRuns[0].heard) named = named || line.find("cannot save") != std::string::npos;
-  EXPECT_TRUE(named) << blocked << ::testing::PrintToString(blockedRuns[0].heard);
-  EXPECT_EQ(blockedRuns[1].heard, blockedRuns[0].heard);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // the threads, and a job's exception reaches the caller; the ordered form
 // hands results over on the caller's thread in job order, prepares one job
 // at a time in order, keeps no more than it was allowed ahead and stops at
-// the first failure in job order.
+// the first failure in job order; the budget bounds what running jobs hold.
 
 #include "platform/win/parallel_jobs.h"
 
@@ -117,6 +117,33 @@ TEST(ParallelJobsInOrder, TheFirstFailureInJobOrderEndsTheRunAsASerialLoopWould)
       EXPECT_EQ(handed.back(), 39u);
     }
   }
+}
+
+TEST(ParallelJobsBudget, JobsHoldNoMoreThanTheLimitTogetherAndABigOneRunsAlone) {
+  ParallelJobs_Budget budget(10);
+  std::mutex lock;
+  std::size_t held = 0, most = 0, bigBeside = 0;
+  // Shares 1..6, and every tenth job bigger than the limit.
+  const auto shareOf = [](std::size_t i) -> std::size_t { return i % 10 == 9 ? 25 : i % 6 + 1; };
+  ParallelJobs_Run(200, 4, [&](std::size_t i) {
+    const std::size_t share = shareOf(i);
+    budget.take(share);
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      if (share > 10 && held != 0) ++bigBeside;
+      held += share;
+      if (share <= 10) most = std::max(most, held);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      held -= share;
+    }
+    budget.giveBack(share);
+  });
+  EXPECT_LE(most, 10u);
+  EXPECT_EQ(bigBeside, 0u);
+  EXPECT_EQ(held, 0u);
 }
 
 }  // namespace
