@@ -12,7 +12,9 @@
 
 #include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
+#include "convert/export_state.h"
 #include "export/qnm_export.h"
+#include "export/runtime/chart_memory.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
 #include "tests/export/runtime/zip_member_fixture.h"
@@ -37,7 +39,15 @@ struct HeardExport {
   std::vector<std::string> heard;
 };
 
-HeardExport exportSample(const fs::path& package, unsigned threads) {
+// A failure a test provokes, armed just before the export.
+struct Provoked {
+  ExportFaultStep step = ExportFaultStep::kNone;
+  int allocationsPassed = -1;  // the run-time writer's allocations served before one fails; -1: none fails
+  int cellSize = 262144;       // smaller: layers are cut into zones
+};
+
+HeardExport exportSample(const fs::path& package, unsigned threads, std::uint32_t flags = kThreadsBatchFlags,
+                         Provoked provoked = {}) {
   HeardExport run;
   ConversionJob job;
   job.exportThreads = threads;
@@ -83,9 +93,12 @@ HeardExport exportSample(const fs::path& package, unsigned threads) {
   char message[DICT_ERROR_TEXT_SIZE] = "";
   GraphDict_t* library = GraphDict_Open((bin + "/GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
   DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), message);
+  job.failingExportStep = provoked.step;
+  if (provoked.allocationsPassed >= 0) jChartMem_FailRequests(provoked.allocationsPassed, 1);
   if (library && rules)
-    run.result = SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr,
-                         kThreadsGridInfRouter, kThreadsBatchFlags);
+    run.result = SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, provoked.cellSize, nullptr,
+                         kThreadsGridInfRouter, flags);
+  jChartMem_FailRequests(0, 0);
   if (rules) Dict_FreeTree(rules);
   if (library) GraphDict_Close(library);
   if (chart) Load_CloseChart(chart);
@@ -110,12 +123,17 @@ class ExportThreads : public export_kit::ExportKit {
 };
 
 TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
-  const HeardExport one = exportSample(folder / "one" / "sample.qnm", 1);
-  const HeardExport four = exportSample(folder / "four" / "sample.qnm", 4);
-  ASSERT_EQ(one.result, 1) << ::testing::PrintToString(one.heard);
-  EXPECT_EQ(four.result, 1);
-  EXPECT_EQ(four.heard, one.heard);
-  EXPECT_TRUE(samePackages(folder / "one" / "sample.qnm", folder / "four" / "sample.qnm"));
+  // The multi-level export (layers grouped by priority band, each timed),
+  // and the batch export, whose package names the cells below.
+  for (const std::uint32_t flags : {kThreadsBatchFlags | 0x400u, kThreadsBatchFlags}) {
+    SCOPED_TRACE(flags);
+    const HeardExport one = exportSample(folder / "one" / "sample.qnm", 1, flags);
+    const HeardExport four = exportSample(folder / "four" / "sample.qnm", 4, flags);
+    ASSERT_EQ(one.result, 1) << ::testing::PrintToString(one.heard);
+    EXPECT_EQ(four.result, 1);
+    EXPECT_EQ(four.heard, one.heard);
+    EXPECT_TRUE(samePackages(folder / "one" / "sample.qnm", folder / "four" / "sample.qnm"));
+  }
 
   // A file that cannot be written (a folder stands in its place in the
   // working folder): a layer's cell member, the router's, a route index. The
@@ -150,6 +168,24 @@ TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
     bool told = false;
     for (const std::string& line : runs[0].heard) told = told || line.find(c.told) != std::string::npos;
     EXPECT_TRUE(told) << ::testing::PrintToString(runs[0].heard);
+    EXPECT_EQ(runs[1].heard, runs[0].heard);
+  }
+
+  // A failure a test provokes in a step the workers run (a zone that cannot
+  // be cut, an allocation of the run-time writer) falls where it falls in
+  // the serial run, whatever the threads asked for.
+  const Provoked provoked[] = {{ExportFaultStep::kZoneExtraction, -1, 16384}, {ExportFaultStep::kNone, 500}};
+  for (const Provoked& p : provoked) {
+    SCOPED_TRACE(p.allocationsPassed);
+    HeardExport runs[2];
+    for (int k = 0; k < 2; ++k) {
+      const fs::path package = folder / "provoked" / "sample.qnm";
+      fs::remove_all(package.parent_path());
+      fs::create_directories(package.parent_path());
+      runs[k] = exportSample(package, k == 0 ? 1 : 4, kThreadsBatchFlags, p);
+    }
+    EXPECT_EQ(runs[0].result, 0);
+    EXPECT_EQ(runs[1].result, runs[0].result);
     EXPECT_EQ(runs[1].heard, runs[0].heard);
   }
 }
