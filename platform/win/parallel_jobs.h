@@ -131,6 +131,10 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
       run(i, guard);
     }
   };
+  // Job 0 is the caller's: its thread's allocator already holds what the
+  // caller freed before, so the first (often the biggest) job costs the
+  // least memory there, and which thread runs it does not depend on timing.
+  next = 1;
   std::vector<std::thread> workers;
   const std::size_t wanted = std::min<std::size_t>(threads, count);
   workers.reserve(wanted);
@@ -144,6 +148,7 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
   std::exception_ptr failure;
   {
     std::unique_lock<std::mutex> guard(lock);
+    run(0, guard);
     while (handed < count) {
       if (done[handed]) {
         const std::size_t i = handed;

@@ -53,7 +53,7 @@ TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
       std::size_t mostAhead = 0;
       std::mutex mostLock;
       const std::thread::id caller = std::this_thread::get_id();
-      bool elsewhere = false;
+      bool elsewhere = false, firstOnCaller = false;
       ParallelJobs_RunInOrder(
           kCount, threads, ahead,
           [&](std::size_t i) {
@@ -62,6 +62,7 @@ TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
             --preparing;
           },
           [&](std::size_t i) {
+            if (i == 0) firstOnCaller = std::this_thread::get_id() == caller;
             const std::size_t running = ++started - handedCount.load();
             {
               const std::lock_guard<std::mutex> guard(mostLock);
@@ -83,6 +84,8 @@ TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
       EXPECT_EQ(prepared, order) << threads << " threads";
       EXPECT_EQ(overlapping.load(), 0);
       EXPECT_FALSE(elsewhere);
+      // The first job is the caller's, whatever the timing.
+      EXPECT_TRUE(firstOnCaller);
       EXPECT_LE(mostAhead, threads == 1 ? 1 : ahead) << threads << " threads, " << ahead << " ahead";
     }
   }
