@@ -16,12 +16,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "convert/conversion_message.h"
 
 struct _chart_;
 struct ExportSteps;
+namespace kwlib {
+class ZipAppendWriter;
+}
 
 inline constexpr int kExportPhaseCount = 11;
 // Values of a router grid descriptor: columns, rows and the extent.
@@ -103,9 +107,15 @@ struct ConversionJob {
   // its place among what the worker reported. Empty: it runs at once.
   std::function<void(std::function<void(ConversionJob&)> step)> exportThreadStep;
   // The package the export is building in its working folder (empty: none).
-  // No one reads it before it is complete, so new members are appended to it
-  // in place instead of the archive being rewritten for each.
+  // New members are appended to it in place instead of the archive being
+  // rewritten for each: its writer (made at the first member) deflates them
+  // on stagedPackageThreads threads (-1: two, or one on a one-core machine;
+  // 0: on the thread that adds them) while the export goes on, and writes them in the
+  // order they came. A step that reads the package flushes it first
+  // (FlushStagedPackage, export/runtime/zip_members.h).
   std::string stagedPackage;
+  std::shared_ptr<kwlib::ZipAppendWriter> stagedPackageWriter;
+  int stagedPackageThreads = -1;
 
   // What tests provoke: the export step that fails next (kNone: none), a
   // failing next catalogue line and single-cell working chart, a narrower

@@ -31,6 +31,9 @@ void removeLoose(const std::string& path) {
 void addSearchFile(ConversionJob& job, const std::string& packagePath, int (*build)(const char*, std::string*),
                    const char* extension, int buildError, int addError, const char* addMessage) {
   std::string message;
+  // The search data is read from the package: every member handed to it
+  // must be in it (a write failure is told when the package is finished).
+  FlushStagedPackage(job);
   const int result = build(packagePath.c_str(), &message);
   if (!message.empty()) {
     if (result == 1) {

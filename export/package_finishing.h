@@ -10,6 +10,9 @@ struct ConversionJob;
 
 inline constexpr int kErrorAddAddressFile = 44;
 inline constexpr int kErrorAddressFile = 45;
+// A member the package could not take (as a layer's cells that cannot be
+// added): also a member whose writing failed after its step went on.
+inline constexpr int kErrorPackageMember = 25;
 
 // Adds the file to the package and deletes it; otherwise "*** cannot add %s
 // to %s" (file, package) with the error number, and the file stays.

@@ -34,6 +34,7 @@
 #include "export/package_finishing.h"
 #include "export/record_orders.h"
 #include "export/router_writer.h"
+#include "export/runtime/zip_members.h"
 #include "export/town_search.h"
 #include "export/work_folder.h"
 #include "export/worker_job.h"
@@ -198,6 +199,7 @@ class QnmExport {
   void saveCellList();
   void saveAddresses();
   void cleanUp();
+  void finishStagedPackage();
   bool settlePackage(bool complete);
   int saveRouter();
 
@@ -1043,11 +1045,15 @@ int QnmExport::run() {
   // However the run ends, later archive writes are not into its package.
   struct ForgetStagedPackage {
     ConversionJob& job;
-    ~ForgetStagedPackage() { job.stagedPackage.clear(); }
+    ~ForgetStagedPackage() {
+      job.stagedPackageWriter.reset();
+      job.stagedPackage.clear();
+    }
   } forgetStagedPackage{m_job};
   ResetExportState(m_job);
   m_start = m_lastTiming = nowMs();
   const int written = body();
+  if (m_staged) finishStagedPackage();
   int result = 0;
   if (written == 1 || m_swapFailed) {
     if (ExportErrorNumber(m_job) != 0) {
@@ -1065,6 +1071,17 @@ int QnmExport::run() {
   m_categories.reset();
   if (m_heap) Tool_HeapDestroy(m_heap);
   return result;
+}
+
+// Every member handed to the package is written before the package is
+// judged; one that could not be (a full disk) fails the export as a member
+// that cannot be added does.
+void QnmExport::finishStagedPackage() {
+  std::string failure;
+  if (FinishStagedPackage(m_job, &failure)) return;
+  SetExportErrorNumber(m_job, kErrorPackageMember);
+  ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
+             ConvFormat("cannot add to %s: %s", m_output.c_str(), failure.c_str()));
 }
 
 // The kept router charts go beside the output; a complete package replaces

@@ -337,6 +337,10 @@ int buildAndWrite(AppContext& context, const char* packagePath, std::string* wri
 int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
   std::string ndxPath;
   int result = kRouterNdxNoMemory;
+  // The catalogue and the router cell are read back from the package: every
+  // member handed to it must be in it (a write failure is told when the
+  // package is finished).
+  FlushStagedPackage(job);
   try {
     AppContext context;
     result = buildAndWrite(context, packagePath ? packagePath : "", &ndxPath);

@@ -2,15 +2,18 @@
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include <system_error>
 
 #include "convert/conversion_job.h"
+#include "kwlib/container/zip_append_writer.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "kwlib/files/member_name.h"
 #include "kwlib/files/os_path.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace fs = std::filesystem;
 
@@ -50,30 +53,45 @@ void tallyArchiveWrite(ConversionJob& job, const fs::path& archive) {
   job.zipReplaceBytes += fileBytes(archive);
 }
 
-// True when the archive is the export's working copy and none of the files
-// names a member it already holds: then they can be appended in place.
-bool appendsToStagedPackage(const ConversionJob& job, const fs::path& archive, std::uint32_t count,
-                            const char* const* filePaths) {
-  const std::string& staged = job.stagedPackage;
-  std::error_code error;
-  if (staged.empty() || !fs::equivalent(archive, kwlib::detail::resolveExisting(staged.c_str()), error)) return false;
-  std::vector<std::string> members;
-  if (!kwlib::zipListMembers(archive.c_str(), &members)) return false;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (!filePaths[k]) return false;
-    for (const std::string& member : members)
-      if (kwlib::zipSameMemberName(member.c_str(), ZipMemberNameOf(filePaths[k]))) return false;
-  }
-  return true;
+// True when the path names the export's package in the making.
+bool isStagedPackage(const ConversionJob& job, const char* archivePath) {
+  if (job.stagedPackage.empty()) return false;
+  std::error_code error, stagedError;
+  const fs::path archive = fs::weakly_canonical(kwlib::detail::resolveForWrite(archivePath), error);
+  const fs::path staged = fs::weakly_canonical(kwlib::detail::resolveForWrite(job.stagedPackage), stagedError);
+  return !error && !stagedError && archive == staged;
 }
 
-int appendToStagedPackage(ConversionJob& job, const fs::path& archive, std::uint32_t count,
-                          const char* const* filePaths) {
-  std::uint64_t written = 0;
-  const bool added = kwlib::zipAppendMembers(archive.c_str(), count, filePaths, &written);
+kwlib::ZipAppendWriter& stagedWriter(ConversionJob& job) {
+  if (!job.stagedPackageWriter) {
+    // Deflating is about a third of what the export's own thread does:
+    // two threads keep up with it, more would only hold more memory.
+    const unsigned threads = job.stagedPackageThreads < 0 ? std::min(2u, ParallelJobs_Threads())
+                                                          : static_cast<unsigned>(job.stagedPackageThreads);
+    job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(job.stagedPackage, threads);
+  }
+  return *job.stagedPackageWriter;
+}
+
+// True when one of the files names a member the writer's archive holds or
+// will hold: such a call replaces members, which only a rewrite can.
+bool replacesMember(kwlib::ZipAppendWriter& writer, std::uint32_t count, const char* const* filePaths) {
+  for (std::uint32_t k = 0; k < count; ++k)
+    if (filePaths[k] && writer.holds(ZipMemberNameOf(filePaths[k]))) return true;
+  return false;
+}
+
+// A new package takes the files it can; later calls put in all of their
+// files or fail.
+int appendToStagedPackage(ConversionJob& job, kwlib::ZipAppendWriter& writer, const char* archivePath,
+                          std::uint32_t count, const char* const* filePaths) {
+  const fs::path existing = kwlib::detail::resolveExisting(archivePath);
+  std::error_code error;
+  const bool exists = !existing.empty() && fs::exists(existing, error);
   ++job.zipReplaceCalls;
-  job.zipReplaceBytes += written;
-  return added ? static_cast<int>(count) : 0;
+  const int handed = writer.add(count, filePaths, !exists);
+  if (!exists) return handed;
+  return handed == static_cast<int>(count) ? handed : 0;
 }
 
 }  // namespace
@@ -82,13 +100,33 @@ ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job) {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
+bool FlushStagedPackage(ConversionJob& job) {
+  if (!job.stagedPackageWriter) return true;
+  kwlib::ZipAppendWriter& writer = *job.stagedPackageWriter;
+  const std::uint64_t before = writer.bytesWritten();
+  const bool flushed = writer.flush();
+  job.zipReplaceBytes += writer.bytesWritten() - before;
+  return flushed;
+}
+
+bool FinishStagedPackage(ConversionJob& job, std::string* failure) {
+  const bool finished = FlushStagedPackage(job);
+  if (!finished && failure) *failure = kwlib::zipLastError();
+  job.stagedPackageWriter.reset();
+  return finished;
+}
+
 int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   if (archivePath == nullptr || (count > 0 && filePaths == nullptr)) return 0;
+  if (isStagedPackage(job, archivePath)) {
+    kwlib::ZipAppendWriter& writer = stagedWriter(job);
+    if (!replacesMember(writer, count, filePaths)) return appendToStagedPackage(job, writer, archivePath, count, filePaths);
+    // Replacing needs the whole archive as it stands: rewritten below.
+    if (!FlushStagedPackage(job)) return 0;
+  }
   const fs::path target = kwlib::detail::resolveExisting(archivePath);
   std::error_code error;
   if (!target.empty() && fs::exists(target, error)) {
-    if (appendsToStagedPackage(job, target, count, filePaths))
-      return appendToStagedPackage(job, target, count, filePaths);
     const bool replaced = kwlib::zipReplaceMembers(archivePath, count, filePaths);
     tallyArchiveWrite(job, target);
     return replaced ? static_cast<int>(count) : 0;

@@ -6,6 +6,7 @@
 // are the files' names without folders (kwlib/container/zip_rewrite.h).
 
 #include <cstdint>
+#include <string>
 
 struct ConversionJob;
 
@@ -22,8 +23,21 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 // archive is created when missing. The file count on success, 0 on failure
 // (the old archive then stays as it was); a new archive may hold fewer.
 // The export's package in the making (the job's staged package) takes new
-// members appended in place, and the call is counted in the job.
+// members through its writer: each file is opened before the call returns
+// (so it may be deleted then) and its member is read, deflated and written
+// while the export goes on; a file that cannot be opened fails the call, a
+// member that cannot be written fails FinishStagedPackage. The call is
+// counted in the job.
 int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths);
+// Waits until every member handed to the job's staged package is written
+// and writes the directory after them, so that a step can read the package
+// it is building. False, with zipLastError saying why, when a member could
+// not be written (FinishStagedPackage tells it again). True without a
+// staged package.
+bool FlushStagedPackage(ConversionJob& job);
+// Writes the rest of the staged package and lets its writer go. False when
+// a member could not be written, with the reason in *failure.
+bool FinishStagedPackage(ConversionJob& job, std::string* failure);
 
 // Calls of ZipReplaceFiles in the conversion job and the archive
 // bytes they wrote (a rewritten or new archive whole, an append from the old

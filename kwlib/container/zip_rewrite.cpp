@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kwlib/container/detail/zip_end_record.h"
+#include "kwlib/container/detail/zip_writing.h"
 #include "kwlib/files/member_name.h"
 #include "kwlib/files/os_path.h"
 #include "kwlib/files/std_file.h"
@@ -29,6 +30,8 @@ constexpr int kZipIgnoreCase = 2;
 constexpr std::uint64_t kZipMaxCopiedMember = 0x7FFFFFFF;
 constexpr std::size_t kZipCopyBytes = 1 << 20;
 
+using kwlib::detail::zipFail;
+
 struct UnzipHandle {
   unzFile file;
   ~UnzipHandle() {
@@ -36,7 +39,7 @@ struct UnzipHandle {
   }
 };
 
-bool zipFail(std::string text);
+std::string& zipErrorText();
 
 // Opens the archive for reading; null, with zipLastError saying why, when it
 // is no zip archive, its end record is cut short or it miscounts the members
@@ -58,6 +61,26 @@ unzFile openWholeArchive(const char* archivePath) {
 // archives of 65,535 members or more, which other tools then misread: the
 // zip64 end record and its locator carry the true count. They replace the
 // end record and any comment after it.
+// The central directory the end record names, read from the open file,
+// and where each of its entries begins; false when it cannot be read or an
+// entry is no directory header.
+bool readDirectoryEntries(std::FILE* file, const kwlib::detail::ZipEndRecord& end, std::vector<std::uint8_t>* directory,
+                          std::vector<std::size_t>* entryStarts) {
+  directory->resize(end.directorySize);
+  entryStarts->clear();
+  if (std::fseek(file, static_cast<long>(end.directoryOffset), SEEK_SET) != 0 ||
+      std::fread(directory->data(), 1, directory->size(), file) != directory->size())
+    return false;
+  const std::uint8_t* bytes = directory->data();
+  for (std::size_t at = 0; at < directory->size();) {
+    if (at + 46 > directory->size() || platform::bytes::loadU32le(bytes + at) != 0x02014b50u) return false;
+    entryStarts->push_back(at);
+    at += 46 + std::size_t(platform::bytes::loadU16le(bytes + at + 28)) + platform::bytes::loadU16le(bytes + at + 30) +
+          platform::bytes::loadU16le(bytes + at + 32);
+  }
+  return true;
+}
+
 bool zipAddZip64EndRecordsAt(const std::string& path) {
   kwlib::detail::ZipEndRecord end;
   if (!kwlib::detail::zipReadEndRecord(path, &end)) return false;
@@ -65,16 +88,10 @@ bool zipAddZip64EndRecordsAt(const std::string& path) {
   std::FILE* file = std::fopen(kwlib::detail::resolveExisting(path.c_str()).c_str(), "r+b");
   if (!file) return false;
   // Count the directory's entries from its start: its own count is capped.
-  std::vector<std::uint8_t> directory(end.directorySize);
-  bool ok = std::fseek(file, static_cast<long>(end.directoryOffset), SEEK_SET) == 0 &&
-            std::fread(directory.data(), 1, directory.size(), file) == directory.size();
-  std::uint64_t entries = 0;
-  for (std::size_t at = 0; ok && at < directory.size(); ++entries) {
-    ok = at + 46 <= directory.size() && platform::bytes::loadU32le(directory.data() + at) == 0x02014b50u;
-    if (ok)
-      at += 46 + std::size_t(platform::bytes::loadU16le(directory.data() + at + 28)) +
-            platform::bytes::loadU16le(directory.data() + at + 30) + platform::bytes::loadU16le(directory.data() + at + 32);
-  }
+  std::vector<std::uint8_t> directory;
+  std::vector<std::size_t> entryStarts;
+  bool ok = readDirectoryEntries(file, end, &directory, &entryStarts);
+  const std::uint64_t entries = entryStarts.size();
   if (ok) {
     platform::bytes::ByteWriter tail;
     tail.u32le(0x06064b50u);  // zip64 end record
@@ -119,11 +136,6 @@ std::string& zipErrorText() {
   return text;
 }
 
-bool zipFail(std::string text) {
-  zipErrorText() = std::move(text);
-  return false;
-}
-
 // The current member raw (no decompression) into the new archive, streamed
 // through a buffer so that no member is held whole.
 bool copyCurrentMemberRaw(unzFile from, zipFile to, const char* name, const unz_file_info64& info) {
@@ -155,6 +167,28 @@ bool copyCurrentMemberRaw(unzFile from, zipFile to, const char* name, const unz_
 }
 
 }  // namespace
+
+bool kwlib::detail::zipFail(std::string text) {
+  zipErrorText() = std::move(text);
+  return false;
+}
+
+bool kwlib::detail::zipMarkTextMembers(const std::string& archivePath, const std::vector<bool>& textFlags) {
+  if (std::find(textFlags.begin(), textFlags.end(), true) == textFlags.end()) return true;
+  ZipEndRecord end;
+  if (!zipReadEndRecord(archivePath, &end)) return false;
+  std::FILE* file = std::fopen(resolveExisting(archivePath.c_str()).c_str(), "r+b");
+  if (!file) return false;
+  std::vector<std::uint8_t> directory;
+  std::vector<std::size_t> entryStarts;
+  bool ok = readDirectoryEntries(file, end, &directory, &entryStarts) && entryStarts.size() >= textFlags.size();
+  const std::size_t first = ok ? entryStarts.size() - textFlags.size() : 0;
+  for (std::size_t k = 0; ok && k < textFlags.size(); ++k)
+    if (textFlags[k]) platform::bytes::storeU16le(directory.data() + entryStarts[first + k] + 36, 1);
+  ok = ok && std::fseek(file, static_cast<long>(end.directoryOffset), SEEK_SET) == 0 &&
+       std::fwrite(directory.data(), 1, directory.size(), file) == directory.size();
+  return std::fclose(file) == 0 && ok;
+}
 
 const char* ZipMemberNameOf(const char* path) {
   if (!path) return nullptr;
@@ -455,24 +489,6 @@ bool addFilesAt(const std::string& archivePath, bool append, std::uint32_t count
 }
 
 }  // namespace
-
-bool zipAppendMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths,
-                      std::uint64_t* written) {
-  zipErrorText().clear();
-  if (written) *written = 0;
-  if (!archivePath || (count > 0 && !filePaths)) return zipFail("no archive named");
-  for (std::uint32_t k = 0; k < count; ++k) {
-    const char* name = filePaths[k] ? ZipMemberNameOf(filePaths[k]) : nullptr;
-    if (!name || !MemberName_IsSafe(name)) return zipFail(std::string("unsafe member name '") + (name ? name : "") + "'");
-  }
-  detail::ZipEndRecord end;
-  const std::uint64_t writtenFrom = detail::zipReadEndRecord(archivePath, &end) ? end.directoryOffset : 0;
-  const bool added = addFilesAt(archivePath, true, count, filePaths) && zipMendEndRecords(archivePath);
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(detail::resolveExisting(archivePath), error);
-  if (written && !error && size > writtenFrom) *written = size - writtenFrom;
-  return added;
-}
 
 bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   zipErrorText().clear();

@@ -83,15 +83,6 @@ bool zipMendEndRecords(const std::string& archivePath);
 // tells why not. Unsafe member names, among the files as in the archive,
 // and an archive cut short are refused before anything is written.
 bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths);
-// Appends the files as new members of the existing archive in place, with no
-// temporary archive: for an archive no one reads until it is complete (an
-// export's working copy), where rewriting it for every member would write the
-// package about a hundred times over. A failure midway leaves the archive
-// damaged. True when every file went in; unsafe member names are refused
-// before anything is written. written, when given, receives the bytes
-// written: the new members and the directory, from where the old one began.
-bool zipAppendMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths,
-                      std::uint64_t* written = nullptr);
 // Moves the temporary archive over the archive in one rename; on failure the
 // temporary archive is removed and the archive stays as it was.
 bool zipMoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& archive);

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The threads a builder uses for its parallel steps: at most four, fewer on
@@ -206,4 +209,182 @@ class ParallelJobs_Budget {
   std::condition_variable m_freed;
   std::size_t m_limit;
   std::size_t m_held = 0;
+};
+
+// A hand-over in order: one thread hands items over one after another; a few
+// worker threads work on them in any order, and each worked item is then
+// delivered, one at a time and in the order the items were handed over (the
+// worker that finishes the next item in line delivers it and the finished
+// ones behind it). So a step can be spread over threads while its results
+// still come out as a serial run gives them: compressed on several threads,
+// written by one.
+//
+// With no worker threads (or none that could be started) hand() works and
+// delivers the item itself before it returns: the serial run.
+//
+// An exception of a work or a delivery stops the items behind it: they are
+// neither worked nor delivered (as a serial run would have stopped there),
+// and it is thrown again from the next hand() or finish(), once (without
+// workers, from the hand() it happened in).
+template <typename Item>
+class ParallelJobs_OrderedQueue {
+ public:
+  using Step = std::function<void(Item&)>;
+
+  // weightLimit: while items of more than this weight (e.g. bytes) are
+  // handed over and not yet delivered, hand() waits, so memory stays bounded
+  // however far the workers fall behind. An item is always taken when none
+  // is on its way.
+  ParallelJobs_OrderedQueue(unsigned threads, std::size_t weightLimit, Step work, Step deliver)
+      : m_work(std::move(work)), m_deliver(std::move(deliver)), m_weightLimit(weightLimit) {
+    m_workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+      try {
+        m_workers.emplace_back([this] { workLoop(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  }
+  ~ParallelJobs_OrderedQueue() {
+    {
+      std::unique_lock<std::mutex> lock(m_lock);
+      m_changed.wait(lock, [&] { return m_slots.empty(); });
+      m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+  }
+  ParallelJobs_OrderedQueue(const ParallelJobs_OrderedQueue&) = delete;
+  ParallelJobs_OrderedQueue& operator=(const ParallelJobs_OrderedQueue&) = delete;
+
+  void hand(Item item, std::size_t weight) {
+    if (m_workers.empty()) {
+      throwFailure();
+      m_work(item);
+      m_deliver(item);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || m_weight + weight <= m_weightLimit; });
+    throwFailureLocked();
+    m_slots.push_back(Slot{std::move(item), weight, State::kWaiting, nullptr});
+    m_weight += weight;
+    lock.unlock();
+    m_changed.notify_all();
+  }
+
+  // Waits until every item handed over has been delivered (or dropped
+  // behind a failure); throws that failure.
+  void finish() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] { return m_slots.empty(); });
+    throwFailureLocked();
+  }
+
+ private:
+  enum class State { kWaiting, kWorking, kWorked };
+  struct Slot {
+    Item item;
+    std::size_t weight;
+    State state;
+    std::exception_ptr failure;
+  };
+
+  void throwFailure() {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    throwFailureLocked();
+  }
+  void throwFailureLocked() {
+    if (!m_failure) return;
+    std::exception_ptr failure = m_failure;
+    m_failure = nullptr;
+    std::rethrow_exception(failure);
+  }
+
+  void workLoop() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      Slot* slot = nullptr;
+      // Items are taken in the order they came: every item before a failed
+      // one has been taken when it fails, so none is taken after that.
+      m_changed.wait(lock, [&] {
+        if (!m_workFailed)
+          for (Slot& candidate : m_slots)
+            if (candidate.state == State::kWaiting) {
+              slot = &candidate;
+              return true;
+            }
+        return m_stopping;
+      });
+      if (!slot) return;
+      slot->state = State::kWorking;
+      // The slot stays in place until it is delivered: a deque keeps its
+      // elements where they are when others are added at the back.
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        m_work(slot->item);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      slot->state = State::kWorked;
+      slot->failure = failure;
+      if (failure) m_workFailed = true;
+      deliverReadyLocked(lock);
+      m_changed.notify_all();
+    }
+  }
+
+  // Delivers the worked items at the front, unless another thread already
+  // does; the lock is let go during each delivery. A failed item in line
+  // (or a failing delivery) drops it and everything behind it, once no
+  // thread works on any of them.
+  void deliverReadyLocked(std::unique_lock<std::mutex>& lock) {
+    if (m_delivering) return;
+    m_delivering = true;
+    while (!m_failed && !m_slots.empty() && m_slots.front().state == State::kWorked) {
+      Slot& front = m_slots.front();
+      std::exception_ptr failure = front.failure;
+      if (!failure) {
+        lock.unlock();
+        try {
+          m_deliver(front.item);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        lock.lock();
+      }
+      if (failure) {
+        m_failed = true;
+        if (!m_failure) m_failure = failure;
+        break;
+      }
+      m_weight -= front.weight;
+      m_slots.pop_front();
+      m_changed.notify_all();
+    }
+    m_delivering = false;
+    if (!m_failed) return;
+    for (const Slot& slot : m_slots)
+      if (slot.state == State::kWorking) return;
+    m_slots.clear();
+    m_weight = 0;
+    m_failed = m_workFailed = false;
+  }
+
+  Step m_work;
+  Step m_deliver;
+  const std::size_t m_weightLimit;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<Slot> m_slots;
+  std::size_t m_weight = 0;
+  bool m_delivering = false;
+  bool m_workFailed = false;
+  bool m_failed = false;
+  bool m_stopping = false;
+  std::exception_ptr m_failure;
+  std::vector<std::thread> m_workers;
 };

@@ -6,6 +6,8 @@
 #include "export/qnm_export.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -311,6 +313,53 @@ TEST_F(QnmExportDriver, AnErrorAfterTheObjectTableLeavesABadZipAndThePreviousPac
   EXPECT_EQ(runtime_test::readFile(output), "previous map");
   EXPECT_NE(runtime_test::readFile(output + ".bad.zip"), "older failure");
   EXPECT_FALSE(fs::exists(StagedPackagePath(output)));
+}
+
+// A member whose writing fails after its step went on (here past a
+// file-size limit, as on a full disk) fails the export when the package is
+// finished, as a member that cannot be added does, with any number of
+// deflating threads: error 25, the ".bad.zip", the previous package kept.
+TEST_F(QnmExportDriver, AMemberThatCannotBeWrittenFailsTheExportAtItsEnd) {
+  poi(12, 10);
+  ExportSteps steps = recordingSteps();
+  steps.saveCatalogue = [](ConversionJob& job, const CatalogueInputs&, const std::string& outputPath,
+                           const std::string& workFolder) {
+    std::string noise(200000, '\0');
+    unsigned seed = 3;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::string file = workFolder + "/Catalog";
+    std::ofstream(file, std::ios::binary) << noise;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const char* files[] = {file.c_str()};
+    EXPECT_EQ(ZipReplaceFiles(job, outputPath.c_str(), 1, files), 1) << "the file could be read";
+  };
+  m_job.exportSteps = &steps;
+  struct sigaction ignore {}, before{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  for (int threads : {0, 2}) {
+    {
+      std::ofstream(output) << "previous map";
+    }
+    m_record.lines.clear();
+    m_job.stagedPackageThreads = threads;
+    const int result = save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(result, 0) << threads << " threads";
+    EXPECT_TRUE(printedPrefix("***** cannot add to " + StagedPackagePath(output) + ": member 'Catalog' cannot be written"))
+        << threads << " threads";
+    EXPECT_TRUE(printed("*** error #25 saving QNM. Result saved with .qnm.bad.zip extension.")) << threads << " threads";
+    EXPECT_EQ(runtime_test::readFile(output), "previous map");
+    EXPECT_TRUE(fs::exists(output + ".bad.zip"));
+    EXPECT_FALSE(fs::exists(StagedPackagePath(output)));
+    EXPECT_FALSE(m_job.stagedPackageWriter);
+  }
+  ::sigaction(SIGXFSZ, &before, nullptr);
 }
 
 TEST_F(QnmExportDriver, ASuccessfulExportReplacesThePreviousPackage) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "convert/conversion_job.h"
+#include "kwlib/container/zip_rewrite.h"
 #include "tests/export/runtime/zip_member_fixture.h"
 
 namespace {
@@ -178,6 +181,155 @@ TEST_F(ZipMembersTest, AddingSkipsWhatCannotBeAdded) {
   EXPECT_EQ(names(), (std::vector<std::string>{"a.bin", "b.bin"}));
   EXPECT_EQ(ZipAddFiles(0, archive.c_str(), 1, more), 1) << "create mode starts a new archive";
   EXPECT_EQ(names(), (std::vector<std::string>{"b.bin"}));
+}
+
+
+// The export's package in the making: members handed to its writer come out
+// as the rewrites of the serial writing give them, byte for byte, with any
+// number of deflating threads.
+struct StagedPackageTest : ZipMembersTest {
+  std::string fileOnce(const std::string& name, const std::string& content) {
+    const fs::path path = folder / "work" / name;
+    return fs::exists(path) ? path.string() : file(name, content);
+  }
+  // Kinds of package members: empty, tiny, text, bytes that do not
+  // compress, long runs, and a large index.
+  std::vector<std::string> cells() {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "cell " + std::to_string(i * 13 % 97) + " 47.1 9.5 0 0 0\n";
+    std::string noise(200000, '\0');
+    unsigned seed = 77;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::vector<std::string> files;
+    for (int i = 0; i < 24; ++i) {
+      const std::string name = "2600" + std::to_string(10 + i) + "ROADS.qnm";
+      const std::string content = i % 4 == 0   ? std::string()
+                                  : i % 4 == 1 ? text.substr(0, std::size_t(i) * 997)
+                                  : i % 4 == 2 ? noise.substr(std::size_t(i) * 10)
+                                               : std::string(std::size_t(i) * 50000, char('a' + i)) + text;
+      files.push_back(file(name, content));
+    }
+    return files;
+  }
+  // The calls of an export: the first makes the package (a missing file is
+  // left out), a batch of cells, a member replaced, the last members. The
+  // files are made once: their dates go into the package.
+  std::vector<int> export_(ConversionJob& exportJob, const std::vector<std::string>& cellFiles) {
+    const std::string catalog = fileOnce("Catalog", "#first\n"), router = fileOnce("InfRouter.qnm", std::string(900000, 'r'));
+    const std::string missing = (folder / "work" / "absent.qnm").string();
+    const std::string replacement = fileOnce("again/Catalog", "#second\n");
+    const std::string ndx = fileOnce("Router.ndx", zipmembers::fileText(cellFiles[2]) + std::string(2000000, 'n'));
+    std::vector<int> results;
+    const char* first[] = {catalog.c_str(), missing.c_str(), router.c_str()};
+    results.push_back(ZipReplaceFiles(exportJob, archive.c_str(), 3, first));
+    std::vector<const char*> batch;
+    for (const std::string& cell : cellFiles) batch.push_back(cell.c_str());
+    results.push_back(ZipReplaceFiles(exportJob, archive.c_str(), static_cast<std::uint32_t>(batch.size()), batch.data()));
+    const char* replacing[] = {replacement.c_str()};
+    results.push_back(ZipReplaceFiles(exportJob, archive.c_str(), 1, replacing));
+    const char* last[] = {ndx.c_str()};
+    results.push_back(ZipReplaceFiles(exportJob, archive.c_str(), 1, last));
+    std::string failure;
+    EXPECT_TRUE(FinishStagedPackage(exportJob, &failure)) << failure;
+    return results;
+  }
+};
+
+TEST_F(StagedPackageTest, GivesTheBytesOfTheSerialRewritesWhateverTheThreads) {
+  const std::vector<std::string> cellFiles = cells();
+  ConversionJob serial;
+  const std::vector<int> expectedResults = export_(serial, cellFiles);
+  EXPECT_EQ(expectedResults, (std::vector<int>{2, 24, 1, 1}));
+  const std::string expected = zipmembers::fileText(archive);
+  for (int threads : {0, 1, 4}) {
+    fs::remove(archive);
+    ConversionJob staged;
+    staged.stagedPackage = archive;
+    staged.stagedPackageThreads = threads;
+    EXPECT_EQ(export_(staged, cellFiles), expectedResults) << threads << " threads";
+    EXPECT_FALSE(staged.stagedPackageWriter);
+    EXPECT_EQ(staged.zipReplaceCalls, 4u);
+    EXPECT_TRUE(zipmembers::fileText(archive) == expected) << threads << " threads: the package differs";
+  }
+  EXPECT_EQ(names().back(), "Router.ndx");
+}
+
+// A step that reads the package back (the route index, the search data)
+// flushes it first and finds every member handed over, also one whose file
+// its writer deleted as soon as the call returned.
+TEST_F(StagedPackageTest, AMemberHandedOverIsFoundByAReaderAfterAFlush) {
+  job.stagedPackage = archive;
+  job.stagedPackageThreads = 2;
+  const std::vector<std::string> cellFiles = cells();
+  std::vector<const char*> batch;
+  for (const std::string& cell : cellFiles) batch.push_back(cell.c_str());
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), static_cast<std::uint32_t>(batch.size()), batch.data()), 24);
+  const std::string expected = zipmembers::fileText(cellFiles[23]);
+  for (const std::string& cell : cellFiles) fs::remove(cell);
+  const std::string catalog = file("Catalog", "#cells\n");
+  const char* more[] = {catalog.c_str()};
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, more), 1);
+  fs::remove(catalog);
+  ASSERT_TRUE(FlushStagedPackage(job));
+  std::string read;
+  ASSERT_TRUE(kwlib::zipReadMemberOf(archive.c_str(), "Catalog", 100, &read)) << kwlib::zipLastError();
+  EXPECT_EQ(read, "#cells\n");
+  ASSERT_TRUE(kwlib::zipReadMemberOf(archive.c_str(), "260033ROADS.qnm", 10000000, &read)) << kwlib::zipLastError();
+  EXPECT_TRUE(read == expected);
+  // The export goes on after the reader.
+  const std::string index = file("Router.ndx", "index");
+  const char* last[] = {index.c_str()};
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, last), 1);
+  std::string failure;
+  ASSERT_TRUE(FinishStagedPackage(job, &failure)) << failure;
+  EXPECT_EQ(names().size(), 26u);
+  EXPECT_GE(job.zipReplaceBytes, fs::file_size(archive));
+}
+
+// A file that cannot be read fails the call that hands it over, as before:
+// the files before it go in, the caller keeps its files and reports.
+TEST_F(StagedPackageTest, AFileThatCannotBeReadFailsItsOwnCall) {
+  job.stagedPackage = archive;
+  job.stagedPackageThreads = 2;
+  const std::string a = file("a.qnm", "A"), b = file("b.qnm", "B");
+  const std::string missing = (folder / "work" / "gone.qnm").string();
+  const char* first[] = {a.c_str()};
+  ASSERT_EQ(ZipReplaceFiles(job, archive.c_str(), 1, first), 1);
+  const char* files[] = {b.c_str(), missing.c_str()};
+  EXPECT_EQ(ZipReplaceFiles(job, archive.c_str(), 2, files), 0);
+  std::string failure;
+  EXPECT_TRUE(FinishStagedPackage(job, &failure)) << failure;
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.qnm", "b.qnm"}));
+}
+
+// Writing that fails after the call returned (here past a file-size limit,
+// as on a full disk) is told when the package is finished, naming the
+// member; the export then fails as with a member that cannot be added.
+TEST_F(StagedPackageTest, AFailedWriteIsToldWhenThePackageIsFinished) {
+  job.stagedPackage = archive;
+  job.stagedPackageThreads = 2;
+  std::string noise(300000, '\0');
+  unsigned seed = 5;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::string small = file("small.qnm", "S"), big = file("big.qnm", noise);
+  struct sigaction ignore {}, before{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &before);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const char* files[] = {small.c_str(), big.c_str()};
+  const int added = ZipReplaceFiles(job, archive.c_str(), 2, files);
+  std::string failure;
+  const bool finished = FinishStagedPackage(job, &failure);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &before, nullptr);
+  EXPECT_EQ(added, 2) << "both files could be read";
+  EXPECT_FALSE(finished);
+  EXPECT_NE(failure.find("'big.qnm' cannot be written"), std::string::npos) << failure;
+  EXPECT_FALSE(job.stagedPackageWriter);
 }
 
 }  // namespace

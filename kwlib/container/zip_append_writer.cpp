@@ -1,0 +1,281 @@
+#include "kwlib/container/zip_append_writer.h"
+
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "kwlib/container/detail/zip_end_record.h"
+#include "kwlib/container/detail/zip_writing.h"
+#include "kwlib/container/zip_rewrite.h"
+#include "kwlib/files/member_name.h"
+#include "kwlib/files/os_path.h"
+#include "platform/win/parallel_jobs.h"
+
+namespace fs = std::filesystem;
+
+namespace kwlib {
+
+namespace {
+
+// minizip's memory level for deflate.
+constexpr int kZipMemLevel = 8;
+// Raw data is written to minizip in pieces of at most this size.
+constexpr std::size_t kZipWritePiece = std::size_t(1) << 30;
+
+std::string lowerName(const char* name) {
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower;
+}
+
+}  // namespace
+
+struct ZipFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A member on its way: the caller's file, opened when it was handed over
+// (it may be deleted since), then its deflated bytes.
+struct ZipPendingMember {
+  std::string name;
+  std::uint32_t dosDate = 0;
+  std::unique_ptr<std::FILE, ZipFileCloser> file;
+  std::uint64_t fileSize = 0;  // when it was handed over
+  std::string bytes;           // deflated
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  bool read = false;
+  bool deflated = false;
+  bool text = false;
+};
+
+namespace {
+
+// Appends what deflate gave in the piece to the member's bytes and makes
+// the piece free again.
+void takeOutput(z_stream& stream, std::vector<Bytef>& piece, std::string* bytes) {
+  bytes->append(reinterpret_cast<const char*>(piece.data()), piece.size() - stream.avail_out);
+  stream.next_out = piece.data();
+  stream.avail_out = static_cast<uInt>(piece.size());
+}
+
+// Reads the member's file and deflates it as minizip deflates an added file
+// (raw deflate, default level, memory level 8, default strategy; the stream
+// does not depend on how the input is cut into pieces), keeping its CRC-32
+// and size, and whether zlib took the data for text, which minizip notes in
+// the directory. A file whose size differs from the size it had when it was
+// handed over counts as unreadable: it was changed meanwhile.
+void deflateMember(ZipPendingMember& member) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, kZipMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+    member.read = true;  // nothing wrong with the file: deflated stays false
+    member.file.reset();
+    return;
+  }
+  std::vector<Bytef> input(kZipTransferBytes), piece(kZipTransferBytes * 4);
+  stream.next_out = piece.data();
+  stream.avail_out = static_cast<uInt>(piece.size());
+  bool ok = true;
+  for (;;) {
+    const std::size_t got = std::fread(input.data(), 1, input.size(), member.file.get());
+    if (got == 0) break;
+    member.crc = static_cast<std::uint32_t>(crc32_z(member.crc, input.data(), got));
+    member.size += got;
+    stream.next_in = input.data();
+    stream.avail_in = static_cast<uInt>(got);
+    while (ok && stream.avail_in > 0) {
+      ok = deflate(&stream, Z_NO_FLUSH) == Z_OK;
+      if (stream.avail_out == 0) takeOutput(stream, piece, &member.bytes);
+    }
+  }
+  member.read = !std::ferror(member.file.get()) && member.size == member.fileSize;
+  member.file.reset();
+  int code = Z_OK;
+  while (ok && code == Z_OK) {
+    code = deflate(&stream, Z_FINISH);
+    ok = code == Z_OK || code == Z_STREAM_END;
+    takeOutput(stream, piece, &member.bytes);
+  }
+  member.deflated = ok && code == Z_STREAM_END;
+  member.text = stream.data_type == Z_TEXT;
+  deflateEnd(&stream);
+  // A member waiting for its turn keeps only what it needs.
+  if (member.bytes.capacity() > member.bytes.size() + member.bytes.size() / 4) member.bytes.shrink_to_fit();
+}
+
+}  // namespace
+
+class ZipMemberQueue : public ParallelJobs_OrderedQueue<ZipPendingMember> {
+ public:
+  using ParallelJobs_OrderedQueue<ZipPendingMember>::ParallelJobs_OrderedQueue;
+};
+
+ZipAppendWriter::ZipAppendWriter(std::string archivePath, unsigned threads, ZipAppendLimits limits)
+    : m_path(std::move(archivePath)), m_limits(limits) {
+  m_queue = std::make_unique<ZipMemberQueue>(threads, m_limits.pendingBytes, deflateMember,
+                                             [this](ZipPendingMember& member) { write(member); });
+}
+
+ZipAppendWriter::~ZipAppendWriter() {
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+bool ZipAppendWriter::holds(const char* memberName) {
+  // An unreadable archive holds nothing here: open() then tells why.
+  if (!m_namesKnown) listArchive();
+  return m_names.count(lowerName(memberName)) > 0;
+}
+
+// The names of the members the archive holds now, and where its directory
+// begins; true for a missing archive (nothing held).
+bool ZipAppendWriter::listArchive() {
+  m_names.clear();
+  m_writtenFrom = 0;
+  const fs::path existing = detail::resolveExisting(m_path);
+  std::error_code error;
+  if (existing.empty() || !fs::exists(existing, error)) return m_namesKnown = true;
+  std::vector<std::string> names;
+  if (!zipListMembers(m_path.c_str(), &names)) return false;
+  for (const std::string& name : names) m_names.insert(lowerName(name.c_str()));
+  detail::ZipEndRecord end;
+  if (detail::zipReadEndRecord(existing.string(), &end)) m_writtenFrom = end.directoryOffset;
+  return m_namesKnown = true;
+}
+
+bool ZipAppendWriter::open() {
+  m_textFlags.clear();
+  if (!listArchive()) return false;
+  const fs::path existing = detail::resolveExisting(m_path);
+  std::error_code error;
+  const bool exists = !existing.empty() && fs::exists(existing, error);
+  m_archive = zipOpen64(detail::resolveForWrite(m_path).c_str(), exists ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
+  return m_archive || detail::zipFail("'" + m_path + "' cannot be written");
+}
+
+int ZipAppendWriter::add(std::uint32_t count, const char* const* filePaths, bool takeWhatCan) {
+  if (count > 0 && !filePaths) return detail::zipFail("no files named");
+  std::vector<bool> safe(count, true);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const char* name = filePaths[k] ? ZipMemberNameOf(filePaths[k]) : nullptr;
+    if (name && MemberName_IsSafe(name)) continue;
+    detail::zipFail(std::string("unsafe member name '") + (name ? name : "") + "'");
+    if (!takeWhatCan) return 0;
+    safe[k] = false;
+  }
+  if (!m_archive && !open()) return 0;
+  int handed = 0;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (safe[k] && handOver(filePaths[k])) {
+      ++handed;
+    } else if (!takeWhatCan) {
+      break;
+    }
+  }
+  return handed;
+}
+
+bool ZipAppendWriter::handOver(const char* filePath) {
+  const fs::path source = detail::resolveExisting(filePath);
+  const char* name = ZipMemberNameOf(filePath);
+  const std::string failure = std::string("'") + filePath + "' cannot be added";
+  std::error_code error;
+  ZipPendingMember member;
+  member.name = name;
+  if (source.empty() || !fs::is_regular_file(source, error) || !zipFileDosTime(source, &member.dosDate))
+    return detail::zipFail(failure);
+  const std::uintmax_t size = fs::file_size(source, error);
+  if (error) return detail::zipFail(failure);
+  if (size > m_limits.largestHeldFile) {
+    // Streamed once the members before it are in: too large to hold.
+    try {
+      m_queue->finish();
+    } catch (...) {
+      keepFailure("no memory to deflate the members of '" + m_path + "'");
+    }
+    if (m_failed) return true;  // told by the next flush, as any member after a failure
+    if (!zipAddFileMember(static_cast<zipFile>(m_archive), source, name)) {
+      keepFailure("member '" + member.name + "' cannot be written to '" + m_path + "'");
+      return true;
+    }
+    m_textFlags.push_back(false);  // minizip marked it itself
+    m_names.insert(lowerName(name));
+    return true;
+  }
+  // Not inherited by programs the export starts while the member waits.
+  member.file.reset(std::fopen(source.c_str(), "rbe"));
+  if (!member.file) return detail::zipFail(failure);
+  member.fileSize = size;
+  m_names.insert(lowerName(name));
+  // Open files count as well as their bytes: a run of small files waits too.
+  const std::size_t weight = static_cast<std::size_t>(size) + kZipTransferBytes * 4;
+  try {
+    m_queue->hand(std::move(member), weight);
+  } catch (...) {
+    keepFailure("no memory to deflate the members of '" + m_path + "'");
+  }
+  return true;
+}
+
+void ZipAppendWriter::write(ZipPendingMember& member) {
+  if (m_failed) return;
+  if (!member.read) return keepFailure("'" + member.name + "' cannot be read while it is added to '" + m_path + "'");
+  if (!member.deflated) return keepFailure("member '" + member.name + "' of '" + m_path + "' cannot be deflated");
+  auto* archive = static_cast<zipFile>(m_archive);
+  zip_fileinfo info{};
+  info.dosDate = member.dosDate;
+  bool ok = zipOpenNewFileInZip2(archive, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                 Z_DEFAULT_COMPRESSION, 1) == ZIP_OK;
+  for (std::size_t at = 0; ok && at < member.bytes.size(); at += kZipWritePiece) {
+    const auto piece = static_cast<unsigned>(std::min(kZipWritePiece, member.bytes.size() - at));
+    ok = zipWriteInFileInZip(archive, member.bytes.data() + at, piece) == ZIP_OK;
+  }
+  ok = zipCloseFileInZipRaw64(archive, member.size, member.crc) == ZIP_OK && ok;
+  if (!ok) keepFailure("member '" + member.name + "' cannot be written to '" + m_path + "'");
+  if (ok) m_textFlags.push_back(member.text);
+  // The member's memory goes now, not when the queue drops the slot.
+  std::string().swap(member.bytes);
+}
+
+void ZipAppendWriter::keepFailure(const std::string& why) {
+  if (m_failed) return;
+  m_failed = true;
+  m_failure = why;
+}
+
+bool ZipAppendWriter::flush() {
+  try {
+    m_queue->finish();
+  } catch (...) {
+    keepFailure("no memory to deflate the members of '" + m_path + "'");
+  }
+  if (m_archive) {
+    // The directory of the members written, also after a failure: the
+    // archive stays readable up to there.
+    if (zipClose(static_cast<zipFile>(m_archive), nullptr) != ZIP_OK)
+      keepFailure("the directory of '" + m_path + "' cannot be written");
+    m_archive = nullptr;
+    // Others may write the archive now: its names are listed again.
+    m_namesKnown = false;
+    if (!detail::zipMarkTextMembers(m_path, m_textFlags))
+      keepFailure("the directory of '" + m_path + "' cannot be written");
+    m_textFlags.clear();
+    if (!zipMendEndRecords(m_path)) keepFailure(zipLastError());
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(detail::resolveExisting(m_path), error);
+    if (!error && size > m_writtenFrom) m_bytesWritten += size - m_writtenFrom;
+  }
+  return !m_failed || detail::zipFail(m_failure);
+}
+
+}  // namespace kwlib

@@ -1,0 +1,95 @@
+#pragma once
+// An archive that grows at its end while no one reads it: members handed
+// over one after another are deflated on a few threads and written in the
+// order they were handed over, the directory after the last of them. The
+// bytes are those of adding each file with minizip's deflate (level
+// Z_DEFAULT_COMPRESSION), whatever the number of threads: each member is
+// deflated whole by one thread with the same zlib parameters and written
+// raw. An export builds its package this way, so compressing its members no
+// longer holds up the steps that make them.
+//
+// Everything that can fail with the caller's file (its name, opening it) is
+// found before add() returns; what can fail later (reading, deflating,
+// writing the archive) stops the writing there and is told by the next
+// flush(), and by every one after it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace kwlib {
+
+struct ZipPendingMember;
+class ZipMemberQueue;
+
+// How much of the files a writer holds in memory.
+struct ZipAppendLimits {
+  // Members handed over and not yet written hold at most about this many
+  // of their files' bytes: add() waits for the writing beyond it.
+  std::size_t pendingBytes = std::size_t(8) << 20;
+  // A larger file is not held whole: it is deflated while it is read, on
+  // the adding thread, once the members before it are written.
+  std::uint64_t largestHeldFile = std::uint64_t(64) << 20;
+};
+
+class ZipAppendWriter {
+ public:
+  // The archive at the path, opened (created when missing) at the first
+  // add. threads: the threads that deflate and write (0: add() does it all
+  // before it returns).
+  ZipAppendWriter(std::string archivePath, unsigned threads, ZipAppendLimits limits = {});
+  // Waits for the members handed over and writes the directory; a failure
+  // then goes untold (call flush() first to hear it).
+  ~ZipAppendWriter();
+  ZipAppendWriter(const ZipAppendWriter&) = delete;
+  ZipAppendWriter& operator=(const ZipAppendWriter&) = delete;
+
+  const std::string& path() const { return m_path; }
+  // Hands the files over, in order, as new members named after them (see
+  // ZipMemberNameOf) and dated by their last-write times. Each file is
+  // opened before add() returns and read through that handle later, so the
+  // caller may delete it then, but not write it again in place (a file whose
+  // size changed meanwhile makes the writing fail). Without
+  // takeWhatCan an unsafe member name refuses the whole call before
+  // anything is handed over, and a file that cannot be read ends it (the
+  // files before it are handed over); with it, both are left out. The
+  // number of files handed over; zipLastError tells why one was not.
+  int add(std::uint32_t count, const char* const* filePaths, bool takeWhatCan);
+  // Whether a member of the name (ASCII case ignored) is in the archive or
+  // handed over. The archive is listed when it was written by others since
+  // the last flush.
+  bool holds(const char* memberName);
+  // Waits until every member handed over is written and writes the
+  // directory after them, so the archive can be read whole. False, with
+  // zipLastError saying why, when a member could not be deflated or written,
+  // now or at an earlier flush: no member after it was written.
+  bool flush();
+  // Archive bytes written by the flushes so far: the members and the
+  // directory, from where the archive's directory began when it was opened.
+  std::uint64_t bytesWritten() const { return m_bytesWritten; }
+
+ private:
+  bool open();
+  bool listArchive();
+  bool handOver(const char* filePath);
+  void write(ZipPendingMember& member);
+  void keepFailure(const std::string& why);
+
+  const std::string m_path;
+  const ZipAppendLimits m_limits;
+  void* m_archive = nullptr;  // the zipFile while members are written
+  std::uint64_t m_writtenFrom = 0;
+  std::uint64_t m_bytesWritten = 0;
+  std::unordered_set<std::string> m_names;  // lower-case
+  bool m_namesKnown = false;
+  // Per member written since the archive was opened: to be marked as text.
+  std::vector<bool> m_textFlags;
+  bool m_failed = false;
+  std::string m_failure;
+  std::unique_ptr<ZipMemberQueue> m_queue;
+};
+
+}  // namespace kwlib

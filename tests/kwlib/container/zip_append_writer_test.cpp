@@ -1,0 +1,179 @@
+// The archive written at its end on several threads: the same bytes as
+// adding each file with minizip on one thread, members readable after a
+// flush, and a failure told where the serial writing would meet it.
+
+#include "kwlib/container/zip_append_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kwlib/container/zip_rewrite.h"
+#include "tests/kwlib/zip_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct ZipAppendWriterTest : ::testing::Test {
+  ZipAppendWriterTest() {
+    folder = fs::temp_directory_path() / ("zip_append_writer_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "files");
+  }
+  ~ZipAppendWriterTest() override { fs::remove_all(folder); }
+  std::string file(const std::string& name, const std::string& content) {
+    const fs::path path = folder / "files" / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  // The archive as the files give it when each is added on this thread by
+  // minizip's own deflate: the first batch into a new archive, every later
+  // one appended by a rewrite.
+  std::string serialArchive(const std::vector<std::vector<std::string>>& batches) {
+    const std::string path = (folder / "serial.zip").string();
+    fs::remove(path);
+    for (const std::vector<std::string>& batch : batches) {
+      std::vector<const char*> files;
+      for (const std::string& name : batch) files.push_back(name.c_str());
+      EXPECT_TRUE(kwlib::zipReplaceMembers(path.c_str(), static_cast<std::uint32_t>(files.size()), files.data()))
+          << kwlib::zipLastError();
+    }
+    return fileText(path);
+  }
+  fs::path folder;
+};
+
+// Member kinds of a package: empty, one byte, text, bytes that do not
+// compress, long runs, and files past the writer's limits (more than the
+// pending bytes, larger than a file it holds whole).
+TEST_F(ZipAppendWriterTest, GivesTheBytesOfTheSerialWritingWhateverTheThreads) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "cell " + std::to_string(i * 7 % 113) + " | N 47.1 W 9.5\n";
+  const std::vector<std::vector<std::string>> batches = {
+      {file("Empty.bin", ""), file("One.bin", "x"), file("Text.txt", text)},
+      {file("Noise.qnm", kwtest::noiseBytes(300000)), file("Runs.qnm", std::string(3000000, 'r') + text)},
+      {file("Catalog", "#catalogue\n" + text.substr(0, 999))},
+      {file("Large.ndx", kwtest::noiseBytes(700000, 7) + std::string(600000, 'z')), file("Tail.tnm", "end")},
+  };
+  const std::string expected = serialArchive(batches);
+  const kwlib::ZipAppendLimits small{200000, 1000000};
+  for (const kwlib::ZipAppendLimits& limits : {kwlib::ZipAppendLimits{}, small}) {
+    for (unsigned threads : {0u, 1u, 4u}) {
+      const std::string path = (folder / ("parallel" + std::to_string(threads) + ".zip")).string();
+      fs::remove(path);
+      {
+        kwlib::ZipAppendWriter writer(path, threads, limits);
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+          std::vector<const char*> files;
+          for (const std::string& name : batches[b]) files.push_back(name.c_str());
+          ASSERT_EQ(writer.add(static_cast<std::uint32_t>(files.size()), files.data(), false), int(files.size()))
+              << kwlib::zipLastError();
+          // A flush between batches opens the archive again for the rest.
+          if (b == 1) {
+            ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
+          }
+        }
+        ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
+        EXPECT_TRUE(writer.holds("catalog"));
+        EXPECT_FALSE(writer.holds("Router.ndx"));
+        EXPECT_GE(writer.bytesWritten(), expected.size());
+      }
+      EXPECT_TRUE(fileText(path) == expected)
+          << threads << " threads, pending bytes " << limits.pendingBytes << ": archive differs";
+    }
+  }
+}
+
+TEST_F(ZipAppendWriterTest, AFlushedMemberCanBeReadWhileTheWriterGoesOn) {
+  const std::string path = (folder / "package.zip").string();
+  kwlib::ZipAppendWriter writer(path, 4);
+  const std::string catalog = file("Catalog", "#cells\n"), cell = file("A1.qnm", kwtest::noiseBytes(50000));
+  const char* first[] = {catalog.c_str(), cell.c_str()};
+  ASSERT_EQ(writer.add(2, first, false), 2);
+  ASSERT_TRUE(writer.flush());
+  std::string read;
+  ASSERT_TRUE(kwlib::zipReadMemberOf(path.c_str(), "catalog", 1000, &read)) << kwlib::zipLastError();
+  EXPECT_EQ(read, "#cells\n");
+  const std::string index = file("Router.ndx", "index");
+  const char* second[] = {index.c_str()};
+  ASSERT_EQ(writer.add(1, second, false), 1);
+  ASSERT_TRUE(writer.flush());
+  std::vector<std::string> names;
+  ASSERT_TRUE(kwlib::zipListMembers(path.c_str(), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"Catalog", "A1.qnm", "Router.ndx"}));
+}
+
+// What is wrong with a caller's file is told by the add that hands it over,
+// as the serial writing tells it: an unsafe name refuses the call, an
+// unreadable file ends it after the files before it (or is left out).
+TEST_F(ZipAppendWriterTest, AFileThatCannotBeAddedIsToldByItsOwnCall) {
+  const std::string path = (folder / "package.zip").string();
+  kwlib::ZipAppendWriter writer(path, 4);
+  const std::string a = file("a.bin", "A"), c = file("c.bin", "C");
+  const std::string missing = (folder / "files" / "b.bin").string(), folderPath = (folder / "files").string();
+  const char* unsafe[] = {a.c_str(), "files/.."};
+  EXPECT_EQ(writer.add(2, unsafe, false), 0);
+  EXPECT_NE(std::string(kwlib::zipLastError()).find("unsafe"), std::string::npos);
+  const char* files[] = {a.c_str(), missing.c_str(), c.c_str()};
+  EXPECT_EQ(writer.add(3, files, false), 1);
+  EXPECT_NE(std::string(kwlib::zipLastError()).find("b.bin' cannot be added"), std::string::npos);
+  const char* skipping[] = {folderPath.c_str(), c.c_str()};
+  EXPECT_EQ(writer.add(2, skipping, true), 1);
+  ASSERT_TRUE(writer.flush()) << "nothing failed after the files were read";
+  std::vector<std::string> names;
+  ASSERT_TRUE(kwlib::zipListMembers(path.c_str(), &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "c.bin"}));
+}
+
+// Writing that fails (here: past a file-size limit, as on a full disk)
+// stops the writing; the failure, naming the member, is told by the flush,
+// and again by every later one.
+TEST_F(ZipAppendWriterTest, AFailedWriteIsToldByEveryFlushAfterIt) {
+  for (unsigned threads : {0u, 4u}) {
+    const std::string path = (folder / ("full" + std::to_string(threads) + ".zip")).string();
+    const std::string small = file("small.bin", "small"), big = file("big.bin", kwtest::noiseBytes(400000));
+    const std::string after = file("after.bin", "after");
+    struct sigaction ignore {}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before);
+    rlimit limit{}, saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 200000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool flushed = true, again = true;
+    int handed = 0;
+    std::string why;
+    {
+      kwlib::ZipAppendWriter writer(path, threads);
+      const char* files[] = {small.c_str(), big.c_str(), after.c_str()};
+      handed = writer.add(3, files, false);
+      flushed = writer.flush();
+      why = kwlib::zipLastError();
+      again = writer.flush();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(handed, 3) << threads << " threads: the files could all be read";
+    EXPECT_FALSE(flushed) << threads;
+    EXPECT_FALSE(again) << threads << ": told again";
+    EXPECT_NE(why.find("'big.bin' cannot be written"), std::string::npos) << why;
+  }
+}
+
+}  // namespace
