@@ -72,6 +72,11 @@ void ParallelJobs_Run(std::size_t count, unsigned threads, const Job& job) {
 // caller once all threads are done, after jobs 0 .. i-1 were handed over:
 // the first failure in job order, as a serial loop would meet it. Jobs after
 // it are not handed over.
+//
+// Unlike ParallelJobs_OrderedQueue below, results are handed over on the
+// caller's own thread, and the first job runs there: the hand-over may call
+// what only that thread may call (a host's window showing progress), and
+// the first job reuses the memory that thread freed before.
 template <typename Prepare, typename Job, typename HandOver>
 void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ahead, const Prepare& prepare,
                              const Job& job, const HandOver& handOver) {
