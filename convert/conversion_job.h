@@ -98,8 +98,8 @@ struct ConversionJob {
   std::array<std::int32_t, kRouterGridValues> routerGridDescriptor{};
   std::uint64_t zipReplaceCalls = 0;
   std::uint64_t zipReplaceBytes = 0;
-  // The threads the export writes its cells with (0: as many as the machine
-  // offers the builders). The package and the messages are the same with any
+  // The threads the export writes its cells with (0: two, or one on a
+  // one-core machine). The package and the messages are the same with any
   // number.
   unsigned exportThreads = 0;
   // A worker's job keeps what must happen on the export's thread in the
