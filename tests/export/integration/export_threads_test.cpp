@@ -124,11 +124,19 @@ class ExportThreads : public export_kit::ExportKit {
 
 TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
   // The multi-level export (layers grouped by priority band, each timed),
-  // and the batch export, whose package names the cells below.
-  for (const std::uint32_t flags : {kThreadsBatchFlags | 0x400u, kThreadsBatchFlags}) {
-    SCOPED_TRACE(flags);
-    const HeardExport one = exportSample(folder / "one" / "sample.qnm", 1, flags);
-    const HeardExport four = exportSample(folder / "four" / "sample.qnm", 4, flags);
+  // small cells (layers cut many times on the workers), and
+  // the batch export, whose package names the cells below.
+  const struct {
+    std::uint32_t flags;
+    int cellSize;
+  } exports[] = {{kThreadsBatchFlags | 0x400u, 262144}, {kThreadsBatchFlags, 16384}, {kThreadsBatchFlags, 262144}};
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.cellSize);
+    SCOPED_TRACE(e.flags);
+    Provoked none;
+    none.cellSize = e.cellSize;
+    const HeardExport one = exportSample(folder / "one" / "sample.qnm", 1, e.flags, none);
+    const HeardExport four = exportSample(folder / "four" / "sample.qnm", 4, e.flags, none);
     ASSERT_EQ(one.result, 1) << ::testing::PrintToString(one.heard);
     EXPECT_EQ(four.result, 1);
     EXPECT_EQ(four.heard, one.heard);
