@@ -9,8 +9,10 @@
 #include "app/windowed_session.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_support.h"
+#include "platform/win/heap.h"
 
 int main(int argc, char** argv) {
+  platform::win::shareOneMallocArena();
   const std::vector<std::string> args(argv + 1, argv + argc);
   app::chooseQtPlatform(args);
   if (!app::isUnattendedRun(args) && !app::displayAvailable()) {

@@ -1,3 +1,7 @@
+#include "platform/win/heap.h"
 #include "qc/run.h"
 
-int main(int argc, char** argv) { return qc::runChecker(argc, argv); }
+int main(int argc, char** argv) {
+  platform::win::shareOneMallocArena();
+  return qc::runChecker(argc, argv);
+}

@@ -50,6 +50,7 @@
 #include "export/runtime/zip_members.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
+#include "platform/win/heap.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/tool/tool_library.h"
@@ -347,6 +348,8 @@ int runScaled(const std::string& given, const PackageFolders& folders) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs run (app/main.cpp).
+  platform::win::shareOneMallocArena();
   if (Tool_InitLibrary() != 1 || Load_Init() != 1) return 1;
   // The cell dictionary the writers build their charts in.
   if (ch_LoadDictionary(ConvAppFilePath("paperchart").c_str()) == nullptr) {

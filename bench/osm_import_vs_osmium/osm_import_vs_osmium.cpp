@@ -24,6 +24,7 @@
 #include "convert/conv_callbacks.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
+#include "platform/win/heap.h"
 #include "support/tool/tool_library.h"
 
 namespace {
@@ -73,6 +74,8 @@ void compare(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs run (app/main.cpp).
+  platform::win::shareOneMallocArena();
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s FILE.osm [copies]\n", argv[0]);
     return 2;

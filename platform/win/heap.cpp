@@ -531,6 +531,10 @@ void* heapReAlloc(Heap* heap, void* block, std::size_t sizeBytes, std::uint32_t 
   return heap->realloc(block, sizeBytes, flags);
 }
 
+void shareOneMallocArena() {
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 1);
+}
+
 bool heapFree(Heap* heap, void* block) { return heap && block && heap->free(block); }
 
 std::size_t heapSize(Heap* heap, const void* block) {

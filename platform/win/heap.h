@@ -38,6 +38,16 @@ bool heapFree(Heap* heap, void* block);
 // Size of a block as requested, or SIZE_MAX for a block not of this heap.
 std::size_t heapSize(Heap* heap, const void* block);
 
+// Makes every thread of the process allocate from malloc's one main arena.
+// By default glibc gives each thread that allocates an arena of its own and
+// keeps what the thread freed there: a program whose worker threads build and
+// drop large structures (an export's cell charts, an import's parts, the
+// package writer's members) then holds each worker's freed memory apart from
+// the rest, tens of megabytes per thread, where one arena lets the next
+// thread's blocks reuse it. Call first thing in main, before any thread
+// starts. A MALLOC_ARENA_MAX in the environment is left to rule.
+void shareOneMallocArena();
+
 // Introspection for tests and diagnostics.
 std::size_t heapBlockCount(Heap* heap);
 std::size_t heapBytesInUse(Heap* heap);
