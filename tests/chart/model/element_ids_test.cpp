@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -147,17 +148,21 @@ TEST_F(IdTest, ConsecutiveIdentifiersDifferAndConnectedNodesUse120) {
 TEST(NodeIds, EachThreadsNodesGetTheirOwnRecordName) {
   constexpr int kThreads = 4;
   std::vector<int> wrong(kThreads, 0);
-  auto work = [&wrong](int k) {
-    TopologyBuilder topo(kChHasCrossRefs | kChHasIdAttrs, 1000, 1000);
-    topo.get()->flags |= kChTopoGenerateIds;
+  // Made and freed on this thread, filled on the workers, as the export's cells.
+  std::vector<std::unique_ptr<TopologyBuilder>> topologies;
+  for (int k = 0; k < kThreads; ++k) {
+    topologies.push_back(std::make_unique<TopologyBuilder>(kChHasCrossRefs | kChHasIdAttrs, 1000, 1000));
+    topologies.back()->get()->flags |= kChTopoGenerateIds;
+  }
+  auto work = [&](int k) {
+    ChTopology* topology = topologies[k]->get();
     const bool connected = k % 2 == 1;
     for (int i = 0; i < 5000; ++i) {
       std::int32_t node = 0;
       const _xy_ point{i % 70, i / 70};
-      const int made = connected ? ch_CreateConnectedNode(topo.get(), &node, point)
-                                 : ch_CreateNode(topo.get(), &node, point);
+      const int made = connected ? ch_CreateConnectedNode(topology, &node, point) : ch_CreateNode(topology, &node, point);
       Id id{};
-      if (made != CH_OK || ch_GetElementId(topo.get(), kChKindNode, node, id.data()) != CH_OK ||
+      if (made != CH_OK || ch_GetElementId(topology, kChKindNode, node, id.data()) != CH_OK ||
           id[0] != (connected ? kChRecordConnectedNode : kChRecordIsolatedNode))
         ++wrong[k];
     }
