@@ -119,7 +119,9 @@ namespace {
 // the lowest are its byte-swapped value compared as a number.
 struct KeyedRun {
   std::uint32_t byteLength, firstX, firstY;
-  ChPointRun run;
+  std::int32_t edge;
+  const _xy_* vertices;
+  ChPointRun run() const { return {byteLength, edge, vertices}; }
 };
 
 std::uint32_t lowByteFirst(std::int32_t value) {
@@ -129,14 +131,16 @@ std::uint32_t lowByteFirst(std::int32_t value) {
 
 KeyedRun keyedRun(const ChPointRun& run) {
   const bool any = run.byteLength >= 8;
-  return {run.byteLength, any ? lowByteFirst(run.vertices[0].x) : 0, any ? lowByteFirst(run.vertices[0].y) : 0, run};
+  return {run.byteLength, any ? lowByteFirst(run.vertices[0].x) : 0, any ? lowByteFirst(run.vertices[0].y) : 0,
+          run.edge, run.vertices};
 }
 
 bool keyedLess(const KeyedRun& a, const KeyedRun& b) {
   if (a.byteLength != b.byteLength) return a.byteLength < b.byteLength;
   if (a.firstX != b.firstX) return a.firstX < b.firstX;
   if (a.firstY != b.firstY) return a.firstY < b.firstY;
-  return ch_ComparePointRuns(&a.run, &b.run) < 0;
+  const ChPointRun runA = a.run(), runB = b.run();
+  return ch_ComparePointRuns(&runA, &runB) < 0;
 }
 
 // A digest of a run's points in walking order (backwards: last to first):
@@ -166,6 +170,9 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
   // Only runs whose digest another run shares can be equal to one: the rest
   // need neither a reversed copy nor a place in the sort.
   std::vector<RunSlot> slots;
+  // Sized once: grown by doubling, the old and the new array would be held
+  // together at the router's size.
+  slots.reserve(2 * static_cast<std::size_t>(edges.count));
   for (std::int32_t e = edges.count - 1; e >= 1; --e) {
     const ChEdgeRecord& r = edges.records[e];
     if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected) || !r.vertices) continue;
@@ -208,14 +215,19 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
   bool any = false;
   for (std::size_t leader = 0; leader < runs.size();) {
     std::size_t next = leader + 1;
-    while (next < runs.size() && ch_ComparePointRuns(&runs[leader].run, &runs[next].run) == 0) ++next;
+    const ChPointRun leading = runs[leader].run();
+    while (next < runs.size()) {
+      const ChPointRun candidate = runs[next].run();
+      if (ch_ComparePointRuns(&leading, &candidate) != 0) break;
+      ++next;
+    }
     for (std::size_t i = leader + 1; i < next; ++i) {
-      std::int32_t a = runs[leader].run.edge;
+      std::int32_t a = runs[leader].edge;
       if (map[static_cast<std::size_t>(std::abs(a))] != 0) {
         const std::int32_t target = map[static_cast<std::size_t>(std::abs(a))];
         a = a < 0 ? -target : target;
       }
-      const std::int32_t b = runs[i].run.edge;
+      const std::int32_t b = runs[i].edge;
       if (a == -b || std::abs(a) == std::abs(b)) continue;
       map[static_cast<std::size_t>(std::abs(b))] = b > 0 ? a : -a;
       any = true;
