@@ -22,10 +22,10 @@ inline constexpr int kChContactTInside1 = 0x080;  // T strictly inside segment 1
 inline constexpr int kChContactCrossing = 0x100;  // the interiors cross in one point
 
 // The point of the last contact found by ch_LineIntersection and the ring
-// contact classification. One process-wide point without a lock: the engine
-// runs on one thread at a time, and callers read it right after the call that
-// reported the contact.
-extern _xy_ ch_LastContactPoint;
+// contact classification. One point per thread: callers read it right after
+// the call that reported the contact, and read-only geometry queries may run
+// on several threads at once.
+extern thread_local _xy_ ch_LastContactPoint;
 
 // Distance between two points, truncated towards zero (saturated at INT32_MAX).
 std::int32_t ch_PointDistance(_xy_ a, _xy_ b);
