@@ -98,6 +98,14 @@ struct ConversionJob {
   std::array<std::int32_t, kRouterGridValues> routerGridDescriptor{};
   std::uint64_t zipReplaceCalls = 0;
   std::uint64_t zipReplaceBytes = 0;
+  // The threads the export writes its cells with (0: two, or one on a
+  // one-core machine). The package and the messages are the same with any
+  // number.
+  unsigned exportThreads = 0;
+  // A worker's job keeps what must happen on the export's thread in the
+  // serial order (adding members to the package): it is run there later, at
+  // its place among what the worker reported. Empty: it runs at once.
+  std::function<void(std::function<void(ConversionJob&)> step)> exportThreadStep;
   // The package the export is building in its working folder (empty: none).
   // New members are appended to it in place instead of the archive being
   // rewritten for each: its writer (made at the first member) deflates them

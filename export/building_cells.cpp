@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "chart/algorithms/compaction.h"
@@ -25,9 +27,11 @@
 #include "export/export_texts.h"
 #include "export/layer_cell_copy.h"
 #include "export/record_orders.h"
+#include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
 
@@ -422,6 +426,26 @@ std::vector<std::int32_t> linkCellParts(_chart_* cell, SourceObjects& objects, c
   return cellParts;
 }
 
+// The building cells written on several threads: each cell's job, its copied
+// chart until it is written, and its entries.
+struct BuildingCellsInParts {
+  BuildingCellsInParts(const ConversionJob& job, std::size_t count) : charts(count, nullptr), entries(count) {
+    workers.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) workers.push_back(std::make_unique<WorkerJob>(job));
+  }
+  ~BuildingCellsInParts() {
+    // Cells left between their copy and their writing by a failure.
+    for (_chart_* chart : charts)
+      if (chart) Load_CloseChart(chart);
+  }
+  BuildingCellsInParts(const BuildingCellsInParts&) = delete;
+  BuildingCellsInParts& operator=(const BuildingCellsInParts&) = delete;
+
+  std::vector<std::unique_ptr<WorkerJob>> workers;
+  std::vector<_chart_*> charts;
+  std::vector<CellEntries> entries;
+};
+
 }  // namespace
 
 std::u16string PrependPartNumber(const std::u16string& text, std::int32_t number, bool first) {
@@ -497,32 +521,64 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
   if (progress) ConvProgressStart(job, "Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
   CellEntries buildingEntries, partEntries;
   LayerCellMaps maps;  // shared by every cell's copy
-  for (std::uint32_t cell : cells) {
-    if (progress) ConvProgressStep(job);
-    struct SecondStep {
-      ConversionJob& job;
-      bool on;
-      ~SecondStep() {
-        if (on) ConvProgressStep(job);
-      }
-    } second{job, progress};
-    const std::vector<std::int32_t>& members = membersOf[cell];
-    if (members.empty()) continue;
-    const std::string name = cellName(workFolder, false, level, layerNumber, cell);
-    _chart_* chart = CopyLayerCell(job, source, name.c_str(), static_cast<std::int32_t>(members.size()), members.data(),
-                                   minScaleDefault, maxScaleDefault, options, &maps);
-    if (!chart) continue;
-    SaveCellChart(job, cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
-    std::vector<std::int32_t> parts;
-    if (writer.hasParts()) parts = linkCellParts(chart, objects, writer.partRows());
-    Load_CloseChart(chart);
-    if (parts.empty()) continue;
-    const std::string partName = cellName(workFolder, true, level, layerNumber, cell);
-    _chart_* partChart = CopyLayerCell(job, source, partName.c_str(), static_cast<std::int32_t>(parts.size()),
-                                       parts.data(), minScaleDefault, maxScaleDefault, options, &maps);
-    if (!partChart) continue;
-    SaveCellChart(job, cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
-    Load_CloseChart(partChart);
+  const unsigned threads = ExportWorkerThreads(job);
+  if (threads > 1 && !writer.hasParts() && cellList == nullptr) {
+    // Without parts a cell needs nothing of another: each is copied in
+    // turn, written on any thread and handed over in cell order. Only the
+    // copies read the source.
+    BuildingCellsInParts inParts(job, cells.size());
+    ParallelJobs_RunInOrder(
+        cells.size(), threads, cells.size(),
+        [&](std::size_t k) {
+          ConversionJob& worker = inParts.workers[k]->job();
+          if (progress) ConvProgressStep(worker);
+          const std::vector<std::int32_t>& members = membersOf[cells[k]];
+          if (members.empty()) return;
+          const std::string name = cellName(workFolder, false, level, layerNumber, cells[k]);
+          inParts.charts[k] = CopyLayerCell(worker, source, name.c_str(), static_cast<std::int32_t>(members.size()),
+                                            members.data(), minScaleDefault, maxScaleDefault, options, &maps);
+        },
+        [&](std::size_t k) {
+          ConversionJob& worker = inParts.workers[k]->job();
+          if (_chart_* chart = std::exchange(inParts.charts[k], nullptr)) {
+            SaveCellChart(worker, nullptr, chart, 2, minScaleDefault, maxScaleDefault, &inParts.entries[k]);
+            Load_CloseChart(chart);
+          }
+          if (progress) ConvProgressStep(worker);
+        },
+        [&](std::size_t k) {
+          inParts.workers[k]->replay(job);
+          inParts.workers[k].reset();
+          buildingEntries.insert(buildingEntries.end(), inParts.entries[k].begin(), inParts.entries[k].end());
+        });
+  } else {
+    for (std::uint32_t cell : cells) {
+      if (progress) ConvProgressStep(job);
+      struct SecondStep {
+        ConversionJob& job;
+        bool on;
+        ~SecondStep() {
+          if (on) ConvProgressStep(job);
+        }
+      } second{job, progress};
+      const std::vector<std::int32_t>& members = membersOf[cell];
+      if (members.empty()) continue;
+      const std::string name = cellName(workFolder, false, level, layerNumber, cell);
+      _chart_* chart = CopyLayerCell(job, source, name.c_str(), static_cast<std::int32_t>(members.size()),
+                                     members.data(), minScaleDefault, maxScaleDefault, options, &maps);
+      if (!chart) continue;
+      SaveCellChart(job, cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
+      std::vector<std::int32_t> parts;
+      if (writer.hasParts()) parts = linkCellParts(chart, objects, writer.partRows());
+      Load_CloseChart(chart);
+      if (parts.empty()) continue;
+      const std::string partName = cellName(workFolder, true, level, layerNumber, cell);
+      _chart_* partChart = CopyLayerCell(job, source, partName.c_str(), static_cast<std::int32_t>(parts.size()),
+                                         parts.data(), minScaleDefault, maxScaleDefault, options, &maps);
+      if (!partChart) continue;
+      SaveCellChart(job, cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
+      Load_CloseChart(partChart);
+    }
   }
 
   catalogue += "\n#areaheight:20\n";

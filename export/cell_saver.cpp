@@ -14,6 +14,7 @@
 #include "export/area_repair.h"
 #include "export/cell_member.h"
 #include "export/cell_zones.h"
+#include "export/worker_job.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
@@ -219,8 +220,20 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
 int SaveLayerCells(ConversionJob& job, const char* packagePath, std::uint32_t sizeLimit, ToolHeap*, _chart_* chart,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority, int splitType,
                    std::string& catalogue, std::uint32_t options, bool router, _chart_* cellList) {
+  const LayerCellMembers written = WriteLayerCells(job, sizeLimit, chart, minScaleDefault, maxScaleDefault, priority,
+                                                   splitType, catalogue, options, router, cellList);
+  AddLayerCellMembers(job, packagePath, written);
+  return 1;
+}
+
+LayerCellMembers WriteLayerCells(ConversionJob& job, std::uint32_t sizeLimit, _chart_* chart,
+                                 std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
+                                 int splitType, std::string& catalogue, std::uint32_t options, bool router,
+                                 _chart_* cellList) {
   CellEntries entries;
-  const std::string name = chart && chart->name ? chart->name : "";
+  LayerCellMembers written;
+  written.chartName = chart && chart->name ? chart->name : "";
+  const std::string& name = written.chartName;
   bool open = chart != nullptr;
   if (chart && sizeLimit == kWholeChartLimit) {
     SaveCellChart(job, nullptr, chart, -1, minScaleDefault, maxScaleDefault, &entries);
@@ -238,13 +251,18 @@ int SaveLayerCells(ConversionJob& job, const char* packagePath, std::uint32_t si
   if (open) Load_CloseChart(chart);
   catalogue += "\n";
   ExportPhaseTimer timer(job, kPhaseLayerCells);
-  const std::vector<std::string> members =
-      WriteEntryMembers(job, entries, CellMemberMode(options, router), minScaleDefault, maxScaleDefault, priority,
-                        catalogue, options, 24);
-  if (!AddMembersToPackage(job, packagePath, members)) {
-    SetExportErrorNumber(job, 25);
-    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
-               ConvFormat("cannot add %s to %s", fileNameOf(name).c_str(), packagePath));
-  }
-  return 1;
+  written.members = WriteEntryMembers(job, entries, CellMemberMode(options, router), minScaleDefault,
+                                      maxScaleDefault, priority, catalogue, options, 24);
+  return written;
+}
+
+void AddLayerCellMembers(ConversionJob& job, const char* packagePath, const LayerCellMembers& written) {
+  OnExportThread(job, [package = std::string(packagePath ? packagePath : ""), written](ConversionJob& exportJob) {
+    ExportPhaseTimer timer(exportJob, kPhaseLayerCells);
+    if (!AddMembersToPackage(exportJob, package.c_str(), written.members)) {
+      SetExportErrorNumber(exportJob, 25);
+      ConvReport(exportJob, ConvSeverity::kFatal, ConvCode::kCannotCreate,
+                 ConvFormat("cannot add %s to %s", fileNameOf(written.chartName).c_str(), package.c_str()));
+    }
+  });
 }

@@ -31,6 +31,19 @@ using CellEntries = std::vector<std::string>;
 int SaveLayerCells(ConversionJob& job, const char* packagePath, std::uint32_t sizeLimit, ToolHeap* heap, _chart_* chart,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority, int splitType,
                    std::string& catalogue, std::uint32_t options, bool router, _chart_* cellList);
+// SaveLayerCells in two parts: the cells cut, prepared and converted (the
+// chart is consumed; only it and the job are touched, so layers may be
+// written on several threads), then their members added to the package.
+// The chart's name and the member paths for the second part.
+struct LayerCellMembers {
+  std::string chartName;
+  std::vector<std::string> members;
+};
+LayerCellMembers WriteLayerCells(ConversionJob& job, std::uint32_t sizeLimit, _chart_* chart,
+                                 std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
+                                 int splitType, std::string& catalogue, std::uint32_t options, bool router,
+                                 _chart_* cellList);
+void AddLayerCellMembers(ConversionJob& job, const char* packagePath, const LayerCellMembers& written);
 
 // Cuts the chart until every zone fits the limit (size 0: estimate it).
 // 1 when the chart is still open and the caller must close it, 0 when it was

@@ -59,23 +59,126 @@ std::string LayerChartName(const char* workFolder, int level, int layerNumber, s
                     item >= 0 ? Dict_GetItemAcronym(item, sourceDictionary) : "");
 }
 
+LayerSave::LayerSave(const char* packagePath, std::int32_t count, const std::int32_t* rows, const char* workFolder,
+                     int poiCategory, std::int32_t classCode, int level, std::int32_t minScaleDefault,
+                     std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit, int splitType,
+                     std::uint32_t options, const PoiCategoryTable* categories, int layerNumber, _chart_* cellList)
+    : m_packagePath(packagePath),
+      m_count(count),
+      m_rows(rows),
+      m_workFolder(workFolder),
+      m_poiCategory(poiCategory),
+      m_classCode(classCode),
+      m_level(level),
+      m_minScale(minScaleDefault),
+      m_maxScale(maxScaleDefault),
+      m_priority(priority),
+      m_sizeLimit(sizeLimit),
+      m_splitType(splitType),
+      m_options(options),
+      m_categories(categories),
+      m_layerNumber(layerNumber),
+      m_cellList(cellList) {}
+
+LayerSave::LayerSave(LayerSave&& other) noexcept
+    : m_packagePath(other.m_packagePath),
+      m_count(other.m_count),
+      m_rows(other.m_rows),
+      m_workFolder(other.m_workFolder),
+      m_poiCategory(other.m_poiCategory),
+      m_classCode(other.m_classCode),
+      m_level(other.m_level),
+      m_minScale(other.m_minScale),
+      m_maxScale(other.m_maxScale),
+      m_priority(other.m_priority),
+      m_sizeLimit(other.m_sizeLimit),
+      m_splitType(other.m_splitType),
+      m_options(other.m_options),
+      m_categories(other.m_categories),
+      m_layerNumber(other.m_layerNumber),
+      m_cellList(other.m_cellList),
+      m_cell(other.m_cell),
+      m_lines(std::move(other.m_lines)),
+      m_chartName(std::move(other.m_chartName)),
+      m_members(std::move(other.m_members)) {
+  other.m_cell = nullptr;
+}
+
+LayerSave::~LayerSave() {
+  // A layer left between its parts (a failure elsewhere ended the export).
+  if (m_cell) Load_CloseChart(m_cell);
+}
+
+LayerSave::Kind LayerSave::kind() const {
+  if ((m_minScale != 0 && m_minScale < m_maxScale) ||
+      ((m_options & export_options::kMultiLevel) && m_poiCategory != 0))
+    return Kind::kNothing;
+  if (m_classCode == kLayerWriterBuildingLayer) return Kind::kBuildings;
+  if (m_classCode == kSkippedLayer) return Kind::kNothing;
+  return Kind::kCells;
+}
+
+int LayerSave::begin(ConversionJob& job, _chart_* source) {
+  if (!source || !source->featureTable) return 0;
+  const std::string name =
+      LayerChartName(m_workFolder, m_level, m_layerNumber, m_classCode, ch_ChartDictionary(source->featureTable, 0));
+  m_cell = CopyLayerCell(job, source, name.c_str(), m_count, m_rows, m_minScale, m_maxScale, m_options);
+  return m_cell ? 1 : 0;
+}
+
+std::uint32_t LayerSave::cellSize() const { return m_cell ? EstimateChartSize(m_cell) : 0; }
+
+void LayerSave::write(ConversionJob& job) {
+  ExportPhaseTimer timer(job, kPhaseSaveLayerCells);
+  _chart_* cell = m_cell;
+  m_cell = nullptr;
+  LayerCellMembers written = WriteLayerCells(job, m_sizeLimit, cell, m_minScale, m_maxScale, m_priority, m_splitType,
+                                             m_lines, m_options, false, m_cellList);
+  m_chartName = std::move(written.chartName);
+  m_members = std::move(written.members);
+}
+
+int LayerSave::end(ConversionJob& job, std::string& catalogue) {
+  addMembers(job);
+  return appendLines(catalogue);
+}
+
+void LayerSave::addMembers(ConversionJob& job) {
+  ExportPhaseTimer timer(job, kPhaseSaveLayerCells);
+  AddLayerCellMembers(job, m_packagePath, LayerCellMembers{m_chartName, m_members});
+}
+
+int LayerSave::appendLines(std::string& catalogue) {
+  if (m_poiCategory != 0) {
+    appendPoiHeader(catalogue, m_categories, m_poiCategory);
+    catalogue += m_lines;
+    return 1;
+  }
+  for (const Wrapping& w : kLayerWriterWrappings) {
+    if (w.classCode != m_classCode) continue;
+    catalogue += w.opening + m_lines + w.closing;
+    return 1;
+  }
+  catalogue += m_lines;
+  return 1;
+}
+
 int SaveLayer(ConversionJob& job, const char* packagePath, _chart_*& source, ToolHeap* heap, std::int32_t count,
               const std::int32_t* rows, const char* workFolder, int poiCategory, std::int32_t classCode, int level,
               std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
               std::uint32_t sizeLimit, int splitType, std::string& catalogue, std::uint32_t options,
               const PoiCategoryTable* categories, int layerNumber, _chart_* cellList) {
-  if ((minScaleDefault != 0 && minScaleDefault < maxScaleDefault) ||
-      ((options & export_options::kMultiLevel) && poiCategory != 0))
-    return 1;
-  if (classCode == kLayerWriterBuildingLayer)
-    return SaveBuildingCells(job, count, rows, heap, source, packagePath, workFolder, level, minScaleDefault,
-                             maxScaleDefault, priority, sizeLimit, catalogue, options, layerNumber, cellList, false, 0);
-  if (classCode == kSkippedLayer) return 1;
-  if (!source || !source->featureTable) return 0;
-  const std::string name =
-      LayerChartName(workFolder, level, layerNumber, classCode, ch_ChartDictionary(source->featureTable, 0));
-  _chart_* cell = CopyLayerCell(job, source, name.c_str(), count, rows, minScaleDefault, maxScaleDefault, options);
-  if (!cell) return 0;
+  LayerSave layer(packagePath, count, rows, workFolder, poiCategory, classCode, level, minScaleDefault,
+                  maxScaleDefault, priority, sizeLimit, splitType, options, categories, layerNumber, cellList);
+  switch (layer.kind()) {
+    case LayerSave::Kind::kNothing: return 1;
+    case LayerSave::Kind::kBuildings:
+      return SaveBuildingCells(job, count, rows, heap, source, packagePath, workFolder, level, minScaleDefault,
+                               maxScaleDefault, priority, sizeLimit, catalogue, options, layerNumber, cellList, false,
+                               0);
+    case LayerSave::Kind::kCells: break;
+  }
+  if (!layer.begin(job, source)) return 0;
   const bool swap = (options & export_options::kSwap) != 0;
   std::string sourceName;
   std::uint32_t token = 0;
@@ -84,12 +187,8 @@ int SaveLayer(ConversionJob& job, const char* packagePath, _chart_*& source, Too
     token = ConvCloseChart(job, source);
     source = nullptr;
   }
-  std::string lines;
-  {
-    ExportPhaseTimer timer(job, kPhaseSaveLayerCells);
-    SaveLayerCells(job, packagePath, sizeLimit, heap, cell, minScaleDefault, maxScaleDefault, priority, splitType,
-                   lines, options, false, cellList);
-  }
+  layer.write(job);
+  layer.addMembers(job);
   if (swap) {
     ExportPhaseTimer timer(job, kPhaseCloseReopen);
     const std::string path = std::string(workFolder ? workFolder : "") + "/" + kLayerWriterSourceParkName;
@@ -100,16 +199,5 @@ int SaveLayer(ConversionJob& job, const char* packagePath, _chart_*& source, Too
     }
     RenameChart(source, sourceName.c_str());
   }
-  if (poiCategory != 0) {
-    appendPoiHeader(catalogue, categories, poiCategory);
-    catalogue += lines;
-    return 1;
-  }
-  for (const Wrapping& w : kLayerWriterWrappings) {
-    if (w.classCode != classCode) continue;
-    catalogue += w.opening + lines + w.closing;
-    return 1;
-  }
-  catalogue += lines;
-  return 1;
+  return layer.appendLines(catalogue);
 }

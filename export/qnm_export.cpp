@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "appcore/export_options.h"
@@ -27,15 +30,18 @@
 #include "export/export_description.h"
 #include "export/export_texts.h"
 #include "export/graphic_styles.h"
+#include "export/layer_writer.h"
 #include "export/package_finishing.h"
 #include "export/record_orders.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"
 #include "export/town_search.h"
 #include "export/work_folder.h"
+#include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/parallel_jobs.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -164,9 +170,32 @@ class QnmExport {
   bool buildObjectTable();
   bool prepareLevels();
   void rankObjects();
-  bool saveLayers();
-  bool saveMultiLevelLayers();
-  bool saveSingleLevelLayers();
+  struct PlannedLayer {
+    std::vector<std::int32_t> rows;
+    int category = 0, code = 0, level = 0, splitKind = 0, number = 0;
+    std::int32_t scamin = 0, scamax = 0, priority = 0;
+  };
+  std::vector<PlannedLayer> planMultiLevelLayers() const;
+  std::vector<PlannedLayer> planSingleLevelLayers() const;
+  std::vector<PlannedLayer> planLayers() const;
+  bool routerBesideLayers(const std::vector<PlannedLayer>& layers) const;
+  // The router written beside the layers: its job, its copied chart until it
+  // is written, its result bits and catalogue line.
+  struct RouterBeside {
+    RouterSaveJob job;
+    _chart_* chart = nullptr;
+    int bits = 0;
+    std::string catalogue;
+  };
+  void routerHandedOver(int bits, const std::string& routerCatalogue);
+  bool saveLayers(std::vector<PlannedLayer>& layers);
+  void startLayers();
+  RouterSaveJob routerSaveJob();
+  LayerSave layerSave(const PlannedLayer& layer) const;
+  void layerTiming(const PlannedLayer& layer, std::int64_t before);
+  bool writeLayers(std::vector<PlannedLayer>& layers, bool multiLevel);
+  void writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_t first, std::size_t end, unsigned threads,
+                          bool multiLevel, RouterBeside* router = nullptr);
   void saveCellList();
   void saveAddresses();
   void cleanUp();
@@ -599,82 +628,233 @@ void QnmExport::rankObjects() {
   });
 }
 
-bool QnmExport::saveMultiLevelLayers() {
+std::vector<QnmExport::PlannedLayer> QnmExport::planMultiLevelLayers() const {
   int layerNumber = 1;
   const auto bandOf = [](const ExportObjectRecord& r) {
     if (r.priority == kAddressPriority) return kAddressPriority;
     const std::int32_t band = r.priority / 8000 * 8000;
     return band != 0 ? band : (r.objectClass == kBuildingClass ? 2 : 1);
   };
+  std::vector<PlannedLayer> layers;
   for (std::size_t first = 0; first < m_objects.size();) {
     const ExportObjectRecord& head = m_objects[first];
     const std::int32_t band = bandOf(head);
-    std::vector<std::int32_t> rows;
-    std::int32_t scamin = 0, scamax = 0x7FFFFFFF;
+    PlannedLayer layer;
+    layer.scamin = 0;
+    layer.scamax = 0x7FFFFFFF;
     std::size_t next = first;
     for (; next < m_objects.size(); ++next) {
       const ExportObjectRecord& r = m_objects[next];
       if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
           bandOf(r) != band)
         break;
-      ConvProgressStep(m_job);
-      rows.push_back(r.row);
-      scamin = std::max(scamin, r.scamin);
-      scamax = std::min(scamax, r.scamax);
+      layer.rows.push_back(r.row);
+      layer.scamin = std::max(layer.scamin, r.scamin);
+      layer.scamax = std::min(layer.scamax, r.scamax);
     }
     const int code = head.objectClass;
-    const int splitKind = code == kBuildingClass || isNameClass(code) ? 0 : 2;
-    const std::int64_t before = nowMs();
-    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
-                      m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, band, m_cellSize,
-                      splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
-    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
-    const std::int64_t now = nowMs();
-    ConvPrint(m_job, ConvFormat("TP Saving layer %d-%d-%d-%d-%d-%d-%d: %d ms", static_cast<int>(rows.size()),
-                                head.category, code, head.level, scamin, scamax, band, static_cast<int>(now - before))
-                         .c_str());
-    m_lastTiming = now;
+    layer.category = head.category;
+    layer.code = code;
+    layer.level = head.level;
+    layer.priority = band;
+    layer.splitKind = code == kBuildingClass || isNameClass(code) ? 0 : 2;
+    layer.number = layerNumber++;
+    layers.push_back(std::move(layer));
     first = next;
   }
-  return true;
+  return layers;
 }
 
-bool QnmExport::saveSingleLevelLayers() {
+std::vector<QnmExport::PlannedLayer> QnmExport::planSingleLevelLayers() const {
   int layerNumber = 1;
+  std::vector<PlannedLayer> layers;
   for (std::size_t first = 0; first < m_objects.size();) {
     const ExportObjectRecord& head = m_objects[first];
-    std::vector<std::int32_t> rows;
+    PlannedLayer layer;
     std::size_t next = first;
     for (; next < m_objects.size(); ++next) {
       const ExportObjectRecord& r = m_objects[next];
       if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
           r.priority != head.priority || r.scamin != head.scamin || r.scamax != head.scamax)
         break;
-      ConvProgressStep(m_job);
-      rows.push_back(r.row);
+      layer.rows.push_back(r.row);
     }
     const auto at = std::find(m_levels.begin(), m_levels.end(), static_cast<std::int32_t>(head.level));
-    std::int32_t scamin = head.scamin, scamax = head.scamax;
-    if (scamin == 0 && at != m_levels.end() && at != m_levels.begin())
-      scamin = GraphDict_GetLevelScale(m_graph, head.level);
-    if (scamax == 0 && at != m_levels.end() && at + 1 != m_levels.end())
-      scamax = GraphDict_GetLevelScale(m_graph, *(at + 1));
+    layer.scamin = head.scamin;
+    layer.scamax = head.scamax;
+    if (layer.scamin == 0 && at != m_levels.end() && at != m_levels.begin())
+      layer.scamin = GraphDict_GetLevelScale(m_graph, head.level);
+    if (layer.scamax == 0 && at != m_levels.end() && at + 1 != m_levels.end())
+      layer.scamax = GraphDict_GetLevelScale(m_graph, *(at + 1));
     const int code = head.objectClass;
-    const int splitKind = code == kRoadClass ? 2 : code == kBuildingClass || isNameClass(code) ? 0 : 1;
-    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
-                      m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, head.priority, m_cellSize,
-                      splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
-    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
+    layer.category = head.category;
+    layer.code = code;
+    layer.level = head.level;
+    layer.priority = head.priority;
+    layer.splitKind = code == kRoadClass ? 2 : code == kBuildingClass || isNameClass(code) ? 0 : 1;
+    layer.number = layerNumber++;
+    layers.push_back(std::move(layer));
     first = next;
+  }
+  return layers;
+}
+
+std::vector<QnmExport::PlannedLayer> QnmExport::planLayers() const {
+  return (m_flags & export_options::kMultiLevel) ? planMultiLevelLayers() : planSingleLevelLayers();
+}
+
+LayerSave QnmExport::layerSave(const PlannedLayer& layer) const {
+  return LayerSave(m_output.c_str(), static_cast<std::int32_t>(layer.rows.size()), layer.rows.data(),
+                   m_workFolder.c_str(), layer.category, layer.code, layer.level, layer.scamin, layer.scamax,
+                   layer.priority, m_cellSize, layer.splitKind, m_flags, m_categories.get(), layer.number,
+                   m_cellList);
+}
+
+void QnmExport::layerTiming(const PlannedLayer& layer, std::int64_t before) {
+  const std::int64_t now = nowMs();
+  ConvPrint(m_job, ConvFormat("TP Saving layer %d-%d-%d-%d-%d-%d-%d: %d ms", static_cast<int>(layer.rows.size()),
+                              layer.category, layer.code, layer.level, layer.scamin, layer.scamax, layer.priority,
+                              static_cast<int>(now - before))
+                       .c_str());
+  m_lastTiming = now;
+}
+
+// The layers one after another through the export step, as the step is
+// given; the build's own step in its parts on several threads, each run of
+// layers between two building layers at once (a building layer reads the
+// source chart while its cells are written).
+bool QnmExport::writeLayers(std::vector<PlannedLayer>& layers, bool multiLevel) {
+  const unsigned threads = ExportWorkerThreads(m_job);
+  const bool inParts =
+      threads > 1 && m_steps.saveLayer == &SaveLayer && !(m_flags & export_options::kSwap) && m_cellList == nullptr;
+  for (std::size_t first = 0; first < layers.size();) {
+    std::size_t end = first;
+    while (inParts && end < layers.size() && layerSave(layers[end]).kind() != LayerSave::Kind::kBuildings) ++end;
+    if (end > first) {
+      writeLayersInParts(layers, first, end, threads, multiLevel);
+      first = end;
+      continue;
+    }
+    const PlannedLayer& layer = layers[first++];
+    for (std::size_t k = 0; k < layer.rows.size(); ++k) ConvProgressStep(m_job);
+    const std::int64_t before = nowMs();
+    m_steps.saveLayer(m_job, m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(layer.rows.size()),
+                      layer.rows.data(), m_workFolder.c_str(), layer.category, layer.code, layer.level, layer.scamin,
+                      layer.scamax, layer.priority, m_cellSize, layer.splitKind, m_catalogue, m_flags,
+                      m_categories.get(), layer.number, m_cellList);
+    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
+    if (multiLevel) layerTiming(layer, before);
   }
   return true;
 }
 
-bool QnmExport::saveLayers() {
-  if (m_flags & export_options::kOverviewOnly) return true;
-  if (!m_steps.saveLayer) return missing("SaveLayer"), false;
+// Each layer's cell is copied out of the source one layer at a time, cut and
+// converted on any thread, reporting to a job of its own, and handed over in
+// layer order: its progress steps, what it reported, its members and its
+// catalogue lines. With a router beside, the router is job 0: copied first,
+// written on a thread of its own while the layers are copied and written
+// (it reads the source again only under the same lock as their copying),
+// and handed over first with what the serial run does between the router
+// and the layers. Finished layers keep only their member files and lines
+// until their turn; the threads bound how many cells are worked on at once.
+void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_t first, std::size_t end,
+                                   unsigned threads, bool multiLevel, RouterBeside* router) {
+  const std::size_t offset = router ? 1 : 0;
+  const std::size_t count = end - first + offset;
+  std::vector<std::unique_ptr<WorkerJob>> workers;
+  std::vector<LayerSave> saves;
+  workers.reserve(count);
+  saves.reserve(end - first);
+  for (std::size_t i = 0; i < count; ++i) workers.push_back(std::make_unique<WorkerJob>(m_job));
+  for (std::size_t k = first; k < end; ++k) saves.push_back(layerSave(layers[k]));
+  std::vector<char> begun(count, 0);
+  std::vector<std::int64_t> started(count, 0);
+  std::mutex sourceLock;
+  if (router) router->job.sourceLock = &sourceLock;
+  // Cells worked on at once hold memory beside the source chart: together
+  // at most about three quarters of the source's size (a layer's cutting
+  // takes about twice its size, the router about its own), which keeps the
+  // peak near that of the serial run's biggest step.
+  ParallelJobs_Budget budget(std::size_t{EstimateChartSize(m_chart)} * 3 / 4);
+  std::vector<std::size_t> shares(count, 0);
+  ParallelJobs_RunInOrder(
+      count, threads, count,
+      [&](std::size_t i) {
+        if (i < offset) {
+          router->chart = CopyRouterChart(workers[i]->job(), router->job);
+          shares[i] = router->chart ? EstimateChartSize(router->chart) : 0;
+          budget.take(shares[i]);
+          return;
+        }
+        started[i] = nowMs();
+        LayerSave& save = saves[i - offset];
+        if (save.kind() == LayerSave::Kind::kCells) {
+          const std::lock_guard<std::mutex> turn(sourceLock);
+          begun[i] = save.begin(workers[i]->job(), m_chart) != 0;
+        }
+        // Not under the source lock: the router may need it to finish.
+        shares[i] = std::size_t{save.cellSize()} * 2;
+        budget.take(shares[i]);
+      },
+      [&](std::size_t i) {
+        // The share goes back however the job ends: a waiting one must go on.
+        struct ShareBack {
+          ParallelJobs_Budget& budget;
+          std::size_t share;
+          ~ShareBack() { budget.giveBack(share); }
+        } shareBack{budget, shares[i]};
+        if (i < offset) {
+          _chart_* copied = std::exchange(router->chart, nullptr);
+          router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
+        } else if (begun[i]) {
+          saves[i - offset].write(workers[i]->job());
+        }
+      },
+      [&](std::size_t i) {
+        if (i < offset) {
+          workers[i]->replay(m_job);
+          workers[i].reset();
+          routerHandedOver(router->bits, router->catalogue);
+          startLayers();
+          return;
+        }
+        const PlannedLayer& layer = layers[first + i - offset];
+        for (std::size_t k = 0; k < layer.rows.size(); ++k) ConvProgressStep(m_job);
+        workers[i]->replay(m_job);
+        workers[i].reset();
+        if (begun[i]) saves[i - offset].end(m_job, m_catalogue);
+        if (multiLevel) layerTiming(layer, started[i]);
+      });
+}
+
+void QnmExport::startLayers() {
   ConvProgressStart(m_job, "Saving layers ...", static_cast<std::int32_t>(m_objects.size()) + 1);
   showWaitCursor();
+}
+
+// The router is written beside the layers when both are the build's own
+// steps and the layers go in parts: neither waits for the other, and both
+// read the source chart only one at a time.
+bool QnmExport::routerBesideLayers(const std::vector<PlannedLayer>& layers) const {
+  if (ExportWorkerThreads(m_job) < 2 || m_steps.saveRouter != &SaveRouter || m_steps.saveLayer != &SaveLayer ||
+      (m_flags & (export_options::kOverviewOnly | export_options::kSwap)) || m_cellList != nullptr)
+    return false;
+  for (const PlannedLayer& layer : layers)
+    if (layerSave(layer).kind() == LayerSave::Kind::kBuildings) return false;
+  return true;
+}
+
+void QnmExport::routerHandedOver(int bits, const std::string& routerCatalogue) {
+  m_routerBits = bits;
+  m_catalogue += routerCatalogue;
+  m_catalogue += m_backgroundLines + m_buildingLines + m_heightMarkLines;
+  timing("TP Saving InfRouters: %d ms");
+}
+
+bool QnmExport::saveLayers(std::vector<PlannedLayer>& layers) {
+  if (m_flags & export_options::kOverviewOnly) return true;
+  if (!m_steps.saveLayer) return missing("SaveLayer"), false;
+  startLayers();
   const std::string swapPath = m_workFolder + "/___~~~src.dcf";
   if (m_flags & export_options::kSwap) {
     removeExportFile(swapPath);
@@ -685,8 +865,7 @@ bool QnmExport::saveLayers() {
       return false;
     }
   }
-  const bool written =
-      (m_flags & export_options::kMultiLevel) ? saveMultiLevelLayers() : saveSingleLevelLayers();
+  const bool written = writeLayers(layers, (m_flags & export_options::kMultiLevel) != 0);
   if ((m_flags & export_options::kSwap) && !(m_flags & export_options::kKeepDcf)) {
     removeExportFile(swapPath);
     removeExportFile(m_workFolder + "/____~~~src.dcf");
@@ -781,10 +960,18 @@ int QnmExport::body() {
     if (!m_steps.saveDistricts) return missing("SaveDistricts");
     districts = m_steps.saveDistricts(m_job, m_output.c_str(), m_chart, m_heap, m_workFolder.c_str(), m_flags) != 0;
   }
-  m_routerBits = saveRouter();
-  m_catalogue += m_backgroundLines + m_buildingLines + m_heightMarkLines;
-  timing("TP Saving InfRouters: %d ms");
-  if (!saveLayers()) return 0;
+  std::vector<PlannedLayer> layers = planLayers();
+  if (routerBesideLayers(layers)) {
+    RouterBeside router;
+    router.job = routerSaveJob();
+    router.job.catalogue = &router.catalogue;
+    writeLayersInParts(layers, 0, layers.size(), ExportWorkerThreads(m_job), (m_flags & export_options::kMultiLevel) != 0,
+                       &router);
+    if (router.chart) Load_CloseChart(router.chart);
+  } else {
+    routerHandedOver(saveRouter(), {});
+    if (!saveLayers(layers)) return 0;
+  }
   saveCellList();
   saveAddresses();
   if (!m_steps.savePois) return missing("POI containers and lists");
@@ -832,6 +1019,10 @@ int QnmExport::body() {
 
 int QnmExport::saveRouter() {
   if (!m_steps.saveRouter) return missing("SaveRouter"), 0;
+  return m_steps.saveRouter(m_job, routerSaveJob());
+}
+
+RouterSaveJob QnmExport::routerSaveJob() {
   RouterSaveJob job;
   job.packagePath = m_output;
   job.workFolder = m_workFolder;
@@ -847,7 +1038,7 @@ int QnmExport::saveRouter() {
   job.priorityBase = m_priorities[kLineKind].empty() ? 0 : m_priorities[kLineKind].range();
   job.gridSize = m_grid;
   job.catalogue = &m_catalogue;
-  return m_steps.saveRouter(m_job, job);
+  return job;
 }
 
 int QnmExport::run() {

@@ -29,6 +29,7 @@
 #include "export/route/router_codes.h"
 #include "export/router_access.h"
 #include "export/runtime/zip_members.h"
+#include "export/worker_job.h"
 #include "platform/bytes/byte_io.h"
 
 namespace {
@@ -552,13 +553,17 @@ void addIndexFile(ConversionJob& job, const std::string& basePath, const char* e
                ConvFormat("cannot save %s%s", basePath.c_str(), extension));
     return;
   }
-  const char* files[] = {path.c_str()};
-  if (ZipReplaceFiles(job, packagePath, 1, files) == 0) {
-    SetExportErrorNumber(job, addError);
-    ConvPrint(job, addMessage);
-    return;
-  }
-  std::filesystem::remove(path, ignored);
+  OnExportThread(job, [path, package = std::string(packagePath ? packagePath : ""), addError,
+                       addMessage](ConversionJob& exportJob) {
+    const char* files[] = {path.c_str()};
+    if (ZipReplaceFiles(exportJob, package.c_str(), 1, files) == 0) {
+      SetExportErrorNumber(exportJob, addError);
+      ConvPrint(exportJob, addMessage);
+      return;
+    }
+    std::error_code kept;
+    std::filesystem::remove(path, kept);
+  });
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ class RouterSaver {
 
  private:
   void tidy(_chart_* chart, std::uint32_t bits) { TidyChart(m_conversion, chart, bits, false); }
+  std::unique_lock<std::mutex> sourceTurn() const {
+    return m_job.sourceLock ? std::unique_lock<std::mutex>(*m_job.sourceLock) : std::unique_lock<std::mutex>();
+  }
 
   // Steps up to the written router's index and the sub-router; the result
   // bits besides "written".
@@ -106,7 +109,10 @@ class RouterSaver {
       RemoveGridCellMarks(router);
     } else {
       if (m_job.options & export_options::kRoadGraph) PrepareRoadGraph(m_conversion, router);
-      AddAddressStreets(m_conversion, router, m_job.codePage, m_job.source);
+      {
+        const auto turn = sourceTurn();
+        AddAddressStreets(m_conversion, router, m_job.codePage, m_job.source);
+      }
       ch_SplitLongEdges(router, kLongestRouterEdge);
     }
     // Objects deleted since the last tidy leave free rows that the cell
@@ -132,8 +138,13 @@ class RouterSaver {
 
   bool splitByGrid(_chart_* router) {
     ch_SplitLongEdges(router, kLongestRouterEdge);
-    AddAddressStreets(m_conversion, router, m_job.codePage, m_job.source);
-    const std::int32_t size = RouterGridSize(LiveEdgeCount(m_job.source), m_job.gridSize);
+    std::int32_t sourceEdges = 0;
+    {
+      const auto turn = sourceTurn();
+      AddAddressStreets(m_conversion, router, m_job.codePage, m_job.source);
+      sourceEdges = LiveEdgeCount(m_job.source);
+    }
+    const std::int32_t size = RouterGridSize(sourceEdges, m_job.gridSize);
     if (const int code = SplitRouterGrid(router, size, size); code != 0) {
       SetExportErrorNumber(m_conversion, kErrorGridSplit);
       ConvReport(m_conversion, ConvSeverity::kError, ConvCode::kGeneral,
@@ -163,7 +174,12 @@ class RouterSaver {
   }
 
   int saveSubRouter(_chart_* written, std::uint32_t tidyBits) {
-    ConvProgressStart(m_conversion, "Saving subrouter ...", 2 * ch_FeatureCount(m_job.source->featureTable) + 6);
+    std::int32_t sourceObjects = 0;
+    {
+      const auto turn = sourceTurn();
+      sourceObjects = ch_FeatureCount(m_job.source->featureTable);
+    }
+    ConvProgressStart(m_conversion, "Saving subrouter ...", 2 * sourceObjects + 6);
     _chart_* sub = Load_OpenChartFile(m_fullRouterPath.c_str());
     if (sub == nullptr) return 0;
     if (!hasObjects(sub)) {
@@ -212,10 +228,17 @@ int SaveBuiltRouter(ConversionJob& conversion, _chart_* router, const RouterSave
   return RouterSaver(conversion, job).save(router);
 }
 
-int SaveRouter(ConversionJob& conversion, const RouterSaveJob& job) {
+_chart_* CopyRouterChart(ConversionJob& conversion, const RouterSaveJob& job) {
   ConvProgressStart(conversion, "Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
-  _chart_* router = CopyRouterData(conversion, job.source, RouterChartPath(job.workFolder).c_str(), job.level,
-                                   job.codePage, RouterChartOptions(job.options, job.excluded));
+  return CopyRouterData(conversion, job.source, RouterChartPath(job.workFolder).c_str(), job.level, job.codePage,
+                        RouterChartOptions(job.options, job.excluded));
+}
+
+int SaveCopiedRouter(ConversionJob& conversion, _chart_* router, const RouterSaveJob& job) {
   if (router == nullptr) return 0;
   return RouterSaver(conversion, job).save(router);
+}
+
+int SaveRouter(ConversionJob& conversion, const RouterSaveJob& job) {
+  return SaveCopiedRouter(conversion, CopyRouterChart(conversion, job), job);
 }

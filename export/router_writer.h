@@ -5,6 +5,7 @@
 // the router and the sub-router added to the package.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct RouterSaveJob {
   std::int32_t priorityBase = 0;
   std::int32_t gridSize = 0;
   std::string* catalogue = nullptr;      // receives the router's cell line
+  // Held while the router reads the source after copying it, when other
+  // steps read the source at the same time (null: the router runs alone).
+  std::mutex* sourceLock = nullptr;
 };
 
 // The package path less a final ".qnm" (exact case).
@@ -49,6 +53,12 @@ std::uint32_t RouterChartOptions(std::uint32_t options, const std::vector<std::i
 // belongs to it into the package; the result bits, 0 when it holds no
 // object or the grid split failed.
 int SaveBuiltRouter(ConversionJob& conversion, _chart_* router, const RouterSaveJob& job);
+// SaveRouter in two steps: the router chart copied out of the source (null
+// when it cannot be), then written; the second reads the source again only
+// under the job's source lock, so it may run beside other readers of the
+// source.
+_chart_* CopyRouterChart(ConversionJob& conversion, const RouterSaveJob& job);
+int SaveCopiedRouter(ConversionJob& conversion, _chart_* router, const RouterSaveJob& job);
 
 // Builds the router chart of the job's level from its source chart and
 // writes it (SaveBuiltRouter); 0 when the source has no router data.

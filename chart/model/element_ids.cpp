@@ -1,6 +1,7 @@
 #include "chart/model/element_ids.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -10,11 +11,13 @@
 
 namespace {
 
-// Process-wide generator state, used from one thread at a time.
+// Process-wide generator state. The counter and the buffer handed back are
+// safe for charts edited on several threads at once (the export writes its
+// cells so); the clock and the record name are set by tests only.
 std::time_t systemClock() { return std::time(nullptr); }
 chart::model::IdClock g_clock = systemClock;
-std::uint8_t g_idBuffer[kChElementIdSize];
-std::uint32_t g_idCounter = 0;
+thread_local std::uint8_t g_idBuffer[kChElementIdSize];
+std::atomic<std::uint32_t> g_idCounter{0};
 std::uint8_t g_nodeRecordName = kChRecordIsolatedNode;
 
 // (day of the year x 1000 + hour x 60 + minute) x 10000 of the current UTC
@@ -30,8 +33,8 @@ std::uint32_t timeBase() {
 
 // Fills the buffer: record name, record number time base + count + counter.
 const std::uint8_t* generate(std::uint8_t recordName, std::int32_t count) {
-  ++g_idCounter;
-  const std::uint32_t number = timeBase() + static_cast<std::uint32_t>(count) + g_idCounter;
+  const std::uint32_t counter = ++g_idCounter;
+  const std::uint32_t number = timeBase() + static_cast<std::uint32_t>(count) + counter;
   std::memset(g_idBuffer, 0, sizeof(g_idBuffer));
   g_idBuffer[0] = recordName;
   for (int i = 0; i < 4; ++i) g_idBuffer[1 + i] = static_cast<std::uint8_t>(number >> (8 * i));

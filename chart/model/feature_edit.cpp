@@ -3,6 +3,7 @@
 #include "chart/model/feature_edit.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <unordered_set>
@@ -18,10 +19,15 @@ static_assert(std::is_standard_layout_v<ChFeatureEdit>, "an edit's record must s
 
 namespace {
 
-// The open edits, so that a record pointer can be told to be an edit's.
+// The open edits, so that a record pointer can be told to be an edit's; of
+// every chart, also of charts edited on other threads.
 std::unordered_set<const ChFeatureEdit*>& openEdits() {
   static std::unordered_set<const ChFeatureEdit*> edits;
   return edits;
+}
+std::mutex& openEditsLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 void freeEditCopies(ChFeatureEdit* edit) {
@@ -68,6 +74,7 @@ namespace chart::model {
 
 ChFeatureEdit* editOfRecord(const ChFeature* record) {
   const auto* edit = reinterpret_cast<const ChFeatureEdit*>(record);
+  const std::lock_guard<std::mutex> guard(openEditsLock());
   return openEdits().count(edit) ? const_cast<ChFeatureEdit*>(edit) : nullptr;
 }
 
@@ -99,6 +106,7 @@ ChFeatureEdit* ch_BeginFeatureEdit(_chart_* chart, const ChFeatureId* id, std::i
   edit->userValue = table->userValues ? table->userValues[row] : 0;
   edit->dictionary = ch_ChartDictionary(table, edit->block.dictIndex);
   try {
+    const std::lock_guard<std::mutex> guard(openEditsLock());
     openEdits().insert(edit);
   } catch (const std::bad_alloc&) {
     freeEditCopies(edit);
@@ -182,7 +190,10 @@ int ch_EditRemoveLink(ChFeatureEdit* edit, std::int32_t row, std::uint8_t role) 
 int ch_CancelFeatureEdit(ChFeatureEdit** pointer) {
   if (!pointer || !*pointer) return 1;
   ChFeatureEdit* edit = *pointer;
-  openEdits().erase(edit);
+  {
+    const std::lock_guard<std::mutex> guard(openEditsLock());
+    openEdits().erase(edit);
+  }
   if (edit->flags & kChEditCreated) ch_DeleteFeature(edit->chart, edit->row);
   freeEditCopies(edit);
   Tool_HeapFree(edit->table->heap, edit);

@@ -1,6 +1,7 @@
 // Feature identifiers, clones and geometry of edit copies.
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <vector>
 
@@ -20,8 +21,9 @@ namespace {
 
 constexpr std::uint32_t kIdCounterLimit = 0xFFFFFE;
 
-// Engine-wide, used from one thread at a time.
-std::uint32_t g_featureIdCounter = 0;
+// Engine-wide; the counter is safe for charts edited on several threads at
+// once (the export writes its cells so), the hook is set by tests only.
+std::atomic<std::uint32_t> g_featureIdCounter{0};
 ChIdHook g_idHook = nullptr;
 
 // The kind bits a geometry reference gets on an edit: node 1, edge 2 (with
@@ -46,9 +48,7 @@ bool sameElement(ChElementRef a, ChElementRef b) { return (a & 0x0F) == (b & 0x0
 namespace chart::model {
 
 std::uint32_t setFeatureIdCounter(std::uint32_t value) {
-  const std::uint32_t previous = g_featureIdCounter;
-  g_featureIdCounter = value;
-  return previous;
+  return g_featureIdCounter.exchange(value);
 }
 
 }  // namespace chart::model
@@ -64,13 +64,16 @@ ChFeatureId* ch_NewFeatureId(_chart_* chart, ChFeatureId* id, std::uint16_t clas
   if (!id) return nullptr;
   const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
   id->agency = table && table->datasetParams ? table->datasetParams->agen : 0;
-  if (++g_featureIdCounter > kIdCounterLimit) g_featureIdCounter = 1;
+  std::uint32_t counter = g_featureIdCounter.load(std::memory_order_relaxed), following = 0;
+  do {
+    following = counter >= kIdCounterLimit ? 1 : counter + 1;
+  } while (!g_featureIdCounter.compare_exchange_weak(counter, following, std::memory_order_relaxed));
   const std::time_t now = chart::model::idClockNow();
   std::tm utc{};
   gmtime_r(&now, &utc);
   const auto timeOfDay = static_cast<std::uint32_t>(utc.tm_hour * 10000 + utc.tm_min * 100 + utc.tm_sec);
-  id->number = timeOfDay * 1000 + ((g_featureIdCounter >> 16) & 0xFF);
-  id->subdivision = static_cast<std::uint16_t>(g_featureIdCounter & 0xFFFF);
+  id->number = timeOfDay * 1000 + ((following >> 16) & 0xFF);
+  id->subdivision = static_cast<std::uint16_t>(following & 0xFFFF);
   return id;
 }
 

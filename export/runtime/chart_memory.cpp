@@ -73,6 +73,11 @@ void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int l
 
 void jChartMem_Free(void* block) { std::free(block); }
 
+bool jChartMem_FailuresArmed() {
+  const InjectedFailures& counts = injectedFailures();
+  return counts.passes > 0 || counts.failures > 0;
+}
+
 void jChartMem_FailRequests(int passFirst, int failCount) {
   injectedFailures() = InjectedFailures{passFirst, failCount};
 }

@@ -21,3 +21,5 @@ void jChartMem_Free(void* block);
 // served and the `failCount` after them fail as if memory had run out (and
 // are recorded).
 void jChartMem_FailRequests(int passFirst, int failCount);
+// Whether failures asked for on the calling thread are still to come.
+bool jChartMem_FailuresArmed();

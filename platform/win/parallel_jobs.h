@@ -79,6 +79,164 @@ void ParallelJobs_Sort(Iterator first, Iterator last, std::size_t slices, unsign
   }
 }
 
+// Runs job(i) for every i below count on up to threads threads and hands
+// each result over on the calling thread, in job order: handOver(i) runs once
+// jobs 0 .. i are done and handed over, so whatever handOver does (writing,
+// reporting) happens in the order of a serial run. Before job(i), prepare(i)
+// runs on the same thread, one at a time and in job order: the place for
+// reading what the jobs share and must not read at once. At most ahead jobs
+// run or wait beyond the last one handed over, which bounds what the
+// finished ones hold meanwhile. With one thread the three run in turn for
+// each job, as a plain loop would.
+//
+// An exception of prepare, job or handOver for job i is thrown again in the
+// caller once all threads are done, after jobs 0 .. i-1 were handed over:
+// the first failure in job order, as a serial loop would meet it. Jobs after
+// it are not handed over.
+//
+// Unlike ParallelJobs_OrderedQueue below, results are handed over on the
+// caller's own thread, and the first job runs there: the hand-over may call
+// what only that thread may call (a host's window showing progress), and
+// the first job reuses the memory that thread freed before.
+template <typename Prepare, typename Job, typename HandOver>
+void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ahead, const Prepare& prepare,
+                             const Job& job, const HandOver& handOver) {
+  if (threads <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      prepare(i);
+      job(i);
+      handOver(i);
+    }
+    return;
+  }
+  ahead = std::max<std::size_t>(ahead, 1);
+  std::mutex lock;
+  std::condition_variable changed;
+  std::size_t next = 0, handed = 0, prepared = 0;
+  bool stop = false;
+  std::vector<char> done(count, 0);
+  std::vector<std::exception_ptr> failures(count);
+  // Takes the next job when one may start; count when none is left.
+  const auto take = [&]() -> std::size_t {
+    if (stop || next >= count || next >= handed + ahead) return count;
+    return next++;
+  };
+  // Runs job i (the lock is not held); prepare waits for its turn.
+  const auto run = [&](std::size_t i, std::unique_lock<std::mutex>& guard) {
+    guard.unlock();
+    std::exception_ptr failure;
+    {
+      std::unique_lock<std::mutex> turn(lock);
+      changed.wait(turn, [&] { return prepared == i; });
+    }
+    try {
+      prepare(i);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard<std::mutex> turn(lock);
+      ++prepared;
+    }
+    changed.notify_all();
+    if (!failure) {
+      try {
+        job(i);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    guard.lock();
+    failures[i] = failure;
+    done[i] = 1;
+    changed.notify_all();
+  };
+  const auto work = [&] {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      changed.wait(guard, [&] { return stop || next >= count || next < handed + ahead; });
+      const std::size_t i = take();
+      if (i == count) return;
+      run(i, guard);
+    }
+  };
+  // Job 0 is the caller's: its thread's allocator already holds what the
+  // caller freed before, so the first (often the biggest) job costs the
+  // least memory there, and which thread runs it does not depend on timing.
+  next = 1;
+  std::vector<std::thread> workers;
+  const std::size_t wanted = std::min<std::size_t>(threads, count);
+  workers.reserve(wanted);
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  std::exception_ptr failure;
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    run(0, guard);
+    while (handed < count) {
+      if (done[handed]) {
+        const std::size_t i = handed;
+        if (failures[i]) {
+          failure = failures[i];
+          break;
+        }
+        guard.unlock();
+        try {
+          handOver(i);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        guard.lock();
+        if (failure) break;
+        ++handed;
+        changed.notify_all();
+        continue;
+      }
+      // The caller works too, but hands over first whatever is ready.
+      if (const std::size_t i = take(); i != count) {
+        run(i, guard);
+        continue;
+      }
+      changed.wait(guard);
+    }
+    stop = true;
+  }
+  changed.notify_all();
+  for (std::thread& worker : workers) worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// A bound on what the jobs running at once may hold: a job takes its share
+// before it starts and gives it back when done; it waits while the others
+// hold too much, but never when nothing else is held, so every job runs.
+class ParallelJobs_Budget {
+ public:
+  explicit ParallelJobs_Budget(std::size_t limit) : m_limit(limit) {}
+  void take(std::size_t share) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_freed.wait(guard, [&] { return m_held == 0 || m_held + share <= m_limit; });
+    m_held += share;
+  }
+  void giveBack(std::size_t share) {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      m_held -= std::min(share, m_held);
+    }
+    m_freed.notify_all();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_freed;
+  std::size_t m_limit;
+  std::size_t m_held = 0;
+};
+
 // A hand-over in order: one thread hands items over one after another; a few
 // worker threads work on them in any order, and each worked item is then
 // delivered, one at a time and in the order the items were handed over (the

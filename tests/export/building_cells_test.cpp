@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/kit/package_cells.h"
 #include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/runtime/zip_member_fixture.h"
 
 namespace {
 
@@ -273,6 +275,55 @@ TEST_F(BuildingCells, BuildingsAboveTheLimitFillSeveralCells) {
   for (const auto& entry : fs::directory_iterator(folder))
     EXPECT_TRUE(entry.path() == package || entry.path().extension() != ".qnm") << entry.path();
   EXPECT_TRUE(fs::exists(package));
+}
+
+TEST_F(BuildingCells, SeveralCellsAreWrittenTheSameOnOneThreadAndOnFour) {
+  const export_kit::GeneratedCity city = export_kit::GenerateCity(source, cityPlan(), export_kit::CitySize::kMedium, 7);
+  for (std::int32_t row : city.buildings) b->setText(row, 1655, "#rd9d0c9");
+  buildings = city.buildings;
+  struct Run {
+    std::vector<std::string> lines, captions;
+    std::string catalogue;
+    std::vector<zipmembers::RawMember> members;
+    int steps = 0;
+  } runs[3];
+  std::string blocked;
+  // A first run names the cells; then a member that cannot be written, its
+  // failure told at its place, on one thread and on four.
+  for (int k = 0; k < 3; ++k) {
+    Run& run = runs[k];
+    ConversionJob job = export_kit::RecordingJob(run.lines, run.captions);
+    job.progressStep = [&run] { return ++run.steps; };
+    job.exportThreads = k == 2 ? 4 : 1;
+    const fs::path cells = folder / std::to_string(k);
+    fs::create_directories(cells);
+    if (k > 0) fs::create_directories(cells / blocked);
+    const std::string into = (cells / "map.qnm").string();
+    ASSERT_EQ(SaveBuildingCells(job, static_cast<std::int32_t>(buildings.size()), buildings.data(), nullptr, source,
+                                into.c_str(), cells.string().c_str(), 5, 0, 0, 3, 3000, run.catalogue, 0, 0x12,
+                                nullptr, true, 0),
+              1);
+    run.members = zipmembers::readArchive(into);
+    for (std::string& line : run.lines)
+      if (const std::size_t at = line.find(cells.string()); at != std::string::npos) line.erase(at, cells.string().size());
+    if (k == 0) {
+      ASSERT_GT(run.members.size(), 3u);
+      blocked = run.members[run.members.size() / 2].name;
+    } else {
+      EXPECT_EQ(ExportErrorNumber(job), 64);
+    }
+  }
+  const Run &one = runs[1], &four = runs[2];
+  EXPECT_TRUE(std::find(one.lines.begin(), one.lines.end(), "***** cannot save /" + blocked) != one.lines.end());
+  EXPECT_EQ(four.catalogue, one.catalogue);
+  EXPECT_EQ(four.lines, one.lines);
+  EXPECT_EQ(four.captions, one.captions);
+  EXPECT_EQ(four.steps, one.steps);
+  ASSERT_EQ(four.members.size(), one.members.size());
+  for (std::size_t m = 0; m < one.members.size(); ++m) {
+    EXPECT_EQ(four.members[m].name, one.members[m].name);
+    EXPECT_TRUE(four.members[m].content == one.members[m].content) << one.members[m].name;
+  }
 }
 
 TEST_F(BuildingCells, FailuresOfTheMembersAreReportedWithTheirNumbers) {

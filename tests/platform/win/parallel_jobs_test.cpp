@@ -1,5 +1,8 @@
 // The job runner of the builders' parallel steps: every job once, whatever
-// the threads, and a job's exception reaches the caller.
+// the threads, and a job's exception reaches the caller; the ordered form
+// hands results over on the caller's thread in job order, prepares one job
+// at a time in order, keeps no more than it was allowed ahead and stops at
+// the first failure in job order; the budget bounds what running jobs hold.
 
 #include "platform/win/parallel_jobs.h"
 
@@ -7,8 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,6 +65,115 @@ TEST(ParallelJobs, ASortInSlicesGivesTheSameOrderWhateverTheThreads) {
   ParallelJobs_Sort(none.begin(), none.end(), 8, 4, std::less<int>());
   EXPECT_TRUE(none.empty());
 }
+TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
+  for (unsigned threads : {1u, 2u, 4u}) {
+    for (std::size_t ahead : {std::size_t(1), std::size_t(3), std::size_t(8)}) {
+      constexpr std::size_t kCount = 200;
+      std::vector<int> results(kCount, -1), handed, prepared;
+      std::atomic<int> preparing{0}, overlapping{0};
+      std::atomic<std::size_t> started{0}, handedCount{0};
+      std::size_t mostAhead = 0;
+      std::mutex mostLock;
+      const std::thread::id caller = std::this_thread::get_id();
+      bool elsewhere = false, firstOnCaller = false;
+      ParallelJobs_RunInOrder(
+          kCount, threads, ahead,
+          [&](std::size_t i) {
+            if (++preparing > 1) ++overlapping;
+            prepared.push_back(static_cast<int>(i));
+            --preparing;
+          },
+          [&](std::size_t i) {
+            if (i == 0) firstOnCaller = std::this_thread::get_id() == caller;
+            const std::size_t running = ++started - handedCount.load();
+            {
+              const std::lock_guard<std::mutex> guard(mostLock);
+              mostAhead = std::max(mostAhead, running);
+            }
+            // Later jobs finish first now and then.
+            if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            results[i] = static_cast<int>(i * 3);
+          },
+          [&](std::size_t i) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            EXPECT_EQ(results[i], static_cast<int>(i * 3));
+            handed.push_back(static_cast<int>(i));
+            ++handedCount;
+          });
+      std::vector<int> order(kCount);
+      for (std::size_t i = 0; i < kCount; ++i) order[i] = static_cast<int>(i);
+      EXPECT_EQ(handed, order) << threads << " threads";
+      EXPECT_EQ(prepared, order) << threads << " threads";
+      EXPECT_EQ(overlapping.load(), 0);
+      EXPECT_FALSE(elsewhere);
+      // The first job is the caller's, whatever the timing.
+      EXPECT_TRUE(firstOnCaller);
+      EXPECT_LE(mostAhead, threads == 1 ? 1 : ahead) << threads << " threads, " << ahead << " ahead";
+    }
+  }
+}
+
+TEST(ParallelJobsInOrder, TheFirstFailureInJobOrderEndsTheRunAsASerialLoopWould) {
+  enum Where { kPrepare, kJob, kHandOver };
+  for (unsigned threads : {1u, 4u}) {
+    for (Where where : {kPrepare, kJob, kHandOver}) {
+      std::vector<std::size_t> handed;
+      const auto failAt = [&](Where here, std::size_t i) {
+        // Job 40 fails where asked; a later job fails at once in its job, so
+        // with threads it often fails first in time.
+        if ((here == where && i == 40) || (here == kJob && i == 41)) throw std::runtime_error(std::to_string(i));
+      };
+      try {
+        ParallelJobs_RunInOrder(
+            100, threads, 4, [&](std::size_t i) { failAt(kPrepare, i); },
+            [&](std::size_t i) {
+              if (i < 41) std::this_thread::sleep_for(std::chrono::microseconds(100));
+              failAt(kJob, i);
+            },
+            [&](std::size_t i) {
+              failAt(kHandOver, i);
+              handed.push_back(i);
+            });
+        ADD_FAILURE() << "no failure";
+      } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "40") << threads << " threads, place " << where;
+      }
+      ASSERT_EQ(handed.size(), 40u) << threads << " threads, place " << where;
+      EXPECT_EQ(handed.back(), 39u);
+    }
+  }
+}
+
+TEST(ParallelJobsBudget, JobsHoldNoMoreThanTheLimitTogetherAndABigOneRunsAlone) {
+  ParallelJobs_Budget budget(10);
+  std::mutex lock;
+  std::size_t held = 0, most = 0, bigBeside = 0;
+  // Shares 1..6, and every tenth job bigger than the limit.
+  const auto shareOf = [](std::size_t i) -> std::size_t { return i % 10 == 9 ? 25 : i % 6 + 1; };
+  ParallelJobs_Run(200, 4, [&](std::size_t i) {
+    const std::size_t share = shareOf(i);
+    budget.take(share);
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      if (share > 10 && held != 0) ++bigBeside;
+      held += share;
+      if (share <= 10) most = std::max(most, held);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      held -= share;
+    }
+    budget.giveBack(share);
+  });
+  EXPECT_LE(most, 10u);
+  EXPECT_EQ(bigBeside, 0u);
+  EXPECT_EQ(held, 0u);
+}
+
+}  // namespace
+
+namespace {
 
 // Work of uneven length, so that later items often finish first.
 void unevenWork(int& item) {

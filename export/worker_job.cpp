@@ -1,0 +1,111 @@
+#include "export/worker_job.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "convert/conv_callbacks.h"
+#include "convert/export_state.h"
+#include "export/runtime/chart_memory.h"
+#include "platform/win/parallel_jobs.h"
+
+WorkerJob::WorkerJob(const ConversionJob& exportJob) : m_failingStepAtStart(exportJob.failingExportStep) {
+  m_job.exportSteps = exportJob.exportSteps;
+  m_job.cellSplitDepth = exportJob.cellSplitDepth;
+  m_job.routerGridDescriptor = exportJob.routerGridDescriptor;
+  m_job.stagedPackage = exportJob.stagedPackage;
+  m_job.failingExportStep = exportJob.failingExportStep;
+  m_job.failNextCatalogueAdd = exportJob.failNextCatalogueAdd;
+  m_job.failNextSingleCellWorkChart = exportJob.failNextSingleCellWorkChart;
+  m_job.exportThreads = exportJob.exportThreads;
+  m_job.print = [this](const char* line) {
+    add(Kind::kPrint).text = line ? line : "";
+    return 1;
+  };
+  m_job.report = [this](const ConversionMessage& message) { add(Kind::kReport).message.push_back(message); };
+  m_job.progressStart = [this](const char* caption, std::int32_t total) {
+    Event& event = add(Kind::kProgressStart);
+    event.text = caption ? caption : "";
+    event.number = total;
+    return 1;
+  };
+  m_job.progressStep = [this] {
+    if (m_events.empty() || m_events.back().kind != Kind::kProgressSteps ||
+        m_job.exportErrorNumber != m_errorNumber)
+      add(Kind::kProgressSteps);
+    ++m_events.back().number;
+    return 1;
+  };
+  m_job.progressSet = [this](std::int32_t position) {
+    add(Kind::kProgressSet).number = position;
+    return 1;
+  };
+  m_job.progressEnd = [this] {
+    add(Kind::kProgressEnd);
+    return 1;
+  };
+  m_job.exportThreadStep = [this](std::function<void(ConversionJob&)> step) { later(std::move(step)); };
+}
+
+WorkerJob::Event& WorkerJob::add(Kind kind) {
+  // The error number is set just before a failure's message: it goes into
+  // the record at that place.
+  if (m_job.exportErrorNumber != m_errorNumber) {
+    m_errorNumber = m_job.exportErrorNumber;
+    m_events.push_back(Event{Kind::kErrorNumber, {}, m_errorNumber, {}, {}});
+  }
+  m_events.push_back(Event{kind, {}, 0, {}, {}});
+  return m_events.back();
+}
+
+void WorkerJob::later(std::function<void(ConversionJob&)> step) { add(Kind::kLater).step = std::move(step); }
+
+void WorkerJob::replay(ConversionJob& exportJob) {
+  if (m_job.exportErrorNumber != m_errorNumber) {
+    m_errorNumber = m_job.exportErrorNumber;
+    m_events.push_back(Event{Kind::kErrorNumber, {}, m_errorNumber, {}, {}});
+  }
+  for (Event& event : m_events) {
+    switch (event.kind) {
+      case Kind::kPrint: ConvPrint(exportJob, event.text.c_str()); break;
+      case Kind::kReport:
+        if (exportJob.report) exportJob.report(event.message.front());
+        break;
+      case Kind::kProgressStart: ConvProgressStart(exportJob, event.text.c_str(), event.number); break;
+      case Kind::kProgressSteps:
+        for (std::int32_t k = 0; k < event.number; ++k) ConvProgressStep(exportJob);
+        break;
+      case Kind::kProgressSet: ConvProgressSet(exportJob, event.number); break;
+      case Kind::kProgressEnd: ConvProgressEnd(exportJob); break;
+      case Kind::kErrorNumber: SetExportErrorNumber(exportJob, event.number); break;
+      case Kind::kLater: event.step(exportJob); break;
+    }
+  }
+  m_events.clear();
+  for (int phase = 0; phase < kExportPhaseCount; ++phase)
+    exportJob.exportPhaseTimes.ms[phase] += m_job.exportPhaseTimes.ms[phase];
+  m_job.exportPhaseTimes = {};
+  // A provoked failure the worker used up is used up for the export too.
+  if (m_job.failingExportStep != m_failingStepAtStart) exportJob.failingExportStep = m_job.failingExportStep;
+  if (!m_job.failNextCatalogueAdd) exportJob.failNextCatalogueAdd = false;
+  if (!m_job.failNextSingleCellWorkChart) exportJob.failNextSingleCellWorkChart = false;
+}
+
+void OnExportThread(ConversionJob& job, std::function<void(ConversionJob&)> step) {
+  if (job.exportThreadStep) {
+    job.exportThreadStep(std::move(step));
+  } else {
+    step(job);
+  }
+}
+
+unsigned ExportWorkerThreads(const ConversionJob& job) {
+  if (job.failingExportStep != ExportFaultStep::kNone || job.failNextCatalogueAdd ||
+      job.failNextSingleCellWorkChart || jChartMem_FailuresArmed())
+    return 1;
+  if (job.exportThreads != 0) return job.exportThreads;
+  // Two: each thread's allocator keeps the memory of the cells it worked
+  // on, so every further thread adds about a big layer's working memory to
+  // the peak, for little time (the router is the longest job and has a
+  // thread to itself).
+  return std::min(2u, ParallelJobs_Threads());
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Export steps run on worker threads each report to a job of their own; what
+// a step told its job is told to the export's job afterwards, on the
+// export's thread and in the order of a serial run. So the host hears the
+// same lines, records and progress calls in the same order, the error number
+// ends the same, and the package gets its members in the same order, however
+// many threads wrote the cells.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/conversion_job.h"
+#include "convert/conversion_message.h"
+
+class WorkerJob {
+ public:
+  // The worker's job starts from the export's writer state (grid block,
+  // splitter depth, steps, test-provoked failures); its slots record.
+  explicit WorkerJob(const ConversionJob& exportJob);
+  WorkerJob(const WorkerJob&) = delete;
+  WorkerJob& operator=(const WorkerJob&) = delete;
+
+  ConversionJob& job() { return m_job; }
+  // A step that must run on the export's thread (adding members to the
+  // package, appending to the catalogue): it runs during replay, after
+  // everything told before it.
+  void later(std::function<void(ConversionJob&)> step);
+  // Tells the export's job everything recorded, in order, and hands back the
+  // phase times and the provoked failure the worker used up.
+  void replay(ConversionJob& exportJob);
+
+ private:
+  enum class Kind { kPrint, kReport, kProgressStart, kProgressSteps, kProgressSet, kProgressEnd, kErrorNumber, kLater };
+  struct Event {
+    Kind kind;
+    std::string text;
+    std::int32_t number = 0;
+    std::vector<ConversionMessage> message;  // one record for kReport
+    std::function<void(ConversionJob&)> step;
+  };
+  Event& add(Kind kind);
+
+  ConversionJob m_job;
+  std::vector<Event> m_events;
+  int m_errorNumber = 0;
+  ExportFaultStep m_failingStepAtStart;
+};
+
+// Runs the step at once, or, in a worker's job, on the export's thread at
+// its place in the serial order (with the export's job).
+void OnExportThread(ConversionJob& job, std::function<void(ConversionJob&)> step);
+
+// The threads the export writes cells with: the job's exportThreads, else
+// two when the machine has them; one while a test provokes a failure, which
+// only the serial order tells where to fall.
+unsigned ExportWorkerThreads(const ConversionJob& job);
