@@ -190,12 +190,15 @@ int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32
     std::uint32_t length;
   };
   // The list's values as the calls one after the other leave them: each
-  // replaced value goes, the new one comes last.
-  std::vector<Value> values;
+  // replaced value goes, the new one comes last. Kept per thread (this runs
+  // once per new object of an import) and done with before any callback.
+  thread_local std::vector<Value> values;
+  values.clear();
+  std::vector<std::int16_t> changed;
+  changed.reserve(static_cast<std::size_t>(std::max(count, 0)));
   ChAttrList*& slot = record->block->list;
   AttrCursor old(slot);
   while (old.next()) values.push_back({old.code(), old.type(), old.data(), old.length()});
-  std::vector<std::int16_t> changed;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(settings[i].code), dictionary);
     if (item < 0 || !settings[i].data) continue;

@@ -127,8 +127,8 @@ void ObjectMaker::hold(std::int32_t row) {
 
 void ObjectMaker::flush() const {
   if (m_held.empty()) return;
-  std::vector<ChAttrSetting> settings;
-  settings.reserve(m_held.size());
+  thread_local std::vector<ChAttrSetting> settings;
+  settings.clear();
   for (const auto& [code, data] : m_held) settings.push_back({code, data.data()});
   ChFeatureTable* table = m_mapping.table();
   ch_EditSetAttrs(ch_FeatureAt(table, m_heldRow), settings.data(), static_cast<std::int32_t>(settings.size()),
@@ -138,6 +138,7 @@ void ObjectMaker::flush() const {
 
 void ObjectMaker::set(std::int32_t row, int code, std::string data) {
   if (row >= 0 && row == m_heldRow) {
+    if (m_held.empty()) m_held.reserve(kHeldValues);
     m_held.emplace_back(static_cast<std::int16_t>(code), std::move(data));
     return;
   }

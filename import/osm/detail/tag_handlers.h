@@ -72,6 +72,7 @@ class ObjectMaker {
   // The values of the object this maker created last (or was told to hold)
   // are held back and set in one go: each value set alone rebuilds the
   // object's whole list. Any other use of the maker writes them first.
+  static constexpr std::size_t kHeldValues = 16;  // room taken at once: most objects have fewer
   std::int32_t m_heldRow = -1;
   mutable std::vector<std::pair<std::int16_t, std::string>> m_held;
 };
