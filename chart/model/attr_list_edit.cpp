@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "chart/model/attr_list.h"
@@ -195,19 +196,24 @@ int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32
   thread_local std::vector<Value> values;
   values.clear();
   std::vector<std::int16_t> changed;
-  changed.reserve(static_cast<std::size_t>(std::max(count, 0)));
   ChAttrList*& slot = record->block->list;
-  AttrCursor old(slot);
-  while (old.next()) values.push_back({old.code(), old.type(), old.data(), old.length()});
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(settings[i].code), dictionary);
-    if (item < 0 || !settings[i].data) continue;
-    const auto type = static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
-    const auto* data = static_cast<const std::uint8_t*>(settings[i].data);
-    const auto present = std::find_if(values.begin(), values.end(), [&](const Value& v) { return v.code == settings[i].code; });
-    if (present != values.end()) values.erase(present);
-    values.push_back({settings[i].code, type, data, chart::model::attrDataLength(type, data)});
-    changed.push_back(settings[i].code);
+  try {
+    changed.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    AttrCursor old(slot);
+    while (old.next()) values.push_back({old.code(), old.type(), old.data(), old.length()});
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(settings[i].code), dictionary);
+      if (item < 0 || !settings[i].data) continue;
+      const auto type = static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
+      const auto* data = static_cast<const std::uint8_t*>(settings[i].data);
+      const auto present =
+          std::find_if(values.begin(), values.end(), [&](const Value& v) { return v.code == settings[i].code; });
+      if (present != values.end()) values.erase(present);
+      values.push_back({settings[i].code, type, data, chart::model::attrDataLength(type, data)});
+      changed.push_back(settings[i].code);
+    }
+  } catch (const std::bad_alloc&) {
+    return -2;
   }
   if (changed.empty()) return 0;
   if (values.size() >= kMaxValueCount) return -2;

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
@@ -123,6 +124,15 @@ std::int32_t ObjectMaker::create(std::uint32_t objectClass) {
 void ObjectMaker::hold(std::int32_t row) {
   flush();
   m_heldRow = row;
+}
+
+ObjectMaker::~ObjectMaker() {
+  // Also reached while a fatal error unwinds the load: out of memory then,
+  // the held values are lost with the load.
+  try {
+    flush();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void ObjectMaker::flush() const {

@@ -46,7 +46,7 @@ class ObjectMaker {
   explicit ObjectMaker(OsmMapping& mapping) : m_mapping(mapping) {}
   ObjectMaker(const ObjectMaker&) = delete;
   ObjectMaker& operator=(const ObjectMaker&) = delete;
-  ~ObjectMaker() { flush(); }
+  ~ObjectMaker();
   // A new object's row, or -1.
   std::int32_t create(std::uint32_t objectClass);
   // Numbers in the attribute's dictionary type: byte, 16-bit, 32-bit,
