@@ -31,7 +31,10 @@ int ReadRefAttribute(const char** attributes, std::uint64_t* id) {
 
 bool AddTagFromAttributes(const char** attributes, OsmTagList& tags) {
   const char* key = OsmAttribute(attributes, "k");
+  return AddTag(key, key ? OsmAttribute(attributes, "v") : nullptr, tags);
+}
+
+bool AddTag(const char* key, const char* value, OsmTagList& tags) {
   if (!key || std::strcmp(key, "created_by") == 0) return true;
-  const char* value = OsmAttribute(attributes, "v");
   return tags.Add(key, value ? value : "");
 }

@@ -15,5 +15,7 @@ int ReadRefAttribute(const char** attributes, std::uint64_t* id);
 // Adds the "k"/"v" pair to the list; nothing without "k" and for the key
 // "created_by" (exactly). False only when the list could not grow.
 bool AddTagFromAttributes(const char** attributes, OsmTagList& tags);
+// The same for a key and value already found (either may be null).
+bool AddTag(const char* key, const char* value, OsmTagList& tags);
 // The leading unsigned decimal number of a text (0 without digits).
 std::uint64_t OsmParseId(const char* text);

@@ -44,7 +44,7 @@ const int* keptAttributes(char kind) {
 // Numbers in the tape are LEB128 varints: an id or ref of an OpenStreetMap
 // file takes five bytes instead of its text and a length, and a place is
 // kept as the step from the place before (signed, zigzag).
-void appendVarint(std::string& block, std::uint64_t value) {
+void appendVarint(OsmElementTape::Bytes& block, std::uint64_t value) {
   while (value >= 0x80) {
     block.push_back(static_cast<char>((value & 0x7F) | 0x80));
     value >>= 7;
@@ -118,11 +118,11 @@ void record(OsmReader& r, char kind, const char** attributes) {
     size += kAttributeMax + std::strlen(values[i]);
     ++count;
   }
-  if (tape.blocks.empty() || tape.blocks.back().size() + size > tape.blocks.back().capacity()) {
-    tape.blocks.emplace_back();
-    tape.blocks.back().reserve(std::max(OsmElementTape::kBlock, size));
+  if (tape.blocks.empty() || tape.blocks.back().bytes.size() + size > tape.blocks.back().bytes.capacity()) {
+    tape.blocks.push_back({OsmElementTape::Bytes(), tape.lastLine, tape.lastOffset});
+    tape.blocks.back().bytes.reserve(std::max(OsmElementTape::kBlock, size));
   }
-  std::string& block = tape.blocks.back();
+  OsmElementTape::Bytes& block = tape.blocks.back().bytes;
   block.push_back(kind);
   if (placed) {
     const auto line = static_cast<std::uint64_t>(r.lineNumber());
@@ -160,13 +160,48 @@ char recordKind(const OsmReader& r, int kind) {
 }
 
 // Replays one block through the pass's handlers (an OsmStop passes through).
-void replayBlock(OsmReader& r, OsmElementTape& tape, const std::string& block) {
+void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block& block) {
   static const char* const kElementNames[] = {"way", "relation", "nd", "tag", "member"};
-  const char* at = block.data();
-  const char* const end = at + block.size();
+  const char* at = block.bytes.data();
+  const char* const end = at + block.bytes.size();
+  tape.lastLine = block.line;
+  tape.lastOffset = block.offset;
   char numbers[kMaxAttributes][kMaxNumberDigits + 1];
   while (at < end) {
     const char kind = *at++;
+    if (kind == kNd && r.passNd) {
+      // An nd keeps only its ref, as a number or as the text the file wrote.
+      if (*at++ == 0) continue;
+      const char name = *at++;
+      if (name & kNumberFlag) {
+        r.passNd(r, takeVarint(at));
+        continue;
+      }
+      const std::uint64_t length = takeVarint(at);
+      const char* text = at;
+      at += length + 1;
+      r.passNd(r, OsmParseId(text));
+      continue;
+    }
+    if (kind == kTag && r.passTag) {
+      // A tag keeps its "k" and "v" (index 2 and 3 of the names), each a
+      // number or text.
+      const char* texts[2] = {};
+      const int count = *at++;
+      for (int i = 0; i < count; ++i) {
+        const char name = *at++;
+        const char*& text = texts[(name & ~kNumberFlag) == 2 ? 0 : 1];
+        if (name & kNumberFlag) {
+          text = numberText(takeVarint(at), numbers[i]);
+          continue;
+        }
+        const std::uint64_t length = takeVarint(at);
+        text = at;
+        at += length + 1;
+      }
+      r.passTag(r, texts[0], texts[1]);
+      continue;
+    }
     if (kind != kNd && kind != kTag) {
       tape.lastLine += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
       tape.lastOffset += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
@@ -239,9 +274,9 @@ bool replayElementTape(OsmReader& r) {
   r.replaying = true;
   tape.lastLine = tape.lastOffset = 0;
   try {
-    for (std::string& block : tape.blocks) {
+    for (OsmElementTape::Block& block : tape.blocks) {
       replayBlock(r, tape, block);
-      if (r.releaseTape) releaseStorage(block);
+      if (r.releaseTape) releaseStorage(block.bytes);
     }
   } catch (const OsmStop& stop) {
     if (stop.message.empty()) {

@@ -4,10 +4,12 @@
 // ways' node lists that pass II recorded, not the file.
 
 #include <algorithm>
+#include <functional>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_attributes.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace osm_detail {
 
@@ -16,9 +18,7 @@ namespace {
 constexpr std::uint32_t kCarriesLineOrArea = 0x04 | 0x08 | 0x40 | 0x80;
 constexpr int kJunction = 3;
 
-void appendNd(OsmReader& r, const char** attributes, bool passFive) {
-  std::uint64_t ref = 0;
-  if (!ReadRefAttribute(attributes, &ref)) return;
+void pushNd(OsmReader& r, std::uint64_t ref, bool passFive) {
   try {
     if (r.nds.size() == r.nds.capacity()) r.nds.reserve(r.nds.capacity() + 256);
     r.nds.push_back(ref);
@@ -27,6 +27,11 @@ void appendNd(OsmReader& r, const char** attributes, bool passFive) {
       r.fatal("way #%llu: too many way nd refs (>%d)", static_cast<unsigned long long>(r.wayId), static_cast<int>(r.nds.size()));
     r.fatal("too many way nd refs (>%d)", static_cast<int>(r.nds.size()));
   }
+}
+
+void appendNd(OsmReader& r, const char** attributes, bool passFive) {
+  std::uint64_t ref = 0;
+  if (ReadRefAttribute(attributes, &ref)) pushNd(r, ref, passFive);
 }
 
 // One recorded node list: node table entries, null where the node is missing.
@@ -144,6 +149,14 @@ void recordWayNd(OsmReader& r, const char** attributes) {
   if (!r.wayNodeLists.closed) appendNd(r, attributes, false);
 }
 
+void tablesNd(OsmReader& r, std::uint64_t ref) {
+  if (!r.wayNodeLists.closed) pushNd(r, ref, false);
+}
+
+void geometryNd(OsmReader& r, std::uint64_t ref) { pushNd(r, ref, true); }
+
+void elementTag(OsmReader& r, const char* key, const char* value) { AddTag(key, value, r.tags); }
+
 void recordWayNodeList(OsmReader& r) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   if (lists.closed) return;
@@ -169,6 +182,9 @@ bool walkAllGaps(OsmReader& r) {
 
 namespace {
 
+constexpr std::size_t kTwinSortSlices = 8;
+constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
+
 // A node's position as one number in the order of CompareNodePositions
 // (x, then y, both signed), with its index to break ties.
 struct PlacedNode {
@@ -191,7 +207,10 @@ void linkTwinNodes(OsmReader& r) {
   std::vector<PlacedNode> order(r.nodes.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
-  std::sort(order.begin(), order.end());
+  // Keys are unique (the index breaks ties): the order is the same whatever
+  // the slices.
+  const unsigned threads = order.size() < kTwinSortParallelFrom ? 1 : readerThreads(r);
+  ParallelJobs_Sort(order.begin(), order.end(), kTwinSortSlices, threads, std::less<PlacedNode>());
   for (std::size_t i = 1, first = 0; i < order.size(); ++i) {
     if (order[i].position == order[first].position) {
       r.nodes[order[i].index].next = order[first].index + 1ull;

@@ -163,6 +163,8 @@ struct PassSpec {
   osm_detail::StartHandler start;
   osm_detail::EndHandler end;
   osm_detail::NodeRunReplay replay = nullptr;
+  osm_detail::NdHandler nd = nullptr;
+  osm_detail::TagHandler tag = nullptr;
 };
 
 bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pass, std::uint64_t total) {
@@ -173,6 +175,8 @@ bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pas
     return false;
   }
   r.resetForPass();
+  r.passNd = pass.nd;
+  r.passTag = pass.tag;
   r.progress.Start(pass.caption, total);
   return r.runPass(file, pass.start, pass.end, pass.replay);
 }
@@ -221,8 +225,9 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   std::fseek(file, 0, SEEK_END);
   const long length = std::ftell(file);
   std::fseek(file, 0, SEEK_SET);
-  r.progress.Start("Processing OSM I ...", static_cast<std::uint64_t>(length < 0 ? 0 : length));
-  if (!r.runPass(file, structureStart, structureEnd)) return;
+  const auto size = static_cast<std::uint64_t>(length < 0 ? 0 : length);
+  r.progress.Start("Processing OSM I ...", size);
+  if (!runStructurePass(r, file, path, size)) return;
   closeElementTape(r);
   releaseUnusableRecord(r);
   if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;
@@ -230,7 +235,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
     return static_cast<std::uint64_t>(a + b + c);
   };
-  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes},
+  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes, tablesNd, elementTag},
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
@@ -248,7 +253,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
   if (!reserveChart(r)) return;
   r.releaseTape = true;
-  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes},
+  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes, geometryNd, elementTag},
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
   // The run's place stays: the finishing step's messages are placed by it.

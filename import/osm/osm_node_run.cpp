@@ -20,7 +20,7 @@ void dropRun(OsmNodeRun& run) {
 void recordNode(OsmReader& r) {
   OsmNodeRun& run = r.nodeRun;
   if (run.count == 0) run.wrap = r.wrap;
-  if (run.count % OsmNodeRun::kBlock == 0) {
+  if (run.blocks.empty() || run.blocks.back().size() == OsmNodeRun::kBlock) {
     run.blocks.emplace_back();
     run.blocks.back().reserve(OsmNodeRun::kBlock);
   }
@@ -76,9 +76,20 @@ void recordRunNode(OsmReader& r) {
 bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks) {
   OsmNodeRun& run = r.nodeRun;
   std::size_t nextTagged = 0, tagsBegin = 0;
+  // Blocks may hold fewer nodes than kBlock (parts of the file recorded
+  // apart); once freed, a node's coordinates are null.
+  std::size_t block = 0, inBlock = 0;
   std::uint64_t i = 0;
   try {
     for (; i < run.count; ++i) {
+      while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
+        if (releaseBlocks) releaseStorage(run.blocks[block]);
+        ++block;
+        inBlock = 0;
+      }
+      const OsmNodeRun::Node* node =
+          block < run.blocks.size() && inBlock < run.blocks[block].size() ? &run.blocks[block][inBlock] : nullptr;
+      ++inBlock;
       const OsmNodeRun::Tagged* tagged = nullptr;
       if (nextTagged < run.tagged.size() && run.tagged[nextTagged].ordinal == i) tagged = &run.tagged[nextTagged++];
       r.tags.Clear();
@@ -94,9 +105,8 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
         r.replayLine = tagged->line;
         r.replayOffset = tagged->offset;
       }
-      visit(run.node(i), tagged);
+      visit(node, tagged);
       r.replaying = false;
-      if (releaseBlocks && (i + 1) % OsmNodeRun::kBlock == 0) releaseStorage(run.blocks[i / OsmNodeRun::kBlock]);
     }
   } catch (const OsmStop& stop) {
     // An untagged node's place was not kept: the file is read up to it.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -95,6 +96,8 @@ void OsmReader::resetForPass() {
   tags.Clear();
   skippedRun = false;
   replaying = false;
+  passNd = nullptr;
+  passTag = nullptr;
   XML_ParserReset(parser, nullptr);
 }
 
@@ -171,7 +174,31 @@ unsigned long OsmReader::lineNumber() const {
 
 std::uint64_t OsmReader::byteIndex() const {
   if (replaying) return replayOffset;
-  return pastRun() ? parsedBytes() + (nodeRun.resumeOffset - nodeRun.startOffset) : parsedBytes();
+  return byteShift + (pastRun() ? parsedBytes() + (nodeRun.resumeOffset - nodeRun.startOffset) : parsedBytes());
+}
+
+bool OsmReader::parsePart(std::FILE* file, std::uint64_t length, const char* before, const char* after,
+                          StartHandler start, EndHandler end) {
+  passStart = start;
+  passEnd = end;
+  XML_SetUserData(parser, this);
+  XML_SetElementHandler(parser, startHandler, endHandler);
+  XML_SetEntityDeclHandler(parser, refuseEntity);
+  const auto fed = [this](XML_Status status) { return status == XML_STATUS_OK && !stopped && !failure; };
+  const std::size_t lead = std::strlen(before);
+  if (!fed(XML_Parse(parser, before, static_cast<int>(lead), XML_FALSE))) return false;
+  std::uint64_t left = length, read = lead;
+  int block = kParseBlock;
+  while (left > 0) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(block), left));
+    void* buffer = XML_GetBuffer(parser, static_cast<int>(wanted));
+    if (!buffer || std::fread(buffer, 1, wanted, file) != wanted) return false;
+    if (!fed(XML_ParseBuffer(parser, static_cast<int>(wanted), XML_FALSE))) return false;
+    left -= wanted;
+    read += wanted;
+    block = nextParseBlock(read - parsedBytes());
+  }
+  return fed(XML_Parse(parser, after, static_cast<int>(std::strlen(after)), XML_TRUE));
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_attributes.h"
 #include "platform/win/c_locale.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace osm_detail {
 
@@ -145,14 +146,28 @@ bool insideBounds(const OsmReader& r) {
   return r.nodeLat >= r.south && r.nodeLat <= r.north && r.nodeLon >= r.west && r.nodeLon <= r.east;
 }
 
-// The node's chart point into the next record of the node table.
-void storeNode(OsmReader& r) {
+// A node's chart point, or none when the chart cannot take its coordinates.
+struct ChartPoint {
+  _xy_ point{};
+  bool ok = false;
+};
+
+ChartPoint chartPointOf(const OsmReader& r, double lat, double lon) {
+  ChartPoint out;
+  out.ok = ConvGeoToChartPoint(r.chart, &out.point, {lat * kDegToRad, lon * kDegToRad}) != 0;
+  return out;
+}
+
+// The node's chart point (worked out already, or now) into the next record
+// of the node table.
+void storeNode(OsmReader& r, const ChartPoint* projected = nullptr) {
   if (r.nodesLoaded >= static_cast<std::int64_t>(r.nodes.size()))
     r.fatal("node #%llu: the file has more nodes than its first reading counted", static_cast<unsigned long long>(r.nodeId));
-  _xy_ point{};
+  const ChartPoint computed = projected ? ChartPoint{} : chartPointOf(r, r.nodeLat, r.nodeLon);
+  const ChartPoint& chartPoint = projected ? *projected : computed;
+  const _xy_ point = chartPoint.point;
   OsmNodeRecord& record = r.nodes[static_cast<std::size_t>(r.nodesLoaded)];
-  if (!ConvGeoToChartPoint(r.chart, &point, {r.nodeLat * kDegToRad, r.nodeLon * kDegToRad}) ||
-      !SetNodePosition(record, point.x, point.y))
+  if (!chartPoint.ok || !SetNodePosition(record, point.x, point.y))
     r.fatal("node #%llu: cannot accept coordinates: %.6fs:%.6f", static_cast<unsigned long long>(r.nodeId), r.nodeLat,
             r.nodeLon);
   record.id = r.nodeId;
@@ -267,9 +282,31 @@ void appendMember(OsmReader& r, const char** attributes, bool passTwo) {
 
 // ---- Pass I ----------------------------------------------------------------------------
 
+namespace {
+
+// A part after the first begins with a top-level node, way or relation: the
+// state the file's parse would be in there is taken from that element (the
+// join of the parts checks that the parts before agree).
+void notePartElement(OsmReader& r, int kind) {
+  OsmFilePart& part = *r.part;
+  if (kind == kElemBounds) part.boundsSeen = true;
+  if (part.started || r.depth != 2) return;
+  part.started = true;
+  part.firstKind = kind;
+  part.firstLine = r.lineNumber();
+  part.firstOffset = r.byteIndex();
+  if (!part.continues) return;
+  if (kind == kElemWay) r.seen = kSeenNodes;
+  if (kind == kElemRelation) r.seen = kSeenNodes | kSeenWays;
+  if (kind == kElemWay || kind == kElemRelation) r.elementTape.open = true;
+}
+
+}  // namespace
+
 void structureStart(OsmReader& r, const char* name, const char** attributes) {
   sendBytePosition(r);
   const int kind = r.pushElement(name);
+  if (r.part) notePartElement(r, kind);
   recordRunStart(r, kind);
   recordTapeStart(r, kind, attributes);
   switch (kind) {
@@ -343,15 +380,67 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
   }
 }
 
+namespace {
+
+// The chart points of the run's nodes, worked out on several threads a
+// window of nodes ahead of the pass: the projection is most of storing a
+// node, and each node's point depends on nothing but its coordinates.
+class RunProjection {
+ public:
+  explicit RunProjection(const OsmReader& r) : m_reader(r), m_firsts(r.nodeRun.blocks.size() + 1, 0) {
+    const auto& blocks = r.nodeRun.blocks;
+    for (std::size_t b = 0; b < blocks.size(); ++b) m_firsts[b + 1] = m_firsts[b] + blocks[b].size();
+  }
+  // The point of the run's node with this ordinal (null when the run's
+  // coordinates are gone); the window moves on as the ordinals rise.
+  const ChartPoint* at(std::size_t ordinal) {
+    if (ordinal >= m_firsts.back()) return nullptr;
+    if (ordinal < m_begin || ordinal >= m_begin + m_window.size()) fill(ordinal);
+    return &m_window[ordinal - m_begin];
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  static constexpr std::size_t kChunk = std::size_t{1} << 14;
+
+  void fill(std::size_t from) {
+    const auto& blocks = m_reader.nodeRun.blocks;
+    m_begin = from;
+    m_window.assign(std::min(kWindow, m_firsts.back() - from), ChartPoint{});
+    ParallelJobs_Run((m_window.size() + kChunk - 1) / kChunk, readerThreads(m_reader), [&](std::size_t chunk) {
+      const std::size_t first = from + chunk * kChunk, end = std::min(from + m_window.size(), first + kChunk);
+      std::size_t b = static_cast<std::size_t>(std::upper_bound(m_firsts.begin(), m_firsts.end(), first) - m_firsts.begin()) - 1;
+      std::size_t inBlock = first - m_firsts[b];
+      for (std::size_t i = first; i < end; ++i, ++inBlock) {
+        while (inBlock >= blocks[b].size()) {
+          ++b;
+          inBlock = 0;
+        }
+        m_window[i - from] = chartPointOf(m_reader, blocks[b][inBlock].lat, blocks[b][inBlock].lon);
+      }
+    });
+  }
+
+  const OsmReader& m_reader;
+  std::vector<std::size_t> m_firsts;  // the ordinal of each block's first node, then the count
+  std::vector<ChartPoint> m_window;
+  std::size_t m_begin = 0;
+};
+
+}  // namespace
+
 // The node run as tablesStart and tablesEnd read it from the file.
 bool replayTableNodes(OsmReader& r, std::FILE* file) {
-  const bool read = forEachRunNode(r, file, [&r](const OsmNodeRun::Node* node, const OsmNodeRun::Tagged*) {
+  RunProjection points(r);
+  std::size_t ordinal = 0;
+  const bool read = forEachRunNode(r, file, [&](const OsmNodeRun::Node* node, const OsmNodeRun::Tagged*) {
     r.progress.Step();
     if (r.seen == 0) r.seen = kSeenNodes;
     r.nodeId = node->id;
     r.nodeLat = node->lat;
     r.nodeLon = node->lon;
-    if (insideBounds(r)) storeNode(r);
+    const ChartPoint* point = points.at(ordinal++);
+    if (insideBounds(r)) storeNode(r, point);
     clearElement(r);
     r.nodeId = 0;
   }, true);

@@ -38,8 +38,8 @@ void OsmTagList::sortIfNeeded() const {
 const char* OsmTagList::Find(std::string_view key, const char* fallback) const {
   sortIfNeeded();
   const auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), key,
-                                   [this](const Entry& e, std::string_view k) { return std::string_view(text(e.key)) < k; });
-  if (at == m_sorted.end() || std::string_view(text(at->key)) != key) return fallback;
+                                   [this](const Entry& e, std::string_view k) { return keyOf(e) < k; });
+  if (at == m_sorted.end() || keyOf(*at) != key) return fallback;
   return text(at->value);
 }
 

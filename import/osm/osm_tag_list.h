@@ -37,6 +37,8 @@ class OsmTagList {
     std::uint32_t value;  // offset of the value
   };
   const char* text(std::uint32_t offset) const { return m_pool.data() + offset; }
+  // The key without measuring it: its value starts right after its zero.
+  std::string_view keyOf(const Entry& e) const { return {text(e.key), e.value - e.key - 1}; }
   void sortIfNeeded() const;
 
   std::vector<char> m_pool;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "convert/conv_text.h"
 
@@ -179,7 +180,9 @@ int makeDefaultObject(OsmMapping& m, int kind, Entries& e, bool create) {
 void setCommonAttributes(OsmMapping& m, const Entries& e, std::size_t from, const char* elementName,
                          std::uint64_t id) {
   osm_detail::ObjectMaker maker(m);
-  const std::string source = ConvFormat("%.*s=%llu", 3, elementName, static_cast<unsigned long long>(id));
+  // "way=123": the element's name cut to three letters (made for every
+  // object, so not through printf).
+  const std::string source = std::string(std::string_view(elementName).substr(0, 3)) + "=" + std::to_string(id);
   const long layer = osm_detail::leadingInteger(m.tags.Find("layer"));
   for (std::size_t i = from; i < e.size(); ++i) {
     const auto row = static_cast<std::int32_t>(osmEntryValue(e[i]));

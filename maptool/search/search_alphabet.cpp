@@ -127,19 +127,7 @@ void SearchWords_Sort(std::vector<SearchWordRef>* words, const std::vector<std::
   });
   // Slices sorted on their own, then merged pairwise, level by level.
   constexpr std::size_t kSortSlices = 8;
-  const std::size_t sortSlices = threads > 1 ? kSortSlices : 1;
-  std::vector<std::size_t> bounds;
-  for (std::size_t t = 0; t <= sortSlices; ++t) bounds.push_back(n * t / sortSlices);
-  ParallelJobs_Run(sortSlices, threads,
-                   [&](std::size_t t) { std::sort(all + bounds[t], all + bounds[t + 1], searchPrefixBefore); });
-  for (std::size_t width = 1; width < sortSlices; width *= 2) {
-    ParallelJobs_Run((sortSlices + 2 * width - 1) / (2 * width), threads, [&](std::size_t pair) {
-      const std::size_t t = pair * 2 * width;
-      if (t + width < sortSlices)
-        std::inplace_merge(all + bounds[t], all + bounds[t + width],
-                           all + bounds[std::min<std::size_t>(t + 2 * width, sortSlices)], searchPrefixBefore);
-    });
-  }
+  ParallelJobs_Sort(all, all + n, threads > 1 ? kSortSlices : 1, threads, searchPrefixBefore);
   // The runs, in slices cut where a run ends.
   std::vector<std::size_t> cuts{0};
   for (std::size_t s = 1; s < kSlices; ++s) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "import/osm/osm_records.h"
 #include "import/osm/osm_tag_list.h"
 #include "import/osm/tag_mapping.h"
+#include "platform/win/heap.h"
 
 class DictHandle;
 
@@ -71,6 +73,28 @@ struct RestrictionCounters {
 
 class OsmReader;
 
+// The allocator of the node run's and the element tape's blocks: the process
+// heap, which maps blocks of a megabyte and more. The blocks are filled by
+// the first pass's threads and freed by later passes on the load's thread;
+// from malloc they would stay in the arena of the thread that filled them,
+// where nothing else reuses the memory the load's thread freed.
+template <typename T>
+struct OsmBlockAllocator {
+  using value_type = T;
+  OsmBlockAllocator() = default;
+  template <typename U>
+  OsmBlockAllocator(const OsmBlockAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* block = n <= SIZE_MAX / sizeof(T) ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T))
+                                            : nullptr;
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) { platform::win::heapFree(platform::win::processHeap(), block); }
+  friend bool operator==(const OsmBlockAllocator&, const OsmBlockAllocator&) { return true; }
+  friend bool operator!=(const OsmBlockAllocator&, const OsmBlockAllocator&) { return false; }
+};
+
 // The address points of the loaded chart by the node or way they came from
 // (row of each), built once per load for the associated streets.
 struct OsmAddressIndex {
@@ -110,21 +134,18 @@ struct OsmNodeRun {
     std::size_t tagsEnd;  // end of its keys and values in tagText
   };
   static constexpr std::size_t kBlock = 65536;
+  using Block = std::vector<Node, OsmBlockAllocator<Node>>;
 
   bool open = false, closed = false, plain = true;
   std::uint32_t wrap = 0;  // the longitude wrap its coordinates were read with
   std::uint64_t startOffset = 0, resumeOffset = 0;
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
-  std::vector<std::vector<Node>> blocks;  // freed as pass II reads them
+  std::vector<Block> blocks;  // freed as pass II reads them
   std::vector<Tagged> tagged;
   std::string tagText;  // key, zero, value, zero, ...
 
   bool usable(std::uint32_t finalWrap) const { return closed && plain && count > 0 && wrap == finalWrap; }
-  const Node* node(std::uint64_t i) const {
-    const std::uint64_t block = i / kBlock;
-    return block < blocks.size() && !blocks[block].empty() ? &blocks[block][i % kBlock] : nullptr;
-  }
 };
 
 // What pass I keeps of the ways and relations after the node run, so that
@@ -136,8 +157,15 @@ struct OsmNodeRun {
 // with member and tag children, nothing else and nothing deeper.
 struct OsmElementTape {
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  // Places are steps from the place before; a block's first step is from
+  // the place it holds (so blocks recorded apart can be joined).
+  using Bytes = std::basic_string<char, std::char_traits<char>, OsmBlockAllocator<char>>;
+  struct Block {
+    Bytes bytes;
+    std::uint64_t line = 0, offset = 0;
+  };
   bool open = false, plain = true;
-  std::vector<std::string> blocks;
+  std::vector<Block> blocks;
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
   std::uint64_t lastLine = 0, lastOffset = 0;  // the place before, while writing or replaying
@@ -157,11 +185,30 @@ using NodeRunReplay = bool (*)(OsmReader& reader, std::FILE* file);
 
 using StartHandler = void (*)(OsmReader& reader, const char* name, const char** attributes);
 using EndHandler = void (*)(OsmReader& reader, const char* name);
+// What a pass does with the ref of an nd directly inside a way, which the
+// element tape's replay hands over without the element's start and end
+// (their only effect in the passes that set one).
+using NdHandler = void (*)(OsmReader& reader, std::uint64_t ref);
+// The same for a tag inside a way or relation: its "k" and "v" (null when
+// missing).
+using TagHandler = void (*)(OsmReader& reader, const char* key, const char* value);
 
 // Raised by a handler to stop the pass with a fatal message (an empty
 // message ends the pass early without an error).
 struct OsmStop {
   std::string message;
+};
+
+// What pass I notes when it reads one part of the file on its own (a run
+// of whole top-level elements, parsed inside a stand-in 'osm' element): the
+// first top-level element, its place, and whether a bounds element came.
+struct OsmFilePart {
+  bool continues = false;  // not the file's first part
+  bool started = false;
+  int firstKind = kElemOther;
+  unsigned long firstLine = 0;
+  std::uint64_t firstOffset = 0;
+  bool boundsSeen = false;
 };
 
 class OsmReader {
@@ -189,6 +236,12 @@ class OsmReader {
   // The place of the end tag of the given node (counted from 0) found by
   // parsing the file from its start; false when it has no such node.
   bool locateNodeEnd(std::FILE* file, std::uint64_t ordinal, unsigned long* line, std::uint64_t* offset);
+  // One part of the file (length bytes from the file's place) parsed with
+  // the given handlers, with before and after fed around it; places count
+  // from the part's start (byteShift set by the caller). True when it parsed
+  // without an error or stop; nothing is reported.
+  bool parsePart(std::FILE* file, std::uint64_t length, const char* before, const char* after, StartHandler start,
+                 EndHandler end);
 
   // Element stack: classifies a start tag and pushes it; throws on nesting.
   int pushElement(const char* name);
@@ -211,6 +264,8 @@ class OsmReader {
   XML_Parser parser = nullptr;
   StartHandler passStart = nullptr;
   EndHandler passEnd = nullptr;
+  NdHandler passNd = nullptr;  // null: nds replayed through passStart and passEnd
+  TagHandler passTag = nullptr;  // null: tags likewise
   std::exception_ptr failure;
   std::string errorText;
   bool stopped = false;
@@ -250,6 +305,10 @@ class OsmReader {
   bool replaying = false;
   unsigned long replayLine = 0;
   std::uint64_t replayOffset = 0;
+  // Added to the parser's byte index: a part's file offset less the text fed
+  // before it.
+  std::uint64_t byteShift = 0;
+  OsmFilePart* part = nullptr;  // while pass I reads one part of the file
 
   OsmProgress progress;
   std::uint32_t lastProgressPosition = 0xFFFFFFFF;
@@ -268,9 +327,17 @@ class OsmReader {
   std::unique_ptr<OsmMapping> mapping;
 };
 
+// The threads the load's parallel steps use (the job's number, else the
+// builder's).
+unsigned readerThreads(const OsmReader& r);
+
 // Start/end handlers of the passes.
 void structureStart(OsmReader& r, const char* name, const char** attributes);
 void structureEnd(OsmReader& r, const char* name);
+// Pass I over the open file (its length given): on several threads, a part
+// of the file each, where the file allows, else as one parse. False after
+// the error was reported.
+bool runStructurePass(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length);
 void tablesStart(OsmReader& r, const char* name, const char** attributes);
 void tablesEnd(OsmReader& r, const char* name);
 
@@ -307,6 +374,13 @@ bool replayElementTape(OsmReader& r);
 void readNodeAttributes(OsmReader& r, const char** attributes);
 void appendMember(OsmReader& r, const char** attributes, bool passTwo);
 void appendWayNd(OsmReader& r, const char** attributes);
+// The nd handlers of passes II and V (what their start and end handlers do
+// with an nd directly inside a way).
+void tablesNd(OsmReader& r, std::uint64_t ref);
+void geometryNd(OsmReader& r, std::uint64_t ref);
+// What the start and end handlers of passes II and V do with a tag inside a
+// way or relation.
+void elementTag(OsmReader& r, const char* key, const char* value);
 // What the tables pass keeps of the ways' node lists for the junction passes.
 void recordWayNodeStep(OsmReader& r, int kind);
 void recordWayNd(OsmReader& r, const char** attributes);

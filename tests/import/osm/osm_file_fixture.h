@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_table.h"
 #include "import/osm/osm_load.h"
 #include "tests/import/common/import_fixture.h"
 
@@ -60,6 +62,28 @@ inline std::string way(std::uint64_t id, const std::vector<std::uint64_t>& nds, 
   std::string text = "<way id=\"" + std::to_string(id) + "\">";
   for (const std::uint64_t nd : nds) text += "<nd ref=\"" + std::to_string(nd) + "\"/>";
   return text + tags + "</way>\n";
+}
+
+// Every object's class and stored attribute bytes, in table order.
+inline std::vector<std::string> objectAttributes(_chart_* chart) {
+  std::vector<std::string> out;
+  ChFeatureTable* table = chart->featureTable;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    std::string text = std::to_string(ch_GetFeatureCode(f));
+    const std::uint8_t* cursor = ch_FirstRecordAttrValue(f);
+    for (int i = 0; i < ch_GetFeatureAttrCount(f) && cursor; ++i) {
+      std::int16_t code = 0;
+      const std::uint8_t* data = nullptr;
+      std::uint32_t length = 0;
+      std::uint8_t type = 0;
+      const std::uint8_t* value = cursor;
+      cursor = ch_ReadAttrValue(cursor, &code, &data, &length, &type);
+      // The value's whole stored bytes, up to the next value.
+      if (cursor) text += " " + std::to_string(code) + "=" + std::string(value, cursor);
+    }
+    out.push_back(text);
+  }
+  return out;
 }
 
 }  // namespace osm_test

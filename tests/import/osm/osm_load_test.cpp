@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/chart_digests.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "import/osm/osm_finalize.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using osm_test::node;
+using osm_test::objectAttributes;
 using osm_test::osmFile;
 using osm_test::OsmFileTest;
 using osm_test::tag;
@@ -349,28 +351,6 @@ TEST_F(OsmFileTest, ElementsBesideTheUsualOnesGiveTheSameChart) {
   }
 }
 
-// Every object's class and stored attribute bytes, in table order.
-std::vector<std::string> objectAttributes(_chart_* chart) {
-  std::vector<std::string> out;
-  ChFeatureTable* table = chart->featureTable;
-  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
-    std::string text = std::to_string(ch_GetFeatureCode(f));
-    const std::uint8_t* cursor = ch_FirstRecordAttrValue(f);
-    for (int i = 0; i < ch_GetFeatureAttrCount(f) && cursor; ++i) {
-      std::int16_t code = 0;
-      const std::uint8_t* data = nullptr;
-      std::uint32_t length = 0;
-      std::uint8_t type = 0;
-      const std::uint8_t* value = cursor;
-      cursor = ch_ReadAttrValue(cursor, &code, &data, &length, &type);
-      // The value's whole stored bytes, up to the next value.
-      if (cursor) text += " " + std::to_string(code) + "=" + std::string(value, cursor);
-    }
-    out.push_back(text);
-  }
-  return out;
-}
-
 // The later passes take the ways and relations from what the first one kept,
 // where numbers are stored as numbers: values and ids that only look like
 // numbers (a leading zero, a sign, blanks, beyond 64 bits) must come back as
@@ -388,10 +368,13 @@ TEST_F(OsmFileTest, NumbersOfTheWaysAndRelationsComeBackAsWritten) {
                                "<tag k=\"type\" v=\"route\"/><tag k=\"name\" v=\"0040\"/></relation>\n";
   ASSERT_EQ(load(osmFile(nodes + ways + relation), kAllLoaded | kOsmOptVerbose), 1);
   const std::vector<std::string> kept = objectAttributes(m_chart);
+  const std::uint32_t keptTopology = ch_ChartFingerprint(m_chart);
   // An element after the relations makes the later passes parse the file.
   ASSERT_EQ(load(osmFile(nodes + ways + relation + "<note>a</note>\n"), kAllLoaded | kOsmOptVerbose), 1);
   const std::vector<std::string> parsed = objectAttributes(m_chart);
   EXPECT_EQ(kept, parsed);
+  // The nd refs written "01" and " 2" reach the same nodes.
+  EXPECT_EQ(keptTopology, ch_ChartFingerprint(m_chart));
   // The name "007" kept its zeros (names are stored as UTF-16).
   const std::string zeroZeroSeven("0\0" "0\0" "7\0", 6);
   bool leadingZero = false;

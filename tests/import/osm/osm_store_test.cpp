@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/work_chart.h"
+#include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_attributes.h"
 #include "import/osm/osm_progress.h"
 #include "import/osm/osm_records.h"
@@ -171,3 +175,40 @@ TEST_F(ReserveRowsTest, RowsComeInWholeStepsAboveTheCount) {
 }
 
 }  // namespace
+
+namespace osm_store_lookup_test {
+
+// The node table is looked up by id, the record after the last one found
+// tried first: whatever the spread of the ids (even, in far apart clusters as
+// in copies of one file, growing fast, near the top of 64 bits) and the order
+// of the lookups, every id is found where it is and an id between two is not.
+TEST(OsmNodeLookupTest, EveryIdIsFoundWhateverTheirSpread) {
+  ConversionJob job;
+  osm_detail::OsmReader reader(job, 0);
+  const auto clusters = [](std::uint64_t i) { return (i / 1000) * 10000000000ull + 1 + (i % 1000) * 3; };
+  const auto growing = [](std::uint64_t i) { return i * i * i + i; };
+  const auto nearTop = [](std::uint64_t i) { return 0xFFFFFFFFFFFF0000ull + i * 2; };
+  const auto even = [](std::uint64_t i) { return 7 + i * 5; };
+  const std::function<std::uint64_t(std::uint64_t)> spreads[] = {even, clusters, growing, nearTop};
+  for (std::size_t s = 0; s < std::size(spreads); ++s) {
+    for (const std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(17), std::size_t(5000)}) {
+      reader.nodes.assign(count, OsmNodeRecord{});
+      for (std::size_t i = 0; i < count; ++i) reader.nodes[i].id = spreads[s](i);
+      // Looked up in an order that the guess of the next record never serves.
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = (k * 7919) % count;
+        const std::uint64_t id = reader.nodes[i].id;
+        EXPECT_EQ(reader.findNode(id), &reader.nodes[i]) << s << " " << count << " " << i;
+        if (i + 1 < count && reader.nodes[i + 1].id > id + 1) {
+          EXPECT_EQ(reader.findNode(id + 1), nullptr) << s << " " << i;
+        }
+      }
+      if (count > 0) {
+        EXPECT_EQ(reader.findNode(reader.nodes.front().id - 1), nullptr) << s;
+        EXPECT_EQ(reader.findNode(reader.nodes.back().id + 1), nullptr) << s;
+      }
+    }
+  }
+}
+
+}  // namespace osm_store_lookup_test

@@ -1,0 +1,248 @@
+// The first pass on several threads (the file cut into parts at lines that
+// begin a node, way or relation) gives what one parse gives: the same chart,
+// the same messages with the same places, the same errors; where the file
+// does not allow cutting it is parsed whole.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart/model/chart_digests.h"
+#include "tests/import/common/sample_data.h"
+#include "tests/import/osm/osm_file_fixture.h"
+
+namespace osm_parts_test {
+
+using osm_test::objectAttributes;
+using osm_test::osmFile;
+using osm_test::OsmFileTest;
+
+constexpr std::uint32_t kAllLoaded = 0x4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
+
+std::string coordinate(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7f", value);
+  return text;
+}
+
+std::string tagLine(const std::string& k, const std::string& v) { return "    <tag k=\"" + k + "\" v=\"" + v + "\"/>\n"; }
+
+// Nodes, ways and relations as common tools write them: one element start
+// per line, children indented on lines of their own.
+struct Town {
+  std::string nodes, ways, relations;
+};
+
+Town town(int columns, int rows) {
+  Town t;
+  const auto id = [columns](int column, int row) { return 1 + row * columns + column; };
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const std::string start = "  <node id=\"" + std::to_string(id(column, row)) + "\" version=\"2\" lat=\"" +
+                                coordinate(47.1 + row * 0.0004) + "\" lon=\"" + coordinate(9.5 + column * 0.0004) + "\"";
+      if ((column + row) % 5 != 0) {
+        t.nodes += start + "/>\n";
+        continue;
+      }
+      // A description the mapping refuses: a message placed at the node.
+      const std::string refused = row == rows - 2 ? tagLine("description", "\xE6\x97\xA5") : "";
+      t.nodes += start + ">\n" + tagLine("amenity", "cafe") + tagLine("name", "Cafe " + std::to_string(column)) + refused +
+                 "  </node>\n";
+    }
+  }
+  int way = 1000;
+  for (int row = 0; row < rows; ++row) {
+    t.ways += "  <way id=\"" + std::to_string(way++) + "\">\n";
+    for (int column = 0; column < columns; ++column) t.ways += "    <nd ref=\"" + std::to_string(id(column, row)) + "\"/>\n";
+    t.ways += tagLine("highway", row % 2 ? "residential" : "primary") + tagLine("name", "Street " + std::to_string(row)) + "  </way>\n";
+  }
+  // Closed blocks between the streets: buildings, one of them an outer ring.
+  for (int row = 0; row + 1 < rows; row += 2) {
+    for (int column = 0; column + 1 < columns; column += 3) {
+      t.ways += "  <way id=\"" + std::to_string(way++) + "\">\n";
+      for (const int node : {id(column, row), id(column + 1, row), id(column + 1, row + 1), id(column, row + 1), id(column, row)})
+        t.ways += "    <nd ref=\"" + std::to_string(node) + "\"/>\n";
+      t.ways += tagLine("building", "yes") + "  </way>\n";
+    }
+  }
+  // A way with a missing node: a message placed at the way.
+  t.ways += "  <way id=\"" + std::to_string(way++) + "\">\n    <nd ref=\"1\"/>\n    <nd ref=\"999999\"/>\n" +
+            tagLine("highway", "path") + "  </way>\n";
+  t.relations = "  <relation id=\"5000\">\n    <member type=\"way\" ref=\"1000\" role=\"\"/>\n    <member/>\n" +
+                tagLine("type", "route") + "  </relation>\n" +
+                "  <relation id=\"5001\">\n    <member type=\"way\" ref=\"1001\" role=\"from\"/>\n"
+                "    <member type=\"node\" ref=\"" + std::to_string(id(0, 1)) + "\" role=\"via\"/>\n"
+                "    <member type=\"way\" ref=\"1002\" role=\"to\"/>\n" +
+                tagLine("restriction", "no_left_turn") + tagLine("type", "restriction") + "  </relation>\n";
+  return t;
+}
+
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Lines that look like element starts, inside something that is no element.
+std::string elementLines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "  <node id=\"" + std::to_string(900000 + i) + "\" lat=\"47.2\" lon=\"9.6\"/>\n  <way id=\"" +
+            std::to_string(900000 + i) + "\">\n";
+  return text;
+}
+
+struct Load {
+  int result = 0;
+  std::uint32_t parts = 0;
+  std::vector<std::string> objects;
+  std::uint32_t topology = 0;
+  std::vector<std::string> lines;
+  std::vector<std::string> records;
+};
+
+class OsmPartsTest : public OsmFileTest {
+ protected:
+  Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr) {
+    m_job.osmThreads = threads;
+    m_job.osmPartBytes = 64;
+    m_job.clockMs = [] { return std::int64_t{0}; };
+    Load out;
+    out.result = load(text, kAllLoaded | kOsmOptVerbose, bounds);
+    out.parts = m_job.osmParsedParts;
+    if (m_chart) {
+      out.objects = objectAttributes(m_chart);
+      out.topology = ch_ChartFingerprint(m_chart);
+    }
+    out.lines = m_log.lines;
+    for (const ConversionMessage& record : m_log.records)
+      out.records.push_back(std::to_string(static_cast<int>(record.severity)) + " " +
+                            std::to_string(static_cast<int>(record.code)) + " " + record.text + " [" +
+                            std::to_string(record.line.value_or(0)) + "] @" + std::to_string(record.offset));
+    return out;
+  }
+};
+
+TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
+  const Town t = town(24, 14);
+  const std::string header = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n"
+                             "  <bounds minlat=\"47.09\" minlon=\"9.49\" maxlat=\"47.11\" maxlon=\"9.52\"/>\n";
+  const std::string plain = header + t.nodes + t.ways + t.relations + "</osm>\n";
+  const std::size_t half = t.nodes.size() / 2, nodeLine = t.nodes.find("  <node", half);
+  const std::string early = t.nodes.substr(0, nodeLine), late = t.nodes.substr(nodeLine);
+  const std::size_t wayHalf = t.ways.find("  <way", t.ways.size() / 2);
+  const std::string firstWays = t.ways.substr(0, wayHalf), lastWays = t.ways.substr(wayHalf);
+  const struct {
+    const char* name;
+    std::string text;
+    bool cut;  // the file is parsed in parts
+  } cases[] = {
+      {"plain", plain, true},
+      {"CR LF line ends", withCrLf(plain), true},
+      {"no bounds, no declaration", "<osm>\n" + t.nodes + t.ways + t.relations + "</osm>", true},
+      {"comments and text between elements",
+       header + early + "  <!-- a note -->\n  text\n" + late + firstWays + "  <!-- -->\n" + lastWays + t.relations + "</osm>\n",
+       true},
+      {"a long comment of element lines", header + early + "<!--\n" + elementLines(80) + "-->\n" + late + t.ways + t.relations + "</osm>\n",
+       false},
+      {"a CDATA section of element lines",
+       header + t.nodes + firstWays + "<![CDATA[\n" + elementLines(80) + "]]>\n" + lastWays + t.relations + "</osm>\n", false},
+      {"a processing instruction over lines", header + t.nodes + t.ways + "<?note\n" + elementLines(80) + "?>\n" + t.relations + "</osm>\n",
+       false},
+      {"broken XML in a later part", header + early + "  <node id=\"77777\" lat=\"47.1\" lon=47.1/>\n" + late + t.ways + "</osm>\n", false},
+      {"an unclosed element in a later part", header + t.nodes + firstWays + "  <way id=\"77777\">\n" + lastWays + "</osm>\n", false},
+      {"a coordinate refused in a later part", header + early + "  <node id=\"77777\" lat=\"4x7\" lon=\"9.5\"/>\n" + late + t.ways + "</osm>\n",
+       false},
+      {"nodes after ways", header + t.nodes + firstWays + "  <node id=\"77777\" lat=\"47.1\" lon=\"9.5\"/>\n" + lastWays + "</osm>\n",
+       false},
+      {"relations before ways", header + t.nodes + t.relations + t.ways + "</osm>\n", false},
+      {"the end missing", header + t.nodes + t.ways, false},
+      {"junk after the end", plain + "<osm/>\n", false},
+      {"an element inside a way", header + t.nodes + firstWays.substr(0, firstWays.size() - 9) + "    <note/>\n  </way>\n" + lastWays + t.relations + "</osm>\n",
+       false},
+      {"bounds after the first node",
+       "<osm>\n" + early + "  <bounds minlat=\"47.09\" minlon=\"9.49\" maxlat=\"47.11\" maxlon=\"9.52\"/>\n" + late + t.ways + "</osm>\n", false},
+      {"another encoding", "<?xml version='1.0' encoding='ISO-8859-1'?>\n<osm>\n" + early +
+                               "  <node id=\"77777\" lat=\"47.1\" lon=\"9.5\">\n    <tag k=\"name\" v=\"Caf\xE9\"/>\n"
+                               "    <tag k=\"amenity\" v=\"cafe\"/>\n  </node>\n" + late + t.ways + "</osm>\n",
+       false},
+      {"a document type", "<!DOCTYPE osm>\n<osm>\n" + t.nodes + t.ways + "</osm>\n", false},
+      {"a node on the root's line", "<osm><node id=\"77777\" lat=\"47.1\" lon=\"9.5\"/>\n" + t.nodes + t.ways + "</osm>\n", false},
+  };
+  for (const auto& c : cases) {
+    const Load whole = loadWith(c.text, 1);
+    EXPECT_EQ(whole.parts, 1u) << c.name;
+    const Load parted = loadWith(c.text, 4);
+    if (c.cut) EXPECT_GE(parted.parts, 4u) << c.name;
+    else EXPECT_EQ(parted.parts, 1u) << c.name;
+    EXPECT_EQ(parted.result, whole.result) << c.name;
+    EXPECT_EQ(parted.topology, whole.topology) << c.name;
+    EXPECT_EQ(parted.objects, whole.objects) << c.name;
+    EXPECT_EQ(parted.lines, whole.lines) << c.name;
+    EXPECT_EQ(parted.records, whole.records) << c.name;
+    if (c.cut) {
+      EXPECT_GT(whole.objects.size(), 100u) << c.name;
+    }
+  }
+  // Bounds given to the load leave the nodes outside out of the counts each
+  // part makes.
+  const double bounds[] = {47.1031, 9.5011, 47.1009, 9.5061};  // north, west, south, east
+  const Load whole = loadWith(plain, 1, bounds);
+  const Load parted = loadWith(plain, 4, bounds);
+  EXPECT_GE(parted.parts, 4u);
+  ASSERT_EQ(whole.result, 1);
+  EXPECT_GT(whole.objects.size(), 10u);
+  EXPECT_EQ(parted.result, whole.result);
+  EXPECT_EQ(parted.topology, whole.topology);
+  EXPECT_EQ(parted.objects, whole.objects);
+  EXPECT_EQ(parted.lines, whole.lines);
+  EXPECT_EQ(parted.records, whole.records);
+  EXPECT_LT(whole.objects.size(), loadWith(plain, 1).objects.size());
+}
+
+// The nodes kept by the first pass are projected on several threads ahead
+// of the pass that stores them; an element among the nodes makes the later
+// passes parse the file and project each node as they read it: the same
+// points either way (more nodes than one thread's share, so the shares meet
+// inside the kept blocks).
+TEST_F(OsmPartsTest, KeptNodesAreProjectedAsParsedOnes) {
+  const Town t = town(140, 120);
+  const std::string header = "<osm version=\"0.6\">\n";
+  const std::size_t nodeLine = t.nodes.find("  <node", t.nodes.size() / 3);
+  const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4);
+  const Load parsed =
+      loadWith(header + t.nodes.substr(0, nodeLine) + "  <note/>\n" + t.nodes.substr(nodeLine) + t.ways + "</osm>\n", 1);
+  EXPECT_GE(kept.parts, 4u);
+  ASSERT_EQ(kept.result, 1);
+  EXPECT_EQ(kept.topology, parsed.topology);
+  EXPECT_EQ(kept.objects, parsed.objects);
+}
+
+TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneThreadAndOnFour) {
+  const std::string path = import_test::sampleOsm().string();
+  ASSERT_FALSE(path.empty());
+  m_job.clockMs = [] { return std::int64_t{0}; };
+  Load results[2];
+  for (int i = 0; i < 2; ++i) {
+    m_job.osmThreads = i == 0 ? 1 : 4;
+    m_job.osmPartBytes = 1u << 20;
+    m_log = {};
+    closeChart();
+    ASSERT_EQ(LoadOSM(m_job, path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+    results[i].parts = m_job.osmParsedParts;
+    results[i].objects = objectAttributes(m_chart);
+    results[i].topology = ch_ChartFingerprint(m_chart);
+    results[i].lines = m_log.lines;
+  }
+  EXPECT_EQ(results[0].parts, 1u);
+  EXPECT_GE(results[1].parts, 4u);
+  EXPECT_EQ(results[1].topology, results[0].topology);
+  EXPECT_EQ(results[1].objects, results[0].objects);
+  EXPECT_EQ(results[1].lines, results[0].lines);
+}
+
+}  // namespace osm_parts_test
