@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "appcore/export_options.h"
+#include "chart/model/element_tables.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/export_state.h"
@@ -36,6 +37,12 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
     return nullptr;
   }
   RenameChart(reopened, name.c_str());
+  // Nothing the export makes from its chart reads element identifiers or
+  // element attributes (cells, routers and indexes take geometry and feature
+  // attributes), so the working chart goes on without their tables (opening
+  // a chart file without them gives new ones): about a quarter of its
+  // element tables, held through every later step.
+  ch_DropIndexTables(&reopened->topology, kChHasIdAttrs);
   AddExportPhaseTime(job, kPhaseCloseReopen, std::chrono::steady_clock::now() - start);
   return reopened;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -104,13 +105,10 @@ class LayerCellCopy {
         m_maxDefault(maxDefault), m_options(options), m_maps(maps) {
     // The maps come all clear: new ones, or ones the last cell cleared.
     const ChElementTables& t = *source->topology.tables;
-    const auto fit = [](std::vector<std::int32_t>& map, std::int32_t count) {
-      if (map.size() < static_cast<std::size_t>(count) + 1) map.resize(static_cast<std::size_t>(count) + 1, 0);
-    };
-    fit(m_maps.nodes, t.nodes.count);
-    fit(m_maps.edges, t.edges.count);
-    fit(m_maps.lines, t.lines.count);
-    fit(m_maps.areas, t.areas.count);
+    m_maps.nodes.fit(t.nodes.count);
+    m_maps.edges.fit(t.edges.count);
+    m_maps.lines.fit(t.lines.count);
+    m_maps.areas.fit(t.areas.count);
   }
   ~LayerCellCopy() {
     for (const auto& [kind, index] : m_maps.written) {
@@ -396,6 +394,19 @@ void EndWorkChartFill(_chart_* chart) {
   chart->featureTable->flags &= ~kConvLoadingTableMark;
   chart->topology.flags &= ~kConvLoadingTopologyMark;
   ch_NumberFeatures(chart->featureTable);
+}
+
+ElementIndexTable::~ElementIndexTable() { std::free(m_entries); }
+
+void ElementIndexTable::fit(std::int32_t last) {
+  const std::size_t count = static_cast<std::size_t>(std::max(last, 0)) + 1;
+  if (count <= m_count) return;
+  auto* grown = static_cast<std::int32_t*>(std::calloc(count, sizeof(std::int32_t)));
+  if (!grown) throw std::bad_alloc();
+  if (m_count > 0) std::memcpy(grown, m_entries, m_count * sizeof(std::int32_t));
+  std::free(m_entries);
+  m_entries = grown;
+  m_count = count;
 }
 
 _chart_* CopyLayerCell(ConversionJob& job, _chart_* source, const char* cellPath, std::int32_t count,

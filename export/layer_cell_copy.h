@@ -30,8 +30,29 @@ void EndWorkChartFill(_chart_* chart);
 // from one source: as long as the source's element tables, and after each
 // cell cleared only where that cell set them. A cell then costs what it
 // copies, not the size of the whole source.
+// One table, 0 where unset. It is made zeroed by calloc: a large table comes
+// from the system already zero and unwritten, so a copy of a few elements of
+// a large source touches only their entries.
+class ElementIndexTable {
+ public:
+  ElementIndexTable() = default;
+  ~ElementIndexTable();
+  ElementIndexTable(const ElementIndexTable&) = delete;
+  ElementIndexTable& operator=(const ElementIndexTable&) = delete;
+
+  // Room for the entries 0 .. last, those set before kept; std::bad_alloc
+  // when memory fails.
+  void fit(std::int32_t last);
+  std::int32_t& operator[](std::size_t index) { return m_entries[index]; }
+  std::int32_t* data() { return m_entries; }
+
+ private:
+  std::int32_t* m_entries = nullptr;
+  std::size_t m_count = 0;
+};
+
 struct LayerCellMaps {
-  std::vector<std::int32_t> nodes, edges, lines, areas;
+  ElementIndexTable nodes, edges, lines, areas;
   std::vector<std::pair<std::uint32_t, std::int32_t>> written;
 };
 

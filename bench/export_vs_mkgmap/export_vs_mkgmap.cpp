@@ -258,6 +258,20 @@ void comparePackages(const std::string& before, const std::string& after, int co
   std::printf("  %d x package against %s: %s", copies, before.c_str(), said.empty() ? "no answer\n" : said.c_str());
 }
 
+// bench::writeCopies in a child process of its own. Run here, it would teach
+// this process's malloc the copies' block sizes (it raises its mapping
+// threshold to the largest block freed), and the runs forked from it would
+// keep their large transient blocks among their pages as no start of the
+// program does, adding them to the peak they report.
+bool writeCopiesApart(const std::string& osm, int n, const std::string& path) {
+  std::fflush(nullptr);
+  const pid_t writer = fork();
+  if (writer < 0) return false;
+  if (writer == 0) _exit(bench::writeCopies(osm, n, path) ? 0 : 1);
+  int status = 0;
+  return waitpid(writer, &status, 0) == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // 1, 4 and 16 copies, each in a child process, against mkgmap.
 int runScaled(const std::string& given, const PackageFolders& folders) {
   std::string unpacked;
@@ -272,7 +286,7 @@ int runScaled(const std::string& given, const PackageFolders& folders) {
   for (int k = 0; k < 3; ++k) {
     const std::string copies = scratch("x" + std::to_string(sizes[k]) + ".osm");
     const std::string timings = copies + ".tp";
-    if (!bench::writeCopies(osm, sizes[k], copies)) {
+    if (!writeCopiesApart(osm, sizes[k], copies)) {
       std::fprintf(stderr, "cannot write %s\n", copies.c_str());
       return 1;
     }

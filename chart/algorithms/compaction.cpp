@@ -28,6 +28,8 @@ struct CompactionMaps {
 template <class T>
 void moveEntry(T* table, std::int32_t from, std::int32_t to) {
   if (!table) return;
+  // Zero over zero stays unwritten (see entryIsZero).
+  if (chart::model::entryIsZero(table[from]) && chart::model::entryIsZero(table[to])) return;
   table[to] = table[from];
   table[from] = T{};
 }
@@ -504,6 +506,11 @@ bool permutationMap(const std::int32_t* order, std::int32_t count, std::int32_t 
 template <class T>
 void permuteEntries(T* table, std::int32_t size, const RenumberMap& map, std::int32_t offset, T cleared) {
   if (!table) return;
+  // An all-zero table cleared with zero stays as it is, unwritten and
+  // uncopied (see entryIsZero).
+  if (chart::model::entryIsZero(cleared) &&
+      std::all_of(table, table + size, [](const T& entry) { return chart::model::entryIsZero(entry); }))
+    return;
   std::vector<T> old(table, table + size);
   for (std::int32_t i = 0; i < size; ++i) table[i] = cleared;
   if (offset == 0) table[0] = old[0];

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "chart/algorithms/edge_merging.h"
@@ -72,8 +74,10 @@ std::uint32_t findContinuing(_chart_* chart, const ChFeature* feature, const ChE
   ChFeatureTable* table = chart->featureTable;
   const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
   const std::int32_t capacity = std::max<std::int32_t>(table->liveCount, 1);
-  md::ScratchArray<std::uint32_t> ownRows(topology, buffer ? 1 : capacity);
-  std::uint32_t* rows = buffer ? buffer : ownRows.data();
+  // Scratch room only when the caller gives none (the joins' search gives one).
+  std::optional<md::ScratchArray<std::uint32_t>> ownRows;
+  if (!buffer) ownRows.emplace(topology, capacity);
+  std::uint32_t* rows = buffer ? buffer : ownRows->data();
   if (!rows) return 0;
   const std::int32_t selfRow = ch_FeatureRow(table, feature);
   std::uint32_t found = 0;
@@ -115,7 +119,9 @@ namespace {
 // the lowest are its byte-swapped value compared as a number.
 struct KeyedRun {
   std::uint32_t byteLength, firstX, firstY;
-  ChPointRun run;
+  std::int32_t edge;
+  const _xy_* vertices;
+  ChPointRun run() const { return {byteLength, edge, vertices}; }
 };
 
 std::uint32_t lowByteFirst(std::int32_t value) {
@@ -125,50 +131,103 @@ std::uint32_t lowByteFirst(std::int32_t value) {
 
 KeyedRun keyedRun(const ChPointRun& run) {
   const bool any = run.byteLength >= 8;
-  return {run.byteLength, any ? lowByteFirst(run.vertices[0].x) : 0, any ? lowByteFirst(run.vertices[0].y) : 0, run};
+  return {run.byteLength, any ? lowByteFirst(run.vertices[0].x) : 0, any ? lowByteFirst(run.vertices[0].y) : 0,
+          run.edge, run.vertices};
 }
 
 bool keyedLess(const KeyedRun& a, const KeyedRun& b) {
   if (a.byteLength != b.byteLength) return a.byteLength < b.byteLength;
   if (a.firstX != b.firstX) return a.firstX < b.firstX;
   if (a.firstY != b.firstY) return a.firstY < b.firstY;
-  return ch_ComparePointRuns(&a.run, &b.run) < 0;
+  const ChPointRun runA = a.run(), runB = b.run();
+  return ch_ComparePointRuns(&runA, &runB) < 0;
 }
+
+// A digest of a run's points in walking order (backwards: last to first):
+// equal runs have equal digests.
+std::uint64_t runDigest(const _xy_* v, std::int32_t n, bool backwards) {
+  std::uint64_t digest = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const _xy_ p = v[backwards ? n - 1 - i : i];
+    digest ^= std::uint64_t{static_cast<std::uint32_t>(p.x)} << 32 | static_cast<std::uint32_t>(p.y);
+    digest *= 0x100000001B3ull;
+    digest ^= digest >> 29;
+  }
+  return digest;
+}
+
+// The live connected edges with vertices, last first, each forwards (+e)
+// then backwards (-e): the order the runs are sorted in when they tie.
+struct RunSlot {
+  std::uint64_t digest;
+  std::int32_t edge;  // signed: -e for the reversed run
+};
 
 // Maps every edge that has the vertices of another (either way round) onto
 // the first of its kind: +k same direction, -k reversed; 0 kept.
 bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed) {
   const ChEdgeGroup& edges = topology->tables->edges;
-  std::vector<KeyedRun> runs;
-  std::size_t total = 0;
-  for (std::int32_t e = edges.count - 1; e >= 1; --e) {
-    const ChEdgeRecord& r = edges.records[e];
-    if ((r.flags & kChElemLive) && (r.flags & kChEdgeConnected) && r.vertices) total += r.vertexCount;
-  }
-  reversed.resize(total);
-  std::size_t used = 0;
+  // Only runs whose digest another run shares can be equal to one: the rest
+  // need neither a reversed copy nor a place in the sort.
+  std::vector<RunSlot> slots;
+  // Sized once: grown by doubling, the old and the new array would be held
+  // together at the router's size.
+  slots.reserve(2 * static_cast<std::size_t>(edges.count));
   for (std::int32_t e = edges.count - 1; e >= 1; --e) {
     const ChEdgeRecord& r = edges.records[e];
     if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected) || !r.vertices) continue;
+    slots.push_back({runDigest(r.vertices, r.vertexCount, false), e});
+    slots.push_back({runDigest(r.vertices, r.vertexCount, true), -e});
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> byDigest(slots.size());  // digest, slot
+  for (std::uint32_t k = 0; k < byDigest.size(); ++k) byDigest[k] = {slots[k].digest, k};
+  std::sort(byDigest.begin(), byDigest.end());
+  std::vector<std::uint32_t> shared;
+  for (std::size_t k = 0; k < byDigest.size();) {
+    std::size_t end = k + 1;
+    while (end < byDigest.size() && byDigest[end].first == byDigest[k].first) ++end;
+    for (std::size_t i = k; end - k > 1 && i < end; ++i) shared.push_back(byDigest[i].second);
+    k = end;
+  }
+  std::sort(shared.begin(), shared.end());
+  std::size_t total = 0;
+  for (const std::uint32_t k : shared) {
+    if (slots[k].edge < 0) total += static_cast<std::size_t>(edges.records[-slots[k].edge].vertexCount);
+  }
+  reversed.resize(total);
+  std::vector<KeyedRun> runs;
+  runs.reserve(shared.size());
+  std::size_t used = 0;
+  for (const std::uint32_t k : shared) {
+    const std::int32_t edge = slots[k].edge;
+    const ChEdgeRecord& r = edges.records[std::abs(edge)];
     const auto bytes = static_cast<std::uint32_t>(r.vertexCount) * 8u;
+    if (edge > 0) {
+      runs.push_back(keyedRun({bytes, edge, r.vertices}));
+      continue;
+    }
     _xy_* back = reversed.data() + used;
     std::reverse_copy(r.vertices, r.vertices + r.vertexCount, back);
     used += static_cast<std::size_t>(r.vertexCount);
-    runs.push_back(keyedRun({bytes, e, r.vertices}));
-    runs.push_back(keyedRun({bytes, -e, back}));
+    runs.push_back(keyedRun({bytes, edge, back}));
   }
   std::stable_sort(runs.begin(), runs.end(), keyedLess);
   bool any = false;
   for (std::size_t leader = 0; leader < runs.size();) {
     std::size_t next = leader + 1;
-    while (next < runs.size() && ch_ComparePointRuns(&runs[leader].run, &runs[next].run) == 0) ++next;
+    const ChPointRun leading = runs[leader].run();
+    while (next < runs.size()) {
+      const ChPointRun candidate = runs[next].run();
+      if (ch_ComparePointRuns(&leading, &candidate) != 0) break;
+      ++next;
+    }
     for (std::size_t i = leader + 1; i < next; ++i) {
-      std::int32_t a = runs[leader].run.edge;
+      std::int32_t a = runs[leader].edge;
       if (map[static_cast<std::size_t>(std::abs(a))] != 0) {
         const std::int32_t target = map[static_cast<std::size_t>(std::abs(a))];
         a = a < 0 ? -target : target;
       }
-      const std::int32_t b = runs[i].run.edge;
+      const std::int32_t b = runs[i].edge;
       if (a == -b || std::abs(a) == std::abs(b)) continue;
       map[static_cast<std::size_t>(std::abs(b))] = b > 0 ? a : -a;
       any = true;

@@ -155,6 +155,7 @@ class FeatureCut {
   std::vector<std::int32_t> m_bare;          // rows without geometry and links before the cut
   std::vector<std::uint32_t> m_noted;        // edges to split at the area boundaries
   std::vector<bool> m_deleting;              // by row: in m_toDelete
+  std::vector<std::int32_t> m_pieces;        // the pieces of one area feature's overlay
   std::unique_ptr<BoxGrid> m_ringEdges;      // boxes of the areas' ring edges
 };
 
@@ -355,7 +356,9 @@ int FeatureCut::cutLineFeature(std::int32_t row) {
 }
 
 int FeatureCut::cutAreaFeature(std::int32_t row, std::int32_t area) {
-  std::vector<std::int32_t> pieces(static_cast<std::size_t>(kChOverlayMaxAreas), 0);
+  // Room for the most pieces an overlay gives, made once for the whole cut.
+  if (m_pieces.empty()) m_pieces.resize(static_cast<std::size_t>(kChOverlayMaxAreas));
+  std::vector<std::int32_t>& pieces = m_pieces;
   const std::int32_t count = static_cast<std::int32_t>(m_areas.size());
   const std::int32_t n =
       m_keepInside ? ch_IntersectAreaList(m_topology, area, count, m_areas.data(), pieces.data())

@@ -1,5 +1,9 @@
 #include "chart/geometry/geometry_checks.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/ring_contact.h"
@@ -170,6 +174,43 @@ bool innerRingUsable(ChElementRef ref) {
   return (ref & kChRingValid) && !(ref & (kChRingCrosses | kChRingMisplaced));
 }
 
+// The self-touch findings of the open edges checked in one pass over a
+// chart: a line that is one of those edges walked forwards has the same
+// segments in the same order, so the same finding.
+class EdgeTouches {
+ public:
+  struct Finding {
+    bool known = false;
+    bool overlapping = false;
+    _xy_ point{};
+  };
+
+  // Without the memory for the findings every line is searched itself.
+  explicit EdgeTouches(std::int32_t edges) {
+    try {
+      m_findings.resize(static_cast<std::size_t>(std::max(edges, 0)));
+    } catch (const std::bad_alloc&) {
+      m_findings.clear();
+    }
+  }
+
+  void note(std::int32_t edge, bool overlapping, _xy_ point) {
+    if (edge > 0 && static_cast<std::size_t>(edge) < m_findings.size())
+      m_findings[static_cast<std::size_t>(edge)] = {true, overlapping, point};
+  }
+  // The finding for the line, when its walk is that of a noted edge.
+  const Finding* forLine(const ChLineRecord& line) const {
+    if (line.refCount != 1 || (line.refs[0] & kChRefReversed)) return nullptr;
+    const std::int32_t edge = chRefIndex(line.refs[0]);
+    if (edge <= 0 || static_cast<std::size_t>(edge) >= m_findings.size()) return nullptr;
+    const Finding& finding = m_findings[static_cast<std::size_t>(edge)];
+    return finding.known ? &finding : nullptr;
+  }
+
+ private:
+  std::vector<Finding> m_findings;
+};
+
 }  // namespace
 
 void ch_SetEdgeProblemPoint(ChTopology* topology, std::int32_t edge, std::int32_t x, std::int32_t y) {
@@ -191,7 +232,9 @@ int ch_IsAreaFlagsValid(const ChElementRef* ringRef) {
   return (bits & kChRingValid) ? 1 : 0;
 }
 
-int ch_CheckEdge(ChTopology* topology, std::int32_t edge) {
+namespace {
+
+int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
   if (!isLiveElement(topology, kChKindEdge, edge)) return 0;
   ChElementTables* t = topology->tables;
   ChEdgeRecord& record = t->edges.records[edge];
@@ -205,7 +248,8 @@ int ch_CheckEdge(ChTopology* topology, std::int32_t edge) {
     record.flags |= kChElemClosedRing;
     complete = checkClosedRing(topology, edge, kChKindEdge, record.flags, record.vertexCount + 1);
   } else {
-    ch_FindRingSelfTouch(topology, edge, kChKindEdge);
+    const bool overlapping = ch_FindRingSelfTouch(topology, edge, kChKindEdge);
+    if (touches) touches->note(edge, overlapping, ch_LastContactPoint);
   }
   // Without an outline buffer the orientation is unknown: the edge stays unchecked.
   if (!complete) return 1;
@@ -216,6 +260,23 @@ int ch_CheckEdge(ChTopology* topology, std::int32_t edge) {
   ch_LogChange(topology, kChKindEdge, edge);
   return 1;
 }
+
+// ch_FindRingSelfTouch for the line, answered from the edge it walks when
+// that edge's finding is known.
+bool lineTouchesItself(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
+  ChLineRecord& record = topology->tables->lines.records[line];
+  const EdgeTouches::Finding* known = touches ? touches->forLine(record) : nullptr;
+  if (!known) return ch_FindRingSelfTouch(topology, line, kChKindLine) != 0;
+  if (!known->overlapping) return false;
+  record.flags |= kChElemOverlapping;
+  ch_LastContactPoint = known->point;
+  ch_SetLineProblemPoint(topology, line, known->point.x, known->point.y);
+  return true;
+}
+
+}  // namespace
+
+int ch_CheckEdge(ChTopology* topology, std::int32_t edge) { return checkEdge(topology, edge, nullptr); }
 
 int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point) {
   if (point) *point = kChNullPoint;
@@ -236,7 +297,9 @@ int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point
   return chainContinues(previous, first) ? 0 : 1;
 }
 
-int ch_CheckLine(ChTopology* topology, std::int32_t line) {
+namespace {
+
+int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
   if (!isLiveElement(topology, kChKindLine, line)) return 0;
   ChElementTables* t = topology->tables;
   ChLineRecord& record = t->lines.records[line];
@@ -253,7 +316,7 @@ int ch_CheckLine(ChTopology* topology, std::int32_t line) {
     // A line that bounds an area is judged as a ring of the area; an open
     // line is searched for parts lying on each other first.
     const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
-    const bool overlapping = !ringOfArea && ch_FindRingSelfTouch(topology, line, kChKindLine);
+    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches);
     if (!overlapping) {
       ch_SetLineProblemPoint(topology, line, chainPoint.x, chainPoint.y);
       if (chain < 0) record.flags |= kChElemOrientation;
@@ -270,6 +333,10 @@ int ch_CheckLine(ChTopology* topology, std::int32_t line) {
   ch_LogChange(topology, kChKindLine, line);
   return 1;
 }
+
+}  // namespace
+
+int ch_CheckLine(ChTopology* topology, std::int32_t line) { return checkLine(topology, line, nullptr); }
 
 int ch_CheckArea(ChTopology* topology, std::int32_t area) {
   if (!isLiveElement(topology, kChKindArea, area)) return CH_BAD_INDEX;
@@ -301,11 +368,12 @@ int ch_CheckArea(ChTopology* topology, std::int32_t area) {
 
 int ch_CheckAllEdges(ChTopology* topology) {
   if (!topology || !topology->tables) return CH_OK;
+  EdgeTouches touches(topology->tables->edges.count);
   for (std::int32_t edge = topology->tables->edges.count - 1; edge >= 1; --edge) {
     const std::uint16_t flags = topology->tables->edges.records[edge].flags;
-    if ((flags & kChElemLive) && (flags & kChEdgeConnected)) ch_CheckEdge(topology, edge);
+    if ((flags & kChElemLive) && (flags & kChEdgeConnected)) checkEdge(topology, edge, &touches);
   }
-  for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line) ch_CheckLine(topology, line);
+  for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line) checkLine(topology, line, &touches);
   for (std::int32_t area = topology->tables->areas.count - 1; area >= 1; --area) ch_CheckArea(topology, area);
   return CH_OK;
 }

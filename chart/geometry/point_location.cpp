@@ -46,6 +46,33 @@ struct RealProbe {
   bool outside(const ChExtent& box) const { return x < box.xmin || x > box.xmax || y < box.ymin || y > box.ymax; }
 };
 
+// Calls visit(s, e) for the ring's segments of non-zero length in walking
+// order, the segments a ring cursor meets, until visit returns false. Read
+// straight from the edges: a point location walks a whole ring, often a long
+// one, for every point it places.
+template <class Visit>
+void forEachRingSegment(const ChTopology* topology, const RingView& view, Visit&& visit) {
+  if (!view.live || !topology || !topology->tables) return;
+  const ChEdgeGroup& edges = topology->tables->edges;
+  const ChElementRef* refs = view.list();
+  for (std::int32_t k = 0; k < view.count; ++k) {
+    const std::int32_t index = chRefIndex(refs[k]);
+    if (index <= 0 || index >= edges.count) continue;
+    const ChEdgeRecord& edge = edges.records[index];
+    if (!(edge.flags & kChElemLive) || !edge.vertices || edge.vertexCount < 2) continue;
+    const _xy_* v = edge.vertices;
+    if (refs[k] & kChRefReversed) {
+      for (std::int32_t i = edge.vertexCount - 1; i > 0; --i) {
+        if (!(v[i] == v[i - 1]) && !visit(v[i], v[i - 1])) return;
+      }
+    } else {
+      for (std::int32_t i = 0; i + 1 < edge.vertexCount; ++i) {
+        if (!(v[i] == v[i + 1]) && !visit(v[i], v[i + 1])) return;
+      }
+    }
+  }
+}
+
 // Nonzero winding by quadrant changes: every move of the ring between
 // quadrants crosses one or two of the four half-axes from the point, and each
 // crossing is counted on that half-axis by its direction. For a closed ring
@@ -54,19 +81,23 @@ struct RealProbe {
 template <class Probe>
 int windingLocation(const ChTopology* topology, const RingView& view, const Probe& probe) {
   if (!view.live || probe.outside(view.box)) return 0;
-  ChRingCursor cursor;
-  if (view.cursor(topology, &cursor) != 0) return 0;
   int crossings[4] = {0, 0, 0, 0};  // half-axis q lies between quadrants q and q + 1
-  do {
-    const _xy_ s = *cursor.start, e = *cursor.end;
-    if (probe.equals(s) || probe.onAxisSegment(s, e)) return -1;
+  bool onRing = false;
+  forEachRingSegment(topology, view, [&](_xy_ s, _xy_ e) {
+    if (probe.equals(s) || probe.onAxisSegment(s, e)) {
+      onRing = true;
+      return false;
+    }
     const int from = probe.quadrant(s), to = probe.quadrant(e);
     switch ((to - from + 4) % 4) {
       case 1: ++crossings[from]; break;
       case 3: --crossings[to]; break;
       case 2: {
         const int side = probe.side(s, e);
-        if (side == 0) return -1;
+        if (side == 0) {
+          onRing = true;
+          return false;
+        }
         if (side > 0) {  // passes the point counter-clockwise
           ++crossings[from];
           ++crossings[(from + 1) % 4];
@@ -78,7 +109,9 @@ int windingLocation(const ChTopology* topology, const RingView& view, const Prob
       }
       default: break;
     }
-  } while (ch_RingCursorNext(&cursor) == 0);
+    return true;
+  });
+  if (onRing) return -1;
   for (const int count : crossings) {
     if (count != 0) return 1;
   }

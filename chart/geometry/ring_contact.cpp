@@ -1,7 +1,7 @@
 #include "chart/geometry/ring_contact.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "chart/geometry/ring_view.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/exact_arith.h"
 
 using chart::geometry::detail::extentsOverlap;
 using chart::geometry::detail::RingView;
@@ -109,11 +110,30 @@ int decideBySides(const ChRingCursor& c1, const ChRingCursor& c2) {
   return CH_CONTACT_UNDECIDED;
 }
 
-}  // namespace
+// More than one contact of two segments: they overlap collinearly.
+bool manyContacts(int code) { return (code & (code - 1)) != 0; }
 
-int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
-  ChRingCursor& c1 = *cursor1;
-  ChRingCursor& c2 = *cursor2;
+// Whether ch_RingContact would find the cursors' segments overlapping, leaving
+// ch_LastContactPoint as it would; the sides, which only a single-point
+// contact needs, are not worked out.
+bool segmentsOverlap(const ChRingCursor& c1, const ChRingCursor& c2) {
+  if (!c1.start || !c2.start) return false;
+  const _xy_ p = *c1.start, q = *c1.end, r = *c2.start, t = *c2.end;
+  const int code = ch_SegmentsCross(p, q, r, t);
+  if (code == 0) return false;
+  if (code == kChContactCrossing) {
+    ch_LineIntersection(p, q, r, t);
+    return false;
+  }
+  ch_LastContactPoint = contactPointOf(code, p, q, r, t);
+  return manyContacts(code);
+}
+
+// ch_RingContact with the neighbours of the contact found by
+// neighbour(second, forward, contact, &point), which answers as
+// contactNeighbour does for cursor 1 (second false) or cursor 2.
+template <class Neighbour>
+int classifyContact(ChRingCursor& c1, ChRingCursor& c2, Neighbour&& neighbour) {
   if (!c1.start || !c2.start) return CH_CONTACT_NONE;
   const _xy_ p = *c1.start, q = *c1.end, r = *c2.start, t = *c2.end;
   const int code = ch_SegmentsCross(p, q, r, t);
@@ -122,7 +142,7 @@ int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
     ch_LineIntersection(p, q, r, t);
     return CH_CONTACT_CROSS;
   }
-  if (std::popcount(static_cast<unsigned>(code)) > 1) {
+  if (manyContacts(code)) {
     ch_LastContactPoint = contactPointOf(code, p, q, r, t);
     return CH_CONTACT_OVERLAP;
   }
@@ -130,13 +150,21 @@ int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
   ch_LastContactPoint = contact;
   const ContactNeeds needs = needsOf(code);
   _xy_ prev1{}, next1{}, prev2{}, next2{};
-  if ((needs.prev1 && !contactNeighbour(c1, false, contact, &prev1)) ||
-      (needs.next1 && !contactNeighbour(c1, true, contact, &next1)) ||
-      (needs.prev2 && !contactNeighbour(c2, false, contact, &prev2)) ||
-      (needs.next2 && !contactNeighbour(c2, true, contact, &next2)))
+  if ((needs.prev1 && !neighbour(false, false, contact, &prev1)) ||
+      (needs.next1 && !neighbour(false, true, contact, &next1)) ||
+      (needs.prev2 && !neighbour(true, false, contact, &prev2)) ||
+      (needs.next2 && !neighbour(true, true, contact, &next2)))
     return CH_CONTACT_TOUCH;
   setContactSides(code, c1, c2, prev1, next1, prev2, next2);
   return decideBySides(c1, c2);
+}
+
+}  // namespace
+
+int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
+  return classifyContact(*cursor1, *cursor2, [&](bool second, bool forward, _xy_ contact, _xy_* point) {
+    return contactNeighbour(second ? *cursor2 : *cursor1, forward, contact, point);
+  });
 }
 
 // ---- One ring against itself ------------------------------------------------
@@ -153,26 +181,83 @@ bool ringCursorFor(const ChTopology* topology, std::int32_t index, std::uint32_t
 // a sweep over the segments' extents rather than by trying every pair.
 constexpr std::size_t kSweptRingSegments = 48;
 
+// The usable segments of one ring in walking order: a cursor on each (the
+// contact classification steps from it to the neighbours) and its extent.
+// A ring shorter than the sweep's threshold is held in place, the most
+// common case, which then costs no allocation.
+class RingSegments {
+ public:
+  explicit RingSegments(ChRingCursor cursor) {
+    do {
+      if (m_count == kSweptRingSegments) spill();
+      const ChExtent box = segmentExtent(*cursor.start, *cursor.end);
+      if (m_count < kSweptRingSegments) {
+        m_nearCursors[m_count] = cursor;
+        m_nearBoxes[m_count] = box;
+      } else {
+        m_farCursors.push_back(cursor);
+        m_farBoxes.push_back(box);
+      }
+      ++m_count;
+    } while (ch_RingCursorNext(&cursor) == 0);
+    m_cursors = m_farCursors.empty() ? m_nearCursors.data() : m_farCursors.data();
+    m_boxes = m_farBoxes.empty() ? m_nearBoxes.data() : m_farBoxes.data();
+  }
+  RingSegments(const RingSegments&) = delete;
+  RingSegments& operator=(const RingSegments&) = delete;
+
+  std::uint32_t count() const { return m_count; }
+  const ChRingCursor& cursor(std::uint32_t k) const { return m_cursors[k]; }
+  const ChExtent& box(std::uint32_t k) const { return m_boxes[k]; }
+
+  // contactNeighbour of segment k's cursor, from the segments held: the
+  // ring's walk goes on from the last segment to the first.
+  bool neighbour(std::uint32_t k, bool forward, _xy_ contact, _xy_* point) const {
+    const bool wraps = forward ? k + 1 == m_count : k == 0;
+    const std::uint32_t at = forward ? (wraps ? 0 : k + 1) : (wraps ? m_count - 1 : k - 1);
+    const ChRingCursor& probe = m_cursors[at];
+    const _xy_ joint = forward ? *probe.start : *probe.end;
+    if (wraps && !(joint == contact)) return false;
+    *point = forward ? *probe.end : *probe.start;
+    return true;
+  }
+
+  // The segments' extents overlap, and so do their edges'. A pair failing
+  // either has no contact (ch_SegmentsCross starts with the extents), so
+  // leaving it out changes no result of the pair walk.
+  bool mayMeet(std::uint32_t a, std::uint32_t b) const {
+    return extentsOverlap(m_boxes[a], m_boxes[b]) && extentsOverlap(m_cursors[a].edge->box, m_cursors[b].edge->box);
+  }
+
+ private:
+  void spill() {
+    m_farCursors.assign(m_nearCursors.begin(), m_nearCursors.end());
+    m_farBoxes.assign(m_nearBoxes.begin(), m_nearBoxes.end());
+  }
+
+  std::uint32_t m_count = 0;
+  std::array<ChRingCursor, kSweptRingSegments> m_nearCursors;
+  std::array<ChExtent, kSweptRingSegments> m_nearBoxes;
+  std::vector<ChRingCursor> m_farCursors;
+  std::vector<ChExtent> m_farBoxes;
+  const ChRingCursor* m_cursors = nullptr;
+  const ChExtent* m_boxes = nullptr;
+};
+
 // The pairs (first, second), first before second in ring order, of the
-// segments whose extents overlap and whose edges' extents overlap, in the
-// order the pair walk meets them. A pair whose segment extents are disjoint
-// has no contact, so walking only these pairs decides what walking all does.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(
-    const std::vector<ChRingCursor>& segments) {
-  std::vector<ChExtent> boxes;
-  boxes.reserve(segments.size());
+// segments that may meet, in the order the pair walk meets them.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(const RingSegments& segments) {
   ChExtent all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const ChRingCursor& c : segments) {
-    boxes.push_back(segmentExtent(*c.start, *c.end));
-    const ChExtent& b = boxes.back();
+  for (std::uint32_t k = 0; k < segments.count(); ++k) {
+    const ChExtent& b = segments.box(k);
     all = {std::min(all.xmin, b.xmin), std::min(all.ymin, b.ymin), std::max(all.xmax, b.xmax),
            std::max(all.ymax, b.ymax)};
   }
   // Swept along the ring's longer side, where the extents spread most.
   const bool alongX = std::int64_t{all.xmax} - all.xmin >= std::int64_t{all.ymax} - all.ymin;
-  const auto low = [&](std::uint32_t k) { return alongX ? boxes[k].xmin : boxes[k].ymin; };
-  const auto high = [&](std::uint32_t k) { return alongX ? boxes[k].xmax : boxes[k].ymax; };
-  std::vector<std::uint32_t> order(segments.size());
+  const auto low = [&](std::uint32_t k) { return alongX ? segments.box(k).xmin : segments.box(k).ymin; };
+  const auto high = [&](std::uint32_t k) { return alongX ? segments.box(k).xmax : segments.box(k).ymax; };
+  std::vector<std::uint32_t> order(segments.count());
   for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return low(a) < low(b); });
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
@@ -180,43 +265,56 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(
     const std::uint32_t a = order[at];
     for (std::size_t next = at + 1; next < order.size() && low(order[next]) <= high(a); ++next) {
       const std::uint32_t b = order[next];
-      if (!extentsOverlap(boxes[a], boxes[b])) continue;
-      if (!extentsOverlap(segments[a].edge->box, segments[b].edge->box)) continue;
-      pairs.emplace_back(std::min(a, b), std::max(a, b));
+      if (segments.mayMeet(a, b)) pairs.emplace_back(std::min(a, b), std::max(a, b));
     }
   }
   std::sort(pairs.begin(), pairs.end());
   return pairs;
 }
 
-// Every pair of segments of one ring, the second after the first, except
-// pairs on edges whose extents are disjoint. visit(c1, c2) says whether to go on.
+// Every pair (a, b) of segments of one ring, b after a, except pairs that
+// cannot meet (RingSegments::mayMeet): visit(segments, a, b) says whether to
+// go on.
 template <class Visit>
 void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
-  ChRingCursor c1;
-  if (!ringCursorFor(topology, index, kind, &c1)) return;
-  if (static_cast<std::size_t>(chart::model::ringSegmentCount(c1)) >= kSweptRingSegments) {
-    std::vector<ChRingCursor> segments;
-    do {
-      segments.push_back(c1);
-    } while (ch_RingCursorNext(&c1) == 0);
-    for (const auto& [first, second] : overlappingSegmentPairs(segments)) {
-      ChRingCursor a = segments[first], b = segments[second];
-      if (visit(a, b) == PairVerdict::Stop) return;
+  ChRingCursor first;
+  if (!ringCursorFor(topology, index, kind, &first)) return;
+  const RingSegments segments(first);
+  const std::uint32_t count = segments.count();
+  if (count >= kSweptRingSegments) {
+    for (const auto& [a, b] : overlappingSegmentPairs(segments)) {
+      if (visit(segments, a, b) == PairVerdict::Stop) return;
     }
     return;
   }
-  do {
-    ChRingCursor c2 = c1;
-    if (ch_RingCursorNext(&c2) != 0) continue;
-    do {
-      if (!extentsOverlap(c1.edge->box, c2.edge->box)) {
-        chart::model::skipToEdgeEnd(&c2);
-        continue;
-      }
-      if (visit(c1, c2) == PairVerdict::Stop) return;
-    } while (ch_RingCursorNext(&c2) == 0);
-  } while (ch_RingCursorNext(&c1) == 0);
+  for (std::uint32_t a = 0; a < count; ++a) {
+    for (std::uint32_t b = a + 1; b < count; ++b) {
+      if (segments.mayMeet(a, b) && visit(segments, a, b) == PairVerdict::Stop) return;
+    }
+  }
+}
+
+// ch_RingContact of segments a and b of the ring, on copies of their cursors
+// (which take the sides).
+int selfContact(const RingSegments& segments, std::uint32_t a, std::uint32_t b, ChRingCursor& c1, ChRingCursor& c2) {
+  // Two segments in a row that turn at their joint: the sides there are all 0
+  // (each neighbour is the other segment's far end), a touch.
+  if (b == a + 1 && *c1.end == *c2.start && ch_Orientation(*c1.start, *c1.end, *c2.end) != 0) {
+    ch_LastContactPoint = *c1.end;
+    return CH_CONTACT_TOUCH;
+  }
+  return classifyContact(c1, c2, [&](bool second, bool forward, _xy_ at, _xy_* point) {
+    return segments.neighbour(second ? b : a, forward, at, point);
+  });
+}
+
+// Only segments on parallel lines can overlap: ch_SegmentsCross gives more
+// than one contact only for two segments on one line.
+bool parallelSegments(const ChRingCursor& c1, const ChRingCursor& c2) {
+  namespace exact = chart::model::exact;
+  const exact::Wide x1 = exact::diff(c1.end->x, c1.start->x), y1 = exact::diff(c1.end->y, c1.start->y);
+  const exact::Wide x2 = exact::diff(c2.end->x, c2.start->x), y2 = exact::diff(c2.end->y, c2.start->y);
+  return x1 * y2 == y1 * x2;
 }
 
 void markRingElement(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t flag, _xy_ point) {
@@ -279,8 +377,9 @@ bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32
 int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2) {
-    const int code = ch_RingContact(&c1, &c2);
+  forEachSelfPair(topology, index, kind, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
+    ChRingCursor c1 = segments.cursor(a), c2 = segments.cursor(b);
+    const int code = selfContact(segments, a, b, c1, c2);
     const _xy_ contact = ch_LastContactPoint;
     bool crossing = code == CH_CONTACT_CROSS;
     if (code == CH_CONTACT_OVERLAP) markRingElement(topology, index, kind, kChElemOverlapping, contact);
@@ -297,8 +396,10 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
 int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2) {
-    if (ch_RingContact(&c1, &c2) != CH_CONTACT_OVERLAP) return PairVerdict::Continue;
+  forEachSelfPair(topology, index, kind, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
+    const ChRingCursor& c1 = segments.cursor(a);
+    const ChRingCursor& c2 = segments.cursor(b);
+    if (!parallelSegments(c1, c2) || !segmentsOverlap(c1, c2)) return PairVerdict::Continue;
     markRingElement(topology, index, kind, kChElemOverlapping, ch_LastContactPoint);
     found = 1;
     return PairVerdict::Stop;
@@ -341,28 +442,27 @@ struct RememberedSides {
   }
 };
 
-// Every pair of a segment of ring 1 and a segment of ring 2 whose extents can
-// meet; visit(c1, c2) says whether to go on.
+// Every pair of a segment of ring 1 and a segment of ring 2 whose extents
+// meet (RingSegments::mayMeet's test against ring 1's segment); visit(c1, c2)
+// says whether to go on. Ring 2's segments are gathered once.
 template <class Visit>
 void forEachRingPair(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
                      const ChElementRef* refs2, const ChExtent& extent2, Visit&& visit) {
-  ChRingCursor c1, c2;
+  ChRingCursor c1, first2;
   if (ch_RingCursorInit(&c1, topology, count1, refs1) != 0) return;
-  if (ch_RingCursorInit(&c2, topology, count2, refs2) != 0) return;
+  if (ch_RingCursorInit(&first2, topology, count2, refs2) != 0) return;
+  const RingSegments ring2(first2);
   do {
     if (!extentsOverlap(c1.edge->box, extent2)) {
       chart::model::skipToEdgeEnd(&c1);
       continue;
     }
     const ChExtent segmentBox = segmentExtent(*c1.start, *c1.end);
-    ch_RingCursorInit(&c2, topology, count2, refs2);
-    do {
-      if (!extentsOverlap(c2.edge->box, segmentBox)) {
-        chart::model::skipToEdgeEnd(&c2);
-        continue;
-      }
+    for (std::uint32_t k = 0; k < ring2.count(); ++k) {
+      if (!extentsOverlap(ring2.box(k), segmentBox) || !extentsOverlap(ring2.cursor(k).edge->box, segmentBox)) continue;
+      ChRingCursor c2 = ring2.cursor(k);
       if (visit(c1, c2) == PairVerdict::Stop) return;
-    } while (ch_RingCursorNext(&c2) == 0);
+    }
   } while (ch_RingCursorNext(&c1) == 0);
 }
 

@@ -44,8 +44,25 @@ bool nationalTextSize(const std::uint8_t* p, std::size_t available, std::size_t&
   return true;
 }
 
-// The data length of a value, false when it does not fit in available bytes.
-bool measureAttrData(std::uint8_t type, const std::uint8_t* data, std::size_t available, std::uint32_t& length) {
+// The data sizes of the fixed-size types by type byte, as the dictionary
+// gives them (0 for the measured and the unknown types): looked up once,
+// as every walk over a list measures each value it passes.
+struct FixedTypeSizes {
+  std::uint8_t bytes[256];
+  FixedTypeSizes() {
+    for (int type = 0; type < 256; ++type)
+      bytes[type] = static_cast<std::uint8_t>(Dict_TypeSize(static_cast<std::int8_t>(type)));
+  }
+};
+
+inline const std::uint8_t* fixedTypeSizes() {
+  static const FixedTypeSizes sizes;
+  return sizes.bytes;
+}
+
+// The data length of a value of a type without fixed size, false when it
+// does not fit in available bytes.
+bool measureVariableData(std::uint8_t type, const std::uint8_t* data, std::size_t available, std::uint32_t& length) {
   std::size_t size = 0;
   switch (type) {
     case kChAttrEnumList:
@@ -69,12 +86,21 @@ bool measureAttrData(std::uint8_t type, const std::uint8_t* data, std::size_t av
       size = 2 * static_cast<std::size_t>(readU16(data)) + 2;
       break;
     default:
-      size = Dict_TypeSize(static_cast<std::int8_t>(type));
-      break;
+      break;  // an unknown type: no data
   }
   if (size > available) return false;
   length = static_cast<std::uint32_t>(size);
   return true;
+}
+
+// The data length of a value, false when it does not fit in available bytes.
+inline bool measureAttrData(const std::uint8_t* fixedSizes, std::uint8_t type, const std::uint8_t* data,
+                            std::size_t available, std::uint32_t& length) {
+  if (const std::size_t fixed = fixedSizes[type]; fixed != 0) {
+    length = static_cast<std::uint32_t>(fixed);
+    return fixed <= available;
+  }
+  return measureVariableData(type, data, available, length);
 }
 
 }  // namespace
@@ -83,7 +109,7 @@ namespace chart::model {
 
 std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data) {
   std::uint32_t length = 0;
-  measureAttrData(type, data, kUnbounded, length);
+  measureAttrData(fixedTypeSizes(), type, data, kUnbounded, length);
   return length;
 }
 
@@ -100,7 +126,7 @@ bool AttrCursor::next() {
   if (m_left == 0 || !m_position) return false;
   const auto available = static_cast<std::size_t>(m_end - m_position);
   std::uint32_t length = 0;
-  if (available < 3 || !measureAttrData(m_position[2], m_position + 3, available - 3, length)) {
+  if (available < 3 || !measureAttrData(fixedTypeSizes(), m_position[2], m_position + 3, available - 3, length)) {
     m_left = 0;
     return false;
   }
@@ -141,12 +167,25 @@ const std::uint8_t* ch_ReadAttrValue(const std::uint8_t* value, std::int16_t* co
   return value + 3 + dataLength;
 }
 
+// The walk of AttrCursor without its bookkeeping: the export asks for one
+// code of a feature hundreds of thousands of times.
 const std::uint8_t* ch_FindAttrValue(const ChAttrList* list, std::int16_t code, std::uint8_t* type) {
-  chart::model::AttrCursor cursor(list);
-  while (cursor.next()) {
-    if (cursor.code() != code) continue;
-    if (type) *type = cursor.type();
-    return cursor.data();
+  if (!list) return nullptr;
+  const std::uint32_t size = attrListSize(list);
+  if (size < kAttrListHeaderBytes) return nullptr;
+  const std::uint8_t* at = attrListBytes(list) + kAttrListHeaderBytes;
+  const std::uint8_t* const end = attrListBytes(list) + size;
+  const auto wanted = static_cast<std::uint16_t>(code);
+  const std::uint8_t* fixedSizes = fixedTypeSizes();
+  for (std::uint32_t left = attrListCount(list); left > 0; --left) {
+    const auto available = static_cast<std::size_t>(end - at);
+    std::uint32_t length = 0;
+    if (available < 3 || !measureAttrData(fixedSizes, at[2], at + 3, available - 3, length)) return nullptr;
+    if (readU16(at) == wanted) {
+      if (type) *type = at[2];
+      return at + 3;
+    }
+    at += 3 + length;
   }
   return nullptr;
 }

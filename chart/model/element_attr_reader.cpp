@@ -71,6 +71,12 @@ bool checkBlock(ByteReader& in, std::size_t idBytes, std::int32_t nodes, std::in
   return in.ok();
 }
 
+bool allZero(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
 // Pass 2, sections 1 and 2: identifiers and element bytes.
 template <class Group>
 void readIdentifiers(ByteReader& in, Group& group, std::uint16_t liveBit, std::size_t idBytes) {
@@ -79,9 +85,13 @@ void readIdentifiers(ByteReader& in, Group& group, std::uint16_t liveBit, std::s
     ChIdAttrRecord& record = group.idAttrs[i];
     const std::uint8_t* id = in.bytes(idBytes);
     if (!id) return;  // not reached: the first pass checked the block
+    const std::uint8_t flag = in.u8();
+    in.skip(compactBytes(flag));
+    // Zero over zero stays unwritten (see entryIsZero): a saved work chart's
+    // identifiers are all zero, and its fresh table's pages stay untouched.
+    if (flag == 0 && record.flag == 0 && allZero(id, idBytes) && allZero(record.id, idBytes)) continue;
     std::memcpy(record.id, id, idBytes);  // the short form leaves bytes 7-9 as they are
-    record.flag = in.u8();
-    in.skip(compactBytes(record.flag));
+    record.flag = flag;
   }
 }
 

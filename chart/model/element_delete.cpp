@@ -29,15 +29,21 @@ bool inUse(const ChCrossRef* crossRefs, std::int32_t index) {
   return crossRefs && (crossRefs[index].elementUserCount > 0 || crossRefs[index].featureUserCount > 0);
 }
 
+// Clears an entry unless it is zero already (see entryIsZero).
+template <class T>
+void clearEntry(T& entry) {
+  if (!chart::model::entryIsZero(entry)) entry = T{};
+}
+
 void freeAttributes(ChTopology* topology, ChIdAttrRecord* idAttrs, std::int32_t index) {
   if (!idAttrs) return;
   detail::freeBlock(topology->elementHeap, idAttrs[index].attrs);
-  idAttrs[index] = ChIdAttrRecord{};
+  clearEntry(idAttrs[index]);
 }
 
 template <class T>
 void zeroEntry(T* table, std::int32_t index) {
-  if (table) table[index] = T{};
+  if (table) clearEntry(table[index]);
 }
 
 // Copies a reference list into a scratch block (null for an empty list).

@@ -16,13 +16,18 @@ std::int64_t roundUpToStep(std::int64_t n) {
 // One table resized in place where the heap can (a large table shrinks where
 // it lies and may grow into the pages after it), so the old and the new table
 // need not both be held; entries from `used` on are zero, as in a new table.
-// Null when out of memory, the old table then untouched.
+// The heap zeroes the grown part, leaving pages new from the system
+// untouched: a table kept all zero (identifiers of a work chart) then costs
+// no resident memory. Null when out of memory, the old table then untouched.
 template <class T>
-T* resizedTable(ToolHeap* heap, T* table, std::int32_t used, std::int32_t capacity) {
+T* resizedTable(ToolHeap* heap, T* table, std::int32_t used, std::int32_t oldCapacity, std::int32_t capacity) {
   const std::size_t bytes = static_cast<std::size_t>(capacity) * sizeof(T);
-  auto* resized = static_cast<T*>(table ? Tool_HeapRealloc(heap, table, bytes) : Tool_HeapCalloc(heap, 1, bytes));
-  if (resized && used < capacity)
-    std::memset(static_cast<void*>(resized + used), 0, static_cast<std::size_t>(capacity - used) * sizeof(T));
+  auto* resized = static_cast<T*>(table ? Tool_HeapResize(heap, table, bytes, TOOL_HEAP_ZERO_MEMORY)
+                                        : Tool_HeapCalloc(heap, 1, bytes));
+  // Entries past the rows that the old table held may be stale.
+  const std::int32_t kept = table ? std::min(oldCapacity, capacity) : 0;
+  if (resized && used < kept)
+    std::memset(static_cast<void*>(resized + used), 0, static_cast<std::size_t>(kept - used) * sizeof(T));
   return resized;
 }
 
@@ -35,7 +40,7 @@ int growTables(ToolHeap* heap, Group& group, std::int32_t newCapacity) {
   bool failed = false;
   auto resize = [&](auto*& table, bool always) {
     if (!table && !always) return;
-    if (auto* resized = resizedTable(heap, table, group.count, newCapacity)) table = resized;
+    if (auto* resized = resizedTable(heap, table, group.count, group.capacity, newCapacity)) table = resized;
     else failed = true;
   };
   resize(group.*Records, true);

@@ -2,6 +2,7 @@
 // The element table block: creation, growth, release of optional tables, and
 // the slot choice and index check every element operation shares.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "chart/model/topology.h"
@@ -31,6 +32,17 @@ int ch_ReserveLines(ChTopology* topology, std::int32_t n);
 int ch_ReserveAreas(ChTopology* topology, std::int32_t n);
 
 namespace chart::model {
+
+// True when every byte of a table entry is zero. A work chart's identifier
+// and side tables stay all zero: whoever clears or moves entries leaves zero
+// ones unwritten, so those tables' pages never become resident.
+template <class T>
+bool entryIsZero(const T& entry) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
 
 // The table kind a kind selector addresses (1, 2, 4 or 8), from its low byte:
 // 1 node; 2, 18, 34 edge; 4 line; 8 area; 0 for anything else.

@@ -75,16 +75,19 @@ struct ChAttrBlock {
   ChAttrList* list;        // null when the feature has no attributes
 };
 
-// A deleted row's record is all zero.
+// A deleted row's record is all zero. The fields lie widest first, so a row
+// takes 32 bytes, not 40 (the stored record's order is the readers' and
+// writers' concern).
 struct ChFeature {
   std::uint32_t flags;        // kChFeature... bits, geometry kind, group byte
-  std::uint8_t reserved4;     // stored and copied, not interpreted
   std::uint32_t linkCount;    // entries of the row's link list
-  std::uint16_t version;      // record version (S-57 RVER)
   ChElementRef geomRef;       // when the geometry kind is not 0
-  ChAttrBlock* block;
   std::uint32_t reserved19;   // stored and copied, not interpreted
+  std::uint16_t version;      // record version (S-57 RVER)
+  std::uint8_t reserved4;     // stored and copied, not interpreted
+  ChAttrBlock* block;
 };
+static_assert(sizeof(ChFeature) == 32, "a feature row's record");
 
 // Named data blocks that other parts attach to a table.
 struct ChNamedBlock;

@@ -26,6 +26,18 @@ class PieceWriter {
   void piece(const std::uint8_t* bytes, std::size_t length) {
     if (flush() == 0 && length > 0) m_status = m_writer(m_context, bytes, length);
   }
+  // A point stream of at most `most` bytes that encode(out) writes: into the
+  // batch when it can hold the most, else into spare and handed over whole.
+  // Either way the same bytes follow each other.
+  template <class Encode>
+  void stream(std::size_t most, std::uint8_t* spare, Encode&& encode) {
+    if (most > m_batch.size()) {
+      piece(spare, encode(spare));
+      return;
+    }
+    if (m_used + most > m_batch.size()) flush();
+    m_used += encode(m_batch.data() + m_used);
+  }
   void u8(std::uint8_t value) { room(1)[0] = value; }
   void u16(std::uint16_t value) { detail::BytePutter(room(2)).u16le(value); }
   void i32(std::int32_t value) { detail::BytePutter(room(4)).i32le(value); }
@@ -150,12 +162,20 @@ void writeEdge(PieceWriter& out, const ChEdgeRecord& edge, std::uint8_t* stream)
     if (n < 1) return;
     out.i32(v[0].x);
     out.i32(v[0].y);
-    if (n > 1) out.piece(stream, detail::encodePointStream(stream, v[0], n - 1, [&](std::int32_t i) { return v[i + 1]; }));
+    if (n > 1) {
+      out.stream(detail::pointStreamMaxBytes(static_cast<std::size_t>(n - 1)), stream, [&](std::uint8_t* at) {
+        return detail::encodePointStream(at, v[0], n - 1, [&](std::int32_t i) { return v[i + 1]; });
+      });
+    }
     const std::int32_t* depths = chEdgeDepths(edge);
     for (std::int32_t i = 0; i < n; ++i) out.depth(depths[i]);
     return;
   }
-  if (n > 2) out.piece(stream, detail::encodePointStream(stream, v[0], n - 2, [&](std::int32_t i) { return v[i + 1]; }));
+  if (n > 2) {
+    out.stream(detail::pointStreamMaxBytes(static_cast<std::size_t>(n - 2)), stream, [&](std::uint8_t* at) {
+      return detail::encodePointStream(at, v[0], n - 2, [&](std::int32_t i) { return v[i + 1]; });
+    });
+  }
 }
 
 void writeRefs(PieceWriter& out, std::int32_t count, const ChElementRef* refs) {

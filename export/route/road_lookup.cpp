@@ -133,14 +133,16 @@ int TurnTypeOfAngle(double angle) {
   return 0;
 }
 
-double TurnAngle(_xy_ q, _xy_ p, _xy_ r) {
-  const double out = std::atan2(double(r.y) - p.y, double(r.x) - p.x);
-  const double in = std::atan2(double(p.y) - q.y, double(p.x) - q.x);
+double Heading(_xy_ from, _xy_ to) { return std::atan2(double(to.y) - from.y, double(to.x) - from.x); }
+
+double TurnAngleOfHeadings(double in, double out) {
   double angle = out - in;
   while (angle <= -std::numbers::pi) angle += 2 * std::numbers::pi;
   while (angle > std::numbers::pi) angle -= 2 * std::numbers::pi;
   return angle;
 }
+
+double TurnAngle(_xy_ q, _xy_ p, _xy_ r) { return TurnAngleOfHeadings(Heading(q, p), Heading(p, r)); }
 
 bool ArrivalOf(const ChTopology& topology, std::int32_t signedEdge, std::int32_t* node, _xy_* arrival,
                _xy_* previous) {

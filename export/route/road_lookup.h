@@ -76,6 +76,10 @@ int TurnTypeOfAngle(double angle);
 // The angle between arriving along Q -> P and leaving along P -> R, brought
 // into (-pi, pi].
 double TurnAngle(_xy_ q, _xy_ p, _xy_ r);
+// Its parts: the heading of the way from one point to another (atan2), and
+// the angle between an arriving and a leaving heading.
+double Heading(_xy_ from, _xy_ to);
+double TurnAngleOfHeadings(double in, double out);
 
 // The node where a signed edge arrives (+e its end node, -e its begin node)
 // and the vertex before it; false for a dead edge or one without vertices.

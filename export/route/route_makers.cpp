@@ -17,6 +17,7 @@ using export_route::EdgeRunsAgainstLine;
 using export_route::FeaturesOfEdge;
 using export_route::FindRoadOfEdge;
 using export_route::ForbiddenManoeuvre;
+using export_route::IsNoPassage;
 using export_route::IsRoad;
 using export_route::LastRoadOnEdge;
 using export_route::LeavingPointOf;
@@ -27,7 +28,8 @@ using export_route::FeatureAttrInt;
 using export_route::FeatureAttrIntOr;
 using export_route::FeatureAttrListEach;
 using export_route::FeatureAttrListHas;
-using export_route::TurnAngle;
+using export_route::Heading;
+using export_route::TurnAngleOfHeadings;
 using export_route::TurnTypeOfAngle;
 using export_route::kEdgeFeatureLimit;
 using export_route::kTravelAgainst;
@@ -186,43 +188,78 @@ std::uint32_t RgNdxDataXiMaker::edgeLength(std::uint32_t edge) {
   return MeasureEdge(m_router, index, m_mainCos);
 }
 
-std::uint32_t RgNdxDataXiMaker::turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) {
-  items->clear();
+const RgNdxDataXiMaker::EdgeFacts& RgNdxDataXiMaker::factsOf(std::int32_t edge) {
+  if (m_edgeFacts.empty()) m_edgeFacts.resize(static_cast<std::size_t>(m_router->topology.tables->edges.count));
+  EdgeFacts& facts = m_edgeFacts[static_cast<std::size_t>(edge)];
+  if (facts.known) return facts;
+  facts.known = true;
+  std::uint32_t rows[kEdgeFeatureLimit];
+  const std::int32_t count = FeaturesOfEdge(m_router, edge, rows);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const ChFeature* record = ch_FeatureAt(m_router->featureTable, static_cast<std::int32_t>(rows[k]));
+    if (facts.roadRow < 0 && IsRoad(record)) facts.roadRow = static_cast<std::int32_t>(rows[k]);
+    if (IsNoPassage(record)) facts.noPassage = true;
+  }
+  return facts;
+}
+
+template <class Turn>
+std::uint32_t RgNdxDataXiMaker::forEachTurn(std::int32_t signedEdge, Turn&& turn) {
   const ChTopology& topology = m_router->topology;
   std::int32_t node = 0;
   _xy_ arrival{}, previous{};
   if (!ArrivalOf(topology, signedEdge, &node, &arrival, &previous)) return 0;
   const std::int32_t edge = magnitude(signedEdge);
-  const ChFeature* ownRoad = FindRoadOfEdge(m_router, m_edgeTable, edge).road;
-  const bool ownStraight = FeatureAttrIntOr(ownRoad, kRouterWayForm, 0) == 1;
-  std::uint32_t rows[kEdgeFeatureLimit];
+  std::uint32_t found = 0;
   bool loopSeen = false;
   for (const std::uint32_t other : edgesAtNode(topology, node)) {
     const auto d = static_cast<std::int32_t>(other);
-    if (items->size() >= 255) break;
+    if (found >= 255) break;
     if (d == edge) continue;
-    const std::int32_t count = FeaturesOfEdge(m_router, d, rows);
-    const ChFeature* road = nullptr;
-    for (std::int32_t k = 0; k < count && road == nullptr; ++k) {
-      const ChFeature* record = ch_FeatureAt(m_router->featureTable, static_cast<std::int32_t>(rows[k]));
-      if (IsRoad(record)) road = record;
-    }
-    if (road == nullptr) continue;
+    const EdgeFacts& facts = factsOf(d);
+    if (facts.roadRow < 0) continue;
     const ChEdgeRecord& record = edgeRecord(topology, d);
     std::int32_t target = record.beginNode == node ? d : -d;
     if (record.beginNode == node && record.endNode == node) {
       target = loopSeen ? -d : d;
       loopSeen = true;
     }
+    turn(d, target, facts);
+    ++found;
+  }
+  return found;
+}
+
+std::uint32_t RgNdxDataXiMaker::turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) {
+  items->clear();
+  const ChTopology& topology = m_router->topology;
+  std::int32_t node = 0;
+  _xy_ arrival{}, previous{};
+  if (!ArrivalOf(topology, signedEdge, &node, &arrival, &previous)) return 0;
+  const ChFeature* ownRoad = FindRoadOfEdge(m_router, m_edgeTable, magnitude(signedEdge)).road;
+  const bool ownStraight = FeatureAttrIntOr(ownRoad, kRouterWayForm, 0) == 1;
+  // Every turn leaves the same arrival.
+  const double arriving = Heading(previous, arrival);
+  forEachTurn(signedEdge, [&](std::int32_t d, std::int32_t target, const EdgeFacts& facts) {
     jRgNdxTurnItem item;
     item.target = target;
-    item.flag = ForbiddenManoeuvre(m_router, signedEdge, d, 0, rows, count) ? 1 : 0;
+    item.flag = 0;
+    if (facts.noPassage) {
+      std::uint32_t rows[kEdgeFeatureLimit];
+      const std::int32_t count = FeaturesOfEdge(m_router, d, rows);
+      item.flag = ForbiddenManoeuvre(m_router, signedEdge, d, 0, rows, count) ? 1 : 0;
+    }
     item.type = static_cast<std::uint8_t>(
-        TurnTypeOfAngle(TurnAngle(previous, arrival, LeavingPointOf(topology, target))));
+        TurnTypeOfAngle(TurnAngleOfHeadings(arriving, Heading(arrival, LeavingPointOf(topology, target)))));
+    const ChFeature* road = ch_FeatureAt(m_router->featureTable, facts.roadRow);
     if (ownStraight && FeatureAttrIntOr(road, kRouterWayForm, 0) == 1) item.type = 0;
     items->push_back(item);
-  }
+  });
   return static_cast<std::uint32_t>(items->size());
+}
+
+std::uint32_t RgNdxDataXiMaker::turnCount(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>*) {
+  return forEachTurn(signedEdge, [](std::int32_t, std::int32_t, const EdgeFacts&) {});
 }
 
 bool RgNdxDataXiMaker::closed(std::int32_t signedEdge) {

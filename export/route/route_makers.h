@@ -45,13 +45,31 @@ class RgNdxDataXiMaker : public jRgNdxDataXiMaker {
   std::uint32_t edgeCount() override;
   std::uint32_t edgeLength(std::uint32_t edge) override;
   std::uint32_t turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override;
+  std::uint32_t turnCount(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override;
   bool closed(std::int32_t signedEdge) override;
   std::uint32_t uTurnFlag(std::int32_t) override { return 1; }
 
  private:
+  // Calls turn(other, target, facts) for each other edge at the node the
+  // signed edge arrives at that carries a road, at most 255; returns how many.
+  template <class Turn>
+  std::uint32_t forEachTurn(std::int32_t signedEdge, Turn&& turn);
+
+  // What the turns need of an edge's features: the first road among them
+  // and whether any is a no-passage line. Each edge is asked about from every
+  // other edge at its nodes, in both passes of the index, while the router
+  // does not change: found once.
+  struct EdgeFacts {
+    bool known = false;
+    bool noPassage = false;
+    std::int32_t roadRow = -1;
+  };
+  const EdgeFacts& factsOf(std::int32_t edge);
+
   _chart_* m_router;
   std::span<const std::uint32_t> m_edgeTable;
   double m_mainCos;
+  std::vector<EdgeFacts> m_edgeFacts;
 };
 
 // Called once for every sub-router junction that the main router lacks:

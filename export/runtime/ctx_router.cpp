@@ -47,14 +47,18 @@ std::int64_t attrOr(const jChart& chart, std::uint32_t feature, std::uint16_t co
   return absent;
 }
 
+// A 32-bit number with its bytes reversed: numbers so turned compare as
+// their little-endian forms do byte by byte.
+constexpr std::uint32_t byteOrderRank(std::uint32_t x) {
+  return (x & 0xFFu) << 24 | (x & 0xFF00u) << 8 | (x >> 8 & 0xFF00u) | x >> 24;
+}
+static_assert(byteOrderRank(0x11223344u) == 0x44332211u);
+
 // The 8-byte little-endian form of two 32-bit numbers, compared byte by byte.
 bool bytesBefore(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1) {
-  std::uint8_t a[8], b[8];
-  platform::bytes::storeU32le(a, a0);
-  platform::bytes::storeU32le(a + 4, a1);
-  platform::bytes::storeU32le(b, b0);
-  platform::bytes::storeU32le(b + 4, b1);
-  return std::lexicographical_compare(a, a + 8, b, b + 8);
+  const std::uint64_t a = std::uint64_t{byteOrderRank(a0)} << 32 | byteOrderRank(a1);
+  const std::uint64_t b = std::uint64_t{byteOrderRank(b0)} << 32 | byteOrderRank(b1);
+  return a < b;
 }
 
 bool pointBefore(const ChartPoint& p, const ChartPoint& q) {
@@ -86,6 +90,7 @@ struct GraphBuild {
   std::vector<ChartPoint> nodePoints;
   std::vector<std::uint32_t> startNode, endNode, ends;
   std::vector<std::vector<std::uint32_t>> nodeLists;
+  std::vector<float> arrivals, departures;
 
   explicit GraphBuild(const jChart& c)
       : chart(c), edges(c.EdgeCount()), reference(edges), direction(2 * std::size_t(edges)), length(edges) {}
@@ -212,8 +217,25 @@ struct GraphBuild {
     return node;
   }
 
-  std::uint32_t entry(std::uint32_t arriving, std::uint32_t leaving, ChartPoint node) const {
-    const double angle = TurnAngle(pointNextTo(arriving, true), node, pointNextTo(leaving, false));
+  // The direction each directed edge arrives at its node with and leaves its
+  // node in: every turn at a node pairs one of each.
+  void directions() {
+    arrivals.assign(2 * std::size_t(edges), 0.0f);
+    departures.assign(2 * std::size_t(edges), 0.0f);
+    for (std::uint32_t k = 1; k < edges; ++k) {
+      const std::uint32_t n = chart.EdgeVertexCount(k);
+      if (code(k) == 0 || n == 0) continue;
+      const ChartPoint first = chart.EdgeVertex(k, 0), last = chart.EdgeVertex(k, n - 1);
+      for (const std::uint32_t directed : {k, edges + k}) {
+        const bool backward = directed >= edges;
+        arrivals[directed] = TurnDirection(pointNextTo(directed, true), backward ? first : last);
+        departures[directed] = TurnDirection(backward ? last : first, pointNextTo(directed, false));
+      }
+    }
+  }
+
+  std::uint32_t entry(std::uint32_t arriving, std::uint32_t leaving) const {
+    const double angle = TurnBetween(arrivals[arriving], departures[leaving]);
     const std::int32_t from = arriving < edges ? std::int32_t(arriving) : -std::int32_t(arriving - edges);
     const std::int32_t to = leaving < edges ? std::int32_t(leaving) : -std::int32_t(leaving - edges);
     const bool isForbidden = std::binary_search(forbidden.begin(), forbidden.end(), SignedPair{from, to}, pairBefore);
@@ -231,6 +253,7 @@ bool jCtxRouter::Build(const jChart& chart) {
     if (e == 0) return false;
     build.roadPass();
     if (!build.edgePass() || !build.nodes()) return false;
+    build.directions();
     std::uint64_t turns = 0;
     for (const std::uint32_t d : build.ends) turns += static_cast<std::uint16_t>(d * d);
     const std::uint64_t bytes = 24ull * e + 4 * turns + 4 * kNdxGraphSpareTurns;
@@ -251,17 +274,16 @@ bool jCtxRouter::Build(const jChart& chart) {
     for (std::uint32_t k = e; k-- > 1;) {
       if (build.code(k) == 0 || chart.EdgeVertexCount(k) == 0) continue;
       const std::uint32_t end = build.endNode[k], start = build.startNode[k];
-      const ChartPoint endPoint = build.nodePoints[end], startPoint = build.nodePoints[start];
       // Forward: arriving at the end node, the U-turn first.
       platform::bytes::storeU32le(word(headAt + k), static_cast<std::uint32_t>(next) << 8 | build.ends[end]);
       platform::bytes::storeU32le(word(turnAt + next++), (e + k) << 8 | kRouterTurnBack);
       for (const std::uint32_t d : build.nodeLists[end])
-        if (d != e + k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(k, d, endPoint));
+        if (d != e + k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(k, d));
       // Backward: arriving at the start node.
       platform::bytes::storeU32le(word(headAt + e + k), static_cast<std::uint32_t>(next) << 8 | build.ends[start]);
       platform::bytes::storeU32le(word(turnAt + next++), k << 8 | kRouterTurnBack);
       for (const std::uint32_t c : build.nodeLists[start])
-        if (c != k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(e + k, c, startPoint));
+        if (c != k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(e + k, c));
     }
     if (next != turns + kNdxGraphSpareTurns) return false;
     return m_graph.adopt(e, static_cast<std::uint32_t>(turns), std::move(block));

@@ -25,6 +25,7 @@ constexpr std::uint8_t kNationalCyrillicLower = 'r';
 constexpr std::size_t kZipSkipPiece = 256;
 constexpr std::size_t kZipRestPiece = 1 << 16;
 constexpr unsigned kZipReadPiece = 1u << 30;
+constexpr std::size_t kFileReadPiece = 1 << 16;
 
 // DOS Cyrillic (code page 866) as the run-time reads it: only the letters.
 char16_t cyrillicUnit(std::uint8_t byte) {
@@ -55,28 +56,35 @@ void ChartLoadContext::Require(std::uint64_t n) {
   if (n > Remaining()) Fail(kChartLoadReadFailure);
 }
 
+const std::uint8_t* ChartLoadContext::fieldBytes(std::size_t n, std::uint8_t* spare) {
+  if (static_cast<std::size_t>(m_aheadEnd - m_ahead) >= n) {
+    const std::uint8_t* at = m_ahead;
+    m_ahead += n;
+    m_position += n;
+    return at;
+  }
+  Read(n, spare);
+  return spare;
+}
+
 std::uint8_t ChartLoadContext::ReadU8() {
-  std::uint8_t b = 0;
-  Read(1, &b);
-  return b;
+  std::uint8_t b[1];
+  return *fieldBytes(1, b);
 }
 
 std::uint16_t ChartLoadContext::ReadU16() {
   std::uint8_t b[2];
-  Read(2, b);
-  return static_cast<std::uint16_t>(loadLe(b, 2));
+  return static_cast<std::uint16_t>(loadLe(fieldBytes(2, b), 2));
 }
 
 std::uint32_t ChartLoadContext::ReadU24() {
   std::uint8_t b[3];
-  Read(3, b);
-  return static_cast<std::uint32_t>(loadLe(b, 3));
+  return static_cast<std::uint32_t>(loadLe(fieldBytes(3, b), 3));
 }
 
 std::uint32_t ChartLoadContext::ReadU32() {
   std::uint8_t b[4];
-  Read(4, b);
-  return static_cast<std::uint32_t>(loadLe(b, 4));
+  return static_cast<std::uint32_t>(loadLe(fieldBytes(4, b), 4));
 }
 
 double ChartLoadContext::ReadF64() {
@@ -88,7 +96,10 @@ double ChartLoadContext::ReadF64() {
 std::uint32_t ChartLoadContext::ReadVarint() {
   std::uint8_t b[4] = {ReadU8()};
   const std::size_t further = b[0] & 3u;
-  if (further > 0) Read(further, b + 1);
+  if (further > 0) {
+    std::uint8_t spare[3];
+    std::memcpy(b + 1, fieldBytes(further, spare), further);
+  }
   return static_cast<std::uint32_t>(loadLe(b, 1 + further) >> 2);
 }
 
@@ -162,26 +173,66 @@ FileLoadContext::FileLoadContext(const char* path) {
   m_file = std::fopen(name.c_str(), "rb");
   struct stat status {};
   if (m_file && fstat(fileno(m_file), &status) == 0) m_size = static_cast<std::uint64_t>(status.st_size);
+  if (!m_file) return;
+  m_buffer = std::make_unique<std::uint8_t[]>(kFileReadPiece);
+  dropAhead();
 }
 
 FileLoadContext::~FileLoadContext() {
   if (m_file) std::fclose(m_file);
 }
 
+bool FileLoadContext::refill() {
+  const std::size_t held = std::fread(m_buffer.get(), 1, kFileReadPiece, m_file);
+  m_ahead = m_buffer.get();
+  m_aheadEnd = m_ahead + held;
+  return held > 0;
+}
+
+void FileLoadContext::dropAhead() { m_ahead = m_aheadEnd = m_buffer.get(); }
+
 void FileLoadContext::Read(std::size_t n, void* buffer) {
-  if (n > 0 && std::fread(buffer, 1, n, m_file) != n) Fail(kChartLoadReadFailure);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < n;) {
+    if (m_ahead == m_aheadEnd) {
+      // What fills whole pieces goes straight to the caller.
+      if (n - done >= kFileReadPiece) {
+        if (std::fread(out + done, 1, n - done, m_file) != n - done) Fail(kChartLoadReadFailure);
+        break;
+      }
+      if (!refill()) Fail(kChartLoadReadFailure);
+    }
+    const std::size_t piece = std::min(n - done, static_cast<std::size_t>(m_aheadEnd - m_ahead));
+    std::memcpy(out + done, m_ahead, piece);
+    m_ahead += piece;
+    done += piece;
+  }
   m_position += n;
 }
 
 void FileLoadContext::Skip(std::uint64_t n) {
-  if (n > static_cast<std::uint64_t>(LLONG_MAX) || fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) != 0)
-    Fail(kChartLoadReadFailure);
+  if (n > static_cast<std::uint64_t>(LLONG_MAX)) Fail(kChartLoadReadFailure);
+  const auto ahead = static_cast<std::uint64_t>(m_aheadEnd - m_ahead);
+  if (n <= ahead) {
+    m_ahead += n;
+  } else {
+    // The stream stands at the end of what the buffer holds.
+    if (fseeko(m_file, static_cast<off_t>(n - ahead), SEEK_CUR) != 0) Fail(kChartLoadReadFailure);
+    dropAhead();
+  }
   m_position += n;
 }
 
 void FileLoadContext::SeekTo(std::uint64_t position) {
-  if (position > static_cast<std::uint64_t>(LLONG_MAX) || fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0)
-    Fail(kChartLoadReadFailure);
+  if (position > static_cast<std::uint64_t>(LLONG_MAX)) Fail(kChartLoadReadFailure);
+  const std::uint8_t* start = m_buffer.get();
+  const std::uint64_t bufferStart = m_position - static_cast<std::uint64_t>(m_ahead - start);
+  if (position >= bufferStart && position - bufferStart <= static_cast<std::uint64_t>(m_aheadEnd - start)) {
+    m_ahead = start + (position - bufferStart);
+  } else {
+    if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0) Fail(kChartLoadReadFailure);
+    dropAhead();
+  }
   m_position = position;
 }
 

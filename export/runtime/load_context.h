@@ -102,8 +102,16 @@ class ChartLoadContext {
  protected:
   std::uint64_t m_position = 0;
   std::uint64_t m_size = 0;
+  // Bytes a source holds read ahead of the load (from m_ahead up to
+  // m_aheadEnd): the field readers take them in place, else they call Read.
+  const std::uint8_t* m_ahead = nullptr;
+  const std::uint8_t* m_aheadEnd = nullptr;
 
  private:
+  // The n bytes of a field: in place when the source holds them ahead, else
+  // read into spare.
+  const std::uint8_t* fieldBytes(std::size_t n, std::uint8_t* spare);
+
   struct TextFree {
     void operator()(char16_t* text) const;
   };
@@ -125,7 +133,16 @@ class FileLoadContext : public ChartLoadContext {
   bool IsOpen() const override { return m_file != nullptr; }
 
  private:
+  // Reads the next piece of the file into the buffer: false at its end.
+  bool refill();
+  // Forgets what the buffer holds (the stream has moved).
+  void dropAhead();
+
   std::FILE* m_file = nullptr;
+  // The file is read ahead in pieces (m_ahead .. m_aheadEnd is the unread
+  // part): a load reads field by field, and a seek of the stream would drop
+  // what the stream had read ahead.
+  std::unique_ptr<std::uint8_t[]> m_buffer;
 };
 
 // One member of a zip archive (minizip's unzFile) that the caller opened and

@@ -177,6 +177,10 @@ class jChart {
 // [−π, π]; positive is counter-clockwise. The arctangents are computed in
 // single precision.
 double TurnAngle(const ChartPoint& a, const ChartPoint& b, const ChartPoint& c);
+// Its parts: the direction of the way from one point to another, and the
+// turn from an arriving direction to a leaving one.
+float TurnDirection(const ChartPoint& from, const ChartPoint& to);
+double TurnBetween(float in, float out);
 // The single-precision arctangent of y / x that TurnAngle uses.
 float RuntimeAtan2(float y, float x);
 

@@ -40,9 +40,15 @@ float RuntimeAtan2(float y, float x) {
   return x >= 0 ? -r : r - kPiF;
 }
 
+float TurnDirection(const ChartPoint& from, const ChartPoint& to) {
+  return directionOf(std::int64_t{to.y} - from.y, std::int64_t{to.x} - from.x);
+}
+
 double TurnAngle(const ChartPoint& a, const ChartPoint& b, const ChartPoint& c) {
-  const float in = directionOf(std::int64_t{b.y} - a.y, std::int64_t{b.x} - a.x);
-  const float out = directionOf(std::int64_t{c.y} - b.y, std::int64_t{c.x} - b.x);
+  return TurnBetween(TurnDirection(a, b), TurnDirection(b, c));
+}
+
+double TurnBetween(float in, float out) {
   float turn = out - in;
   if (turn > kPiF) turn -= 2 * kPiF;
   else if (turn < -kPiF) turn += 2 * kPiF;

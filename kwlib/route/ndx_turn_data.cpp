@@ -135,7 +135,7 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
   std::uint64_t turns = 0;
   for (std::uint32_t i = 1; i < edges; ++i) {
     for (const bool reversed : {false, true}) {
-      std::uint32_t count = maker.turns(reversed ? -std::int32_t(i) : std::int32_t(i), &items);
+      std::uint32_t count = maker.turnCount(reversed ? -std::int32_t(i) : std::int32_t(i), &items);
       if (count > kNdxTurnsPerEdge) {
         kwroute::detail::report(sink, true,
                                 reversed ? "too many turns (%u > 15) for edge #%d (reversed)"

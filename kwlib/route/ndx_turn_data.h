@@ -42,6 +42,11 @@ class jRgNdxDataXiMaker {
   virtual std::uint32_t edgeLength(std::uint32_t edge) = 0;
   // Replaces the items by the turns of the signed edge; returns their number.
   virtual std::uint32_t turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) = 0;
+  // The number turns() gives for the signed edge (items is scratch space). A
+  // maker whose items cost more than their number answers it alone.
+  virtual std::uint32_t turnCount(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) {
+    return turns(signedEdge, items);
+  }
   virtual bool closed(std::int32_t signedEdge) = 0;
   virtual std::uint32_t uTurnFlag(std::int32_t signedEdge) = 0;
 };

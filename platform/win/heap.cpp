@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KW_HEAP_CARVES_SMALL_BLOCKS 0
@@ -26,20 +27,22 @@
 namespace platform::win {
 namespace heap_detail {
 
-// Every block is preceded by a tag naming its heap, so free and size can
-// reject a block of another heap. A chart's heap holds hundreds of thousands
-// of small blocks (vertex runs, user lists, attribute lists): those are carved
-// from slabs of their heap with nothing but the tag (heap number and size)
-// before them, eight-byte aligned, and a freed one is kept for the next block
-// of its size class. Larger blocks come from malloc each, aligned as malloc's,
-// with their size and two links (so destroy can free them) before the tag;
-// from a megabyte on they are mapped from the system instead, so a closed
-// chart's tables go back to it at once rather than stay resident among blocks
-// that live on (an export closes and reopens its chart several times), and
-// they grow by remapping, not copying.
+// A chart's heap holds hundreds of thousands of small blocks (vertex runs,
+// user lists, attribute lists, most of a few bytes): those are carved from
+// pages of their heap, each page given to one size class, with nothing
+// before the block. The page's header knows the class and, in one byte per
+// slot, each block's exact size (zero: free); the heap knows its pages' chunks,
+// so free and size tell its own carved blocks from anything else. A freed
+// block is kept for the next block of its class. Larger blocks come from
+// malloc each, aligned as malloc's, behind a header with their size, two
+// links (so destroy can free them) and a tag naming their heap; from a
+// megabyte on they are mapped from the system instead, so a closed chart's
+// tables go back to it at once rather than stay resident among blocks that
+// live on (an export closes and reopens its chart several times), and they
+// grow by remapping, not copying.
 struct BlockTag {
   std::uint32_t heap;  // the owner's number; 0 once freed
-  std::uint32_t size;  // a carved block's requested size, or kLargeBlock
+  std::uint32_t size;  // kLargeBlock or kMappedBlock
 };
 
 struct alignas(std::max_align_t) LargeHeader {
@@ -63,9 +66,9 @@ static_assert(kTagSize == 8 && kLargeHeaderSize == 32 && offsetof(LargeHeader, t
 constexpr std::size_t kClassStep = 8;
 constexpr std::size_t kLargestCarved = KW_HEAP_CARVES_SMALL_BLOCKS ? 256 : 0;
 constexpr std::size_t kClassCount = kLargestCarved / kClassStep;
-// Slabs start small (many heaps hold a few blocks) and double up to this.
-constexpr std::size_t kFirstSlabBytes = 2048;
-constexpr std::size_t kLargestSlabBytes = 64 * 1024;
+// Pages come in chunks that start at one page (many heaps hold a few
+// blocks) and double up to this.
+constexpr std::size_t kLargestChunkBytes = 16 * kPageBytes;
 // Destroying a heap of at least this many bytes hands free pages back.
 constexpr std::size_t kLargeHeapBytes = 16 * 1024 * 1024;
 
@@ -79,15 +82,60 @@ void* payloadOf(BlockTag* tag) { return reinterpret_cast<char*>(tag) + kTagSize;
 
 std::size_t classOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kClassStep; }
 std::size_t classBytes(std::size_t sizeClass) { return (sizeClass + 1) * kClassStep; }
+std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+// The head of a page of carved blocks: the slots' sizes follow it, then the
+// slots, eight-byte aligned.
+struct CarvedPage {
+  std::uint16_t sizeClass;
+  std::uint16_t slots;
+  std::uint16_t firstSlot;  // the first slot's offset from the page
+  std::uint16_t slotBytes;
+  // A slot's byte: 0 free, else its block's size less the smallest of the
+  // class, plus one (a size of 0 is kept as 1 in class 0).
+  std::uint8_t* sizes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+};
+
+// How a page of a class is laid out: as many slots as fit with their size bytes.
+struct PageLayout {
+  std::uint16_t slots = 0;
+  std::uint16_t firstSlot = 0;
+};
+
+PageLayout pageLayout(std::size_t sizeClass) {
+  const std::size_t slotBytes = classBytes(sizeClass);
+  std::size_t slots = (kPageBytes - sizeof(CarvedPage)) / (slotBytes + 1);
+  while (roundUp(sizeof(CarvedPage) + slots, kClassStep) + slots * slotBytes > kPageBytes) --slots;
+  return {static_cast<std::uint16_t>(slots), static_cast<std::uint16_t>(roundUp(sizeof(CarvedPage) + slots, kClassStep))};
+}
+
+// Slot numbers without a division: offsets in a page are below 4096 and slots
+// at most 256 bytes, for which (offset * (2^32 / size + 1)) >> 32 is exact.
+struct SlotReciprocals {
+  std::uint64_t byClass[kClassCount > 0 ? kClassCount : 1] = {};
+  constexpr SlotReciprocals() {
+    for (std::size_t c = 0; c < kClassCount; ++c) byClass[c] = (std::uint64_t{1} << 32) / ((c + 1) * kClassStep) + 1;
+  }
+};
+constexpr SlotReciprocals kSlotReciprocals;
+
+std::size_t slotNumber(std::size_t offset, std::size_t sizeClass) {
+  return static_cast<std::size_t>((offset * kSlotReciprocals.byClass[sizeClass]) >> 32);
+}
+
+CarvedPage* pageOf(const void* block) {
+  return reinterpret_cast<CarvedPage*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{kPageBytes - 1});
+}
 
 // A freed carved block waiting for reuse: the link lives in its payload.
 struct FreeCarved {
   FreeCarved* next;
 };
 
-// A slab's first bytes link it to the heap's other slabs.
-struct alignas(std::max_align_t) SlabHeader {
-  SlabHeader* next;
+// A chunk of pages: where it lies, for the lookup that tells a carved block.
+struct Chunk {
+  std::uintptr_t start;
+  std::size_t bytes;
 };
 
 // Heap numbers: never 0, which marks a freed block.
@@ -113,41 +161,50 @@ class Heap {
   void* alloc(std::size_t size, std::uint32_t flags) {
     Guard guard(*this);
     if (!fits(0, size)) return nullptr;
-    BlockTag* tag = newBlock(size, flags & kHeapZeroMemory);
-    if (!tag) return nullptr;
+    void* block = newBlock(size, flags & kHeapZeroMemory);
+    if (!block) return nullptr;
     count(+1, size);
-    return payloadOf(tag);
+    return block;
   }
 
   void* realloc(void* block, std::size_t size, std::uint32_t flags) {
     Guard guard(*this);
-    BlockTag* tag = tagOf(block);
-    if (tag->heap != m_number) return nullptr;
-    const std::size_t oldSize = sizeOf(tag);
+    const Found found = find(block);
+    if (!found.live) return nullptr;
+    const std::size_t oldSize = sizeOf(block, found);
     if (!fits(oldSize, size)) return nullptr;
     if (size > oldSize && (flags & kHeapReallocInPlaceOnly)) return nullptr;
-    BlockTag* moved = isCarved(tag) ? resizedCarved(tag, size) : resizedLarge(tag, size);
+    // Bytes from zeroFrom on are known to be zero already: pages fresh from
+    // the system, which a grown table must not touch (and so make resident)
+    // only to write the zeros they hold.
+    std::size_t zeroFrom = size;
+    void* moved;
+    if (found.page) {
+      moved = resizedCarved(block, found, size);
+    } else {
+      BlockTag* tag = resizedLarge(tagOf(block), size, &zeroFrom);
+      moved = tag ? payloadOf(tag) : nullptr;
+    }
     if (!moved) return nullptr;
     count(0, size - oldSize);
-    void* payload = payloadOf(moved);
-    if ((flags & kHeapZeroMemory) && size > oldSize)
-      std::memset(static_cast<char*>(payload) + oldSize, 0, size - oldSize);
-    return payload;
+    if ((flags & kHeapZeroMemory) && size > oldSize && zeroFrom > oldSize)
+      std::memset(static_cast<char*>(moved) + oldSize, 0, (zeroFrom < size ? zeroFrom : size) - oldSize);
+    return moved;
   }
 
   bool free(void* block) {
     Guard guard(*this);
-    BlockTag* tag = tagOf(block);
-    if (tag->heap != m_number) return false;
-    count(-1, 0 - sizeOf(tag));
-    release(tag);
+    const Found found = find(block);
+    if (!found.live) return false;
+    count(-1, 0 - sizeOf(block, found));
+    release(block, found);
     return true;
   }
 
   std::size_t size(const void* block) {
     Guard guard(*this);
-    BlockTag* tag = tagOf(block);
-    return tag->heap == m_number ? sizeOf(tag) : std::numeric_limits<std::size_t>::max();
+    const Found found = find(block);
+    return found.live ? sizeOf(block, found) : std::numeric_limits<std::size_t>::max();
   }
 
   std::size_t blockCount() {
@@ -170,11 +227,63 @@ class Heap {
     Heap& m_heap;
   };
 
-  static bool isCarved(const BlockTag* tag) { return tag->size < kMappedBlock; }
+  // What a pointer is to this heap: a carved block (its page and slot) or a
+  // large one (no page); live when it is a block of this heap not freed.
+  struct Found {
+    bool live = false;
+    CarvedPage* page = nullptr;
+    std::uint32_t slot = 0;
+  };
+
+  Found find(const void* block) const {
+    Found found;
+    if (chunkOf(block)) {
+      CarvedPage* page = pageOf(block);
+      const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(static_cast<const void*>(block)) -
+                                                          reinterpret_cast<const char*>(page));
+      if (offset < page->firstSlot) return found;
+      const std::size_t slot = slotNumber(offset - page->firstSlot, page->sizeClass);
+      if (slot * page->slotBytes != offset - page->firstSlot) return found;
+      if (slot >= page->slots || page->sizes()[slot] == 0) return found;
+      found.live = true;
+      found.page = page;
+      found.slot = static_cast<std::uint32_t>(slot);
+      return found;
+    }
+    const BlockTag* tag = tagOf(block);
+    found.live = tag->heap == m_number && (tag->size == kLargeBlock || tag->size == kMappedBlock);
+    return found;
+  }
+
+  // The chunk of pages holding the address, null when none of this heap does.
+  const Chunk* chunkOf(const void* block) const {
+    if (m_chunks.empty()) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    // Blocks freed one after another mostly lie in the same chunk.
+    if (m_lastChunk < m_chunks.size() && address - m_chunks[m_lastChunk].start < m_chunks[m_lastChunk].bytes)
+      return &m_chunks[m_lastChunk];
+    std::size_t low = 0, high = m_chunks.size();
+    while (low < high) {
+      const std::size_t middle = (low + high) / 2;
+      if (m_chunks[middle].start <= address) low = middle + 1;
+      else high = middle;
+    }
+    if (low == 0) return nullptr;
+    const Chunk& chunk = m_chunks[low - 1];
+    if (address - chunk.start >= chunk.bytes) return nullptr;
+    m_lastChunk = low - 1;
+    return &chunk;
+  }
+
   static std::size_t mappedBytes(std::size_t size) {
     return (kLargeHeaderSize + size + kPageBytes - 1) / kPageBytes * kPageBytes;
   }
-  static std::size_t sizeOf(BlockTag* tag) { return isCarved(tag) ? tag->size : largeHeaderOf(tag)->size; }
+  static std::size_t carvedSize(const Found& found) {
+    return found.page->sizes()[found.slot] - 1 + found.page->sizeClass * kClassStep;
+  }
+  static std::size_t sizeOf(const void* block, const Found& found) {
+    return found.page ? carvedSize(found) : largeHeaderOf(tagOf(block))->size;
+  }
 
   bool fits(std::size_t oldSize, std::size_t newSize) const {
     // Room for the header and the rounding of a mapped block to whole pages.
@@ -188,21 +297,26 @@ class Heap {
     m_bytes += bytes;
   }
 
-  BlockTag* newBlock(std::size_t size, bool zeroed) {
-    BlockTag* tag = size <= kLargestCarved && kClassCount > 0 ? carve(size) : newLarge(size, zeroed);
-    if (tag && zeroed && isCarved(tag)) std::memset(payloadOf(tag), 0, size);
-    return tag;
+  void* newBlock(std::size_t size, bool zeroed) {
+    if (size <= kLargestCarved && kClassCount > 0) {
+      void* block = carve(size);
+      if (block && zeroed) std::memset(block, 0, size);
+      return block;
+    }
+    BlockTag* tag = newLarge(size, zeroed);
+    return tag ? payloadOf(tag) : nullptr;
   }
 
-  void release(BlockTag* tag) {
-    tag->heap = 0;
-    if (isCarved(tag)) {
-      auto* freed = static_cast<FreeCarved*>(payloadOf(tag));
-      const std::size_t sizeClass = classOf(tag->size);
-      freed->next = m_freeCarved[sizeClass];
-      m_freeCarved[sizeClass] = freed;
+  void release(void* block, const Found& found) {
+    if (found.page) {
+      found.page->sizes()[found.slot] = 0;
+      auto* freed = static_cast<FreeCarved*>(block);
+      freed->next = m_freeCarved[found.page->sizeClass];
+      m_freeCarved[found.page->sizeClass] = freed;
       return;
     }
+    BlockTag* tag = tagOf(block);
+    tag->heap = 0;
     LargeHeader* header = largeHeaderOf(tag);
     unlink(header);
     freeLarge(header);
@@ -213,32 +327,60 @@ class Heap {
     else std::free(header);
   }
 
-  BlockTag* carve(std::size_t size) {
-    const std::size_t sizeClass = classOf(size);
-    BlockTag* tag;
-    if (FreeCarved* reused = m_freeCarved[sizeClass]) {
-      m_freeCarved[sizeClass] = reused->next;
-      tag = tagOf(reused);
-    } else {
-      const std::size_t bytes = kTagSize + classBytes(sizeClass);
-      if (static_cast<std::size_t>(m_slabEnd - m_slabFree) < bytes && !newSlab()) return nullptr;
-      tag = reinterpret_cast<BlockTag*>(m_slabFree);
-      m_slabFree += bytes;
-    }
-    tag->heap = m_number;
-    tag->size = static_cast<std::uint32_t>(size);
-    return tag;
+  static std::uint8_t sizeByte(std::size_t size, std::size_t sizeClass) {
+    return static_cast<std::uint8_t>(size + 1 - sizeClass * kClassStep);
   }
 
-  bool newSlab() {
-    const std::size_t bytes = m_nextSlabBytes;
-    auto* slab = static_cast<SlabHeader*>(std::malloc(bytes));
-    if (!slab) return false;
-    slab->next = m_slabs;
-    m_slabs = slab;
-    m_slabFree = reinterpret_cast<char*>(slab) + sizeof(SlabHeader);
-    m_slabEnd = reinterpret_cast<char*>(slab) + bytes;
-    if (m_nextSlabBytes < kLargestSlabBytes) m_nextSlabBytes *= 2;
+  void* carve(std::size_t size) {
+    const std::size_t sizeClass = classOf(size);
+    char* slot;
+    if (FreeCarved* reused = m_freeCarved[sizeClass]) {
+      m_freeCarved[sizeClass] = reused->next;
+      slot = reinterpret_cast<char*>(reused);
+    } else {
+      if (m_classNext[sizeClass] == m_classEnd[sizeClass] && !newPage(sizeClass)) return nullptr;
+      slot = m_classNext[sizeClass];
+      m_classNext[sizeClass] += classBytes(sizeClass);
+    }
+    CarvedPage* page = pageOf(slot);
+    const std::size_t index =
+        slotNumber(static_cast<std::size_t>(slot - reinterpret_cast<char*>(page) - page->firstSlot), sizeClass);
+    page->sizes()[index] = sizeByte(size, sizeClass);
+    return slot;
+  }
+
+  // Gives the class a fresh page, from the current chunk or a new one.
+  bool newPage(std::size_t sizeClass) {
+    if (m_chunkFree == m_chunkEnd && !newChunk()) return false;
+    auto* page = reinterpret_cast<CarvedPage*>(m_chunkFree);
+    m_chunkFree += kPageBytes;
+    const PageLayout layout = pageLayout(sizeClass);
+    page->sizeClass = static_cast<std::uint16_t>(sizeClass);
+    page->slots = layout.slots;
+    page->firstSlot = layout.firstSlot;
+    page->slotBytes = static_cast<std::uint16_t>(classBytes(sizeClass));
+    std::memset(page->sizes(), 0, layout.slots);
+    m_classNext[sizeClass] = reinterpret_cast<char*>(page) + layout.firstSlot;
+    m_classEnd[sizeClass] = m_classNext[sizeClass] + layout.slots * classBytes(sizeClass);
+    return true;
+  }
+
+  bool newChunk() {
+    const std::size_t bytes = m_nextChunkBytes;
+    void* chunk = std::aligned_alloc(kPageBytes, bytes);
+    if (!chunk) return false;
+    const Chunk entry{reinterpret_cast<std::uintptr_t>(chunk), bytes};
+    try {
+      auto at = m_chunks.begin();
+      while (at != m_chunks.end() && at->start < entry.start) ++at;
+      m_chunks.insert(at, entry);
+    } catch (const std::bad_alloc&) {
+      std::free(chunk);
+      return false;
+    }
+    m_chunkFree = static_cast<char*>(chunk);
+    m_chunkEnd = m_chunkFree + bytes;
+    if (m_nextChunkBytes < kLargestChunkBytes) m_nextChunkBytes *= 2;
     return true;
   }
 
@@ -264,25 +406,28 @@ class Heap {
 
   // A carved block stays where it is while the new size is of its class;
   // otherwise its contents move to a block of the right size and it is freed.
-  BlockTag* resizedCarved(BlockTag* tag, std::size_t size) {
-    const std::size_t oldSize = sizeOf(tag);
-    if (classOf(size) == classOf(oldSize)) {
-      tag->size = static_cast<std::uint32_t>(size);
-      return tag;
+  void* resizedCarved(void* block, const Found& found, std::size_t size) {
+    const std::size_t oldSize = carvedSize(found);
+    if (classOf(size) == found.page->sizeClass) {
+      found.page->sizes()[found.slot] = sizeByte(size, found.page->sizeClass);
+      return block;
     }
-    BlockTag* moved = newBlock(size, false);
+    void* moved = newBlock(size, false);
     if (!moved) return nullptr;
-    std::memcpy(payloadOf(moved), payloadOf(tag), oldSize < size ? oldSize : size);
-    release(tag);
+    std::memcpy(moved, block, oldSize < size ? oldSize : size);
+    release(block, found);
     return moved;
   }
 
-  BlockTag* resizedLarge(BlockTag* tag, std::size_t size) {
+  // *zeroFrom: where the payload's known zero bytes begin (a mapping's new
+  // pages); left alone when nothing is known.
+  BlockTag* resizedLarge(BlockTag* tag, std::size_t size, std::size_t* zeroFrom) {
     LargeHeader* header = largeHeaderOf(tag);
     if (tag->size == kLargeBlock && size >= kMappedFrom) {
       BlockTag* mapped = newLarge(size, false);
       if (!mapped) return nullptr;
       std::memcpy(payloadOf(mapped), payloadOf(tag), header->size);
+      *zeroFrom = header->size;
       unlink(header);
       std::free(header);
       return mapped;
@@ -290,6 +435,9 @@ class Heap {
     unlink(header);
     LargeHeader* moved;
     if (tag->size == kMappedBlock) {
+      // The old mapping's last page may hold bytes of a larger size before a
+      // shrink; the pages added after it are new.
+      *zeroFrom = mappedBytes(header->size) - kLargeHeaderSize;
       void* remapped = ::mremap(header, mappedBytes(header->size), mappedBytes(size), MREMAP_MAYMOVE);
       moved = remapped == MAP_FAILED ? nullptr : static_cast<LargeHeader*>(remapped);
     } else {
@@ -323,15 +471,13 @@ class Heap {
       freeLarge(header);
       header = next;
     }
-    for (SlabHeader* slab = m_slabs; slab;) {
-      SlabHeader* next = slab->next;
-      std::free(slab);
-      slab = next;
-    }
+    for (const Chunk& chunk : m_chunks) std::free(reinterpret_cast<void*>(chunk.start));
     m_firstLarge = nullptr;
-    m_slabs = nullptr;
-    m_slabFree = m_slabEnd = nullptr;
+    m_chunks.clear();
+    m_chunkFree = m_chunkEnd = nullptr;
     for (FreeCarved*& list : m_freeCarved) list = nullptr;
+    for (char*& next : m_classNext) next = nullptr;
+    for (char*& end : m_classEnd) end = nullptr;
     m_blocks = m_bytes = 0;
   }
 
@@ -340,11 +486,16 @@ class Heap {
   bool m_serialised;
   std::mutex m_lock;
   LargeHeader* m_firstLarge = nullptr;
-  SlabHeader* m_slabs = nullptr;
-  char* m_slabFree = nullptr;
-  char* m_slabEnd = nullptr;
-  std::size_t m_nextSlabBytes = kFirstSlabBytes;
+  // The chunks of pages by address; the part of the newest not yet given out.
+  std::vector<Chunk> m_chunks;
+  mutable std::size_t m_lastChunk = 0;  // where the last look-up found its chunk
+  char* m_chunkFree = nullptr;
+  char* m_chunkEnd = nullptr;
+  std::size_t m_nextChunkBytes = kPageBytes;
+  // Per class: freed blocks, and the slots of its newest page not yet carved.
   FreeCarved* m_freeCarved[kClassCount > 0 ? kClassCount : 1] = {};
+  char* m_classNext[kClassCount > 0 ? kClassCount : 1] = {};
+  char* m_classEnd[kClassCount > 0 ? kClassCount : 1] = {};
   std::size_t m_blocks = 0;
   std::size_t m_bytes = 0;
 };

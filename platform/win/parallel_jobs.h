@@ -59,6 +59,26 @@ void ParallelJobs_Run(std::size_t count, unsigned threads, const Job& job) {
   if (failure) std::rethrow_exception(failure);
 }
 
+// Sorts [first, last) in slices (at least one), each sorted on its own on up
+// to threads threads, then merged pairwise level by level. The order of
+// elements that compare equal depends on the slices only, never on the
+// threads.
+template <typename Iterator, typename Less>
+void ParallelJobs_Sort(Iterator first, Iterator last, std::size_t slices, unsigned threads, const Less& less) {
+  const auto n = static_cast<std::size_t>(std::distance(first, last));
+  slices = std::max<std::size_t>(slices, 1);
+  std::vector<Iterator> bounds;
+  for (std::size_t t = 0; t <= slices; ++t) bounds.push_back(first + static_cast<std::ptrdiff_t>(n * t / slices));
+  ParallelJobs_Run(slices, threads, [&](std::size_t t) { std::sort(bounds[t], bounds[t + 1], less); });
+  for (std::size_t width = 1; width < slices; width *= 2) {
+    ParallelJobs_Run((slices + 2 * width - 1) / (2 * width), threads, [&](std::size_t pair) {
+      const std::size_t t = pair * 2 * width;
+      if (t + width < slices)
+        std::inplace_merge(bounds[t], bounds[t + width], bounds[std::min<std::size_t>(t + 2 * width, slices)], less);
+    });
+  }
+}
+
 // Runs job(i) for every i below count on up to threads threads and hands
 // each result over on the calling thread, in job order: handOver(i) runs once
 // jobs 0 .. i are done and handed over, so whatever handOver does (writing,
@@ -216,26 +236,6 @@ class ParallelJobs_Budget {
   std::size_t m_limit;
   std::size_t m_held = 0;
 };
-
-// Sorts [first, last) in slices (at least one), each sorted on its own on up
-// to threads threads, then merged pairwise level by level. The order of
-// elements that compare equal depends on the slices only, never on the
-// threads.
-template <typename Iterator, typename Less>
-void ParallelJobs_Sort(Iterator first, Iterator last, std::size_t slices, unsigned threads, const Less& less) {
-  const auto n = static_cast<std::size_t>(std::distance(first, last));
-  slices = std::max<std::size_t>(slices, 1);
-  std::vector<Iterator> bounds;
-  for (std::size_t t = 0; t <= slices; ++t) bounds.push_back(first + static_cast<std::ptrdiff_t>(n * t / slices));
-  ParallelJobs_Run(slices, threads, [&](std::size_t t) { std::sort(bounds[t], bounds[t + 1], less); });
-  for (std::size_t width = 1; width < slices; width *= 2) {
-    ParallelJobs_Run((slices + 2 * width - 1) / (2 * width), threads, [&](std::size_t pair) {
-      const std::size_t t = pair * 2 * width;
-      if (t + width < slices)
-        std::inplace_merge(bounds[t], bounds[t + width], bounds[std::min<std::size_t>(t + 2 * width, slices)], less);
-    });
-  }
-}
 
 // A hand-over in order: one thread hands items over one after another; a few
 // worker threads work on them in any order, and each worked item is then

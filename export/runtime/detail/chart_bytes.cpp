@@ -1,5 +1,6 @@
 #include "export/runtime/detail/chart_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "export/runtime/chart_memory.h"
@@ -34,8 +35,16 @@ bool ChartBytes::append(std::size_t n, std::size_t step, std::size_t* offset) {
   const std::size_t need = m_size + n;
   if (need > m_capacity) {
     if (!m_owned && m_data != nullptr) return false;  // a view does not grow
-    const std::size_t grown = step > 1 ? (need + step - 1) / step * step : need;
+    const auto roundedUp = [step](std::size_t size) { return step > 1 ? (size + step - 1) / step * step : size; };
+    // Grown by half again at least: a store appended to piece by piece is
+    // moved a few times, not once per step. Short of memory for that, just
+    // what is needed.
+    std::size_t grown = roundedUp(std::max(need, m_capacity + m_capacity / 2));
     auto* resized = static_cast<std::uint8_t*>(jChartMem_Realloc(m_data, grown, __FILE__, __LINE__));
+    if (resized == nullptr && grown > roundedUp(need)) {
+      grown = roundedUp(need);
+      resized = static_cast<std::uint8_t*>(jChartMem_Realloc(m_data, grown, __FILE__, __LINE__));
+    }
     if (resized == nullptr) return false;
     m_data = resized;
     m_capacity = grown;

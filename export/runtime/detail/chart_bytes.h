@@ -29,8 +29,9 @@ class ChartBytes {
   void view(std::uint8_t* data, std::size_t size);
   // Exactly n zeroed bytes, replacing the content; false when memory fails.
   bool allocate(std::size_t n);
-  // Appends n zeroed bytes, the capacity growing to a multiple of step;
-  // the offset of the new bytes, or false when memory fails (content kept).
+  // Appends n zeroed bytes, the capacity growing by half at least, to a
+  // multiple of step; the offset of the new bytes, or false when memory
+  // fails (content kept).
   bool append(std::size_t n, std::size_t step, std::size_t* offset);
   // Drops the spare capacity; a failed reallocation keeps the old bytes.
   void shrinkToFit();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "support/tablestore/detail/store.h"
@@ -41,7 +42,9 @@ std::byte* TbStream::page(std::size_t index, bool create) {
     if (!create) return nullptr;
     m_pages.resize(index + 1);
   }
-  if (!m_pages[index] && create) m_pages[index] = std::make_unique<std::byte[]>(m_pageSize);
+  // Not zeroed: a stream reads and writes back only the bytes up to its size,
+  // all written before, and a large page is mostly never touched.
+  if (!m_pages[index] && create) m_pages[index] = std::make_unique_for_overwrite<std::byte[]>(m_pageSize);
   return m_pages[index].get();
 }
 

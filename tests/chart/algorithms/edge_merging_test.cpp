@@ -89,6 +89,26 @@ TEST_F(MergeTest, EqualEdgesCollapseWithDirectionsFlipped) {
   EXPECT_EQ(lineRefs(l2), Refs{chMakeRef(kept, kept == backwards ? 0 : kChRefReversed)});
 }
 
+// Three edges over the same points (one walked the other way) and one over
+// other points: the first of the equal edges in the merge's order (the last
+// made) stays and every line names it in its own direction; the other edge
+// is not touched.
+TEST_F(MergeTest, EqualEdgesKeepTheFirstOfTheirKind) {
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({20, 0});
+  const std::int32_t first = makeEdge(a, b, {{10, 5}}), back = makeEdge(b, a, {{10, 5}});
+  const std::int32_t again = makeEdge(a, b, {{10, 5}}), other = makeEdge(a, b, {{10, -5}});
+  const std::int32_t l1 = makeLine({fwd(first)}), l2 = makeLine({fwd(back)});
+  const std::int32_t l3 = makeLine({fwd(again)}), l4 = makeLine({fwd(other)});
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 0, 0), CH_OK);
+  for (const std::int32_t edge : {first, back, again}) EXPECT_EQ(live(kChKindEdge, edge), edge == again) << edge;
+  EXPECT_TRUE(live(kChKindEdge, other));
+  const ChElementRef along = fwd(again), against = chMakeRef(again, kChRefReversed);
+  EXPECT_EQ(lineRefs(l1), Refs{along});
+  EXPECT_EQ(lineRefs(l2), Refs{against});
+  EXPECT_EQ(lineRefs(l3), Refs{along});
+  EXPECT_EQ(lineRefs(l4), Refs{fwd(other)});
+}
+
 // A paper-chart dictionary whose mark attribute 1651 has the given stored type.
 std::string paperChartDictionary(int markType) {
   std::string text = "int4 version 1650;\nstring title \"paper\";\n";

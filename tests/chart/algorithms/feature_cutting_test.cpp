@@ -119,6 +119,36 @@ TEST_F(CutTest, AreasInsideAreKeptOrDeleted) {
   EXPECT_FALSE(live(kChKindArea, island));
 }
 
+// Areas reaching over the boundary keep the part on the kept side; each of
+// several such features in one cut gets its own part.
+TEST_F(CutTest, AreasOverTheBoundaryKeepTheirPartOnTheKeptSide) {
+  const auto straddling = [&](_xy_ corner, _xy_ size) {
+    const std::int32_t c = makeNode(corner);
+    const Points inner = {{corner.x + size.x, corner.y}, {corner.x + size.x, corner.y + size.y}, {corner.x, corner.y + size.y}};
+    return featureOn(chart::test::kLand, chMakeRef(makeArea({chMakeRef(makeEdge(c, c, inner), kChKindEdge)}), kChKindArea));
+  };
+  // The extent of a feature's area, from the vertices of its rings' edges.
+  const auto areaBox = [&](std::int32_t row) {
+    ChExtent box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const ChAreaRecord& area = t().areas.records[chRefIndex(at(row)->geomRef)];
+    for (std::int32_t r = 0; r < area.refCount; ++r) {
+      const Refs edges = (area.refs[r] & kChKindEdge) ? Refs{area.refs[r]} : lineRefs(chRefIndex(area.refs[r]));
+      for (const ChElementRef edge : edges) {
+        for (const _xy_ p : vertices(chRefIndex(edge))) {
+          box = {std::min(box.xmin, p.x), std::min(box.ymin, p.y), std::max(box.xmax, p.x), std::max(box.ymax, p.y)};
+        }
+      }
+    }
+    return box;
+  };
+  const std::int32_t west = straddling({-10, 20}, {20, 20});
+  const std::int32_t north = straddling({60, 90}, {20, 30});
+  ASSERT_EQ(cut({west, north}, true), CH_OK);
+  ASSERT_TRUE(featureLive(west) && featureLive(north));
+  EXPECT_EQ(areaBox(west), (ChExtent{0, 20, 10, 40}));
+  EXPECT_EQ(areaBox(north), (ChExtent{60, 90, 80, 100}));
+}
+
 TEST_F(CutTest, SoundingsOnTheWrongSideGo) {
   const Points soundings = {{10, 10}, {200, 10}, {20, 20}, {300, 30}};
   const std::vector<std::int32_t> z = {1, 2, 3, 4};

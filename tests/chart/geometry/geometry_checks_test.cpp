@@ -210,4 +210,32 @@ TEST_F(CheckTest, CheckingEverythingChecksEveryElement) {
   EXPECT_FALSE(t().edges.records[square].flags & kChElemChecked);
 }
 
+// An open edge that runs back over itself, and open lines walking it
+// forwards, backwards, and followed by a second edge: each line reports the
+// overlap its own walk meets first (walked backwards, another point).
+TEST_F(CheckTest, CheckingEverythingFindsEachLinesOwnOverlap) {
+  const std::int32_t a = node(0, 0), b = node(2, 0), c = node(2, -5);
+  const std::int32_t doubled = edge(a, b, {{10, 0}, {10, 1}, {5, 1}, {5, 0}});
+  const std::int32_t tail = edge(b, c, {});
+  const std::int32_t plain = edge(a, c, {{-5, -5}});
+  struct {
+    const char* name;
+    std::int32_t line;
+    std::uint16_t overlapping;
+    _xy_ problem;
+  } cases[] = {
+      {"forwards", line({chMakeRef(doubled, 0)}), kChElemOverlapping, {5, 0}},
+      {"backwards", line({chMakeRef(doubled, kChRefReversed)}), kChElemOverlapping, {2, 0}},
+      {"with a second edge", line({chMakeRef(doubled, 0), chMakeRef(tail, 0)}), kChElemOverlapping, {5, 0}},
+      {"plain", line({chMakeRef(plain, 0)}), 0, {0, 0}},
+  };
+  EXPECT_EQ(ch_CheckAllEdges(&topo), CH_OK);
+  EXPECT_EQ(edgeFlags(doubled) & kChElemOverlapping, kChElemOverlapping);
+  EXPECT_EQ(t().edges.problemPoints[doubled], (_xy_{5, 0}));
+  for (const auto& k : cases) {
+    EXPECT_EQ(lineFlags(k.line) & kChElemOverlapping, k.overlapping) << k.name;
+    EXPECT_EQ(lineProblem(k.line), k.problem) << k.name;
+  }
+}
+
 }  // namespace

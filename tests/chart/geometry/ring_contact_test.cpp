@@ -85,6 +85,34 @@ int firstContact(TopologyBuilder& topo, std::int32_t e1, std::int32_t e2) {
   return CH_CONTACT_NONE;
 }
 
+// Two segments in a row that turn at their joint only touch there, however
+// sharp the turn and whether or not the joint is a node between two edges
+// (the self-crossing search relies on it).
+TEST(RingContact, SegmentsInARowTouchAtTheirJoint) {
+  const Points turns[] = {
+      {{0, 0}, {10, 0}, {10, 10}},     // left
+      {{0, 0}, {10, 0}, {10, -10}},    // right
+      {{0, 0}, {10, 0}, {0, 1}},       // a sharp spike back
+      {{0, 0}, {10, 0}, {-5, -1}},     // back past the start
+      {{3, 7}, {-2, 4}, {100, 5}},
+  };
+  for (const Points& turn : turns) {
+    TopologyBuilder topo;
+    const std::int32_t edge = topo.edge(turn);
+    ChRingCursor c1 = cursorAt(topo, edge, 0), c2 = cursorAt(topo, edge, 1);
+    EXPECT_EQ(ch_RingContact(&c1, &c2), CH_CONTACT_TOUCH) << turn[2].x << "," << turn[2].y;
+    EXPECT_EQ(ch_LastContactPoint, turn[1]);
+    // The same joint as the node between two edges of a line.
+    const std::int32_t first = topo.edge({turn[0], turn[1]}), second = topo.edge({turn[1], turn[2]});
+    const ChElementRef refs[] = {chMakeRef(first, kChKindEdge), chMakeRef(second, kChKindEdge)};
+    ChRingCursor l1, l2;
+    ASSERT_EQ(ch_RingCursorInit(&l1, topo.get(), 2, refs), 0);
+    l2 = l1;
+    ASSERT_EQ(ch_RingCursorNext(&l2), 0);
+    EXPECT_EQ(ch_RingContact(&l1, &l2), CH_CONTACT_TOUCH) << turn[2].x << "," << turn[2].y;
+  }
+}
+
 TEST(RingContact, SquaresTouchingAtACornerOrCrossing) {
   TopologyBuilder topo;
   const std::int32_t square = topo.edge(kSquare);
@@ -142,6 +170,10 @@ TEST(FindRingSelfCrossing, RingsThatOnlyTouchThemselves) {
       // Two lobes touching at one vertex without passing through.
       {"touching lobes", {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}, {0, 0}}, 0, kChNullPoint},
       {"a ring of zero length", {{3, 3}, {3, 3}}, 0, kChNullPoint},
+      // Open: the last segment ends on the first; the walk's step from the
+      // last segment round to the first does not pass that point.
+      {"open chain ending on its first side", {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 0}}, 0, kChNullPoint},
+      {"open chain starting on its last side", {{5, 0}, {5, 10}, {10, 10}, {10, -5}, {0, 0}}, 0, kChNullPoint},
       // A hole joined to the outline by a bridge walked down and up again.
       {"keyhole",
        {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 7}, {7, 7}, {7, 3}, {3, 3}, {3, 7}, {5, 7}, {5, 10}, {0, 10}, {0, 0}},
@@ -215,6 +247,38 @@ TEST(FindRingSelfTouch, FirstCollinearOverlap) {
   EXPECT_EQ(ch_FindRingSelfTouch(topo.get(), 99, kChKindEdge), 0);
 }
 
+// A line walked west along y = 0 that comes back onto itself twice: late in
+// the walk on its west part, earlier on its east part. Whatever the ring's
+// length (short rings try every pair, long ones sweep) and however it is cut
+// into edges (a repeated vertex gives a zero-length segment, skipped), the
+// finding is the overlap met first by the walk: at (n - 1, 0).
+TEST(FindRingSelfTouch, OverlapOfTheEarliestSegmentAtEveryRingLength) {
+  for (const std::int32_t n : {10, 37, 38, 39, 40, 150}) {
+    Points bottom;
+    for (std::int32_t x = n; x >= 0; --x) {
+      bottom.push_back({x, 0});
+      if (x == n / 2) bottom.push_back({x, 0});
+    }
+    const Points back = {{0, 0},  {0, 5},      {3, 5},      {3, 0},      {2, 0},     {2, -5},
+                         {n - 2, -5}, {n - 2, 0}, {n - 1, 0}, {n - 1, 5}};
+    Points whole = bottom;
+    whole.insert(whole.end(), back.begin() + 1, back.end());
+    const Points eastHalf(bottom.begin(), bottom.begin() + n / 2 + 1);
+    const Points westHalf(bottom.begin() + n / 2, bottom.end());
+    TopologyBuilder topo;
+    const std::int32_t edge = topo.edge(whole);
+    const std::int32_t line = topo.line({chMakeRef(topo.edge(eastHalf), kChKindEdge),
+                                         chMakeRef(topo.edge(westHalf), kChKindEdge),
+                                         chMakeRef(topo.edge(back), kChKindEdge)});
+    const _xy_ expected{n - 1, 0};
+    EXPECT_EQ(ch_FindRingSelfTouch(topo.get(), edge, kChKindEdge), 1) << n;
+    EXPECT_EQ(topo.tables().edges.problemPoints[edge], expected) << n;
+    EXPECT_EQ(ch_FindRingSelfTouch(topo.get(), line, kChKindLine), 1) << n;
+    EXPECT_EQ(topo.tables().lines.problemPoints[line], expected) << n;
+    EXPECT_EQ(topo.tables().lines.records[line].flags & kChElemOverlapping, kChElemOverlapping) << n;
+  }
+}
+
 // ---- Two rings -------------------------------------------------------------------
 
 int ringsCross(TopologyBuilder& topo, std::int32_t e1, std::int32_t e2) {
@@ -223,6 +287,11 @@ int ringsCross(TopologyBuilder& topo, std::int32_t e1, std::int32_t e2) {
 }
 
 TEST(RingsCross, CrossTouchOrApart) {
+  // Sharing part of the square's bottom side, then a staircase of many
+  // segments down and back: a long second ring.
+  Points longRing = {{2, 0}, {8, 0}};
+  for (std::int32_t y = -1; y >= -60; --y) longRing.insert(longRing.end(), {{8 + (y % 2), y}});
+  longRing.insert(longRing.end(), {{2, -60}, {2, 0}});
   struct Case {
     const char* name;
     Points ring2;
@@ -240,6 +309,7 @@ TEST(RingsCross, CrossTouchOrApart) {
        {{2, -5}, {2, 0}, {4, 0}, {4, 5}, {6, 5}, {6, 0}, {8, 0}, {8, -5}, {2, -5}},
        1, 1, kChNullPoint},
       {"inside without contact", {{2, 2}, {8, 2}, {8, 8}, {2, 8}, {2, 2}}, 0, 0, kChNullPoint},
+      {"a long ring sharing part of a side", longRing, -1, -1, {2, 0}},
   };
   for (const auto& c : cases) {
     TopologyBuilder topo;

@@ -184,10 +184,29 @@ TEST_F(AttrListTest, ValueLengthsByType) {
 TEST_F(AttrListTest, WellFormedListsAndTruncations) {
   const Bytes good = packedList({{116, 8, text("name")}, {75, 2, {2, 1, 2}}, {6, 6, {1, 0, 0, 0}}});
   EXPECT_TRUE(chart::model::attrListIsWellFormed(good.data(), good.size()));
+  // The look-up finds each code at its data; in a list cut short (its size
+  // field says so) only values that lie wholly inside it.
+  const auto* goodList = reinterpret_cast<const ChAttrList*>(good.data());
+  const struct {
+    std::int16_t code;
+    std::size_t dataAt, length;
+    std::uint8_t type;
+  } found[] = {{116, 9, 5, 8}, {75, 17, 3, 2}, {6, 23, 4, 6}};
+  for (const auto& f : found) {
+    std::uint8_t type = 0;
+    EXPECT_EQ(ch_FindAttrValue(goodList, f.code, &type), good.data() + f.dataAt) << f.code;
+    EXPECT_EQ(type, f.type) << f.code;
+  }
+  EXPECT_EQ(ch_FindAttrValue(goodList, 7, nullptr), nullptr);
   for (std::size_t cut = 0; cut < good.size(); ++cut) {
     Bytes damaged(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
     if (damaged.size() >= 4) damaged[0] = static_cast<std::uint8_t>(cut);
     EXPECT_FALSE(chart::model::attrListIsWellFormed(damaged.data(), damaged.size())) << cut;
+    if (cut < 6) continue;
+    for (const auto& f : found) {
+      const std::uint8_t* data = ch_FindAttrValue(reinterpret_cast<const ChAttrList*>(damaged.data()), f.code, nullptr);
+      EXPECT_EQ(data, cut >= f.dataAt + f.length ? damaged.data() + f.dataAt : nullptr) << cut << " " << f.code;
+    }
   }
   Bytes overCounted = good;
   overCounted[4] = 4;

@@ -219,6 +219,28 @@ TEST_F(FormTest, SavedChartLoadsIdenticalWithDeletedSlotsInPlace) {
   EXPECT_EQ(saved(&loaded.topology), block);  // write, read, write: the same bytes
 }
 
+// Point streams of every length, from a few points to more than the
+// writer's batch holds, written one after another across the batch's ends:
+// the block reads back as the chart.
+TEST_F(FormTest, PointStreamsOfEveryLengthReadBack) {
+  topo.xmin = topo.ymin = INT32_MIN;
+  topo.xmax = topo.ymax = INT32_MAX;
+  std::int32_t previous = node(0, 0);
+  for (int count : {1, 2, 7, 60, 300, 455, 456, 457, 700, 3, 2000, 5}) {
+    std::vector<_xy_> inner;
+    for (int k = 0; k < count; ++k) inner.push_back({count * 1000 + k * (k % 5 == 0 ? 70000 : 3), k * (k % 2 ? 1 : -200)});
+    const std::int32_t next = node(count, -count);
+    edge(previous, next, inner);
+    previous = next;
+  }
+  const Bytes block = saved(&topo);
+  ASSERT_FALSE(block.empty());
+  Loaded loaded(block);
+  ASSERT_EQ(loaded.status, CH_OK);
+  expectSameTopology(topo, loaded.topology);
+  EXPECT_EQ(saved(&loaded.topology), block);
+}
+
 TEST_F(FormTest, EdgesTheFormCannotCarryAreRefused) {
   const std::int32_t a = node(0, 0), b = node(10, 0);
   edge(a, b);

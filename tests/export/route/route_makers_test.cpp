@@ -39,6 +39,9 @@ class RouteMakers : public router_kit::RouterKit {
     std::vector<jRgNdxTurnItem> items;
     const std::uint32_t count = maker.turns(signedEdge, &items);
     EXPECT_EQ(count, items.size());
+    // The count alone (the index's first pass) agrees with the items.
+    std::vector<jRgNdxTurnItem> scratch;
+    EXPECT_EQ(maker.turnCount(signedEdge, &scratch), count) << signedEdge;
     return items;
   }
 

@@ -136,6 +136,69 @@ TEST(LoadContext, FileReadsSkipsAndSeeks) {
   EXPECT_FALSE(none.IsOpen());
 }
 
+// A file larger than the pieces it is read in: every read, skip and seek
+// gives the file's bytes at its position, across the pieces' borders, back
+// into the piece held and out of it, and a read past the end fails.
+TEST(LoadContext, FileReadsAcrossThePiecesItIsReadIn) {
+  constexpr std::uint64_t kSize = 300000;
+  std::string bytes(kSize, '\0');
+  const auto byteAt = [](std::uint64_t at) { return static_cast<std::uint8_t>(at * 7 + at / 251); };
+  for (std::uint64_t at = 0; at < kSize; ++at) bytes[at] = static_cast<char>(byteAt(at));
+  FileLoadContext context(writeFile("pieces", bytes).c_str());
+  ASSERT_TRUE(context.IsOpen());
+  enum class Op { Read, Skip, Seek };
+  struct Step {
+    Op op;
+    std::uint64_t amount;  // bytes read or skipped, or the position sought
+  };
+  const Step steps[] = {
+      {Op::Read, 3},       {Op::Skip, 65530},   {Op::Read, 8},      {Op::Seek, 65000},  {Op::Read, 1000},
+      {Op::Skip, 200000},  {Op::Read, 4},       {Op::Seek, 10},     {Op::Read, 1},      {Op::Read, 139999},
+      {Op::Read, 2},
+      {Op::Seek, 139990},  {Op::Read, 20},      {Op::Skip, 0},      {Op::Seek, 299990}, {Op::Read, 10},
+  };
+  std::uint64_t at = 0;
+  for (const Step& step : steps) {
+    if (step.op == Op::Seek) {
+      context.SeekTo(step.amount);
+      at = step.amount;
+    } else if (step.op == Op::Skip) {
+      context.Skip(step.amount);
+      at += step.amount;
+    } else {
+      std::vector<std::uint8_t> got(step.amount);
+      ASSERT_EQ(failureOf([&] { context.Read(got.size(), got.data()); }), 0) << at;
+      for (std::uint64_t k = 0; k < step.amount; ++k) ASSERT_EQ(got[k], byteAt(at + k)) << at + k;
+      at += step.amount;
+    }
+    EXPECT_EQ(context.Position(), at);
+  }
+  EXPECT_EQ(context.Remaining(), 0u);
+  EXPECT_EQ(failureOf([&] { context.ReadU8(); }), kChartLoadReadFailure);
+  // Fields read in place and across a piece's end.
+  const auto littleEndian = [&](std::uint64_t at, int n) {
+    std::uint32_t value = 0;
+    for (int k = n - 1; k >= 0; --k) value = value << 8 | byteAt(at + static_cast<std::uint64_t>(k));
+    return value;
+  };
+  FileLoadContext fields(writeFile("pieces", bytes).c_str());
+  for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{65533}, std::uint64_t{65534}, std::uint64_t{65535}}) {
+    fields.SeekTo(at);
+    EXPECT_EQ(fields.ReadU32(), littleEndian(at, 4)) << at;
+    fields.SeekTo(at);
+    EXPECT_EQ(fields.ReadU24(), littleEndian(at, 3)) << at;
+    EXPECT_EQ(fields.ReadU16(), littleEndian(at + 3, 2)) << at;
+    EXPECT_EQ(fields.ReadU8(), byteAt(at + 5)) << at;
+    EXPECT_EQ(fields.Position(), at + 6);
+  }
+  // Skipped past the end: the next read finds nothing.
+  FileLoadContext skipped(writeFile("pieces", bytes).c_str());
+  skipped.Skip(kSize + 5);
+  EXPECT_EQ(failureOf([&] { skipped.ReadU8(); }), kChartLoadReadFailure);
+  skipped.SeekTo(kSize - 1);
+  EXPECT_EQ(skipped.ReadU8(), byteAt(kSize - 1));
+}
+
 TEST(LoadContext, FilesAreFoundInAnotherLetterCaseAndWithBackslashes) {
   writeFile("MixedCase.bin", "x");
   const std::string lower = runtime_test::scratchPath("mixedcase.bin");

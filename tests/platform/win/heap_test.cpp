@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace platform::win {
 namespace {
@@ -73,6 +76,72 @@ TEST(Heap, SmallBlocksAreReusedCleanAndMoveWithTheirContents) {
   EXPECT_EQ(heapBlockCount(heap), 3u);
   EXPECT_EQ(heapBytesInUse(heap), 60u + (2 << 20));
   EXPECT_TRUE(heapFree(heap, text));
+  heapDestroy(heap);
+}
+
+// A grown mapped block gets its new pages from the system already zero and
+// zeroes only what it held before; bytes a shrink left past the size (in the
+// last page kept, or in a malloc'd block that becomes mapped) must not come
+// back when it grows again.
+TEST(Heap, GrownBlocksAreZeroPastTheirOldSizeAfterAShrink) {
+  struct Case {
+    std::size_t first, shrunk, grown;
+  };
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const Case& c : {Case{3 * kMiB, 3 * kMiB - 100, 3 * kMiB + 5000}, Case{3 * kMiB, kMiB + 10, 4 * kMiB},
+                        Case{5000, 4000, 2 * kMiB}, Case{2 * kMiB, 2 * kMiB, 2 * kMiB + 1}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " -> " << c.shrunk << " -> " << c.grown);
+    Heap* heap = heapCreate(0, 0, false);
+    auto* block = static_cast<unsigned char*>(heapAlloc(heap, c.first));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, c.first);
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, c.shrunk));
+    ASSERT_NE(block, nullptr);
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, c.grown, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    const unsigned char* end = block + c.grown;
+    EXPECT_EQ(std::find_if(block, block + c.shrunk, [](unsigned char b) { return b != 0xAB; }), block + c.shrunk);
+    const unsigned char* dirty = std::find_if(static_cast<const unsigned char*>(block) + c.shrunk, end, [](unsigned char b) { return b != 0; });
+    EXPECT_EQ(dirty, end) << "first stale byte at " << (dirty - block);
+    EXPECT_EQ(heapSize(heap, block), c.grown);
+    heapDestroy(heap);
+  }
+}
+
+// Small blocks lie side by side in pages of their size class, with nothing
+// before them: the heap must still know each one's exact size, keep their
+// contents apart across many pages, and refuse what is not a live block of
+// its own (a freed one, a pointer inside one).
+TEST(Heap, CarvedBlocksKeepExactSizesAndRefuseWhatIsNotALiveBlock) {
+  Heap* heap = heapCreate(0, 0, false);
+  std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+  for (std::size_t size : {0, 1, 4, 7, 8, 9, 12, 100, 255, 256}) {
+    for (int k = 0; k < 1500; ++k) {
+      auto* block = static_cast<unsigned char*>(heapAlloc(heap, size));
+      ASSERT_NE(block, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 8, 0u) << size;
+      std::memset(block, static_cast<int>(blocks.size() % 251), size);
+      blocks.emplace_back(block, size);
+    }
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [block, size] = blocks[i];
+    ASSERT_EQ(heapSize(heap, block), size) << i;
+    const auto fill = static_cast<unsigned char>(i % 251);
+    ASSERT_EQ(std::count(block, block + size, fill), static_cast<std::ptrdiff_t>(size)) << i;
+    if (size >= 16) {
+      EXPECT_FALSE(heapFree(heap, block + 8)) << i;
+    }
+  }
+  for (std::size_t i = 0; i < blocks.size(); i += 2) ASSERT_TRUE(heapFree(heap, blocks[i].first)) << i;
+  for (std::size_t i = 0; i < blocks.size(); i += 2) {
+    EXPECT_FALSE(heapFree(heap, blocks[i].first)) << i;
+    EXPECT_EQ(heapSize(heap, blocks[i].first), std::numeric_limits<std::size_t>::max()) << i;
+  }
+  EXPECT_EQ(heapBlockCount(heap), blocks.size() / 2);
+  std::size_t live = 0;
+  for (std::size_t i = 1; i < blocks.size(); i += 2) live += blocks[i].second;
+  EXPECT_EQ(heapBytesInUse(heap), live);
   heapDestroy(heap);
 }
 

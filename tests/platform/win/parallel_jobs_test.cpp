@@ -45,6 +45,26 @@ TEST(ParallelJobs, AJobsExceptionReachesTheCallerAfterAllThreadsEnd) {
   }
 }
 
+// Equal keys end in an order set by the slices alone: the same sorted
+// result on one thread and on several, for any number of slices.
+TEST(ParallelJobs, ASortInSlicesGivesTheSameOrderWhateverTheThreads) {
+  std::vector<std::pair<int, int>> values;
+  for (int i = 0; i < 5000; ++i) values.emplace_back((i * 7919) % 97, i);  // many equal keys
+  const auto byKey = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; };
+  for (std::size_t slices : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(8)}) {
+    std::vector<std::pair<int, int>> once = values;
+    ParallelJobs_Sort(once.begin(), once.end(), slices, 1, byKey);
+    EXPECT_TRUE(std::is_sorted(once.begin(), once.end(), byKey)) << slices;
+    for (unsigned threads : {2u, 4u, 16u}) {
+      std::vector<std::pair<int, int>> shared = values;
+      ParallelJobs_Sort(shared.begin(), shared.end(), slices, threads, byKey);
+      EXPECT_EQ(shared, once) << slices << " slices, " << threads << " threads";
+    }
+  }
+  std::vector<int> none;
+  ParallelJobs_Sort(none.begin(), none.end(), 8, 4, std::less<int>());
+  EXPECT_TRUE(none.empty());
+}
 TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
   for (unsigned threads : {1u, 2u, 4u}) {
     for (std::size_t ahead : {std::size_t(1), std::size_t(3), std::size_t(8)}) {
@@ -151,26 +171,9 @@ TEST(ParallelJobsBudget, JobsHoldNoMoreThanTheLimitTogetherAndABigOneRunsAlone) 
   EXPECT_EQ(held, 0u);
 }
 
-// Equal keys end in an order set by the slices alone: the same sorted
-// result on one thread and on several, for any number of slices.
-TEST(ParallelJobs, ASortInSlicesGivesTheSameOrderWhateverTheThreads) {
-  std::vector<std::pair<int, int>> values;
-  for (int i = 0; i < 5000; ++i) values.emplace_back((i * 7919) % 97, i);  // many equal keys
-  const auto byKey = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; };
-  for (std::size_t slices : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(8)}) {
-    std::vector<std::pair<int, int>> once = values;
-    ParallelJobs_Sort(once.begin(), once.end(), slices, 1, byKey);
-    EXPECT_TRUE(std::is_sorted(once.begin(), once.end(), byKey)) << slices;
-    for (unsigned threads : {2u, 4u, 16u}) {
-      std::vector<std::pair<int, int>> shared = values;
-      ParallelJobs_Sort(shared.begin(), shared.end(), slices, threads, byKey);
-      EXPECT_EQ(shared, once) << slices << " slices, " << threads << " threads";
-    }
-  }
-  std::vector<int> none;
-  ParallelJobs_Sort(none.begin(), none.end(), 8, 4, std::less<int>());
-  EXPECT_TRUE(none.empty());
-}
+}  // namespace
+
+namespace {
 
 // Work of uneven length, so that later items often finish first.
 void unevenWork(int& item) {
