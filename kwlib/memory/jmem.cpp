@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "kwlib/memory/block_pool.h"
 
@@ -27,6 +28,14 @@ JMemLogSink g_jmemLogSink = nullptr;
 int g_jmemRequestsToPass = 0;
 int g_jmemRequestsToFail = 0;
 int g_jmemHeapRequestsToFail = 0;
+
+// The pools are shared by every thread (two conversions on two threads build
+// their route indexes at once): one thread at a time works on them, and a
+// pool growing its chunk list re-enters on the same thread.
+std::recursive_mutex& jmemLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 // Test hooks: a caller's request (not the allocator's own nested ones) or a
 // request to the system heap that fails as if memory had run out.
@@ -67,6 +76,7 @@ void* allocateFromPoolOrHeap(std::uint32_t size) {
 }  // namespace
 
 void* jMem_RawAlloc(std::uint32_t size) {
+  const std::lock_guard<std::recursive_mutex> guard(jmemLock());
   if (size == 0 || size > kJMemMaxRequest || injectedFailure()) return nullptr;
   return allocateFromPoolOrHeap(size);
 }
@@ -81,6 +91,7 @@ void* jMem_RawCalloc(std::uint32_t count, std::uint32_t size) {
 
 void* jMem_RawRealloc(void* block, std::uint32_t size) {
   if (block == nullptr) return jMem_RawAlloc(size);
+  const std::lock_guard<std::recursive_mutex> guard(jmemLock());
   // One limit for allocating and growing: a block may grow as large as a
   // fresh one could be.
   if (size == 0 || size > kJMemMaxRequest) {
@@ -100,6 +111,7 @@ void* jMem_RawRealloc(void* block, std::uint32_t size) {
 
 void jMem_RawFree(void* block) {
   if (block == nullptr) return;
+  const std::lock_guard<std::recursive_mutex> guard(jmemLock());
   for (int i = 0; i < kJMemPoolCount; ++i)
     if (g_jmemPoolMade[i] && cBlockPool_Free(&g_jmemPools[i], block)) return;
   std::free(block);
@@ -173,6 +185,7 @@ void jMem_LogLine(const char* format, ...) {
 }
 
 int jMem_PoolOf(const void* block) {
+  const std::lock_guard<std::recursive_mutex> guard(jmemLock());
   for (int i = 0; i < kJMemPoolCount; ++i) {
     if (!g_jmemPoolMade[i]) continue;
     const cBlockPool& pool = g_jmemPools[i];
@@ -187,8 +200,12 @@ const cBlockPool* jMem_PoolTable(int index) {
 }
 
 void jMem_FailRequests(int passFirst, int failCount) {
+  const std::lock_guard<std::recursive_mutex> guard(jmemLock());
   g_jmemRequestsToPass = passFirst;
   g_jmemRequestsToFail = failCount;
 }
 
-void jMem_FailHeapRequests(int count) { g_jmemHeapRequestsToFail = count; }
+void jMem_FailHeapRequests(int count) {
+  const std::lock_guard<std::recursive_mutex> guard(jmemLock());
+  g_jmemHeapRequestsToFail = count;
+}

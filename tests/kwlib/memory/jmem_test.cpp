@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kwlib/memory/block_pool.h"
@@ -148,6 +149,38 @@ TEST_F(JMemTest, AnExhaustedPoolDoesNotFallBackToTheHeap) {
   ASSERT_EQ(g_loggedLines.size(), 1u) << "the failed chunk list is the allocator's own request";
   for (void* block : blocks) jMem_RawFree(block);
   EXPECT_EQ(pool->chunkCount, 1u);
+}
+
+// Threads allocating, growing and freeing pool blocks at once (two exports
+// building their route indexes): every block stays its own thread's.
+TEST_F(JMemTest, ThreadsShareThePoolsSafely) {
+  std::vector<std::thread> threads;
+  std::vector<int> damaged(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &damaged] {
+      std::vector<unsigned char*> blocks;
+      for (int round = 0; round < 20000; ++round) {
+        auto* block = static_cast<unsigned char*>(jMem_Alloc(static_cast<std::uint32_t>(16 + round % 150), "t", 1));
+        if (block == nullptr) continue;
+        std::memset(block, t + 1, 16);
+        blocks.push_back(block);
+        if (round % 3 == 0) {
+          block = static_cast<unsigned char*>(jMem_Realloc(blocks.back(), 100, "t", 2));
+          if (block != nullptr) blocks.back() = block;
+        }
+        if (blocks.size() > 64) {
+          for (unsigned char* kept : blocks) {
+            for (int b = 0; b < 16; ++b) damaged[t] += kept[b] != t + 1;
+            jMem_Free(kept, "t", 3);
+          }
+          blocks.clear();
+        }
+      }
+      for (unsigned char* kept : blocks) jMem_Free(kept, "t", 3);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(damaged, std::vector<int>(4, 0));
 }
 
 }  // namespace
