@@ -7,7 +7,7 @@
 
 namespace exact = chart::model::exact;
 
-_xy_ ch_LastContactPoint = kChNullPoint;
+constinit thread_local _xy_ ch_LastContactPoint = kChNullPoint;
 
 std::int32_t ch_PointDistance(_xy_ a, _xy_ b) {
   const double dx = static_cast<double>(exact::diff(a.x, b.x));

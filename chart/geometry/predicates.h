@@ -22,10 +22,9 @@ inline constexpr int kChContactTInside1 = 0x080;  // T strictly inside segment 1
 inline constexpr int kChContactCrossing = 0x100;  // the interiors cross in one point
 
 // The point of the last contact found by ch_LineIntersection and the ring
-// contact classification. One process-wide point without a lock: the engine
-// runs on one thread at a time, and callers read it right after the call that
-// reported the contact.
-extern _xy_ ch_LastContactPoint;
+// contact classification, read right after the call that reported it. One per
+// thread: charts are tidied and cut on several threads at once.
+extern constinit thread_local _xy_ ch_LastContactPoint;
 
 // Distance between two points, truncated towards zero (saturated at INT32_MAX).
 std::int32_t ch_PointDistance(_xy_ a, _xy_ b);

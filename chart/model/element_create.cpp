@@ -45,6 +45,19 @@ void giveGeneratedId(ChTopology* topology, std::uint32_t kindMask, std::uint32_t
   if (id) ch_SetElementId(topology, kind, index, id);
 }
 
+// Gives a new node a generated identifier under the record name of its kind
+// (isolated or connected). The name is put in the node's own copy rather than
+// set for the generator: charts are built on several threads at once.
+void giveGeneratedNodeId(ChTopology* topology, std::int32_t node, std::uint8_t recordName) {
+  if (!generatesIds(topology)) return;
+  const std::uint8_t* generated = ch_MakeElementId(topology, kChKindNode, node);
+  if (!generated) return;
+  std::uint8_t id[kChElementIdSize];
+  std::memcpy(id, generated, sizeof id);
+  id[0] = recordName;
+  ch_SetElementId(topology, kChKindNode, node, id);
+}
+
 // Takes a slot for a new edge whose vertex array is made; when no slot can be
 // had the array is freed.
 int takeEdgeSlot(ChTopology* topology, _xy_* vertices, std::int32_t* edge) {
@@ -78,9 +91,7 @@ int createNode(ChTopology* topology, std::int32_t* index, _xy_ point, std::uint8
   ChElementTables* t = topology->tables;
   ++t->nodes.live;
   t->nodes.records[node] = ChNodeRecord{kChNodeLive, point.x, point.y};
-  const std::uint8_t previousName = chart::model::setNodeRecordName(recordName);
-  giveGeneratedId(topology, kChKindNode, kChKindNode, node);
-  chart::model::setNodeRecordName(previousName);
+  giveGeneratedNodeId(topology, node, recordName);
   entry.commit();
   if (index) *index = node;
   ++t->modifications;

@@ -75,8 +75,8 @@ IdClock setIdClock(IdClock clock);  // null restores the system clock; returns t
 // The current time of that clock (feature identifiers use it too).
 std::time_t idClockNow();
 
-// The record name generated node identifiers get (110, or 120 while a
-// connected node is being created). Returns the previous one.
+// The record name generated node identifiers get (110); a node created as
+// connected puts 120 into its own copy. Returns the previous one.
 std::uint8_t setNodeRecordName(std::uint8_t recordName);
 
 // The generator's counter (raised by every generated identifier).

@@ -1,9 +1,14 @@
 #include "chart/model/topology.h"
 
-// Process-wide engine state; the engine is used from one thread at a time.
+#include <atomic>
+
+// Process-wide engine state. The ring-build switch is set once at start-up;
+// the element callback is read while charts change on several threads at once
+// (the export's workers, which pause it while they tidy), so it is read and
+// swapped atomically.
 namespace {
 int g_ringBuildMode = 1;
-ChTopologyCallback g_topologyCallback = nullptr;
+std::atomic<ChTopologyCallback> g_topologyCallback{nullptr};
 }  // namespace
 
 int ch_GetRingBuildMode() { return g_ringBuildMode; }
@@ -15,15 +20,14 @@ int ch_SetRingBuildMode(int value) {
 }
 
 ChTopologyCallback ch_SetTopologyCallback(ChTopologyCallback callback) {
-  const ChTopologyCallback previous = g_topologyCallback;
-  g_topologyCallback = callback;
-  return previous;
+  return g_topologyCallback.exchange(callback);
 }
 
 namespace chart::model {
 
 void notifyElementChange(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event) {
-  if (g_topologyCallback) g_topologyCallback(topology, kind, index, event);
+  if (const ChTopologyCallback callback = g_topologyCallback.load(std::memory_order_acquire))
+    callback(topology, kind, index, event);
 }
 
 }  // namespace chart::model

@@ -1,18 +1,20 @@
 // The process-wide feature callback, the table's edit callback, and what
 // lets record operations accept edit copies.
 
+#include <atomic>
+
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 
 namespace {
-ChFeatureCallback g_featureCallback = nullptr;
+// Charts change on several threads at once (the export's workers, which pause
+// the callback while they tidy): the callback is read and swapped atomically.
+std::atomic<ChFeatureCallback> g_featureCallback{nullptr};
 constexpr int kEditCallbackKind = 1;
 }  // namespace
 
 ChFeatureCallback ch_SetFeatureCallback(ChFeatureCallback callback) {
-  const ChFeatureCallback previous = g_featureCallback;
-  g_featureCallback = callback;
-  return previous;
+  return g_featureCallback.exchange(callback);
 }
 
 int ch_SetEditCallback(ChFeatureTable* table, int kind, ChEditCallback callback) {
@@ -29,7 +31,8 @@ ChEditCallback ch_GetEditCallback(const ChFeatureTable* table, int kind) {
 namespace chart::model {
 
 void notifyFeatureChange(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
-  if (g_featureCallback) g_featureCallback(table, row, operation);
+  if (const ChFeatureCallback callback = g_featureCallback.load(std::memory_order_acquire))
+    callback(table, row, operation);
 }
 
 void notifyRecordChange(ChFeatureTable* table, const ChFeature* record, std::uint32_t operation) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "kwlib/memory/block_pool.h"
 
@@ -17,16 +18,33 @@ constexpr PoolShape kJMemPoolShapes[kJMemPoolCount] = {{32, 2048}, {64, 4096}, {
                                                        {128, 2048}, {160, 4096}, {192, 512}};
 constexpr std::uint32_t kJMemHeapFrom = 192;
 
-// Process-wide state of the allocator: pools made on first use, never destroyed.
+// Process-wide state of the allocator: pools made on first use, never
+// destroyed, used under g_jmemPoolLock. A block is freed into the pool whose
+// chunk holds it, whichever thread took it, so the pools are shared rather
+// than one set per thread.
+std::mutex g_jmemPoolLock;
 cBlockPool g_jmemPools[kJMemPoolCount];
 bool g_jmemPoolMade[kJMemPoolCount] = {};
-// Set while a lower-layer request is served: a pool growing its chunk list
-// allocates through the allocator again, and that request goes to the heap.
-bool g_jmemBusy = false;
+// Set while this thread holds the pool lock: a pool growing or shrinking its
+// chunk list allocates or frees through the allocator again, and those
+// requests go to the heap without taking the lock a second time.
+thread_local bool t_jmemBusy = false;
 JMemLogSink g_jmemLogSink = nullptr;
 int g_jmemRequestsToPass = 0;
 int g_jmemRequestsToFail = 0;
 int g_jmemHeapRequestsToFail = 0;
+
+// Holds the pool lock and marks this thread busy for as long as it lives.
+class PoolsHeld {
+ public:
+  PoolsHeld() : m_guard(g_jmemPoolLock) { t_jmemBusy = true; }
+  ~PoolsHeld() { t_jmemBusy = false; }
+  PoolsHeld(const PoolsHeld&) = delete;
+  PoolsHeld& operator=(const PoolsHeld&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> m_guard;
+};
 
 // Test hooks: a caller's request (not the allocator's own nested ones) or a
 // request to the system heap that fails as if memory had run out.
@@ -37,7 +55,7 @@ bool injectedHeapFailure() {
 }
 
 bool injectedFailure() {
-  if (g_jmemBusy || g_jmemRequestsToFail <= 0) return false;
+  if (t_jmemBusy || g_jmemRequestsToFail <= 0) return false;
   if (g_jmemRequestsToPass > 0) {
     --g_jmemRequestsToPass;
     return false;
@@ -57,11 +75,27 @@ cBlockPool* poolFor(int index) {
 void* heapAllocate(std::uint32_t size) { return injectedHeapFailure() ? nullptr : std::malloc(size); }
 
 void* allocateFromPoolOrHeap(std::uint32_t size) {
-  if (g_jmemBusy || size >= kJMemHeapFrom) return heapAllocate(size);
-  g_jmemBusy = true;
-  void* block = cBlockPool_Alloc(poolFor(static_cast<int>(size / 32)));
-  g_jmemBusy = false;
-  return block;
+  if (t_jmemBusy || size >= kJMemHeapFrom) return heapAllocate(size);
+  const PoolsHeld held;
+  return cBlockPool_Alloc(poolFor(static_cast<int>(size / 32)));
+}
+
+// The pool holding the block, or -1; with the pool lock held.
+int poolHolding(const void* block) {
+  for (int i = 0; i < kJMemPoolCount; ++i) {
+    if (!g_jmemPoolMade[i]) continue;
+    const cBlockPool& pool = g_jmemPools[i];
+    for (std::uint32_t c = 0; c < pool.chunkCount; ++c)
+      if (cBlockChunk_Contains(&pool.chunks[c], block, pool.blocksPerChunk)) return i;
+  }
+  return -1;
+}
+
+// True when a pool took the block back; with the pool lock held.
+bool freeIntoPool(void* block) {
+  for (int i = 0; i < kJMemPoolCount; ++i)
+    if (g_jmemPoolMade[i] && cBlockPool_Free(&g_jmemPools[i], block)) return true;
+  return false;
 }
 
 }  // namespace
@@ -88,20 +122,26 @@ void* jMem_RawRealloc(void* block, std::uint32_t size) {
     return nullptr;
   }
   if (injectedFailure()) return nullptr;
+  // The block is this caller's: no other thread frees it meanwhile, so its
+  // pool stays the same after the lock is let go.
   const int pool = jMem_PoolOf(block);
   if (pool < 0) return injectedHeapFailure() ? nullptr : std::realloc(block, size);
   void* replacement = jMem_RawAlloc(size);
   if (replacement == nullptr) return nullptr;
   const std::uint32_t oldSize = kJMemPoolShapes[pool].blockSize;
   std::memcpy(replacement, block, size < oldSize ? size : oldSize);
-  cBlockPool_Free(&g_jmemPools[pool], block);
+  jMem_RawFree(block);
   return replacement;
 }
 
 void jMem_RawFree(void* block) {
   if (block == nullptr) return;
-  for (int i = 0; i < kJMemPoolCount; ++i)
-    if (g_jmemPoolMade[i] && cBlockPool_Free(&g_jmemPools[i], block)) return;
+  // The pools' own chunk memory and chunk lists were taken while busy, from
+  // the heap.
+  if (!t_jmemBusy) {
+    const PoolsHeld held;
+    if (freeIntoPool(block)) return;
+  }
   std::free(block);
 }
 
@@ -173,17 +213,14 @@ void jMem_LogLine(const char* format, ...) {
 }
 
 int jMem_PoolOf(const void* block) {
-  for (int i = 0; i < kJMemPoolCount; ++i) {
-    if (!g_jmemPoolMade[i]) continue;
-    const cBlockPool& pool = g_jmemPools[i];
-    for (std::uint32_t c = 0; c < pool.chunkCount; ++c)
-      if (cBlockChunk_Contains(&pool.chunks[c], block, pool.blocksPerChunk)) return i;
-  }
-  return -1;
+  const PoolsHeld held;
+  return poolHolding(block);
 }
 
 const cBlockPool* jMem_PoolTable(int index) {
-  return index >= 0 && index < kJMemPoolCount && g_jmemPoolMade[index] ? &g_jmemPools[index] : nullptr;
+  if (index < 0 || index >= kJMemPoolCount) return nullptr;
+  const PoolsHeld held;
+  return g_jmemPoolMade[index] ? &g_jmemPools[index] : nullptr;
 }
 
 void jMem_FailRequests(int passFirst, int failCount) {

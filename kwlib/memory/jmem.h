@@ -3,8 +3,11 @@
 // from six process-wide block pools (block sizes 32 to 192), larger ones from
 // the system heap; every failed request of the upper layer leaves the line
 // "no %d bytes in %s at %d" (bytes, source file name, line) in the program's
-// error log through the log sink the program sets. Single-threaded: the pools
-// and the busy flag are plain process-wide state, as the callers are.
+// error log through the log sink the program sets. Any thread may allocate and
+// free (route indexes are built on several threads at once): the pools are
+// shared under one lock, and a block may be freed on another thread than the
+// one that took it. The log sink and the test hooks are set while no other
+// thread allocates.
 
 #include <cstdint>
 

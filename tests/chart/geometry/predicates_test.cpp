@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr std::int32_t kMin = INT32_MIN;
@@ -82,6 +85,25 @@ TEST(LineIntersection, RoundsHalfAwayFromZero) {
   }
   ch_LineIntersection({0, 0}, {1, 1}, {0, 1}, {1, 2});
   EXPECT_EQ(ch_IsNullPoint(ch_LastContactPoint), 1);  // parallel lines have no crossing
+}
+
+// Charts are tidied on several threads at once (the export's cells): the
+// point a call leaves is the one its own thread reads back.
+TEST(LineIntersection, EachThreadReadsItsOwnCrossing) {
+  constexpr int kThreads = 4;
+  std::vector<int> wrong(kThreads, 0);
+  auto work = [&wrong](int k) {
+    const _xy_ expected{10 * (k + 1), -7 * k};
+    for (int i = 0; i < 200000; ++i) {
+      ch_LineIntersection({expected.x - 5, expected.y}, {expected.x + 5, expected.y}, {expected.x, expected.y - 3},
+                          {expected.x, expected.y + 9});
+      if (!(ch_LastContactPoint == expected)) ++wrong[k];
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k) threads.emplace_back(work, k);
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kThreads; ++k) EXPECT_EQ(wrong[k], 0) << "thread " << k;
 }
 
 TEST(Orientation, ExactOnFullRangeCoordinates) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "chart/model/change_log.h"
+#include "chart/model/element_edit.h"
 #include "chart/model/element_attrs.h"
 #include "support/tool/options.h"
 #include "tests/chart/topology_builder.h"
@@ -137,6 +141,36 @@ TEST_F(IdTest, ConsecutiveIdentifiersDifferAndConnectedNodesUse120) {
   EXPECT_EQ(chart::model::setNodeRecordName(kChRecordConnectedNode), kChRecordIsolatedNode);
   EXPECT_EQ(ch_MakeElementId(topo.get(), kChKindNode, 1)[0], kChRecordConnectedNode);
   chart::model::setNodeRecordName(kChRecordIsolatedNode);
+}
+
+// Charts are built on several threads at once (the export's cells): a node
+// gets the record name of its own kind, whatever other threads create.
+TEST(NodeIds, EachThreadsNodesGetTheirOwnRecordName) {
+  constexpr int kThreads = 4;
+  std::vector<int> wrong(kThreads, 0);
+  // Made and freed on this thread, filled on the workers, as the export's cells.
+  std::vector<std::unique_ptr<TopologyBuilder>> topologies;
+  for (int k = 0; k < kThreads; ++k) {
+    topologies.push_back(std::make_unique<TopologyBuilder>(kChHasCrossRefs | kChHasIdAttrs, 1000, 1000));
+    topologies.back()->get()->flags |= kChTopoGenerateIds;
+  }
+  auto work = [&](int k) {
+    ChTopology* topology = topologies[k]->get();
+    const bool connected = k % 2 == 1;
+    for (int i = 0; i < 5000; ++i) {
+      std::int32_t node = 0;
+      const _xy_ point{i % 70, i / 70};
+      const int made = connected ? ch_CreateConnectedNode(topology, &node, point) : ch_CreateNode(topology, &node, point);
+      Id id{};
+      if (made != CH_OK || ch_GetElementId(topology, kChKindNode, node, id.data()) != CH_OK ||
+          id[0] != (connected ? kChRecordConnectedNode : kChRecordIsolatedNode))
+        ++wrong[k];
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k) threads.emplace_back(work, k);
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kThreads; ++k) EXPECT_EQ(wrong[k], 0) << "thread " << k;
 }
 
 TEST_F(IdTest, BulkGenerationCoversLiveNodesAndEdges) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kwlib/memory/block_pool.h"
@@ -148,6 +149,72 @@ TEST_F(JMemTest, AnExhaustedPoolDoesNotFallBackToTheHeap) {
   ASSERT_EQ(g_loggedLines.size(), 1u) << "the failed chunk list is the allocator's own request";
   for (void* block : blocks) jMem_RawFree(block);
   EXPECT_EQ(pool->chunkCount, 1u);
+}
+
+// Route indexes are built on several threads at once (two exports, or the
+// export's workers): each thread's blocks stay its own, whatever pool or
+// heap they come from, and every block goes back where it came from.
+TEST_F(JMemTest, ThreadsAllocatingAtOnceEachKeepTheirOwnBlocks) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  constexpr std::uint32_t kSizes[] = {8, 40, 72, 100, 140, 180, 300};
+  std::vector<int> damaged(kThreads, 0);
+  auto work = [&](int thread) {
+    std::vector<std::uint8_t*> blocks;
+    std::vector<std::uint32_t> sizes;
+    for (int round = 0; round < kRounds; ++round) {
+      for (int k = 0; k < 48; ++k) {
+        const std::uint32_t size = kSizes[(k + thread + round) % std::size(kSizes)];
+        auto* block = static_cast<std::uint8_t*>(jMem_Alloc(size, "test", 1));
+        if (block == nullptr) {
+          ++damaged[thread];
+          continue;
+        }
+        std::memset(block, 0x11 * (thread + 1), size);
+        blocks.push_back(block);
+        sizes.push_back(size);
+      }
+      // Every other block moves to the next pool up and keeps its bytes.
+      for (std::size_t b = 0; b < blocks.size(); b += 2) {
+        auto* moved = static_cast<std::uint8_t*>(jMem_Realloc(blocks[b], sizes[b] + 32, "test", 2));
+        if (moved == nullptr) {
+          blocks[b] = nullptr;
+          ++damaged[thread];
+          continue;
+        }
+        std::memset(moved + sizes[b], 0x11 * (thread + 1), 32);
+        blocks[b] = moved;
+        sizes[b] += 32;
+      }
+      for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b] == nullptr) continue;
+        for (std::uint32_t i = 0; i < sizes[b]; ++i)
+          if (blocks[b][i] != 0x11 * (thread + 1)) {
+            ++damaged[thread];
+            break;
+          }
+      }
+      // Freed from the back on even rounds, from the front on odd ones.
+      if (round % 2 == 0) {
+        for (std::size_t b = blocks.size(); b-- > 0;) jMem_Free(blocks[b], "test", 3);
+      } else {
+        for (std::uint8_t* block : blocks) jMem_Free(block, "test", 3);
+      }
+      blocks.clear();
+      sizes.clear();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(damaged[t], 0) << "thread " << t;
+  EXPECT_TRUE(g_loggedLines.empty());
+  // Everything was given back: at most the one kept free chunk per pool.
+  for (int p = 0; p < kJMemPoolCount; ++p) {
+    if (const cBlockPool* pool = jMem_PoolTable(p)) {
+      EXPECT_LE(pool->chunkCount, 1u) << "pool " << p;
+    }
+  }
 }
 
 }  // namespace
