@@ -772,10 +772,11 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   std::mutex sourceLock;
   if (router) router->job.sourceLock = &sourceLock;
   // Cells worked on at once hold memory beside the source chart: together
-  // at most about three quarters of the source's size (a layer's cutting
-  // takes about twice its size, the router about its own), which keeps the
-  // peak near that of the serial run's biggest step.
-  ParallelJobs_Budget budget(std::size_t{EstimateChartSize(m_chart)} * 3 / 4);
+  // at most about the source's estimated size (a layer's cutting takes
+  // about twice its size, the router about its own), which keeps the peak
+  // of this step below that of the package's finishing (16 copies of the
+  // sample: 128 against 140 MiB).
+  ParallelJobs_Budget budget(std::size_t{EstimateChartSize(m_chart)});
   std::vector<std::size_t> shares(count, 0);
   ParallelJobs_RunInOrder(
       count, threads, count,

@@ -353,8 +353,10 @@ int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t*
   ChTopology* topology = &chart->topology;
   const ChEdgeGroup& edges = topology->tables->edges;
   EdgeList before(topology);
+  // The live edges read straight from their flags: the list is made for
+  // every area put together again, so its loop is kept tight.
   for (std::int32_t e = 1; e < edges.count; ++e) {
-    if (isLiveElement(topology, kChKindEdge, e)) before.push(e);
+    if (edges.records[e].flags & kChElemLive) before.push(e);
   }
   if (!before.ok()) return CH_NO_MEMORY;
   std::int32_t lastLive = topology->tables->edges.live;
@@ -363,8 +365,9 @@ int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t*
     lastLive = topology->tables->edges.live;
     EdgeList again(topology);
     copyInto(again, count, list);
-    for (std::int32_t e = 1; e < topology->tables->edges.count; ++e) {
-      if (isLiveElement(topology, kChKindEdge, e) && !contains(before, e)) again.push(e);
+    const ChEdgeGroup& now = topology->tables->edges;
+    for (std::int32_t e = 1; e < now.count; ++e) {
+      if ((now.records[e].flags & kChElemLive) && !contains(before, e)) again.push(e);
     }
     if (!again.ok() || ch_SplitEdgeListAtCrossings(chart, again.size(), again.data()) != CH_OK) return CH_NO_MEMORY;
   }

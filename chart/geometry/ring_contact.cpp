@@ -245,8 +245,11 @@ class RingSegments {
 };
 
 // The pairs (first, second), first before second in ring order, of the
-// segments that may meet, in the order the pair walk meets them.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(const RingSegments& segments) {
+// segments that may meet and that the search asks about (asks(a, b)), in the
+// order the pair walk meets them.
+template <class Asks>
+std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(const RingSegments& segments,
+                                                                             Asks&& asks) {
   ChExtent all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (std::uint32_t k = 0; k < segments.count(); ++k) {
     const ChExtent& b = segments.box(k);
@@ -265,7 +268,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(con
     const std::uint32_t a = order[at];
     for (std::size_t next = at + 1; next < order.size() && low(order[next]) <= high(a); ++next) {
       const std::uint32_t b = order[next];
-      if (segments.mayMeet(a, b)) pairs.emplace_back(std::min(a, b), std::max(a, b));
+      if (segments.mayMeet(a, b) && asks(a, b)) pairs.emplace_back(std::min(a, b), std::max(a, b));
     }
   }
   std::sort(pairs.begin(), pairs.end());
@@ -273,23 +276,24 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(con
 }
 
 // Every pair (a, b) of segments of one ring, b after a, except pairs that
-// cannot meet (RingSegments::mayMeet): visit(segments, a, b) says whether to
-// go on.
-template <class Visit>
-void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
+// cannot meet (RingSegments::mayMeet) and pairs the search does not ask about
+// (asks(segments, a, b) false): visit(segments, a, b) says whether to go on.
+template <class Asks, class Visit>
+void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Asks&& asks, Visit&& visit) {
   ChRingCursor first;
   if (!ringCursorFor(topology, index, kind, &first)) return;
   const RingSegments segments(first);
   const std::uint32_t count = segments.count();
+  const auto asked = [&](std::uint32_t a, std::uint32_t b) { return asks(segments, a, b); };
   if (count >= kSweptRingSegments) {
-    for (const auto& [a, b] : overlappingSegmentPairs(segments)) {
+    for (const auto& [a, b] : overlappingSegmentPairs(segments, asked)) {
       if (visit(segments, a, b) == PairVerdict::Stop) return;
     }
     return;
   }
   for (std::uint32_t a = 0; a < count; ++a) {
     for (std::uint32_t b = a + 1; b < count; ++b) {
-      if (segments.mayMeet(a, b) && visit(segments, a, b) == PairVerdict::Stop) return;
+      if (segments.mayMeet(a, b) && asked(a, b) && visit(segments, a, b) == PairVerdict::Stop) return;
     }
   }
 }
@@ -377,7 +381,8 @@ bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32
 int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
+  const auto every = [](const RingSegments&, std::uint32_t, std::uint32_t) { return true; };
+  forEachSelfPair(topology, index, kind, every, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
     ChRingCursor c1 = segments.cursor(a), c2 = segments.cursor(b);
     const int code = selfContact(segments, a, b, c1, c2);
     const _xy_ contact = ch_LastContactPoint;
@@ -396,10 +401,11 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
 int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
-  forEachSelfPair(topology, index, kind, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
-    const ChRingCursor& c1 = segments.cursor(a);
-    const ChRingCursor& c2 = segments.cursor(b);
-    if (!parallelSegments(c1, c2) || !segmentsOverlap(c1, c2)) return PairVerdict::Continue;
+  const auto parallel = [](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
+    return parallelSegments(segments.cursor(a), segments.cursor(b));
+  };
+  forEachSelfPair(topology, index, kind, parallel, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
+    if (!segmentsOverlap(segments.cursor(a), segments.cursor(b))) return PairVerdict::Continue;
     markRingElement(topology, index, kind, kChElemOverlapping, ch_LastContactPoint);
     found = 1;
     return PairVerdict::Stop;

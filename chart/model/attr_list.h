@@ -81,6 +81,17 @@ int ch_SameAttributesExcept(const ChFeature* a, const ChFeature* b, std::int16_t
 // list is unchanged).
 int ch_EditSetAttr(ChFeature* record, std::int16_t code, const void* data, const DictHandle* dictionary,
                    ChFeatureTable* table, int mode);
+// Sets count values of one feature in one go, as the same ch_EditSetAttr
+// calls in kChSetReplace mode would one after the other (a code without an
+// attribute in the dictionary is left out), but building the list once: 0; 1
+// a missing argument or no attribute block; -2 no memory (the list is
+// unchanged).
+struct ChAttrSetting {
+  std::int16_t code;
+  const void* data;
+};
+int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32_t count, const DictHandle* dictionary,
+                    ChFeatureTable* table);
 // Removes the first value of code: 0; -1 absent or no list; 1 a null record
 // or no attribute block. A list left empty is freed.
 int ch_EditDeleteAttr(ChFeature* record, std::int16_t code, const DictHandle* dictionary, ChFeatureTable* table);

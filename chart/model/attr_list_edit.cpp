@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "chart/model/attr_list.h"
@@ -177,6 +178,59 @@ int ch_EditSetAttr(ChFeature* record, std::int16_t code, const void* data, const
   if (slot) Tool_HeapFree(table->heap, slot);
   slot = list;
   notifyAttrChange(table, record, code);
+  return 0;
+}
+
+int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32_t count, const DictHandle* dictionary,
+                    ChFeatureTable* table) {
+  if (!record || (!settings && count > 0) || !dictionary || !table || !record->block) return 1;
+  struct Value {
+    std::int16_t code;
+    std::uint8_t type;
+    const std::uint8_t* data;
+    std::uint32_t length;
+  };
+  // The list's values as the calls one after the other leave them: each
+  // replaced value goes, the new one comes last. Kept per thread (this runs
+  // once per new object of an import) and done with before any callback.
+  thread_local std::vector<Value> values;
+  values.clear();
+  std::vector<std::int16_t> changed;
+  ChAttrList*& slot = record->block->list;
+  try {
+    changed.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    AttrCursor old(slot);
+    while (old.next()) values.push_back({old.code(), old.type(), old.data(), old.length()});
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(settings[i].code), dictionary);
+      if (item < 0 || !settings[i].data) continue;
+      const auto type = static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
+      const auto* data = static_cast<const std::uint8_t*>(settings[i].data);
+      const auto present =
+          std::find_if(values.begin(), values.end(), [&](const Value& v) { return v.code == settings[i].code; });
+      if (present != values.end()) values.erase(present);
+      values.push_back({settings[i].code, type, data, chart::model::attrDataLength(type, data)});
+      changed.push_back(settings[i].code);
+    }
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+  if (changed.empty()) return 0;
+  if (values.size() >= kMaxValueCount) return -2;
+  std::uint32_t size = kAttrListHeaderBytes;
+  for (const Value& v : values) size += 3 + v.length;
+  auto* list = static_cast<ChAttrList*>(Tool_HeapAllocFlags(table->heap, size, TOOL_HEAP_ZERO_MEMORY));
+  if (!list) return -2;
+  std::uint8_t* out = attrListBytes(list) + kAttrListHeaderBytes;
+  for (const Value& v : values) {
+    putValueHead(out, v.code, v.type);
+    if (v.length > 0) std::memcpy(out + 3, v.data, v.length);
+    out += 3 + v.length;
+  }
+  setAttrListHeader(list, size, static_cast<std::uint16_t>(values.size()));
+  if (slot) Tool_HeapFree(table->heap, slot);
+  slot = list;
+  for (const std::int16_t code : changed) notifyAttrChange(table, record, code);
   return 0;
 }
 

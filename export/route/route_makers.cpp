@@ -121,43 +121,30 @@ double RgNdxCacheMakerBase::unitScale() {
   return projection.scale / (1000 * projection.unitsPerMm);
 }
 
-void RgNdxCacheMakerBase::directionRecord(std::uint32_t edge, std::uint8_t* record) {
-  record[0] = record[1] = record[2] = 0;
-  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
-  if (road.travel == kTravelNone) return;
-  const auto grade = static_cast<std::uint8_t>((FeatureAttrIntOr(road.road, kRouterClassNumber, 0) & 0x7F) << 1);
-  record[0] = static_cast<std::uint8_t>(grade | (road.travel == kTravelAgainst ? 0 : kRoadOpen));
-  record[1] = static_cast<std::uint8_t>(grade | (road.travel == kTravelAlong ? 0 : kRoadOpen));
-  if (FeatureAttrListHas(road.road, kRouterRestrictions, 1)) record[2] |= 0x20;
-  if (FeatureAttrListHas(road.road, kRouterRestrictions, 2)) record[2] |= 0x10;
-  if (FeatureAttrListHas(road.road, kRouterRoadMarks, 1)) record[2] |= 0x40;
-}
-
-std::uint32_t RgNdxCacheMakerBase::attributeWord(std::uint32_t edge) {
-  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
-  if (road.travel == kTravelNone) return 0;
-  const auto wayForm = static_cast<std::uint32_t>(FeatureAttrIntOr(road.road, kRouterWayForm, 0)) & 31;
-  const auto roadType = static_cast<std::uint32_t>(FeatureAttrIntOr(road.road, kRouterRoadType, 0)) & 31;
-  return (static_cast<std::uint32_t>(road.row + 1) & kNdxCacheObjectBits) | wayForm << 19 | roadType << 24;
-}
-
-bool RgNdxCacheMakerBase::edgeTest(std::uint32_t edge) {
-  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
-  return road.travel != kTravelNone && !road.againstLine;
-}
-
-std::uint8_t RgNdxCacheMakerBase::accessByte(std::uint32_t edge) {
-  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
-  if (road.travel == kTravelNone) return 0;
+const RgNdxCacheMakerBase::RoadFacts& RgNdxCacheMakerBase::factsOf(const ChFeature* road, std::int32_t row) {
+  static const RoadFacts kNone{};
+  const ChFeatureTable* table = m_router->featureTable;
+  if (!table || row < 0 || row >= table->rowCount) return kNone;
+  if (m_roads.empty()) m_roads.resize(static_cast<std::size_t>(table->rowCount));
+  RoadFacts& facts = m_roads[static_cast<std::size_t>(row)];
+  if (facts.known) return facts;
+  facts.known = true;
+  facts.grade = static_cast<std::uint8_t>((FeatureAttrIntOr(road, kRouterClassNumber, 0) & 0x7F) << 1);
+  if (FeatureAttrListHas(road, kRouterRestrictions, 1)) facts.flags |= 0x20;
+  if (FeatureAttrListHas(road, kRouterRestrictions, 2)) facts.flags |= 0x10;
+  if (FeatureAttrListHas(road, kRouterRoadMarks, 1)) facts.flags |= 0x40;
+  facts.wayForm = static_cast<std::uint32_t>(FeatureAttrIntOr(road, kRouterWayForm, 0)) & 31;
+  const std::int64_t roadType = FeatureAttrIntOr(road, kRouterRoadType, 0);
+  facts.roadType = static_cast<std::uint32_t>(roadType) & 31;
   std::uint8_t mask = 0;
-  switch (FeatureAttrIntOr(road.road, kRouterRoadType, 0)) {
+  switch (roadType) {
     case 6:
     case 7:
     case 14: mask = 0x07; break;
     case 15: mask = 0x1F; break;
     default: break;
   }
-  FeatureAttrListEach(road.road, kRouterRestrictions, [&](std::uint32_t value) {
+  FeatureAttrListEach(road, kRouterRestrictions, [&](std::uint32_t value) {
     switch (value) {
       case 3: mask |= 0x04; break;
       case 4: mask |= 0x1F; break;
@@ -170,7 +157,36 @@ std::uint8_t RgNdxCacheMakerBase::accessByte(std::uint32_t edge) {
       default: break;
     }
   });
-  return mask;
+  facts.access = mask;
+  return facts;
+}
+
+void RgNdxCacheMakerBase::directionRecord(std::uint32_t edge, std::uint8_t* record) {
+  record[0] = record[1] = record[2] = 0;
+  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
+  if (road.travel == kTravelNone) return;
+  const RoadFacts& facts = factsOf(road.road, road.row);
+  record[0] = static_cast<std::uint8_t>(facts.grade | (road.travel == kTravelAgainst ? 0 : kRoadOpen));
+  record[1] = static_cast<std::uint8_t>(facts.grade | (road.travel == kTravelAlong ? 0 : kRoadOpen));
+  record[2] = facts.flags;
+}
+
+std::uint32_t RgNdxCacheMakerBase::attributeWord(std::uint32_t edge) {
+  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
+  if (road.travel == kTravelNone) return 0;
+  const RoadFacts& facts = factsOf(road.road, road.row);
+  return (static_cast<std::uint32_t>(road.row + 1) & kNdxCacheObjectBits) | facts.wayForm << 19 | facts.roadType << 24;
+}
+
+bool RgNdxCacheMakerBase::edgeTest(std::uint32_t edge) {
+  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
+  return road.travel != kTravelNone && !road.againstLine;
+}
+
+std::uint8_t RgNdxCacheMakerBase::accessByte(std::uint32_t edge) {
+  const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
+  if (road.travel == kTravelNone) return 0;
+  return factsOf(road.road, road.row).access;
 }
 
 // ---- Edge and turn data ------------------------------------------------------------------

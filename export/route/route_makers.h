@@ -34,8 +34,22 @@ class RgNdxCacheMakerBase : public jRgNdxCacheMakerBase {
   std::uint8_t accessByte(std::uint32_t edge) override;
 
  private:
+  // What the cache's words take from a road feature. A road runs over
+  // several edges and each edge is asked four questions, while the router
+  // does not change: found once per road.
+  struct RoadFacts {
+    bool known = false;
+    std::uint8_t grade = 0;       // class number & 0x7F, shifted left once
+    std::uint8_t flags = 0;       // the third direction byte
+    std::uint8_t access = 0;      // the access byte
+    std::uint32_t wayForm = 0;    // & 31
+    std::uint32_t roadType = 0;   // & 31
+  };
+  const RoadFacts& factsOf(const ChFeature* road, std::int32_t row);
+
   _chart_* m_router;
   std::span<const std::uint32_t> m_edgeTable;
+  std::vector<RoadFacts> m_roads;  // by feature row
 };
 
 class RgNdxDataXiMaker : public jRgNdxDataXiMaker {

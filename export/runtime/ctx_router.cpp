@@ -61,9 +61,10 @@ bool bytesBefore(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint
   return a < b;
 }
 
-bool pointBefore(const ChartPoint& p, const ChartPoint& q) {
-  return bytesBefore(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y), static_cast<std::uint32_t>(q.x),
-                     static_cast<std::uint32_t>(q.y));
+// A point as the number whose order is that of its 8-byte form.
+std::uint64_t pointKey(const ChartPoint& p) {
+  return std::uint64_t{byteOrderRank(static_cast<std::uint32_t>(p.x))} << 32 |
+         byteOrderRank(static_cast<std::uint32_t>(p.y));
 }
 
 struct SignedPair {
@@ -87,7 +88,7 @@ struct GraphBuild {
   std::uint32_t edges;
   std::vector<std::uint32_t> reference, direction, length;
   std::vector<SignedPair> forbidden;
-  std::vector<ChartPoint> nodePoints;
+  std::vector<std::uint64_t> nodePoints;  // pointKey of each node, in order
   std::vector<std::uint32_t> startNode, endNode, ends;
   std::vector<std::vector<std::uint32_t>> nodeLists;
   std::vector<float> arrivals, departures;
@@ -166,20 +167,20 @@ struct GraphBuild {
       if (code(k) == 1) backward |= kRouterClosed;
       if (code(k) == 2) forward |= kRouterClosed;
       if (n > 0) {
-        nodePoints.push_back(chart.EdgeVertex(k, 0));
-        nodePoints.push_back(chart.EdgeVertex(k, n - 1));
+        nodePoints.push_back(pointKey(chart.EdgeVertex(k, 0)));
+        nodePoints.push_back(pointKey(chart.EdgeVertex(k, n - 1)));
       }
     }
     return true;
   }
 
   std::uint32_t nodeOf(const ChartPoint& p) const {
-    return static_cast<std::uint32_t>(std::lower_bound(nodePoints.begin(), nodePoints.end(), p, pointBefore) -
+    return static_cast<std::uint32_t>(std::lower_bound(nodePoints.begin(), nodePoints.end(), pointKey(p)) -
                                       nodePoints.begin());
   }
 
   bool nodes() {
-    std::sort(nodePoints.begin(), nodePoints.end(), pointBefore);
+    std::sort(nodePoints.begin(), nodePoints.end());
     nodePoints.erase(std::unique(nodePoints.begin(), nodePoints.end()), nodePoints.end());
     startNode.assign(edges, 0);
     endNode.assign(edges, 0);

@@ -176,8 +176,19 @@ bool markAllJunctions(OsmReader& r) {
 bool walkAllGaps(OsmReader& r) {
   const bool walked =
       forEachWayNodeList(r, "phase 4", [&r](OsmWayRecord& way, const WayNodes& list) { walkGaps(r, way, list); });
-  r.wayNodeLists = OsmWayNodeLists{};
+  // The lists stay for the geometry pass: it meets the ways in the same
+  // order and need not look their nodes up again.
   return walked;
+}
+
+const std::uint32_t* recordedWayNodes(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  const std::size_t w = lists.geometryWay;
+  if (w >= lists.wayIds.size() || lists.wayIds[w] != r.wayId) return nullptr;
+  ++lists.geometryWay;
+  const std::size_t begin = w == 0 ? 0 : lists.ends[w - 1];
+  if (lists.ends[w] - begin != r.nds.size()) return nullptr;
+  return lists.nodeIndices.data() + begin;
 }
 
 namespace {

@@ -201,6 +201,7 @@ void releaseAfterGeometry(OsmReader& r) {
   releaseStorage(r.nodes);
   releaseStorage(r.ways);
   releaseStorage(r.relationSlots);
+  r.wayNodeLists = osm_detail::OsmWayNodeLists{};
   releaseStorage(r.addressIndex.nodes);
   releaseStorage(r.addressIndex.ways);
   r.addressIndex.built = false;

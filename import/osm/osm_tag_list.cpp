@@ -23,6 +23,7 @@ bool OsmTagList::Add(std::string_view key, std::string_view value) {
   m_pool.insert(m_pool.end(), value.begin(), value.end());
   m_pool.push_back('\0');
   m_entries.push_back({keyAt, valueAt});
+  m_keyBits |= keyBit(key);
   m_isSorted = false;
   return true;
 }
@@ -36,6 +37,7 @@ void OsmTagList::sortIfNeeded() const {
 }
 
 const char* OsmTagList::Find(std::string_view key, const char* fallback) const {
+  if (!(m_keyBits & keyBit(key))) return fallback;
   sortIfNeeded();
   const auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), key,
                                    [this](const Entry& e, std::string_view k) { return keyOf(e) < k; });
@@ -54,4 +56,5 @@ void OsmTagList::Clear() {
   m_pool.clear();
   m_sorted.clear();
   m_isSorted = false;
+  m_keyBits = 0;
 }

@@ -40,9 +40,19 @@ class OsmTagList {
   // The key without measuring it: its value starts right after its zero.
   std::string_view keyOf(const Entry& e) const { return {text(e.key), e.value - e.key - 1}; }
   void sortIfNeeded() const;
+  // One of 64 bits for a key, from its first and last byte and its length:
+  // most keys an element is asked for are not there, and their bit tells so
+  // without a search.
+  static std::uint64_t keyBit(std::string_view key) {
+    if (key.empty()) return 1;
+    const unsigned mix = static_cast<unsigned char>(key.front()) * 7u + static_cast<unsigned char>(key.back()) * 3u +
+                         static_cast<unsigned>(key.size());
+    return std::uint64_t{1} << (mix & 63u);
+  }
 
   std::vector<char> m_pool;
   std::vector<Entry> m_entries;
   mutable std::vector<Entry> m_sorted;
   mutable bool m_isSorted = false;
+  std::uint64_t m_keyBits = 0;  // the bits of the keys present
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 #include "chart/geometry/area_overlay.h"
@@ -24,6 +25,7 @@
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_chart_lookups.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
 #include "support/tool/tool_heap.h"
@@ -452,15 +454,78 @@ int ClearDegenerateEdges(OsmReader& r) {
   return 0;
 }
 
+namespace {
+
+struct NotedArea {
+  std::int32_t row;
+  std::int32_t area;
+  ChExtent box;
+};
+
+// A worker thread's read-only view of the chart's topology: the same tables,
+// but scratch blocks of its own on a heap of its own, since the scratch cache
+// and the element heap serve one thread at a time.
+class TopologyReadView {
+ public:
+  explicit TopologyReadView(const ChTopology& topology) : m_view(topology) {
+    for (ChScratchSlot& slot : m_view.scratch) slot = ChScratchSlot{};
+    m_view.elementHeap = Tool_HeapCreate(0, 0);
+    m_view.scratchHeap = m_view.elementHeap;
+    m_view.tracking = nullptr;
+  }
+  ~TopologyReadView() {
+    if (m_view.elementHeap) Tool_HeapDestroy(m_view.elementHeap);
+  }
+  TopologyReadView(const TopologyReadView&) = delete;
+  TopologyReadView& operator=(const TopologyReadView&) = delete;
+  ChTopology* get() { return m_view.elementHeap ? &m_view : nullptr; }
+
+ private:
+  ChTopology m_view;
+};
+
+// An earlier area whose box can hold the later one's or lie in it, with the
+// position of the later area against it.
+struct AreaPair {
+  std::uint32_t earlier;
+  std::uint32_t position;
+};
+
+constexpr std::size_t kAreasPerJob = 128;
+
+// For every noted area, the earlier ones whose boxes can hold one another
+// (latest first) and their positions. Areas whose boxes cannot hold one
+// another need no comparison. The geometry does not change while priorities
+// are raised, so the positions are worked out ahead, on several threads.
+std::vector<std::vector<AreaPair>> comparedPairs(OsmReader& r, const std::vector<NotedArea>& noted) {
+  const auto mayContain = [](const ChExtent& outer, const ChExtent& inner) {
+    return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax && outer.ymax >= inner.ymax;
+  };
+  std::vector<std::vector<AreaPair>> pairs(noted.size());
+  ChTopology& topology = r.chart->topology;
+  ParallelJobs_Run((noted.size() + kAreasPerJob - 1) / kAreasPerJob, readerThreads(r), [&](std::size_t job) {
+    TopologyReadView view(topology);
+    ChTopology* reader = view.get();
+    if (!reader) throw std::bad_alloc();
+    const std::size_t end = std::min(noted.size(), (job + 1) * kAreasPerJob);
+    for (std::size_t ia = job * kAreasPerJob; ia < end; ++ia) {
+      const NotedArea& a = noted[ia];
+      for (std::size_t ib = ia; ib-- > 0;) {
+        const NotedArea& b = noted[ib];
+        if (!mayContain(b.box, a.box) && !mayContain(a.box, b.box)) continue;
+        pairs[ia].push_back({static_cast<std::uint32_t>(ib), ch_AreaAreaPosition(reader, a.area, b.area, 49)});
+      }
+    }
+  });
+  return pairs;
+}
+
+}  // namespace
+
 void OptimizeAreaPriorities(OsmReader& r) {
   ChFeatureTable* table = r.chart->featureTable;
   ObjectMaker maker(*r.mapping);
-  struct Noted {
-    std::int32_t row;
-    std::int32_t area;
-    ChExtent box;
-  };
-  std::vector<Noted> noted;
+  std::vector<NotedArea> noted;
   OsmProgress progress(r.job);
   progress.Start("Optimizing priorities I...", static_cast<std::uint64_t>(ch_FeatureCount(table)));
   const ChElementTables& t = tablesOf(r);
@@ -485,23 +550,20 @@ void OptimizeAreaPriorities(OsmReader& r) {
     }
     noted.push_back({row, area, box});
   }
-  // Areas whose boxes cannot hold one another need no comparison: same result, far fewer calls.
-  const auto mayContain = [](const ChExtent& outer, const ChExtent& inner) {
-    return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax && outer.ymax >= inner.ymax;
-  };
   progress.Start("Optimizing priorities II...", noted.size());
+  const std::vector<std::vector<AreaPair>> pairs = comparedPairs(r, noted);
   for (std::size_t ia = noted.size(); ia-- > 1;) {
     progress.Step();
-    const Noted& a = noted[ia];
-    for (std::size_t ib = ia; ib-- > 0;) {
-      const Noted& b = noted[ib];
-      const bool aInB = mayContain(b.box, a.box), bInA = mayContain(a.box, b.box);
-      if (!aInB && !bInA) continue;
-      const std::uint32_t position = ch_AreaAreaPosition(&r.chart->topology, a.area, b.area, 49);
+    const NotedArea& a = noted[ia];
+    const std::vector<AreaPair>& earlier = pairs[ia];
+    for (std::size_t k = 0; k < earlier.size();) {
+      const NotedArea& b = noted[earlier[k].earlier];
+      const std::uint32_t position = earlier[k].position;
       const std::int32_t pa = maker.integer(a.row, 1653, 0), pb = maker.integer(b.row, 1653, 0);
+      ++k;
       if (position == 16 && pb >= pa) {
         maker.number(a.row, 1653, pb + 1);
-        ib = ia;  // restart with the highest lower row
+        k = 0;  // restart with the highest lower row
       } else if (position == 32 && pa >= pb) {
         maker.number(b.row, 1653, pa + 1);
       }

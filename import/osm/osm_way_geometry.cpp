@@ -60,14 +60,19 @@ std::int32_t newEdge(OsmReader& r, std::int32_t begin, std::int32_t end, const s
   return edge;
 }
 
-// Cuts the way at its junctions (and at gaps) into edges.
-void buildEdges(OsmReader& r) {
+// Cuts the way at its junctions (and at gaps) into edges; recorded: the
+// way's node table entries when the junction passes kept them.
+void buildEdges(OsmReader& r, const std::uint32_t* recorded) {
   r.wayEdges.clear();
   OsmNodeRecord* start = nullptr;
   std::vector<_xy_>& buffer = r.points;
   buffer.clear();
-  for (const std::uint64_t id : r.nds) {
-    OsmNodeRecord* node = id != 0 ? r.findNode(id) : nullptr;
+  for (std::size_t i = 0; i < r.nds.size(); ++i) {
+    const std::uint64_t id = r.nds[i];
+    OsmNodeRecord* node = nullptr;
+    if (id == 0) node = nullptr;
+    else if (!recorded) node = r.findNode(id);
+    else if (recorded[i] != OsmWayNodeLists::kMissingNode) node = &r.nodes[recorded[i]];
     if (!node) {
       if (start && !buffer.empty()) {
         const std::int32_t begin = chartNodeOf(r, *start, "way", r.wayId);
@@ -264,6 +269,8 @@ std::uint64_t firstMissingNode(OsmReader& r) {
 }
 
 void wayGeometryEnd(OsmReader& r) {
+  // Taken for every way, so the recorded lists keep pace with the ways.
+  const std::uint32_t* recorded = recordedWayNodes(r);
   if (r.nds.empty()) {
     if (r.options & kOsmOptVerbose) r.warning("way #%llu has no nodes, ignored", idText(r.wayId));
   } else if (r.nds.size() == 1) {
@@ -280,7 +287,7 @@ void wayGeometryEnd(OsmReader& r) {
     WayContour contour{r, *way};
     r.wayEdges.clear();
     r.references.clear();
-    if (way->use & kWayUseEdges) buildEdges(r);
+    if (way->use & kWayUseEdges) buildEdges(r, recorded);
     if (!r.wayEdges.empty()) {
       reserveReferences(r, r.wayEdges.size());
       r.references.assign(r.wayEdges.begin(), r.wayEdges.end());

@@ -186,13 +186,17 @@ void setCommonAttributes(OsmMapping& m, const Entries& e, std::size_t from, cons
   const long layer = osm_detail::leadingInteger(m.tags.Find("layer"));
   for (std::size_t i = from; i < e.size(); ++i) {
     const auto row = static_cast<std::int32_t>(osmEntryValue(e[i]));
+    const std::uint32_t kind = osmEntryKind(e[i]);
+    // The priority is read before the other values are held back (they do
+    // not touch it), so all of the object's values go in one go.
+    const bool lowered = (kind == kChKindLine || kind == kChKindArea) && layer < 0;
+    const std::int32_t present = lowered ? maker.integer(row, kAttrPriority, INT32_MAX) : 0;
+    maker.hold(row);
     maker.number(row, city_plan::kAttrLevelBits, kOsmSourceKind);
     maker.text(row, kAttrSource, source);
-    const std::uint32_t kind = osmEntryKind(e[i]);
-    if ((kind == kChKindLine || kind == kChKindArea) && layer < 0) {
+    if (lowered) {
       const std::int32_t sum = static_cast<std::int32_t>(layer) + 6;
       const std::int32_t priority = sum < 0 ? 1 : sum;
-      const std::int32_t present = maker.integer(row, kAttrPriority, INT32_MAX);
       if (priority < present) maker.number(row, kAttrPriority, priority);
     }
   }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
@@ -113,47 +114,88 @@ ElementName SelectElementName(const OsmMapping& mapping) {
 // ---- Objects -------------------------------------------------------------------------
 
 std::int32_t ObjectMaker::create(std::uint32_t objectClass) {
+  flush();
   ChFeatureTable* table = m_mapping.table();
   ChFeature* object = table ? ConvNewObject(table, static_cast<std::uint16_t>(objectClass)) : nullptr;
-  return object ? ch_FeatureRow(table, object) : -1;
+  m_heldRow = object ? ch_FeatureRow(table, object) : -1;
+  return m_heldRow;
 }
 
-void ObjectMaker::set(std::int32_t row, int code, const void* data) {
+void ObjectMaker::hold(std::int32_t row) {
+  flush();
+  m_heldRow = row;
+}
+
+ObjectMaker::~ObjectMaker() {
+  // Also reached while a fatal error unwinds the load: out of memory then,
+  // the held values are lost with the load.
+  try {
+    flush();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void ObjectMaker::flush() const {
+  if (m_held.empty()) return;
+  thread_local std::vector<ChAttrSetting> settings;
+  settings.clear();
+  for (const auto& [code, data] : m_held) settings.push_back({code, data.data()});
   ChFeatureTable* table = m_mapping.table();
-  ch_EditSetAttr(ch_FeatureAt(table, row), static_cast<std::int16_t>(code), data, m_mapping.dictionary, table,
+  ch_EditSetAttrs(ch_FeatureAt(table, m_heldRow), settings.data(), static_cast<std::int32_t>(settings.size()),
+                  m_mapping.dictionary, table);
+  m_held.clear();
+}
+
+void ObjectMaker::set(std::int32_t row, int code, std::string data) {
+  if (row >= 0 && row == m_heldRow) {
+    if (m_held.empty()) m_held.reserve(kHeldValues);
+    m_held.emplace_back(static_cast<std::int16_t>(code), std::move(data));
+    return;
+  }
+  flush();
+  ChFeatureTable* table = m_mapping.table();
+  ch_EditSetAttr(ch_FeatureAt(table, row), static_cast<std::int16_t>(code), data.data(), m_mapping.dictionary, table,
                  kChSetReplace);
 }
 
+namespace {
+
+std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
 void ObjectMaker::number(std::int32_t row, int code, double value) {
-  set(row, code, ConvEncodeNumber(m_mapping.dictionary, code, value).data());
+  set(row, code, bytesOf(ConvEncodeNumber(m_mapping.dictionary, code, value)));
 }
 
-void ObjectMaker::text(std::int32_t row, int code, const std::string& text) { set(row, code, text.c_str()); }
+void ObjectMaker::text(std::int32_t row, int code, const std::string& text) { set(row, code, text); }
 
 void ObjectMaker::national(std::int32_t row, int code, std::u16string_view text) {
-  const std::string stored = ConvWideToNational(text);
-  set(row, code, stored.data());
+  set(row, code, ConvWideToNational(text));
 }
 
 void ObjectMaker::byteList(std::int32_t row, int code, const std::vector<std::uint8_t>& values) {
-  set(row, code, ConvEncodeByteList(values).data());
+  set(row, code, bytesOf(ConvEncodeByteList(values)));
 }
 
 void ObjectMaker::shortList(std::int32_t row, int code, const std::vector<std::uint16_t>& values) {
-  set(row, code, ConvEncodeShortList(values).data());
+  set(row, code, bytesOf(ConvEncodeShortList(values)));
 }
 
 void ObjectMaker::remove(std::int32_t row, int code) {
+  flush();
   ChFeatureTable* table = m_mapping.table();
   ch_EditDeleteAttr(ch_FeatureAt(table, row), static_cast<std::int16_t>(code), m_mapping.dictionary, table);
 }
 
 bool ObjectMaker::has(std::int32_t row, int code) const {
+  flush();
   std::uint8_t type = 0;
   return ch_FindAttrValue(ch_GetRowAttrList(row, m_mapping.table()), static_cast<std::int16_t>(code), &type) != nullptr;
 }
 
 std::int32_t ObjectMaker::integer(std::int32_t row, int code, std::int32_t fallback) const {
+  flush();
   std::uint8_t type = 0;
   const std::uint8_t* data = ch_FindAttrValue(ch_GetRowAttrList(row, m_mapping.table()), static_cast<std::int16_t>(code), &type);
   if (!data) return fallback;

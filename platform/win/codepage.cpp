@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -125,6 +126,13 @@ DecodeResult decode(std::string_view bytes, std::uint32_t codePage, ConversionOp
   DecodeResult result;
   if (codePage == kCodePageUtf16Le) {
     result.text = bytesToU16(std::string(bytes));
+    return result;
+  }
+  // Plain ASCII reads the same in UTF-8: no converter to open (the
+  // importers decode many short texts).
+  if (codePage == kCodePageUtf8 &&
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    result.text.assign(bytes.begin(), bytes.end());
     return result;
   }
   Converter converter("UTF-16LE", requirePage(codePage));

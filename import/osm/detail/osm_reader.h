@@ -112,6 +112,7 @@ struct OsmWayNodeLists {
   std::vector<std::uint64_t> wayIds;  // the current way id at each way end
   std::vector<std::size_t> ends;      // where each list ends in nodeIndices
   std::vector<std::uint32_t> nodeIndices;  // index into the node table, or kMissingNode
+  std::size_t geometryWay = 0;  // the list the geometry pass reads next
 };
 
 // What pass I keeps of the run of nodes at the head of the file, so passes
@@ -385,6 +386,10 @@ void elementTag(OsmReader& r, const char* key, const char* value);
 void recordWayNodeStep(OsmReader& r, int kind);
 void recordWayNd(OsmReader& r, const char** attributes);
 void recordWayNodeList(OsmReader& r);
+// The node table entries of the way being built (kMissingNode where the node
+// is missing), as recorded by the junction passes, when they are kept for it
+// and hold this way's nds; else null.
+const std::uint32_t* recordedWayNodes(OsmReader& r);
 void relationTablesEnd(OsmReader& r);
 void relationGeometryEnd(OsmReader& r);
 void wayGeometryEnd(OsmReader& r);

@@ -44,6 +44,9 @@ ElementName SelectElementName(const OsmMapping& mapping);
 class ObjectMaker {
  public:
   explicit ObjectMaker(OsmMapping& mapping) : m_mapping(mapping) {}
+  ObjectMaker(const ObjectMaker&) = delete;
+  ObjectMaker& operator=(const ObjectMaker&) = delete;
+  ~ObjectMaker();
   // A new object's row, or -1.
   std::int32_t create(std::uint32_t objectClass);
   // Numbers in the attribute's dictionary type: byte, 16-bit, 32-bit,
@@ -57,10 +60,21 @@ class ObjectMaker {
   bool has(std::int32_t row, int code) const;
   // The 32-bit value of an integer attribute, or fallback.
   std::int32_t integer(std::int32_t row, int code, std::int32_t fallback) const;
+  // Holds back the values of row too, as those of an object made here: for
+  // a caller that reads the object only through this maker meanwhile.
+  void hold(std::int32_t row);
+  // Writes the values held back (the destructor does too).
+  void flush() const;
 
  private:
-  void set(std::int32_t row, int code, const void* data);
+  void set(std::int32_t row, int code, std::string data);
   OsmMapping& m_mapping;
+  // The values of the object this maker created last (or was told to hold)
+  // are held back and set in one go: each value set alone rebuilds the
+  // object's whole list. Any other use of the maker writes them first.
+  static constexpr std::size_t kHeldValues = 16;  // room taken at once: most objects have fewer
+  std::int32_t m_heldRow = -1;
+  mutable std::vector<std::pair<std::int16_t, std::string>> m_held;
 };
 
 // Name and contact attributes of a point object.

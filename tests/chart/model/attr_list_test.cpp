@@ -89,6 +89,52 @@ TEST_F(AttrListTest, ModesOnAPresentCode) {
   EXPECT_EQ(list(row), packedList({{116, 8, text("second")}, {116, 8, text("third")}}));
 }
 
+// Values set in one go leave the list, and tell the callback, what the same
+// replacing calls one after the other do: a present code's first value goes
+// and the new one comes last, a code set twice keeps its last value, a code
+// the dictionary lacks or a missing value is left out.
+TEST_F(AttrListTest, ValuesSetInOneGoAsOneAfterTheOther) {
+  using chart::test::kColour;
+  using chart::test::kCount;
+  using chart::test::kName;
+  struct Setting {
+    std::int16_t code;
+    Bytes data;  // empty: no value given
+  };
+  const struct {
+    const char* name;
+    std::vector<Setting> present;  // appended before
+    std::vector<Setting> settings;
+  } cases[] = {
+      {"onto no list", {}, {{kName, text("a")}, {kCount, {5, 0, 0, 0}}}},
+      {"replacing", {{kName, text("old")}, {kColour, {1, 2}}}, {{kName, text("new")}, {kCount, {7, 0, 0, 0}}}},
+      {"a code twice", {{kColour, {1, 3}}}, {{kName, text("x")}, {kColour, {1, 4}}, {kName, text("y")}}},
+      {"a repeated present code", {{kName, text("1")}, {kName, text("2")}}, {{kName, text("3")}, {kName, text("4")}}},
+      {"unknown and missing", {{kCount, {1, 0, 0, 0}}}, {{999, text("z")}, {kName, {}}, {kColour, {1, 9}}}},
+      {"nothing to set", {{kCount, {1, 0, 0, 0}}}, {{999, text("z")}}},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t oneByOne = feature(chart::test::kBuoy), inOneGo = feature(chart::test::kBuoy);
+    for (const std::int32_t row : {oneByOne, inOneGo})
+      for (const Setting& p : c.present) ASSERT_EQ(set(row, p.code, p.data, kChSetAppend), 0) << c.name;
+    const ChFeatureCallback previous = ch_SetFeatureCallback(recordAttrCall);
+    g_attrCalls.clear();
+    for (const Setting& s : c.settings)
+      ch_EditSetAttr(at(oneByOne), s.code, s.data.empty() ? nullptr : s.data.data(), dictionary, table, kChSetReplace);
+    auto expectedCalls = g_attrCalls;
+    for (auto& call : expectedCalls) std::get<0>(call) = inOneGo;
+    g_attrCalls.clear();
+    std::vector<ChAttrSetting> settings;
+    for (const Setting& s : c.settings) settings.push_back({s.code, s.data.empty() ? nullptr : s.data.data()});
+    EXPECT_EQ(ch_EditSetAttrs(at(inOneGo), settings.data(), static_cast<std::int32_t>(settings.size()), dictionary, table), 0)
+        << c.name;
+    ch_SetFeatureCallback(previous);
+    EXPECT_EQ(list(inOneGo), list(oneByOne)) << c.name;
+    EXPECT_EQ(g_attrCalls, expectedCalls) << c.name;
+  }
+  EXPECT_EQ(ch_EditSetAttrs(nullptr, nullptr, 0, dictionary, table), 1);
+}
+
 TEST_F(AttrListTest, MergesByStoredType) {
   struct Case {
     const char* name;

@@ -156,6 +156,29 @@ TEST_F(RouteMakers, RecordBytesAndClassMasksFollowTheRoadAttributes) {
   }
 }
 
+// The cache maker finds each road's facts once: edges of one road answer
+// alike, whichever edge of which road is asked first.
+TEST_F(RouteMakers, EdgesOfOneRoadAnswerAlikeAndOtherRoadsKeepTheirOwn) {
+  _chart_* chart = routerChart();
+  cross(chart);
+  road(chart, {west, east}, RoadAttrs().type(15).restrict({1}));
+  road(chart, {north}, RoadAttrs().type(6).restrict({11}));
+  RgNdxCacheMakerBase cache(chart, {});
+  const struct {
+    std::int32_t edge;
+    std::uint8_t flags, mask;
+    std::uint32_t roadType;
+  } asked[] = {{west, 0x20, 0x1F, 15}, {north, 0, 0x0F, 6}, {east, 0x20, 0x1F, 15}, {north, 0, 0x0F, 6}};
+  for (const auto& a : asked) {
+    std::uint8_t record[3] = {};
+    cache.directionRecord(static_cast<std::uint32_t>(a.edge), record);
+    EXPECT_EQ(record[2], a.flags) << a.edge;
+    EXPECT_EQ(cache.accessByte(static_cast<std::uint32_t>(a.edge)), a.mask) << a.edge;
+    EXPECT_EQ(cache.attributeWord(static_cast<std::uint32_t>(a.edge)) >> 24, a.roadType) << a.edge;
+  }
+  EXPECT_EQ(cache.attributeWord(west), cache.attributeWord(east));
+}
+
 TEST_F(RouteMakers, TurnTypesComeFromTheAngleAtTheNode) {
   struct AngleCase {
     double degrees;

@@ -56,7 +56,13 @@ inline std::string node(std::uint64_t id, double lat, double lon, const std::str
   return tags.empty() ? text + "/>\n" : text + ">" + tags + "</node>\n";
 }
 
-inline std::string tag(const std::string& k, const std::string& v) { return "<tag k=\"" + k + "\" v=\"" + v + "\"/>"; }
+// Appended piece by piece: GCC 12 warns wrongly (array bounds) about the
+// same text built as one chain of + when it is inlined into long tests.
+inline std::string tag(const std::string& k, const std::string& v) {
+  std::string text = "<tag k=\"";
+  text.append(k).append("\" v=\"").append(v).append("\"/>");
+  return text;
+}
 
 inline std::string way(std::uint64_t id, const std::vector<std::uint64_t>& nds, const std::string& tags = "") {
   std::string text = "<way id=\"" + std::to_string(id) + "\">";

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,12 @@
 
 namespace osm_parts_test {
 
+using osm_test::node;
 using osm_test::objectAttributes;
 using osm_test::osmFile;
 using osm_test::OsmFileTest;
+using osm_test::tag;
+using osm_test::way;
 
 constexpr std::uint32_t kAllLoaded = 0x4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
 
@@ -220,6 +226,57 @@ TEST_F(OsmPartsTest, KeptNodesAreProjectedAsParsedOnes) {
   ASSERT_EQ(kept.result, 1);
   EXPECT_EQ(kept.topology, parsed.topology);
   EXPECT_EQ(kept.objects, parsed.objects);
+}
+
+// Nests of three areas of one class, in two file orders (middle, inner,
+// outer; and outer, inner, middle, where the middle one's rise must be
+// followed by the inner one's), enough of them that the area comparisons
+// fall to several jobs: each inner area is drawn above its middle one and
+// that above the outer one, the same on one thread as on four.
+TEST_F(OsmPartsTest, NestedAreasRiseAboveTheirContainersOnOneThreadAndOnFour) {
+  constexpr int kNests = 150;
+  enum Size { kMiddle, kInner, kOuter };
+  const double halves[] = {0.003, 0.002, 0.004};
+  const Size orders[2][3] = {{kMiddle, kInner, kOuter}, {kOuter, kInner, kMiddle}};
+  std::string nodes, ways;
+  std::map<std::string, Size> sizeOf;
+  for (int g = 0; g < kNests; ++g) {
+    const double lat = 47.0, lon = 9.0 + 0.01 * g;
+    for (int k = 0; k < 3; ++k) {
+      const Size size = orders[g % 2][k];
+      const std::uint64_t first = static_cast<std::uint64_t>(g) * 100 + k * 10 + 1;
+      const double h = halves[size];
+      nodes += node(first, lat - h, lon - h) + node(first + 1, lat - h, lon + h) + node(first + 2, lat + h, lon + h) +
+               node(first + 3, lat + h, lon - h);
+      const std::uint64_t id = static_cast<std::uint64_t>(g) * 10 + k + 1;
+      ways += way(id, {first, first + 1, first + 2, first + 3, first}, tag("landuse", "forest"));
+      sizeOf["way=" + std::to_string(id)] = size;
+    }
+  }
+  const std::string text = osmFile(nodes + ways);
+  const Load one = loadWith(text, 1);
+  ASSERT_EQ(one.result, 1);
+  std::map<std::string, int> priority;
+  std::vector<std::array<int, 3>> nests(kNests);
+  for (ChFeature* f = ch_NextFeature(m_chart->featureTable, nullptr); f; f = ch_NextFeature(m_chart->featureTable, f)) {
+    if (ch_GetFeatureCode(f) != 60450) continue;
+    std::uint8_t type = 0;
+    const auto* source = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 129, &type));
+    const std::uint8_t* value = ch_FindAttrValue(ch_GetFeatureAttrList(f), 1653, &type);
+    ASSERT_TRUE(source && value);
+    const int id = std::atoi(source + 4);
+    nests[(id - 1) / 10][sizeOf[source]] = value[0] | value[1] << 8;
+    priority[source] = value[0] | value[1] << 8;
+  }
+  ASSERT_EQ(priority.size(), 3u * kNests);
+  for (int g = 0; g < kNests; ++g) {
+    EXPECT_GT(nests[g][kInner], nests[g][kMiddle]) << "nest " << g;
+    EXPECT_GT(nests[g][kMiddle], nests[g][kOuter]) << "nest " << g;
+  }
+  const Load four = loadWith(text, 4);
+  EXPECT_EQ(four.objects, one.objects);
+  EXPECT_EQ(four.topology, one.topology);
+  EXPECT_EQ(four.lines, one.lines);
 }
 
 TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneThreadAndOnFour) {

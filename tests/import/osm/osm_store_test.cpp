@@ -54,6 +54,38 @@ TEST(OsmTagListTest, GrowsInStepsAndFindsAfterEveryChange) {
   EXPECT_EQ(tags.Find("a"), nullptr);
 }
 
+// Keys alike in their first and last byte and their length, or a prefix of
+// one another, are told apart; the empty key is a key like any other; a
+// cleared list finds nothing it held.
+TEST(OsmTagListTest, KeysAlikeAreToldApart) {
+  OsmTagList tags;
+  tags.Add("name", "N");
+  tags.Add("building", "yes");
+  tags.Add("", "blank");
+  const struct {
+    const char* key;
+    const char* value;  // null: not found
+  } cases[] = {{"name", "N"},          {"nome", nullptr},    {"nae", nullptr}, {"name:de", nullptr},
+               {"building", "yes"},    {"buildin", nullptr}, {"bUilding", nullptr},
+               {"", "blank"},          {"n", nullptr},       {"highway", nullptr}};
+  for (const auto& c : cases) {
+    const char* found = tags.Find(c.key);
+    if (c.value) {
+      EXPECT_STREQ(found, c.value) << c.key;
+    } else {
+      EXPECT_EQ(found, nullptr) << c.key;
+    }
+  }
+  tags.Add("nome", "O");
+  EXPECT_STREQ(tags.Find("nome"), "O");
+  EXPECT_STREQ(tags.Find("name"), "N");
+  tags.Clear();
+  for (const auto& c : cases) EXPECT_EQ(tags.Find(c.key), nullptr) << c.key;
+  tags.Add("nome", "P");
+  EXPECT_EQ(tags.Find("name"), nullptr);
+  EXPECT_STREQ(tags.Find("nome"), "P");
+}
+
 TEST(OsmTagListTest, ALongFirstTagFitsThePool) {
   OsmTagList tags;
   const std::string longValue(300, 'v');

@@ -79,6 +79,29 @@ TEST(CodePage, UndefinedSingleBytesCanSurviveARoundTrip) {
   EXPECT_EQ(decode("\x81", kCodePageUtf8, controls).text, u"\uFFFD");
 }
 
+// UTF-8 texts, plain ASCII (read without a converter) or not, decode unit for
+// unit; nothing in plain ASCII counts as replaced.
+TEST(CodePage, Utf8TextsDecodeUnitForUnit) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    std::u16string text;
+    bool replaced;
+  } cases[] = {
+      {"", u"", false},
+      {"Vaduz 12", u"Vaduz 12", false},
+      {"a\0b"s, u"a\0b"s, false},
+      {"\x01\x1F\x7F", u"\x01\x1F\x7F", false},
+      {"Z\xC3\xBCrich", u"Z\u00FCrich", false},
+      {"ab\xFF", u"ab\uFFFD", true},
+  };
+  for (const auto& c : cases) {
+    const DecodeResult decoded = decode(c.bytes, kCodePageUtf8);
+    EXPECT_EQ(decoded.text, c.text) << c.bytes;
+    EXPECT_EQ(decoded.replaced, c.replaced) << c.bytes;
+  }
+}
+
 TEST(CodePage, InvalidUtf8IsReplacedOrRefused) {
   const DecodeResult decoded = decode("ok\xC3(", kCodePageUtf8);
   EXPECT_TRUE(decoded.replaced);

@@ -11,6 +11,18 @@
 namespace platform::win {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSmallBlocksAreCarved = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSmallBlocksAreCarved = false;
+#else
+constexpr bool kSmallBlocksAreCarved = true;
+#endif
+#else
+constexpr bool kSmallBlocksAreCarved = true;
+#endif
+
 TEST(Heap, DestroyFreesEveryBlock) {
   Heap* heap = heapCreate(10240, 0, false);
   ASSERT_NE(heap, nullptr);
@@ -134,9 +146,14 @@ TEST(Heap, CarvedBlocksKeepExactSizesAndRefuseWhatIsNotALiveBlock) {
     }
   }
   for (std::size_t i = 0; i < blocks.size(); i += 2) ASSERT_TRUE(heapFree(heap, blocks[i].first)) << i;
-  for (std::size_t i = 0; i < blocks.size(); i += 2) {
-    EXPECT_FALSE(heapFree(heap, blocks[i].first)) << i;
-    EXPECT_EQ(heapSize(heap, blocks[i].first), std::numeric_limits<std::size_t>::max()) << i;
+  // A freed carved block still lies in its page. (Under the address
+  // sanitizer every block is malloc's own, and asking about a freed one
+  // would read freed memory.)
+  if (kSmallBlocksAreCarved) {
+    for (std::size_t i = 0; i < blocks.size(); i += 2) {
+      EXPECT_FALSE(heapFree(heap, blocks[i].first)) << i;
+      EXPECT_EQ(heapSize(heap, blocks[i].first), std::numeric_limits<std::size_t>::max()) << i;
+    }
   }
   EXPECT_EQ(heapBlockCount(heap), blocks.size() / 2);
   std::size_t live = 0;
