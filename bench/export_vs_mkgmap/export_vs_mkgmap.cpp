@@ -13,12 +13,16 @@
 // peak memory, their ratios, and the growth exponents from 4 to 16 copies of
 // the whole run and of each "TP" phase (1 is linear).
 //
-//   export_vs_mkgmap [--scale] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
+//   export_vs_mkgmap [--scale] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
 // (default: the sample region; run from the repository root). --keep keeps
 // each size's package as DIR/x<N>.qnm; --against compares each size's package
 // member for member with DIR/x<N>.qnm (tools/compare_packages), so a change
 // meant to keep the export's output can be checked at every size: keep the
 // packages of a build before the change, compare those of the build after.
+// --serial runs the import, the export and the package writer on one thread
+// each: the "TP" phases then follow one another, so their growth exponents
+// measure each phase alone (with threads a phase's time includes the work
+// that runs beside it).
 // Goal: import plus export at most mkgmap's time; with --scale at 16 copies
 // wall and CPU at most half of mkgmap's, peak memory at most a fifth, every
 // exponent at most 1.1.
@@ -76,6 +80,9 @@ std::string scratch(const std::string& name) {
 }
 
 constexpr std::uint32_t kBatchFlags = 0x5013;
+
+// Set by --serial: every step on one thread.
+bool g_serial = false;
 
 std::vector<std::string>& timingLines() {
   static std::vector<std::string> lines;
@@ -176,6 +183,11 @@ int runOnce(const std::string& given, bool withMkgmap, const std::string& keptAs
   }
   ConversionJob job;
   job.print = keepTimingLine;
+  if (g_serial) {
+    job.osmThreads = 1;
+    job.exportThreads = 1;
+    job.stagedPackageThreads = 0;
+  }
   auto start = Clock::now();
   _chart_* chart = nullptr;
   if (LoadOSM(job, osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || chart == nullptr) {
@@ -364,10 +376,12 @@ int main(int argc, char** argv) {
     const std::string argument = argv[k];
     if (argument == "--scale") {
       scaled = true;
+    } else if (argument == "--serial") {
+      g_serial = true;
     } else if ((argument == "--keep" || argument == "--against") && k + 1 < argc) {
       (argument == "--keep" ? folders.keep : folders.against) = argv[++k];
     } else if (argument.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: export_vs_mkgmap [--scale] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]\n");
+      std::fprintf(stderr, "usage: export_vs_mkgmap [--scale] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]\n");
       return 2;
     } else {
       given = argument;
