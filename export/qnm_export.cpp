@@ -769,8 +769,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   for (std::size_t k = first; k < end; ++k) saves.push_back(layerSave(layers[k]));
   std::vector<char> begun(count, 0);
   std::vector<std::int64_t> started(count, 0);
-  std::mutex sourceLock;
-  if (router) router->job.sourceLock = &sourceLock;
+  // On the heap: a thread checker that never hears a stack lock end would
+  // take its slot for the next run's condition variable.
+  const auto sourceLock = std::make_unique<std::mutex>();
+  if (router) router->job.sourceLock = sourceLock.get();
   // Cells worked on at once hold memory beside the source chart: together
   // at most about the source's estimated size (a layer's cutting takes
   // about twice its size, the router about its own), which keeps the peak
@@ -790,7 +792,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         started[i] = nowMs();
         LayerSave& save = saves[i - offset];
         if (save.kind() == LayerSave::Kind::kCells) {
-          const std::lock_guard<std::mutex> turn(sourceLock);
+          const std::lock_guard<std::mutex> turn(*sourceLock);
           begun[i] = save.begin(workers[i]->job(), m_chart) != 0;
         }
         // Not under the source lock: the router may need it to finish.
