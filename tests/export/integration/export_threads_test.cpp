@@ -76,17 +76,7 @@ HeardExport exportSample(const fs::path& package, unsigned threads, std::uint32_
   };
   job.today = [] { return CatalogueDate{14, 12, 2026}; };
   _chart_* chart = nullptr;
-  // The export closes the chart and opens its saved copy: the one open at
-  // the end is closed here, as the workbench's document does.
-  job.chartClose = [&chart](_chart_* closed) -> std::uint32_t {
-    if (closed == chart) chart = nullptr;
-    Load_CloseChart(closed);
-    return 0;
-  };
-  job.chartOpen = [&chart](const char* path, std::uint32_t) {
-    chart = ConvOpenUsableChart(path);
-    return chart;
-  };
+  export_kit::FollowReopenedChart(job, chart);  // the one open at the end is closed here
   if (LoadOSM(job, import_test::sampleOsm().c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1)
     return run;
   const std::string bin = (kwtest::binaryDir() / "bin").string();

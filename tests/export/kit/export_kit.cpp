@@ -92,6 +92,18 @@ void ExportKit::SetUp() {
   ASSERT_NE(m_cityPlan, nullptr) << "the build compiles city_plan.dic into bin/";
 }
 
+void FollowReopenedChart(ConversionJob& job, _chart_*& chart) {
+  job.chartClose = [&chart](_chart_* closed) -> std::uint32_t {
+    if (closed == chart) chart = nullptr;
+    Load_CloseChart(closed);
+    return 0;
+  };
+  job.chartOpen = [&chart](const char* path, std::uint32_t) {
+    chart = ConvOpenUsableChart(path);
+    return chart;
+  };
+}
+
 void ExportKit::TearDown() {
   for (_chart_* chart : m_charts) Load_CloseChart(chart);
   m_charts.clear();

@@ -49,6 +49,11 @@ inline ConversionJob RecordingJob(std::vector<std::string>& lines, std::vector<s
   return job;
 }
 
+// For a job run outside the kit: the export closes the chart it works on and
+// opens its saved copy (its reloads); these hooks keep `chart` naming the one
+// open, as the workbench's document does, so the caller closes it at the end.
+void FollowReopenedChart(ConversionJob& job, _chart_*& chart);
+
 class ExportKit : public ::testing::Test {
  protected:
   void SetUp() override;

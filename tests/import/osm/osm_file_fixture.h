@@ -14,6 +14,9 @@
 
 namespace osm_test {
 
+// Load options with every kind of object the tests look at loaded.
+inline constexpr std::uint32_t kAllLoaded = 0x4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
+
 class OsmFileTest : public import_test::FileImportTest {
  protected:
   OsmFileTest() : FileImportTest("osm") {}

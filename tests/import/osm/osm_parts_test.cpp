@@ -24,7 +24,7 @@ using osm_test::OsmFileTest;
 using osm_test::tag;
 using osm_test::way;
 
-constexpr std::uint32_t kAllLoaded = 0x4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
+using osm_test::kAllLoaded;
 
 std::string coordinate(double value) {
   char text[32];
