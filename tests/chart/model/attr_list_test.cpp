@@ -331,6 +331,26 @@ TEST_F(AttrListTest, ListsInOrderAreKeptAndOthersRewritten) {
   EXPECT_EQ(order.placeOf(6), -1);
 }
 
+// A long list (more values and bytes than a short one) sorts as a short one:
+// each code's first value, in the class's order.
+TEST_F(AttrListTest, LongListsSortLikeShortOnes) {
+  const ChAttrOrder order(chart::test::kBuoy, dictionary);
+  std::vector<AttrValue> stored;
+  for (std::uint8_t k = 0; k < 12; ++k) {
+    stored.push_back({102, 8, text("information " + std::to_string(k))});
+    stored.push_back({6, 6, {k, 0, 0, 0}});
+    stored.push_back({116, 8, text("a name long enough to fill the list " + std::to_string(k))});
+    stored.push_back({75, 2, {1, k}});
+  }
+  Bytes bytes = packedList(stored);
+  ASSERT_GT(bytes.size(), 512u);
+  auto* list = reinterpret_cast<ChAttrList*>(bytes.data());
+  EXPECT_EQ(ch_SortAttrListInOrder(list, order), 3);
+  EXPECT_EQ(listBytes(list), packedList({{116, 8, text("a name long enough to fill the list 0")},
+                                         {75, 2, {1, 0}},
+                                         {102, 8, text("information 0")}}));
+}
+
 TEST_F(AttrListTest, ComparisonsOfFeatures) {
   const std::int32_t a = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
   const std::int32_t b = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
