@@ -305,10 +305,8 @@ void mergeAttributeBlocks(ChFeatureTable& table) {
   std::vector<KeyedBlock> sorted;
   sorted.reserve(blockCount);
   for (std::size_t k = 0; k < blockCount; ++k) sorted.push_back(keyedBlock(blocks[k], k));
-  // A compacted chart's blocks are in order already (a zone's copy, a chart
-  // compacted again): one pass tells so, and the stable sort would keep them.
-  const auto less = [&](const KeyedBlock& a, const KeyedBlock& b) { return blockKeyLess(a, b, blocks); };
-  if (!std::is_sorted(sorted.begin(), sorted.end(), less)) std::stable_sort(sorted.begin(), sorted.end(), less);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const KeyedBlock& a, const KeyedBlock& b) { return blockKeyLess(a, b, blocks); });
   // Unique blocks in front, repeats behind (their lists are freed below); the
   // unique block of each old position is noted on the way.
   std::vector<ChAttrBlock> unique, dropped;
