@@ -70,39 +70,33 @@ class TopologyCopy {
     return CH_OK;
   }
 
-  // The reader refuses a reference outside its table (edges for a line,
-  // edges or lines for an area).
-  int copyRefs(std::int32_t count, const ChElementRef* from, std::int32_t& toCount, ChElementRef*& to, bool area) {
-    if (count <= 0) return CH_OK;
-    for (std::int32_t r = 0; r < count; ++r) {
-      const bool toEdge = !area || (chRefBits(from[r]) & kChKindEdge);
-      const std::int32_t index = chRefIndex(from[r]);
+  // A line's or an area's flags and, when live, its references. The reader
+  // refuses a reference outside its table (edges for a line, edges or lines
+  // for an area).
+  template <class Record>
+  int copyRefs(const Record& from, Record& to, bool area) {
+    to.flags = from.flags;
+    if (!(to.flags & kChElemLive) || from.refCount <= 0) return CH_OK;
+    for (std::int32_t r = 0; r < from.refCount; ++r) {
+      const bool toEdge = !area || (chRefBits(from.refs[r]) & kChKindEdge);
+      const std::int32_t index = chRefIndex(from.refs[r]);
       if (index < 1 || index >= (toEdge ? m_t.edges.count : m_t.lines.count)) return CH_BAD_TABLES;
     }
-    to = detail::allocRefs(m_topology, count);
-    if (!to) return CH_NO_MEMORY;
-    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(ChElementRef));
-    toCount = count;
+    to.refs = detail::allocRefs(m_topology, from.refCount);
+    if (!to.refs) return CH_NO_MEMORY;
+    std::memcpy(to.refs, from.refs, static_cast<std::size_t>(from.refCount) * sizeof(ChElementRef));
+    to.refCount = from.refCount;
     return CH_OK;
   }
 
   int copyLine(std::int32_t index) {
-    const ChLineRecord& from = m_from.lines.records[index];
     ChLineRecord& line = m_t.lines.records[index];
-    line.flags = from.flags;
-    if (!(line.flags & kChElemLive)) return CH_OK;
-    const int status = copyRefs(from.refCount, from.refs, line.refCount, line.refs, false);
-    if (status == CH_OK) ch_UpdateLineExtent(m_topology, index);
+    const int status = copyRefs(m_from.lines.records[index], line, false);
+    if (status == CH_OK && (line.flags & kChElemLive)) ch_UpdateLineExtent(m_topology, index);
     return status;
   }
 
-  int copyArea(std::int32_t index) {
-    const ChAreaRecord& from = m_from.areas.records[index];
-    ChAreaRecord& area = m_t.areas.records[index];
-    area.flags = from.flags;
-    if (!(area.flags & kChElemLive)) return CH_OK;
-    return copyRefs(from.refCount, from.refs, area.refCount, area.refs, true);
-  }
+  int copyArea(std::int32_t index) { return copyRefs(m_from.areas.records[index], m_t.areas.records[index], true); }
 
   ChTopology* m_topology;
   const ChElementTables& m_from;

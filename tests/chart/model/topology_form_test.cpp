@@ -87,6 +87,36 @@ class FormTest : public EditFixture {
   FormTest() : EditFixture(kChHasCrossRefs | kChHasIdAttrs, 1000, 1000), m_option(Tool_SetOption(kChOptionIdAttrTables, 0)) {}
   ~FormTest() override { Tool_SetOption(kChOptionIdAttrTables, m_option); }
 
+  // A ring of edges round a 3D edge, far and near points, deleted slots
+  // between live ones, over the whole plane.
+  struct MixedChart {
+    std::vector<std::int32_t> nodes, edges;
+  };
+  MixedChart mixedChart() {
+    topo.xmin = topo.ymin = INT32_MIN;
+    topo.xmax = topo.ymax = INT32_MAX;
+    MixedChart chart;
+    std::vector<std::int32_t>& nodes = chart.nodes;
+    std::vector<std::int32_t>& edges = chart.edges;
+    for (int i = 0; i < 70; ++i) nodes.push_back(node(i * (i % 3 == 0 ? 7 : 300), 999 - i * 13));
+    for (int i = 0; i + 1 < 70; ++i) edges.push_back(edge(nodes[i], nodes[i + 1], {{i, i}, {i + 40000, 5}}));
+    std::int32_t deep = 0;
+    const std::int32_t z[] = {-3276800, -99, 0, 3276699};
+    const _xy_ inner[] = {{1, 1}, {2, 2}};
+    EXPECT_EQ(ch_CreateEdge(&topo, &deep, nodes[5], nodes[5], 2, inner, z), CH_OK);
+    const std::int32_t l1 = line({chMakeRef(edges[0], 0), chMakeRef(edges[1], 0xF0)});
+    const std::int32_t l2 = line({chMakeRef(edges[2], 0x10)});
+    const std::int32_t l3 = line({chMakeRef(edges[3], 0)});
+    area({chMakeRef(l1, 0), chMakeRef(deep, 0x52)});
+    area({chMakeRef(l3, 0)});
+    EXPECT_EQ(ch_DeleteLine(&topo, l2), CH_OK);
+    EXPECT_EQ(ch_DeleteEdge(&topo, edges[2]), CH_OK);
+    EXPECT_EQ(ch_DeleteEdge(&topo, edges[30]), CH_OK);
+    EXPECT_EQ(ch_DeleteEdge(&topo, edges[31]), CH_OK);
+    EXPECT_EQ(ch_DeleteNode(&topo, nodes[31]), CH_OK);
+    return chart;
+  }
+
  private:
   int m_option;
 };
@@ -186,27 +216,9 @@ void expectSameTopology(const ChTopology& a, const ChTopology& b) {
 }
 
 TEST_F(FormTest, SavedChartLoadsIdenticalWithDeletedSlotsInPlace) {
-  topo.xmin = topo.ymin = INT32_MIN;
-  topo.xmax = topo.ymax = INT32_MAX;
-  // A ring of edges round a 3D edge, far and near points, deleted slots between live ones.
-  std::vector<std::int32_t> nodes;
-  for (int i = 0; i < 70; ++i) nodes.push_back(node(i * (i % 3 == 0 ? 7 : 300), 999 - i * 13));
-  std::vector<std::int32_t> edges;
-  for (int i = 0; i + 1 < 70; ++i) edges.push_back(edge(nodes[i], nodes[i + 1], {{i, i}, {i + 40000, 5}}));
-  std::int32_t deep = 0;
-  const std::int32_t z[] = {-3276800, -99, 0, 3276699};
-  const _xy_ inner[] = {{1, 1}, {2, 2}};
-  ASSERT_EQ(ch_CreateEdge(&topo, &deep, nodes[5], nodes[5], 2, inner, z), CH_OK);
-  const std::int32_t l1 = line({chMakeRef(edges[0], 0), chMakeRef(edges[1], 0xF0)});
-  const std::int32_t l2 = line({chMakeRef(edges[2], 0x10)});
-  const std::int32_t l3 = line({chMakeRef(edges[3], 0)});
-  area({chMakeRef(l1, 0), chMakeRef(deep, 0x52)});
-  area({chMakeRef(l3, 0)});
-  ASSERT_EQ(ch_DeleteLine(&topo, l2), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[2]), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[30]), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[31]), CH_OK);
-  ASSERT_EQ(ch_DeleteNode(&topo, nodes[31]), CH_OK);
+  const MixedChart chart = mixedChart();
+  const std::vector<std::int32_t>& nodes = chart.nodes;
+  const std::vector<std::int32_t>& edges = chart.edges;
   t().edition = 7;
   topo.flags |= kChTopoGenerateIds | kChTopoReportTouches | kChTopoRingConvention;
 
@@ -260,26 +272,9 @@ void expectSameLoad(const ChTopology& a, const ChTopology& b) {
 // fails where they fail.
 TEST_F(FormTest, CopyIsTheLoadOfTheSavedChart) {
   Tool_SetOption(kChOptionIdAttrTables, 1);
-  topo.xmin = topo.ymin = INT32_MIN;
-  topo.xmax = topo.ymax = INT32_MAX;
-  std::vector<std::int32_t> nodes;
-  for (int i = 0; i < 40; ++i) nodes.push_back(node(i * (i % 3 == 0 ? 70000 : 300), 999 - i * 13));
-  std::vector<std::int32_t> edges;
-  for (int i = 0; i + 1 < 40; ++i) edges.push_back(edge(nodes[i], nodes[i + 1], {{i, i}, {i + 40000, 5}}));
-  std::int32_t deep = 0;
-  const std::int32_t z[] = {-3276800, -99, 0, 3276699};
-  const _xy_ inner[] = {{1, 1}, {2, 2}};
-  ASSERT_EQ(ch_CreateEdge(&topo, &deep, nodes[5], nodes[5], 2, inner, z), CH_OK);
-  const std::int32_t l1 = line({chMakeRef(edges[0], 0), chMakeRef(edges[1], 0xF0)});
-  const std::int32_t l2 = line({chMakeRef(edges[2], 0x10)});
-  const std::int32_t l3 = line({chMakeRef(edges[3], 0)});
-  area({chMakeRef(l1, 0), chMakeRef(deep, 0x52)});
-  area({chMakeRef(l3, 0)});
-  ASSERT_EQ(ch_DeleteLine(&topo, l2), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[2]), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[30]), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[31]), CH_OK);
-  ASSERT_EQ(ch_DeleteNode(&topo, nodes[31]), CH_OK);
+  const MixedChart chart = mixedChart();
+  const std::vector<std::int32_t>& nodes = chart.nodes;
+  const std::vector<std::int32_t>& edges = chart.edges;
   t().edition = -1;
   topo.flags |= kChTopoGenerateIds | kChTopoAppendOnly | kChTopoRingConvention;
   // Identifiers and attributes, compact ones among them.
