@@ -351,6 +351,18 @@ TEST_F(AttrListTest, LongListsSortLikeShortOnes) {
                                          {102, 8, text("information 0")}}));
 }
 
+// Equal lists compare alike at once, but a code standing twice with two
+// values still makes a list differ from itself outside the skipped code.
+TEST_F(AttrListTest, EqualListsAndRepeatedCodes) {
+  const std::int32_t a = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
+  const std::int32_t b = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
+  const std::int32_t twice = feature(chart::test::kBuoy, {{116, 8, text("x")}, {116, 8, text("y")}});
+  at(b)->block = at(a)->block;
+  EXPECT_EQ(ch_SameAttributesExcept(at(a), at(b), 0), 1);
+  EXPECT_EQ(ch_SameAttributesExcept(at(twice), at(twice), 0), 0);
+  EXPECT_EQ(ch_SameAttributesExcept(at(twice), at(twice), 116), 1);
+}
+
 TEST_F(AttrListTest, ComparisonsOfFeatures) {
   const std::int32_t a = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
   const std::int32_t b = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
