@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "chart/model/detail/form_tables.h"
-#include "chart/model/element_attr_block.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/topology_form.h"
@@ -133,14 +132,6 @@ int copyTables(ChTopology* topology, const ChTopology& source) {
   return CH_OK;
 }
 
-struct ProcessBlock {
-  std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
-  ~ProcessBlock() {
-    if (bytes) Tool_HeapFree(Tool_ProcessHeap(), bytes);
-  }
-};
-
 }  // namespace
 
 int ch_CopyTopology(ChTopology* topology, ChTopology* source) {
@@ -148,13 +139,9 @@ int ch_CopyTopology(ChTopology* topology, ChTopology* source) {
   std::memset(topology, 0, sizeof(*topology));
   if (!source || !source->tables) return CH_BAD_TABLES;
   if (detail::checkStorable(*source->tables) != CH_OK) return CH_UNSTORABLE;
-  // Identifiers and attributes still go through their block: it turns the
-  // compact attributes into list entries the way every loaded chart has them.
-  ProcessBlock attributes;
-  if (source->tables->presence & kChHasIdAttrs) {
-    attributes.bytes = ch_SaveElementAttrs(source, &attributes.length);
-    if (!attributes.bytes) return CH_NO_MEMORY;
-  }
+  // Identifier tables the block writer refuses fail before anything is made.
+  const ChElementTables& from = *source->tables;
+  if ((from.presence & kChHasIdAttrs) && (!from.nodes.idAttrs || !from.edges.idAttrs)) return CH_BAD_TABLES;
   topology->scratchHeap = Tool_HeapCreate(0, 0);
   topology->elementHeap = topology->scratchHeap ? Tool_HeapCreate(0, 0) : nullptr;
   if (!topology->elementHeap) {
@@ -166,5 +153,5 @@ int ch_CopyTopology(ChTopology* topology, ChTopology* source) {
     ch_FreeTopology(topology);
     return copied;
   }
-  return ch_LoadElementAttrs(topology, attributes.bytes, attributes.length);
+  return ch_CopyElementAttrs(topology, source);
 }

@@ -52,8 +52,9 @@ int ch_LoadTopology(ChTopology* topology, const std::uint8_t* block, std::size_t
 // and, with identifier tables, ch_SaveElementAttrs's), copied straight from
 // its tables: the same slots, points and references, edge and line boxes and
 // degenerate flags recomputed, session flags and side records left behind,
-// no cross-references. Fails where saving or loading those blocks would, with
-// the topology released (zero-filled).
+// no cross-references. Fails where saving or loading those blocks would, and
+// leaves the topology as that load does (released, except when only the
+// attribute block is refused).
 int ch_CopyTopology(ChTopology* topology, ChTopology* source);
 
 // Read one version into the topology's element heap, replacing its tables;

@@ -296,19 +296,40 @@ TEST_F(FormTest, CopyIsTheLoadOfTheSavedChart) {
   const auto compare = [&](const char* what) {
     SCOPED_TRACE(what);
     ChTopology loaded{}, copied{};
+    chart::test::recordedEvents().clear();
     const int status = load(&topo, &loaded);
+    const std::vector<chart::test::Event> loadEvents = chart::test::recordedEvents();
+    chart::test::recordedEvents().clear();
     EXPECT_EQ(ch_CopyTopology(&copied, &topo), status);
+    EXPECT_EQ(chart::test::recordedEvents(), loadEvents);  // the compact attributes' changes
     if (status == CH_OK) {
       expectSameLoad(loaded, copied);
       EXPECT_EQ(saved(&copied), saved(&loaded));
     } else {
-      EXPECT_EQ(copied.tables, nullptr);
-      EXPECT_EQ(copied.elementHeap, nullptr);
+      // Released alike: the whole topology, or (a refused attribute block) nothing.
+      EXPECT_EQ(copied.tables == nullptr, loaded.tables == nullptr);
+      EXPECT_EQ(copied.elementHeap == nullptr, loaded.elementHeap == nullptr);
     }
     ch_FreeTopology(&loaded);
     ch_FreeTopology(&copied);
   };
   compare("mixed chart");
+  // A node whose identifier's byte 6 is zero: every identifier goes in the short form.
+  t().nodes.idAttrs[nodes[8]].id[6] = 0;
+  t().nodes.idAttrs[nodes[8]].id[9] = 0x5A;
+  compare("short identifiers");
+  // Other attributes out of code order: the reader refuses their block.
+  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindNode, nodes[9], 700, "x", 1), CH_OK);
+  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindNode, nodes[9], 600, "y", 1), CH_OK);
+  ChIdAttrRecord& listed = t().nodes.idAttrs[nodes[9]];
+  ASSERT_EQ(listed.attrBytes, 10u);
+  std::uint8_t swapped[10];
+  std::memcpy(swapped, listed.attrs + 5, 5);
+  std::memcpy(swapped + 5, listed.attrs, 5);
+  std::memcpy(listed.attrs, swapped, 10);
+  compare("others out of order");
+  std::memcpy(listed.attrs, swapped + 5, 5);
+  std::memcpy(listed.attrs + 5, swapped, 5);
   // A one-point extent is fitted to the elements.
   topo.xmin = topo.xmax = topo.ymin = topo.ymax = 5;
   compare("fitted extent");
