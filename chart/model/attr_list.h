@@ -123,6 +123,9 @@ class ChAttrOrder {
 
  private:
   std::vector<std::pair<std::int16_t, int>> m_places;  // by code
+  // The places of the small codes most lists hold, looked up directly:
+  // compaction asks for every value of every list.
+  std::vector<std::int16_t> m_smallCodes;
 };
 // ch_SortAttrList with the class's order made beforehand. A list already in
 // that order (each code once, nothing else) is left untouched.

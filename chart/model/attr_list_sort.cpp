@@ -40,9 +40,16 @@ ChAttrOrder::ChAttrOrder(std::uint16_t classCode, const DictHandle* dictionary) 
                                      [](const std::pair<std::int16_t, int>& p, std::int16_t c) { return p.first < c; });
     m_places.insert(at, {code, static_cast<int>(m_places.size())});
   }
+  constexpr std::int16_t kSmallCodes = 2048;
+  if (m_places.size() > static_cast<std::size_t>(INT16_MAX)) return;
+  m_smallCodes.assign(kSmallCodes, -1);
+  for (const auto& [code, place] : m_places) {
+    if (code >= 0 && code < kSmallCodes) m_smallCodes[static_cast<std::size_t>(code)] = static_cast<std::int16_t>(place);
+  }
 }
 
 int ChAttrOrder::placeOf(std::int16_t code) const {
+  if (code >= 0 && static_cast<std::size_t>(code) < m_smallCodes.size()) return m_smallCodes[static_cast<std::size_t>(code)];
   const auto at = std::lower_bound(m_places.begin(), m_places.end(), code,
                                    [](const std::pair<std::int16_t, int>& p, std::int16_t c) { return p.first < c; });
   return at != m_places.end() && at->first == code ? at->second : -1;
