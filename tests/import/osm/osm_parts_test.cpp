@@ -288,7 +288,7 @@ TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneFourAndEightThreads) {
   Load results[std::size(threads)];
   for (std::size_t i = 0; i < std::size(threads); ++i) {
     m_job.osmThreads = threads[i];
-    m_job.osmPartBytes = 1u << 20;
+    m_job.osmPartBytes = 1u << 18;  // parts enough for eight threads
     m_log = {};
     closeChart();
     ASSERT_EQ(LoadOSM(m_job, path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
