@@ -267,8 +267,6 @@ void joinParts(OsmReader& r, std::vector<std::unique_ptr<FilePart>>& parts) {
   }
 }
 
-// True when the parts were parsed and joined into the reader; false leaves
-// the reader as it was.
 // Threads for the parts: the job's choice, else every hardware thread up to
 // kMostPartThreads (the result is the same for any number).
 unsigned partThreads(const OsmReader& r) {
@@ -276,6 +274,8 @@ unsigned partThreads(const OsmReader& r) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostPartThreads);
 }
 
+// True when the parts were parsed and joined into the reader; false leaves
+// the reader as it was.
 bool parseInParts(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length) {
   const unsigned threads = partThreads(r);
   const std::uint64_t partBytes = std::max<std::uint64_t>(r.job.osmPartBytes ? r.job.osmPartBytes : kDefaultPartBytes, 1);
