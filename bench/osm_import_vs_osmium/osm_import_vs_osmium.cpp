@@ -46,11 +46,10 @@ bool writeInChild(const std::string& source, int copies, const std::string& targ
 
 unsigned importThreads = 0;
 
-double cpuSeconds() {
+double processCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return bench::cpuSeconds(usage);
 }
 
 // The process's CPU seconds at the start of each stage the converter shows.
@@ -59,7 +58,7 @@ std::vector<double>& stageCpu() {
   return cpu;
 }
 int recordStageAndCpu(const char* caption, std::int32_t range) {
-  stageCpu().push_back(cpuSeconds());
+  stageCpu().push_back(processCpuSeconds());
   return bench::recordStage(caption, range);
 }
 
@@ -67,7 +66,7 @@ void compare(const std::string& path) {
   bench::converterStages() = {};
   stageCpu().clear();
   auto start = Clock::now();
-  const double startCpu = cpuSeconds();
+  const double startCpu = processCpuSeconds();
   _chart_* chart = nullptr;
   ConversionJob job;
   job.print = bench::printNothing;
@@ -76,8 +75,8 @@ void compare(const std::string& path) {
   LoadOSM(job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
   bench::converterStages().close();
   const double ours = seconds(start);
-  const double ourCpu = cpuSeconds() - startCpu;
-  stageCpu().push_back(cpuSeconds());
+  const double ourCpu = processCpuSeconds() - startCpu;
+  stageCpu().push_back(processCpuSeconds());
   const long ourPeak = peakKb(RUSAGE_SELF);
   if (chart) Load_CloseChart(chart);
 
