@@ -371,6 +371,10 @@ void closeElementTape(OsmReader& r);
 bool replayElementTape(OsmReader& r);
 
 // Shared steps of the passes.
+// A decimal number ("C" locale): an optional sign, digits with an optional
+// fraction and an optional exponent, blanks after; false for any other text
+// or a number that is not finite. The value is the one strtod reads.
+bool readDecimal(const char* text, double* value);
 // Reads "id", "lat", "lon" of a node (fatal texts of passes I and II).
 void readNodeAttributes(OsmReader& r, const char** attributes);
 void appendMember(OsmReader& r, const char** attributes, bool passTwo);

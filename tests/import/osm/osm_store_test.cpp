@@ -56,34 +56,51 @@ TEST(OsmTagListTest, GrowsInStepsAndFindsAfterEveryChange) {
 
 // Keys alike in their first and last byte and their length, or a prefix of
 // one another, are told apart; the empty key is a key like any other; a
-// cleared list finds nothing it held.
+// cleared list finds nothing it held. Short lists are searched in order,
+// longer ones through their sorted copy: both are asked.
 TEST(OsmTagListTest, KeysAlikeAreToldApart) {
-  OsmTagList tags;
-  tags.Add("name", "N");
-  tags.Add("building", "yes");
-  tags.Add("", "blank");
-  const struct {
-    const char* key;
-    const char* value;  // null: not found
-  } cases[] = {{"name", "N"},          {"nome", nullptr},    {"nae", nullptr}, {"name:de", nullptr},
-               {"building", "yes"},    {"buildin", nullptr}, {"bUilding", nullptr},
-               {"", "blank"},          {"n", nullptr},       {"highway", nullptr}};
-  for (const auto& c : cases) {
-    const char* found = tags.Find(c.key);
-    if (c.value) {
-      EXPECT_STREQ(found, c.value) << c.key;
-    } else {
-      EXPECT_EQ(found, nullptr) << c.key;
+  for (const std::size_t others : {std::size_t{0}, OsmTagList::kSearchedInOrder}) {
+    OsmTagList tags;
+    for (std::size_t i = 0; i < others; ++i) tags.Add("other" + std::to_string(i), "o");
+    tags.Add("name", "N");
+    tags.Add("building", "yes");
+    tags.Add("", "blank");
+    const struct {
+      const char* key;
+      const char* value;  // null: not found
+    } cases[] = {{"name", "N"},          {"nome", nullptr},    {"nae", nullptr}, {"name:de", nullptr},
+                 {"building", "yes"},    {"buildin", nullptr}, {"bUilding", nullptr},
+                 {"", "blank"},          {"n", nullptr},       {"highway", nullptr}};
+    for (const auto& c : cases) {
+      const char* found = tags.Find(c.key);
+      if (c.value) {
+        EXPECT_STREQ(found, c.value) << c.key << " beside " << others;
+      } else {
+        EXPECT_EQ(found, nullptr) << c.key << " beside " << others;
+      }
     }
+    tags.Add("nome", "O");
+    EXPECT_STREQ(tags.Find("nome"), "O");
+    EXPECT_STREQ(tags.Find("name"), "N");
+    tags.Clear();
+    for (const auto& c : cases) EXPECT_EQ(tags.Find(c.key), nullptr) << c.key;
+    tags.Add("nome", "P");
+    EXPECT_EQ(tags.Find("name"), nullptr);
+    EXPECT_STREQ(tags.Find("nome"), "P");
   }
-  tags.Add("nome", "O");
-  EXPECT_STREQ(tags.Find("nome"), "O");
-  EXPECT_STREQ(tags.Find("name"), "N");
-  tags.Clear();
-  for (const auto& c : cases) EXPECT_EQ(tags.Find(c.key), nullptr) << c.key;
-  tags.Add("nome", "P");
-  EXPECT_EQ(tags.Find("name"), nullptr);
-  EXPECT_STREQ(tags.Find("nome"), "P");
+}
+
+// An element that repeats a key (two tag lines with one k) gives the value
+// of the first of them while its list is short, as the sorted copy of so
+// few entries did: which value an object takes must not change.
+TEST(OsmTagListTest, ARepeatedKeyOfAShortListGivesItsFirstValue) {
+  for (std::size_t size = 2; size <= OsmTagList::kSearchedInOrder; ++size) {
+    OsmTagList tags;
+    for (std::size_t i = 0; i + 2 < size; ++i) tags.Add(i % 2 ? "highway" + std::to_string(i) : "name" + std::to_string(i), "x");
+    tags.Add("name", "first");
+    tags.Add("name", "second");
+    EXPECT_STREQ(tags.Find("name"), "first") << size;
+  }
 }
 
 TEST(OsmTagListTest, ALongFirstTagFitsThePool) {
