@@ -112,6 +112,10 @@ struct OsmWayNodeLists {
   std::vector<std::uint64_t> wayIds;  // the current way id at each way end
   std::vector<std::size_t> ends;      // where each list ends in nodeIndices
   std::vector<std::uint32_t> nodeIndices;  // index into the node table, or kMissingNode
+  // The refs of the last nds recorded, not looked up yet: the lookups are
+  // made a batch at a time on several threads (the node table no longer
+  // changes once ways come), into the last entries of nodeIndices.
+  std::vector<std::uint64_t> pendingRefs;
   std::size_t geometryWay = 0;  // the list the geometry pass reads next
 };
 
