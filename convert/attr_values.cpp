@@ -22,8 +22,15 @@ std::uint64_t readLE(const std::uint8_t* data, int width) {
 
 }  // namespace
 
+int ConvNumberType(const DictHandle* dictionary, std::int32_t attributeCode) {
+  return Dict_GetAttrType(Dict_AttrItemByCode(attributeCode, dictionary), dictionary) & 0xFF;
+}
+
 std::vector<std::uint8_t> ConvEncodeNumber(const DictHandle* dictionary, std::int32_t attributeCode, double value) {
-  const int type = Dict_GetAttrType(Dict_AttrItemByCode(attributeCode, dictionary), dictionary) & 0xFF;
+  return ConvEncodeNumberOfType(ConvNumberType(dictionary, attributeCode), value);
+}
+
+std::vector<std::uint8_t> ConvEncodeNumberOfType(int type, double value) {
   std::vector<std::uint8_t> bytes;
   const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
   switch (type) {

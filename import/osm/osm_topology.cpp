@@ -41,7 +41,8 @@ constexpr double kSplitSnap = 10.0;
 ChElementTables& tablesOf(OsmReader& r) { return *r.chart->topology.tables; }
 
 std::vector<std::int32_t> featureUsers(OsmReader& r, std::uint32_t kind, std::int32_t index) {
-  std::vector<std::uint32_t> rows(kUserListMax);
+  // Asked for every edge: one buffer, not a cleared one per call.
+  thread_local std::vector<std::uint32_t> rows(kUserListMax);
   const std::int32_t n = ch_CopyElementFeatures(r.chart, kind, index, rows.data(), static_cast<std::int32_t>(rows.size()));
   return std::vector<std::int32_t>(rows.begin(), rows.begin() + std::max(n, 0));
 }

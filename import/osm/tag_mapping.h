@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
@@ -64,6 +65,10 @@ struct OsmMapping {
   std::string streetKey;      // "addr:street:" + language, or empty
   // Highway keys already reported as unknown during the load.
   std::set<std::string> unknownHighwayKeys;
+  // The dictionary types of the number attributes set so far (the same few
+  // on every object), for the dictionary they were read from.
+  std::unordered_map<int, int> numberTypes;
+  const DictHandle* numberTypesDictionary = nullptr;
   // The file being read and the parser's current line and byte offset, for
   // warnings.
   std::string path;

@@ -165,7 +165,13 @@ std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return std::string
 }  // namespace
 
 void ObjectMaker::number(std::int32_t row, int code, double value) {
-  set(row, code, bytesOf(ConvEncodeNumber(m_mapping.dictionary, code, value)));
+  if (m_mapping.numberTypesDictionary != m_mapping.dictionary) {
+    m_mapping.numberTypes.clear();
+    m_mapping.numberTypesDictionary = m_mapping.dictionary;
+  }
+  const auto [known, added] = m_mapping.numberTypes.try_emplace(code, 0);
+  if (added) known->second = ConvNumberType(m_mapping.dictionary, code);
+  set(row, code, bytesOf(ConvEncodeNumberOfType(known->second, value)));
 }
 
 void ObjectMaker::text(std::int32_t row, int code, const std::string& text) { set(row, code, text); }
