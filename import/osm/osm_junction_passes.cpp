@@ -113,7 +113,7 @@ void walkGaps(OsmReader& r, OsmWayRecord& way, const WayNodes& list) {
   if (anyPresent) ++r.edgeEstimate;
 }
 
-constexpr std::size_t kLookupBatch = std::size_t{1} << 16;
+constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
 constexpr std::size_t kLookupChunk = std::size_t{1} << 12;
 
 // The node table index of the node with this id, or kMissingNode; guess is
