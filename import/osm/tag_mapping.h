@@ -65,10 +65,14 @@ struct OsmMapping {
   std::string streetKey;      // "addr:street:" + language, or empty
   // Highway keys already reported as unknown during the load.
   std::set<std::string> unknownHighwayKeys;
-  // The dictionary types of the number attributes set so far (the same few
-  // on every object), for the dictionary they were read from.
-  std::unordered_map<int, int> numberTypes;
-  const DictHandle* numberTypesDictionary = nullptr;
+  // The attributes set so far (the same few on every object): their
+  // dictionary types, for the dictionary they were read from.
+  struct AttributeType {
+    int type;           // as the dictionary gives it (0 for a code it lacks)
+    bool inDictionary;
+  };
+  std::unordered_map<int, AttributeType> attributeTypes;
+  const DictHandle* attributeTypesDictionary = nullptr;
   // The file being read and the parser's current line and byte offset, for
   // warnings.
   std::string path;

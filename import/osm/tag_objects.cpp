@@ -135,11 +135,27 @@ ObjectMaker::~ObjectMaker() {
   }
 }
 
+const OsmMapping::AttributeType& ObjectMaker::attributeType(int code) const {
+  if (m_mapping.attributeTypesDictionary != m_mapping.dictionary) {
+    m_mapping.attributeTypes.clear();
+    m_mapping.attributeTypesDictionary = m_mapping.dictionary;
+  }
+  const auto [known, added] = m_mapping.attributeTypes.try_emplace(code, OsmMapping::AttributeType{0, false});
+  if (added) {
+    known->second.type = ConvNumberType(m_mapping.dictionary, code);
+    known->second.inDictionary = Dict_AttrItemByCode(code, m_mapping.dictionary) >= 0;
+  }
+  return known->second;
+}
+
 void ObjectMaker::flush() const {
   if (m_held.empty()) return;
   thread_local std::vector<ChAttrSetting> settings;
   settings.clear();
-  for (const auto& [code, data] : m_held) settings.push_back({code, data.data()});
+  for (const auto& [code, data] : m_held) {
+    const OsmMapping::AttributeType& known = attributeType(static_cast<std::uint16_t>(code));
+    settings.push_back({code, data.data(), known.inDictionary ? known.type : -1});
+  }
   ChFeatureTable* table = m_mapping.table();
   ch_EditSetAttrs(ch_FeatureAt(table, m_heldRow), settings.data(), static_cast<std::int32_t>(settings.size()),
                   m_mapping.dictionary, table);
@@ -165,13 +181,7 @@ std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return std::string
 }  // namespace
 
 void ObjectMaker::number(std::int32_t row, int code, double value) {
-  if (m_mapping.numberTypesDictionary != m_mapping.dictionary) {
-    m_mapping.numberTypes.clear();
-    m_mapping.numberTypesDictionary = m_mapping.dictionary;
-  }
-  const auto [known, added] = m_mapping.numberTypes.try_emplace(code, 0);
-  if (added) known->second = ConvNumberType(m_mapping.dictionary, code);
-  set(row, code, bytesOf(ConvEncodeNumberOfType(known->second, value)));
+  set(row, code, bytesOf(ConvEncodeNumberOfType(attributeType(code).type, value)));
 }
 
 void ObjectMaker::text(std::int32_t row, int code, const std::string& text) { set(row, code, text); }
