@@ -262,13 +262,19 @@ void linkTwinNodes(OsmReader& r) {
   // Keys are unique (the index breaks ties): the order is the same whatever
   // the slices.
   ParallelJobs_Sort(order.get(), order.get() + count, kTwinSortSlices, threads, std::less<PlacedNode>());
-  for (std::size_t i = 1, first = 0; i < count; ++i) {
-    if (order[i].position == order[first].position) {
-      r.nodes[order[i].index].next = order[first].index + 1ull;
-    } else {
-      first = i;
+  // Each node after the first of its position links to that first one. A
+  // job takes the groups that begin in its range (finishing the last one
+  // past its end), so every node is written by one job.
+  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
+    std::size_t i = chunk * kTwinFillChunk;
+    while (i > 0 && i < end && order[i].position == order[i - 1].position) ++i;
+    while (i < end) {
+      const std::size_t first = i;
+      for (++i; i < count && order[i].position == order[first].position; ++i)
+        r.nodes[order[i].index].next = order[first].index + 1ull;
     }
-  }
+  });
 }
 
 // Pass V reads nds with the same helper.
