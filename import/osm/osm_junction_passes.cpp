@@ -143,15 +143,32 @@ void lookUpPendingRefs(OsmReader& r) {
   lists.pendingRefs.clear();
 }
 
+// The lists' ways in the (sorted) way table, a chunk of lists per job.
+void findListedWays(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  const std::size_t count = lists.wayIds.size();
+  if (lists.wayRows.size() == count) return;
+  lists.wayRows.assign(count, OsmWayNodeLists::kMissingNode);
+  const unsigned threads = count < 2 * kLookupChunk ? 1 : readerThreads(r);
+  ParallelJobs_Run((count + kLookupChunk - 1) / kLookupChunk, threads, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kLookupChunk);
+    for (std::size_t w = chunk * kLookupChunk; w < end; ++w) {
+      if (const OsmWayRecord* way = r.findWay(lists.wayIds[w]))
+        lists.wayRows[w] = static_cast<std::uint32_t>(way - r.ways.data());
+    }
+  });
+}
+
 // Every recorded list with its way, in file order; false after a fatal error.
 template <typename Visit>
 bool forEachWayNodeList(OsmReader& r, const char* phase, Visit visit) {
   lookUpPendingRefs(r);
+  findListedWays(r);
   const OsmWayNodeLists& lists = r.wayNodeLists;
   for (std::uint64_t i = 0; i < lists.progressSteps; ++i) r.progress.Step();
   std::size_t begin = 0;
   for (std::size_t w = 0; w < lists.wayIds.size(); ++w) {
-    OsmWayRecord* way = r.findWay(lists.wayIds[w]);
+    OsmWayRecord* way = lists.wayRows[w] == OsmWayNodeLists::kMissingNode ? nullptr : &r.ways[lists.wayRows[w]];
     if (!way) {
       r.errorText = ConvFormat("way #%llu: cannot find way (%s)", idText(lists.wayIds[w]), phase);
       return false;
@@ -212,11 +229,13 @@ bool walkAllGaps(OsmReader& r) {
   return walked;
 }
 
-const std::uint32_t* recordedWayNodes(OsmReader& r) {
+const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   const std::size_t w = lists.geometryWay;
   if (w >= lists.wayIds.size() || lists.wayIds[w] != r.wayId) return nullptr;
   ++lists.geometryWay;
+  if (way && w < lists.wayRows.size() && lists.wayRows[w] != OsmWayNodeLists::kMissingNode)
+    *way = &r.ways[lists.wayRows[w]];
   const std::size_t begin = w == 0 ? 0 : lists.ends[w - 1];
   if (lists.ends[w] - begin != r.nds.size()) return nullptr;
   return lists.nodeIndices.data() + begin;

@@ -116,6 +116,9 @@ struct OsmWayNodeLists {
   // made a batch at a time on several threads (the node table no longer
   // changes once ways come), into the last entries of nodeIndices.
   std::vector<std::uint64_t> pendingRefs;
+  // Each list's way in the way table, found once (on several threads) for
+  // the passes after II; kMissingNode where the table has no such way.
+  std::vector<std::uint32_t> wayRows;
   std::size_t geometryWay = 0;  // the list the geometry pass reads next
 };
 
@@ -392,8 +395,9 @@ void recordWayNd(OsmReader& r, const char** attributes);
 void recordWayNodeList(OsmReader& r);
 // The node table entries of the way being built (kMissingNode where the node
 // is missing), as recorded by the junction passes, when they are kept for it
-// and hold this way's nds; else null.
-const std::uint32_t* recordedWayNodes(OsmReader& r);
+// and hold this way's nds; else null. way: its record when the lists found it
+// (else left as it is).
+const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way = nullptr);
 void relationTablesEnd(OsmReader& r);
 void relationGeometryEnd(OsmReader& r);
 void wayGeometryEnd(OsmReader& r);
