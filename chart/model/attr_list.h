@@ -89,6 +89,9 @@ int ch_EditSetAttr(ChFeature* record, std::int16_t code, const void* data, const
 struct ChAttrSetting {
   std::int16_t code;
   const void* data;
+  // The dictionary's type of code when the caller keeps it (which says the
+  // dictionary has the attribute); -1: looked up in the dictionary.
+  int type = -1;
 };
 int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32_t count, const DictHandle* dictionary,
                     ChFeatureTable* table);

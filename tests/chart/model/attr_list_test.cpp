@@ -131,6 +131,16 @@ TEST_F(AttrListTest, ValuesSetInOneGoAsOneAfterTheOther) {
     ch_SetFeatureCallback(previous);
     EXPECT_EQ(list(inOneGo), list(oneByOne)) << c.name;
     EXPECT_EQ(g_attrCalls, expectedCalls) << c.name;
+    // The types a caller keeps (unknown codes left to the lookup) change nothing.
+    const std::int32_t typed = feature(chart::test::kBuoy);
+    for (const Setting& p : c.present) ASSERT_EQ(set(typed, p.code, p.data, kChSetAppend), 0) << c.name;
+    for (ChAttrSetting& setting : settings) {
+      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(setting.code), dictionary);
+      setting.type = item < 0 ? -1 : static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
+    }
+    EXPECT_EQ(ch_EditSetAttrs(at(typed), settings.data(), static_cast<std::int32_t>(settings.size()), dictionary, table), 0)
+        << c.name;
+    EXPECT_EQ(list(typed), list(oneByOne)) << c.name;
   }
   EXPECT_EQ(ch_EditSetAttrs(nullptr, nullptr, 0, dictionary, table), 1);
 }
