@@ -10,6 +10,7 @@
 #include "convert/conv_text.h"
 #include "export/route/road_lookup.h"
 #include "export/route/router_codes.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/geodesy/projection_ops.h"
 
 using export_route::ArrivalOf;
@@ -191,8 +192,11 @@ std::uint8_t RgNdxCacheMakerBase::accessByte(std::uint32_t edge) {
 
 // ---- Edge and turn data ------------------------------------------------------------------
 
-RgNdxDataXiMaker::RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_t> edgeTable)
-    : m_router(router), m_edgeTable(edgeTable), m_mainCos(MercatorMainCos(*router->projection)) {}
+RgNdxDataXiMaker::RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_t> edgeTable, unsigned threads)
+    : m_router(router),
+      m_edgeTable(edgeTable),
+      m_mainCos(MercatorMainCos(*router->projection)),
+      m_threads(std::max(1u, threads)) {}
 
 std::uint32_t RgNdxDataXiMaker::edgeCount() {
   return static_cast<std::uint32_t>(m_router->topology.tables->edges.count);
@@ -207,16 +211,33 @@ std::uint32_t RgNdxDataXiMaker::edgeLength(std::uint32_t edge) {
 const RgNdxDataXiMaker::EdgeFacts& RgNdxDataXiMaker::factsOf(std::int32_t edge) {
   if (m_edgeFacts.empty()) m_edgeFacts.resize(static_cast<std::size_t>(m_router->topology.tables->edges.count));
   EdgeFacts& facts = m_edgeFacts[static_cast<std::size_t>(edge)];
-  if (facts.known) return facts;
-  facts.known = true;
+  if (!facts.known) findFacts(edge, &facts);
+  return facts;
+}
+
+void RgNdxDataXiMaker::findFacts(std::int32_t edge, EdgeFacts* facts) {
+  facts->known = true;
   std::uint32_t rows[kEdgeFeatureLimit];
   const std::int32_t count = FeaturesOfEdge(m_router, edge, rows);
   for (std::int32_t k = 0; k < count; ++k) {
     const ChFeature* record = ch_FeatureAt(m_router->featureTable, static_cast<std::int32_t>(rows[k]));
-    if (facts.roadRow < 0 && IsRoad(record)) facts.roadRow = static_cast<std::int32_t>(rows[k]);
-    if (IsNoPassage(record)) facts.noPassage = true;
+    if (facts->roadRow < 0 && IsRoad(record)) facts->roadRow = static_cast<std::int32_t>(rows[k]);
+    if (IsNoPassage(record)) facts->noPassage = true;
   }
-  return facts;
+}
+
+unsigned RgNdxDataXiMaker::prepareThreads() {
+  if (m_threads < 2) return 1;
+  const auto edges = static_cast<std::size_t>(m_router->topology.tables->edges.count);
+  m_edgeFacts.assign(edges, EdgeFacts{});
+  if (edges > 0) m_edgeFacts[0].known = true;  // slot 0 is no edge
+  constexpr std::size_t kEdgesPerJob = 4096;
+  ParallelJobs_Run((edges + kEdgesPerJob - 1) / kEdgesPerJob, m_threads, [&](std::size_t job) {
+    const std::size_t end = std::min(edges, (job + 1) * kEdgesPerJob);
+    for (std::size_t e = std::max<std::size_t>(1, job * kEdgesPerJob); e < end; ++e)
+      findFacts(static_cast<std::int32_t>(e), &m_edgeFacts[e]);
+  });
+  return m_threads;
 }
 
 template <class Turn>
