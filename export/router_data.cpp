@@ -1,6 +1,7 @@
 #include "export/router_data.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 #include "appcore/export_options.h"
@@ -44,23 +45,44 @@ constexpr std::int16_t kRoadCopies[] = {17508, 17537, 17509, 17510, 17533, 17535
 // Copied unchanged from a service line.
 constexpr std::int16_t kServiceCopies[] = {1701, 1702, 133, 132};
 
-struct RouterAttrWriter {
-  _chart_* router;
-  ChFeature* record;
-  const DictHandle* dictionary;
+// The router object's values, set as the replacing calls one after the
+// other would leave them but written as one list by write(): a road takes
+// up to twenty, and each call would build the list anew.
+class RouterAttrWriter {
+ public:
+  RouterAttrWriter(_chart_* router, ChFeature* record)
+      : m_router(router), m_record(record), m_dictionary(ch_ChartDictionary(router->featureTable, 0)) {}
+  RouterAttrWriter(const RouterAttrWriter&) = delete;
+  RouterAttrWriter& operator=(const RouterAttrWriter&) = delete;
+  void write() const {
+    if (!m_settings.empty())
+      ch_EditSetAttrs(m_record, m_settings.data(), static_cast<std::int32_t>(m_settings.size()), m_dictionary,
+                      m_router->featureTable);
+  }
 
-  void number(std::int16_t code, double value) const {
-    ConvSetObjNumber(dictionary, record, code, value, router->featureTable, 0);
+  void number(std::int16_t code, double value) {
+    const std::vector<std::uint8_t> bytes = ConvEncodeNumber(m_dictionary, code, value);
+    keep(code, std::string(bytes.begin(), bytes.end()));
   }
-  void wide(std::int16_t code, const std::u16string& text) const {
-    ConvSetObjWide(dictionary, record, code, text, router->featureTable, 0);
-  }
+  void wide(std::int16_t code, const std::u16string& text) { keep(code, ConvWideToNational(text)); }
   // The stored value of the source's attribute under the same code.
-  void copy(const ChFeature* source, std::int16_t code) const {
+  void copy(const ChFeature* source, std::int16_t code) {
     std::uint8_t type = 0;
-    if (const std::uint8_t* data = FeatureAttrData(source, code, &type))
-      ch_EditSetAttr(record, code, data, dictionary, router->featureTable, kChSetReplace);
+    if (const std::uint8_t* data = FeatureAttrData(source, code, &type)) m_settings.push_back({code, data});
   }
+
+ private:
+  // Texts keep their terminating zero, which gives their stored length.
+  void keep(std::int16_t code, std::string bytes) {
+    m_values.push_back(std::move(bytes));
+    m_settings.push_back({code, m_values.back().data()});
+  }
+
+  _chart_* m_router;
+  ChFeature* m_record;
+  const DictHandle* m_dictionary;
+  std::deque<std::string> m_values;  // stays in place as it grows
+  std::vector<ChAttrSetting> m_settings;
 };
 
 std::optional<double> numberOf(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
@@ -93,7 +115,7 @@ std::optional<double> speedOfClass(double speedClass) {
   return std::nullopt;
 }
 
-void setRoadAttributes(_chart_* source, const ChFeature* s, const RouterAttrWriter& out, std::uint32_t codePage,
+void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttrWriter& out, std::uint32_t codePage,
                        std::uint32_t options) {
   if (const auto classNumber = numberOf(s, kSourceClassNumber)) {
     const double oneWay = numberOf(s, kSourceOneWay).value_or(0);
@@ -120,7 +142,7 @@ void setRoadAttributes(_chart_* source, const ChFeature* s, const RouterAttrWrit
 
 void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
                          std::uint32_t codePage, std::uint32_t options) {
-  const RouterAttrWriter out{router, routerRecord, ch_ChartDictionary(router->featureTable, 0)};
+  RouterAttrWriter out(router, routerRecord);
   switch (ch_GetFeatureCode(sourceRecord)) {
     case kSourceRoad:
       setRoadAttributes(source, sourceRecord, out, codePage, options);
@@ -143,6 +165,7 @@ void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_
     default:
       break;
   }
+  out.write();
 }
 
 int DeleteUncoveredPassages(_chart_* router) {

@@ -10,6 +10,7 @@
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
@@ -255,6 +256,18 @@ void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
   }
 }
 
+// Whether the box meets one of the grid lines of one direction (given in
+// ascending order; they share their extent across): the first line at or
+// after the box's low side is the one to ask. Touching counts, as in the
+// crossing search.
+bool meetsGridLine(const ChEdgeGroup& edges, const ChExtent& box, std::span<const std::int32_t> lines, bool vertical) {
+  const auto low = [vertical](const ChExtent& b) { return vertical ? b.xmin : b.ymin; };
+  const auto first = std::partition_point(lines.begin(), lines.end(), [&](std::int32_t line) {
+    return low(edges.records[line].box) < low(box);
+  });
+  return first != lines.end() && chart::geometry::detail::extentsOverlap(box, edges.records[*first].box);
+}
+
 std::int32_t firstEdgeCell(_chart_* router, const Grid& grid, const ChFeature* record, bool* hasLine) {
   const std::int32_t line = LineOf(router, record);
   *hasLine = line != 0 && LineRecordOf(router, line).refCount > 0;
@@ -288,6 +301,14 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
       grid.rowStarts.push_back(y);
       if (const int result = addGridEdge(router, {xmin, y}, {xmax - 1, y}, &gridEdges); result != CH_OK) return result;
     }
+    // The crossing search finds nothing for an edge whose box meets no grid
+    // line's (grid pieces lie within their line's box): most router edges.
+    const std::span<const std::int32_t> columnLines(gridEdges.data(), static_cast<std::size_t>(columns - 1));
+    const std::span<const std::int32_t> rowLines(gridEdges.data() + columns - 1, static_cast<std::size_t>(rows - 1));
+    std::erase_if(listed, [&](std::int32_t e) {
+      const ChExtent& box = edges.records[e].box;
+      return !meetsGridLine(edges, box, columnLines, true) && !meetsGridLine(edges, box, rowLines, false);
+    });
     ch_SplitEdgesAtCrossings(router, static_cast<std::int32_t>(listed.size()), listed.data(),
                              static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
     ch_PurgeUnused(&topology);

@@ -224,6 +224,41 @@ TEST_F(RouterSaving, LongZigZagAndStraightRoadsAreCutIntoOnePieceACell) {
   EXPECT_GT(pieces, 7 * 950) << "every zig-zag step crosses the seven row lines";
 }
 
+TEST_F(RouterSaving, ShortRoadsAcrossAnyOneGridLineAreCutThereAndTheOthersStayWhole) {
+  // A 4 x 4 grid over (0, 0)-(9001, 9001): lines at 2250, 4501 and 6751 both
+  // ways. Short roads cross each line once (first, middle, last; columns and
+  // rows), two lines at a corner, or none; one ends on a line, one runs
+  // along a row line.
+  const std::vector<std::pair<_xy_, _xy_>> crossing = {
+      {{2200, 500}, {2300, 600}},   {{4450, 8000}, {4550, 8000}}, {{6700, 3000}, {6800, 3100}},
+      {{500, 2200}, {600, 2300}},   {{8000, 4450}, {8000, 4550}}, {{3000, 6700}, {3100, 6800}},
+      {{4450, 6700}, {4550, 6800}}, {{100, 100}, {8900, 8900}}};
+  const std::vector<std::pair<_xy_, _xy_>> whole = {
+      {{300, 100}, {400, 300}}, {{4600, 4600}, {6700, 6700}}, {{4400, 300}, {4501, 300}}, {{7000, 6751}, {7500, 6751}}};
+  for (const auto& [from, to] : crossing) road(router, {straight(from.x, from.y, to.x, to.y)}, RoadAttrs().type(3));
+  for (const auto& [from, to] : whole) road(router, {straight(from.x, from.y, to.x, to.y)}, RoadAttrs().type(3));
+  road(router, {straight(0, 0, 9000, 0), straight(9000, 0, 9000, 9000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ASSERT_EQ(router->topology.xmax, 9001);
+  ASSERT_EQ(SplitRouterGrid(router, 4, 4), 0);
+
+  const std::int32_t lines[] = {2250, 4501, 6751};
+  const auto straddles = [&](std::int32_t low, std::int32_t high) {
+    return std::any_of(std::begin(lines), std::end(lines), [&](std::int32_t at) { return low < at && at < high; });
+  };
+  std::multiset<std::pair<std::int32_t, std::int32_t>> lowCorners;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    if (!(edges.records[e].flags & kChElemLive)) continue;
+    const ChExtent& box = edges.records[e].box;
+    EXPECT_FALSE(straddles(box.xmin, box.xmax) || straddles(box.ymin, box.ymax))
+        << "edge " << e << " from " << box.xmin << ", " << box.ymin << " to " << box.xmax << ", " << box.ymax;
+    lowCorners.insert({box.xmin, box.ymin});
+  }
+  for (const auto& [from, to] : whole)
+    EXPECT_EQ(lowCorners.count({std::min(from.x, to.x), std::min(from.y, to.y)}), 1u) << from.x << ", " << from.y;
+}
+
 TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {
   // Two roads meet at (4000, 4000) and a No Passage line forbids the turn;
   // the column line at 3000 cuts the first road's edge.
