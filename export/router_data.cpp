@@ -1,6 +1,7 @@
 #include "export/router_data.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 
@@ -70,6 +71,10 @@ class RouterAttrWriter {
     std::uint8_t type = 0;
     if (const std::uint8_t* data = FeatureAttrData(source, code, &type)) m_settings.push_back({code, data});
   }
+  void copy(const export_route::FeatureAttrValues& source, std::int16_t code) {
+    std::uint8_t type = 0;
+    if (const std::uint8_t* data = source.data(code, &type)) m_settings.push_back({code, data});
+  }
 
  private:
   // Texts keep their terminating zero, which gives their stored length.
@@ -84,8 +89,6 @@ class RouterAttrWriter {
   std::deque<std::string> m_values;  // stays in place as it grows
   std::vector<ChAttrSetting> m_settings;
 };
-
-std::optional<double> numberOf(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
 
 // 1 when an object of the road-end class uses the start node of the line, +
 // 2 when one uses its end node.
@@ -115,27 +118,46 @@ std::optional<double> speedOfClass(double speedClass) {
   return std::nullopt;
 }
 
+// The road's codes the router reads, asked of its list in one walk.
+constexpr auto kRoadReads = [] {
+  std::array<std::int16_t, 7 + std::size(kRoadCopies)> codes{static_cast<std::int16_t>(kSourceClassNumber),
+                                                           static_cast<std::int16_t>(kSourceOneWay),
+                                                           kRouterWayForm,
+                                                           kSpeed,
+                                                           static_cast<std::int16_t>(kSourceSpeedClass),
+                                                           static_cast<std::int16_t>(kSourceLevelsLevel),
+                                                           kLevel};
+  std::copy(std::begin(kRoadCopies), std::end(kRoadCopies), codes.begin() + 7);
+  return codes;
+}();
+
 void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttrWriter& out, std::uint32_t codePage,
                        std::uint32_t options) {
-  if (const auto classNumber = numberOf(s, kSourceClassNumber)) {
-    const double oneWay = numberOf(s, kSourceOneWay).value_or(0);
+  const export_route::FeatureAttrValues values(s, kRoadReads);
+  const auto numberOf = [&values](std::int32_t code) -> std::optional<double> {
+    std::uint8_t type = 0;
+    const std::uint8_t* data = values.data(static_cast<std::int16_t>(code), &type);
+    return data ? ConvNumberValue(type, data) : std::nullopt;
+  };
+  if (const auto classNumber = numberOf(kSourceClassNumber)) {
+    const double oneWay = numberOf(kSourceOneWay).value_or(0);
     out.number(kRouterDirection, oneWay == 1 ? export_route::kDirectionAlong
                                  : oneWay == 2 ? export_route::kDirectionAgainst
                                                : export_route::kDirectionBoth);
     out.number(kRouterClassNumber, std::clamp(*classNumber, 0.0, double(kMaxClassNumber)));
   }
-  if (const auto form = numberOf(s, kRouterWayForm)) out.number(kRouterWayForm, *form >= 17 && *form <= 20 ? *form + 5 : *form);
-  if (const auto speed = numberOf(s, kSpeed)) out.number(kSpeed, *speed);
-  else if (const auto speedClass = numberOf(s, kSourceSpeedClass))
+  if (const auto form = numberOf(kRouterWayForm)) out.number(kRouterWayForm, *form >= 17 && *form <= 20 ? *form + 5 : *form);
+  if (const auto speed = numberOf(kSpeed)) out.number(kSpeed, *speed);
+  else if (const auto speedClass = numberOf(kSourceSpeedClass))
     if (const auto speed = speedOfClass(*speedClass)) out.number(kSpeed, *speed);
   if (const auto town = ConvObjAttrWide(s, kSourceTownName, codePage)) out.wide(kTownOfRoad, *town);
   if (const int marks = endMarks(source, s)) out.number(kEndMarks, marks);
   if (options & export_options::kMultiLevel) {
-    if (const auto level = numberOf(s, kSourceLevelsLevel)) out.number(kLevel, *level);
+    if (const auto level = numberOf(kSourceLevelsLevel)) out.number(kLevel, *level);
   } else {
-    out.copy(s, kLevel);
+    out.copy(values, kLevel);
   }
-  for (const std::int16_t code : kRoadCopies) out.copy(s, code);
+  for (const std::int16_t code : kRoadCopies) out.copy(values, code);
 }
 
 }  // namespace
