@@ -1,6 +1,7 @@
 #include "export/router_copy.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "appcore/export_options.h"
@@ -51,11 +52,6 @@ std::int32_t copyLineOf(_chart_* chart, const ChFeature* record, std::int32_t* r
   return line;
 }
 
-bool hasAttribute(const ChFeature* record, std::int16_t code) {
-  std::uint8_t type = 0;
-  return export_route::FeatureAttrData(record, code, &type) != nullptr;
-}
-
 bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
   if (a.refCount != b.refCount) return false;
   for (std::int32_t k = 0; k < a.refCount; ++k)
@@ -89,9 +85,8 @@ class RouterCopy {
   }
 
  private:
-  bool atLevel(const ChFeature* record) const {
-    return ConvNumberAttr(record, city_plan::kAttrLevelBits).value_or(-1) == m_level;
-  }
+  bool atLevel(std::optional<double> levelBits) const { return levelBits.value_or(-1) == m_level; }
+  bool atLevel(const ChFeature* record) const { return atLevel(ConvNumberAttr(record, city_plan::kAttrLevelBits)); }
 
   bool wanted(const ChFeature* record, std::int32_t line, std::int32_t refs) {
     switch (ch_GetFeatureCode(record)) {
@@ -109,10 +104,18 @@ class RouterCopy {
         m_passageLines.push_back(line);
         return true;
       }
-      case kSourceRoad:
-        return (hasAttribute(record, kSourceClassNo) || hasAttribute(record, kSourceStreetName) ||
-                hasAttribute(record, kSourcePlainName)) &&
-               atLevel(record);
+      case kSourceRoad: {
+        // A road is asked about four codes: its list is walked once.
+        static constexpr std::int16_t kRoadCodes[] = {kSourceClassNo, kSourceStreetName, kSourcePlainName,
+                                                      static_cast<std::int16_t>(city_plan::kAttrLevelBits)};
+        const export_route::FeatureAttrValues values(record, kRoadCodes);
+        std::uint8_t type = 0;
+        if (!values.data(kSourceClassNo, &type) && !values.data(kSourceStreetName, &type) &&
+            !values.data(kSourcePlainName, &type))
+          return false;
+        const std::uint8_t* level = values.data(static_cast<std::int16_t>(city_plan::kAttrLevelBits), &type);
+        return atLevel(level ? ConvNumberValue(type, level) : std::nullopt);
+      }
       case kSourceRoadLike:
         return atLevel(record);
       default:
