@@ -84,12 +84,18 @@ class RgNdxDataXiMaker : public jRgNdxDataXiMaker {
   };
   const EdgeFacts& factsOf(std::int32_t edge);
   void findFacts(std::int32_t edge, EdgeFacts* facts);
+  // The heading of the signed edge's first segment from the point the turn
+  // arrives at: every edge arriving at its node turns onto it, so a
+  // prepared maker keeps it per signed edge.
+  double leavingHeading(_xy_ from, std::int32_t target) const;
+  bool leavesFrom(std::int32_t target, _xy_* start) const;
 
   _chart_* m_router;
   std::span<const std::uint32_t> m_edgeTable;
   double m_mainCos;
   unsigned m_threads;
   std::vector<EdgeFacts> m_edgeFacts;
+  std::vector<double> m_leaving;  // by edge count + signed edge, when prepared
 };
 
 // Called once for every sub-router junction that the main router lacks:
