@@ -277,7 +277,7 @@ std::int32_t firstEdgeCell(_chart_* router, const Grid& grid, const ChFeature* r
 
 }  // namespace
 
-int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
+int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells) {
   if (columns < 1 || columns > kRouterGridLimit || rows < 1 || rows > kRouterGridLimit ||
       std::int64_t(columns - 1) * (rows - 1) <= 1)
     return CH_OK;
@@ -321,7 +321,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
     for (const std::int32_t row : LiveRows(table)) {
       bool hasLine = false;
       const std::int32_t cell = firstEdgeCell(router, grid, FeatureOf(router, row), &hasLine);
-      if (hasLine) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
+      if (hasLine && markCells) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
       cellOfRow.emplace_back(cell, row);
     }
     std::stable_sort(cellOfRow.begin(), cellOfRow.end(),

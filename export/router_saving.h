@@ -26,10 +26,12 @@ void ClearYardMarks(_chart_* chart);
 
 // Cuts the router by a grid of columns x rows: grid lines split the edges,
 // roads are cut where they pass from one cell to another, every line object
-// gets its first edge's cell (1677), and objects and edges are put in cell
-// order. 0; 1 out of memory; the code of a failing chart-engine call. A
-// grid outside 1..256 or of at most one inner crossing does nothing.
-int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows);
+// gets its first edge's cell (1677) unless markCells is false (the marks
+// only keep objects of different cells apart in a later tidy), and objects
+// and edges are put in cell order. 0; 1 out of memory; the code of a
+// failing chart-engine call. A grid outside 1..256 or of at most one inner
+// crossing does nothing.
+int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells = true);
 
 // Separates the roads of the excluded road types (low bytes of the list):
 // with export option 0x100 they leave the router (but yard passages to a main
