@@ -220,6 +220,9 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
     at[2] = static_cast<std::uint8_t>(length >> 16);
   }
   if (threads < 2 || !writeTurnsOnThreads(maker, threads, counts)) {
+    // Words a failed run on threads wrote where the serial run writes none
+    // go back to the zeros they were allocated with.
+    if (threads >= 2) std::fill(dirWordsAt(), m_block.data() + m_dataSize, std::uint8_t{0});
     std::uint32_t next = 0;
     if (!writeTurns(maker, 0, 2 * edges, &next, sink)) return false;
   }

@@ -351,7 +351,7 @@ TEST(NdxTurnData, FourThreadsBuildWhatOneBuildsAndReportTheSame) {
   // serial run leaves a turn word unused) or one fewer (it runs out of turn
   // words: an internal error); and a turn type out of range late in the edges.
   SharedTableMaker overcounted = plain, undercounted = plain, badType = plain;
-  overcounted.countShift[9000 + 8500] = 1;
+  overcounted.countShift[9000 - 8600] = 1;
   undercounted.turnLists[9000 - 4100].push_back({5, 0, 3});
   undercounted.countShift[9000 - 4100] = -1;
   badType.turnLists[9000 + 8900] = {{5, 0, 4}};
