@@ -46,50 +46,6 @@ constexpr std::int16_t kRoadCopies[] = {17508, 17537, 17509, 17510, 17533, 17535
 // Copied unchanged from a service line.
 constexpr std::int16_t kServiceCopies[] = {1701, 1702, 133, 132};
 
-// The router object's values, set as the replacing calls one after the
-// other would leave them but written as one list by write(): a road takes
-// up to twenty, and each call would build the list anew.
-class RouterAttrWriter {
- public:
-  RouterAttrWriter(_chart_* router, ChFeature* record)
-      : m_router(router), m_record(record), m_dictionary(ch_ChartDictionary(router->featureTable, 0)) {}
-  RouterAttrWriter(const RouterAttrWriter&) = delete;
-  RouterAttrWriter& operator=(const RouterAttrWriter&) = delete;
-  void write() const {
-    if (!m_settings.empty())
-      ch_EditSetAttrs(m_record, m_settings.data(), static_cast<std::int32_t>(m_settings.size()), m_dictionary,
-                      m_router->featureTable);
-  }
-
-  void number(std::int16_t code, double value) {
-    const std::vector<std::uint8_t> bytes = ConvEncodeNumber(m_dictionary, code, value);
-    keep(code, std::string(bytes.begin(), bytes.end()));
-  }
-  void wide(std::int16_t code, const std::u16string& text) { keep(code, ConvWideToNational(text)); }
-  // The stored value of the source's attribute under the same code.
-  void copy(const ChFeature* source, std::int16_t code) {
-    std::uint8_t type = 0;
-    if (const std::uint8_t* data = FeatureAttrData(source, code, &type)) m_settings.push_back({code, data});
-  }
-  void copy(const export_route::FeatureAttrValues& source, std::int16_t code) {
-    std::uint8_t type = 0;
-    if (const std::uint8_t* data = source.data(code, &type)) m_settings.push_back({code, data});
-  }
-
- private:
-  // Texts keep their terminating zero, which gives their stored length.
-  void keep(std::int16_t code, std::string bytes) {
-    m_values.push_back(std::move(bytes));
-    m_settings.push_back({code, m_values.back().data()});
-  }
-
-  _chart_* m_router;
-  ChFeature* m_record;
-  const DictHandle* m_dictionary;
-  std::deque<std::string> m_values;  // stays in place as it grows
-  std::vector<ChAttrSetting> m_settings;
-};
-
 // 1 when an object of the road-end class uses the start node of the line, +
 // 2 when one uses its end node.
 int endMarks(_chart_* source, const ChFeature* road) {
@@ -131,7 +87,7 @@ constexpr auto kRoadReads = [] {
   return codes;
 }();
 
-void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttrWriter& out, std::uint32_t codePage,
+void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttributes& out, std::uint32_t codePage,
                        std::uint32_t options) {
   const export_route::FeatureAttrValues values(s, kRoadReads);
   const auto numberOf = [&values](std::int32_t code) -> std::optional<double> {
@@ -155,39 +111,78 @@ void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttrWriter& ou
   if (options & export_options::kMultiLevel) {
     if (const auto level = numberOf(kSourceLevelsLevel)) out.number(kLevel, *level);
   } else {
-    out.copy(values, kLevel);
+    out.copy(kLevel, values.data(kLevel, nullptr));
   }
-  for (const std::int16_t code : kRoadCopies) out.copy(values, code);
+  for (const std::int16_t code : kRoadCopies) out.copy(code, values.data(code, nullptr));
 }
 
 }  // namespace
 
-void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
-                         std::uint32_t codePage, std::uint32_t options) {
-  RouterAttrWriter out(router, routerRecord);
+RouterAttributes::RouterAttributes(_chart_* source, const ChFeature* sourceRecord, const DictHandle* routerDictionary,
+                                   std::uint32_t codePage, std::uint32_t options)
+    : m_dictionary(routerDictionary) {
   switch (ch_GetFeatureCode(sourceRecord)) {
     case kSourceRoad:
-      setRoadAttributes(source, sourceRecord, out, codePage, options);
+      setRoadAttributes(source, sourceRecord, *this, codePage, options);
       break;
     case kSourceNoPassage:
-      out.number(kRouterDirection, export_route::kDirectionNoPassage);
-      out.number(kRouterClassNumber, ch_FeatureRow(router->featureTable, routerRecord) + 1);
-      out.number(kLevel, 1);
+      number(kRouterDirection, export_route::kDirectionNoPassage);
+      ownRowNumber(kRouterClassNumber);
+      number(kLevel, 1);
       break;
     case kSourceRoadLike:
-      out.number(kRouterDirection, export_route::kDirectionBoth);
-      out.number(kRouterClassNumber, 10);
-      out.number(kRouterWayForm, 7);
-      out.number(kLevel, 1);
+      number(kRouterDirection, export_route::kDirectionBoth);
+      number(kRouterClassNumber, 10);
+      number(kRouterWayForm, 7);
+      number(kLevel, 1);
       break;
     case kSourceServiceLine:
-      if (const auto name = ConvObjAttrWide(sourceRecord, kSourceName, codePage)) out.wide(kServiceName, *name);
-      for (const std::int16_t code : kServiceCopies) out.copy(sourceRecord, code);
+      if (const auto name = ConvObjAttrWide(sourceRecord, kSourceName, codePage)) wide(kServiceName, *name);
+      for (const std::int16_t code : kServiceCopies) copy(code, FeatureAttrData(sourceRecord, code, nullptr));
       break;
     default:
       break;
   }
-  out.write();
+}
+
+void RouterAttributes::number(std::int16_t code, double value) {
+  const std::vector<std::uint8_t> bytes = ConvEncodeNumber(m_dictionary, code, value);
+  keep(code, std::string(bytes.begin(), bytes.end()));
+}
+
+void RouterAttributes::wide(std::int16_t code, const std::u16string& text) { keep(code, ConvWideToNational(text)); }
+
+void RouterAttributes::copy(std::int16_t code, const std::uint8_t* data) {
+  if (data != nullptr) m_settings.push_back({code, data});
+}
+
+void RouterAttributes::ownRowNumber(std::int16_t code) {
+  m_ownRowAt = static_cast<std::int32_t>(m_settings.size());
+  m_settings.push_back({code, nullptr});
+}
+
+void RouterAttributes::keep(std::int16_t code, std::string bytes) {
+  m_values.push_back(std::move(bytes));
+  m_settings.push_back({code, m_values.back().data()});
+}
+
+void RouterAttributes::write(_chart_* router, ChFeature* record) const {
+  if (m_settings.empty()) return;
+  std::vector<ChAttrSetting> settings = m_settings;
+  std::vector<std::uint8_t> rowNumber;
+  if (m_ownRowAt >= 0) {
+    rowNumber = ConvEncodeNumber(m_dictionary, settings[static_cast<std::size_t>(m_ownRowAt)].code,
+                                 ch_FeatureRow(router->featureTable, record) + 1);
+    settings[static_cast<std::size_t>(m_ownRowAt)].data = rowNumber.data();
+  }
+  ch_EditSetAttrs(record, settings.data(), static_cast<std::int32_t>(settings.size()), m_dictionary,
+                  router->featureTable);
+}
+
+void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
+                         std::uint32_t codePage, std::uint32_t options) {
+  RouterAttributes(source, sourceRecord, ch_ChartDictionary(router->featureTable, 0), codePage, options)
+      .write(router, routerRecord);
 }
 
 int DeleteUncoveredPassages(_chart_* router) {

@@ -553,13 +553,11 @@ std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet) {
   return table;
 }
 
-namespace {
-
-// The route index measures edges and finds turns on the builders' threads,
-// or on the export's one when the export runs on one (the index is the same).
-unsigned routeIndexThreads(const ConversionJob& job) {
+unsigned RouterReadingThreads(const ConversionJob& job) {
   return ExportWorkerThreads(job) < 2 ? 1 : ParallelJobs_Threads();
 }
+
+namespace {
 
 // Writes one route-index file beside the package, adds it and removes the
 // loose file; the message numbers of its saving and adding.
@@ -600,7 +598,7 @@ void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<
                          const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
   RgNdxCacheMakerBase cacheMaker(router, edgeTable);
   jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
-  RgNdxDataXiMaker turnMaker(router, edgeTable, routeIndexThreads(job));
+  RgNdxDataXiMaker turnMaker(router, edgeTable, RouterReadingThreads(job));
   KwAlarmInst alarm(job);
   const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
   jRgNdxDataXi turnData(cache.get());

@@ -60,6 +60,11 @@ inline constexpr std::int32_t kRouterEdgeWarning = 400000;
 // tells whether a road has 148 = "#" and a name (102).
 std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet);
 
+// The threads the router's copy and its route index read their charts on:
+// the builders' threads, or one when the export runs on one. What they make
+// is the same with any number.
+unsigned RouterReadingThreads(const ConversionJob& job);
+
 // Builds the edge cache and the edge and turn data of the written router,
 // writes them beside the package ("<base>.nch", "<base>.nxi") and adds them
 // to it; failures are printed with their error numbers.
