@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <optional>
 
 #include "appcore/export_options.h"
@@ -147,33 +146,39 @@ RouterAttributes::RouterAttributes(_chart_* source, const ChFeature* sourceRecor
 
 void RouterAttributes::number(std::int16_t code, double value) {
   const std::vector<std::uint8_t> bytes = ConvEncodeNumber(m_dictionary, code, value);
-  keep(code, std::string(bytes.begin(), bytes.end()));
+  keep(code, bytes.data(), bytes.size());
 }
 
-void RouterAttributes::wide(std::int16_t code, const std::u16string& text) { keep(code, ConvWideToNational(text)); }
+// Texts keep their terminating zero, which gives their stored length.
+void RouterAttributes::wide(std::int16_t code, const std::u16string& text) {
+  const std::string stored = ConvWideToNational(text);
+  keep(code, stored.c_str(), stored.size() + 1);
+}
 
 void RouterAttributes::copy(std::int16_t code, const std::uint8_t* data) {
-  if (data != nullptr) m_settings.push_back({code, data});
+  if (data != nullptr) m_values.push_back({code, data, 0, false});
 }
 
-void RouterAttributes::ownRowNumber(std::int16_t code) {
-  m_ownRowAt = static_cast<std::int32_t>(m_settings.size());
-  m_settings.push_back({code, nullptr});
-}
+void RouterAttributes::ownRowNumber(std::int16_t code) { m_values.push_back({code, nullptr, 0, true}); }
 
-void RouterAttributes::keep(std::int16_t code, std::string bytes) {
-  m_values.push_back(std::move(bytes));
-  m_settings.push_back({code, m_values.back().data()});
+void RouterAttributes::keep(std::int16_t code, const void* bytes, std::size_t size) {
+  m_values.push_back({code, nullptr, m_bytes.size(), false});
+  const auto* first = static_cast<const std::uint8_t*>(bytes);
+  m_bytes.insert(m_bytes.end(), first, first + size);
 }
 
 void RouterAttributes::write(_chart_* router, ChFeature* record) const {
-  if (m_settings.empty()) return;
-  std::vector<ChAttrSetting> settings = m_settings;
+  if (m_values.empty()) return;
   std::vector<std::uint8_t> rowNumber;
-  if (m_ownRowAt >= 0) {
-    rowNumber = ConvEncodeNumber(m_dictionary, settings[static_cast<std::size_t>(m_ownRowAt)].code,
-                                 ch_FeatureRow(router->featureTable, record) + 1);
-    settings[static_cast<std::size_t>(m_ownRowAt)].data = rowNumber.data();
+  std::vector<ChAttrSetting> settings;
+  settings.reserve(m_values.size());
+  for (const Value& value : m_values) {
+    if (value.ownRow) {
+      rowNumber = ConvEncodeNumber(m_dictionary, value.code, ch_FeatureRow(router->featureTable, record) + 1);
+      settings.push_back({value.code, rowNumber.data()});
+    } else {
+      settings.push_back({value.code, value.copied ? value.copied : m_bytes.data() + value.at});
+    }
   }
   ch_EditSetAttrs(record, settings.data(), static_cast<std::int32_t>(settings.size()), m_dictionary,
                   router->featureTable);

@@ -3,8 +3,8 @@
 // chart with their routing attributes, the No Passage lines between them and
 // the named service lines, in the cell dictionary 1650.
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,6 @@ class RouterAttributes {
  public:
   RouterAttributes(_chart_* source, const ChFeature* sourceRecord, const DictHandle* routerDictionary,
                    std::uint32_t codePage, std::uint32_t options);
-  RouterAttributes(RouterAttributes&&) = default;  // a deque's move keeps its elements in place
-  RouterAttributes& operator=(RouterAttributes&&) = default;
 
   void write(_chart_* router, ChFeature* record) const;
 
@@ -43,13 +41,17 @@ class RouterAttributes {
   void ownRowNumber(std::int16_t code);
 
  private:
-  // Texts keep their terminating zero, which gives their stored length.
-  void keep(std::int16_t code, std::string bytes);
+  struct Value {
+    std::int16_t code;
+    const std::uint8_t* copied;  // in the source's list; null: own bytes or the row number
+    std::size_t at;              // the own bytes' place
+    bool ownRow;
+  };
+  void keep(std::int16_t code, const void* bytes, std::size_t size);
 
   const DictHandle* m_dictionary;
-  std::deque<std::string> m_values;  // stays in place as it grows
-  std::vector<ChAttrSetting> m_settings;
-  std::int32_t m_ownRowAt = -1;  // the setting of ownRowNumber, -1: none
+  std::vector<Value> m_values;
+  std::vector<std::uint8_t> m_bytes;  // the values made here, one after the other
 };
 
 // Sets the router object's attributes from its source object.
