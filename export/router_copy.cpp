@@ -64,8 +64,8 @@ bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
 // Source objects are looked at in batches: what the router takes from each
 // (whether it is wanted, its attributes, its street name) is read on the
 // threads, then the batch is copied in source order on the calling thread.
-constexpr std::size_t kCopyBatch = 2048;
-constexpr std::size_t kReadsPerJob = 256;
+constexpr std::size_t kCopyBatch = 8192;
+constexpr std::size_t kReadsPerJob = 512;
 
 class RouterCopy {
  public:

@@ -181,11 +181,11 @@ std::vector<std::string> routerContents(_chart_* chart) {
 }
 
 TEST_F(RouterCopyTest, OneThreadAndFourCopyTheSameRouter) {
-  // 2,600 objects in turn (more than one batch of reads): named roads with
+  // 9,000 objects in turn (more than one batch of reads): named roads with
   // routing attributes, unnamed ones and ones of another level (left out),
   // road-like lines, No Passage lines (every other one repeating the first,
   // which only the first copy keeps), service lines, roads with a class only.
-  constexpr int kObjects = 2600;
+  constexpr int kObjects = 9000;
   std::vector<std::int32_t> edges;
   for (int k = 0; k <= kObjects; ++k) edges.push_back(edgeBetween({k * 10, 0}, {k * 10 + 10, 0}));
   ChartBuilder b = build();
@@ -226,7 +226,7 @@ TEST_F(RouterCopyTest, OneThreadAndFourCopyTheSameRouter) {
     return contents;
   };
   const std::vector<std::string> one = copyOn(1, "InfRouterOne"), four = copyOn(4, "InfRouterFour");
-  EXPECT_GT(one.size(), 2000u);
+  EXPECT_GT(one.size(), 9000u);
   EXPECT_EQ(four, one);
 }
 
