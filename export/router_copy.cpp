@@ -64,6 +64,7 @@ bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
 // Source objects are looked at in batches: what the router takes from each
 // (whether it is wanted, its attributes, its street name) is read on the
 // threads, then the batch is copied in source order on the calling thread.
+// One thread gains nothing from reading far ahead: its batches stay small.
 constexpr std::size_t kCopyBatch = 8192;
 constexpr std::size_t kReadsPerJob = 512;
 
@@ -89,14 +90,15 @@ class RouterCopy {
   // The number of objects that failed to copy.
   int copy() {
     ChFeatureTable* table = m_source->featureTable;
+    const std::size_t batchSize = m_threads > 1 ? kCopyBatch : kReadsPerJob;
     std::vector<Candidate> batch;
-    batch.reserve(kCopyBatch);
+    batch.reserve(batchSize);
     for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
       std::int32_t refs = 0;
       const std::int32_t line = copyLineOf(m_source, record, &refs);
       if (line == 0) continue;
       batch.push_back(Candidate{record, line, refs});
-      if (batch.size() == kCopyBatch) copyBatch(batch);
+      if (batch.size() == batchSize) copyBatch(batch);
     }
     copyBatch(batch);
     return m_failed;
