@@ -102,6 +102,10 @@ std::optional<double> ConvNumberAttr(const ChFeature* record, std::int32_t attri
   std::uint8_t type = 0;
   const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), static_cast<std::int16_t>(attributeCode), &type);
   if (!data) return std::nullopt;
+  return ConvNumberValue(type, data);
+}
+
+std::optional<double> ConvNumberValue(std::uint8_t type, const std::uint8_t* data) {
   switch (type) {
     case 1: case 4: case 252: return data[0];
     case 5: return static_cast<std::int16_t>(readLE(data, 2));

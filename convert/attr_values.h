@@ -44,6 +44,8 @@ int ConvSetObjShortList(const DictHandle* dictionary, ChFeature* feature, std::i
 // 16-bit, the others 32-bit), doubles and floats; nothing when absent or not
 // a number.
 std::optional<double> ConvNumberAttr(const ChFeature* record, std::int32_t attributeCode);
+// The number a stored value of that type holds (as ConvNumberAttr reads it).
+std::optional<double> ConvNumberValue(std::uint8_t type, const std::uint8_t* data);
 // The values of a byte list (type 2) or a 16-bit list (type 22); empty when
 // absent.
 std::vector<std::uint16_t> ConvListAttr(const ChFeature* record, std::int32_t attributeCode);
