@@ -355,33 +355,42 @@ int buildAndWrite(AppContext& context, const char* packagePath, std::string* wri
   return kRouterNdxAdded;
 }
 
+void removeLooseNdx(const std::string& ndxPath) {
+  std::error_code ignored;
+  const std::filesystem::path loose = kwlib::detail::resolveForWrite(ndxPath);
+  if (!ndxPath.empty() && std::filesystem::is_regular_file(loose, ignored)) std::filesystem::remove(loose, ignored);
+}
+
 }  // namespace
 
-int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
-  std::string ndxPath;
+int WriteRouterNdxBeside(const char* packagePath, std::string* ndxPath) {
+  ndxPath->clear();
   int result = kRouterNdxNoMemory;
+  try {
+    AppContext context;
+    result = buildAndWrite(context, packagePath ? packagePath : "", ndxPath);
+  } catch (const std::bad_alloc&) {
+    result = kRouterNdxNoMemory;
+  }
+  // A partly written file beside the package would stand for the member.
+  if (result == kRouterNdxNotWritten) removeLooseNdx(*ndxPath);
+  return result;
+}
+
+int AddWrittenRouterNdx(ConversionJob& job, const char* packagePath, int written, const std::string& ndxPath) {
+  if (written != kRouterNdxAdded) return written;
+  const char* files[] = {ndxPath.c_str()};
+  const int added = ZipReplaceFiles(job, packagePath, 1, files);
+  removeLooseNdx(ndxPath);
+  return added == 1 ? kRouterNdxAdded : kRouterNdxNotAdded;
+}
+
+int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
   // The catalogue and the router cell are read back from the package: every
   // member handed to it must be in it (a write failure is told when the
   // package is finished).
   FlushStagedPackage(job);
-  try {
-    AppContext context;
-    result = buildAndWrite(context, packagePath ? packagePath : "", &ndxPath);
-  } catch (const std::bad_alloc&) {
-    result = kRouterNdxNoMemory;
-  }
-  const auto removeLooseFile = [&] {
-    std::error_code ignored;
-    const std::filesystem::path loose = kwlib::detail::resolveForWrite(ndxPath);
-    if (!ndxPath.empty() && std::filesystem::is_regular_file(loose, ignored)) std::filesystem::remove(loose, ignored);
-  };
-  if (result != kRouterNdxAdded) {
-    // A partly written file beside the package would stand for the member.
-    if (result == kRouterNdxNotWritten) removeLooseFile();
-    return result;
-  }
-  const char* files[] = {ndxPath.c_str()};
-  const int added = ZipReplaceFiles(job, packagePath, 1, files);
-  removeLooseFile();
-  return added == 1 ? kRouterNdxAdded : kRouterNdxNotAdded;
+  std::string ndxPath;
+  const int written = WriteRouterNdxBeside(packagePath, &ndxPath);
+  return AddWrittenRouterNdx(job, packagePath, written, ndxPath);
 }

@@ -57,3 +57,11 @@ class jCtxRouter {
 // package and adds it as a member under the job (ZipReplaceFiles with the
 // job); a RouterNdxResult.
 int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath);
+
+// AddRouterNdxToQNM in two steps, for a caller that reads the package on
+// other threads meanwhile: the first only reads the package (as it stands on
+// disk) and writes the index file beside it (its path in ndxPath;
+// kRouterNdxAdded when written, a partly written file removed); the second,
+// given that result, adds the file to the package and removes it.
+int WriteRouterNdxBeside(const char* packagePath, std::string* ndxPath);
+int AddWrittenRouterNdx(ConversionJob& job, const char* packagePath, int written, const std::string& ndxPath);
