@@ -87,24 +87,40 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
   // handed to it must be in it (a write failure is told when the package is
   // finished). None of them reads what another adds, except the town search,
   // which reads the address search from its loose file; so they run at once
-  // on the package as it stands, and their files go in afterwards, with
-  // their messages, in the order of a serial run.
+  // on the package as it stands, and their files go in with their messages
+  // in the order of a serial run. The route index's member, the largest,
+  // is deflated while the searches still read, when the package's writer
+  // can hold it back from the archive meanwhile.
   FlushStagedPackage(job);
+  StagedPackageWritesHeld hold(job);
   std::string ndxPath;
   int ndx = kRouterNdxNoMemory;
+  bool ndxAdded = false;
   SearchBuild address, town;
-  ParallelJobs_Run(2, ExportWorkerThreads(job), [&](std::size_t builder) {
-    if (builder == 0) {
-      ndx = WriteRouterNdxBeside(package, &ndxPath);
-      return;
-    }
-    if (addresses) address.result = BuildAddressSearch(package, &address.message);
-    town.result = BuildTownSearch(package, &town.message);
-  });
-  if (AddWrittenRouterNdx(job, package, ndx, ndxPath) != kRouterNdxAdded) {
+  const auto addNdx = [&] {
+    ndxAdded = true;
+    if (AddWrittenRouterNdx(job, package, ndx, ndxPath) == kRouterNdxAdded) return;
     SetExportErrorNumber(job, kErrorRouterNdx);
     ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create Router.ndx");
-  }
+  };
+  ParallelJobs_RunInOrder(
+      2, ExportWorkerThreads(job), 2, [](std::size_t) {},
+      [&](std::size_t builder) {
+        if (builder == 0) {
+          ndx = WriteRouterNdxBeside(package, &ndxPath);
+          return;
+        }
+        if (addresses) address.result = BuildAddressSearch(package, &address.message);
+        town.result = BuildTownSearch(package, &town.message);
+      },
+      [&](std::size_t builder) {
+        if (builder == 0) {
+          if (ndx != kRouterNdxAdded || hold.takes(package, ndxPath.c_str())) addNdx();
+          return;
+        }
+        hold.release();
+        if (!ndxAdded) addNdx();
+      });
   if (addresses)
     addSearchFile(job, packagePath, address, ".ist", kErrorAddressSearch, kErrorAddIst, "*** cannot add IST file");
   addSearchFile(job, packagePath, town, ".tnm", kErrorTownSearch, kErrorAddTnm, "*** cannot add TNM file");
