@@ -103,11 +103,13 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
     SetExportErrorNumber(job, kErrorRouterNdx);
     ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create Router.ndx");
   };
+  const unsigned threads = ExportWorkerThreads(job);
   ParallelJobs_RunInOrder(
-      2, ExportWorkerThreads(job), 2, [](std::size_t) {},
+      2, threads, 2, [](std::size_t) {},
       [&](std::size_t builder) {
         if (builder == 0) {
-          ndx = WriteRouterNdxBeside(package, &ndxPath);
+          // The longest way to the package's end: the index, then its deflating.
+          ndx = WriteRouterNdxBeside(package, &ndxPath, threads);
           return;
         }
         if (addresses) address.result = BuildAddressSearch(package, &address.message);
