@@ -1,5 +1,6 @@
 #include "export/package_finishing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -104,12 +105,14 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
     ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create Router.ndx");
   };
   const unsigned threads = ExportWorkerThreads(job);
+  // The index, then its deflating, is the longest way to the package's end:
+  // its graph takes the machine's threads (the package's writer idles).
+  const unsigned ndxThreads = threads > 1 ? std::max(threads, ParallelJobs_Threads()) : 1;
   ParallelJobs_RunInOrder(
       2, threads, 2, [](std::size_t) {},
       [&](std::size_t builder) {
         if (builder == 0) {
-          // The longest way to the package's end: the index, then its deflating.
-          ndx = WriteRouterNdxBeside(package, &ndxPath, threads);
+          ndx = WriteRouterNdxBeside(package, &ndxPath, ndxThreads);
           return;
         }
         if (addresses) address.result = BuildAddressSearch(package, &address.message);
