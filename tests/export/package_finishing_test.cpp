@@ -16,6 +16,8 @@
 #include "convert/conv_callbacks.h"
 #include "convert/export_state.h"
 #include "export/router_writer.h"
+#include "export/runtime/zip_members.h"
+#include "kwlib/container/zip_append_writer.h"
 #include "kwlib/files/time_stamps.h"
 #include "tests/export/runtime/zip_member_fixture.h"
 #include "tests/export/search_package_kit.h"
@@ -129,7 +131,9 @@ TEST_F(PackageFinishing, OneThreadOrFourGiveTheSamePackageLinesAndErrors) {
   for (const Case& c : cases) {
     std::vector<Finished> outcomes;
     const fs::path at = folder.path() / "run";
-    for (const unsigned threads : {1u, 4u}) {
+    // Added straight into the package, or through the export's writer,
+    // which holds the route index back while the searches read.
+    for (const auto& [threads, staged] : {std::pair{1u, false}, {4u, false}, {1u, true}, {4u, true}}) {
       fs::remove_all(at);
       fs::create_directories(at);
       const std::string package = c.package.write((at / "m.qnm").string());
@@ -141,14 +145,20 @@ TEST_F(PackageFinishing, OneThreadOrFourGiveTheSamePackageLinesAndErrors) {
       m_job = ConversionJob{};
       m_job.print = recordFinishingLine;
       m_job.exportThreads = threads;
+      if (staged) {
+        m_job.stagedPackage = package;
+        m_job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(package, 2);  // as an export has it
+      }
       FinishPackage(m_job, package, kRouterWritten | kRouterHasStreets, false);
+      std::string failure;
+      EXPECT_TRUE(FinishStagedPackage(m_job, &failure)) << failure;
       Finished done{lines, ExportErrorNumber(m_job), {}, {}};
       for (const auto& m : zipmembers::readArchive(package)) done.members.emplace_back(m.name, m.content);
       for (const auto& entry : fs::directory_iterator(at)) done.files.insert(entry.path().filename().string());
       outcomes.push_back(done);
     }
     const Finished& serial = outcomes[0];
-    EXPECT_EQ(serial, outcomes[1]) << c.name;
+    for (std::size_t k = 1; k < outcomes.size(); ++k) EXPECT_EQ(serial, outcomes[k]) << c.name << ", run " << k;
     EXPECT_EQ(serial.files, (std::set<std::string>{"m.qnm", c.townBlocked ? "m.tnm" : "m.qnm"})) << c.name;
     if (c.failures.empty()) {
       std::vector<std::string> names;
