@@ -124,6 +124,7 @@ struct GraphBuild {
   std::uint32_t code(std::uint32_t edge) const { return length[edge] & 0xFF; }
 
   void roadPass() {
+    std::vector<std::uint32_t> words;  // of one reference at a time
     for (std::uint32_t r = chart.ReferenceCount(); r-- > 1;) {
       const ChartReference ref = chart.Reference(r);
       if (ref.featurePlusOne <= 0 || std::uint32_t(ref.featurePlusOne) > chart.FeatureCount()) continue;
@@ -131,7 +132,7 @@ struct GraphBuild {
       if (chart.FeatureAttrCount(feature) == 0) continue;
       const std::int64_t c = attrOr(chart, feature, kDirectionCode, kRouterDirectionCode, 0);
       const bool isLine = (ref.element & kElemLine) != 0;
-      std::vector<std::uint32_t> words;
+      words.clear();
       if (isLine) {
         const std::uint32_t line = ref.element >> 8;
         for (std::uint32_t k = 0; k < chart.LineElementCount(line); ++k) words.push_back(chart.LineElement(line, k));
