@@ -13,6 +13,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/index_build.h"
 #include "chart/model/topology_edit.h"
 #include "convert/export_codes.h"
 #include "convert/export_state.h"
@@ -257,14 +258,16 @@ std::string ZoneChartName(const char* chartName, int depth, int zone) {
   return name + suffix;
 }
 
-_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool parked,
+int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_BuildIndexes(chart) : CH_BAD_TABLES; }
+
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
                      int depth, int zoneNumber) {
   if (!state.chart) return nullptr;
   Window window{};
   if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
   const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
   _chart_* chart = nullptr;
-  if (parked) {
+  if (takeOver) {
     chart = state.chart;
     state.chart = nullptr;
     RenameChart(chart, name.c_str());

@@ -13,11 +13,13 @@
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/export_state.h"
 #include "export/area_repair.h"
 #include "export/cell_member.h"
 #include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
 #include "support/tool/object_store.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
@@ -184,6 +186,47 @@ TEST_F(CellZones, ZonePolygonsCutTheChart) {
   // A missing zone polygon fails the extraction.
   DeleteZoneAreas(c);
   EXPECT_EQ(ExtractZone(m_job, state, 2, 1, 2, false, 1, 1), nullptr);
+}
+
+// The last zone is cut from the chart itself instead of a copy; the cut
+// follows the users of each element in their list order, so the chart must
+// list them as its copy does (in row order), not in the order edits left.
+TEST_F(CellZones, AChartReadiedForTakeOverListsItsUsersAsItsCopyDoes) {
+  _chart_* c = chart("users.dcf");
+  ChartBuilder b(c, paperChart());
+  const std::int32_t shared = b.edge(b.node(0, 0), b.node(100, 0));
+  const std::int32_t gone = b.line({shared});
+  const std::int32_t line = b.line({shared});
+  for (int k = 0; k < 3; ++k) b.lineFeature(1652, line);
+  // Row 0 is freed and taken again by a feature made last: its entry comes
+  // last in the line's list. A line made last takes the first free slot and
+  // comes last in the edge's list.
+  ASSERT_EQ(ch_DeleteFeature(c, 0), 0);
+  ASSERT_EQ(b.lineFeature(1652, line), 0);
+  ASSERT_EQ(ch_DeleteLine(&c->topology, gone), 0);
+  ASSERT_EQ(b.line({shared}), gone);
+  const auto usersOf = [](_chart_* chart, std::int32_t index) {
+    const ChCrossRef& refs = chart->topology.tables->lines.crossRefs[index];
+    return std::vector<std::uint32_t>(refs.featureUsers, refs.featureUsers + refs.featureUserCount);
+  };
+  const auto edgeUsersOf = [](_chart_* chart, std::int32_t index) {
+    const ChCrossRef& refs = chart->topology.tables->edges.crossRefs[index];
+    return std::vector<std::uint32_t>(refs.elementUsers, refs.elementUsers + refs.elementUserCount);
+  };
+  // The fixture still shows both orders the edits leave.
+  ASSERT_NE(usersOf(c, line), (std::vector<std::uint32_t>{0, 1, 2}));
+  ASSERT_EQ(edgeUsersOf(c, shared).size(), 2u);
+  ASSERT_GT(edgeUsersOf(c, shared)[0], edgeUsersOf(c, shared)[1]);
+  _chart_* copy = keep(Load_DuplicateChart(c, runtime_test::scratchPath("users copy").c_str()));
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(ReadyChartForTakeOver(c), 0);
+  const ChElementTables& mine = *c->topology.tables;
+  const ChElementTables& theirs = *copy->topology.tables;
+  ASSERT_EQ(mine.lines.count, theirs.lines.count);
+  for (std::int32_t l = 1; l < mine.lines.count; ++l) EXPECT_EQ(usersOf(c, l), usersOf(copy, l)) << "line " << l;
+  ASSERT_EQ(mine.edges.count, theirs.edges.count);
+  for (std::int32_t e = 1; e < mine.edges.count; ++e) EXPECT_EQ(edgeUsersOf(c, e), edgeUsersOf(copy, e)) << "edge " << e;
+  EXPECT_NE(ReadyChartForTakeOver(nullptr), 0);
 }
 
 TEST_F(CellZones, AParkedChartIsTakenOverAndRenamed) {
