@@ -1,5 +1,6 @@
 #include "export/cell_zones.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -107,8 +108,93 @@ bool zoneWindow(const ChExtent& e, int direction, int zone, Window* w) {
   return false;
 }
 
+// The edges of an area's rings in ring order; false for a dead area or a
+// reference outside the tables.
+bool ringEdges(const ChElementTables& t, std::int32_t area, std::vector<std::int32_t>* edges) {
+  if (area <= 0 || area >= t.areas.count || !(t.areas.records[area].flags & kChElemLive)) return false;
+  const ChAreaRecord& record = t.areas.records[area];
+  for (std::int32_t r = 0; r < record.refCount; ++r) {
+    const ChElementRef ring = record.refs[r];
+    const std::int32_t index = chRefIndex(ring);
+    if (ring & kChKindEdge) {
+      edges->push_back(index);
+      continue;
+    }
+    if (index <= 0 || index >= t.lines.count) return false;
+    const ChLineRecord& line = t.lines.records[index];
+    for (std::int32_t k = 0; k < line.refCount; ++k) edges->push_back(chRefIndex(line.refs[k]));
+  }
+  for (const std::int32_t edge : *edges)
+    if (edge <= 0 || edge >= t.edges.count || t.edges.records[edge].vertexCount < 1) return false;
+  return !edges->empty();
+}
+
+// The box a zone polygon covers when its one ring runs along the border of
+// its extent, as the zone polygons made here do; false for any other area.
+bool zoneRectangle(const ChElementTables& t, std::int32_t area, ChExtent* box) {
+  std::vector<std::int32_t> edges;
+  if (!ringEdges(t, area, &edges) || t.areas.records[area].refCount != 1) return false;
+  const _xy_ first = t.edges.records[edges[0]].vertices[0];
+  ChExtent e{first.x, first.y, first.x, first.y};
+  for (const std::int32_t edge : edges) {
+    const ChEdgeRecord& record = t.edges.records[edge];
+    for (std::int32_t v = 0; v < record.vertexCount; ++v) {
+      const _xy_ p = record.vertices[v];
+      e = ChExtent{std::min(e.xmin, p.x), std::min(e.ymin, p.y), std::max(e.xmax, p.x), std::max(e.ymax, p.y)};
+    }
+  }
+  for (const std::int32_t edge : edges) {
+    const ChEdgeRecord& record = t.edges.records[edge];
+    for (std::int32_t v = 1; v < record.vertexCount; ++v) {
+      const _xy_ a = record.vertices[v - 1], b = record.vertices[v];
+      const bool onSide = (a.x == b.x && (a.x == e.xmin || a.x == e.xmax)) ||
+                          (a.y == b.y && (a.y == e.ymin || a.y == e.ymax));
+      if (!onSide) return false;
+    }
+  }
+  *box = e;
+  return true;
+}
+
+bool strictlyInside(const ChExtent& box, _xy_ p) {
+  return p.x > box.xmin && p.x < box.xmax && p.y > box.ymin && p.y < box.ymax;
+}
+
+bool edgeStrictlyInside(const ChElementTables& t, std::int32_t edge, const ChExtent& box) {
+  if (edge <= 0 || edge >= t.edges.count) return false;
+  const ChEdgeRecord& record = t.edges.records[edge];
+  if (record.vertexCount < 1 || !record.vertices) return false;
+  for (std::int32_t v = 0; v < record.vertexCount; ++v)
+    if (!strictlyInside(box, record.vertices[v])) return false;
+  return true;
+}
+
+// True when the object is a point, edge or line whose every vertex lies
+// strictly inside the box: a cut keeping the box leaves it as it is.
+bool objectStrictlyInside(const ChElementTables& t, const ChFeature& record, const ChExtent& box) {
+  if (!(record.flags & kChFeatureGeomKindMask)) return false;
+  const std::int32_t index = chRefIndex(record.geomRef);
+  switch (record.geomRef & 0x0F) {
+    case kChKindNode:
+      return index > 0 && index < t.nodes.count &&
+             strictlyInside(box, _xy_{t.nodes.records[index].x, t.nodes.records[index].y});
+    case kChKindEdge: return edgeStrictlyInside(t, index, box);
+    case kChKindLine: {
+      if (index <= 0 || index >= t.lines.count || t.lines.records[index].refCount < 1) return false;
+      const ChLineRecord& line = t.lines.records[index];
+      for (std::int32_t k = 0; k < line.refCount; ++k)
+        if (!edgeStrictlyInside(t, chRefIndex(line.refs[k]), box)) return false;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 // Split type 2: the zone polygon of the number is deleted and every other
-// object is cut with its area, keeping what lies inside.
+// object is cut with its area, keeping what lies inside. Points and lines
+// well inside a rectangular zone are left out of the cut, which would keep
+// them as they are: locating each of their edges walks the zone's ring,
+// which grows with every line the halving crosses.
 bool cutAlongZone(_chart_* zone, int number) {
   ChFeatureTable* table = zone->featureTable;
   std::int32_t area = 0;
@@ -118,9 +204,17 @@ bool cutAlongZone(_chart_* zone, int number) {
     ch_DeleteFeature(zone, row);
   }
   if (area == 0) return false;
-  std::vector<std::int32_t> rows;
-  for (std::int32_t row = 0; row < table->rowCount; ++row)
-    if (table->records[row].flags & kChFeatureLive) rows.push_back(row);
+  const ChElementTables& t = *zone->topology.tables;
+  ChExtent box{};
+  const bool rectangle = zoneRectangle(t, area, &box);
+  std::vector<std::int32_t> live, rows;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    if (!(table->records[row].flags & kChFeatureLive)) continue;
+    live.push_back(row);
+    if (!rectangle || !objectStrictlyInside(t, table->records[row], box)) rows.push_back(row);
+  }
+  // With nothing left to cut the cut would still check the zone's area.
+  if (rows.empty()) rows = std::move(live);
   return ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) == 0;
 }
 
