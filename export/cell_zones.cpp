@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -156,45 +157,84 @@ bool zoneRectangle(const ChElementTables& t, std::int32_t area, ChExtent* box) {
   return true;
 }
 
-bool strictlyInside(const ChExtent& box, _xy_ p) {
-  return p.x > box.xmin && p.x < box.xmax && p.y > box.ymin && p.y < box.ymax;
+void widen(ChExtent& extent, _xy_ p) {
+  extent = ChExtent{std::min(extent.xmin, p.x), std::min(extent.ymin, p.y), std::max(extent.xmax, p.x),
+                    std::max(extent.ymax, p.y)};
 }
 
-bool edgeStrictlyInside(const ChElementTables& t, std::int32_t edge, const ChExtent& box) {
+bool widenByEdge(const ChElementTables& t, std::int32_t edge, ChExtent& extent) {
   if (edge <= 0 || edge >= t.edges.count) return false;
   const ChEdgeRecord& record = t.edges.records[edge];
   if (record.vertexCount < 1 || !record.vertices) return false;
-  for (std::int32_t v = 0; v < record.vertexCount; ++v)
-    if (!strictlyInside(box, record.vertices[v])) return false;
+  for (std::int32_t v = 0; v < record.vertexCount; ++v) widen(extent, record.vertices[v]);
   return true;
 }
 
-// True when the object is a point, edge or line whose every vertex lies
-// strictly inside the box: a cut keeping the box leaves it as it is.
-bool objectStrictlyInside(const ChElementTables& t, const ChFeature& record, const ChExtent& box) {
+// The extent of the vertices of a point, edge or line object; false for an
+// area or an object without geometry.
+bool objectExtent(const ChElementTables& t, const ChFeature& record, ChExtent* extent) {
   if (!(record.flags & kChFeatureGeomKindMask)) return false;
   const std::int32_t index = chRefIndex(record.geomRef);
+  ChExtent e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   switch (record.geomRef & 0x0F) {
     case kChKindNode:
-      return index > 0 && index < t.nodes.count &&
-             strictlyInside(box, _xy_{t.nodes.records[index].x, t.nodes.records[index].y});
-    case kChKindEdge: return edgeStrictlyInside(t, index, box);
+      if (index <= 0 || index >= t.nodes.count) return false;
+      widen(e, _xy_{t.nodes.records[index].x, t.nodes.records[index].y});
+      break;
+    case kChKindEdge:
+      if (!widenByEdge(t, index, e)) return false;
+      break;
     case kChKindLine: {
       if (index <= 0 || index >= t.lines.count || t.lines.records[index].refCount < 1) return false;
       const ChLineRecord& line = t.lines.records[index];
       for (std::int32_t k = 0; k < line.refCount; ++k)
-        if (!edgeStrictlyInside(t, chRefIndex(line.refs[k]), box)) return false;
-      return true;
+        if (!widenByEdge(t, chRefIndex(line.refs[k]), e)) return false;
+      break;
     }
     default: return false;
   }
+  *extent = e;
+  return true;
+}
+
+void deleteRows(_chart_* zone, const std::vector<std::int32_t>& rows) {
+  ch_BuildUseCountBlock(zone->featureTable);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) ch_DeleteFeature(zone, *row);
+  ch_DropUseCountBlock(zone->featureTable);
+}
+
+void deleteOutside(_chart_* zone, const Window& window) {
+  const ChFeatureTable* table = zone->featureTable;
+  const ChElementTables& t = *zone->topology.tables;
+  std::vector<std::int32_t> rows;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    _xy_ point;
+    if ((record.flags & kChFeatureLive) && referencePoint(t, record, &point) && !window.holds(point)) rows.push_back(row);
+  }
+  deleteRows(zone, rows);
+}
+
+// What a cut keeping a rectangle does to an object, known from its extent.
+enum class ZoneSide { kCut, kKept, kGone };
+
+ZoneSide sideOf(const ChElementTables& t, const ChFeature& record, const ChExtent& zone) {
+  ChExtent e;
+  if (!objectExtent(t, record, &e)) return ZoneSide::kCut;
+  if (e.xmin > zone.xmin && e.xmax < zone.xmax && e.ymin > zone.ymin && e.ymax < zone.ymax) return ZoneSide::kKept;
+  if (e.xmax < zone.xmin || e.xmin > zone.xmax || e.ymax < zone.ymin || e.ymin > zone.ymax) return ZoneSide::kGone;
+  return ZoneSide::kCut;
 }
 
 // Split type 2: the zone polygon of the number is deleted and every other
 // object is cut with its area, keeping what lies inside. Points and lines
-// well inside a rectangular zone are left out of the cut, which would keep
-// them as they are: locating each of their edges walks the zone's ring,
-// which grows with every line the halving crosses.
+// clear of a rectangular zone's border are left out of the cut: it would keep
+// those well inside as they are and drop those outside, but locating each of
+// their edges walks the zone's ring, which grows with every line the halving
+// crosses. Those outside are deleted after the cut, which makes nothing
+// after its deletions (it would reuse their rows for copies of cut lines);
+// rows without geometry or with links keep them in the cut, whose last step
+// asks which rows its deletions left bare.
 bool cutAlongZone(_chart_* zone, int number) {
   ChFeatureTable* table = zone->featureTable;
   std::int32_t area = 0;
@@ -207,28 +247,30 @@ bool cutAlongZone(_chart_* zone, int number) {
   const ChElementTables& t = *zone->topology.tables;
   ChExtent box{};
   const bool rectangle = zoneRectangle(t, area, &box);
-  std::vector<std::int32_t> live, rows;
+  std::vector<std::int32_t> live, rows, outside;
+  bool bareOrLinked = false;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    if (!(table->records[row].flags & kChFeatureLive)) continue;
+    const ChFeature& record = table->records[row];
+    if (!(record.flags & kChFeatureLive)) continue;
     live.push_back(row);
-    if (!rectangle || !objectStrictlyInside(t, table->records[row], box)) rows.push_back(row);
+    bareOrLinked = bareOrLinked || !(record.flags & kChFeatureGeomKindMask) || record.linkCount > 0;
+    const ZoneSide side = rectangle ? sideOf(t, record, box) : ZoneSide::kCut;
+    if (side == ZoneSide::kGone) outside.push_back(row);
+    if (side == ZoneSide::kCut) rows.push_back(row);
+  }
+  if (bareOrLinked && !outside.empty()) {
+    rows.insert(rows.end(), outside.begin(), outside.end());
+    std::sort(rows.begin(), rows.end());
+    outside.clear();
   }
   // With nothing left to cut the cut would still check the zone's area.
-  if (rows.empty()) rows = std::move(live);
-  return ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) == 0;
-}
-
-void deleteOutside(_chart_* zone, const Window& window) {
-  ChFeatureTable* table = zone->featureTable;
-  const ChElementTables& t = *zone->topology.tables;
-  ch_BuildUseCountBlock(table);
-  for (std::int32_t row = table->rowCount - 1; row >= 0; --row) {
-    const ChFeature& record = table->records[row];
-    _xy_ point;
-    if (!(record.flags & kChFeatureLive) || !referencePoint(t, record, &point)) continue;
-    if (!window.holds(point)) ch_DeleteFeature(zone, row);
+  if (rows.empty()) {
+    rows = std::move(live);
+    outside.clear();
   }
-  ch_DropUseCountBlock(table);
+  if (ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) != 0) return false;
+  deleteRows(zone, outside);
+  return true;
 }
 
 }  // namespace

@@ -250,6 +250,8 @@ TEST_F(CellZones, AZoneIsWhatACutOfEveryObjectLeaves) {
     b.lineFeature(1652, b.line({b.edge(b.node(40, 40), b.node(260, 40), longInner)}));
     b.lineFeature(1652, b.line({b.edge(b.node(400, 100), b.node(500, 100))}));
     b.lineFeature(1652, b.line({b.edge(b.node(700, 390), b.node(800, 400))}));
+    // Into the right half and back: two pieces on the left, one a copy.
+    b.lineFeature(1652, b.line({b.edge(b.node(450, 200), b.node(450, 250), {{550, 200}, {550, 250}})}));
     for (const _xy_ p : {_xy_{120, 380}, _xy_{880, 20}, _xy_{500, 250}, _xy_{499, 250}, _xy_{0, 10}})
       b.pointFeature(1651, b.node(p.x, p.y));
     const std::int32_t a = b.node(150, 320), c = b.node(250, 320), d = b.node(250, 390);
