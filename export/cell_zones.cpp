@@ -10,6 +10,7 @@
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/algorithms/feature_cutting.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
@@ -380,6 +381,14 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
       !MakeZoneArea(edge[0], edge[1], edge[2], edge[3], chart, "0") ||
       !MakeZoneArea(edge[0], edge[4], edge[5], edge[6], chart, "0"))
     return 0;
+  // Only edges whose boxes meet a zone edge's can be split by it; the others
+  // would only swell the split's index.
+  const ChEdgeRecord* records = topology->tables->edges.records;
+  std::erase_if(edges, [&](std::int32_t k) {
+    return std::none_of(std::begin(edge), std::end(edge), [&](std::int32_t z) {
+      return chart::geometry::detail::extentsOverlap(records[k].box, records[z].box);
+    });
+  });
   ch_SplitEdgesAtCrossings(chart, 7, edge, static_cast<std::int32_t>(edges.size()), edges.data());
   return direction;
 }

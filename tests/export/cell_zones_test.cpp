@@ -89,6 +89,25 @@ TEST_F(CellZones, ZonePolygonsHalveTheLongerSide) {
   EXPECT_EQ(MakeZoneAreas(m_job, tall), -1);
 }
 
+TEST_F(CellZones, ZonePolygonsSplitTheEdgesTheyCross) {
+  _chart_* c = chart("crossed.dcf");
+  ChartBuilder b(c, paperChart());
+  const std::int32_t across = b.line({b.edge(b.node(100, 100), b.node(900, 100))});
+  const std::int32_t left = b.line({b.edge(b.node(100, 200), b.node(300, 250))});
+  const std::int32_t down = b.line({b.edge(b.node(700, 300), b.node(800, 50), {{750, 400}})});
+  for (const std::int32_t line : {across, left, down}) b.lineFeature(1652, line);
+  setExtent(c, 0, 0, 1001, 401);
+  ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
+  const ChElementTables& t = *c->topology.tables;
+  // The middle (x = 500) splits the first line; the top border (y = 400) the
+  // third at its vertex; the second meets no zone edge.
+  EXPECT_EQ(t.lines.records[across].refCount, 2);
+  EXPECT_EQ(t.lines.records[left].refCount, 1);
+  EXPECT_EQ(t.lines.records[down].refCount, 2);
+  const ChEdgeRecord& first = t.edges.records[chRefIndex(t.lines.records[across].refs[0])];
+  EXPECT_EQ(first.vertices[first.vertexCount - 1].x, 500);
+}
+
 TEST_F(CellZones, ZoneNames) {
   const struct {
     const char* chart;
