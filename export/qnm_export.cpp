@@ -190,6 +190,8 @@ class QnmExport {
   void routerHandedOver(int bits, const std::string& routerCatalogue);
   bool saveLayers(std::vector<PlannedLayer>& layers);
   void startLayers();
+  std::vector<std::size_t> startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
+                                                  std::size_t end, std::size_t routerShare, std::size_t limit) const;
   RouterSaveJob routerSaveJob();
   LayerSave layerSave(const PlannedLayer& layer) const;
   void layerTiming(const PlannedLayer& layer, std::int64_t before);
@@ -778,14 +780,21 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   // about twice its size, the router about its own), which keeps the peak
   // of this step below that of the package's finishing (16 copies of the
   // sample: 128 against 140 MiB).
-  ParallelJobs_Budget budget(std::size_t{EstimateChartSize(m_chart)});
+  const std::size_t limit = EstimateChartSize(m_chart);
+  ParallelJobs_Budget budget(limit);
   std::vector<std::size_t> shares(count, 0);
+  std::vector<std::size_t> order;
+  std::size_t routerShare = 0;
+  if (router) {
+    router->chart = CopyRouterChart(workers[0]->job(), router->job);
+    routerShare = router->chart ? EstimateChartSize(router->chart) : 0;
+    order = startOrderBesideRouter(layers, first, end, routerShare, limit);
+  }
   ParallelJobs_RunInOrder(
       count, threads, count,
       [&](std::size_t i) {
         if (i < offset) {
-          router->chart = CopyRouterChart(workers[i]->job(), router->job);
-          shares[i] = router->chart ? EstimateChartSize(router->chart) : 0;
+          shares[i] = routerShare;
           budget.take(shares[i]);
           return;
         }
@@ -827,7 +836,28 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         workers[i].reset();
         if (begun[i]) saves[i - offset].end(m_job, m_catalogue);
         if (multiLevel) layerTiming(layer, started[i]);
-      });
+      },
+      order);
+}
+
+// The order the router and the layers beside it start in: the router first,
+// then the layers whose cells fit in the budget beside it, then those that
+// would wait for the router's share, each group in layer order. A layer
+// waiting for its share holds up the copying of every layer behind it, so
+// started in layer order one big layer leaves the rest idle until the router
+// is done. Their shares are estimated from the source before the copying.
+std::vector<std::size_t> QnmExport::startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
+                                                           std::size_t end, std::size_t routerShare,
+                                                           std::size_t limit) const {
+  std::vector<std::size_t> order = {0}, later;
+  for (std::size_t k = first; k < end; ++k) {
+    const std::vector<std::int32_t>& rows = layers[k].rows;
+    const std::uint64_t share =
+        2 * EstimateObjectsSize(m_chart, static_cast<std::int32_t>(rows.size()), rows.data());
+    (routerShare + share <= limit ? order : later).push_back(k - first + 1);
+  }
+  order.insert(order.end(), later.begin(), later.end());
+  return order;
 }
 
 void QnmExport::startLayers() {
