@@ -106,6 +106,9 @@ struct PriorityRange {
 
 enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
+// A job's share of the cells' budget that lets it run only beside smaller ones.
+bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
+
 class QnmExport {
  public:
   QnmExport(ConversionJob& job, _chart_* chart, GraphDict_t* graph, const char* outputPath, const DictNode* rules,
@@ -779,10 +782,20 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   // at most about the source's estimated size (a layer's cutting takes
   // about twice its size, the router about its own), which keeps the peak
   // of this step below that of the package's finishing (16 copies of the
-  // sample: 128 against 140 MiB).
+  // sample: 128 against 140 MiB). Two big ones at once hold far more than
+  // their shares say (16 copies: the two biggest layers together 140-148
+  // MiB, one after the other 119), so a job of more than a third of the
+  // budget runs only beside smaller ones.
   const std::size_t limit = EstimateChartSize(m_chart);
-  ParallelJobs_Budget budget(limit);
+  ParallelJobs_Budget budget(limit), bigOnes(1);
   std::vector<std::size_t> shares(count, 0);
+  std::vector<char> big(count, 0);
+  const auto takeShare = [&](std::size_t i, std::size_t share) {
+    shares[i] = share;
+    big[i] = isBigShare(share, limit);
+    if (big[i]) bigOnes.take(1);
+    budget.take(share);
+  };
   std::vector<std::size_t> order;
   std::size_t routerShare = 0;
   if (router) {
@@ -794,8 +807,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
       count, threads, count,
       [&](std::size_t i) {
         if (i < offset) {
-          shares[i] = routerShare;
-          budget.take(shares[i]);
+          takeShare(i, routerShare);
           return;
         }
         started[i] = nowMs();
@@ -805,16 +817,19 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           begun[i] = save.begin(workers[i]->job(), m_chart) != 0;
         }
         // Not under the source lock: the router may need it to finish.
-        shares[i] = std::size_t{save.cellSize()} * 2;
-        budget.take(shares[i]);
+        takeShare(i, std::size_t{save.cellSize()} * 2);
       },
       [&](std::size_t i) {
         // The share goes back however the job ends: a waiting one must go on.
         struct ShareBack {
-          ParallelJobs_Budget& budget;
+          ParallelJobs_Budget &budget, &bigOnes;
           std::size_t share;
-          ~ShareBack() { budget.giveBack(share); }
-        } shareBack{budget, shares[i]};
+          bool big;
+          ~ShareBack() {
+            budget.giveBack(share);
+            if (big) bigOnes.giveBack(1);
+          }
+        } shareBack{budget, bigOnes, shares[i], big[i] != 0};
         if (i < offset) {
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
@@ -841,7 +856,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
 }
 
 // The order the router and the layers beside it start in: the router first,
-// then the layers whose cells fit in the budget beside it, then those that
+// then the layers whose cells may run beside it, then those that
 // would wait for the router's share, each group in layer order. A layer
 // waiting for its share holds up the copying of every layer behind it, so
 // started in layer order one big layer leaves the rest idle until the router
@@ -854,7 +869,8 @@ std::vector<std::size_t> QnmExport::startOrderBesideRouter(const std::vector<Pla
     const std::vector<std::int32_t>& rows = layers[k].rows;
     const std::uint64_t share =
         2 * EstimateObjectsSize(m_chart, static_cast<std::int32_t>(rows.size()), rows.data());
-    (routerShare + share <= limit ? order : later).push_back(k - first + 1);
+    const bool fits = routerShare + share <= limit && !(isBigShare(share, limit) && isBigShare(routerShare, limit));
+    (fits ? order : later).push_back(k - first + 1);
   }
   order.insert(order.end(), later.begin(), later.end());
   return order;
