@@ -799,6 +799,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   std::vector<std::size_t> order;
   std::size_t routerShare = 0;
   if (router) {
+    // The router runs first and on this thread: its members go into the
+    // package as it writes them, while the package's writer has nothing else
+    // to do, instead of all at its hand-over.
+    workers[0]->runExportThreadStepsNow(m_job);
     router->chart = CopyRouterChart(workers[0]->job(), router->job);
     routerShare = router->chart ? EstimateChartSize(router->chart) : 0;
     order = startOrderBesideRouter(layers, first, end, routerShare, limit);
