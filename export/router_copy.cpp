@@ -97,7 +97,7 @@ class RouterCopy {
       std::int32_t refs = 0;
       const std::int32_t line = copyLineOf(m_source, record, &refs);
       if (line == 0) continue;
-      batch.push_back(Candidate{record, line, refs});
+      batch.push_back(Candidate{record, line, refs, false, std::nullopt, {}});
       if (batch.size() == batchSize) copyBatch(batch);
     }
     copyBatch(batch);

@@ -139,7 +139,9 @@ TEST_F(RouterDataTest, ManyCodesInOneWalkGiveWhatEachLookUpGives) {
       std::uint8_t type = 0, typeOne = 0;
       const std::uint8_t* data = values.data(code, &type);
       EXPECT_EQ(data, export_route::FeatureAttrData(feature, code, &typeOne)) << row << " " << code;
-      if (data) EXPECT_EQ(type, typeOne) << row << " " << code;
+      if (data) {
+        EXPECT_EQ(type, typeOne) << row << " " << code;
+      }
     }
     EXPECT_EQ(values.data(1697, nullptr), nullptr) << "a code not asked";
   }
