@@ -125,15 +125,19 @@ TEST_F(FileCommandsGui, OpenWithThreeFilesChosenOpensThemInOrderAndRemembersTheF
         [&] { return model->index(QString::fromStdString((folder / "third.dcf").string())).isValid(); }, 5000));
     pump(50);
     list->setFocus();
-    for (const std::string& name : names) {
+    // The view may show the files through a sorting proxy.
+    const auto shownIndex = [&](const std::string& name) {
       const QModelIndex source = model->index(QString::fromStdString((folder / name).string()));
-      // The view may show the files through a sorting proxy.
-      QModelIndex shown = source;
-      if (auto* proxy = qobject_cast<QAbstractProxyModel*>(list->model())) shown = proxy->mapFromSource(source);
-      list->selectionModel()->select(shown, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-      selectedRows.push_back(list->visualRect(shown).translated(list->viewport()->mapTo(dialog, QPoint(0, 0))));
-    }
+      auto* proxy = qobject_cast<QAbstractProxyModel*>(list->model());
+      return proxy ? proxy->mapFromSource(source) : source;
+    };
+    for (const std::string& name : names)
+      list->selectionModel()->select(shownIndex(name), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     pump(50);
+    // The rows' places are read just before the grab: on a busy machine the
+    // folder's model may still sort its rows while the selection is made.
+    for (const std::string& name : names)
+      selectedRows.push_back(list->visualRect(shownIndex(name)).translated(list->viewport()->mapTo(dialog, QPoint(0, 0))));
     highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
     grabbed = dialog->grab().toImage();
     auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
