@@ -123,21 +123,21 @@ bool decodePointStream(ByteReader& reader, _xy_ start, std::int32_t count, Sink 
       reader.fail();
       return false;
     }
-    for (std::int32_t k = 0; k < groupPoints; ++k) {
+    // A group's bytes are taken at once: a block that ends inside it is
+    // refused before any of its points is handed on.
+    const std::size_t width = mode == kModeByte ? 2 : mode == kModeWord ? 4 : 8;
+    const std::uint8_t* at = reader.bytes(width * static_cast<std::size_t>(groupPoints));
+    if (!at) return false;
+    for (std::int32_t k = 0; k < groupPoints; ++k, at += width) {
       _xy_ p{};
       if (mode == kModeByte) {
-        const auto dx = static_cast<std::int8_t>(reader.u8());
-        const auto dy = static_cast<std::int8_t>(reader.u8());
-        p = {addWrapped(previous.x, dx), addWrapped(previous.y, dy)};
+        p = {addWrapped(previous.x, static_cast<std::int8_t>(at[0])), addWrapped(previous.y, static_cast<std::int8_t>(at[1]))};
       } else if (mode == kModeWord) {
-        const auto dx = static_cast<std::int16_t>(reader.u16le());
-        const auto dy = static_cast<std::int16_t>(reader.u16le());
-        p = {addWrapped(previous.x, dx), addWrapped(previous.y, dy)};
+        p = {addWrapped(previous.x, static_cast<std::int16_t>(platform::bytes::loadU16le(at))),
+             addWrapped(previous.y, static_cast<std::int16_t>(platform::bytes::loadU16le(at + 2)))};
       } else {
-        p.x = reader.i32le();
-        p.y = reader.i32le();
+        p = {platform::bytes::loadI32le(at), platform::bytes::loadI32le(at + 4)};
       }
-      if (!reader.ok()) return false;
       sink(i++, p);
       previous = p;
     }
