@@ -77,34 +77,41 @@ inline PointMode pointMode(_xy_ previous, _xy_ point) {
 
 template <class PointAt>
 std::size_t encodePointStream(std::uint8_t* out, _xy_ start, std::int32_t count, PointAt point) {
-  BytePutter put(out);
+  // One pass: each point's mode is worked out once, and a group's header is
+  // filled in when the group ends.
+  std::uint8_t* at = out;
+  std::uint8_t* header = nullptr;
+  std::int32_t groupPoints = 0;
+  PointMode groupMode = kModeAbsolute;
   _xy_ previous = start;
-  std::int32_t i = 0;
-  while (i < count) {
-    const PointMode mode = pointMode(previous, point(i));
-    std::int32_t end = i;
-    _xy_ last = previous;
-    while (end < count && end - i < kMaxGroupPoints && pointMode(last, point(end)) == mode) last = point(end++);
-    put.u8(static_cast<std::uint8_t>(((end - i - 1) << 2) | mode));
-    for (std::int32_t k = i; k < end; ++k) {
-      const _xy_ p = point(k);
-      const std::int32_t dx = wrappedDiff(p.x, previous.x);
-      const std::int32_t dy = wrappedDiff(p.y, previous.y);
-      if (mode == kModeByte) {
-        put.u8(static_cast<std::uint8_t>(dx));
-        put.u8(static_cast<std::uint8_t>(dy));
-      } else if (mode == kModeWord) {
-        put.u16le(static_cast<std::uint16_t>(dx));
-        put.u16le(static_cast<std::uint16_t>(dy));
-      } else {
-        put.i32le(p.x);
-        put.i32le(p.y);
-      }
-      previous = p;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const _xy_ p = point(i);
+    const PointMode mode = pointMode(previous, p);
+    if (!header || mode != groupMode || groupPoints == kMaxGroupPoints) {
+      if (header) *header = static_cast<std::uint8_t>(((groupPoints - 1) << 2) | groupMode);
+      header = at++;
+      groupMode = mode;
+      groupPoints = 0;
     }
-    i = end;
+    ++groupPoints;
+    const std::int32_t dx = wrappedDiff(p.x, previous.x);
+    const std::int32_t dy = wrappedDiff(p.y, previous.y);
+    if (mode == kModeByte) {
+      *at++ = static_cast<std::uint8_t>(dx);
+      *at++ = static_cast<std::uint8_t>(dy);
+    } else if (mode == kModeWord) {
+      platform::bytes::storeU16le(at, static_cast<std::uint16_t>(dx));
+      platform::bytes::storeU16le(at + 2, static_cast<std::uint16_t>(dy));
+      at += 4;
+    } else {
+      platform::bytes::storeU32le(at, static_cast<std::uint32_t>(p.x));
+      platform::bytes::storeU32le(at + 4, static_cast<std::uint32_t>(p.y));
+      at += 8;
+    }
+    previous = p;
   }
-  return put.written();
+  if (header) *header = static_cast<std::uint8_t>(((groupPoints - 1) << 2) | groupMode);
+  return static_cast<std::size_t>(at - out);
 }
 
 inline std::int32_t addWrapped(std::int32_t a, std::int32_t d) {
