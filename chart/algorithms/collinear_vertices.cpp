@@ -62,8 +62,9 @@ std::int32_t RemoveCollinearVertices(ChTopology* topology, int exact, _xy_* buff
   std::int32_t rewritten = 0;
   for (std::int32_t e = t->edges.count - 1; e >= 1; --e) {
     const ChEdgeRecord& record = topology->tables->edges.records[e];
+    // An edge of two vertices has none to lose.
     const bool plainConnected = (record.flags & kChElemLive) && (record.flags & kChEdgeConnected) &&
-                                !(record.flags & kChEdge3D) && record.vertices && record.vertexCount >= 2;
+                                !(record.flags & kChEdge3D) && record.vertices && record.vertexCount > 2;
     if (!plainConnected) continue;
     const std::int32_t n = record.vertexCount;
     const std::int32_t count =

@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::uint16_t kCheckFindings = kChElemDegenerate | kChElemClosedRing | kChElemOrientation |
                                          kChElemSelfCrossing | kChElemOverlapping;
+// What a closed ring's tests can find.
+constexpr std::uint16_t kRingFindings = kChElemDegenerate | kChElemOrientation | kChElemSelfCrossing | kChElemOverlapping;
 
 // The problem-point table of a group, made on first use with every entry null.
 template <class Group>
@@ -174,15 +176,18 @@ bool innerRingUsable(ChElementRef ref) {
   return (ref & kChRingValid) && !(ref & (kChRingCrosses | kChRingMisplaced));
 }
 
-// The self-touch findings of the open edges checked in one pass over a
-// chart: a line that is one of those edges walked forwards has the same
-// segments in the same order, so the same finding.
+// The findings of the edges checked in one pass over a chart: a line that
+// is one of those edges walked forwards has the same segments in the same
+// order, so the same self-touch (open edges) or ring findings (closed ones).
 class EdgeTouches {
  public:
   struct Finding {
     bool known = false;
     bool overlapping = false;
     _xy_ point{};
+    bool closed = false;          // a closed ring's findings
+    std::uint16_t ringFlags = 0;  // what its ring tests found
+    _xy_ ringProblem = kChNullPoint;
   };
 
   // Without the memory for the findings every line is searched itself.
@@ -198,16 +203,29 @@ class EdgeTouches {
     if (edge > 0 && static_cast<std::size_t>(edge) < m_findings.size())
       m_findings[static_cast<std::size_t>(edge)] = {true, overlapping, point};
   }
+  void noteRing(std::int32_t edge, std::uint16_t ringFlags, _xy_ problem) {
+    if (edge > 0 && static_cast<std::size_t>(edge) < m_findings.size())
+      m_findings[static_cast<std::size_t>(edge)] = {false, false, {}, true, ringFlags, problem};
+  }
+  // The ring findings for the line, when its walk is that of a closed edge noted.
+  const Finding* ringForLine(const ChLineRecord& line) const {
+    const Finding* finding = walkedEdge(line);
+    return finding && finding->closed ? finding : nullptr;
+  }
   // The finding for the line, when its walk is that of a noted edge.
   const Finding* forLine(const ChLineRecord& line) const {
-    if (line.refCount != 1 || (line.refs[0] & kChRefReversed)) return nullptr;
-    const std::int32_t edge = chRefIndex(line.refs[0]);
-    if (edge <= 0 || static_cast<std::size_t>(edge) >= m_findings.size()) return nullptr;
-    const Finding& finding = m_findings[static_cast<std::size_t>(edge)];
-    return finding.known ? &finding : nullptr;
+    const Finding* finding = walkedEdge(line);
+    return finding && finding->known ? finding : nullptr;
   }
 
  private:
+  const Finding* walkedEdge(const ChLineRecord& line) const {
+    if (line.refCount != 1 || (line.refs[0] & kChRefReversed)) return nullptr;
+    const std::int32_t edge = chRefIndex(line.refs[0]);
+    if (edge <= 0 || static_cast<std::size_t>(edge) >= m_findings.size()) return nullptr;
+    return &m_findings[static_cast<std::size_t>(edge)];
+  }
+
   std::vector<Finding> m_findings;
 };
 
@@ -247,6 +265,10 @@ int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
   } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
     record.flags |= kChElemClosedRing;
     complete = checkClosedRing(topology, edge, kChKindEdge, record.flags, record.vertexCount + 1);
+    if (touches && complete) {
+      const _xy_ problem = t->edges.problemPoints ? t->edges.problemPoints[edge] : kChNullPoint;
+      touches->noteRing(edge, record.flags & kRingFindings, problem);
+    }
   } else {
     const bool overlapping = ch_FindRingSelfTouch(topology, edge, kChKindEdge);
     if (touches) touches->note(edge, overlapping, ch_LastContactPoint);
@@ -271,6 +293,17 @@ bool lineTouchesItself(ChTopology* topology, std::int32_t line, const EdgeTouche
   record.flags |= kChElemOverlapping;
   ch_LastContactPoint = known->point;
   ch_SetLineProblemPoint(topology, line, known->point.x, known->point.y);
+  return true;
+}
+
+// checkClosedRing for the line, answered from the closed edge it walks when
+// that edge's findings are known: the same flags and problem point.
+bool lineRingChecked(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
+  ChLineRecord& record = topology->tables->lines.records[line];
+  const EdgeTouches::Finding* known = touches ? touches->ringForLine(record) : nullptr;
+  if (!known) return false;
+  record.flags |= known->ringFlags;
+  if (!ch_IsNullPoint(known->ringProblem)) ch_SetLineProblemPoint(topology, line, known->ringProblem.x, known->ringProblem.y);
   return true;
 }
 
@@ -323,7 +356,8 @@ int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touche
     }
   } else {
     record.flags |= kChElemClosedRing;
-    complete = checkClosedRing(topology, line, kChKindLine, record.flags, ch_LinePointCount(topology, line));
+    complete = lineRingChecked(topology, line, touches) ||
+               checkClosedRing(topology, line, kChKindLine, record.flags, ch_LinePointCount(topology, line));
   }
   if (!complete) return 1;
   record.flags |= kChElemChecked;

@@ -20,7 +20,8 @@ std::uint32_t readVarCount(ByteReader& reader) {
   const std::uint8_t first = reader.u8();
   const std::size_t k = (first & 3u) + 1;
   std::uint32_t coded = first;
-  for (std::size_t i = 1; i < k; ++i) coded |= static_cast<std::uint32_t>(reader.u8()) << (8 * i);
+  const std::uint8_t* rest = k > 1 ? reader.bytes(k - 1) : nullptr;
+  for (std::size_t i = 1; rest && i < k; ++i) coded |= static_cast<std::uint32_t>(rest[i - 1]) << (8 * i);
   return reader.ok() ? coded >> 2 : 0;
 }
 

@@ -77,34 +77,41 @@ inline PointMode pointMode(_xy_ previous, _xy_ point) {
 
 template <class PointAt>
 std::size_t encodePointStream(std::uint8_t* out, _xy_ start, std::int32_t count, PointAt point) {
-  BytePutter put(out);
+  // One pass: each point's mode is worked out once, and a group's header is
+  // filled in when the group ends.
+  std::uint8_t* at = out;
+  std::uint8_t* header = nullptr;
+  std::int32_t groupPoints = 0;
+  PointMode groupMode = kModeAbsolute;
   _xy_ previous = start;
-  std::int32_t i = 0;
-  while (i < count) {
-    const PointMode mode = pointMode(previous, point(i));
-    std::int32_t end = i;
-    _xy_ last = previous;
-    while (end < count && end - i < kMaxGroupPoints && pointMode(last, point(end)) == mode) last = point(end++);
-    put.u8(static_cast<std::uint8_t>(((end - i - 1) << 2) | mode));
-    for (std::int32_t k = i; k < end; ++k) {
-      const _xy_ p = point(k);
-      const std::int32_t dx = wrappedDiff(p.x, previous.x);
-      const std::int32_t dy = wrappedDiff(p.y, previous.y);
-      if (mode == kModeByte) {
-        put.u8(static_cast<std::uint8_t>(dx));
-        put.u8(static_cast<std::uint8_t>(dy));
-      } else if (mode == kModeWord) {
-        put.u16le(static_cast<std::uint16_t>(dx));
-        put.u16le(static_cast<std::uint16_t>(dy));
-      } else {
-        put.i32le(p.x);
-        put.i32le(p.y);
-      }
-      previous = p;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const _xy_ p = point(i);
+    const PointMode mode = pointMode(previous, p);
+    if (!header || mode != groupMode || groupPoints == kMaxGroupPoints) {
+      if (header) *header = static_cast<std::uint8_t>(((groupPoints - 1) << 2) | groupMode);
+      header = at++;
+      groupMode = mode;
+      groupPoints = 0;
     }
-    i = end;
+    ++groupPoints;
+    const std::int32_t dx = wrappedDiff(p.x, previous.x);
+    const std::int32_t dy = wrappedDiff(p.y, previous.y);
+    if (mode == kModeByte) {
+      *at++ = static_cast<std::uint8_t>(dx);
+      *at++ = static_cast<std::uint8_t>(dy);
+    } else if (mode == kModeWord) {
+      platform::bytes::storeU16le(at, static_cast<std::uint16_t>(dx));
+      platform::bytes::storeU16le(at + 2, static_cast<std::uint16_t>(dy));
+      at += 4;
+    } else {
+      platform::bytes::storeU32le(at, static_cast<std::uint32_t>(p.x));
+      platform::bytes::storeU32le(at + 4, static_cast<std::uint32_t>(p.y));
+      at += 8;
+    }
+    previous = p;
   }
-  return put.written();
+  if (header) *header = static_cast<std::uint8_t>(((groupPoints - 1) << 2) | groupMode);
+  return static_cast<std::size_t>(at - out);
 }
 
 inline std::int32_t addWrapped(std::int32_t a, std::int32_t d) {
@@ -123,21 +130,21 @@ bool decodePointStream(ByteReader& reader, _xy_ start, std::int32_t count, Sink 
       reader.fail();
       return false;
     }
-    for (std::int32_t k = 0; k < groupPoints; ++k) {
+    // A group's bytes are taken at once: a block that ends inside it is
+    // refused before any of its points is handed on.
+    const std::size_t width = mode == kModeByte ? 2 : mode == kModeWord ? 4 : 8;
+    const std::uint8_t* at = reader.bytes(width * static_cast<std::size_t>(groupPoints));
+    if (!at) return false;
+    for (std::int32_t k = 0; k < groupPoints; ++k, at += width) {
       _xy_ p{};
       if (mode == kModeByte) {
-        const auto dx = static_cast<std::int8_t>(reader.u8());
-        const auto dy = static_cast<std::int8_t>(reader.u8());
-        p = {addWrapped(previous.x, dx), addWrapped(previous.y, dy)};
+        p = {addWrapped(previous.x, static_cast<std::int8_t>(at[0])), addWrapped(previous.y, static_cast<std::int8_t>(at[1]))};
       } else if (mode == kModeWord) {
-        const auto dx = static_cast<std::int16_t>(reader.u16le());
-        const auto dy = static_cast<std::int16_t>(reader.u16le());
-        p = {addWrapped(previous.x, dx), addWrapped(previous.y, dy)};
+        p = {addWrapped(previous.x, static_cast<std::int16_t>(platform::bytes::loadU16le(at))),
+             addWrapped(previous.y, static_cast<std::int16_t>(platform::bytes::loadU16le(at + 2)))};
       } else {
-        p.x = reader.i32le();
-        p.y = reader.i32le();
+        p = {platform::bytes::loadI32le(at), platform::bytes::loadI32le(at + 4)};
       }
-      if (!reader.ok()) return false;
       sink(i++, p);
       previous = p;
     }

@@ -238,4 +238,31 @@ TEST_F(CheckTest, CheckingEverythingFindsEachLinesOwnOverlap) {
   }
 }
 
+// A line that is one closed edge walked forwards gets, in a check of
+// everything, what checking it alone finds: flags and problem point.
+TEST_F(CheckTest, CheckingEverythingGivesRingLinesTheirOwnFindings) {
+  const struct {
+    const char* name;
+    Points points;
+  } cases[] = {
+      {"counter-clockwise", kSquareCcw},
+      {"clockwise", {{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}}},
+      {"figure of eight", {{0, 0}, {20, 20}, {20, 0}, {0, 20}, {0, 0}}},
+      {"there and back", {{0, 0}, {20, 0}, {30, 0}, {0, 0}}},
+      {"doubled back side", {{0, 0}, {20, 0}, {20, 20}, {20, 10}, {20, 30}, {0, 30}, {0, 0}}},
+  };
+  std::vector<std::int32_t> lines;
+  for (const auto& c : cases) lines.push_back(line({chMakeRef(ring(c.points), 0)}));
+  EXPECT_EQ(ch_CheckAllEdges(&topo), CH_OK);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const std::uint16_t together = lineFlags(lines[k]);
+    const _xy_ problem = t().lines.problemPoints ? lineProblem(lines[k]) : kChNullPoint;
+    t().lines.records[lines[k]].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+    EXPECT_EQ(ch_CheckLine(&topo, lines[k]), 1);
+    EXPECT_EQ(lineFlags(lines[k]), together);
+    EXPECT_EQ(t().lines.problemPoints ? lineProblem(lines[k]) : kChNullPoint, problem);
+  }
+}
+
 }  // namespace
