@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 #include <iterator>
 
 #include "chart/model/feature_table.h"
@@ -258,6 +262,46 @@ TEST(OsmNodeLookupTest, EveryIdIsFoundWhateverTheirSpread) {
         EXPECT_EQ(reader.findNode(reader.nodes.back().id + 1), nullptr) << s;
       }
     }
+  }
+}
+
+// Nodes at one position link to the first of them in the table (the others'
+// `next` is its index + 1): groups of one to seven nodes, shuffled through a
+// table long enough that groups fall across the ranges the threads take.
+TEST(OsmTwinNodesTest, NodesAtOnePositionLinkToTheFirstOnAnyNumberOfThreads) {
+  constexpr std::size_t kCount = 200000;
+  std::vector<std::pair<std::int32_t, std::int32_t>> positions;
+  for (std::int32_t group = 0; positions.size() < kCount; ++group) {
+    for (std::int32_t k = 0; k <= group % 7 && positions.size() < kCount; ++k)
+      positions.emplace_back(group % 1000 - 500, group / 1000 - 100);
+  }
+  std::vector<std::size_t> slot(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) slot[i] = (i * 7919) % kCount;  // 7919 is prime to kCount
+  std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> first;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const auto at = first.emplace(positions[i], slot[i]).first;
+    at->second = std::min(at->second, slot[i]);
+  }
+  for (const unsigned threads : {1u, 4u}) {
+    ConversionJob job;
+    job.osmThreads = threads;
+    osm_detail::OsmReader reader(job, 0);
+    reader.nodes.assign(kCount, OsmNodeRecord{});
+    for (std::size_t i = 0; i < kCount; ++i) {
+      OsmNodeRecord& node = reader.nodes[slot[i]];
+      ASSERT_TRUE(SetNodePosition(node, positions[i].first, positions[i].second));
+      node.link = node.next = 99;  // left by an earlier pass
+    }
+    osm_detail::linkTwinNodes(reader);
+    std::size_t linked = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const std::size_t head = first.at(positions[i]);
+      const OsmNodeRecord& node = reader.nodes[slot[i]];
+      ASSERT_EQ(node.next, slot[i] == head ? 0u : head + 1) << threads << " threads, node " << slot[i];
+      ASSERT_EQ(node.link, 0u);
+      linked += node.next != 0;
+    }
+    EXPECT_EQ(linked, kCount - first.size());
   }
 }
 
