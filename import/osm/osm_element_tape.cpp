@@ -96,7 +96,8 @@ constexpr std::size_t kMaxNumberDigits = 19;
 bool canonicalNumber(const char* text, std::uint64_t* value, std::size_t* length) {
   std::uint64_t n = 0;
   std::size_t digits = 0;
-  for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+  for (; text[digits] >= '0' && text[digits] <= '9'; ++digits)
+    n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
   if (text[digits] != 0) {
     *length = digits + std::strlen(text + digits);
     return false;

@@ -100,7 +100,8 @@ TEST(OsmTagListTest, KeysAlikeAreToldApart) {
 TEST(OsmTagListTest, ARepeatedKeyOfAShortListGivesItsFirstValue) {
   for (std::size_t size = 2; size <= OsmTagList::kSearchedInOrder; ++size) {
     OsmTagList tags;
-    for (std::size_t i = 0; i + 2 < size; ++i) tags.Add(i % 2 ? "highway" + std::to_string(i) : "name" + std::to_string(i), "x");
+    for (std::size_t i = 0; i + 2 < size; ++i)
+      tags.Add((i % 2 ? "highway" : "name") + std::to_string(i), "x");
     tags.Add("name", "first");
     tags.Add("name", "second");
     EXPECT_STREQ(tags.Find("name"), "first") << size;
