@@ -37,14 +37,16 @@ void geometryStart(OsmReader& r, const char* name, const char** attributes) {
 
 // The node run as geometryStart and geometryEnd read it from the file.
 bool replayGeometryNodes(OsmReader& r, std::FILE* file) {
-  const bool read = forEachRunNode(r, file, [&r](const OsmNodeRun::Node*, const OsmNodeRun::Tagged* tagged) {
-    r.progress.Step();
-    if (tagged) {
-      r.nodeId = tagged->id;
-      attachNodeObjects(r, r.nodeId);
-    }
-    r.tags.Clear();
-  });
+  // Only a tagged node makes objects; the others are counted.
+  const bool read = forEachRunNode(
+      r, file,
+      [&r](const OsmNodeRun::Node*, const OsmNodeRun::Tagged* tagged) {
+        r.progress.Step();
+        r.nodeId = tagged->id;
+        attachNodeObjects(r, r.nodeId);
+        r.tags.Clear();
+      },
+      false, true);
   if (read) r.nodeId = r.nodeRun.lastId;
   return read;
 }

@@ -73,7 +73,7 @@ void recordRunNode(OsmReader& r) {
   }
 }
 
-bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks) {
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks, bool taggedOnly) {
   OsmNodeRun& run = r.nodeRun;
   std::size_t nextTagged = 0, tagsBegin = 0;
   // Blocks may hold fewer nodes than kBlock (parts of the file recorded
@@ -92,6 +92,10 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
       ++inBlock;
       const OsmNodeRun::Tagged* tagged = nullptr;
       if (nextTagged < run.tagged.size() && run.tagged[nextTagged].ordinal == i) tagged = &run.tagged[nextTagged++];
+      if (taggedOnly && !tagged) {
+        r.progress.Step();
+        continue;
+      }
       r.tags.Clear();
       if (tagged) {
         for (std::size_t at = tagsBegin; at < tagged->tagsEnd;) {

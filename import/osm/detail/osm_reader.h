@@ -366,8 +366,10 @@ void recordRunNode(OsmReader& r);
 // ends the walk with false.
 using RunNodeVisit = std::function<void(const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged)>;
 // With releaseBlocks each block of coordinates is freed once its nodes were
-// visited (for the pass that reads them last).
-bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks = false);
+// visited (for the pass that reads them last); with taggedOnly an untagged
+// node only steps the progress (for a pass that does nothing else with it).
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks = false,
+                    bool taggedOnly = false);
 bool replayTableNodes(OsmReader& r, std::FILE* file);
 bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 // The element tape: kept by pass I after the node run, replayed through the
