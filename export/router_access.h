@@ -42,10 +42,16 @@ inline std::vector<std::int32_t> LiveRows(ChFeatureTable* table) {
 // chart's features and 16. The list is as long as the edge's users, not as
 // the chart: a buffer for the most there could be, cleared for every edge,
 // made the router's checks quadratic.
+// An edge mostly has a few users: they are read into a buffer on the stack,
+// and only an edge with more is asked for its whole list.
 inline std::vector<std::int32_t> RowsOnEdge(_chart_* chart, std::int32_t edge) {
+  const std::size_t most = static_cast<std::size_t>(std::max(1, ch_FeatureCount(chart->featureTable))) * 4 + 16;
+  constexpr std::int32_t kFew = 64;
+  std::uint32_t few[kFew];
+  const std::int32_t found = ch_CopyElementFeatures(chart, kChKindEdge, edge, few, kFew);
+  if (found < kFew) return std::vector<std::int32_t>(few, few + std::min<std::size_t>(std::size_t(found), most));
   std::uint32_t* users = ch_GetElementFeatures(chart, kChKindEdge, edge);
   if (users == nullptr) return {};
-  const std::size_t most = static_cast<std::size_t>(std::max(1, ch_FeatureCount(chart->featureTable))) * 4 + 16;
   const std::vector<std::int32_t> rows(users + 1, users + 1 + std::min<std::size_t>(users[0], most));
   Tool_HeapFree(Tool_ProcessHeap(), users);
   return rows;

@@ -97,7 +97,7 @@ class RouterCopy {
       std::int32_t refs = 0;
       const std::int32_t line = copyLineOf(m_source, record, &refs);
       if (line == 0) continue;
-      batch.push_back(Candidate{record, line, refs, false, std::nullopt, {}});
+      batch.push_back(Candidate{record, line, refs, false, std::nullopt});
       if (batch.size() == batchSize) copyBatch(batch);
     }
     copyBatch(batch);
@@ -110,12 +110,16 @@ class RouterCopy {
     std::int32_t line, refs;
     bool wanted = false;
     std::optional<RouterAttributes> attributes;
-    std::u16string streetName;
   };
 
+  // A road's street name and its tag come last, as set after the others.
   void read(Candidate& c) const {
     c.attributes.emplace(m_source, c.record, m_dictionary, m_codePage, m_options);
-    if (ch_GetFeatureCode(c.record) == kSourceRoad) c.streetName = RouterStreetName(c.record, m_codePage, m_options);
+    if (ch_GetFeatureCode(c.record) != kSourceRoad) return;
+    const std::u16string name = RouterStreetName(c.record, m_codePage, m_options);
+    if (name.empty()) return;
+    c.attributes->wide(kRouterStreetName, name);
+    c.attributes->text(kRouterStreetTag, "#");
   }
 
   void copyBatch(std::vector<Candidate>& batch) {
@@ -188,10 +192,6 @@ class RouterCopy {
     ChFeature* record = ConvNewObject(m_router->featureTable, objectClass);
     if (record == nullptr) return false;
     c.attributes->write(m_router, record);
-    if (!c.streetName.empty()) {
-      ConvSetObjWide(m_dictionary, record, kRouterStreetName, c.streetName, m_router->featureTable, 0);
-      ConvSetObjAttr(m_dictionary, record, kRouterStreetTag, "#", m_router->featureTable, 0);
-    }
     const ChElementRef ref = chMakeRef(copied, kChKindLine);
     return ch_SetFeatureGeometry(record, 1, &ref, m_router) == 0;
   }

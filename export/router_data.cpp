@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "appcore/export_options.h"
@@ -154,6 +155,8 @@ void RouterAttributes::wide(std::int16_t code, const std::u16string& text) {
   const std::string stored = ConvWideToNational(text);
   keep(code, stored.c_str(), stored.size() + 1);
 }
+
+void RouterAttributes::text(std::int16_t code, const char* text) { keep(code, text, std::strlen(text) + 1); }
 
 void RouterAttributes::copy(std::int16_t code, const std::uint8_t* data) {
   if (data != nullptr) m_values.push_back({code, data, 0, false});

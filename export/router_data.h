@@ -35,6 +35,7 @@ class RouterAttributes {
 
   void number(std::int16_t code, double value);
   void wide(std::int16_t code, const std::u16string& text);
+  void text(std::int16_t code, const char* text);
   void copy(std::int16_t code, const std::uint8_t* data);
   // The class number of a No Passage line: its router row + 1, known only
   // when it is written.

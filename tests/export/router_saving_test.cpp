@@ -301,6 +301,23 @@ TEST_F(RouterSaving, ShortRoadsAcrossAnyOneGridLineAreCutThereAndTheOthersStayWh
     EXPECT_EQ(lowCorners.count({std::min(from.x, to.x), std::min(from.y, to.y)}), 1u) << from.x << ", " << from.y;
 }
 
+TEST_F(RouterSaving, RowsOnAnEdgeAreAllItsUsersHoweverMany) {
+  // An edge under 70 roads (more than the stack buffer holds) and one under two.
+  const std::int32_t busy = straight(0, 0, 1000, 0), quiet = straight(0, 100, 1000, 100);
+  for (int k = 0; k < 70; ++k) road(router, {busy}, RoadAttrs().type(3));
+  road(router, {quiet}, RoadAttrs().type(4));
+  road(router, {quiet, busy}, RoadAttrs().type(5));
+  for (const auto& [edge, count] : {std::pair{busy, 71u}, std::pair{quiet, 2u}}) {
+    std::vector<std::int32_t> all;
+    if (std::uint32_t* users = ch_GetElementFeatures(router, kChKindEdge, edge)) {
+      all.assign(users + 1, users + 1 + users[0]);
+      Tool_HeapFree(Tool_ProcessHeap(), users);
+    }
+    EXPECT_EQ(all.size(), count) << edge;
+    EXPECT_EQ(export_router::RowsOnEdge(router, edge), all) << edge;
+  }
+}
+
 TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {
   // Two roads meet at (4000, 4000) and a No Passage line forbids the turn;
   // the column line at 3000 cuts the first road's edge.
