@@ -87,12 +87,10 @@ std::vector<std::uint32_t> sortedObjects(wb::KwDataCell* cell) {
   return order;
 }
 
-// Every run of every part of the object, each as its points in the
-// direction the object uses it. False when a part cannot be read.
+// Every run of the object's parts, each as its points in the direction the
+// object uses it. False when a part cannot be read.
 template <typename Visit>
-bool forEachRun(wb::KwDataCell* cell, std::uint32_t object, Visit visit) {
-  std::uint32_t parts = 0;
-  if (cell->GetObjectInfo(object, &parts, nullptr, nullptr, nullptr) == 0) return true;
+bool forEachRunOfParts(wb::KwDataCell* cell, std::uint32_t object, std::uint32_t parts, Visit visit) {
   std::vector<wb::CellPoint> run;
   for (std::uint32_t part = 0; part < parts; ++part) {
     if (!cell->SelectPart(object, part, nullptr)) return false;
@@ -105,6 +103,15 @@ bool forEachRun(wb::KwDataCell* cell, std::uint32_t object, Visit visit) {
     }
   }
   return true;
+}
+
+// Every run of every part of the object, each as its points in the
+// direction the object uses it. False when a part cannot be read.
+template <typename Visit>
+bool forEachRun(wb::KwDataCell* cell, std::uint32_t object, Visit visit) {
+  std::uint32_t parts = 0;
+  if (cell->GetObjectInfo(object, &parts, nullptr, nullptr, nullptr) == 0) return true;
+  return forEachRunOfParts(cell, object, parts, visit);
 }
 
 // Merge sort that stays in bounds whatever the comparison answers (the
@@ -150,6 +157,25 @@ class AddressIndexRun {
   bool resolveCrossings();
   bool write();
 
+  // What the cell tells of an object's geometry (its kind, 0 for none, and
+  // its parts), asked once: each asking decodes an edge's points for a box.
+  struct Geometry {
+    int kind = -1;  // not asked yet
+    std::uint32_t parts = 0;
+  };
+  const Geometry& geometryOf(std::uint32_t object) {
+    if (m_geometry.size() <= object) m_geometry.resize(object + 1u);
+    Geometry& geometry = m_geometry[object];
+    if (geometry.kind < 0) geometry.kind = m_cell->GetObjectInfo(object, &geometry.parts, nullptr, nullptr, nullptr);
+    return geometry;
+  }
+  // forEachRun with the object's geometry asked once.
+  template <typename Visit>
+  bool forEachRunOf(std::uint32_t object, Visit visit) {
+    const Geometry& geometry = geometryOf(object);
+    return geometry.kind == 0 || forEachRunOfParts(m_cell, object, geometry.parts, visit);
+  }
+
   std::int32_t streetOf(std::uint32_t object) const {
     return object < b.objects.size() ? b.objects[object].representative : -1;
   }
@@ -174,6 +200,7 @@ class AddressIndexRun {
   std::vector<wb::AttributeItem> m_items;
   std::vector<std::uint32_t> m_order;
   std::vector<ObjectTexts> m_texts;  // by object
+  std::vector<Geometry> m_geometry;  // by object
   struct Vertex {
     std::uint32_t object;
     std::int32_t x, y;
@@ -321,11 +348,10 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
 // The ends of every run of the street objects' lines, sorted by y.
 void AddressIndexRun::indexVertices() {
   for (std::uint32_t object = 0; object < b.objects.size(); ++object) {
-    if (b.objects[object].representative < 0 || m_cell->GetObjectInfo(object, nullptr, nullptr, nullptr, nullptr) != 2)
-      continue;
+    if (b.objects[object].representative < 0 || geometryOf(object).kind != 2) continue;
     std::int64_t lastPart = -1;
     wb::CellPoint last{};
-    forEachRun(m_cell, object, [&](std::uint32_t part, const std::vector<wb::CellPoint>& run) {
+    forEachRunOf(object, [&](std::uint32_t part, const std::vector<wb::CellPoint>& run) {
       if (run.empty()) return;
       const bool samePart = std::int64_t(part) == lastPart;
       if (!samePart || run.front().x != last.x || run.front().y != last.y)
@@ -365,7 +391,7 @@ bool AddressIndexRun::findCrossings() {
     }
     bool havePrevious = false;
     wb::CellPoint previous{};
-    const bool read = forEachRun(m_cell, object, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
+    const bool read = forEachRunOf(object, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
       if (run.empty()) return;
       if (!havePrevious || run.front().x != previous.x || run.front().y != previous.y) lookUp(run.front());
       lookUp(run.back());
