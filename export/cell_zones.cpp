@@ -276,30 +276,80 @@ bool cutAlongZone(_chart_* zone, int number) {
 
 }  // namespace
 
+namespace {
+
+std::uint32_t edgeBytes(const ChEdgeRecord& edge) { return 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount) + 16; }
+std::uint32_t referenceBytes(std::int32_t refCount) { return 5 * static_cast<std::uint32_t>(refCount) + 16; }
+
+std::uint32_t attributeBytes(const ChFeature& record) {
+  if (!(record.flags & kChFeatureLive) || !record.block || !record.block->list) return 0;
+  const auto* list = reinterpret_cast<const std::uint8_t*>(record.block->list);
+  const std::uint32_t total = static_cast<std::uint32_t>(list[0] | list[1] << 8 | list[2] << 16) |
+                              static_cast<std::uint32_t>(list[3]) << 24;
+  return total > kAttrListHead ? total - kAttrListHead : 0;
+}
+
+// A line with its edges.
+std::uint64_t lineBytes(const ChElementTables& t, std::int32_t index) {
+  if (index <= 0 || index >= t.lines.count) return 0;
+  const ChLineRecord& line = t.lines.records[index];
+  std::uint64_t size = referenceBytes(line.refCount);
+  for (std::int32_t k = 0; k < line.refCount; ++k)
+    if (const std::int32_t edge = chRefIndex(line.refs[k]); edge > 0 && edge < t.edges.count)
+      size += edgeBytes(t.edges.records[edge]);
+  return size;
+}
+
+// An area with its rings' lines and edges.
+std::uint64_t areaBytes(const ChElementTables& t, std::int32_t index) {
+  if (index <= 0 || index >= t.areas.count) return 0;
+  const ChAreaRecord& area = t.areas.records[index];
+  std::uint64_t size = referenceBytes(area.refCount);
+  for (std::int32_t k = 0; k < area.refCount; ++k) {
+    const std::int32_t ring = chRefIndex(area.refs[k]);
+    if (!(area.refs[k] & 2))
+      size += lineBytes(t, ring);
+    else if (ring > 0 && ring < t.edges.count)
+      size += edgeBytes(t.edges.records[ring]);
+  }
+  return size;
+}
+
+}  // namespace
+
 std::uint32_t EstimateChartSize(const _chart_* chart) {
   if (!chart || !chart->topology.tables) return 0;
   const ChElementTables& t = *chart->topology.tables;
   std::uint32_t size = 0;
-  for (std::int32_t e = 1; e < t.edges.count; ++e) {
-    const ChEdgeRecord& edge = t.edges.records[e];
-    if (edge.flags & kChElemLive) size += 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount) + 16;
-  }
-  for (std::int32_t l = 1; l < t.lines.count; ++l) {
-    const ChLineRecord& line = t.lines.records[l];
-    if (line.flags & kChElemLive) size += 5 * static_cast<std::uint32_t>(line.refCount) + 16;
-  }
-  for (std::int32_t a = 1; a < t.areas.count; ++a) {
-    const ChAreaRecord& area = t.areas.records[a];
-    if (area.flags & kChElemLive) size += 5 * static_cast<std::uint32_t>(area.refCount) + 16;
-  }
-  if (const ChFeatureTable* table = chart->featureTable) {
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
-      const ChFeature& record = table->records[row];
-      if (!(record.flags & kChFeatureLive) || !record.block || !record.block->list) continue;
-      const auto* list = reinterpret_cast<const std::uint8_t*>(record.block->list);
-      const std::uint32_t total = static_cast<std::uint32_t>(list[0] | list[1] << 8 | list[2] << 16) |
-                                  static_cast<std::uint32_t>(list[3]) << 24;
-      if (total > kAttrListHead) size += total - kAttrListHead;
+  for (std::int32_t e = 1; e < t.edges.count; ++e)
+    if (t.edges.records[e].flags & kChElemLive) size += edgeBytes(t.edges.records[e]);
+  for (std::int32_t l = 1; l < t.lines.count; ++l)
+    if (t.lines.records[l].flags & kChElemLive) size += referenceBytes(t.lines.records[l].refCount);
+  for (std::int32_t a = 1; a < t.areas.count; ++a)
+    if (t.areas.records[a].flags & kChElemLive) size += referenceBytes(t.areas.records[a].refCount);
+  if (const ChFeatureTable* table = chart->featureTable)
+    for (std::int32_t row = 0; row < table->rowCount; ++row) size += attributeBytes(table->records[row]);
+  return size;
+}
+
+std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows) {
+  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  const ChElementTables& t = *chart->topology.tables;
+  const ChFeatureTable& table = *chart->featureTable;
+  std::uint64_t size = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (rows[k] < 0 || rows[k] >= table.rowCount) continue;
+    const ChFeature& record = table.records[rows[k]];
+    size += attributeBytes(record);
+    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) continue;
+    const std::int32_t element = chRefIndex(record.geomRef);
+    switch (record.geomRef & 0x0F) {
+      case kChKindEdge:
+        if (element > 0 && element < t.edges.count) size += edgeBytes(t.edges.records[element]);
+        break;
+      case kChKindLine: size += lineBytes(t, element); break;
+      case kChKindArea: size += areaBytes(t, element); break;
+      default: break;
     }
   }
   return size;

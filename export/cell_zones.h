@@ -16,6 +16,9 @@ struct ConversionJob;
 // vertices at 8 each plus 16, 5 per line reference and per ring plus 16 per
 // line and area, and every live object's packed attribute values.
 std::uint32_t EstimateChartSize(const _chart_* chart);
+// The same estimate for the given objects of a chart with their geometry
+// before they are copied out of it: an edge counts once per object using it.
+std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows);
 
 // Deletes every zone polygon (elements stay until the next purge).
 void DeleteZoneAreas(_chart_* chart);
