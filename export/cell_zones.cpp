@@ -465,7 +465,11 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
   if (takeOver) {
     chart = state.chart;
     state.chart = nullptr;
-    RenameChart(chart, name.c_str());
+    // Under its old name the zone would be written as the whole chart's cell.
+    if (!RenameChart(chart, name.c_str())) {
+      Load_CloseChart(chart);
+      return nullptr;
+    }
   } else {
     chart = Load_DuplicateChart(state.chart, name.c_str());
   }

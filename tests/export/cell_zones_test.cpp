@@ -371,6 +371,15 @@ TEST_F(CellZones, AParkedChartIsTakenOverAndRenamed) {
   _chart_* other = chart("other.dcf");
   EXPECT_EQ(RenameChart(zone, other->name), 0);
   EXPECT_STREQ(zone->name, "elsewhere");
+  // A zone that cannot take its name is not cut under the old one.
+  _chart_* held = chart("held.dcf");
+  ChartBuilder(held, paperChart()).pointFeature(1651, ChartBuilder(held, paperChart()).node(10, 10));
+  setExtent(held, 0, 0, 100, 100);
+  chart("held011");
+  handOver(held);
+  CellSplitState taken{held};
+  EXPECT_EQ(ExtractZone(m_job, taken, 2, 1, 0, true, 1, 1), nullptr);
+  EXPECT_EQ(taken.chart, nullptr);
 }
 
 TEST_F(CellZones, AreaSoundnessAndRingAreas) {
