@@ -274,7 +274,7 @@ class ParallelJobs_OrderedQueue {
   // weightLimit: while items of more than this weight (e.g. bytes) are
   // handed over and not yet delivered, hand() waits, so memory stays bounded
   // however far the workers fall behind. An item is always taken when none
-  // is on its way.
+  // is on its way, and one of no weight always.
   ParallelJobs_OrderedQueue(unsigned threads, std::size_t weightLimit, Step work, Step deliver)
       : m_work(std::move(work)), m_deliver(std::move(deliver)), m_weightLimit(weightLimit) {
     m_workers.reserve(threads);
@@ -298,6 +298,9 @@ class ParallelJobs_OrderedQueue {
   ParallelJobs_OrderedQueue(const ParallelJobs_OrderedQueue&) = delete;
   ParallelJobs_OrderedQueue& operator=(const ParallelJobs_OrderedQueue&) = delete;
 
+  // The worker threads that started (none: hand() works and delivers).
+  std::size_t threads() const { return m_workers.size(); }
+
   void hand(Item item, std::size_t weight) {
     if (m_workers.empty()) {
       throwFailure();
@@ -306,7 +309,7 @@ class ParallelJobs_OrderedQueue {
       return;
     }
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || m_weight + weight <= m_weightLimit; });
+    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
     throwFailureLocked();
     m_slots.push_back(Slot{std::move(item), weight, State::kWaiting, nullptr});
     m_weight += weight;
