@@ -860,11 +860,11 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
 }
 
 // The order the router and the layers beside it start in: the router first,
-// then the layers whose cells may run beside it, then those that
-// would wait for the router's share, each group in layer order. A layer
-// waiting for its share holds up the copying of every layer behind it, so
-// started in layer order one big layer leaves the rest idle until the router
-// is done. Their shares are estimated from the source before the copying.
+// then the layers whose cells may run beside it, then those that would wait
+// for it, each group in layer order. A layer waiting for its share holds up
+// the copying of every layer behind it, so in layer order one big layer left
+// the rest idle until the router was done. The layers' shares are estimated
+// from the source, before their copying.
 std::vector<std::size_t> QnmExport::startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
                                                            std::size_t end, std::size_t routerShare,
                                                            std::size_t limit) const {

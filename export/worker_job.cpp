@@ -111,9 +111,10 @@ unsigned ExportWorkerThreads(const ConversionJob& job) {
       job.failNextSingleCellWorkChart || jChartMem_FailuresArmed())
     return 1;
   if (job.exportThreads != 0) return job.exportThreads;
-  // Two: each thread's allocator keeps the memory of the cells it worked
-  // on, so every further thread adds about a big layer's working memory to
-  // the peak, for little time (the router is the longest job and has a
-  // thread to itself).
+  // Two: the router (the longest job) on one, the layers that fit beside it
+  // on the other, and the big layers one at a time after it. A third thread
+  // finds nothing more to run beside them and only adds the working memory
+  // of more small layers at once to the peak (16 copies of the sample: 136
+  // against 129 MiB, the same time).
   return std::min(2u, ParallelJobs_Threads());
 }
