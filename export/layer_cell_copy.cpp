@@ -150,11 +150,12 @@ class LayerCellCopy {
     const std::vector<std::uint8_t> bytes = NationalTextBytes(text);
     ch_EditSetAttr(object, code, bytes.data(), m_cells, m_cell->featureTable, kChSetReplace);
   }
-  void setInteger(ChFeature* object, std::int16_t code, std::int32_t value) {
-    std::uint8_t bytes[4];
-    platform::bytes::storeU32le(bytes, static_cast<std::uint32_t>(value));
-    ch_EditSetAttr(object, code, bytes, m_cells, m_cell->featureTable, kChSetReplace);
+  static CellValue integerValue(std::int16_t code, std::int32_t value) {
+    CellValue integer{code, std::vector<std::uint8_t>(4)};
+    platform::bytes::storeU32le(integer.bytes.data(), static_cast<std::uint32_t>(value));
+    return integer;
   }
+  void writeValues(std::int32_t row);
   // The text rules of one value; false when the value is skipped.
   bool textRules(std::int32_t sourceClass, std::uint16_t cellClass, CellValue& value, std::u16string text,
                  Counts& counts);
@@ -169,7 +170,25 @@ class LayerCellCopy {
   bool m_copyError = false;
   bool m_uniform = true, m_levelSeen = false;
   std::int32_t m_firstLevel = 0;
+  // The values of the object being copied, kept between objects for their room.
+  std::vector<CellValue> m_values;
+  std::vector<ChAttrSetting> m_settings;
 };
+
+// An object's values go into its list in one write: rebuilding the list per
+// value made the copy quadratic in the values of an object. The list is the
+// one the same replacing writes one after the other leave.
+void LayerCellCopy::writeValues(std::int32_t row) {
+  m_settings.clear();
+  for (const CellValue& value : m_values) m_settings.push_back({value.code, value.bytes.data()});
+  ChFeatureTable* table = m_cell->featureTable;
+  const auto count = static_cast<std::int32_t>(m_settings.size());
+  if (ch_EditSetAttrs(ch_FeatureAt(table, row), m_settings.data(), count, m_cells, table) != -2) return;
+  // Without room for the whole list each value that fits is still kept, as
+  // writes one by one keep them.
+  for (const ChAttrSetting& setting : m_settings)
+    ch_EditSetAttr(ch_FeatureAt(table, row), setting.code, setting.data, m_cells, table, kChSetReplace);
+}
 
 bool LayerCellCopy::textRules(std::int32_t sourceClass, std::uint16_t cellClass, CellValue& value,
                               std::u16string text, Counts& counts) {
@@ -269,6 +288,7 @@ void LayerCellCopy::copy(std::int32_t row) {
   Counts counts;
   const DictHandle* sourceDictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
   chart::model::AttrCursor cursor(ch_GetRowAttrList(row, table));
+  m_values.clear();
   while (cursor.next()) {
     CellValue value{cursor.code(), {}};
     if (!kept(value.code)) continue;
@@ -296,11 +316,12 @@ void LayerCellCopy::copy(std::int32_t row) {
         ++counts.buildingNames;
       }
     }
-    ch_EditSetAttr(ch_FeatureAt(m_cell->featureTable, cellRow), value.code, value.bytes.data(), m_cells,
-                   m_cell->featureTable, kChSetReplace);
+    m_values.push_back(std::move(value));
   }
+  if (counts.level && !(m_options & export_options::kMultiLevel))
+    m_values.push_back(integerValue(kCopyLevel, *counts.level));
+  writeValues(cellRow);
   object = ch_FeatureAt(m_cell->featureTable, cellRow);
-  if (counts.level && !(m_options & export_options::kMultiLevel)) setInteger(object, kCopyLevel, *counts.level);
   trackLevel(counts.level.value_or(kCopyUnleveled));
 
   const bool showsNothing =
@@ -327,12 +348,14 @@ void LayerCellCopy::copy(std::int32_t row) {
     return;
   }
   const std::int32_t innerRow = ch_FeatureRow(m_cell->featureTable, inner);
-  setInteger(inner, kCopyLevel, 1);
-  setText(ch_FeatureAt(m_cell->featureTable, innerRow), export_codes::kStyle, *counts.innerStyle);
+  m_values.clear();
+  m_values.push_back(integerValue(kCopyLevel, 1));
+  m_values.push_back({export_codes::kStyle, NationalTextBytes(*counts.innerStyle)});
   if (m_options & export_options::kMultiLevel) {
-    if (counts.minScale) setInteger(ch_FeatureAt(m_cell->featureTable, innerRow), export_codes::kMinScale, *counts.minScale);
-    if (counts.maxScale) setInteger(ch_FeatureAt(m_cell->featureTable, innerRow), export_codes::kMaxScale, *counts.maxScale);
+    if (counts.minScale) m_values.push_back(integerValue(export_codes::kMinScale, *counts.minScale));
+    if (counts.maxScale) m_values.push_back(integerValue(export_codes::kMaxScale, *counts.maxScale));
   }
+  writeValues(innerRow);
   m_uniform = false;
   if (ch_SetFeatureGeometry(ch_FeatureAt(m_cell->featureTable, innerRow), 1, &cellGeometry, m_cell) != 0) m_copyError = true;
 }
