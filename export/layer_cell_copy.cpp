@@ -103,6 +103,10 @@ class LayerCellCopy {
                 std::int32_t minDefault, std::int32_t maxDefault, std::uint32_t options, LayerCellMaps& maps)
       : m_source(source), m_cell(cell), m_cells(cells), m_kept(std::move(kept)), m_minDefault(minDefault),
         m_maxDefault(maxDefault), m_options(options), m_maps(maps) {
+    for (const std::int16_t code : m_kept) {
+      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), m_cells);
+      m_cellTypes.push_back(item < 0 ? -1 : Dict_GetAttrType(item, m_cells));
+    }
     // The maps come all clear: new ones, or ones the last cell cleared.
     const ChElementTables& t = *source->topology.tables;
     m_maps.nodes.fit(t.nodes.count);
@@ -137,7 +141,13 @@ class LayerCellCopy {
     std::optional<std::int32_t> level, minScale, maxScale;
   };
 
-  bool kept(std::int16_t code) const { return std::binary_search(m_kept.begin(), m_kept.end(), code); }
+  // The place of code among the kept codes, -1 when the copy drops it.
+  int keptPlace(std::int16_t code) const {
+    const auto at = std::lower_bound(m_kept.begin(), m_kept.end(), code);
+    return at != m_kept.end() && *at == code ? static_cast<int>(at - m_kept.begin()) : -1;
+  }
+  // Whether the source dictionary stores the kept code at place as a text.
+  bool sourceText(const DictHandle* dictionary, int place, std::int16_t code);
   void trackLevel(std::int32_t value) {
     if (!m_levelSeen) {
       m_levelSeen = true;
@@ -164,6 +174,12 @@ class LayerCellCopy {
   _chart_* m_cell;
   DictHandle* m_cells;
   std::vector<std::int16_t> m_kept;
+  // Types asked once per cell, not per value, by the place of the kept code:
+  // the cell dictionary's (-1 without attribute), and whether the source
+  // dictionary's is text (-1 not yet asked).
+  std::vector<int> m_cellTypes;
+  std::vector<std::int8_t> m_sourceTexts;
+  const DictHandle* m_sourceDictionary = nullptr;
   std::int32_t m_minDefault, m_maxDefault;
   std::uint32_t m_options;
   LayerCellMaps& m_maps;
@@ -178,9 +194,25 @@ class LayerCellCopy {
 // An object's values go into its list in one write: rebuilding the list per
 // value made the copy quadratic in the values of an object. The list is the
 // one the same replacing writes one after the other leave.
+bool LayerCellCopy::sourceText(const DictHandle* dictionary, int place, std::int16_t code) {
+  if (dictionary != m_sourceDictionary) {
+    m_sourceDictionary = dictionary;
+    m_sourceTexts.assign(m_kept.size(), -1);
+  }
+  std::int8_t& text = m_sourceTexts[static_cast<std::size_t>(place)];
+  if (text < 0) {
+    const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary);
+    text = item >= 0 && Dict_GetAttrType(item, dictionary) == 8 ? 1 : 0;
+  }
+  return text == 1;
+}
+
 void LayerCellCopy::writeValues(std::int32_t row) {
   m_settings.clear();
-  for (const CellValue& value : m_values) m_settings.push_back({value.code, value.bytes.data()});
+  for (const CellValue& value : m_values) {
+    const int place = keptPlace(value.code);
+    m_settings.push_back({value.code, value.bytes.data(), place < 0 ? -1 : m_cellTypes[static_cast<std::size_t>(place)]});
+  }
   ChFeatureTable* table = m_cell->featureTable;
   const auto count = static_cast<std::int32_t>(m_settings.size());
   if (ch_EditSetAttrs(ch_FeatureAt(table, row), m_settings.data(), count, m_cells, table) != -2) return;
@@ -291,10 +323,9 @@ void LayerCellCopy::copy(std::int32_t row) {
   m_values.clear();
   while (cursor.next()) {
     CellValue value{cursor.code(), {}};
-    if (!kept(value.code)) continue;
-    const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(value.code), sourceDictionary);
-    const bool text = item >= 0 && Dict_GetAttrType(item, sourceDictionary) == 8;
-    if (text) {
+    const int place = keptPlace(value.code);
+    if (place < 0) continue;
+    if (sourceText(sourceDictionary, place, value.code)) {
       std::u16string wide = ConvNationalToUtf16(reinterpret_cast<const char*>(cursor.data()), kConvAnsiCodePage);
       if (wide.size() > kCopyMostWideUnits) wide.resize(kCopyMostWideUnits);
       if (!textRules(sourceClass, cellClass, value, std::move(wide), counts)) continue;
