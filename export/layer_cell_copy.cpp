@@ -91,6 +91,21 @@ std::u16string rewriteLabel(std::u16string label, bool* roadNumber) {
   return label;
 }
 
+// The national UTF-16 form of text (27, 2, the units, a zero unit) into bytes,
+// reusing their room.
+void putNationalText(std::u16string_view text, std::vector<std::uint8_t>& bytes) {
+  bytes.resize(4 + 2 * text.size());
+  std::uint8_t* out = bytes.data();
+  *out++ = 27;
+  *out++ = 2;
+  for (const char16_t unit : text) {
+    *out++ = static_cast<std::uint8_t>(unit & 0xFF);
+    *out++ = static_cast<std::uint8_t>(unit >> 8);
+  }
+  out[0] = 0;
+  out[1] = 0;
+}
+
 // One attribute value on its way into the cell.
 struct CellValue {
   std::int16_t code = 0;
@@ -160,10 +175,20 @@ class LayerCellCopy {
     const std::vector<std::uint8_t> bytes = NationalTextBytes(text);
     ch_EditSetAttr(object, code, bytes.data(), m_cells, m_cell->featureTable, kChSetReplace);
   }
-  static CellValue integerValue(std::int16_t code, std::int32_t value) {
-    CellValue integer{code, std::vector<std::uint8_t>(4)};
-    platform::bytes::storeU32le(integer.bytes.data(), static_cast<std::uint32_t>(value));
-    return integer;
+  // The next value of the object, counted once kept (keepValue).
+  CellValue& newValue(std::int16_t code) {
+    if (m_valueCount == m_values.size()) m_values.emplace_back();
+    CellValue& value = m_values[m_valueCount];
+    value.code = code;
+    value.bytes.clear();
+    return value;
+  }
+  void keepValue() { ++m_valueCount; }
+  void addInteger(std::int16_t code, std::int32_t number) {
+    CellValue& value = newValue(code);
+    value.bytes.resize(4);
+    platform::bytes::storeU32le(value.bytes.data(), static_cast<std::uint32_t>(number));
+    keepValue();
   }
   void writeValues(std::int32_t row);
   // The text rules of one value; false when the value is skipped.
@@ -186,8 +211,10 @@ class LayerCellCopy {
   bool m_copyError = false;
   bool m_uniform = true, m_levelSeen = false;
   std::int32_t m_firstLevel = 0;
-  // The values of the object being copied, kept between objects for their room.
+  // The values of the object being copied: the first m_valueCount; the
+  // slots keep their room from object to object.
   std::vector<CellValue> m_values;
+  std::size_t m_valueCount = 0;
   std::vector<ChAttrSetting> m_settings;
 };
 
@@ -209,9 +236,12 @@ bool LayerCellCopy::sourceText(const DictHandle* dictionary, int place, std::int
 
 void LayerCellCopy::writeValues(std::int32_t row) {
   m_settings.clear();
-  for (const CellValue& value : m_values) {
+  for (std::size_t k = 0; k < m_valueCount; ++k) {
+    const CellValue& value = m_values[k];
     const int place = keptPlace(value.code);
-    m_settings.push_back({value.code, value.bytes.data(), place < 0 ? -1 : m_cellTypes[static_cast<std::size_t>(place)]});
+    // A value without bytes is left out, as a write of no data is.
+    const std::uint8_t* data = value.bytes.empty() ? nullptr : value.bytes.data();
+    m_settings.push_back({value.code, data, place < 0 ? -1 : m_cellTypes[static_cast<std::size_t>(place)]});
   }
   ChFeatureTable* table = m_cell->featureTable;
   const auto count = static_cast<std::int32_t>(m_settings.size());
@@ -289,7 +319,7 @@ bool LayerCellCopy::textRules(std::int32_t sourceClass, std::uint16_t cellClass,
     }
     default: break;
   }
-  value.bytes = NationalTextBytes(text);
+  putNationalText(text, value.bytes);
   return true;
 }
 
@@ -320,9 +350,9 @@ void LayerCellCopy::copy(std::int32_t row) {
   Counts counts;
   const DictHandle* sourceDictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
   chart::model::AttrCursor cursor(ch_GetRowAttrList(row, table));
-  m_values.clear();
+  m_valueCount = 0;
   while (cursor.next()) {
-    CellValue value{cursor.code(), {}};
+    CellValue& value = newValue(cursor.code());
     const int place = keptPlace(value.code);
     if (place < 0) continue;
     if (sourceText(sourceDictionary, place, value.code)) {
@@ -347,10 +377,9 @@ void LayerCellCopy::copy(std::int32_t row) {
         ++counts.buildingNames;
       }
     }
-    m_values.push_back(std::move(value));
+    keepValue();
   }
-  if (counts.level && !(m_options & export_options::kMultiLevel))
-    m_values.push_back(integerValue(kCopyLevel, *counts.level));
+  if (counts.level && !(m_options & export_options::kMultiLevel)) addInteger(kCopyLevel, *counts.level);
   writeValues(cellRow);
   object = ch_FeatureAt(m_cell->featureTable, cellRow);
   trackLevel(counts.level.value_or(kCopyUnleveled));
@@ -379,12 +408,13 @@ void LayerCellCopy::copy(std::int32_t row) {
     return;
   }
   const std::int32_t innerRow = ch_FeatureRow(m_cell->featureTable, inner);
-  m_values.clear();
-  m_values.push_back(integerValue(kCopyLevel, 1));
-  m_values.push_back({export_codes::kStyle, NationalTextBytes(*counts.innerStyle)});
+  m_valueCount = 0;
+  addInteger(kCopyLevel, 1);
+  putNationalText(*counts.innerStyle, newValue(export_codes::kStyle).bytes);
+  keepValue();
   if (m_options & export_options::kMultiLevel) {
-    if (counts.minScale) m_values.push_back(integerValue(export_codes::kMinScale, *counts.minScale));
-    if (counts.maxScale) m_values.push_back(integerValue(export_codes::kMaxScale, *counts.maxScale));
+    if (counts.minScale) addInteger(export_codes::kMinScale, *counts.minScale);
+    if (counts.maxScale) addInteger(export_codes::kMaxScale, *counts.maxScale);
   }
   writeValues(innerRow);
   m_uniform = false;
@@ -408,14 +438,8 @@ void countGeometries(const _chart_* source, std::int32_t count, const std::int32
 }  // namespace
 
 std::vector<std::uint8_t> NationalTextBytes(std::u16string_view text) {
-  std::vector<std::uint8_t> bytes = {27, 2};
-  bytes.reserve(4 + 2 * text.size());
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
+  std::vector<std::uint8_t> bytes;
+  putNationalText(text, bytes);
   return bytes;
 }
 
