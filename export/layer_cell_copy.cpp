@@ -218,9 +218,6 @@ class LayerCellCopy {
   std::vector<ChAttrSetting> m_settings;
 };
 
-// An object's values go into its list in one write: rebuilding the list per
-// value made the copy quadratic in the values of an object. The list is the
-// one the same replacing writes one after the other leave.
 bool LayerCellCopy::sourceText(const DictHandle* dictionary, int place, std::int16_t code) {
   if (dictionary != m_sourceDictionary) {
     m_sourceDictionary = dictionary;
@@ -234,6 +231,9 @@ bool LayerCellCopy::sourceText(const DictHandle* dictionary, int place, std::int
   return text == 1;
 }
 
+// An object's values go into its list in one write: rebuilding the list per
+// value made the copy quadratic in the values of an object. The list is the
+// one the same replacing writes one after the other leave.
 void LayerCellCopy::writeValues(std::int32_t row) {
   m_settings.clear();
   for (std::size_t k = 0; k < m_valueCount; ++k) {
