@@ -91,6 +91,21 @@ std::u16string rewriteLabel(std::u16string label, bool* roadNumber) {
   return label;
 }
 
+// The national UTF-16 form of text (27, 2, the units, a zero unit) into bytes,
+// reusing their room.
+void putNationalText(std::u16string_view text, std::vector<std::uint8_t>& bytes) {
+  bytes.resize(4 + 2 * text.size());
+  std::uint8_t* out = bytes.data();
+  *out++ = 27;
+  *out++ = 2;
+  for (const char16_t unit : text) {
+    *out++ = static_cast<std::uint8_t>(unit & 0xFF);
+    *out++ = static_cast<std::uint8_t>(unit >> 8);
+  }
+  out[0] = 0;
+  out[1] = 0;
+}
+
 // One attribute value on its way into the cell.
 struct CellValue {
   std::int16_t code = 0;
@@ -103,6 +118,10 @@ class LayerCellCopy {
                 std::int32_t minDefault, std::int32_t maxDefault, std::uint32_t options, LayerCellMaps& maps)
       : m_source(source), m_cell(cell), m_cells(cells), m_kept(std::move(kept)), m_minDefault(minDefault),
         m_maxDefault(maxDefault), m_options(options), m_maps(maps) {
+    for (const std::int16_t code : m_kept) {
+      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), m_cells);
+      m_cellTypes.push_back(item < 0 ? -1 : Dict_GetAttrType(item, m_cells));
+    }
     // The maps come all clear: new ones, or ones the last cell cleared.
     const ChElementTables& t = *source->topology.tables;
     m_maps.nodes.fit(t.nodes.count);
@@ -137,7 +156,13 @@ class LayerCellCopy {
     std::optional<std::int32_t> level, minScale, maxScale;
   };
 
-  bool kept(std::int16_t code) const { return std::binary_search(m_kept.begin(), m_kept.end(), code); }
+  // The place of code among the kept codes, -1 when the copy drops it.
+  int keptPlace(std::int16_t code) const {
+    const auto at = std::lower_bound(m_kept.begin(), m_kept.end(), code);
+    return at != m_kept.end() && *at == code ? static_cast<int>(at - m_kept.begin()) : -1;
+  }
+  // Whether the source dictionary stores the kept code at place as a text.
+  bool sourceText(const DictHandle* dictionary, int place, std::int16_t code);
   void trackLevel(std::int32_t value) {
     if (!m_levelSeen) {
       m_levelSeen = true;
@@ -150,11 +175,22 @@ class LayerCellCopy {
     const std::vector<std::uint8_t> bytes = NationalTextBytes(text);
     ch_EditSetAttr(object, code, bytes.data(), m_cells, m_cell->featureTable, kChSetReplace);
   }
-  void setInteger(ChFeature* object, std::int16_t code, std::int32_t value) {
-    std::uint8_t bytes[4];
-    platform::bytes::storeU32le(bytes, static_cast<std::uint32_t>(value));
-    ch_EditSetAttr(object, code, bytes, m_cells, m_cell->featureTable, kChSetReplace);
+  // The next value of the object, counted once kept (keepValue).
+  CellValue& newValue(std::int16_t code) {
+    if (m_valueCount == m_values.size()) m_values.emplace_back();
+    CellValue& value = m_values[m_valueCount];
+    value.code = code;
+    value.bytes.clear();
+    return value;
   }
+  void keepValue() { ++m_valueCount; }
+  void addInteger(std::int16_t code, std::int32_t number) {
+    CellValue& value = newValue(code);
+    value.bytes.resize(4);
+    platform::bytes::storeU32le(value.bytes.data(), static_cast<std::uint32_t>(number));
+    keepValue();
+  }
+  void writeValues(std::int32_t row);
   // The text rules of one value; false when the value is skipped.
   bool textRules(std::int32_t sourceClass, std::uint16_t cellClass, CellValue& value, std::u16string text,
                  Counts& counts);
@@ -163,13 +199,58 @@ class LayerCellCopy {
   _chart_* m_cell;
   DictHandle* m_cells;
   std::vector<std::int16_t> m_kept;
+  // Types asked once per cell, not per value, by the place of the kept code:
+  // the cell dictionary's (-1 without attribute), and whether the source
+  // dictionary's is text (-1 not yet asked).
+  std::vector<int> m_cellTypes;
+  std::vector<std::int8_t> m_sourceTexts;
+  const DictHandle* m_sourceDictionary = nullptr;
   std::int32_t m_minDefault, m_maxDefault;
   std::uint32_t m_options;
   LayerCellMaps& m_maps;
   bool m_copyError = false;
   bool m_uniform = true, m_levelSeen = false;
   std::int32_t m_firstLevel = 0;
+  // The values of the object being copied: the first m_valueCount; the
+  // slots keep their room from object to object.
+  std::vector<CellValue> m_values;
+  std::size_t m_valueCount = 0;
+  std::vector<ChAttrSetting> m_settings;
 };
+
+bool LayerCellCopy::sourceText(const DictHandle* dictionary, int place, std::int16_t code) {
+  if (dictionary != m_sourceDictionary) {
+    m_sourceDictionary = dictionary;
+    m_sourceTexts.assign(m_kept.size(), -1);
+  }
+  std::int8_t& text = m_sourceTexts[static_cast<std::size_t>(place)];
+  if (text < 0) {
+    const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary);
+    text = item >= 0 && Dict_GetAttrType(item, dictionary) == 8 ? 1 : 0;
+  }
+  return text == 1;
+}
+
+// An object's values go into its list in one write: rebuilding the list per
+// value made the copy quadratic in the values of an object. The list is the
+// one the same replacing writes one after the other leave.
+void LayerCellCopy::writeValues(std::int32_t row) {
+  m_settings.clear();
+  for (std::size_t k = 0; k < m_valueCount; ++k) {
+    const CellValue& value = m_values[k];
+    const int place = keptPlace(value.code);
+    // A value without bytes is left out, as a write of no data is.
+    const std::uint8_t* data = value.bytes.empty() ? nullptr : value.bytes.data();
+    m_settings.push_back({value.code, data, place < 0 ? -1 : m_cellTypes[static_cast<std::size_t>(place)]});
+  }
+  ChFeatureTable* table = m_cell->featureTable;
+  const auto count = static_cast<std::int32_t>(m_settings.size());
+  if (ch_EditSetAttrs(ch_FeatureAt(table, row), m_settings.data(), count, m_cells, table) != -2) return;
+  // Without room for the whole list each value that fits is still kept, as
+  // writes one by one keep them.
+  for (const ChAttrSetting& setting : m_settings)
+    ch_EditSetAttr(ch_FeatureAt(table, row), setting.code, setting.data, m_cells, table, kChSetReplace);
+}
 
 bool LayerCellCopy::textRules(std::int32_t sourceClass, std::uint16_t cellClass, CellValue& value,
                               std::u16string text, Counts& counts) {
@@ -238,7 +319,7 @@ bool LayerCellCopy::textRules(std::int32_t sourceClass, std::uint16_t cellClass,
     }
     default: break;
   }
-  value.bytes = NationalTextBytes(text);
+  putNationalText(text, value.bytes);
   return true;
 }
 
@@ -269,12 +350,12 @@ void LayerCellCopy::copy(std::int32_t row) {
   Counts counts;
   const DictHandle* sourceDictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
   chart::model::AttrCursor cursor(ch_GetRowAttrList(row, table));
+  m_valueCount = 0;
   while (cursor.next()) {
-    CellValue value{cursor.code(), {}};
-    if (!kept(value.code)) continue;
-    const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(value.code), sourceDictionary);
-    const bool text = item >= 0 && Dict_GetAttrType(item, sourceDictionary) == 8;
-    if (text) {
+    CellValue& value = newValue(cursor.code());
+    const int place = keptPlace(value.code);
+    if (place < 0) continue;
+    if (sourceText(sourceDictionary, place, value.code)) {
       std::u16string wide = ConvNationalToUtf16(reinterpret_cast<const char*>(cursor.data()), kConvAnsiCodePage);
       if (wide.size() > kCopyMostWideUnits) wide.resize(kCopyMostWideUnits);
       if (!textRules(sourceClass, cellClass, value, std::move(wide), counts)) continue;
@@ -296,11 +377,11 @@ void LayerCellCopy::copy(std::int32_t row) {
         ++counts.buildingNames;
       }
     }
-    ch_EditSetAttr(ch_FeatureAt(m_cell->featureTable, cellRow), value.code, value.bytes.data(), m_cells,
-                   m_cell->featureTable, kChSetReplace);
+    keepValue();
   }
+  if (counts.level && !(m_options & export_options::kMultiLevel)) addInteger(kCopyLevel, *counts.level);
+  writeValues(cellRow);
   object = ch_FeatureAt(m_cell->featureTable, cellRow);
-  if (counts.level && !(m_options & export_options::kMultiLevel)) setInteger(object, kCopyLevel, *counts.level);
   trackLevel(counts.level.value_or(kCopyUnleveled));
 
   const bool showsNothing =
@@ -327,12 +408,15 @@ void LayerCellCopy::copy(std::int32_t row) {
     return;
   }
   const std::int32_t innerRow = ch_FeatureRow(m_cell->featureTable, inner);
-  setInteger(inner, kCopyLevel, 1);
-  setText(ch_FeatureAt(m_cell->featureTable, innerRow), export_codes::kStyle, *counts.innerStyle);
+  m_valueCount = 0;
+  addInteger(kCopyLevel, 1);
+  putNationalText(*counts.innerStyle, newValue(export_codes::kStyle).bytes);
+  keepValue();
   if (m_options & export_options::kMultiLevel) {
-    if (counts.minScale) setInteger(ch_FeatureAt(m_cell->featureTable, innerRow), export_codes::kMinScale, *counts.minScale);
-    if (counts.maxScale) setInteger(ch_FeatureAt(m_cell->featureTable, innerRow), export_codes::kMaxScale, *counts.maxScale);
+    if (counts.minScale) addInteger(export_codes::kMinScale, *counts.minScale);
+    if (counts.maxScale) addInteger(export_codes::kMaxScale, *counts.maxScale);
   }
+  writeValues(innerRow);
   m_uniform = false;
   if (ch_SetFeatureGeometry(ch_FeatureAt(m_cell->featureTable, innerRow), 1, &cellGeometry, m_cell) != 0) m_copyError = true;
 }
@@ -354,14 +438,8 @@ void countGeometries(const _chart_* source, std::int32_t count, const std::int32
 }  // namespace
 
 std::vector<std::uint8_t> NationalTextBytes(std::u16string_view text) {
-  std::vector<std::uint8_t> bytes = {27, 2};
-  bytes.reserve(4 + 2 * text.size());
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
+  std::vector<std::uint8_t> bytes;
+  putNationalText(text, bytes);
   return bytes;
 }
 

@@ -265,6 +265,79 @@ TEST_F(LayerCellCopyTest, TagTextsAndLevelsStayOnlyWithSeveralLevels) {
   }
 }
 
+// An object's values reach its cell list in one write, yet the list (what the
+// package stores) is byte for byte the one the replacing writes one value at
+// a time leave: a repeated code keeps its last value at its place, a road's
+// level from its style goes last, every type keeps its bytes.
+TEST_F(LayerCellCopyTest, AnObjectsListIsWhatWritesOneByOneLeave) {
+  using Bytes = std::vector<std::uint8_t>;
+  using Writes = std::vector<std::pair<std::int16_t, Bytes>>;
+  auto integerBytes = [](std::int32_t value) {
+    Bytes bytes(4);
+    platform::bytes::storeU32le(bytes.data(), static_cast<std::uint32_t>(value));
+    return bytes;
+  };
+  auto listBytes = [](const ChFeature* feature) {
+    const auto* list = reinterpret_cast<const std::uint8_t*>(ch_GetFeatureAttrList(feature));
+    return list ? Bytes(list, list + platform::bytes::loadU32le(list)) : Bytes{};
+  };
+  const Writes buildingWrites = {
+      {102, NationalTextBytes(u"Rathaus Z\u00fcrich")}, {17517, integerBytes(0x332211)},
+      {148, NationalTextBytes(u"longDist=3")},          {133, integerBytes(25000)},
+      {1655, NationalTextBytes(u"#s34")},               {17509, {3, 3, 1, 7}},
+      {1697, {4}},                                      {1653, integerBytes(5)}};
+  const struct {
+    const char* name;
+    bool road;
+    std::uint32_t options;
+    Writes writes;  // as the copy wrote them one by one
+  } cases[] = {
+      {"building, several levels", false, 0x400, buildingWrites},
+      {"building, one level", false, 0, {buildingWrites[0], buildingWrites[1], buildingWrites[3], buildingWrites[4],
+                                          buildingWrites[5], buildingWrites[6]}},
+      {"road", true, 0,
+       {{1655, NationalTextBytes(u"##b#c")}, {133, integerBytes(25000)}, {17509, {2, 9, 8}}, {1653, integerBytes(4)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t row = 0;
+    if (c.road) {
+      row = b->lineFeature(60160, b->line({b->edge(b->node(0, 0), b->node(500, 0))}));
+      b->setText(row, 1655, "##a w4#b#c");
+      b->setInt(row, 133, 25000);
+      b->setBytes(row, 17509, {9, 8});
+    } else {
+      row = b->areaFeature(60060, square(0));
+      b->setText(row, 1655, "#s33");
+      b->setWideText(row, 102, u"Rathaus Z\u00fcrich");
+      b->setText(row, 17518, "#112233");
+      b->setText(row, 148, "longDist=3");
+      b->setInt(row, 133, 25000);
+      const Bytes secondStyle = {'#', 's', '3', '4', 0};
+      ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(source->featureTable, row), 1655, secondStyle.data(), cityPlan(),
+                               source->featureTable, kChSetAppend),
+                0);
+      b->setBytes(row, 17509, {3, 1, 7});
+      b->setByte(row, 1697, 4);
+      b->setInt(row, 1653, 5);
+    }
+    const std::int32_t unleveled = point(18004);  // keeps the object's level from being the only one
+    b->setText(unleveled, 1655, "#s40");
+    _chart_* cell = copy({row, unleveled}, c.options);
+    ASSERT_TRUE(cell);
+    const std::vector<std::int32_t> copied = rowsOf(cell, c.road ? kLineObject : kAreaObject);
+    ASSERT_FALSE(copied.empty());
+    ChFeature* oneByOne = ConvNewObject(cell->featureTable, kAreaObject);
+    ASSERT_TRUE(oneByOne);
+    for (const auto& [code, bytes] : c.writes)
+      ASSERT_EQ(ch_EditSetAttr(oneByOne, code, bytes.data(), ch_DictionaryById(kCellDictionaryId), cell->featureTable,
+                               kChSetReplace),
+                0)
+          << code;
+    EXPECT_EQ(listBytes(ch_FeatureAt(cell->featureTable, copied[0])), listBytes(oneByOne));
+  }
+}
+
 TEST_F(LayerCellCopyTest, SharedElementsAreCopiedOnceOnTheSamePlane) {
   const std::int32_t a = b->node(10, 10), c = b->node(900, 40);
   const std::int32_t shared = b->edge(a, c, {{400, 300}});
