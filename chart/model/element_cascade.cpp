@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_purge.h"
 #include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
@@ -174,7 +175,7 @@ int ch_DeleteElement(ChTopology* topology, std::uint32_t kind, std::int32_t inde
 }
 
 int ch_PurgeUnused(ChTopology* topology) {
-  if (!detail::hasTables(topology)) return CH_OK;
+  if (!detail::hasTables(topology) || detail::purgeUnusedInBulk(topology)) return CH_OK;
   for (const std::uint32_t kind : kPurgeOrder) {
     for (std::int32_t i = slotCount(topology->tables, kind) - 1; i >= 1; --i) {
       if (isLiveElement(topology, kind, i) && !inUse(topology, kind, i)) ch_DeleteElement(topology, kind, i, 0);

@@ -1,12 +1,14 @@
 #include <cstring>
 
 #include "chart/model/change_log.h"
+#include "chart/model/detail/element_purge.h"
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/ref_lists.h"
 #include "chart/model/detail/user_lists.h"
 #include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/list_copy.h"
 #include "chart/model/scratch_cache.h"
 
 namespace detail = chart::model::detail;
@@ -46,6 +48,49 @@ void zeroEntry(T* table, std::int32_t index) {
   if (table) clearEntry(table[index]);
 }
 
+// What is left of a deletion once its element is out of every user list: the
+// element's own blocks freed, its slot emptied and offered to the next creation.
+// A line or area's reference list is freed here, its users having let go.
+void releaseNode(ChTopology* topology, std::int32_t node) {
+  ChElementTables* t = topology->tables;
+  freeAttributes(topology, t->nodes.idAttrs, node);
+  t->nodes.records[node] = ChNodeRecord{};
+  zeroEntry(t->nodes.crossRefs, node);
+  --t->nodes.live;
+  chart::model::noteFreedSlot(t, kChKindNode, node);
+}
+
+void releaseEdge(ChTopology* topology, std::int32_t edge) {
+  ChElementTables* t = topology->tables;
+  detail::freeBlock(topology->elementHeap, t->edges.records[edge].vertices);
+  freeAttributes(topology, t->edges.idAttrs, edge);
+  t->edges.records[edge] = ChEdgeRecord{};
+  zeroEntry(t->edges.crossRefs, edge);
+  detail::clearProblemPoint(t->edges.problemPoints, edge);
+  --t->edges.live;
+  chart::model::noteFreedSlot(t, kChKindEdge, edge);
+}
+
+// Lines and areas keep the same tables: records holding references, sides, problem points.
+template <class Table>
+void releaseRefHolder(ChTopology* topology, Table& table, std::uint32_t kind, std::int32_t index) {
+  detail::freeBlock(topology->elementHeap, table.records[index].refs);
+  table.records[index] = {};
+  zeroEntry(table.crossRefs, index);
+  zeroEntry(table.side, index);
+  detail::clearProblemPoint(table.problemPoints, index);
+  --table.live;
+  chart::model::noteFreedSlot(topology->tables, kind, index);
+}
+
+void releaseLine(ChTopology* topology, std::int32_t line) {
+  releaseRefHolder(topology, topology->tables->lines, kChKindLine, line);
+}
+
+void releaseArea(ChTopology* topology, std::int32_t area) {
+  releaseRefHolder(topology, topology->tables->areas, kChKindArea, area);
+}
+
 // Copies a reference list into a scratch block (null for an empty list).
 ChElementRef* scratchCopy(ChTopology* topology, const ChElementRef* refs, std::int32_t count, bool* failed) {
   *failed = false;
@@ -81,11 +126,7 @@ int ch_DeleteNode(ChTopology* topology, std::int32_t node) {
   entry.i32(node);
   const int recorded = detail::callRecorder(topology, &EditRecorders::nodeDeleted, node);
   if (recorded != CH_OK) return recorded;
-  freeAttributes(topology, t->nodes.idAttrs, node);
-  t->nodes.records[node] = ChNodeRecord{};
-  zeroEntry(t->nodes.crossRefs, node);
-  --t->nodes.live;
-  chart::model::noteFreedSlot(t, kChKindNode, node);
+  releaseNode(topology, node);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindNode, node);
@@ -122,13 +163,7 @@ int ch_DeleteEdge(ChTopology* topology, std::int32_t edge) {
         t->nodes.records[node].flags &= static_cast<std::uint8_t>(~kChNodeConnected);
     }
   }
-  detail::freeBlock(topology->elementHeap, record.vertices);
-  freeAttributes(topology, t->edges.idAttrs, edge);
-  record = ChEdgeRecord{};
-  zeroEntry(t->edges.crossRefs, edge);
-  detail::clearProblemPoint(t->edges.problemPoints, edge);
-  --t->edges.live;
-  chart::model::noteFreedSlot(t, kChKindEdge, edge);
+  releaseEdge(topology, edge);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindEdge, edge);
@@ -146,12 +181,7 @@ int ch_DeleteLine(ChTopology* topology, std::int32_t line) {
   entry.i32(line);
   const int cleared = detail::replaceLineRefs(topology, line, 0, nullptr);
   if (cleared != CH_OK) return cleared;
-  t->lines.records[line] = ChLineRecord{};
-  zeroEntry(t->lines.crossRefs, line);
-  zeroEntry(t->lines.side, line);
-  detail::clearProblemPoint(t->lines.problemPoints, line);
-  --t->lines.live;
-  chart::model::noteFreedSlot(t, kChKindLine, line);
+  releaseLine(topology, line);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindLine, line);
@@ -169,12 +199,7 @@ int ch_DeleteArea(ChTopology* topology, std::int32_t area) {
   entry.i32(area);
   const int cleared = detail::replaceAreaRefs(topology, area, 0, nullptr);
   if (cleared != CH_OK) return cleared;
-  t->areas.records[area] = ChAreaRecord{};
-  zeroEntry(t->areas.crossRefs, area);
-  zeroEntry(t->areas.side, area);
-  detail::clearProblemPoint(t->areas.problemPoints, area);
-  --t->areas.live;
-  chart::model::noteFreedSlot(t, kChKindArea, area);
+  releaseArea(topology, area);
   entry.commit();
   ++t->modifications;
   ch_LogChange(topology, kChKindArea, area);
@@ -244,3 +269,187 @@ int ch_DeleteAreaDeep(ChTopology* topology, std::int32_t area) {
   if (refs) ch_TempFree(topology, refs);
   return result;
 }
+
+// ---- Purging in one sweep -------------------------------------------------------------
+
+namespace {
+
+// What the sweep decided for a slot. A connected edge is also listed at its
+// end nodes; only its leaving takes it off theirs.
+constexpr std::uint8_t kStays = 0;
+constexpr std::uint8_t kGoes = 1;
+constexpr std::uint8_t kGoesConnected = 2;
+
+using Verdicts = detail::ScratchArray<std::uint8_t>;
+
+bool goes(const Verdicts& verdicts, std::int32_t count, std::uint32_t index) {
+  return index > 0 && index < static_cast<std::uint32_t>(count) && verdicts[static_cast<std::int32_t>(index)] != kStays;
+}
+
+// The users of a node, edge or line that leave with the purge. Element users
+// of a line are plain area indices; an edge lists lines (bit 8 clear) and
+// areas by index << 8; a node lists the edges connected to it.
+struct Leaving {
+  const Verdicts& edges;
+  const Verdicts& lines;
+  const Verdicts& areas;
+  const ChElementTables* t;
+
+  bool atLine(std::uint32_t user) const { return goes(areas, t->areas.count, user); }
+  bool atEdge(std::uint32_t user) const {
+    return (user & kChKindArea) ? goes(areas, t->areas.count, chRefIndex(user))
+                                : goes(lines, t->lines.count, chRefIndex(user));
+  }
+  bool atNode(std::uint32_t user) const {
+    return user > 0 && user < static_cast<std::uint32_t>(t->edges.count) &&
+           edges[static_cast<std::int32_t>(user)] == kGoesConnected;
+  }
+};
+
+template <class Leaves>
+bool allLeave(const ChCrossRef& crossRef, Leaves leaves) {
+  for (std::int32_t i = 0; i < crossRef.elementUserCount; ++i) {
+    if (!leaves(crossRef.elementUsers[i])) return false;
+  }
+  return true;
+}
+
+// Drops the leaving users from a staying element's list, keeping the order of
+// the rest. Emptied lists are freed, as the one-by-one removal leaves them.
+template <class Leaves>
+void dropLeavingUsers(ChTopology* topology, ChCrossRef& crossRef, Leaves leaves) {
+  std::int32_t kept = 0;
+  for (std::int32_t i = 0; i < crossRef.elementUserCount; ++i) {
+    const std::uint32_t user = crossRef.elementUsers[i];
+    if (!leaves(user)) crossRef.elementUsers[kept++] = user;
+  }
+  if (kept == crossRef.elementUserCount) return;
+  crossRef.elementUserCount = kept;
+  if (kept == 0) {
+    detail::freeBlock(topology->elementHeap, crossRef.elementUsers);
+    crossRef.elementUsers = nullptr;
+  }
+}
+
+// The users a leaving element still lists all leave with it.
+void dropUserList(ChTopology* topology, ChCrossRef* crossRefs, std::int32_t index) {
+  if (!crossRefs) return;
+  detail::freeBlock(topology->elementHeap, crossRefs[index].elementUsers);
+  crossRefs[index].elementUsers = nullptr;
+  crossRefs[index].elementUserCount = 0;
+}
+
+// How many of each kind go; a kind's users need no sweep when none of them goes.
+struct Going {
+  std::int32_t areas = 0;
+  std::int32_t lines = 0;
+  std::int32_t edges = 0;
+  std::int32_t connectedEdges = 0;
+  std::int32_t nodes = 0;
+};
+
+// Areas first: an area nothing uses goes, and with it goes its entry at its
+// rings; a line then goes when no feature and only leaving areas use it, and
+// so on down to the nodes, as the one-by-one purge meets them.
+Going decide(const ChTopology* topology, const Leaving& leaving, Verdicts& nodes, Verdicts& edges, Verdicts& lines,
+             Verdicts& areas) {
+  const ChElementTables* t = topology->tables;
+  Going going;
+  for (std::int32_t i = 1; i < t->areas.count; ++i) {
+    const bool unused = !t->areas.crossRefs || t->areas.crossRefs[i].featureUserCount == 0;
+    areas[i] = (t->areas.records[i].flags & kChElemLive) && unused ? kGoes : kStays;
+    going.areas += areas[i] != kStays;
+  }
+  for (std::int32_t i = 1; i < t->lines.count; ++i) {
+    const ChCrossRef& users = t->lines.crossRefs[i];
+    const bool unused =
+        users.featureUserCount == 0 && allLeave(users, [&](std::uint32_t u) { return leaving.atLine(u); });
+    lines[i] = (t->lines.records[i].flags & kChElemLive) && unused ? kGoes : kStays;
+    going.lines += lines[i] != kStays;
+  }
+  for (std::int32_t i = 1; i < t->edges.count; ++i) {
+    const ChCrossRef& users = t->edges.crossRefs[i];
+    const ChEdgeRecord& record = t->edges.records[i];
+    const bool unused =
+        users.featureUserCount == 0 && allLeave(users, [&](std::uint32_t u) { return leaving.atEdge(u); });
+    edges[i] = !(record.flags & kChElemLive) || !unused ? kStays
+               : (record.flags & kChEdgeConnected)      ? kGoesConnected
+                                                        : kGoes;
+    going.edges += edges[i] != kStays;
+    going.connectedEdges += edges[i] == kGoesConnected;
+  }
+  for (std::int32_t i = 1; i < t->nodes.count; ++i) {
+    const ChCrossRef& users = t->nodes.crossRefs[i];
+    const bool unused =
+        users.featureUserCount == 0 && allLeave(users, [&](std::uint32_t u) { return leaving.atNode(u); });
+    nodes[i] = (t->nodes.records[i].flags & kChNodeLive) && unused ? kGoes : kStays;
+    going.nodes += nodes[i] != kStays;
+  }
+  return going;
+}
+
+template <class Leaves>
+void dropFromStaying(ChTopology* topology, ChCrossRef* crossRefs, std::int32_t count, const Verdicts& verdicts,
+                     Leaves leaves) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    if (verdicts[i] == kStays && crossRefs[i].elementUserCount > 0) dropLeavingUsers(topology, crossRefs[i], leaves);
+  }
+}
+
+// A node no edge is connected to any more is no longer marked connected.
+void clearLoneEndNodes(ChElementTables* t, const Verdicts& edges) {
+  for (std::int32_t i = 1; i < t->edges.count; ++i) {
+    if (edges[i] != kGoesConnected) continue;
+    for (const std::int32_t node : {t->edges.records[i].beginNode, t->edges.records[i].endNode}) {
+      if (node > 0 && node < t->nodes.count && t->nodes.crossRefs[node].elementUserCount == 0)
+        t->nodes.records[node].flags &= static_cast<std::uint8_t>(~kChNodeConnected);
+    }
+  }
+}
+
+void releaseGoing(ChTopology* topology, std::int32_t count, const Verdicts& verdicts, ChCrossRef* crossRefs,
+                  void (*release)(ChTopology*, std::int32_t)) {
+  for (std::int32_t i = count - 1; i >= 1; --i) {
+    if (verdicts[i] == kStays) continue;
+    dropUserList(topology, crossRefs, i);
+    release(topology, i);
+    ++topology->tables->modifications;
+  }
+}
+
+}  // namespace
+
+namespace chart::model::detail {
+
+bool purgeUnusedInBulk(ChTopology* topology) {
+  if (!hasCrossRefs(topology) || topology->tracking || topology->tables->changeLogCount != 0 ||
+      chart::model::elementChangesWatched())
+    return false;
+  ChElementTables* t = topology->tables;
+  if (!t->nodes.crossRefs || !t->edges.crossRefs || !t->lines.crossRefs) return false;
+  Verdicts nodes(topology, t->nodes.count), edges(topology, t->edges.count), lines(topology, t->lines.count),
+      areas(topology, t->areas.count);
+  if (!nodes.ok() || !edges.ok() || !lines.ok() || !areas.ok()) return false;
+  const Leaving leaving{edges, lines, areas, t};
+  const Going going = decide(topology, leaving, nodes, edges, lines, areas);
+  if (going.areas > 0) {
+    dropFromStaying(topology, t->lines.crossRefs, t->lines.count, lines,
+                    [&](std::uint32_t u) { return leaving.atLine(u); });
+  }
+  if (going.areas + going.lines > 0) {
+    dropFromStaying(topology, t->edges.crossRefs, t->edges.count, edges,
+                    [&](std::uint32_t u) { return leaving.atEdge(u); });
+  }
+  if (going.connectedEdges > 0) {
+    dropFromStaying(topology, t->nodes.crossRefs, t->nodes.count, nodes,
+                    [&](std::uint32_t u) { return leaving.atNode(u); });
+    clearLoneEndNodes(t, edges);
+  }
+  if (going.areas > 0) releaseGoing(topology, t->areas.count, areas, nullptr, releaseArea);
+  if (going.lines > 0) releaseGoing(topology, t->lines.count, lines, t->lines.crossRefs, releaseLine);
+  if (going.edges > 0) releaseGoing(topology, t->edges.count, edges, t->edges.crossRefs, releaseEdge);
+  if (going.nodes > 0) releaseGoing(topology, t->nodes.count, nodes, t->nodes.crossRefs, releaseNode);
+  return true;
+}
+
+}  // namespace chart::model::detail

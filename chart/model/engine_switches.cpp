@@ -30,4 +30,6 @@ void notifyElementChange(ChTopology* topology, std::uint32_t kind, std::int32_t 
     callback(topology, kind, index, event);
 }
 
+bool elementChangesWatched() { return g_topologyCallback.load(std::memory_order_acquire) != nullptr; }
+
 }  // namespace chart::model

@@ -302,5 +302,7 @@ namespace chart::model {
 // Calls the element callback, if one is installed (event 1 created, 0 changed,
 // -1 deleted).
 void notifyElementChange(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event);
+// Whether an element callback is installed.
+bool elementChangesWatched();
 
 }  // namespace chart::model
