@@ -48,8 +48,11 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
 }
 
 // Saves the chart as the backup; on failure the chart is closed, as no
-// caller may go on with a chart the file does not hold.
+// caller may go on with a chart the file does not hold. Either way the
+// chart is closed next, and the file holds no user lists (opening it builds
+// them): freed first, their memory serves the writer's buffers.
 bool saveBackup(ConversionJob& job, _chart_* chart, const std::string& folder, const std::string& backup) {
+  ReleaseUserLists(chart);
   const int error = Load_SaveChartDcf(chart, backup.c_str());
   if (error == 0) return true;
   ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
@@ -105,6 +108,10 @@ _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char*
   if (!(chart = reloadFromBackup(job, chart, backup, name))) return nullptr;
   removeReductionFile(backup);
   return chart;
+}
+
+void ReleaseUserLists(_chart_* chart) {
+  if (chart && chart->topology.tables) ch_DropIndexTables(&chart->topology, kChHasCrossRefs);
 }
 
 int SaveHeightMarks(ConversionJob& job, const char* outputPath, _chart_* chart, std::string& catalogue,

@@ -27,6 +27,7 @@
 #include "convert/work_chart.h"
 #include "export/address_member_writer.h"
 #include "export/cell_zones.h"
+#include "export/chart_reduction.h"
 #include "export/export_description.h"
 #include "export/export_texts.h"
 #include "export/graphic_styles.h"
@@ -785,6 +786,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
       [&](std::size_t i) {
         if (i < offset) {
           router->chart = CopyRouterChart(workers[i]->job(), router->job);
+          ReleaseUserLists(m_chart);
           shares[i] = router->chart ? EstimateChartSize(router->chart) : 0;
           budget.take(shares[i]);
           return;
@@ -973,6 +975,7 @@ int QnmExport::body() {
     if (router.chart) Load_CloseChart(router.chart);
   } else {
     routerHandedOver(saveRouter(), {});
+    ReleaseUserLists(m_chart);
     if (!saveLayers(layers)) return 0;
   }
   saveCellList();
