@@ -84,13 +84,24 @@ void breakLastObjectChange(ChUpdateFile* update) {
   ADD_FAILURE() << "update 1 changes no object";
 }
 
-TEST_F(S57Loading, AFirstUpdateThatFailsKeepsTheChartBeforeTheRunAsBaseline) {
-  iso8211_test::TempFolder folder;
-  noaa_test::copyCell(folder);
-  const std::string path = folder.file("US5WA22M.000");
-  _chart_* chart = emptyChart(path);
-  formats_test::MessageCapture capture;
-  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+// The NOAA cell loaded from a copy of its files, its four updates held, not
+// yet applied.
+class NoaaUpdateLoading : public S57Loading {
+ protected:
+  _chart_* loadCellWithHeldUpdates() {
+    noaa_test::copyCell(m_folder);
+    _chart_* chart = emptyChart(cellPath());
+    EXPECT_EQ(S57_LoadCellFile(cellPath().c_str(), &chart, &m_capture), 0);
+    return chart;
+  }
+  std::string cellPath() const { return m_folder.file("US5WA22M.000"); }
+
+  iso8211_test::TempFolder m_folder;
+  formats_test::MessageCapture m_capture;
+};
+
+TEST_F(NoaaUpdateLoading, AFirstUpdateThatFailsKeepsTheChartBeforeTheRunAsBaseline) {
+  _chart_* chart = loadCellWithHeldUpdates();
   ASSERT_EQ(ch_UpdateCount(chart), 4);
   ch_StartChangeTracking(chart);
   _chart_* before = ch_CreateDuplicate("the chart before the run", chart);
@@ -110,15 +121,10 @@ TEST_F(S57Loading, AFirstUpdateThatFailsKeepsTheChartBeforeTheRunAsBaseline) {
   closeLoaded(chart);
 }
 
-TEST_F(S57Loading, TheNoaaUpdatesAppliedAsGdalAppliesThem) {
-  iso8211_test::TempFolder folder;
-  noaa_test::copyCell(folder);
-
-  const std::string path = folder.file("US5WA22M.000");
-  _chart_* chart = emptyChart(path);
-  formats_test::MessageCapture capture;
-  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+TEST_F(NoaaUpdateLoading, TheNoaaUpdatesAppliedAsGdalAppliesThem) {
+  _chart_* chart = loadCellWithHeldUpdates();
   ASSERT_EQ(ch_UpdateCount(chart), 4);
+  const std::string path = cellPath();
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("feature_counts.txt"));  // held, not applied
 
   // A chart opened twice is left alone.
