@@ -786,7 +786,6 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
       [&](std::size_t i) {
         if (i < offset) {
           router->chart = CopyRouterChart(workers[i]->job(), router->job);
-          ReleaseUserLists(m_chart);
           shares[i] = router->chart ? EstimateChartSize(router->chart) : 0;
           budget.take(shares[i]);
           return;
@@ -966,6 +965,7 @@ int QnmExport::body() {
     districts = m_steps.saveDistricts(m_job, m_output.c_str(), m_chart, m_heap, m_workFolder.c_str(), m_flags) != 0;
   }
   std::vector<PlannedLayer> layers = planLayers();
+  ReleaseUserLists(m_chart);
   if (routerBesideLayers(layers)) {
     RouterBeside router;
     router.job = routerSaveJob();
@@ -975,7 +975,6 @@ int QnmExport::body() {
     if (router.chart) Load_CloseChart(router.chart);
   } else {
     routerHandedOver(saveRouter(), {});
-    ReleaseUserLists(m_chart);
     if (!saveLayers(layers)) return 0;
   }
   saveCellList();

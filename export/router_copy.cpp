@@ -66,7 +66,12 @@ bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
 class RouterCopy {
  public:
   RouterCopy(_chart_* source, _chart_* router, std::int32_t level, std::uint32_t codePage, std::uint32_t options)
-      : m_source(source), m_router(router), m_level(level), m_codePage(codePage), m_options(options) {
+      : m_source(source),
+        m_router(router),
+        m_level(level),
+        m_codePage(codePage),
+        m_options(options),
+        m_roadEnds(source) {
     const ChElementTables& t = *source->topology.tables;
     m_nodes.assign(static_cast<std::size_t>(t.nodes.count) + 1, 0);
     m_edges.assign(static_cast<std::size_t>(t.edges.count) + 1, 0);
@@ -125,7 +130,7 @@ class RouterCopy {
     if (copied == 0) return false;
     ChFeature* record = ConvNewObject(m_router->featureTable, objectClass);
     if (record == nullptr) return false;
-    SetRouterAttributes(m_source, source, m_router, record, m_codePage, m_options);
+    SetRouterAttributes(m_source, source, m_router, record, m_codePage, m_options, m_roadEnds);
     if (ch_GetFeatureCode(source) == kSourceRoad) setStreetName(source, record);
     const ChElementRef ref = chMakeRef(copied, kChKindLine);
     return ch_SetFeatureGeometry(record, 1, &ref, m_router) == 0;
@@ -143,6 +148,7 @@ class RouterCopy {
   _chart_* m_router;
   const std::int32_t m_level;
   const std::uint32_t m_codePage, m_options;
+  const RoadEndNodes m_roadEnds;
   std::vector<std::int32_t> m_nodes, m_edges, m_lines, m_areas;
   ElementMemo m_memo;
   std::vector<std::int32_t> m_passageLines;
