@@ -775,11 +775,13 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   const auto sourceLock = std::make_unique<std::mutex>();
   if (router) router->job.sourceLock = sourceLock.get();
   // Cells worked on at once hold memory beside the source chart: together
-  // at most about the source's estimated size (a layer's cutting takes
-  // about twice its size, the router about its own), which keeps the peak
-  // of this step below that of the package's finishing (16 copies of the
-  // sample: 128 against 140 MiB).
-  ParallelJobs_Budget budget(std::size_t{EstimateChartSize(m_chart)});
+  // at most about three quarters of the source's estimated size (a layer's
+  // cutting takes about twice its size, the router about its own). With the
+  // source's user lists freed this step sets the export's peak: two of the
+  // biggest layers at once, or one beside the router, would raise it by a
+  // tenth (16 copies of the sample, two threads: 105-111 against 111-117 MiB
+  // for the whole size; three threads 114-118 against 126-131).
+  ParallelJobs_Budget budget(std::size_t{EstimateChartSize(m_chart)} * 3 / 4);
   std::vector<std::size_t> shares(count, 0);
   ParallelJobs_RunInOrder(
       count, threads, count,
