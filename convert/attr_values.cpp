@@ -22,31 +22,40 @@ std::uint64_t readLE(const std::uint8_t* data, int width) {
 
 }  // namespace
 
+int ConvNumberType(const DictHandle* dictionary, std::int32_t attributeCode) {
+  return Dict_GetAttrType(Dict_AttrItemByCode(attributeCode, dictionary), dictionary) & 0xFF;
+}
+
 std::vector<std::uint8_t> ConvEncodeNumber(const DictHandle* dictionary, std::int32_t attributeCode, double value) {
-  const int type = Dict_GetAttrType(Dict_AttrItemByCode(attributeCode, dictionary), dictionary) & 0xFF;
-  std::vector<std::uint8_t> bytes;
+  std::uint8_t bytes[kConvNumberBytes];
+  const std::size_t count = ConvEncodeNumberOfType(ConvNumberType(dictionary, attributeCode), value, bytes);
+  return std::vector<std::uint8_t>(bytes, bytes + count);
+}
+
+std::size_t ConvEncodeNumberOfType(int type, double value, std::uint8_t* out) {
+  const auto put = [out](std::uint64_t bits, std::size_t width, std::size_t at = 0) {
+    for (std::size_t i = 0; i < width; ++i) out[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    return at + width;
+  };
   const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
   switch (type) {
-    case 1: case 4: case 252: appendLE(bytes, whole, 1); break;
-    case 5: case 14: case 251: appendLE(bytes, whole, 2); break;
-    case 2: bytes = {1, static_cast<std::uint8_t>(whole)}; break;
-    case 22: appendLE(bytes, 1, 2); appendLE(bytes, whole, 2); break;
+    case 1: case 4: case 252: return put(whole, 1);
+    case 5: case 14: case 251: return put(whole, 2);
+    case 2: out[0] = 1; return put(whole, 1, 1);
+    case 22: put(1, 2); return put(whole, 2, 2);
     case 3: case 11: {
       std::uint64_t bits = 0;
       std::memcpy(&bits, &value, sizeof bits);
-      appendLE(bytes, bits, 8);
-      break;
+      return put(bits, 8);
     }
     case 21: {
       const auto single = static_cast<float>(value);
       std::uint32_t bits = 0;
       std::memcpy(&bits, &single, sizeof bits);
-      appendLE(bytes, bits, 4);
-      break;
+      return put(bits, 4);
     }
-    default: appendLE(bytes, whole, 4); break;
+    default: return put(whole, 4);
   }
-  return bytes;
 }
 
 std::vector<std::uint8_t> ConvEncodeByteList(const std::vector<std::uint8_t>& values) {
@@ -93,6 +102,10 @@ std::optional<double> ConvNumberAttr(const ChFeature* record, std::int32_t attri
   std::uint8_t type = 0;
   const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), static_cast<std::int16_t>(attributeCode), &type);
   if (!data) return std::nullopt;
+  return ConvNumberValue(type, data);
+}
+
+std::optional<double> ConvNumberValue(std::uint8_t type, const std::uint8_t* data) {
   switch (type) {
     case 1: case 4: case 252: return data[0];
     case 5: return static_cast<std::int16_t>(readLE(data, 2));

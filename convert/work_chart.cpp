@@ -117,12 +117,14 @@ ChFeature* ConvNewObject(ChFeatureTable* table, std::uint16_t objectClass) {
 }
 
 ChFeature* ConvCopyObject(ChFeatureTable* table, const DictHandle* dictionary, std::int32_t row,
-                          int usePreallocated) {
+                          int usePreallocated, const std::uint32_t* largestUserValue) {
   ChFeature* source = ch_FeatureAt(table, row);
   if (!source || !source->block) return nullptr;
   const auto objectClass = static_cast<std::uint16_t>(ch_GetFeatureCode(source));
-  ChFeature* copy = usePreallocated ? ConvNewObject(table, objectClass)
-                                    : ch_CreateFeature(objectClass, table, ch_ChartDictionary(table, 0));
+  ChFeature* copy =
+      usePreallocated    ? ConvNewObject(table, objectClass)
+      : largestUserValue ? ch_CreateFeatureAfter(objectClass, table, ch_ChartDictionary(table, 0), *largestUserValue)
+                         : ch_CreateFeature(objectClass, table, ch_ChartDictionary(table, 0));
   if (!copy) return nullptr;
   // A new row may have moved the record array: read the source again.
   chart::model::AttrCursor cursor(ch_GetRowAttrList(row, table));

@@ -46,8 +46,10 @@ ChFeature* ConvNewObject(ChFeatureTable* table, std::uint16_t objectClass);
 // A new object of row's class (preallocated when usePreallocated is set,
 // else from ch_CreateFeature with the table's first dictionary) with row's
 // attributes copied in their stored order; no geometry. Null on failure.
+// A caller that copies many objects and keeps the table's largest user value
+// passes it (as ch_CreateFeatureAfter takes it), so no copy walks every row.
 ChFeature* ConvCopyObject(ChFeatureTable* table, const DictHandle* dictionary, std::int32_t row,
-                          int usePreallocated);
+                          int usePreallocated, const std::uint32_t* largestUserValue = nullptr);
 
 // After loading: fits the extent, writes the geographic bounds into the
 // projection record, sets its wrap longitude and centre; a chart without

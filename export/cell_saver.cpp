@@ -177,7 +177,11 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
     if (!state.chart && !(state.chart = reopen())) break;
     const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
     const int number = half + 2 * zoneNumber - 1;
-    _chart_* zone = ExtractZone(job, state, half, direction, splitType, parked, CellSplitDepth(job), number);
+    // The last half is cut from the chart itself: nothing reads it afterwards.
+    const bool takeOver = parked || half == 2;
+    _chart_* zone = takeOver && !parked && ReadyChartForTakeOver(state.chart) != 0
+                        ? nullptr
+                        : ExtractZone(job, state, half, direction, splitType, takeOver, CellSplitDepth(job), number);
     if (!zone) {
       SetExportErrorNumber(job, 11);
       ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,

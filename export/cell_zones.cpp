@@ -1,6 +1,8 @@
 #include "export/cell_zones.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -8,11 +10,13 @@
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/algorithms/feature_cutting.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/index_build.h"
 #include "chart/model/topology_edit.h"
 #include "convert/export_codes.h"
 #include "convert/export_state.h"
@@ -106,8 +110,132 @@ bool zoneWindow(const ChExtent& e, int direction, int zone, Window* w) {
   return false;
 }
 
+// The edges of an area's rings in ring order; false for a dead area or a
+// reference outside the tables.
+bool ringEdges(const ChElementTables& t, std::int32_t area, std::vector<std::int32_t>* edges) {
+  if (area <= 0 || area >= t.areas.count || !(t.areas.records[area].flags & kChElemLive)) return false;
+  const ChAreaRecord& record = t.areas.records[area];
+  for (std::int32_t r = 0; r < record.refCount; ++r) {
+    const ChElementRef ring = record.refs[r];
+    const std::int32_t index = chRefIndex(ring);
+    if (ring & kChKindEdge) {
+      edges->push_back(index);
+      continue;
+    }
+    if (index <= 0 || index >= t.lines.count) return false;
+    const ChLineRecord& line = t.lines.records[index];
+    for (std::int32_t k = 0; k < line.refCount; ++k) edges->push_back(chRefIndex(line.refs[k]));
+  }
+  for (const std::int32_t edge : *edges)
+    if (edge <= 0 || edge >= t.edges.count || t.edges.records[edge].vertexCount < 1) return false;
+  return !edges->empty();
+}
+
+// The box a zone polygon covers when its one ring runs along the border of
+// its extent, as the zone polygons made here do; false for any other area.
+bool zoneRectangle(const ChElementTables& t, std::int32_t area, ChExtent* box) {
+  std::vector<std::int32_t> edges;
+  if (!ringEdges(t, area, &edges) || t.areas.records[area].refCount != 1) return false;
+  const _xy_ first = t.edges.records[edges[0]].vertices[0];
+  ChExtent e{first.x, first.y, first.x, first.y};
+  for (const std::int32_t edge : edges) {
+    const ChEdgeRecord& record = t.edges.records[edge];
+    for (std::int32_t v = 0; v < record.vertexCount; ++v) {
+      const _xy_ p = record.vertices[v];
+      e = ChExtent{std::min(e.xmin, p.x), std::min(e.ymin, p.y), std::max(e.xmax, p.x), std::max(e.ymax, p.y)};
+    }
+  }
+  for (const std::int32_t edge : edges) {
+    const ChEdgeRecord& record = t.edges.records[edge];
+    for (std::int32_t v = 1; v < record.vertexCount; ++v) {
+      const _xy_ a = record.vertices[v - 1], b = record.vertices[v];
+      const bool onSide = (a.x == b.x && (a.x == e.xmin || a.x == e.xmax)) ||
+                          (a.y == b.y && (a.y == e.ymin || a.y == e.ymax));
+      if (!onSide) return false;
+    }
+  }
+  *box = e;
+  return true;
+}
+
+void widen(ChExtent& extent, _xy_ p) {
+  extent = ChExtent{std::min(extent.xmin, p.x), std::min(extent.ymin, p.y), std::max(extent.xmax, p.x),
+                    std::max(extent.ymax, p.y)};
+}
+
+bool widenByEdge(const ChElementTables& t, std::int32_t edge, ChExtent& extent) {
+  if (edge <= 0 || edge >= t.edges.count) return false;
+  const ChEdgeRecord& record = t.edges.records[edge];
+  if (record.vertexCount < 1 || !record.vertices) return false;
+  for (std::int32_t v = 0; v < record.vertexCount; ++v) widen(extent, record.vertices[v]);
+  return true;
+}
+
+// The extent of the vertices of a point, edge or line object; false for an
+// area or an object without geometry.
+bool objectExtent(const ChElementTables& t, const ChFeature& record, ChExtent* extent) {
+  if (!(record.flags & kChFeatureGeomKindMask)) return false;
+  const std::int32_t index = chRefIndex(record.geomRef);
+  ChExtent e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  switch (record.geomRef & 0x0F) {
+    case kChKindNode:
+      if (index <= 0 || index >= t.nodes.count) return false;
+      widen(e, _xy_{t.nodes.records[index].x, t.nodes.records[index].y});
+      break;
+    case kChKindEdge:
+      if (!widenByEdge(t, index, e)) return false;
+      break;
+    case kChKindLine: {
+      if (index <= 0 || index >= t.lines.count || t.lines.records[index].refCount < 1) return false;
+      const ChLineRecord& line = t.lines.records[index];
+      for (std::int32_t k = 0; k < line.refCount; ++k)
+        if (!widenByEdge(t, chRefIndex(line.refs[k]), e)) return false;
+      break;
+    }
+    default: return false;
+  }
+  *extent = e;
+  return true;
+}
+
+void deleteRows(_chart_* zone, const std::vector<std::int32_t>& rows) {
+  ch_BuildUseCountBlock(zone->featureTable);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) ch_DeleteFeature(zone, *row);
+  ch_DropUseCountBlock(zone->featureTable);
+}
+
+void deleteOutside(_chart_* zone, const Window& window) {
+  const ChFeatureTable* table = zone->featureTable;
+  const ChElementTables& t = *zone->topology.tables;
+  std::vector<std::int32_t> rows;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    _xy_ point;
+    if ((record.flags & kChFeatureLive) && referencePoint(t, record, &point) && !window.holds(point)) rows.push_back(row);
+  }
+  deleteRows(zone, rows);
+}
+
+// What a cut keeping a rectangle does to an object, known from its extent.
+enum class ZoneSide { kCut, kKept, kGone };
+
+ZoneSide sideOf(const ChElementTables& t, const ChFeature& record, const ChExtent& zone) {
+  ChExtent e;
+  if (!objectExtent(t, record, &e)) return ZoneSide::kCut;
+  if (e.xmin > zone.xmin && e.xmax < zone.xmax && e.ymin > zone.ymin && e.ymax < zone.ymax) return ZoneSide::kKept;
+  if (e.xmax < zone.xmin || e.xmin > zone.xmax || e.ymax < zone.ymin || e.ymin > zone.ymax) return ZoneSide::kGone;
+  return ZoneSide::kCut;
+}
+
 // Split type 2: the zone polygon of the number is deleted and every other
-// object is cut with its area, keeping what lies inside.
+// object is cut with its area, keeping what lies inside. Points and lines
+// clear of a rectangular zone's border are left out of the cut: it would keep
+// those well inside as they are and drop those outside, but locating each of
+// their edges walks the zone's ring, which grows with every line the halving
+// crosses. Those outside are deleted after the cut, which makes nothing
+// after its deletions (it would reuse their rows for copies of cut lines);
+// rows without geometry or with links keep them in the cut, whose last step
+// asks which rows its deletions left bare.
 bool cutAlongZone(_chart_* zone, int number) {
   ChFeatureTable* table = zone->featureTable;
   std::int32_t area = 0;
@@ -117,23 +245,74 @@ bool cutAlongZone(_chart_* zone, int number) {
     ch_DeleteFeature(zone, row);
   }
   if (area == 0) return false;
-  std::vector<std::int32_t> rows;
-  for (std::int32_t row = 0; row < table->rowCount; ++row)
-    if (table->records[row].flags & kChFeatureLive) rows.push_back(row);
-  return ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) == 0;
+  const ChElementTables& t = *zone->topology.tables;
+  ChExtent box{};
+  const bool rectangle = zoneRectangle(t, area, &box);
+  std::vector<std::int32_t> live, rows, outside;
+  bool bareOrLinked = false;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    if (!(record.flags & kChFeatureLive)) continue;
+    live.push_back(row);
+    bareOrLinked = bareOrLinked || !(record.flags & kChFeatureGeomKindMask) || record.linkCount > 0;
+    const ZoneSide side = rectangle ? sideOf(t, record, box) : ZoneSide::kCut;
+    if (side == ZoneSide::kGone) outside.push_back(row);
+    if (side == ZoneSide::kCut) rows.push_back(row);
+  }
+  if (bareOrLinked && !outside.empty()) {
+    rows.insert(rows.end(), outside.begin(), outside.end());
+    std::sort(rows.begin(), rows.end());
+    outside.clear();
+  }
+  // With nothing left to cut the cut would still check the zone's area.
+  if (rows.empty()) {
+    rows = std::move(live);
+    outside.clear();
+  }
+  if (ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) != 0) return false;
+  deleteRows(zone, outside);
+  return true;
 }
 
-void deleteOutside(_chart_* zone, const Window& window) {
-  ChFeatureTable* table = zone->featureTable;
-  const ChElementTables& t = *zone->topology.tables;
-  ch_BuildUseCountBlock(table);
-  for (std::int32_t row = table->rowCount - 1; row >= 0; --row) {
-    const ChFeature& record = table->records[row];
-    _xy_ point;
-    if (!(record.flags & kChFeatureLive) || !referencePoint(t, record, &point)) continue;
-    if (!window.holds(point)) ch_DeleteFeature(zone, row);
+}  // namespace
+
+namespace {
+
+std::uint32_t edgeBytes(const ChEdgeRecord& edge) { return 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount) + 16; }
+std::uint32_t referenceBytes(std::int32_t refCount) { return 5 * static_cast<std::uint32_t>(refCount) + 16; }
+
+std::uint32_t attributeBytes(const ChFeature& record) {
+  if (!(record.flags & kChFeatureLive) || !record.block || !record.block->list) return 0;
+  const auto* list = reinterpret_cast<const std::uint8_t*>(record.block->list);
+  const std::uint32_t total = static_cast<std::uint32_t>(list[0] | list[1] << 8 | list[2] << 16) |
+                              static_cast<std::uint32_t>(list[3]) << 24;
+  return total > kAttrListHead ? total - kAttrListHead : 0;
+}
+
+// A line with its edges.
+std::uint64_t lineBytes(const ChElementTables& t, std::int32_t index) {
+  if (index <= 0 || index >= t.lines.count) return 0;
+  const ChLineRecord& line = t.lines.records[index];
+  std::uint64_t size = referenceBytes(line.refCount);
+  for (std::int32_t k = 0; k < line.refCount; ++k)
+    if (const std::int32_t edge = chRefIndex(line.refs[k]); edge > 0 && edge < t.edges.count)
+      size += edgeBytes(t.edges.records[edge]);
+  return size;
+}
+
+// An area with its rings' lines and edges.
+std::uint64_t areaBytes(const ChElementTables& t, std::int32_t index) {
+  if (index <= 0 || index >= t.areas.count) return 0;
+  const ChAreaRecord& area = t.areas.records[index];
+  std::uint64_t size = referenceBytes(area.refCount);
+  for (std::int32_t k = 0; k < area.refCount; ++k) {
+    const std::int32_t ring = chRefIndex(area.refs[k]);
+    if (!(area.refs[k] & 2))
+      size += lineBytes(t, ring);
+    else if (ring > 0 && ring < t.edges.count)
+      size += edgeBytes(t.edges.records[ring]);
   }
-  ch_DropUseCountBlock(table);
+  return size;
 }
 
 }  // namespace
@@ -142,26 +321,35 @@ std::uint32_t EstimateChartSize(const _chart_* chart) {
   if (!chart || !chart->topology.tables) return 0;
   const ChElementTables& t = *chart->topology.tables;
   std::uint32_t size = 0;
-  for (std::int32_t e = 1; e < t.edges.count; ++e) {
-    const ChEdgeRecord& edge = t.edges.records[e];
-    if (edge.flags & kChElemLive) size += 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount) + 16;
-  }
-  for (std::int32_t l = 1; l < t.lines.count; ++l) {
-    const ChLineRecord& line = t.lines.records[l];
-    if (line.flags & kChElemLive) size += 5 * static_cast<std::uint32_t>(line.refCount) + 16;
-  }
-  for (std::int32_t a = 1; a < t.areas.count; ++a) {
-    const ChAreaRecord& area = t.areas.records[a];
-    if (area.flags & kChElemLive) size += 5 * static_cast<std::uint32_t>(area.refCount) + 16;
-  }
-  if (const ChFeatureTable* table = chart->featureTable) {
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
-      const ChFeature& record = table->records[row];
-      if (!(record.flags & kChFeatureLive) || !record.block || !record.block->list) continue;
-      const auto* list = reinterpret_cast<const std::uint8_t*>(record.block->list);
-      const std::uint32_t total = static_cast<std::uint32_t>(list[0] | list[1] << 8 | list[2] << 16) |
-                                  static_cast<std::uint32_t>(list[3]) << 24;
-      if (total > kAttrListHead) size += total - kAttrListHead;
+  for (std::int32_t e = 1; e < t.edges.count; ++e)
+    if (t.edges.records[e].flags & kChElemLive) size += edgeBytes(t.edges.records[e]);
+  for (std::int32_t l = 1; l < t.lines.count; ++l)
+    if (t.lines.records[l].flags & kChElemLive) size += referenceBytes(t.lines.records[l].refCount);
+  for (std::int32_t a = 1; a < t.areas.count; ++a)
+    if (t.areas.records[a].flags & kChElemLive) size += referenceBytes(t.areas.records[a].refCount);
+  if (const ChFeatureTable* table = chart->featureTable)
+    for (std::int32_t row = 0; row < table->rowCount; ++row) size += attributeBytes(table->records[row]);
+  return size;
+}
+
+std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows) {
+  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  const ChElementTables& t = *chart->topology.tables;
+  const ChFeatureTable& table = *chart->featureTable;
+  std::uint64_t size = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (rows[k] < 0 || rows[k] >= table.rowCount) continue;
+    const ChFeature& record = table.records[rows[k]];
+    size += attributeBytes(record);
+    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) continue;
+    const std::int32_t element = chRefIndex(record.geomRef);
+    switch (record.geomRef & 0x0F) {
+      case kChKindEdge:
+        if (element > 0 && element < t.edges.count) size += edgeBytes(t.edges.records[element]);
+        break;
+      case kChKindLine: size += lineBytes(t, element); break;
+      case kChKindArea: size += areaBytes(t, element); break;
+      default: break;
     }
   }
   return size;
@@ -243,6 +431,14 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
       !MakeZoneArea(edge[0], edge[1], edge[2], edge[3], chart, "0") ||
       !MakeZoneArea(edge[0], edge[4], edge[5], edge[6], chart, "0"))
     return 0;
+  // Only edges whose boxes meet a zone edge's can be split by it; the others
+  // would only swell the split's index.
+  const ChEdgeRecord* records = topology->tables->edges.records;
+  std::erase_if(edges, [&](std::int32_t k) {
+    return std::none_of(std::begin(edge), std::end(edge), [&](std::int32_t z) {
+      return chart::geometry::detail::extentsOverlap(records[k].box, records[z].box);
+    });
+  });
   ch_SplitEdgesAtCrossings(chart, 7, edge, static_cast<std::int32_t>(edges.size()), edges.data());
   return direction;
 }
@@ -257,14 +453,16 @@ std::string ZoneChartName(const char* chartName, int depth, int zone) {
   return name + suffix;
 }
 
-_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool parked,
+int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_BuildIndexes(chart) : CH_BAD_TABLES; }
+
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
                      int depth, int zoneNumber) {
   if (!state.chart) return nullptr;
   Window window{};
   if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
   const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
   _chart_* chart = nullptr;
-  if (parked) {
+  if (takeOver) {
     chart = state.chart;
     state.chart = nullptr;
     RenameChart(chart, name.c_str());

@@ -16,6 +16,9 @@ struct ConversionJob;
 // vertices at 8 each plus 16, 5 per line reference and per ring plus 16 per
 // line and area, and every live object's packed attribute values.
 std::uint32_t EstimateChartSize(const _chart_* chart);
+// The same estimate for the given objects of a chart with their geometry
+// before they are copied out of it: an edge counts once per object using it.
+std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows);
 
 // Deletes every zone polygon (elements stay until the next purge).
 void DeleteZoneAreas(_chart_* chart);
@@ -31,17 +34,24 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart);
 ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t r4, _chart_* chart,
                         const char* text);
 
-// The chart being cut; a zone extracted from a parked chart takes it over.
+// The chart being cut; a zone extracted with take-over leaves it empty.
 struct CellSplitState {
   _chart_* chart = nullptr;
 };
+// Readies a chart to be cut as its own last zone instead of a copy of it: a
+// copy lists the users of each element in row order, while edits and
+// compaction leave them in the order they came, and the cut follows that
+// order. 0, else what rebuilding the lists answered (the chart is then unfit).
+int ReadyChartForTakeOver(_chart_* chart);
 // The name of zone number `zone` at `depth` of a chart: its name less a
 // trailing ".~.dcf" or ".dcf", less trailing digits, then "%02d" and the number.
 std::string ZoneChartName(const char* chartName, int depth, int zone);
 // Zone i of the chart: what lies in zone polygon i (split type 2), else the
-// objects whose reference point lies in the zone's window. Null on failure
-// (also when zone polygon i is missing).
-_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool parked,
+// objects whose reference point lies in the zone's window. With takeOver the
+// zone is cut from the chart itself (a parked chart reopened, or one readied
+// by ReadyChartForTakeOver), which leaves the state, else from a copy. Null on
+// failure (also when zone polygon i is missing).
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
                      int depth, int zoneNumber);
 
 // Renames the chart in the chart registry and gives it the new name: 1, or

@@ -1,5 +1,6 @@
 #include "export/package_finishing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -12,6 +13,8 @@
 #include "export/runtime/ctx_router.h"
 #include "export/runtime/zip_members.h"
 #include "export/town_search.h"
+#include "export/worker_job.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -26,24 +29,25 @@ void removeLoose(const std::string& path) {
   fs::remove(path, ignored);
 }
 
+// What a search writer made: its result and its message.
+struct SearchBuild {
+  int result = 0;
+  std::string message;
+};
+
 // One search writer's file: its message printed as a warning when it was
 // written, else as an error; a written file added to the package.
-void addSearchFile(ConversionJob& job, const std::string& packagePath, int (*build)(const char*, std::string*),
+void addSearchFile(ConversionJob& job, const std::string& packagePath, const SearchBuild& built,
                    const char* extension, int buildError, int addError, const char* addMessage) {
-  std::string message;
-  // The search data is read from the package: every member handed to it
-  // must be in it (a write failure is told when the package is finished).
-  FlushStagedPackage(job);
-  const int result = build(packagePath.c_str(), &message);
-  if (!message.empty()) {
-    if (result == 1) {
-      ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, message);
+  if (!built.message.empty()) {
+    if (built.result == 1) {
+      ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, built.message);
     } else {
       SetExportErrorNumber(job, buildError);
-      ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, message);
+      ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, built.message);
     }
   }
-  if (!(result & 1)) return;
+  if (!(built.result & 1)) return;
   const std::string file = fs::path(packagePath).replace_extension(extension).string();
   const char* files[] = {file.c_str()};
   if (ZipReplaceFiles(job, packagePath.c_str(), 1, files) == 1) {
@@ -78,14 +82,56 @@ std::string PathWithoutQnm(const std::string& path) {
 
 void FinishPackage(ConversionJob& job, const std::string& packagePath, int routerBits, bool addressListEmpty) {
   if (!(routerBits & kRouterWritten)) return;
-  if (AddRouterNdxToQNM(job, packagePath.c_str()) != 0) {
+  const bool addresses = (routerBits & kRouterHasStreets) || !addressListEmpty;
+  const char* package = packagePath.c_str();
+  // The route index and the searches read the package back: every member
+  // handed to it must be in it (a write failure is told when the package is
+  // finished). None of them reads what another adds, except the town search,
+  // which reads the address search from its loose file; so they run at once
+  // on the package as it stands, and their files go in with their messages
+  // in the order of a serial run. The route index's member, the largest,
+  // is deflated while the searches still read, when the package's writer
+  // can hold it back from the archive meanwhile.
+  FlushStagedPackage(job);
+  StagedPackageWritesHeld hold(job);
+  std::string ndxPath;
+  int ndx = kRouterNdxNoMemory;
+  bool ndxAdded = false;
+  SearchBuild address, town;
+  const auto addNdx = [&] {
+    ndxAdded = true;
+    if (AddWrittenRouterNdx(job, package, ndx, ndxPath) == kRouterNdxAdded) return;
     SetExportErrorNumber(job, kErrorRouterNdx);
     ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create Router.ndx");
-  }
-  if ((routerBits & kRouterHasStreets) || !addressListEmpty)
-    addSearchFile(job, packagePath, BuildAddressSearch, ".ist", kErrorAddressSearch, kErrorAddIst,
-                  "*** cannot add IST file");
-  addSearchFile(job, packagePath, BuildTownSearch, ".tnm", kErrorTownSearch, kErrorAddTnm, "*** cannot add TNM file");
+  };
+  const unsigned threads = ExportWorkerThreads(job);
+  // The index, then its deflating, is the longest way to the package's end:
+  // its graph takes the machine's threads (the package's writer idles).
+  const unsigned ndxThreads = threads > 1 ? std::max(threads, ParallelJobs_Threads()) : 1;
+  ParallelJobs_RunInOrder(
+      2, threads, 2, [](std::size_t) {},
+      [&](std::size_t builder) {
+        if (builder == 0) {
+          ndx = WriteRouterNdxBeside(package, &ndxPath, ndxThreads);
+          return;
+        }
+        if (addresses) address.result = BuildAddressSearch(package, &address.message);
+        town.result = BuildTownSearch(package, &town.message);
+      },
+      [&](std::size_t builder) {
+        if (builder == 0) {
+          if (ndx != kRouterNdxAdded || hold.takes(package, ndxPath.c_str())) addNdx();
+          return;
+        }
+        hold.release();
+        if (!ndxAdded) addNdx();
+      });
+  if (addresses)
+    addSearchFile(job, packagePath, address, ".ist", kErrorAddressSearch, kErrorAddIst, "*** cannot add IST file");
+  addSearchFile(job, packagePath, town, ".tnm", kErrorTownSearch, kErrorAddTnm, "*** cannot add TNM file");
+  // The address search is a member now, or failed: its loose file goes
+  // whatever the result.
+  removeLoose(fs::path(packagePath).replace_extension(".ist").string());
   const std::string base = PathWithoutQnm(packagePath);
   for (const char* extension : {".poi", ".scm", ".tsn"}) removeLoose(base + extension);
 }

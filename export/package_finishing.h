@@ -20,7 +20,7 @@ bool AddPackageMember(ConversionJob& job, const std::string& packagePath, const 
 
 // The route index ("Router.ndx"), the address search (when the router asked
 // for it or there are addresses) and the town search of a package whose
-// router was written, then the loose ".poi", ".scm" and ".tsn" files
+// router was written, then the loose ".ist", ".poi", ".scm" and ".tsn" files
 // removed. Failures set their error numbers in the job and report to it;
 // the steps go on.
 void FinishPackage(ConversionJob& job, const std::string& packagePath, int routerBits, bool addressListEmpty);

@@ -107,6 +107,9 @@ struct PriorityRange {
 
 enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
+// A job's share of the cells' budget that lets it run only beside smaller ones.
+bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
+
 class QnmExport {
  public:
   QnmExport(ConversionJob& job, _chart_* chart, GraphDict_t* graph, const char* outputPath, const DictNode* rules,
@@ -191,6 +194,8 @@ class QnmExport {
   void routerHandedOver(int bits, const std::string& routerCatalogue);
   bool saveLayers(std::vector<PlannedLayer>& layers);
   void startLayers();
+  std::vector<std::size_t> startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
+                                                  std::size_t end, std::size_t routerShare, std::size_t limit) const;
   RouterSaveJob routerSaveJob();
   LayerSave layerSave(const PlannedLayer& layer) const;
   void layerTiming(const PlannedLayer& layer, std::int64_t before);
@@ -775,21 +780,39 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   const auto sourceLock = std::make_unique<std::mutex>();
   if (router) router->job.sourceLock = sourceLock.get();
   // Cells worked on at once hold memory beside the source chart: together
-  // at most about three quarters of the source's estimated size (a layer's
-  // cutting takes about twice its size, the router about its own). With the
-  // source's user lists freed this step sets the export's peak: two of the
-  // biggest layers at once, or one beside the router, would raise it by a
-  // tenth (16 copies of the sample, two threads: 105-111 against 111-117 MiB
-  // for the whole size; three threads 114-118 against 126-131).
-  ParallelJobs_Budget budget(std::size_t{EstimateChartSize(m_chart)} * 3 / 4);
+  // at most about the source's estimated size (a layer's cutting takes
+  // about twice its size, the router about its own), which keeps the peak
+  // of this step below that of the package's finishing (16 copies of the
+  // sample: 128 against 140 MiB). Two big ones at once hold far more than
+  // their shares say (16 copies: the two biggest layers together 140-148
+  // MiB, one after the other 119), so a job of more than a third of the
+  // budget runs only beside smaller ones.
+  const std::size_t limit = EstimateChartSize(m_chart);
+  ParallelJobs_Budget budget(limit), bigOnes(1);
   std::vector<std::size_t> shares(count, 0);
+  std::vector<char> big(count, 0);
+  const auto takeShare = [&](std::size_t i, std::size_t share) {
+    shares[i] = share;
+    big[i] = isBigShare(share, limit);
+    if (big[i]) bigOnes.take(1);
+    budget.take(share);
+  };
+  std::vector<std::size_t> order;
+  std::size_t routerShare = 0;
+  if (router) {
+    // The router runs first and on this thread: its members go into the
+    // package as it writes them, while the package's writer has nothing else
+    // to do, instead of all at its hand-over.
+    workers[0]->runExportThreadStepsNow(m_job);
+    router->chart = CopyRouterChart(workers[0]->job(), router->job);
+    routerShare = router->chart ? EstimateChartSize(router->chart) : 0;
+    order = startOrderBesideRouter(layers, first, end, routerShare, limit);
+  }
   ParallelJobs_RunInOrder(
       count, threads, count,
       [&](std::size_t i) {
         if (i < offset) {
-          router->chart = CopyRouterChart(workers[i]->job(), router->job);
-          shares[i] = router->chart ? EstimateChartSize(router->chart) : 0;
-          budget.take(shares[i]);
+          takeShare(i, routerShare);
           return;
         }
         started[i] = nowMs();
@@ -799,16 +822,19 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           begun[i] = save.begin(workers[i]->job(), m_chart) != 0;
         }
         // Not under the source lock: the router may need it to finish.
-        shares[i] = std::size_t{save.cellSize()} * 2;
-        budget.take(shares[i]);
+        takeShare(i, std::size_t{save.cellSize()} * 2);
       },
       [&](std::size_t i) {
         // The share goes back however the job ends: a waiting one must go on.
         struct ShareBack {
-          ParallelJobs_Budget& budget;
+          ParallelJobs_Budget &budget, &bigOnes;
           std::size_t share;
-          ~ShareBack() { budget.giveBack(share); }
-        } shareBack{budget, shares[i]};
+          bool big;
+          ~ShareBack() {
+            budget.giveBack(share);
+            if (big) bigOnes.giveBack(1);
+          }
+        } shareBack{budget, bigOnes, shares[i], big[i] != 0};
         if (i < offset) {
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
@@ -830,7 +856,29 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         workers[i].reset();
         if (begun[i]) saves[i - offset].end(m_job, m_catalogue);
         if (multiLevel) layerTiming(layer, started[i]);
-      });
+      },
+      order);
+}
+
+// The order the router and the layers beside it start in: the router first,
+// then the layers whose cells may run beside it, then those that
+// would wait for the router's share, each group in layer order. A layer
+// waiting for its share holds up the copying of every layer behind it, so
+// started in layer order one big layer leaves the rest idle until the router
+// is done. Their shares are estimated from the source before the copying.
+std::vector<std::size_t> QnmExport::startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
+                                                           std::size_t end, std::size_t routerShare,
+                                                           std::size_t limit) const {
+  std::vector<std::size_t> order = {0}, later;
+  for (std::size_t k = first; k < end; ++k) {
+    const std::vector<std::int32_t>& rows = layers[k].rows;
+    const std::uint64_t share =
+        2 * EstimateObjectsSize(m_chart, static_cast<std::int32_t>(rows.size()), rows.data());
+    const bool fits = routerShare + share <= limit && !(isBigShare(share, limit) && isBigShare(routerShare, limit));
+    (fits ? order : later).push_back(k - first + 1);
+  }
+  order.insert(order.end(), later.begin(), later.end());
+  return order;
 }
 
 void QnmExport::startLayers() {

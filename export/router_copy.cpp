@@ -1,6 +1,7 @@
 #include "export/router_copy.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "appcore/export_options.h"
@@ -22,7 +23,9 @@
 #include "export/route/router_codes.h"
 #include "export/router_access.h"
 #include "export/router_data.h"
+#include "export/router_saving.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -51,11 +54,6 @@ std::int32_t copyLineOf(_chart_* chart, const ChFeature* record, std::int32_t* r
   return line;
 }
 
-bool hasAttribute(const ChFeature* record, std::int16_t code) {
-  std::uint8_t type = 0;
-  return export_route::FeatureAttrData(record, code, &type) != nullptr;
-}
-
 bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
   if (a.refCount != b.refCount) return false;
   for (std::int32_t k = 0; k < a.refCount; ++k)
@@ -63,14 +61,24 @@ bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
   return true;
 }
 
+// Source objects are looked at in batches: what the router takes from each
+// (whether it is wanted, its attributes, its street name) is read on the
+// threads, then the batch is copied in source order on the calling thread.
+// One thread gains nothing from reading far ahead: its batches stay small.
+constexpr std::size_t kCopyBatch = 8192;
+constexpr std::size_t kReadsPerJob = 512;
+
 class RouterCopy {
  public:
-  RouterCopy(_chart_* source, _chart_* router, std::int32_t level, std::uint32_t codePage, std::uint32_t options)
+  RouterCopy(_chart_* source, _chart_* router, std::int32_t level, std::uint32_t codePage, std::uint32_t options,
+             unsigned threads)
       : m_source(source),
         m_router(router),
         m_level(level),
         m_codePage(codePage),
         m_options(options),
+        m_threads(threads),
+        m_dictionary(ch_ChartDictionary(router->featureTable, 0)),
         m_roadEnds(source) {
     const ChElementTables& t = *source->topology.tables;
     m_nodes.assign(static_cast<std::size_t>(t.nodes.count) + 1, 0);
@@ -83,41 +91,91 @@ class RouterCopy {
   // The number of objects that failed to copy.
   int copy() {
     ChFeatureTable* table = m_source->featureTable;
+    const std::size_t batchSize = m_threads > 1 ? kCopyBatch : kReadsPerJob;
+    std::vector<Candidate> batch;
+    batch.reserve(batchSize);
     for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
       std::int32_t refs = 0;
       const std::int32_t line = copyLineOf(m_source, record, &refs);
-      if (line == 0 || !wanted(record, line, refs)) continue;
-      const int code = ch_GetFeatureCode(record);
-      if (!copyObject(record, line, code == export_route::kRouterServiceClass ? export_route::kRouterServiceClass : export_route::kRouterLineClass)) ++m_failed;
+      if (line == 0) continue;
+      batch.push_back(Candidate{record, line, refs, false, std::nullopt, {}});
+      if (batch.size() == batchSize) copyBatch(batch);
     }
+    copyBatch(batch);
     return m_failed;
   }
 
  private:
-  bool atLevel(const ChFeature* record) const {
-    return ConvNumberAttr(record, city_plan::kAttrLevelBits).value_or(-1) == m_level;
+  struct Candidate {
+    const ChFeature* record;
+    std::int32_t line, refs;
+    bool wanted = false;
+    std::optional<RouterAttributes> attributes;
+    std::u16string streetName;
+  };
+
+  void read(Candidate& c) const {
+    c.attributes.emplace(m_source, c.record, m_dictionary, m_codePage, m_options, m_roadEnds);
+    if (ch_GetFeatureCode(c.record) == kSourceRoad) c.streetName = RouterStreetName(c.record, m_codePage, m_options);
   }
 
-  bool wanted(const ChFeature* record, std::int32_t line, std::int32_t refs) {
+  void copyBatch(std::vector<Candidate>& batch) {
+    // No Passage lines are wanted once per reference list, so they are
+    // looked at in order below.
+    ParallelJobs_Run((batch.size() + kReadsPerJob - 1) / kReadsPerJob, m_threads, [&](std::size_t job) {
+      const std::size_t end = std::min(batch.size(), (job + 1) * kReadsPerJob);
+      for (std::size_t k = job * kReadsPerJob; k < end; ++k) {
+        Candidate& c = batch[k];
+        if (ch_GetFeatureCode(c.record) == kSourceNoPassage) continue;
+        c.wanted = wantedAlone(c.record, c.refs);
+        if (c.wanted) read(c);
+      }
+    });
+    for (Candidate& c : batch) {
+      if (ch_GetFeatureCode(c.record) == kSourceNoPassage && (c.wanted = wantedPassage(c.record, c.line, c.refs)))
+        read(c);
+      if (!c.wanted) continue;
+      const int code = ch_GetFeatureCode(c.record);
+      if (!copyObject(c, code == export_route::kRouterServiceClass ? export_route::kRouterServiceClass
+                                                                   : export_route::kRouterLineClass))
+        ++m_failed;
+    }
+    batch.clear();
+  }
+
+  bool atLevel(std::optional<double> levelBits) const { return levelBits.value_or(-1) == m_level; }
+  bool atLevel(const ChFeature* record) const { return atLevel(ConvNumberAttr(record, city_plan::kAttrLevelBits)); }
+
+  bool wantedPassage(const ChFeature* record, std::int32_t line, std::int32_t refs) {
+    if (!atLevel(record) || refs < 2) return false;
+    const ChLineRecord& own = export_router::LineRecordOf(m_source, line);
+    if ((m_options & export_options::kSkipLongNoPassage) && refs > 2) return false;
+    if ((m_options & export_options::kSkipNoPassageOnOneEdge) && refs == 2 &&
+        chRefIndex(own.refs[0]) == chRefIndex(own.refs[1]))
+      return false;
+    for (const std::int32_t earlier : m_passageLines)
+      if (sameLineRefs(export_router::LineRecordOf(m_source, earlier), own)) return false;
+    m_passageLines.push_back(line);
+    return true;
+  }
+
+  // Whether an object other than a No Passage line is wanted: read only.
+  bool wantedAlone(const ChFeature* record, std::int32_t refs) const {
     switch (ch_GetFeatureCode(record)) {
       case export_route::kRouterServiceClass:
         return atLevel(record) && refs >= 2;
-      case kSourceNoPassage: {
-        if (!atLevel(record) || refs < 2) return false;
-        const ChLineRecord& own = export_router::LineRecordOf(m_source, line);
-        if ((m_options & export_options::kSkipLongNoPassage) && refs > 2) return false;
-        if ((m_options & export_options::kSkipNoPassageOnOneEdge) && refs == 2 &&
-            chRefIndex(own.refs[0]) == chRefIndex(own.refs[1]))
+      case kSourceRoad: {
+        // A road is asked about four codes: its list is walked once.
+        static constexpr std::int16_t kRoadCodes[] = {kSourceClassNo, kSourceStreetName, kSourcePlainName,
+                                                      static_cast<std::int16_t>(city_plan::kAttrLevelBits)};
+        const export_route::FeatureAttrValues values(record, kRoadCodes);
+        std::uint8_t type = 0;
+        if (!values.data(kSourceClassNo, &type) && !values.data(kSourceStreetName, &type) &&
+            !values.data(kSourcePlainName, &type))
           return false;
-        for (const std::int32_t earlier : m_passageLines)
-          if (sameLineRefs(export_router::LineRecordOf(m_source, earlier), own)) return false;
-        m_passageLines.push_back(line);
-        return true;
+        const std::uint8_t* level = values.data(static_cast<std::int16_t>(city_plan::kAttrLevelBits), &type);
+        return atLevel(level ? ConvNumberValue(type, level) : std::nullopt);
       }
-      case kSourceRoad:
-        return (hasAttribute(record, kSourceClassNo) || hasAttribute(record, kSourceStreetName) ||
-                hasAttribute(record, kSourcePlainName)) &&
-               atLevel(record);
       case kSourceRoadLike:
         return atLevel(record);
       default:
@@ -125,29 +183,26 @@ class RouterCopy {
     }
   }
 
-  bool copyObject(const ChFeature* source, std::int32_t line, std::uint16_t objectClass) {
-    const std::int32_t copied = CopyElement(&m_source->topology, kChKindLine, line, &m_router->topology, m_memo);
+  bool copyObject(const Candidate& c, std::uint16_t objectClass) {
+    const std::int32_t copied = CopyElement(&m_source->topology, kChKindLine, c.line, &m_router->topology, m_memo);
     if (copied == 0) return false;
     ChFeature* record = ConvNewObject(m_router->featureTable, objectClass);
     if (record == nullptr) return false;
-    SetRouterAttributes(m_source, source, m_router, record, m_codePage, m_options, m_roadEnds);
-    if (ch_GetFeatureCode(source) == kSourceRoad) setStreetName(source, record);
+    c.attributes->write(m_router, record);
+    if (!c.streetName.empty()) {
+      ConvSetObjWide(m_dictionary, record, kRouterStreetName, c.streetName, m_router->featureTable, 0);
+      ConvSetObjAttr(m_dictionary, record, kRouterStreetTag, "#", m_router->featureTable, 0);
+    }
     const ChElementRef ref = chMakeRef(copied, kChKindLine);
     return ch_SetFeatureGeometry(record, 1, &ref, m_router) == 0;
-  }
-
-  void setStreetName(const ChFeature* source, ChFeature* record) {
-    std::u16string name = RouterStreetName(source, m_codePage, m_options);
-    if (name.empty()) return;
-    const DictHandle* dictionary = ch_ChartDictionary(m_router->featureTable, 0);
-    ConvSetObjWide(dictionary, record, kRouterStreetName, name, m_router->featureTable, 0);
-    ConvSetObjAttr(dictionary, record, kRouterStreetTag, "#", m_router->featureTable, 0);
   }
 
   _chart_* m_source;
   _chart_* m_router;
   const std::int32_t m_level;
   const std::uint32_t m_codePage, m_options;
+  const unsigned m_threads;
+  const DictHandle* m_dictionary;
   const RoadEndNodes m_roadEnds;
   std::vector<std::int32_t> m_nodes, m_edges, m_lines, m_areas;
   ElementMemo m_memo;
@@ -210,7 +265,7 @@ _chart_* CopyRouterData(ConversionJob& job, _chart_* source, const char* routerP
   }
   int failed = 0;
   try {
-    failed = RouterCopy(source, router, level, codePage, options).copy();
+    failed = RouterCopy(source, router, level, codePage, options, RouterReadingThreads(job)).copy();
   } catch (const std::bad_alloc&) {
     Load_CloseChart(router);
     SetExportErrorNumber(job, kErrorRouterMemory);

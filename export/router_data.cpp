@@ -1,6 +1,7 @@
 #include "export/router_data.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "appcore/export_options.h"
@@ -44,27 +45,6 @@ constexpr std::int16_t kRoadCopies[] = {17508, 17537, 17509, 17510, 17533, 17535
 // Copied unchanged from a service line.
 constexpr std::int16_t kServiceCopies[] = {1701, 1702, 133, 132};
 
-struct RouterAttrWriter {
-  _chart_* router;
-  ChFeature* record;
-  const DictHandle* dictionary;
-
-  void number(std::int16_t code, double value) const {
-    ConvSetObjNumber(dictionary, record, code, value, router->featureTable, 0);
-  }
-  void wide(std::int16_t code, const std::u16string& text) const {
-    ConvSetObjWide(dictionary, record, code, text, router->featureTable, 0);
-  }
-  // The stored value of the source's attribute under the same code.
-  void copy(const ChFeature* source, std::int16_t code) const {
-    std::uint8_t type = 0;
-    if (const std::uint8_t* data = FeatureAttrData(source, code, &type))
-      ch_EditSetAttr(record, code, data, dictionary, router->featureTable, kChSetReplace);
-  }
-};
-
-std::optional<double> numberOf(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
-
 // 1 when an object of the road-end class stands on the start node of the
 // line, + 2 when one stands on its end node.
 int endMarks(_chart_* source, const ChFeature* road, const RoadEndNodes& roadEnds) {
@@ -82,27 +62,46 @@ std::optional<double> speedOfClass(double speedClass) {
   return std::nullopt;
 }
 
-void setRoadAttributes(_chart_* source, const ChFeature* s, const RouterAttrWriter& out, std::uint32_t codePage,
+// The road's codes the router reads, asked of its list in one walk.
+constexpr auto kRoadReads = [] {
+  std::array<std::int16_t, 7 + std::size(kRoadCopies)> codes{static_cast<std::int16_t>(kSourceClassNumber),
+                                                           static_cast<std::int16_t>(kSourceOneWay),
+                                                           kRouterWayForm,
+                                                           kSpeed,
+                                                           static_cast<std::int16_t>(kSourceSpeedClass),
+                                                           static_cast<std::int16_t>(kSourceLevelsLevel),
+                                                           kLevel};
+  std::copy(std::begin(kRoadCopies), std::end(kRoadCopies), codes.begin() + 7);
+  return codes;
+}();
+
+void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttributes& out, std::uint32_t codePage,
                        std::uint32_t options, const RoadEndNodes& roadEnds) {
-  if (const auto classNumber = numberOf(s, kSourceClassNumber)) {
-    const double oneWay = numberOf(s, kSourceOneWay).value_or(0);
+  const export_route::FeatureAttrValues values(s, kRoadReads);
+  const auto numberOf = [&values](std::int32_t code) -> std::optional<double> {
+    std::uint8_t type = 0;
+    const std::uint8_t* data = values.data(static_cast<std::int16_t>(code), &type);
+    return data ? ConvNumberValue(type, data) : std::nullopt;
+  };
+  if (const auto classNumber = numberOf(kSourceClassNumber)) {
+    const double oneWay = numberOf(kSourceOneWay).value_or(0);
     out.number(kRouterDirection, oneWay == 1 ? export_route::kDirectionAlong
                                  : oneWay == 2 ? export_route::kDirectionAgainst
                                                : export_route::kDirectionBoth);
     out.number(kRouterClassNumber, std::clamp(*classNumber, 0.0, double(kMaxClassNumber)));
   }
-  if (const auto form = numberOf(s, kRouterWayForm)) out.number(kRouterWayForm, *form >= 17 && *form <= 20 ? *form + 5 : *form);
-  if (const auto speed = numberOf(s, kSpeed)) out.number(kSpeed, *speed);
-  else if (const auto speedClass = numberOf(s, kSourceSpeedClass))
+  if (const auto form = numberOf(kRouterWayForm)) out.number(kRouterWayForm, *form >= 17 && *form <= 20 ? *form + 5 : *form);
+  if (const auto speed = numberOf(kSpeed)) out.number(kSpeed, *speed);
+  else if (const auto speedClass = numberOf(kSourceSpeedClass))
     if (const auto speed = speedOfClass(*speedClass)) out.number(kSpeed, *speed);
   if (const auto town = ConvObjAttrWide(s, kSourceTownName, codePage)) out.wide(kTownOfRoad, *town);
   if (const int marks = endMarks(source, s, roadEnds)) out.number(kEndMarks, marks);
   if (options & export_options::kMultiLevel) {
-    if (const auto level = numberOf(s, kSourceLevelsLevel)) out.number(kLevel, *level);
+    if (const auto level = numberOf(kSourceLevelsLevel)) out.number(kLevel, *level);
   } else {
-    out.copy(s, kLevel);
+    out.copy(kLevel, values.data(kLevel, nullptr));
   }
-  for (const std::int16_t code : kRoadCopies) out.copy(s, code);
+  for (const std::int16_t code : kRoadCopies) out.copy(code, values.data(code, nullptr));
 }
 
 }  // namespace
@@ -123,31 +122,77 @@ bool RoadEndNodes::contains(std::int32_t node) const {
   return node > 0 && std::binary_search(m_nodes.begin(), m_nodes.end(), node);
 }
 
-void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
-                         std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds) {
-  const RouterAttrWriter out{router, routerRecord, ch_ChartDictionary(router->featureTable, 0)};
+RouterAttributes::RouterAttributes(_chart_* source, const ChFeature* sourceRecord, const DictHandle* routerDictionary,
+                                   std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds)
+    : m_dictionary(routerDictionary) {
   switch (ch_GetFeatureCode(sourceRecord)) {
     case kSourceRoad:
-      setRoadAttributes(source, sourceRecord, out, codePage, options, roadEnds);
+      setRoadAttributes(source, sourceRecord, *this, codePage, options, roadEnds);
       break;
     case kSourceNoPassage:
-      out.number(kRouterDirection, export_route::kDirectionNoPassage);
-      out.number(kRouterClassNumber, ch_FeatureRow(router->featureTable, routerRecord) + 1);
-      out.number(kLevel, 1);
+      number(kRouterDirection, export_route::kDirectionNoPassage);
+      ownRowNumber(kRouterClassNumber);
+      number(kLevel, 1);
       break;
     case kSourceRoadLike:
-      out.number(kRouterDirection, export_route::kDirectionBoth);
-      out.number(kRouterClassNumber, 10);
-      out.number(kRouterWayForm, 7);
-      out.number(kLevel, 1);
+      number(kRouterDirection, export_route::kDirectionBoth);
+      number(kRouterClassNumber, 10);
+      number(kRouterWayForm, 7);
+      number(kLevel, 1);
       break;
     case kSourceServiceLine:
-      if (const auto name = ConvObjAttrWide(sourceRecord, kSourceName, codePage)) out.wide(kServiceName, *name);
-      for (const std::int16_t code : kServiceCopies) out.copy(sourceRecord, code);
+      if (const auto name = ConvObjAttrWide(sourceRecord, kSourceName, codePage)) wide(kServiceName, *name);
+      for (const std::int16_t code : kServiceCopies) copy(code, FeatureAttrData(sourceRecord, code, nullptr));
       break;
     default:
       break;
   }
+}
+
+void RouterAttributes::number(std::int16_t code, double value) {
+  const std::vector<std::uint8_t> bytes = ConvEncodeNumber(m_dictionary, code, value);
+  keep(code, bytes.data(), bytes.size());
+}
+
+// Texts keep their terminating zero, which gives their stored length.
+void RouterAttributes::wide(std::int16_t code, const std::u16string& text) {
+  const std::string stored = ConvWideToNational(text);
+  keep(code, stored.c_str(), stored.size() + 1);
+}
+
+void RouterAttributes::copy(std::int16_t code, const std::uint8_t* data) {
+  if (data != nullptr) m_values.push_back({code, data, 0, false});
+}
+
+void RouterAttributes::ownRowNumber(std::int16_t code) { m_values.push_back({code, nullptr, 0, true}); }
+
+void RouterAttributes::keep(std::int16_t code, const void* bytes, std::size_t size) {
+  m_values.push_back({code, nullptr, m_bytes.size(), false});
+  const auto* first = static_cast<const std::uint8_t*>(bytes);
+  m_bytes.insert(m_bytes.end(), first, first + size);
+}
+
+void RouterAttributes::write(_chart_* router, ChFeature* record) const {
+  if (m_values.empty()) return;
+  std::vector<std::uint8_t> rowNumber;
+  std::vector<ChAttrSetting> settings;
+  settings.reserve(m_values.size());
+  for (const Value& value : m_values) {
+    if (value.ownRow) {
+      rowNumber = ConvEncodeNumber(m_dictionary, value.code, ch_FeatureRow(router->featureTable, record) + 1);
+      settings.push_back({value.code, rowNumber.data()});
+    } else {
+      settings.push_back({value.code, value.copied ? value.copied : m_bytes.data() + value.at});
+    }
+  }
+  ch_EditSetAttrs(record, settings.data(), static_cast<std::int32_t>(settings.size()), m_dictionary,
+                  router->featureTable);
+}
+
+void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
+                         std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds) {
+  RouterAttributes(source, sourceRecord, ch_ChartDictionary(router->featureTable, 0), codePage, options, roadEnds)
+      .write(router, routerRecord);
 }
 
 int DeleteUncoveredPassages(_chart_* router) {

@@ -3,10 +3,13 @@
 // chart with their routing attributes, the No Passage lines between them and
 // the named service lines, in the cell dictionary 1650.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/attr_list.h"
 #include "chart/model/feature_types.h"
 
 // Source classes the router takes.
@@ -28,9 +31,42 @@ class RoadEndNodes {
   std::vector<std::int32_t> m_nodes;  // sorted
 };
 
-// Sets the router object's attributes from its source object by the source
-// class (1665, 1666, 60160 or 60770): direction, class number, way form,
-// speed, names, end marks, level and the attributes copied unchanged.
+// What a router object takes from its source object by the source class
+// (1665, 1666, 60160 or 60770): direction, class number, way form, speed,
+// names, end marks, level and the attributes copied unchanged. Read without
+// touching the router (objects of one chart may be read on several threads
+// at once); write() sets them as one list, as the replacing calls one after
+// the other would leave it (a road takes up to twenty). Copied values point
+// into the source object's list, which must not change meanwhile.
+class RouterAttributes {
+ public:
+  RouterAttributes(_chart_* source, const ChFeature* sourceRecord, const DictHandle* routerDictionary,
+                   std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds);
+
+  void write(_chart_* router, ChFeature* record) const;
+
+  void number(std::int16_t code, double value);
+  void wide(std::int16_t code, const std::u16string& text);
+  void copy(std::int16_t code, const std::uint8_t* data);
+  // The class number of a No Passage line: its router row + 1, known only
+  // when it is written.
+  void ownRowNumber(std::int16_t code);
+
+ private:
+  struct Value {
+    std::int16_t code;
+    const std::uint8_t* copied;  // in the source's list; null: own bytes or the row number
+    std::size_t at;              // the own bytes' place
+    bool ownRow;
+  };
+  void keep(std::int16_t code, const void* bytes, std::size_t size);
+
+  const DictHandle* m_dictionary;
+  std::vector<Value> m_values;
+  std::vector<std::uint8_t> m_bytes;  // the values made here, one after the other
+};
+
+// Sets the router object's attributes from its source object.
 void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
                          std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds);
 

@@ -10,6 +10,7 @@
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
@@ -31,6 +32,7 @@
 #include "export/runtime/zip_members.h"
 #include "export/worker_job.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -254,6 +256,18 @@ void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
   }
 }
 
+// Whether the box meets one of the grid lines of one direction (given in
+// ascending order; they share their extent across): the first line at or
+// after the box's low side is the one to ask. Touching counts, as in the
+// crossing search.
+bool meetsGridLine(const ChEdgeGroup& edges, const ChExtent& box, std::span<const std::int32_t> lines, bool vertical) {
+  const auto low = [vertical](const ChExtent& b) { return vertical ? b.xmin : b.ymin; };
+  const auto first = std::partition_point(lines.begin(), lines.end(), [&](std::int32_t line) {
+    return low(edges.records[line].box) < low(box);
+  });
+  return first != lines.end() && chart::geometry::detail::extentsOverlap(box, edges.records[*first].box);
+}
+
 std::int32_t firstEdgeCell(_chart_* router, const Grid& grid, const ChFeature* record, bool* hasLine) {
   const std::int32_t line = LineOf(router, record);
   *hasLine = line != 0 && LineRecordOf(router, line).refCount > 0;
@@ -263,7 +277,7 @@ std::int32_t firstEdgeCell(_chart_* router, const Grid& grid, const ChFeature* r
 
 }  // namespace
 
-int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
+int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells) {
   if (columns < 1 || columns > kRouterGridLimit || rows < 1 || rows > kRouterGridLimit ||
       std::int64_t(columns - 1) * (rows - 1) <= 1)
     return CH_OK;
@@ -287,6 +301,14 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
       grid.rowStarts.push_back(y);
       if (const int result = addGridEdge(router, {xmin, y}, {xmax - 1, y}, &gridEdges); result != CH_OK) return result;
     }
+    // The crossing search finds nothing for an edge whose box meets no grid
+    // line's (grid pieces lie within their line's box): most router edges.
+    const std::span<const std::int32_t> columnLines(gridEdges.data(), static_cast<std::size_t>(columns - 1));
+    const std::span<const std::int32_t> rowLines(gridEdges.data() + columns - 1, static_cast<std::size_t>(rows - 1));
+    std::erase_if(listed, [&](std::int32_t e) {
+      const ChExtent& box = edges.records[e].box;
+      return !meetsGridLine(edges, box, columnLines, true) && !meetsGridLine(edges, box, rowLines, false);
+    });
     ch_SplitEdgesAtCrossings(router, static_cast<std::int32_t>(listed.size()), listed.data(),
                              static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
     ch_PurgeUnused(&topology);
@@ -299,7 +321,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
     for (const std::int32_t row : LiveRows(table)) {
       bool hasLine = false;
       const std::int32_t cell = firstEdgeCell(router, grid, FeatureOf(router, row), &hasLine);
-      if (hasLine) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
+      if (hasLine && markCells) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
       cellOfRow.emplace_back(cell, row);
     }
     std::stable_sort(cellOfRow.begin(), cellOfRow.end(),
@@ -531,6 +553,10 @@ std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet) {
   return table;
 }
 
+unsigned RouterReadingThreads(const ConversionJob& job) {
+  return ExportWorkerThreads(job) < 2 ? 1 : ParallelJobs_Threads();
+}
+
 namespace {
 
 // Writes one route-index file beside the package, adds it and removes the
@@ -572,7 +598,7 @@ void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<
                          const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
   RgNdxCacheMakerBase cacheMaker(router, edgeTable);
   jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
-  RgNdxDataXiMaker turnMaker(router, edgeTable);
+  RgNdxDataXiMaker turnMaker(router, edgeTable, RouterReadingThreads(job));
   KwAlarmInst alarm(job);
   const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
   jRgNdxDataXi turnData(cache.get());

@@ -26,10 +26,12 @@ void ClearYardMarks(_chart_* chart);
 
 // Cuts the router by a grid of columns x rows: grid lines split the edges,
 // roads are cut where they pass from one cell to another, every line object
-// gets its first edge's cell (1677), and objects and edges are put in cell
-// order. 0; 1 out of memory; the code of a failing chart-engine call. A
-// grid outside 1..256 or of at most one inner crossing does nothing.
-int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows);
+// gets its first edge's cell (1677) unless markCells is false (the marks
+// only keep objects of different cells apart in a later tidy), and objects
+// and edges are put in cell order. 0; 1 out of memory; the code of a
+// failing chart-engine call. A grid outside 1..256 or of at most one inner
+// crossing does nothing.
+int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells = true);
 
 // Separates the roads of the excluded road types (low bytes of the list):
 // with export option 0x100 they leave the router (but yard passages to a main
@@ -57,6 +59,11 @@ inline constexpr std::int32_t kRouterEdgeWarning = 400000;
 // line uses the edge reversed; 0 for edges without a road. namedStreet
 // tells whether a road has 148 = "#" and a name (102).
 std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet);
+
+// The threads the router's copy and its route index read their charts on:
+// the builders' threads, or one when the export runs on one. What they make
+// is the same with any number.
+unsigned RouterReadingThreads(const ConversionJob& job);
 
 // Builds the edge cache and the edge and turn data of the written router,
 // writes them beside the package ("<base>.nch", "<base>.nxi") and adds them

@@ -106,7 +106,7 @@ class RouterSaver {
       DeriveRoadTypesFromText(router);
     }
     if (m_gridded) {
-      RemoveGridCellMarks(router);
+      if (m_cellsMarked) RemoveGridCellMarks(router);
     } else {
       if (m_job.options & export_options::kRoadGraph) PrepareRoadGraph(m_conversion, router);
       {
@@ -145,7 +145,10 @@ class RouterSaver {
       sourceEdges = LiveEdgeCount(m_job.source);
     }
     const std::int32_t size = RouterGridSize(sourceEdges, m_job.gridSize);
-    if (const int code = SplitRouterGrid(router, size, size); code != 0) {
+    // The cell marks matter only to the tidy after separating excluded roads
+    // (here and in the sub-router); the plain router drops them untouched.
+    m_cellsMarked = (m_routerOptions & export_options::kExcludeRoadClasses) != 0;
+    if (const int code = SplitRouterGrid(router, size, size, m_cellsMarked); code != 0) {
       SetExportErrorNumber(m_conversion, kErrorGridSplit);
       ConvReport(m_conversion, ConvSeverity::kError, ConvCode::kGeneral,
                  ConvFormat("cannot split infrouter, errorcode %d", code));
@@ -205,6 +208,7 @@ class RouterSaver {
   const std::uint32_t m_routerOptions;
   const std::string m_basePath, m_fullRouterPath, m_subRouterPath;
   bool m_gridded = false;
+  bool m_cellsMarked = false;
   bool m_gridFailed = false;
 };
 

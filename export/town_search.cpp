@@ -1,7 +1,6 @@
 #include "export/town_search.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "export/address_search.h"
 #include "kwlib/workbench/search/town_index_builder.h"
@@ -25,8 +24,6 @@ int BuildTownSearch(const char* packagePath, std::string* message) {
     *message += "town search corrupted: cannot create " + output;
     result = 0;
   }
-  std::error_code ignored;
-  std::filesystem::remove(output.substr(0, output.size() - 3) + "ist", ignored);
   wb::TownIndexBuilder_Destroy(&builder);
   return result;
 }

@@ -5,10 +5,10 @@
 
 #include <string>
 
-// Writes the town search beside the package (extension ".tnm") and removes
-// the loose address search (".ist") beside it whatever the result: 1 when
+// Writes the town search beside the package (extension ".tnm"): 1 when
 // written, 0 with the failure appended to the message (after a line feed
-// when it holds text already).
+// when it holds text already). The address search is read from the package,
+// else from its loose file (".ist") beside it, which stays.
 int BuildTownSearch(const char* packagePath, std::string* message);
 
 // The package path without a final ".qnm" (that exact spelling only),

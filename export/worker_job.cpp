@@ -59,6 +59,12 @@ WorkerJob::Event& WorkerJob::add(Kind kind) {
 
 void WorkerJob::later(std::function<void(ConversionJob&)> step) { add(Kind::kLater).step = std::move(step); }
 
+void WorkerJob::runExportThreadStepsNow(const ConversionJob& exportJob) {
+  if (!exportJob.stagedPackageWriter) return;
+  m_job.stagedPackageWriter = exportJob.stagedPackageWriter;
+  m_job.exportThreadStep = nullptr;
+}
+
 void WorkerJob::replay(ConversionJob& exportJob) {
   if (m_job.exportErrorNumber != m_errorNumber) {
     m_errorNumber = m_job.exportErrorNumber;
@@ -84,6 +90,8 @@ void WorkerJob::replay(ConversionJob& exportJob) {
   for (int phase = 0; phase < kExportPhaseCount; ++phase)
     exportJob.exportPhaseTimes.ms[phase] += m_job.exportPhaseTimes.ms[phase];
   m_job.exportPhaseTimes = {};
+  exportJob.zipReplaceCalls += std::exchange(m_job.zipReplaceCalls, 0);
+  exportJob.zipReplaceBytes += std::exchange(m_job.zipReplaceBytes, 0);
   // A provoked failure the worker used up is used up for the export too.
   if (m_job.failingExportStep != m_failingStepAtStart) exportJob.failingExportStep = m_job.failingExportStep;
   if (!m_job.failNextCatalogueAdd) exportJob.failNextCatalogueAdd = false;

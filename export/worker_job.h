@@ -27,8 +27,16 @@ class WorkerJob {
   // package, appending to the catalogue): it runs during replay, after
   // everything told before it.
   void later(std::function<void(ConversionJob&)> step);
+  // For a step that runs on the export's own thread with everything before
+  // it in the serial order already told (the first job of a run in order):
+  // what must happen on that thread runs at once, with this job, through the
+  // export's package writer, so the package takes the step's members while
+  // the step goes on; what they tell is still recorded for the replay.
+  // Without a writer yet nothing changes (one made here would be this job's).
+  void runExportThreadStepsNow(const ConversionJob& exportJob);
   // Tells the export's job everything recorded, in order, and hands back the
-  // phase times and the provoked failure the worker used up.
+  // phase times, the archive tally and the provoked failure the worker used
+  // up.
   void replay(ConversionJob& exportJob);
 
  private:

@@ -116,8 +116,7 @@ ChildCost waitForChild(pid_t child, Clock::time_point start) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   cost.wall = seconds(start);
-  cost.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  cost.cpu = bench::cpuSeconds(usage);
   cost.peakKb = usage.ru_maxrss;
   cost.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return cost;

@@ -3,9 +3,10 @@
 // given file and for a larger one made of n copies of it side by side (the
 // copy writer of export_vs_mkgmap: ids moved by 10^10 per copy, each copy
 // 0.3 degrees east). Prints both wall times, the ratio, both peak resident
-// memories and our time per pass.
+// memories, our CPU seconds and our time per pass (wall and CPU).
 //
-//   osm_import_vs_osmium FILE.osm [n]   (n: 16 by default; 1 reads the file only)
+//   osm_import_vs_osmium FILE.osm [n [threads]]   (n: 16 by default; 1 reads the
+//   file only; threads: the import's, 0 = its default)
 // Goal: our import at most 2 × osmium's time at 1 and at 16 copies.
 
 #include <sys/resource.h>
@@ -43,16 +44,39 @@ bool writeInChild(const std::string& source, int copies, const std::string& targ
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+unsigned importThreads = 0;
+
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return bench::cpuSeconds(usage);
+}
+
+// The process's CPU seconds at the start of each stage the converter shows.
+std::vector<double>& stageCpu() {
+  static std::vector<double> cpu;
+  return cpu;
+}
+int recordStageAndCpu(const char* caption, std::int32_t range) {
+  stageCpu().push_back(processCpuSeconds());
+  return bench::recordStage(caption, range);
+}
+
 void compare(const std::string& path) {
   bench::converterStages() = {};
+  stageCpu().clear();
   auto start = Clock::now();
+  const double startCpu = processCpuSeconds();
   _chart_* chart = nullptr;
   ConversionJob job;
   job.print = bench::printNothing;
-  job.progressStart = bench::recordStage;
+  job.progressStart = recordStageAndCpu;
+  job.osmThreads = importThreads;
   LoadOSM(job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
   bench::converterStages().close();
   const double ours = seconds(start);
+  const double ourCpu = processCpuSeconds() - startCpu;
+  stageCpu().push_back(processCpuSeconds());
   const long ourPeak = peakKb(RUSAGE_SELF);
   if (chart) Load_CloseChart(chart);
 
@@ -66,9 +90,12 @@ void compare(const std::string& path) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const double theirs = seconds(start);
-  std::printf("%s\n  LoadOSM %.2f s, peak %ld KiB\n  osmium  %.2f s, peak %ld KiB (exit %d)\n  ratio   %.2f (goal <= 2)\n",
-              path.c_str(), ours, ourPeak, theirs, usage.ru_maxrss, WEXITSTATUS(status), ours / theirs);
-  for (const auto& [caption, time] : bench::converterStages().stages) std::printf("    %-26s %.2f s\n", caption.c_str(), time);
+  std::printf("%s\n  LoadOSM %.2f s, %.2f CPU-s, peak %ld KiB\n  osmium  %.2f s, peak %ld KiB (exit %d)\n  ratio   %.2f (goal <= 2)\n",
+              path.c_str(), ours, ourCpu, ourPeak, theirs, usage.ru_maxrss, WEXITSTATUS(status), ours / theirs);
+  const auto& stages = bench::converterStages().stages;
+  for (std::size_t k = 0; k < stages.size(); ++k)
+    std::printf("    %-26s %.2f s, %.2f CPU-s\n", stages[k].first.c_str(), stages[k].second,
+                stageCpu()[k + 1] - stageCpu()[k]);
 }
 
 }  // namespace
@@ -77,11 +104,12 @@ int main(int argc, char** argv) {
   // As the programs run (app/main.cpp).
   platform::win::shareOneMallocArena();
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE.osm [copies]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE.osm [copies [threads]]\n", argv[0]);
     return 2;
   }
   if (Tool_InitLibrary() != 1 || Load_Init() != 1) return 1;
   const int copies = argc > 2 ? std::atoi(argv[2]) : 16;
+  importThreads = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
   compare(argv[1]);
   const std::string copied = "/tmp/osm_import_vs_osmium_" + std::to_string(getpid()) + ".osm";
   if (copies > 1 && writeInChild(argv[1], copies, copied)) compare(copied);

@@ -241,16 +241,13 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
     // The lists grow while they are walked: new parts meet the rest in the same pass.
     for (std::int32_t i = 0; i < first.size(); ++i) {
       const std::int32_t a = first[i];
+      // A deleted edge meets nothing.
+      if (!isLiveElement(topology, kChKindEdge, a)) continue;
       index.fit();
       // Only the entries whose boxes meet a's can split it; they are taken in
       // list order, then the parts this edge's splits add to the list.
       const std::int32_t known = second.size();
-      if (isLiveElement(topology, kChKindEdge, a)) {
-        index.near(topology->tables->edges.records[a].box, known, near);
-      } else {
-        near.resize(known);
-        for (std::int32_t j = 0; j < known; ++j) near[j] = j;
-      }
+      index.near(topology->tables->edges.records[a].box, known, near);
       const auto meet = [&](std::int32_t j) {
         const std::int32_t b = second[j];
         if (a == b || !edgeBoxesOverlap(topology, a, b)) return true;

@@ -87,10 +87,13 @@ std::uint32_t findContinuing(_chart_* chart, const ChFeature* feature, const ChE
     const std::int32_t n = ch_CopyElementFeatures(chart, kChKindEdge, edge, rows, capacity);
     for (std::int32_t i = n - 1; i >= 0; --i) {
       const auto row = static_cast<std::int32_t>(rows[i]);
+      if (row == selfRow) continue;
+      // Most features met at a node differ in their attributes: that is asked first.
       const ChFeature* other = ch_FeatureAt(table, row);
+      if (!ch_SameAttributesExcept(feature, other, 0)) continue;
       std::int32_t count = 0;
       const ChElementRef* list = ch_FeatureEdgeList(other, topology, &count);
-      if (row == selfRow || !list || !ch_SameAttributesExcept(feature, other, 0)) continue;
+      if (!list) continue;
       if (found != 0 || !linksCovered(table, feature, other)) return 0;
       if (startNodeOf(topology, list[0]) == node) found = static_cast<std::uint32_t>(row) << 8 | 1;
       else if (endNodeOf(topology, list[count - 1]) == node) found = static_cast<std::uint32_t>(row) << 8 | 2;

@@ -89,6 +89,9 @@ int ch_EditSetAttr(ChFeature* record, std::int16_t code, const void* data, const
 struct ChAttrSetting {
   std::int16_t code;
   const void* data;
+  // The dictionary's type of code when the caller keeps it (which says the
+  // dictionary has the attribute); -1: looked up in the dictionary.
+  int type = -1;
 };
 int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32_t count, const DictHandle* dictionary,
                     ChFeatureTable* table);
@@ -123,6 +126,9 @@ class ChAttrOrder {
 
  private:
   std::vector<std::pair<std::int16_t, int>> m_places;  // by code
+  // The places of the small codes most lists hold, looked up directly:
+  // compaction asks for every value of every list.
+  std::vector<std::int16_t> m_smallCodes;
 };
 // ch_SortAttrList with the class's order made beforehand. A list already in
 // that order (each code once, nothing else) is left untouched.

@@ -202,9 +202,13 @@ int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32
     AttrCursor old(slot);
     while (old.next()) values.push_back({old.code(), old.type(), old.data(), old.length()});
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(settings[i].code), dictionary);
-      if (item < 0 || !settings[i].data) continue;
-      const auto type = static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
+      if (!settings[i].data) continue;
+      std::uint8_t type = static_cast<std::uint8_t>(settings[i].type);
+      if (settings[i].type < 0) {
+        const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(settings[i].code), dictionary);
+        if (item < 0) continue;
+        type = static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
+      }
       const auto* data = static_cast<const std::uint8_t*>(settings[i].data);
       const auto present =
           std::find_if(values.begin(), values.end(), [&](const Value& v) { return v.code == settings[i].code; });

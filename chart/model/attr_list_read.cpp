@@ -249,6 +249,22 @@ bool sameClassAndDictionary(const ChFeature* a, const ChFeature* b) {
          a->block->dictIndex == b->block->dictIndex;
 }
 
+// No code stands twice among the values a walk reads (short lists only; a
+// longer one is answered no, and its caller walks it).
+bool codesUnique(const ChAttrList* list) {
+  constexpr int kMostCodes = 32;
+  std::int16_t codes[kMostCodes];
+  int n = 0;
+  chart::model::AttrCursor cursor(list);
+  while (cursor.next()) {
+    if (n == kMostCodes) return false;
+    for (int k = 0; k < n; ++k)
+      if (codes[k] == cursor.code()) return false;
+    codes[n++] = cursor.code();
+  }
+  return true;
+}
+
 }  // namespace
 
 int ch_SameAttributes(const ChFeature* a, const ChFeature* b) {
@@ -266,6 +282,10 @@ int ch_SameAttributesExcept(const ChFeature* a, const ChFeature* b, std::int16_t
   const ChAttrList* y = b->block->list;
   if (!x || !y) return !x && !y ? 1 : 0;
   if (attrListCount(x) != attrListCount(y)) return 0;
+  // Equal lists (one block's, as compaction merges equal blocks, or equal
+  // copies): each value finds itself unless its code stands twice.
+  const std::uint32_t size = attrListSize(x);
+  if ((x == y || (size == attrListSize(y) && std::memcmp(x, y, size) == 0)) && codesUnique(x)) return 1;
   chart::model::AttrCursor cursor(x);
   while (cursor.next()) {
     if (cursor.code() == code) continue;

@@ -40,9 +40,16 @@ ChAttrOrder::ChAttrOrder(std::uint16_t classCode, const DictHandle* dictionary) 
                                      [](const std::pair<std::int16_t, int>& p, std::int16_t c) { return p.first < c; });
     m_places.insert(at, {code, static_cast<int>(m_places.size())});
   }
+  constexpr std::int16_t kSmallCodes = 2048;
+  if (m_places.size() > static_cast<std::size_t>(INT16_MAX)) return;
+  m_smallCodes.assign(kSmallCodes, -1);
+  for (const auto& [code, place] : m_places) {
+    if (code >= 0 && code < kSmallCodes) m_smallCodes[static_cast<std::size_t>(code)] = static_cast<std::int16_t>(place);
+  }
 }
 
 int ChAttrOrder::placeOf(std::int16_t code) const {
+  if (code >= 0 && static_cast<std::size_t>(code) < m_smallCodes.size()) return m_smallCodes[static_cast<std::size_t>(code)];
   const auto at = std::lower_bound(m_places.begin(), m_places.end(), code,
                                    [](const std::pair<std::int16_t, int>& p, std::int16_t c) { return p.first < c; });
   return at != m_places.end() && at->first == code ? at->second : -1;
@@ -69,40 +76,73 @@ bool inOrder(const ChAttrList* list, const ChAttrOrder& order) {
 
 }  // namespace
 
+// Lists are short: their values are gathered and sorted on the stack, and
+// only a long list's go to the heap (compaction sorts every block's list).
 int ch_SortAttrListInOrder(ChAttrList* list, const ChAttrOrder& order) {
   if (!list || attrListCount(list) == 0) return 0;
   if (inOrder(list, order)) return attrListCount(list);
   const std::uint32_t size = attrListSize(list);
-  std::vector<std::uint8_t> copy;
   struct Kept {
     int place;
-    std::int16_t code;
-    std::uint8_t type;
-    const std::uint8_t* data;
+    const std::uint8_t* value;  // its code, type and data as stored
+    std::uint32_t bytes;
   };
-  std::vector<Kept> kept;
+  constexpr std::size_t kShortList = 32;
+  constexpr std::size_t kShortBytes = 512;
+  Kept shortKept[kShortList];
+  std::uint8_t shortBytes[kShortBytes];
+  std::vector<Kept> longKept;
+  std::vector<std::uint8_t> longBytes;
+  Kept* kept = shortKept;
+  std::size_t count = 0;
   try {
-    copy.assign(attrListBytes(list), attrListBytes(list) + size);
-    chart::model::AttrCursor cursor(reinterpret_cast<const ChAttrList*>(copy.data()));
+    chart::model::AttrCursor cursor(list);
     while (cursor.next()) {
       const int place = order.placeOf(cursor.code());
-      if (place >= 0) kept.push_back({place, cursor.code(), cursor.type(), cursor.data()});
+      if (place < 0) continue;
+      if (count == kShortList && kept == shortKept) longKept.assign(shortKept, shortKept + kShortList);
+      const Kept value{place, cursor.value(), cursor.valueBytes()};
+      if (count >= kShortList) {
+        longKept.push_back(value);
+        kept = longKept.data();
+      } else {
+        kept[count] = value;
+      }
+      ++count;
     }
+    if (size > kShortBytes) longBytes.resize(size);
   } catch (const std::bad_alloc&) {
     return -1;
   }
   // Repeated codes keep their first value: a stable sort puts it in front of
   // its repeats, which are then skipped.
-  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.place < b.place; });
-  std::memset(list, 0, size);
-  setAttrListHeader(list, kAttrListHeaderBytes, 0);
-  int last = -1;
-  for (const Kept& value : kept) {
-    if (value.place == last) continue;
-    ch_AttrListAppend(&list, value.code, value.type, value.data, nullptr);
-    last = value.place;
+  const auto byPlace = [](const Kept& a, const Kept& b) { return a.place < b.place; };
+  if (count <= kShortList) {
+    for (std::size_t i = 1; i < count; ++i) {
+      const Kept value = kept[i];
+      std::size_t j = i;
+      for (; j > 0 && byPlace(value, kept[j - 1]); --j) kept[j] = kept[j - 1];
+      kept[j] = value;
+    }
+  } else {
+    std::stable_sort(kept, kept + count, byPlace);
   }
-  return attrListCount(list);
+  std::uint8_t* sorted = size > kShortBytes ? longBytes.data() : shortBytes;
+  std::uint32_t used = 0;
+  std::uint16_t values = 0;
+  int last = -1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kept[i].place == last) continue;
+    std::memcpy(sorted + used, kept[i].value, kept[i].bytes);
+    used += kept[i].bytes;
+    ++values;
+    last = kept[i].place;
+  }
+  std::uint8_t* bytes = attrListBytes(list);
+  std::memcpy(bytes + kAttrListHeaderBytes, sorted, used);
+  if (size > kAttrListHeaderBytes + used) std::memset(bytes + kAttrListHeaderBytes + used, 0, size - kAttrListHeaderBytes - used);
+  setAttrListHeader(list, kAttrListHeaderBytes + used, values);
+  return values;
 }
 
 int ch_SortAttrList(std::uint16_t classCode, ChAttrList* list, const DictHandle* dictionary) {

@@ -42,3 +42,11 @@ std::uint8_t* ch_SaveElementAttrs(ChTopology* topology, std::size_t* length);
 // that do not fit it). Compact attributes are set through ch_SetElementAttr
 // (each a logged attribute change). 1 when memory fails part way.
 int ch_ReadElementAttrs(const std::uint8_t* block, std::size_t blockLength, ChTopology* topology);
+
+// ch_ReadElementAttrs of the block ch_WriteElementAttrs writes of source (same
+// live slots as the topology), taken from source's tables: identifiers (the
+// short form's seven bytes unless every live element's byte 6 is set), flag
+// bytes, the other attributes as one list and the compact ones set through
+// ch_SetElementAttr, in the reader's order. 3, with nothing changed, where the
+// reader would find that block damaged (other attributes out of code order).
+int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology);

@@ -174,3 +174,121 @@ int ch_ReadElementAttrs(const std::uint8_t* block, std::size_t blockLength, ChTo
   if (status == CH_OK) status = readAttributes(topology, sections, compact, t.edges, kChKindEdge, kChElemLive, idBytes);
   return status;
 }
+
+namespace {
+
+// An element's attributes as its block entry carries them: the compact ones'
+// data (the last of a repeated code, as the writer keeps it) and the others.
+struct StoredAttrs {
+  std::uint8_t bits = 0;
+  const std::uint8_t* compact[3] = {};  // 400, 401, 402
+  std::uint16_t otherCount = 0;
+  std::uint32_t otherBytes = 0;
+  bool othersInOrder = true;
+};
+
+StoredAttrs storedAttrs(const ChIdAttrRecord& record) {
+  StoredAttrs stored;
+  std::int32_t previousCode = -1;
+  for (const std::uint8_t* p = record.attrs; p && p < record.attrs + record.attrBytes; p += detail::entryBytes(p)) {
+    const std::uint8_t bit = detail::compactAttrBit(detail::entryCode(p), detail::entryLength(p));
+    stored.bits |= bit;
+    if (bit != 0) {
+      stored.compact[bit == kHas400 ? 0 : bit == kHas401 ? 1 : 2] = detail::entryData(p);
+      continue;
+    }
+    stored.bits |= kHasOthers;
+    ++stored.otherCount;
+    stored.otherBytes += detail::entryBytes(p);
+    stored.othersInOrder = stored.othersInOrder && static_cast<std::int32_t>(detail::entryCode(p)) > previousCode;
+    previousCode = detail::entryCode(p);
+  }
+  return stored;
+}
+
+template <class Group>
+bool othersInOrder(const Group& group, std::uint16_t liveBit) {
+  for (std::int32_t i = 1; i < group.count; ++i) {
+    if ((group.records[i].flags & liveBit) && !storedAttrs(group.idAttrs[i]).othersInOrder) return false;
+  }
+  return true;
+}
+
+template <class Group>
+bool allLongIds(const Group& group, std::uint16_t liveBit) {
+  for (std::int32_t i = 1; i < group.count; ++i) {
+    if ((group.records[i].flags & liveBit) && group.idAttrs[i].id[6] == 0) return false;
+  }
+  return true;
+}
+
+template <class Group>
+void copyIdentifiers(const Group& from, Group& to, std::uint16_t liveBit, std::size_t idBytes) {
+  for (std::int32_t i = 1; i < to.count; ++i) {
+    if (!(to.records[i].flags & liveBit)) continue;
+    const ChIdAttrRecord& source = from.idAttrs[i];
+    ChIdAttrRecord& record = to.idAttrs[i];
+    const auto flag = static_cast<std::uint8_t>((source.flag & ~detail::kElementAttrBits) | storedAttrs(source).bits);
+    // Zero over zero stays unwritten, as the reader leaves it.
+    if (flag == 0 && record.flag == 0 && allZero(source.id, idBytes) && allZero(record.id, idBytes)) continue;
+    std::memcpy(record.id, source.id, idBytes);
+    record.flag = flag;
+  }
+}
+
+// readAttributes with the entries taken from the source's lists.
+template <class Group>
+int copyAttributes(ChTopology* topology, const Group& from, Group& to, std::uint32_t kind, std::uint16_t liveBit) {
+  static constexpr std::uint8_t kCompactBits[] = {kHas400, kHas401, kHas402};
+  static constexpr std::uint16_t kCompactCodes[] = {kChCompactAttr400, kChCompactAttr401, kChCompactAttr402};
+  static constexpr std::size_t kCompactLengths[] = {1, 8, 1};
+  for (std::int32_t i = 1; i < to.count; ++i) {
+    if (!(to.records[i].flags & liveBit)) continue;
+    const ChIdAttrRecord& source = from.idAttrs[i];
+    ChIdAttrRecord& record = to.idAttrs[i];
+    const StoredAttrs stored = storedAttrs(source);
+    if (record.flag & kHasOthers) {
+      record.flag &= static_cast<std::uint8_t>(~kHasOthers);
+      auto* list = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, stored.otherBytes));
+      if (!list) return CH_NO_MEMORY;
+      std::uint8_t* at = list;
+      for (const std::uint8_t* p = source.attrs; p < source.attrs + source.attrBytes; p += detail::entryBytes(p)) {
+        if (detail::compactAttrBit(detail::entryCode(p), detail::entryLength(p)) != 0) continue;
+        std::memcpy(at, p, detail::entryBytes(p));
+        at += detail::entryBytes(p);
+      }
+      if (record.attrs) Tool_HeapFree(topology->elementHeap, record.attrs);
+      record.attrs = list;
+      record.attrCount = stored.otherCount;
+      record.attrBytes = stored.otherBytes;
+    }
+    for (int c = 0; c < 3; ++c) {
+      if (!(record.flag & kCompactBits[c])) continue;
+      record.flag &= static_cast<std::uint8_t>(~kCompactBits[c]);
+      const int status = ch_SetElementAttr(topology, kind, i, kCompactCodes[c], stored.compact[c], kCompactLengths[c]);
+      if (status != CH_OK) return status;
+    }
+  }
+  return CH_OK;
+}
+
+}  // namespace
+
+int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology) {
+  if (!source || !source->tables || !topology || !topology->tables) return CH_BAD_TABLES;
+  const ChElementTables& s = *source->tables;
+  ChElementTables& t = *topology->tables;
+  if (!(s.presence & kChHasIdAttrs) || !s.nodes.idAttrs || !s.edges.idAttrs) return CH_BAD_TABLES;
+  if (!(t.presence & kChHasIdAttrs) || !t.nodes.idAttrs || !t.edges.idAttrs) return CH_BAD_TABLES;
+  if (s.nodes.count != t.nodes.count || s.edges.count != t.edges.count || s.nodes.live != t.nodes.live ||
+      s.edges.live != t.edges.live || liveRecords(t, kChKindNode) != t.nodes.live ||
+      liveRecords(t, kChKindEdge) != t.edges.live)
+    return CH_BAD_TABLES;
+  if (!othersInOrder(s.nodes, kChNodeLive) || !othersInOrder(s.edges, kChElemLive)) return CH_BAD_TABLES;
+  const std::size_t idBytes =
+      allLongIds(s.nodes, kChNodeLive) && allLongIds(s.edges, kChElemLive) ? detail::kLongIdBytes : detail::kShortIdBytes;
+  copyIdentifiers(s.nodes, t.nodes, kChNodeLive, idBytes);
+  copyIdentifiers(s.edges, t.edges, kChElemLive, idBytes);
+  const int status = copyAttributes(topology, s.nodes, t.nodes, kChKindNode, kChNodeLive);
+  return status == CH_OK ? copyAttributes(topology, s.edges, t.edges, kChKindEdge, kChElemLive) : status;
+}

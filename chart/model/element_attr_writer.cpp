@@ -15,7 +15,6 @@ using detail::kHas400;
 using detail::kHas401;
 using detail::kHas402;
 using detail::kHasOthers;
-constexpr std::uint8_t kAttrBits = kHas401 | kHas400 | kHas402 | kHasOthers;
 
 // What an element's attribute list holds in stored terms.
 struct AttrSummary {
@@ -27,15 +26,6 @@ struct AttrSummary {
   std::uint32_t otherBytes = 0;
 };
 
-// A code in its compact length travels in the element's entry; anything
-// else goes with the other attributes.
-std::uint8_t compactBit(std::uint16_t code, std::uint16_t length) {
-  if (code == kChCompactAttr401 && length == 8) return kHas401;
-  if (code == kChCompactAttr400 && length == 1) return kHas400;
-  if (code == kChCompactAttr402 && length == 1) return kHas402;
-  return 0;
-}
-
 template <class Visit>
 void forEachEntry(const ChIdAttrRecord& record, Visit&& visit) {
   if (!record.attrs) return;
@@ -46,7 +36,7 @@ void forEachEntry(const ChIdAttrRecord& record, Visit&& visit) {
 AttrSummary summarise(const ChIdAttrRecord& record) {
   AttrSummary summary;
   forEachEntry(record, [&](const std::uint8_t* entry) {
-    const std::uint8_t bit = compactBit(detail::entryCode(entry), detail::entryLength(entry));
+    const std::uint8_t bit = detail::compactAttrBit(detail::entryCode(entry), detail::entryLength(entry));
     summary.bits |= bit;
     if (bit == kHas401) summary.data401 = detail::entryData(entry);
     else if (bit == kHas400) summary.data400 = detail::entryData(entry);
@@ -91,7 +81,7 @@ void writeEntries(Pieces& out, const Group& group, std::uint16_t liveBit, std::s
     put.bytes(record.id, idBytes);
     // The flag byte is 0 in normal use; bits it might carry over from a load
     // must not announce data the block does not hold.
-    put.u8(static_cast<std::uint8_t>((record.flag & ~kAttrBits) | summary.bits));
+    put.u8(static_cast<std::uint8_t>((record.flag & ~detail::kElementAttrBits) | summary.bits));
     if (summary.data401) put.bytes(summary.data401, 8);
     if (summary.data400) put.u8(*summary.data400);
     if (summary.data402) put.u8(*summary.data402);
@@ -113,7 +103,7 @@ void writeOthers(Pieces& out, const Group& group, std::uint16_t liveBit) {
     put.u32le(summary.otherBytes);
     out.put(head, sizeof(head));
     forEachEntry(record, [&](const std::uint8_t* entry) {
-      if (compactBit(detail::entryCode(entry), detail::entryLength(entry)) == 0) out.put(entry, detail::entryBytes(entry));
+      if (detail::compactAttrBit(detail::entryCode(entry), detail::entryLength(entry)) == 0) out.put(entry, detail::entryBytes(entry));
     });
   }
 }

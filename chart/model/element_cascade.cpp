@@ -23,6 +23,14 @@ bool stillUsed(const ChTopology* topology, std::uint32_t kind, std::int32_t inde
   return featureUserCount(topology, kind, index) > 0 || detail::elementUsers(topology, kind, index).count > 0;
 }
 
+// A live element some feature or element uses: deleting it without cascading
+// refuses at once. Most elements of a chart are in use, so the purge passes
+// over them here.
+bool inUse(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  if (featureUserCount(topology, kind, index) > 0) return true;
+  return kind != kChKindArea && detail::elementUsers(topology, kind, index).count > 0;
+}
+
 // Whether the mask lets the element's users go first.
 bool usersMayGo(std::uint32_t kind, std::uint32_t mask) {
   switch (kind) {
@@ -169,7 +177,7 @@ int ch_PurgeUnused(ChTopology* topology) {
   if (!detail::hasTables(topology)) return CH_OK;
   for (const std::uint32_t kind : kPurgeOrder) {
     for (std::int32_t i = slotCount(topology->tables, kind) - 1; i >= 1; --i) {
-      if (isLiveElement(topology, kind, i)) ch_DeleteElement(topology, kind, i, 0);
+      if (isLiveElement(topology, kind, i) && !inUse(topology, kind, i)) ch_DeleteElement(topology, kind, i, 0);
     }
   }
   return CH_OK;

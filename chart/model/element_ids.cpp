@@ -222,3 +222,14 @@ int ch_LoadElementAttrs(ChTopology* topology, const std::uint8_t* block, std::si
   ch_MakeElementId(topology, kChKindNode | kChKindEdge, 0);
   return CH_OK;
 }
+
+int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source) {
+  if (!source || !source->tables || !(source->tables->presence & kChHasIdAttrs))
+    return ch_LoadElementAttrs(topology, nullptr, 0);
+  if (!topology || !topology->tables) return CH_BAD_TABLES;
+  if (Tool_GetOption(kChOptionIdAttrTables) == 0) return CH_OK;
+  ch_DropIndexTables(topology, kChHasIdAttrs);
+  const int made = makeIdAttrTables(topology);
+  if (made != CH_OK) return made;
+  return ch_ReadElementAttrsOf(source, topology);
+}

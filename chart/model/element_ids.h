@@ -67,6 +67,11 @@ const std::uint8_t* ch_MakeElementId(ChTopology* topology, std::uint32_t kindMas
 // identifier. 1 when the tables cannot be had.
 int ch_LoadElementAttrs(ChTopology* topology, const std::uint8_t* block, std::size_t blockLength);
 
+// ch_LoadElementAttrs with source's identifier/attribute tables in place of
+// the block they would be stored as (ch_ReadElementAttrsOf); without such
+// tables in source, as without a block.
+int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source);
+
 namespace chart::model {
 
 // The clock identifiers are generated from (UTC seconds); injectable for tests.

@@ -30,10 +30,13 @@ const ChAreaCrossRef* areaCrossRef(const ChElementTables* t, std::int32_t index)
 }
 
 // Appends the users of an element and of its containers, in the order the
-// queries list them, until room is used up.
+// queries list them, until room is used up: into the caller's buffer when
+// given one (asked once per edge and turn, a list of its own would cost an
+// allocation each time), else into a list of its own.
 class FeatureUserWalk {
  public:
-  FeatureUserWalk(const ChElementTables* tables, std::size_t room) : m_tables(tables), m_room(room) {}
+  FeatureUserWalk(const ChElementTables* tables, std::size_t room, std::uint32_t* buffer = nullptr)
+      : m_tables(tables), m_room(room), m_buffer(buffer) {}
 
   void visit(std::uint32_t kind, std::int32_t index) {
     if (kind == kChKindArea) {
@@ -53,16 +56,25 @@ class FeatureUserWalk {
     }
   }
 
-  const std::vector<std::uint32_t>& rows() const { return m_rows; }
+  std::size_t count() const { return m_count; }
+  const std::uint32_t* rows() const { return m_buffer ? m_buffer : m_rows.data(); }
 
  private:
-  bool full() const { return m_rows.size() >= m_room; }
+  bool full() const { return m_count >= m_room; }
   void take(const std::uint32_t* list, std::int32_t count) {
-    for (std::int32_t i = 0; list && i < count && !full(); ++i) m_rows.push_back(list[i]);
+    for (std::int32_t i = 0; list && i < count && !full(); ++i, ++m_count) {
+      if (m_buffer) {
+        m_buffer[m_count] = list[i];
+      } else {
+        m_rows.push_back(list[i]);
+      }
+    }
   }
 
   const ChElementTables* m_tables;
   std::size_t m_room;
+  std::uint32_t* m_buffer;
+  std::size_t m_count = 0;
   std::vector<std::uint32_t> m_rows;
 };
 
@@ -83,12 +95,12 @@ std::uint32_t* ch_GetElementFeatures(_chart_* chart, std::uint32_t kind, std::in
   if (!chart || selected == 0) return nullptr;
   FeatureUserWalk walk(chart->topology.tables, SIZE_MAX);
   walk.visit(selected, index);
-  if (walk.rows().empty()) return nullptr;
-  const std::size_t count = walk.rows().size();
+  if (walk.count() == 0) return nullptr;
+  const std::size_t count = walk.count();
   auto* list = static_cast<std::uint32_t*>(Tool_HeapAlloc(Tool_ProcessHeap(), (count + 1) * sizeof(std::uint32_t)));
   if (!list) return nullptr;
   list[0] = static_cast<std::uint32_t>(count);
-  std::memcpy(list + 1, walk.rows().data(), count * sizeof(std::uint32_t));
+  std::memcpy(list + 1, walk.rows(), count * sizeof(std::uint32_t));
   return list;
 }
 
@@ -98,10 +110,9 @@ std::int32_t ch_CopyElementFeatures(_chart_* chart, std::uint32_t kind, std::int
   if (!chart || !buffer || selected == 0) return 0;
   if (capacity == 0) capacity = ch_FeatureCount(chart->featureTable);
   if (capacity <= 0) return 0;
-  FeatureUserWalk walk(chart->topology.tables, static_cast<std::size_t>(capacity));
+  FeatureUserWalk walk(chart->topology.tables, static_cast<std::size_t>(capacity), buffer);
   walk.visit(selected, index);
-  if (!walk.rows().empty()) std::memcpy(buffer, walk.rows().data(), walk.rows().size() * sizeof(std::uint32_t));
-  return static_cast<std::int32_t>(walk.rows().size());
+  return static_cast<std::int32_t>(walk.count());
 }
 
 std::uint32_t ch_GetChartEdition(const _chart_* chart) {

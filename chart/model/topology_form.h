@@ -48,6 +48,15 @@ std::uint8_t* ch_SaveTopology(ChTopology* topology, std::size_t* length);
 int ch_LoadTopology(ChTopology* topology, const std::uint8_t* block, std::size_t blockLength,
                     const std::uint8_t* attrBlock, std::size_t attrBlockLength);
 
+// The topology ch_LoadTopology makes of source's stored blocks (ch_SaveTopology's
+// and, with identifier tables, ch_SaveElementAttrs's), copied straight from
+// its tables: the same slots, points and references, edge and line boxes and
+// degenerate flags recomputed, session flags and side records left behind,
+// no cross-references. Fails where saving or loading those blocks would, and
+// leaves the topology as that load does (released, except when only the
+// attribute block is refused).
+int ch_CopyTopology(ChTopology* topology, ChTopology* source);
+
 // Read one version into the topology's element heap, replacing its tables;
 // each hands any other version on to the next older reader, the version 1
 // reader answers 3. Counts, lengths, group headers and indices are checked

@@ -4,6 +4,7 @@
 #include "chart/model/detail/block_save.h"
 #include "chart/model/detail/byte_io.h"
 #include "chart/model/detail/chart_form_codec.h"
+#include "chart/model/detail/form_tables.h"
 #include "chart/model/topology_form.h"
 
 namespace detail = chart::model::detail;
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::size_t kWrittenHeaderBytes = 64;
 constexpr std::uint16_t kFormVersion = 3;
-// Session-only topology flags: append only, update recording, ring convention.
-constexpr std::uint32_t kUnstoredFlags = kChTopoAppendOnly | kChTopoRecordUpdates | kChTopoRingConvention;
 
 // Hands small fields to the writer in batches and point streams whole. The
 // first non-zero writer result is kept and stops all further output.
@@ -74,32 +73,6 @@ class PieceWriter {
 
 bool isLive(const ChEdgeRecord& edge) { return edge.flags & kChElemLive; }
 
-// Whether the stored form can carry an edge. A 2D edge keeps only its inner
-// points: its end vertices are rebuilt from its two nodes, so it needs both.
-bool edgeStorable(const ChEdgeRecord& edge, std::int32_t nodeCount) {
-  if (edge.vertexCount < 0 || (edge.vertexCount > 0 && !edge.vertices)) return false;
-  const auto validEnd = [&](std::int32_t node, bool required) {
-    return node >= (required ? 1 : 0) && node < nodeCount;
-  };
-  if (edge.flags & kChEdge3D) {
-    const std::int32_t* depths = edge.vertexCount > 0 ? chEdgeDepths(edge) : nullptr;
-    for (std::int32_t i = 0; i < edge.vertexCount; ++i) {
-      if (!detail::depthStorable(depths[i])) return false;
-    }
-    return !(edge.flags & kChEdgeConnected) || (validEnd(edge.beginNode, false) && validEnd(edge.endNode, false));
-  }
-  return (edge.flags & kChEdgeConnected) && validEnd(edge.beginNode, true) && validEnd(edge.endNode, true) &&
-         edge.vertexCount >= 2;
-}
-
-int checkStorable(const ChElementTables& t) {
-  for (std::int32_t i = 1; i < t.edges.count; ++i) {
-    const ChEdgeRecord& edge = t.edges.records[i];
-    if (isLive(edge) && !edgeStorable(edge, t.nodes.count)) return CH_UNSTORABLE;
-  }
-  return CH_OK;
-}
-
 // The most points one stream carries: the node positions or one edge's vertices.
 std::int32_t longestStream(const ChElementTables& t) {
   std::int32_t longest = t.nodes.count;
@@ -121,7 +94,7 @@ void writeHeader(PieceWriter& out, const ChTopology& topology) {
     put.i32le(count - 1);
   }
   put.i32le(t.edition == -1 ? 0 : t.edition);
-  put.u32le(topology.flags & ~kUnstoredFlags);
+  put.u32le(topology.flags & ~detail::kUnstoredTopologyFlags);
   put.i32le(topology.xmin);
   put.i32le(topology.ymin);
   put.i32le(topology.xmax);
@@ -191,7 +164,7 @@ void writeRefs(PieceWriter& out, std::int32_t count, const ChElementRef* refs) {
 int ch_WriteTopology(ChTopology* topology, ChBlockWriter writer, void* context) {
   if (!topology || !topology->tables || !writer) return CH_BAD_TABLES;
   const ChElementTables& t = *topology->tables;
-  const int storable = checkStorable(t);
+  const int storable = detail::checkStorable(t);
   if (storable != CH_OK) return storable;
   const std::size_t streamBytes = detail::pointStreamMaxBytes(static_cast<std::size_t>(longestStream(t)));
   ToolHeap* heap = topology->scratchHeap ? topology->scratchHeap : topology->elementHeap;

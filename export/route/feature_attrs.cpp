@@ -12,6 +12,31 @@ const std::uint8_t* FeatureAttrData(const ChFeature* record, std::int16_t code, 
   return list != nullptr ? ch_FindAttrValue(list, code, type) : nullptr;
 }
 
+FeatureAttrValues::FeatureAttrValues(const ChFeature* record, std::span<const std::int16_t> codes) {
+  m_found.reserve(codes.size());
+  for (const std::int16_t code : codes) m_found.push_back(Found{code});
+  const ChAttrList* list = record != nullptr ? ch_GetFeatureAttrList(record) : nullptr;
+  if (list == nullptr) return;
+  std::size_t left = m_found.size();
+  chart::model::AttrCursor cursor(list);
+  while (left > 0 && cursor.next())
+    for (Found& found : m_found)
+      if (found.code == cursor.code() && found.data == nullptr) {
+        found.type = cursor.type();
+        found.data = cursor.data();
+        --left;
+      }
+}
+
+const std::uint8_t* FeatureAttrValues::data(std::int16_t code, std::uint8_t* type) const {
+  for (const Found& found : m_found)
+    if (found.code == code) {
+      if (found.data != nullptr && type != nullptr) *type = found.type;
+      return found.data;
+    }
+  return nullptr;
+}
+
 bool FeatureAttrInt(const ChFeature* record, std::int16_t code, std::int64_t* value) {
   std::uint8_t type = 0;
   const std::uint8_t* data = FeatureAttrData(record, code, &type);

@@ -4,6 +4,8 @@
 // the route-index makers and the road update read.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "chart/model/feature_types.h"
 
@@ -17,6 +19,24 @@ inline const char* FeatureAttrText(const ChFeature* record, std::int16_t code) {
   std::uint8_t type = 0;
   return reinterpret_cast<const char*>(FeatureAttrData(record, code, &type));
 }
+
+// The first values of a few codes in a feature's list, found in one walk:
+// the same values FeatureAttrData gives one code at a time, for a reader
+// that asks about many codes of which most are absent.
+class FeatureAttrValues {
+ public:
+  FeatureAttrValues(const ChFeature* record, std::span<const std::int16_t> codes);
+  // As FeatureAttrData for a code among those given; null otherwise.
+  const std::uint8_t* data(std::int16_t code, std::uint8_t* type) const;
+
+ private:
+  struct Found {
+    std::int16_t code;
+    std::uint8_t type = 0;
+    const std::uint8_t* data = nullptr;
+  };
+  std::vector<Found> m_found;
+};
 
 // The integer value of a feature's attribute (the numeric value types and
 // the first value of an enumeration); false when absent or not numeric.

@@ -10,6 +10,7 @@
 #include "convert/conv_text.h"
 #include "export/route/road_lookup.h"
 #include "export/route/router_codes.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/geodesy/projection_ops.h"
 
 using export_route::ArrivalOf;
@@ -191,8 +192,11 @@ std::uint8_t RgNdxCacheMakerBase::accessByte(std::uint32_t edge) {
 
 // ---- Edge and turn data ------------------------------------------------------------------
 
-RgNdxDataXiMaker::RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_t> edgeTable)
-    : m_router(router), m_edgeTable(edgeTable), m_mainCos(MercatorMainCos(*router->projection)) {}
+RgNdxDataXiMaker::RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_t> edgeTable, unsigned threads)
+    : m_router(router),
+      m_edgeTable(edgeTable),
+      m_mainCos(MercatorMainCos(*router->projection)),
+      m_threads(std::max(1u, threads)) {}
 
 std::uint32_t RgNdxDataXiMaker::edgeCount() {
   return static_cast<std::uint32_t>(m_router->topology.tables->edges.count);
@@ -207,16 +211,57 @@ std::uint32_t RgNdxDataXiMaker::edgeLength(std::uint32_t edge) {
 const RgNdxDataXiMaker::EdgeFacts& RgNdxDataXiMaker::factsOf(std::int32_t edge) {
   if (m_edgeFacts.empty()) m_edgeFacts.resize(static_cast<std::size_t>(m_router->topology.tables->edges.count));
   EdgeFacts& facts = m_edgeFacts[static_cast<std::size_t>(edge)];
-  if (facts.known) return facts;
-  facts.known = true;
+  if (!facts.known) findFacts(edge, &facts);
+  return facts;
+}
+
+void RgNdxDataXiMaker::findFacts(std::int32_t edge, EdgeFacts* facts) {
+  facts->known = true;
   std::uint32_t rows[kEdgeFeatureLimit];
   const std::int32_t count = FeaturesOfEdge(m_router, edge, rows);
   for (std::int32_t k = 0; k < count; ++k) {
     const ChFeature* record = ch_FeatureAt(m_router->featureTable, static_cast<std::int32_t>(rows[k]));
-    if (facts.roadRow < 0 && IsRoad(record)) facts.roadRow = static_cast<std::int32_t>(rows[k]);
-    if (IsNoPassage(record)) facts.noPassage = true;
+    if (facts->roadRow < 0 && IsRoad(record)) facts->roadRow = static_cast<std::int32_t>(rows[k]);
+    if (IsNoPassage(record)) facts->noPassage = true;
   }
-  return facts;
+}
+
+bool RgNdxDataXiMaker::leavesFrom(std::int32_t target, _xy_* start) const {
+  const ChEdgeGroup& edges = m_router->topology.tables->edges;
+  const std::int32_t edge = magnitude(target);
+  if (edge <= 0 || edge >= edges.count) return false;
+  const ChEdgeRecord& record = edges.records[edge];
+  if ((record.flags & kChElemLive) == 0 || record.vertexCount < 1) return false;
+  *start = record.vertices[target > 0 ? 0 : record.vertexCount - 1];
+  return true;
+}
+
+double RgNdxDataXiMaker::leavingHeading(_xy_ from, std::int32_t target) const {
+  _xy_ start{};
+  if (!m_leaving.empty() && leavesFrom(target, &start) && start == from)
+    return m_leaving[static_cast<std::size_t>(m_router->topology.tables->edges.count + target)];
+  return Heading(from, LeavingPointOf(m_router->topology, target));
+}
+
+unsigned RgNdxDataXiMaker::prepareThreads() {
+  if (m_threads < 2) return 1;
+  const auto edges = static_cast<std::size_t>(m_router->topology.tables->edges.count);
+  m_edgeFacts.assign(edges, EdgeFacts{});
+  if (edges > 0) m_edgeFacts[0].known = true;  // slot 0 is no edge
+  std::vector<double> leaving(2 * edges, 0.0);
+  constexpr std::size_t kEdgesPerJob = 4096;
+  ParallelJobs_Run((edges + kEdgesPerJob - 1) / kEdgesPerJob, m_threads, [&](std::size_t job) {
+    const std::size_t end = std::min(edges, (job + 1) * kEdgesPerJob);
+    for (std::size_t e = std::max<std::size_t>(1, job * kEdgesPerJob); e < end; ++e) {
+      findFacts(static_cast<std::int32_t>(e), &m_edgeFacts[e]);
+      for (const auto target : {static_cast<std::int32_t>(e), -static_cast<std::int32_t>(e)})
+        if (_xy_ start{}; leavesFrom(target, &start))
+          leaving[static_cast<std::size_t>(std::int64_t(edges) + target)] =
+              Heading(start, LeavingPointOf(m_router->topology, target));
+    }
+  });
+  m_leaving = std::move(leaving);
+  return m_threads;
 }
 
 template <class Turn>
@@ -265,8 +310,7 @@ std::uint32_t RgNdxDataXiMaker::turns(std::int32_t signedEdge, std::vector<jRgNd
       const std::int32_t count = FeaturesOfEdge(m_router, d, rows);
       item.flag = ForbiddenManoeuvre(m_router, signedEdge, d, 0, rows, count) ? 1 : 0;
     }
-    item.type = static_cast<std::uint8_t>(
-        TurnTypeOfAngle(TurnAngleOfHeadings(arriving, Heading(arrival, LeavingPointOf(topology, target)))));
+    item.type = static_cast<std::uint8_t>(TurnTypeOfAngle(TurnAngleOfHeadings(arriving, leavingHeading(arrival, target))));
     const ChFeature* road = ch_FeatureAt(m_router->featureTable, facts.roadRow);
     if (ownStraight && FeatureAttrIntOr(road, kRouterWayForm, 0) == 1) item.type = 0;
     items->push_back(item);

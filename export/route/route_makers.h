@@ -54,7 +54,9 @@ class RgNdxCacheMakerBase : public jRgNdxCacheMakerBase {
 
 class RgNdxDataXiMaker : public jRgNdxDataXiMaker {
  public:
-  RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_t> edgeTable);
+  // threads: how many may ask at once once prepared (the builder's
+  // measuring and turns; the index is the same with any number).
+  RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_t> edgeTable, unsigned threads = 1);
 
   std::uint32_t edgeCount() override;
   std::uint32_t edgeLength(std::uint32_t edge) override;
@@ -62,6 +64,8 @@ class RgNdxDataXiMaker : public jRgNdxDataXiMaker {
   std::uint32_t turnCount(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override;
   bool closed(std::int32_t signedEdge) override;
   std::uint32_t uTurnFlag(std::int32_t) override { return 1; }
+  // Finds every edge's facts ahead, so that asking changes nothing.
+  unsigned prepareThreads() override;
 
  private:
   // Calls turn(other, target, facts) for each other edge at the node the
@@ -79,11 +83,19 @@ class RgNdxDataXiMaker : public jRgNdxDataXiMaker {
     std::int32_t roadRow = -1;
   };
   const EdgeFacts& factsOf(std::int32_t edge);
+  void findFacts(std::int32_t edge, EdgeFacts* facts);
+  // The heading of the signed edge's first segment from the point the turn
+  // arrives at: every edge arriving at its node turns onto it, so a
+  // prepared maker keeps it per signed edge.
+  double leavingHeading(_xy_ from, std::int32_t target) const;
+  bool leavesFrom(std::int32_t target, _xy_* start) const;
 
   _chart_* m_router;
   std::span<const std::uint32_t> m_edgeTable;
   double m_mainCos;
+  unsigned m_threads;
   std::vector<EdgeFacts> m_edgeFacts;
+  std::vector<double> m_leaving;  // by edge count + signed edge, when prepared
 };
 
 // Called once for every sub-router junction that the main router lacks:

@@ -12,9 +12,11 @@
 #include "export/runtime/ctx_router.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "kwlib/files/os_path.h"
 #include "kwlib/stream/bin_stream.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -90,15 +93,38 @@ struct GraphBuild {
   std::vector<SignedPair> forbidden;
   std::vector<std::uint64_t> nodePoints;  // pointKey of each node, in order
   std::vector<std::uint32_t> startNode, endNode, ends;
-  std::vector<std::vector<std::uint32_t>> nodeLists;
+  // The directed edges leaving each node: node n's are nodeEdges[nodeFirst[n]
+  // .. nodeFirst[n + 1]), the edges taken from the last to the first.
+  std::vector<std::uint32_t> nodeFirst, nodeEdges;
   std::vector<float> arrivals, departures;
+  unsigned threads;
+  std::size_t slices;
 
-  explicit GraphBuild(const jChart& c)
-      : chart(c), edges(c.EdgeCount()), reference(edges), direction(2 * std::size_t(edges)), length(edges) {}
+  GraphBuild(const jChart& c, unsigned threadCount)
+      : chart(c),
+        edges(c.EdgeCount()),
+        reference(edges),
+        direction(2 * std::size_t(edges)),
+        length(edges),
+        threads(std::max(1u, threadCount)),
+        slices(threads == 1 ? 1 : 8 * std::size_t(threads)) {}
+
+  // pass(first, last, slice) over the edges 1 .. edges - 1 in slices, on up
+  // to threads threads; each edge's results are its own, so they do not
+  // depend on the threads.
+  template <typename Pass>
+  void overEdges(const Pass& pass) const {
+    const std::uint64_t count = edges > 1 ? edges - 1 : 0;
+    ParallelJobs_Run(slices, threads, [&](std::size_t slice) {
+      pass(static_cast<std::uint32_t>(1 + count * slice / slices), static_cast<std::uint32_t>(1 + count * (slice + 1) / slices),
+           slice);
+    });
+  }
 
   std::uint32_t code(std::uint32_t edge) const { return length[edge] & 0xFF; }
 
   void roadPass() {
+    std::vector<std::uint32_t> words;  // of one reference at a time
     for (std::uint32_t r = chart.ReferenceCount(); r-- > 1;) {
       const ChartReference ref = chart.Reference(r);
       if (ref.featurePlusOne <= 0 || std::uint32_t(ref.featurePlusOne) > chart.FeatureCount()) continue;
@@ -106,7 +132,7 @@ struct GraphBuild {
       if (chart.FeatureAttrCount(feature) == 0) continue;
       const std::int64_t c = attrOr(chart, feature, kDirectionCode, kRouterDirectionCode, 0);
       const bool isLine = (ref.element & kElemLine) != 0;
-      std::vector<std::uint32_t> words;
+      words.clear();
       if (isLine) {
         const std::uint32_t line = ref.element >> 8;
         for (std::uint32_t k = 0; k < chart.LineElementCount(line); ++k) words.push_back(chart.LineElement(line, k));
@@ -137,39 +163,50 @@ struct GraphBuild {
     return (word & kElemReversed) ? -edge : edge;
   }
 
+  // Length, cost and closing of each edge, and its end points as nodes.
   bool edgePass() {
-    for (std::uint32_t k = edges; k-- > 1;) {
-      std::uint32_t& forward = direction[k];
-      std::uint32_t& backward = direction[edges + k];
-      if (code(k) == 0) {
-        forward = backward = kRouterCostNone << 8 | kRouterClosed;
-        continue;
-      }
-      const std::uint32_t n = chart.EdgeVertexCount(k);
-      double sum = 0;
-      for (std::uint32_t v = 1; v < n; ++v) {
-        const ChartPoint a = chart.EdgeVertex(k, v - 1), b = chart.EdgeVertex(k, v);
-        sum += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
-      }
-      const double rounded = std::round(sum);
-      // The length word keeps 24 bits: a longer edge cannot be stored.
-      if (!(rounded < kLengthLimit)) return false;
-      const auto lengthUnits = static_cast<std::uint32_t>(rounded);
-      length[k] |= lengthUnits << 8;
-      const std::uint32_t v = forward & 0xFF;
-      std::uint32_t cost = kRouterCostNone;
-      if (v != 0) {
-        const double value = std::round(double(lengthUnits) * 50 / v);
-        cost = value >= 0x400000 ? kRouterCostNone : static_cast<std::uint32_t>(value);
-      }
-      forward = v | cost << 8;
-      backward = v | cost << 8;
-      if (code(k) == 1) backward |= kRouterClosed;
-      if (code(k) == 2) forward |= kRouterClosed;
-      if (n > 0) {
-        nodePoints.push_back(pointKey(chart.EdgeVertex(k, 0)));
-        nodePoints.push_back(pointKey(chart.EdgeVertex(k, n - 1)));
-      }
+    std::vector<std::vector<std::uint64_t>> points(slices);
+    std::atomic<bool> tooLong{false};
+    overEdges([&](std::uint32_t first, std::uint32_t last, std::size_t slice) {
+      for (std::uint32_t k = first; k < last && !tooLong; ++k)
+        if (!measureEdge(k, &points[slice])) tooLong = true;
+    });
+    if (tooLong) return false;
+    for (const std::vector<std::uint64_t>& slice : points) nodePoints.insert(nodePoints.end(), slice.begin(), slice.end());
+    return true;
+  }
+
+  bool measureEdge(std::uint32_t k, std::vector<std::uint64_t>* points) {
+    std::uint32_t& forward = direction[k];
+    std::uint32_t& backward = direction[edges + k];
+    if (code(k) == 0) {
+      forward = backward = kRouterCostNone << 8 | kRouterClosed;
+      return true;
+    }
+    const std::uint32_t n = chart.EdgeVertexCount(k);
+    double sum = 0;
+    for (std::uint32_t v = 1; v < n; ++v) {
+      const ChartPoint a = chart.EdgeVertex(k, v - 1), b = chart.EdgeVertex(k, v);
+      sum += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+    }
+    const double rounded = std::round(sum);
+    // The length word keeps 24 bits: a longer edge cannot be stored.
+    if (!(rounded < kLengthLimit)) return false;
+    const auto lengthUnits = static_cast<std::uint32_t>(rounded);
+    length[k] |= lengthUnits << 8;
+    const std::uint32_t v = forward & 0xFF;
+    std::uint32_t cost = kRouterCostNone;
+    if (v != 0) {
+      const double value = std::round(double(lengthUnits) * 50 / v);
+      cost = value >= 0x400000 ? kRouterCostNone : static_cast<std::uint32_t>(value);
+    }
+    forward = v | cost << 8;
+    backward = v | cost << 8;
+    if (code(k) == 1) backward |= kRouterClosed;
+    if (code(k) == 2) forward |= kRouterClosed;
+    if (n > 0) {
+      points->push_back(pointKey(chart.EdgeVertex(k, 0)));
+      points->push_back(pointKey(chart.EdgeVertex(k, n - 1)));
     }
     return true;
   }
@@ -179,25 +216,34 @@ struct GraphBuild {
                                       nodePoints.begin());
   }
 
+  bool routed(std::uint32_t k) const { return code(k) != 0 && chart.EdgeVertexCount(k) != 0; }
+
   bool nodes() {
-    std::sort(nodePoints.begin(), nodePoints.end());
+    ParallelJobs_Sort(nodePoints.begin(), nodePoints.end(), slices, threads, std::less<>());
     nodePoints.erase(std::unique(nodePoints.begin(), nodePoints.end()), nodePoints.end());
     startNode.assign(edges, 0);
     endNode.assign(edges, 0);
+    overEdges([&](std::uint32_t first, std::uint32_t last, std::size_t) {
+      for (std::uint32_t k = first; k < last; ++k) {
+        if (!routed(k)) continue;
+        startNode[k] = nodeOf(chart.EdgeVertex(k, 0));
+        endNode[k] = nodeOf(chart.EdgeVertex(k, chart.EdgeVertexCount(k) - 1));
+      }
+    });
     ends.assign(nodePoints.size(), 0);
     for (std::uint32_t k = 1; k < edges; ++k) {
-      const std::uint32_t n = chart.EdgeVertexCount(k);
-      if (code(k) == 0 || n == 0) continue;
-      startNode[k] = nodeOf(chart.EdgeVertex(k, 0));
-      endNode[k] = nodeOf(chart.EdgeVertex(k, n - 1));
+      if (!routed(k)) continue;
       // A node counts its ends in one byte.
       if (++ends[startNode[k]] > kMaxNodeEnds || ++ends[endNode[k]] > kMaxNodeEnds) return false;
     }
-    nodeLists.assign(nodePoints.size(), {});
+    nodeFirst.assign(nodePoints.size() + 1, 0);
+    for (std::size_t node = 0; node < ends.size(); ++node) nodeFirst[node + 1] = nodeFirst[node] + ends[node];
+    nodeEdges.assign(nodeFirst.back(), 0);
+    std::vector<std::uint32_t> filled(nodeFirst.begin(), nodeFirst.end() - 1);
     for (std::uint32_t k = edges; k-- > 1;) {
-      if (code(k) == 0 || chart.EdgeVertexCount(k) == 0) continue;
-      nodeLists[startNode[k]].push_back(k);
-      nodeLists[endNode[k]].push_back(edges + k);
+      if (!routed(k)) continue;
+      nodeEdges[filled[startNode[k]]++] = k;
+      nodeEdges[filled[endNode[k]]++] = edges + k;
     }
     return true;
   }
@@ -223,16 +269,18 @@ struct GraphBuild {
   void directions() {
     arrivals.assign(2 * std::size_t(edges), 0.0f);
     departures.assign(2 * std::size_t(edges), 0.0f);
-    for (std::uint32_t k = 1; k < edges; ++k) {
-      const std::uint32_t n = chart.EdgeVertexCount(k);
-      if (code(k) == 0 || n == 0) continue;
-      const ChartPoint first = chart.EdgeVertex(k, 0), last = chart.EdgeVertex(k, n - 1);
-      for (const std::uint32_t directed : {k, edges + k}) {
-        const bool backward = directed >= edges;
-        arrivals[directed] = TurnDirection(pointNextTo(directed, true), backward ? first : last);
-        departures[directed] = TurnDirection(backward ? last : first, pointNextTo(directed, false));
+    overEdges([&](std::uint32_t firstEdge, std::uint32_t lastEdge, std::size_t) {
+      for (std::uint32_t k = firstEdge; k < lastEdge; ++k) {
+        if (!routed(k)) continue;
+        const std::uint32_t n = chart.EdgeVertexCount(k);
+        const ChartPoint first = chart.EdgeVertex(k, 0), last = chart.EdgeVertex(k, n - 1);
+        for (const std::uint32_t directed : {k, edges + k}) {
+          const bool backward = directed >= edges;
+          arrivals[directed] = TurnDirection(pointNextTo(directed, true), backward ? first : last);
+          departures[directed] = TurnDirection(backward ? last : first, pointNextTo(directed, false));
+        }
       }
-    }
+    });
   }
 
   std::uint32_t entry(std::uint32_t arriving, std::uint32_t leaving) const {
@@ -246,10 +294,10 @@ struct GraphBuild {
 
 }  // namespace
 
-bool jCtxRouter::Build(const jChart& chart) {
+bool jCtxRouter::Build(const jChart& chart, unsigned threads) {
   Release();
   try {
-    GraphBuild build(chart);
+    GraphBuild build(chart, threads);
     const std::uint32_t e = build.edges;
     if (e == 0) return false;
     build.roadPass();
@@ -271,22 +319,36 @@ bool jCtxRouter::Build(const jChart& chart) {
     platform::bytes::storeU32le(word(turnAt + 3), e << 8 | kRouterForbidden);
     platform::bytes::storeU32le(word(turnAt + 4), e << 8);
     std::sort(build.forbidden.begin(), build.forbidden.end(), pairBefore);
+    // Each directed edge's turns start where those of the edges after it
+    // end (the edges are listed from the last): its node's ends, the U-turn
+    // first.
+    std::vector<std::uint64_t> firstTurn(e, 0);
     std::uint64_t next = kNdxGraphSpareTurns;
     for (std::uint32_t k = e; k-- > 1;) {
-      if (build.code(k) == 0 || chart.EdgeVertexCount(k) == 0) continue;
-      const std::uint32_t end = build.endNode[k], start = build.startNode[k];
-      // Forward: arriving at the end node, the U-turn first.
-      platform::bytes::storeU32le(word(headAt + k), static_cast<std::uint32_t>(next) << 8 | build.ends[end]);
-      platform::bytes::storeU32le(word(turnAt + next++), (e + k) << 8 | kRouterTurnBack);
-      for (const std::uint32_t d : build.nodeLists[end])
-        if (d != e + k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(k, d));
-      // Backward: arriving at the start node.
-      platform::bytes::storeU32le(word(headAt + e + k), static_cast<std::uint32_t>(next) << 8 | build.ends[start]);
-      platform::bytes::storeU32le(word(turnAt + next++), k << 8 | kRouterTurnBack);
-      for (const std::uint32_t c : build.nodeLists[start])
-        if (c != k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(e + k, c));
+      if (!build.routed(k)) continue;
+      firstTurn[k] = next;
+      next += build.ends[build.endNode[k]] + build.ends[build.startNode[k]];
     }
     if (next != turns + kNdxGraphSpareTurns) return false;
+    build.overEdges([&](std::uint32_t first, std::uint32_t last, std::size_t) {
+      for (std::uint32_t k = first; k < last; ++k) {
+        if (!build.routed(k)) continue;
+        std::uint64_t at = firstTurn[k];
+        const std::uint32_t end = build.endNode[k], start = build.startNode[k];
+        // Forward: arriving at the end node.
+        platform::bytes::storeU32le(word(headAt + k), static_cast<std::uint32_t>(at) << 8 | build.ends[end]);
+        platform::bytes::storeU32le(word(turnAt + at++), (e + k) << 8 | kRouterTurnBack);
+        for (std::uint32_t i = build.nodeFirst[end]; i < build.nodeFirst[end + 1]; ++i)
+          if (const std::uint32_t d = build.nodeEdges[i]; d != e + k)
+            platform::bytes::storeU32le(word(turnAt + at++), build.entry(k, d));
+        // Backward: arriving at the start node.
+        platform::bytes::storeU32le(word(headAt + e + k), static_cast<std::uint32_t>(at) << 8 | build.ends[start]);
+        platform::bytes::storeU32le(word(turnAt + at++), k << 8 | kRouterTurnBack);
+        for (std::uint32_t i = build.nodeFirst[start]; i < build.nodeFirst[start + 1]; ++i)
+          if (const std::uint32_t c = build.nodeEdges[i]; c != k)
+            platform::bytes::storeU32le(word(turnAt + at++), build.entry(e + k, c));
+      }
+    });
     return m_graph.adopt(e, static_cast<std::uint32_t>(turns), std::move(block));
   } catch (const std::bad_alloc&) {
     Release();
@@ -329,7 +391,7 @@ std::string ndxPathOf(const std::string& name) {
   return {};
 }
 
-int buildAndWrite(AppContext& context, const char* packagePath, std::string* written) {
+int buildAndWrite(AppContext& context, const char* packagePath, std::string* written, unsigned threads) {
   MapInfoRecord* record = context.AddMap();
   context.SetCurrentMap(0);
   jCatalog* catalog = context.CreateCatalog(record);
@@ -348,40 +410,49 @@ int buildAndWrite(AppContext& context, const char* packagePath, std::string* wri
   if (!chart->Attach(&context, catalog)) return kRouterNdxNoMemory;
   jCtxRouter* router = catalog->makeRouter();
   if (router == nullptr) return kRouterNdxNoMemory;
-  if (!router->Build(*chart)) return kRouterNdxNotBuilt;
+  if (!router->Build(*chart, threads)) return kRouterNdxNotBuilt;
   *written = ndxPathOf(context.RouterIndexPath());
   if (written->empty()) return kRouterNdxNotWritten;
   if (!router->WriteNdx(kwlib::detail::resolveForWrite(*written).string(), *catalog)) return kRouterNdxNotWritten;
   return kRouterNdxAdded;
 }
 
+void removeLooseNdx(const std::string& ndxPath) {
+  std::error_code ignored;
+  const std::filesystem::path loose = kwlib::detail::resolveForWrite(ndxPath);
+  if (!ndxPath.empty() && std::filesystem::is_regular_file(loose, ignored)) std::filesystem::remove(loose, ignored);
+}
+
 }  // namespace
 
-int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
-  std::string ndxPath;
+int WriteRouterNdxBeside(const char* packagePath, std::string* ndxPath, unsigned threads) {
+  ndxPath->clear();
   int result = kRouterNdxNoMemory;
+  try {
+    AppContext context;
+    result = buildAndWrite(context, packagePath ? packagePath : "", ndxPath, threads);
+  } catch (const std::bad_alloc&) {
+    result = kRouterNdxNoMemory;
+  }
+  // A partly written file beside the package would stand for the member.
+  if (result == kRouterNdxNotWritten) removeLooseNdx(*ndxPath);
+  return result;
+}
+
+int AddWrittenRouterNdx(ConversionJob& job, const char* packagePath, int written, const std::string& ndxPath) {
+  if (written != kRouterNdxAdded) return written;
+  const char* files[] = {ndxPath.c_str()};
+  const int added = ZipReplaceFiles(job, packagePath, 1, files);
+  removeLooseNdx(ndxPath);
+  return added == 1 ? kRouterNdxAdded : kRouterNdxNotAdded;
+}
+
+int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
   // The catalogue and the router cell are read back from the package: every
   // member handed to it must be in it (a write failure is told when the
   // package is finished).
   FlushStagedPackage(job);
-  try {
-    AppContext context;
-    result = buildAndWrite(context, packagePath ? packagePath : "", &ndxPath);
-  } catch (const std::bad_alloc&) {
-    result = kRouterNdxNoMemory;
-  }
-  const auto removeLooseFile = [&] {
-    std::error_code ignored;
-    const std::filesystem::path loose = kwlib::detail::resolveForWrite(ndxPath);
-    if (!ndxPath.empty() && std::filesystem::is_regular_file(loose, ignored)) std::filesystem::remove(loose, ignored);
-  };
-  if (result != kRouterNdxAdded) {
-    // A partly written file beside the package would stand for the member.
-    if (result == kRouterNdxNotWritten) removeLooseFile();
-    return result;
-  }
-  const char* files[] = {ndxPath.c_str()};
-  const int added = ZipReplaceFiles(job, packagePath, 1, files);
-  removeLooseFile();
-  return added == 1 ? kRouterNdxAdded : kRouterNdxNotAdded;
+  std::string ndxPath;
+  const int written = WriteRouterNdxBeside(packagePath, &ndxPath);
+  return AddWrittenRouterNdx(job, packagePath, written, ndxPath);
 }

@@ -41,8 +41,9 @@ inline constexpr std::uint32_t kRouterTurnBack = 255;
 class jCtxRouter {
  public:
   // False (and an empty graph) when memory fails, a node has more than 255
-  // road-edge ends or an edge is 2^24 chart units or longer.
-  bool Build(const jChart& chart);
+  // road-edge ends or an edge is 2^24 chart units or longer. The edges are
+  // worked on up to threads threads; the graph is the same with any number.
+  bool Build(const jChart& chart, unsigned threads = 1);
   // Writes the stored graph with the catalogue's header fields; true when
   // the whole file was written and closed.
   bool WriteNdx(const std::string& path, const jCatalog& catalog) const;
@@ -57,3 +58,12 @@ class jCtxRouter {
 // package and adds it as a member under the job (ZipReplaceFiles with the
 // job); a RouterNdxResult.
 int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath);
+
+// AddRouterNdxToQNM in two steps, for a caller that reads the package on
+// other threads meanwhile: the first only reads the package (as it stands on
+// disk) and writes the index file beside it (its path in ndxPath;
+// kRouterNdxAdded when written, a partly written file removed; the graph
+// built on up to threads threads); the second, given that result, adds the
+// file to the package and removes it.
+int WriteRouterNdxBeside(const char* packagePath, std::string* ndxPath, unsigned threads = 1);
+int AddWrittenRouterNdx(ConversionJob& job, const char* packagePath, int written, const std::string& ndxPath);

@@ -109,6 +109,22 @@ bool FlushStagedPackage(ConversionJob& job) {
   return flushed;
 }
 
+StagedPackageWritesHeld::StagedPackageWritesHeld(const ConversionJob& job) : m_job(job) {
+  if (job.stagedPackageWriter && job.stagedPackageWriter->holdWrites()) m_writer = job.stagedPackageWriter;
+}
+
+bool StagedPackageWritesHeld::takes(const char* archivePath, const char* filePath) const {
+  return m_writer && m_writer == m_job.stagedPackageWriter && archivePath && filePath &&
+         isStagedPackage(m_job, archivePath) && !replacesMember(*m_writer, 1, &filePath);
+}
+
+StagedPackageWritesHeld::~StagedPackageWritesHeld() { release(); }
+
+void StagedPackageWritesHeld::release() {
+  if (m_writer) m_writer->releaseWrites();
+  m_writer.reset();
+}
+
 bool FinishStagedPackage(ConversionJob& job, std::string* failure) {
   const bool finished = FlushStagedPackage(job);
   if (!finished && failure) *failure = kwlib::zipLastError();

@@ -6,9 +6,13 @@
 // are the files' names without folders (kwlib/container/zip_rewrite.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct ConversionJob;
+namespace kwlib {
+class ZipAppendWriter;
+}
 
 // Adds the files in order as new members (deflated, dated by the files'
 // last-write times); append opens an existing archive, otherwise the archive
@@ -35,6 +39,25 @@ int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t c
 // not be written (FinishStagedPackage tells it again). True without a
 // staged package.
 bool FlushStagedPackage(ConversionJob& job);
+// While one lives, members handed to the job's staged package are deflated
+// but not written, so steps may read the package as the last flush left it
+// meanwhile (ZipAppendWriter::holdWrites). Nothing is held when the writer
+// cannot hold (no threads) or there is none yet. Flushing releases.
+class StagedPackageWritesHeld {
+ public:
+  explicit StagedPackageWritesHeld(const ConversionJob& job);
+  ~StagedPackageWritesHeld();
+  StagedPackageWritesHeld(const StagedPackageWritesHeld&) = delete;
+  StagedPackageWritesHeld& operator=(const StagedPackageWritesHeld&) = delete;
+  // True when the file would go to the held writer as a new member of the
+  // archive (one that replaces a member would have to flush, and so write).
+  bool takes(const char* archivePath, const char* filePath) const;
+  void release();
+
+ private:
+  const ConversionJob& m_job;
+  std::shared_ptr<kwlib::ZipAppendWriter> m_writer;
+};
 // Writes the rest of the staged package and lets its writer go. False when
 // a member could not be written, with the reason in *failure.
 bool FinishStagedPackage(ConversionJob& job, std::string* failure);

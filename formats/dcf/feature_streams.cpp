@@ -44,6 +44,7 @@ using chart::model::detail::attrListCount;
 using chart::model::detail::attrListSize;
 using chart::model::detail::kAttrListHeaderBytes;
 using platform::bytes::ByteReader;
+using platform::bytes::BytePutter;
 using platform::bytes::ByteWriter;
 
 constexpr std::size_t kHeaderBlockSize = 26;
@@ -62,6 +63,17 @@ constexpr char kDefaultTableName[] = "Feature Base";
 constexpr char kOlderTableName[] = "LB Quellbarn";
 
 bool isLive(const ChFeature& record) { return (record.flags & kChFeatureLive) != 0; }
+
+// A table stream of known size, filled in place: written a field at a time
+// into a growing buffer and then copied, the streams of a big chart cost a
+// call per field.
+template <class Fill>
+StreamBytes filledStream(std::size_t size, Fill&& fill) {
+  StreamBytes bytes(size);
+  BytePutter out(bytes.data());
+  fill(out);
+  return bytes;
+}
 
 StreamBytes bytesOf(ByteWriter& writer) {
   const auto& data = writer.data();
@@ -197,84 +209,100 @@ StreamBytes writeHdr(const ChFeatureTable& table) {
 }
 
 StreamBytes writeObjb(const ChFeatureTable& table) {
-  ByteWriter out;
-  for (std::int32_t i = 0; i < table.blockCount; ++i) {
-    out.u16le(table.blocks[i].classCode);
-    out.u8(table.blocks[i].dictIndex);
-  }
-  return bytesOf(out);
+  const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
+  return filledStream(blocks * kObjbEntrySize, [&](BytePutter& out) {
+    for (std::size_t i = 0; i < blocks; ++i) {
+      out.u16le(table.blocks[i].classCode);
+      out.u8(table.blocks[i].dictIndex);
+    }
+  });
 }
 
 StreamBytes writeObjs(const ChFeatureTable& table, RecordForm form) {
-  ByteWriter out;
-  for (std::int32_t row = 0; row < table.rowCount; ++row) {
-    const ChFeature& record = table.records[row];
-    if (form == kNarrowForm) {
-      out.u16le(static_cast<std::uint16_t>(row));
-      out.u32le(record.flags);
-      out.u8(record.reserved4);
-      out.u8(static_cast<std::uint8_t>(record.linkCount));
-      out.u16le(record.version);
-      out.u32le(record.geomRef);
-      out.u32le(blockOffset(table, record));
-    } else {
-      out.u32le(record.flags);
-      out.u8(record.reserved4);
-      out.u32le(record.linkCount);
-      out.u16le(record.version);
-      out.u32le(record.geomRef);
-      out.u32le(blockOffset(table, record));
-      out.u32le(record.reserved19);
+  const auto rows = static_cast<std::size_t>(std::max(table.rowCount, 0));
+  return filledStream(rows * (form == kNarrowForm ? kNarrowRowSize : kWideRowSize), [&](BytePutter& out) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      const ChFeature& record = table.records[row];
+      if (form == kNarrowForm) {
+        out.u16le(static_cast<std::uint16_t>(row));
+        out.u32le(record.flags);
+        out.u8(record.reserved4);
+        out.u8(static_cast<std::uint8_t>(record.linkCount));
+        out.u16le(record.version);
+        out.u32le(record.geomRef);
+        out.u32le(blockOffset(table, record));
+      } else {
+        out.u32le(record.flags);
+        out.u8(record.reserved4);
+        out.u32le(record.linkCount);
+        out.u16le(record.version);
+        out.u32le(record.geomRef);
+        out.u32le(blockOffset(table, record));
+        out.u32le(record.reserved19);
+      }
     }
-  }
-  return bytesOf(out);
+  });
 }
 
 StreamBytes writeAttr(const ChFeatureTable& table, RecordForm form) {
-  ByteWriter out;
-  for (std::int32_t i = 0; i < table.blockCount; ++i) {
+  const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < blocks; ++i) {
     const ChAttrList* list = table.blocks[i].list;
-    const std::uint32_t size = list ? attrListSize(list) : 0;
-    const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
-    if (form == kNarrowForm) {
-      out.u16le(static_cast<std::uint16_t>(list ? size - kNarrowListOverhead : 0));
-      if (!list) continue;
-      out.u8(static_cast<std::uint8_t>(attrListCount(list)));
-      out.bytes(bytes + kAttrListHeaderBytes, size - kAttrListHeaderBytes);
-    } else if (list) {
-      out.bytes(bytes, size);
-    } else {
-      out.u32le(0);
-    }
+    if (form == kNarrowForm) size += 2 + (list ? 1 + attrListSize(list) - kAttrListHeaderBytes : 0);
+    else size += list ? attrListSize(list) : 4;
   }
-  return bytesOf(out);
+  return filledStream(size, [&](BytePutter& out) {
+    for (std::size_t i = 0; i < blocks; ++i) {
+      const ChAttrList* list = table.blocks[i].list;
+      const std::uint32_t listSize = list ? attrListSize(list) : 0;
+      const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
+      if (form == kNarrowForm) {
+        out.u16le(static_cast<std::uint16_t>(list ? listSize - kNarrowListOverhead : 0));
+        if (!list) continue;
+        out.u8(static_cast<std::uint8_t>(attrListCount(list)));
+        out.bytes(bytes + kAttrListHeaderBytes, listSize - kAttrListHeaderBytes);
+      } else if (list) {
+        out.bytes(bytes, listSize);
+      } else {
+        out.u32le(0);
+      }
+    }
+  });
 }
 
 StreamBytes writeObID(const ChFeatureTable& table) {
-  ByteWriter out;
-  for (std::int32_t row = 0; row < table.rowCount && table.ids; ++row) {
-    const ChFeatureId& id = table.ids[row];
-    out.u16le(id.agency);
-    out.u32le(id.number);
-    out.u16le(id.subdivision);
-    out.u16le(id.extra);
-  }
-  return bytesOf(out);
+  const auto rows = table.ids ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
+  return filledStream(rows * kIdSize, [&](BytePutter& out) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      const ChFeatureId& id = table.ids[row];
+      out.u16le(id.agency);
+      out.u32le(id.number);
+      out.u16le(id.subdivision);
+      out.u16le(id.extra);
+    }
+  });
 }
 
 StreamBytes writeOb2O(const ChFeatureTable& table) {
-  ByteWriter out;
-  for (std::int32_t row = 0; row < table.rowCount; ++row) {
-    const std::uint32_t* links = table.linkLists ? table.linkLists[row] : nullptr;
-    for (std::uint32_t i = 0; links && i < table.records[row].linkCount; ++i) out.u32le(links[i]);
-  }
-  return bytesOf(out);
+  const auto rows = static_cast<std::size_t>(std::max(table.rowCount, 0));
+  const auto linksOf = [&](std::size_t row) {
+    return table.linkLists && table.linkLists[row] ? table.records[row].linkCount : 0u;
+  };
+  std::size_t words = 0;
+  for (std::size_t row = 0; row < rows; ++row) words += linksOf(row);
+  return filledStream(words * 4, [&](BytePutter& out) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      for (std::uint32_t i = 0; i < linksOf(row); ++i) out.u32le(table.linkLists[row][i]);
+    }
+  });
 }
 
 StreamBytes writeRcid(const ChFeatureTable& table) {
-  ByteWriter out;
-  for (std::int32_t row = 0; row < table.rowCount && table.userValues; ++row) out.u32le(table.userValues[row]);
-  return bytesOf(out);
+  const auto rows = table.userValues ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
+  return filledStream(rows * 4, [&](BytePutter& out) {
+    for (std::size_t row = 0; row < rows; ++row) out.u32le(table.userValues[row]);
+  });
 }
 
 StreamResult readHdr(StreamView stream, ChFeatureTable& table) {

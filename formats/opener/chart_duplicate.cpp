@@ -1,5 +1,6 @@
 // The duplicating loader: an independent copy of an open chart, made through
-// the stored topology form and a field-by-field copy of the feature table.
+// a copy of the topology as its stored form would load and a field-by-field
+// copy of the feature table.
 
 #include <cstring>
 #include <string>
@@ -20,28 +21,9 @@ namespace {
 
 constexpr char kDuplicatePrefix[] = "~~~ duplicate of ";
 
-struct ProcessBlock {
-  std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
-  ~ProcessBlock() {
-    if (bytes) Tool_HeapFree(Tool_ProcessHeap(), bytes);
-  }
-};
-
 bool copyTopology(const _chart_& source, _chart_& chart) {
-  ChTopology& from = const_cast<ChTopology&>(source.topology);
-  ProcessBlock topology;
-  ProcessBlock attributes;
-  topology.bytes = ch_SaveTopology(&from, &topology.length);
-  if (!topology.bytes) return false;
-  if (from.tables && (from.tables->presence & kChHasIdAttrs)) {
-    attributes.bytes = ch_SaveElementAttrs(&from, &attributes.length);
-    if (!attributes.bytes) return false;
-  }
-  if (ch_LoadTopology(&chart.topology, topology.bytes, topology.length, attributes.bytes, attributes.length) != 0) {
-    return false;
-  }
-  chart.topology.flags |= from.flags & kChTopoRingConvention;
+  if (ch_CopyTopology(&chart.topology, const_cast<ChTopology*>(&source.topology)) != 0) return false;
+  chart.topology.flags |= source.topology.flags & kChTopoRingConvention;
   return true;
 }
 

@@ -41,15 +41,32 @@ const int* keptAttributes(char kind) {
   }
 }
 
+// The index into kAttributeNames of an attribute's name, or -1: a record is
+// written for every nd, tag and member, so the names are told apart by
+// their letters instead of a string compare per kept name.
+int attributeIndex(const char* name) {
+  switch (name[0]) {
+    case 'i': return name[1] == 'd' && name[2] == 0 ? 0 : -1;
+    case 'r':
+      if (name[1] == 'e' && name[2] == 'f' && name[3] == 0) return 1;
+      return name[1] == 'o' && name[2] == 'l' && name[3] == 'e' && name[4] == 0 ? 5 : -1;
+    case 'k': return name[1] == 0 ? 2 : -1;
+    case 'v': return name[1] == 0 ? 3 : -1;
+    case 't': return name[1] == 'y' && name[2] == 'p' && name[3] == 'e' && name[4] == 0 ? 4 : -1;
+    default: return -1;
+  }
+}
+
 // Numbers in the tape are LEB128 varints: an id or ref of an OpenStreetMap
 // file takes five bytes instead of its text and a length, and a place is
 // kept as the step from the place before (signed, zigzag).
-void appendVarint(OsmElementTape::Bytes& block, std::uint64_t value) {
+char* putVarint(char* at, std::uint64_t value) {
   while (value >= 0x80) {
-    block.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    *at++ = static_cast<char>((value & 0x7F) | 0x80);
     value >>= 7;
   }
-  block.push_back(static_cast<char>(value));
+  *at++ = static_cast<char>(value);
+  return at;
 }
 
 std::uint64_t takeVarint(const char*& at) {
@@ -74,15 +91,18 @@ std::int64_t unzigzag(std::uint64_t value) {
 constexpr char kNumberFlag = static_cast<char>(0x80);
 constexpr std::size_t kMaxNumberDigits = 19;
 
-bool canonicalNumber(const char* text, std::uint64_t* value) {
-  if (text[0] < '0' || text[0] > '9' || (text[0] == '0' && text[1] != 0)) return false;
+// Whether text is such a number (its value then in *value); its length in
+// *length either way, from the same walk.
+bool canonicalNumber(const char* text, std::uint64_t* value, std::size_t* length) {
   std::uint64_t n = 0;
   std::size_t digits = 0;
-  for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-    if (digits == kMaxNumberDigits) return false;
-    n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+  for (; text[digits] >= '0' && text[digits] <= '9'; ++digits) n = n * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+  if (text[digits] != 0) {
+    *length = digits + std::strlen(text + digits);
+    return false;
   }
-  if (text[digits] != 0) return false;
+  *length = digits;
+  if (digits == 0 || digits > kMaxNumberDigits || (text[0] == '0' && digits > 1)) return false;
   *value = n;
   return true;
 }
@@ -103,49 +123,73 @@ const char* numberText(std::uint64_t value, char* buffer) {
 constexpr std::size_t kRecordFixedMax = 2 + 2 * 10;
 constexpr std::size_t kAttributeMax = 1 + 10 + 1;
 
-void record(OsmReader& r, char kind, const char** attributes) {
-  OsmElementTape& tape = r.elementTape;
-  const bool placed = kind != kNd && kind != kTag;
-  const char* values[kMaxAttributes] = {};
-  const int* kept = keptAttributes(kind);
-  std::size_t keptCount = 0;
-  while (kept[keptCount] >= 0) ++keptCount;
-  std::size_t size = kRecordFixedMax;
-  char count = 0;
-  for (std::size_t i = 0; i < keptCount; ++i) {
-    values[i] = attributes ? OsmAttribute(attributes, kAttributeNames[kept[i]]) : nullptr;
-    if (!values[i]) continue;
-    size += kAttributeMax + std::strlen(values[i]);
-    ++count;
-  }
+// The block the next record of at most size bytes goes into, grown by that
+// size: the record is written in place and the block cut to what it took.
+char* reserveRecord(OsmElementTape& tape, std::size_t size) {
   if (tape.blocks.empty() || tape.blocks.back().bytes.size() + size > tape.blocks.back().bytes.capacity()) {
     tape.blocks.push_back({OsmElementTape::Bytes(), tape.lastLine, tape.lastOffset});
     tape.blocks.back().bytes.reserve(std::max(OsmElementTape::kBlock, size));
   }
-  OsmElementTape::Bytes& block = tape.blocks.back().bytes;
-  block.push_back(kind);
+  OsmElementTape::Bytes& bytes = tape.blocks.back().bytes;
+  const std::size_t used = bytes.size();
+  bytes.resize(used + size);
+  return bytes.data() + used;
+}
+
+void record(OsmReader& r, char kind, const char** attributes) {
+  OsmElementTape& tape = r.elementTape;
+  const bool placed = kind != kNd && kind != kTag;
+  const char* values[kMaxAttributes] = {};
+  // One walk over the element's attributes for the ones the kind keeps.
+  if (attributes && kind != kEnd) {
+    for (const char** a = attributes; a[0] && a[1]; a += 2) {
+      const int index = attributeIndex(a[0]);
+      if (index >= 0 && !values[index]) values[index] = a[1];
+    }
+  }
+  struct Kept {
+    int name;
+    const char* text;
+    std::size_t length;
+    std::uint64_t number;
+    bool isNumber;
+  } kept[kMaxAttributes];
+  std::size_t size = kRecordFixedMax, count = 0;
+  for (const int* name = keptAttributes(kind); *name >= 0; ++name) {
+    if (!values[*name]) continue;
+    Kept& k = kept[count++];
+    k.name = *name;
+    k.text = values[*name];
+    k.isNumber = canonicalNumber(k.text, &k.number, &k.length);
+    size += kAttributeMax + (k.isNumber ? 0 : k.length);
+  }
+  char* const start = reserveRecord(tape, size);
+  char* at = start;
+  *at++ = kind;
   if (placed) {
     const auto line = static_cast<std::uint64_t>(r.lineNumber());
     const std::uint64_t offset = r.byteIndex();
-    appendVarint(block, zigzag(static_cast<std::int64_t>(line - tape.lastLine)));
-    appendVarint(block, zigzag(static_cast<std::int64_t>(offset - tape.lastOffset)));
+    at = putVarint(at, zigzag(static_cast<std::int64_t>(line - tape.lastLine)));
+    at = putVarint(at, zigzag(static_cast<std::int64_t>(offset - tape.lastOffset)));
     tape.lastLine = line;
     tape.lastOffset = offset;
   }
-  block.push_back(count);
-  for (std::size_t i = 0; i < keptCount; ++i) {
-    if (!values[i]) continue;
-    std::uint64_t number = 0;
-    if (canonicalNumber(values[i], &number)) {
-      block.push_back(static_cast<char>(kept[i] | kNumberFlag));
-      appendVarint(block, number);
+  *at++ = static_cast<char>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Kept& k = kept[i];
+    if (k.isNumber) {
+      *at++ = static_cast<char>(k.name | kNumberFlag);
+      at = putVarint(at, k.number);
       continue;
     }
-    block.push_back(static_cast<char>(kept[i]));
-    const std::size_t length = std::strlen(values[i]);
-    appendVarint(block, length);
-    block.append(values[i], length).push_back('\0');
+    *at++ = static_cast<char>(k.name);
+    at = putVarint(at, k.length);
+    std::memcpy(at, k.text, k.length);
+    at += k.length;
+    *at++ = '\0';
   }
+  OsmElementTape::Bytes& bytes = tape.blocks.back().bytes;
+  bytes.resize(bytes.size() - size + static_cast<std::size_t>(at - start));
 }
 
 char recordKind(const OsmReader& r, int kind) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -112,14 +113,62 @@ void walkGaps(OsmReader& r, OsmWayRecord& way, const WayNodes& list) {
   if (anyPresent) ++r.edgeEstimate;
 }
 
+constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
+constexpr std::size_t kLookupChunk = std::size_t{1} << 12;
+
+// The node table index of the node with this id, or kMissingNode; guess is
+// the index after the one found last (a way's next node often follows it).
+std::uint32_t nodeIndexOf(const std::vector<OsmNodeRecord>& nodes, std::uint64_t id, std::size_t& guess) {
+  if (guess < nodes.size() && nodes[guess].id == id) return static_cast<std::uint32_t>(guess++);
+  const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
+                                   [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
+  if (at == nodes.end() || at->id != id) return OsmWayNodeLists::kMissingNode;
+  guess = static_cast<std::size_t>(at - nodes.begin()) + 1;
+  return static_cast<std::uint32_t>(guess - 1);
+}
+
+// Looks up the pending refs, a chunk per job: each job writes only its own
+// entries, so the indices are the same with any number of threads.
+void lookUpPendingRefs(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  const std::size_t count = lists.pendingRefs.size();
+  if (count == 0) return;
+  std::uint32_t* indices = lists.nodeIndices.data() + (lists.nodeIndices.size() - count);
+  const unsigned threads = count < 2 * kLookupChunk ? 1 : readerThreads(r);
+  ParallelJobs_Run((count + kLookupChunk - 1) / kLookupChunk, threads, [&](std::size_t chunk) {
+    std::size_t guess = 0;
+    const std::size_t end = std::min(count, (chunk + 1) * kLookupChunk);
+    for (std::size_t i = chunk * kLookupChunk; i < end; ++i) indices[i] = nodeIndexOf(r.nodes, lists.pendingRefs[i], guess);
+  });
+  lists.pendingRefs.clear();
+}
+
+// The lists' ways in the (sorted) way table, a chunk of lists per job.
+void findListedWays(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  const std::size_t count = lists.wayIds.size();
+  if (lists.wayRows.size() == count) return;
+  lists.wayRows.assign(count, OsmWayNodeLists::kMissingNode);
+  const unsigned threads = count < 2 * kLookupChunk ? 1 : readerThreads(r);
+  ParallelJobs_Run((count + kLookupChunk - 1) / kLookupChunk, threads, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kLookupChunk);
+    for (std::size_t w = chunk * kLookupChunk; w < end; ++w) {
+      if (const OsmWayRecord* way = r.findWay(lists.wayIds[w]))
+        lists.wayRows[w] = static_cast<std::uint32_t>(way - r.ways.data());
+    }
+  });
+}
+
 // Every recorded list with its way, in file order; false after a fatal error.
 template <typename Visit>
 bool forEachWayNodeList(OsmReader& r, const char* phase, Visit visit) {
+  lookUpPendingRefs(r);
+  findListedWays(r);
   const OsmWayNodeLists& lists = r.wayNodeLists;
   for (std::uint64_t i = 0; i < lists.progressSteps; ++i) r.progress.Step();
   std::size_t begin = 0;
   for (std::size_t w = 0; w < lists.wayIds.size(); ++w) {
-    OsmWayRecord* way = r.findWay(lists.wayIds[w]);
+    OsmWayRecord* way = lists.wayRows[w] == OsmWayNodeLists::kMissingNode ? nullptr : &r.ways[lists.wayRows[w]];
     if (!way) {
       r.errorText = ConvFormat("way #%llu: cannot find way (%s)", idText(lists.wayIds[w]), phase);
       return false;
@@ -161,12 +210,11 @@ void recordWayNodeList(OsmReader& r) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   if (lists.closed) return;
   if (r.nodes.size() >= OsmWayNodeLists::kMissingNode) r.fatal("too many nodes (%zu)", r.nodes.size());
-  for (const std::uint64_t id : r.nds) {
-    const OsmNodeRecord* node = r.findNode(id);
-    lists.nodeIndices.push_back(node ? static_cast<std::uint32_t>(r.nodeIndex(node)) : OsmWayNodeLists::kMissingNode);
-  }
+  lists.nodeIndices.insert(lists.nodeIndices.end(), r.nds.size(), OsmWayNodeLists::kMissingNode);
+  lists.pendingRefs.insert(lists.pendingRefs.end(), r.nds.begin(), r.nds.end());
   lists.wayIds.push_back(r.wayId);
   lists.ends.push_back(lists.nodeIndices.size());
+  if (lists.pendingRefs.size() >= kLookupBatch) lookUpPendingRefs(r);
 }
 
 bool markAllJunctions(OsmReader& r) {
@@ -181,11 +229,13 @@ bool walkAllGaps(OsmReader& r) {
   return walked;
 }
 
-const std::uint32_t* recordedWayNodes(OsmReader& r) {
+const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   const std::size_t w = lists.geometryWay;
   if (w >= lists.wayIds.size() || lists.wayIds[w] != r.wayId) return nullptr;
   ++lists.geometryWay;
+  if (way && w < lists.wayRows.size() && lists.wayRows[w] != OsmWayNodeLists::kMissingNode)
+    *way = &r.ways[lists.wayRows[w]];
   const std::size_t begin = w == 0 ? 0 : lists.ends[w - 1];
   if (lists.ends[w] - begin != r.nds.size()) return nullptr;
   return lists.nodeIndices.data() + begin;
@@ -195,6 +245,7 @@ namespace {
 
 constexpr std::size_t kTwinSortSlices = 8;
 constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
+constexpr std::size_t kTwinFillChunk = std::size_t{1} << 16;
 
 // A node's position as one number in the order of CompareNodePositions
 // (x, then y, both signed), with its index to break ties.
@@ -214,21 +265,35 @@ std::uint64_t positionKey(const OsmNodeRecord& node) {
 }  // namespace
 
 void linkTwinNodes(OsmReader& r) {
-  for (OsmNodeRecord& node : r.nodes) node.link = node.next = 0;
-  std::vector<PlacedNode> order(r.nodes.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
+  const std::size_t count = r.nodes.size();
+  const unsigned threads = count < kTwinSortParallelFrom ? 1 : readerThreads(r);
+  // Left uninitialised: the jobs below write every key, each its own range
+  // (and so the pages of the range are first touched on their threads).
+  const std::unique_ptr<PlacedNode[]> order(new PlacedNode[count]);
+  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
+    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) {
+      OsmNodeRecord& node = r.nodes[i];
+      node.link = node.next = 0;
+      order[i] = {positionKey(node), static_cast<std::uint32_t>(i)};
+    }
+  });
   // Keys are unique (the index breaks ties): the order is the same whatever
   // the slices.
-  const unsigned threads = order.size() < kTwinSortParallelFrom ? 1 : readerThreads(r);
-  ParallelJobs_Sort(order.begin(), order.end(), kTwinSortSlices, threads, std::less<PlacedNode>());
-  for (std::size_t i = 1, first = 0; i < order.size(); ++i) {
-    if (order[i].position == order[first].position) {
-      r.nodes[order[i].index].next = order[first].index + 1ull;
-    } else {
-      first = i;
+  ParallelJobs_Sort(order.get(), order.get() + count, kTwinSortSlices, threads, std::less<PlacedNode>());
+  // Each node after the first of its position links to that first one. A
+  // job takes the groups that begin in its range (finishing the last one
+  // past its end), so every node is written by one job.
+  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+    const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
+    std::size_t i = chunk * kTwinFillChunk;
+    while (i > 0 && i < end && order[i].position == order[i - 1].position) ++i;
+    while (i < end) {
+      const std::size_t first = i;
+      for (++i; i < count && order[i].position == order[first].position; ++i)
+        r.nodes[order[i].index].next = order[first].index + 1ull;
     }
-  }
+  });
 }
 
 // Pass V reads nds with the same helper.

@@ -247,21 +247,26 @@ bool OsmReader::locateNodeEnd(std::FILE* file, std::uint64_t ordinal, unsigned l
 namespace {
 
 // The kind of an element by its name (first letter in either case), as
-// nameIs compares it, picked by the first letter.
+// nameIs compares it, picked by the first letter; the rest is compared in
+// place (every element of the file comes here).
 int elementKind(const char* name, int parent) {
   if (!name || !*name) return kElemOther;
   const char first = name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] - 'A' + 'a') : name[0];
-  const std::string_view rest(name + 1);
+  const auto restIs = [name](const char* rest) { return std::strcmp(name + 1, rest) == 0; };
   switch (first) {
-    case 'o': return rest == "sm" ? kElemOsm : kElemOther;
-    case 'b': return rest == "ounds" ? kElemBounds : kElemOther;
-    case 'n': return rest == "ode" ? kElemNode : rest == "d" ? kElemNd : kElemOther;
-    case 'w': return rest == "ay" ? kElemWay : kElemOther;
-    case 'r': return rest == "elation" ? kElemRelation : kElemOther;
+    case 'o': return restIs("sm") ? kElemOsm : kElemOther;
+    case 'b': return restIs("ounds") ? kElemBounds : kElemOther;
+    case 'n':
+      if (name[1] == 'd' && name[2] == 0) return kElemNd;
+      return restIs("ode") ? kElemNode : kElemOther;
+    case 'w': return restIs("ay") ? kElemWay : kElemOther;
+    case 'r': return restIs("elation") ? kElemRelation : kElemOther;
     case 't':
-      return rest == "ag" && (parent == kElemNode || parent == kElemWay || parent == kElemRelation) ? kElemTag
-                                                                                                   : kElemOther;
-    case 'm': return rest == "ember" && parent == kElemRelation ? kElemMember : kElemOther;
+      return name[1] == 'a' && name[2] == 'g' && name[3] == 0 &&
+                     (parent == kElemNode || parent == kElemWay || parent == kElemRelation)
+                 ? kElemTag
+                 : kElemOther;
+    case 'm': return restIs("ember") && parent == kElemRelation ? kElemMember : kElemOther;
     default: return kElemOther;
   }
 }

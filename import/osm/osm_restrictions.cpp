@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "chart/model/attr_list.h"
@@ -112,9 +113,17 @@ class Resolver {
     return index;
   }
 
+  // Copies are the only rows the resolver makes: each numbered copy gets
+  // the largest user value + 1, so the table is walked for it once, not per
+  // copy (a walk of every row per copy made many restrictions quadratic).
   std::int32_t copyOf(std::int32_t row) {
-    ChFeature* copy = ConvCopyObject(m_table, m_r.dictionary, row, 0);
+    const bool numbered = m_table->userValues && !(m_table->flags & kChTableNoUserValues);
+    if (!numbered) m_largestUserValue.reset();
+    else if (!m_largestUserValue) m_largestUserValue = ch_NextUserValue(m_table) - 1;
+    ChFeature* copy =
+        ConvCopyObject(m_table, m_r.dictionary, row, 0, m_largestUserValue ? &*m_largestUserValue : nullptr);
     if (!copy) throw ResolverError{ConvFormat("relation #%llu: cannot duplicate object", idText(m_relation))};
+    if (m_largestUserValue) ++*m_largestUserValue;
     const std::int32_t copyRow = ch_FeatureRow(m_table, copy);
     m_maker.text(copyRow, 148, std::to_string(copyRow + 1));
     return copyRow;
@@ -345,6 +354,7 @@ class Resolver {
   OsmReader& m_r;
   ObjectMaker m_maker;
   ChFeatureTable* m_table;
+  std::optional<std::uint32_t> m_largestUserValue;  // known after the first copy
   std::uint64_t m_relation = 0;
 };
 

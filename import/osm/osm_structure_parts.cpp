@@ -28,6 +28,9 @@ namespace {
 
 constexpr std::uint64_t kDefaultPartBytes = std::uint64_t{4} << 20;
 constexpr unsigned kPartsPerThread = 3;
+// The parts share nothing until they are joined and each parser holds only
+// its read buffer, so pass I may take more threads than the other steps.
+constexpr unsigned kMostPartThreads = 8;
 // How far after its aimed place a cut, or after the file's start the first
 // top-level element, is looked for. Below the allocator's mapping threshold:
 // freeing a larger read buffer raises it, and the element tape's blocks would
@@ -264,10 +267,17 @@ void joinParts(OsmReader& r, std::vector<std::unique_ptr<FilePart>>& parts) {
   }
 }
 
+// Threads for the parts: the job's choice, else every hardware thread up to
+// kMostPartThreads (the result is the same for any number).
+unsigned partThreads(const OsmReader& r) {
+  if (r.job.osmThreads) return r.job.osmThreads;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostPartThreads);
+}
+
 // True when the parts were parsed and joined into the reader; false leaves
 // the reader as it was.
 bool parseInParts(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length) {
-  const unsigned threads = readerThreads(r);
+  const unsigned threads = partThreads(r);
   const std::uint64_t partBytes = std::max<std::uint64_t>(r.job.osmPartBytes ? r.job.osmPartBytes : kDefaultPartBytes, 1);
   if (threads < 2 || length < 2 * partBytes) return false;
   const std::vector<std::uint64_t> cuts = cutPlaces(file, length, threads, partBytes);

@@ -22,68 +22,6 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
-// A whole decimal number ("C" locale, exponent allowed); false when the
-// text holds anything else or the number is not finite.
-// Decimal text only: an optional sign, digits with an optional fraction and
-// an optional exponent, blanks after. strtod would also take hexadecimal
-// ("0x10"), "inf" and "nan", and a value that underflows ("1e-400") to 0.
-bool decimalText(const char* text) {
-  const char* at = text;
-  if (*at == '+' || *at == '-') ++at;
-  int digits = 0;
-  for (; *at >= '0' && *at <= '9'; ++at) ++digits;
-  if (*at == '.')
-    for (++at; *at >= '0' && *at <= '9'; ++at) ++digits;
-  if (digits == 0) return false;
-  if (*at == 'e' || *at == 'E') {
-    ++at;
-    if (*at == '+' || *at == '-') ++at;
-    if (*at < '0' || *at > '9') return false;
-    while (*at >= '0' && *at <= '9') ++at;
-  }
-  while (*at == ' ' || *at == '\t') ++at;
-  return *at == 0;
-}
-
-// The value of decimal text without an exponent and with at most 2^53 as
-// its digits and 22 decimals: both numbers of the quotient are exact doubles,
-// so the division rounds once, to the value strtod gives. False for any other
-// text (strtod reads it).
-bool exactDecimal(const char* text, double* value) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr std::uint64_t kLargestExact = std::uint64_t{1} << 53;
-  const char* at = text;
-  bool negative = false;
-  if (*at == '+' || *at == '-') negative = *at++ == '-';
-  std::uint64_t digits = 0;
-  std::size_t decimals = 0;
-  bool inFraction = false;
-  for (;; ++at) {
-    if (*at >= '0' && *at <= '9') {
-      if (digits > (kLargestExact - 9) / 10) return false;
-      digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
-      decimals += inFraction ? 1 : 0;
-    } else if (*at == '.' && !inFraction) {
-      inFraction = true;
-    } else {
-      break;
-    }
-  }
-  if ((*at != 0 && *at != ' ' && *at != '\t') || decimals >= std::size(kPowersOfTen)) return false;
-  const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
-  *value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-bool readDecimal(const char* text, double* value) {
-  if (!text || !decimalText(text)) return false;
-  if (exactDecimal(text, value)) return true;
-  errno = 0;
-  *value = platform::win::cStrtod(text, nullptr);
-  return errno != ERANGE && std::isfinite(*value);
-}
-
 void sendBytePosition(OsmReader& r) {
   const std::uint32_t position = r.progress.Scaled(r.byteIndex());
   if (position != r.lastProgressPosition) {
@@ -214,6 +152,59 @@ void storeWay(OsmReader& r) {
 }
 
 }  // namespace
+
+// strtod alone would also take hexadecimal ("0x10"), "inf" and "nan", and a
+// value that underflows ("1e-400") to 0. Each node has two numbers, so the
+// syntax is checked and the usual value gathered in one walk: without an
+// exponent, with at most 2^53 as its digits and 22 decimals, both numbers of
+// the quotient are exact doubles and the division rounds once, to the value
+// strtod gives; other numbers go to strtod.
+bool readDecimal(const char* text, double* value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kLargestExact = std::uint64_t{1} << 53;
+  constexpr std::ptrdiff_t kDigitsWithoutOverflow = 19;
+  if (!text) return false;
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* at = text;
+  const bool negative = *at == '-';
+  if (*at == '+' || *at == '-') ++at;
+  const char* const whole = at;
+  while (isDigit(*at)) ++at;
+  const char* const wholeEnd = at;
+  const char* fraction = at;
+  if (*at == '.') {
+    fraction = ++at;
+    while (isDigit(*at)) ++at;
+  }
+  const char* const fractionEnd = at;
+  if (wholeEnd == whole && fractionEnd == fraction) return false;
+  bool exact = true;
+  if (*at == 'e' || *at == 'E') {
+    exact = false;
+    ++at;
+    if (*at == '+' || *at == '-') ++at;
+    if (!isDigit(*at)) return false;
+    while (isDigit(*at)) ++at;
+  }
+  while (*at == ' ' || *at == '\t') ++at;
+  if (*at != 0) return false;
+  const std::ptrdiff_t decimals = fractionEnd - fraction;
+  if (exact && decimals < static_cast<std::ptrdiff_t>(std::size(kPowersOfTen)) &&
+      (wholeEnd - whole) + decimals <= kDigitsWithoutOverflow) {
+    std::uint64_t digits = 0;
+    for (const char* d = whole; d < wholeEnd; ++d) digits = digits * 10 + static_cast<std::uint64_t>(*d - '0');
+    for (const char* d = fraction; d < fractionEnd; ++d) digits = digits * 10 + static_cast<std::uint64_t>(*d - '0');
+    if (digits <= kLargestExact) {
+      const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+      *value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
+  errno = 0;
+  *value = platform::win::cStrtod(text, nullptr);
+  return errno != ERANGE && std::isfinite(*value);
+}
 
 void readNodeAttributes(OsmReader& r, const char** attributes) {
   // One walk over the attributes for the three (a node has eight or so).

@@ -38,6 +38,14 @@ void OsmTagList::sortIfNeeded() const {
 
 const char* OsmTagList::Find(std::string_view key, const char* fallback) const {
   if (!(m_keyBits & keyBit(key))) return fallback;
+  // An element has a few tags: they are looked at in order without a sorted
+  // copy. The sort of that many entries keeps equal keys in their order, so
+  // the entry found is the same either way.
+  if (m_entries.size() <= kSearchedInOrder) {
+    for (const Entry& e : m_entries)
+      if (keyOf(e) == key) return text(e.value);
+    return fallback;
+  }
   sortIfNeeded();
   const auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), key,
                                    [this](const Entry& e, std::string_view k) { return keyOf(e) < k; });

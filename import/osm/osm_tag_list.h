@@ -1,8 +1,9 @@
 #pragma once
 // The tag list of the OpenStreetMap element being parsed: key/value pairs of
-// UTF-8 text in insertion order, looked up by key through a sorted copy that
-// is built on the first lookup after a change. The text pool and the entry
-// arrays are reused from element to element and only grow.
+// UTF-8 text in insertion order, looked up by key in that order while the
+// list is short, else through a sorted copy that is built on the first
+// lookup after a change. The text pool and the entry arrays are reused from
+// element to element and only grow.
 
 #include <cstdint>
 #include <string_view>
@@ -13,6 +14,8 @@ class OsmTagList {
   // Entries grow in steps of this many.
   static constexpr std::size_t kEntryStep = 256;
   static constexpr std::size_t kPoolStep = 256;
+  // Lists up to this long are searched in insertion order.
+  static constexpr std::size_t kSearchedInOrder = 16;
 
   // Adds the pair (a missing value is stored as the empty text); false when
   // memory ran out (nothing stored then).

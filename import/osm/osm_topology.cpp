@@ -35,13 +35,16 @@ namespace osm_detail {
 namespace {
 
 constexpr std::size_t kUserListMax = 1024;
+constexpr std::size_t kLineSortSlices = 8;
+constexpr std::size_t kLineSortParallelFrom = 65536;  // fewer lines sort faster than threads start
 constexpr double kRampMetres = 50.0;
 constexpr double kSplitSnap = 10.0;
 
 ChElementTables& tablesOf(OsmReader& r) { return *r.chart->topology.tables; }
 
 std::vector<std::int32_t> featureUsers(OsmReader& r, std::uint32_t kind, std::int32_t index) {
-  std::vector<std::uint32_t> rows(kUserListMax);
+  // Asked for every edge: one buffer, not a cleared one per call.
+  thread_local std::vector<std::uint32_t> rows(kUserListMax);
   const std::int32_t n = ch_CopyElementFeatures(r.chart, kind, index, rows.data(), static_cast<std::int32_t>(rows.size()));
   return std::vector<std::int32_t>(rows.begin(), rows.begin() + std::max(n, 0));
 }
@@ -275,7 +278,15 @@ std::int32_t RemoveDuplicateContours(OsmReader& r) {
   std::vector<std::int32_t> lines;
   for (std::int32_t i = 1; i < t.tables->lines.count; ++i)
     if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(i);
-  std::stable_sort(lines.begin(), lines.end(), [&](std::int32_t a, std::int32_t b) { return CompareLineEdges(&t, a, b) < 0; });
+  // Lines of equal edges stay in table order, as a stable sort of the list
+  // leaves them: with that as the tie-break the order is one and the same
+  // whatever the slices and threads.
+  const auto before = [&t](std::int32_t a, std::int32_t b) {
+    const int compared = CompareLineEdges(&t, a, b);
+    return compared != 0 ? compared < 0 : a < b;
+  };
+  ParallelJobs_Sort(lines.begin(), lines.end(), kLineSortSlices, lines.size() < kLineSortParallelFrom ? 1 : readerThreads(r),
+                    before);
   std::int32_t removed = 0;
   for (std::size_t begin = 0; begin < lines.size();) {
     std::size_t end = begin + 1;

@@ -270,14 +270,15 @@ std::uint64_t firstMissingNode(OsmReader& r) {
 
 void wayGeometryEnd(OsmReader& r) {
   // Taken for every way, so the recorded lists keep pace with the ways.
-  const std::uint32_t* recorded = recordedWayNodes(r);
+  OsmWayRecord* listedWay = nullptr;
+  const std::uint32_t* recorded = recordedWayNodes(r, &listedWay);
   if (r.nds.empty()) {
     if (r.options & kOsmOptVerbose) r.warning("way #%llu has no nodes, ignored", idText(r.wayId));
   } else if (r.nds.size() == 1) {
     if (r.tags.Count() > 0) attachNodeObjects(r, r.nds[0]);
     else r.warning("way #%llu has single node, ignored", idText(r.wayId));
   } else {
-    OsmWayRecord* way = r.findWay(r.wayId);
+    OsmWayRecord* way = listedWay ? listedWay : r.findWay(r.wayId);
     if (!way) r.fatal("way #%llu: cannot find contour", idText(r.wayId));
     try {
       r.points.reserve(r.nds.size() + 1);

@@ -64,6 +64,15 @@ struct OsmMapping {
   std::string streetKey;      // "addr:street:" + language, or empty
   // Highway keys already reported as unknown during the load.
   std::set<std::string> unknownHighwayKeys;
+  // The attributes set so far (the same few on every object): their
+  // dictionary types by code, for the dictionary they were read from.
+  struct AttributeType {
+    int type;           // as the dictionary gives it (0 for a code it lacks)
+    bool inDictionary;
+  };
+  static constexpr std::int16_t kTypeUnread = -1;
+  std::vector<std::int16_t> attributeTypes;  // type | 0x100 when in the dictionary
+  const DictHandle* attributeTypesDictionary = nullptr;
   // The file being read and the parser's current line and byte offset, for
   // warnings.
   std::string path;

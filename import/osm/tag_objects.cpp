@@ -135,11 +135,33 @@ ObjectMaker::~ObjectMaker() {
   }
 }
 
+OsmMapping::AttributeType ObjectMaker::attributeType(int code) const {
+  const auto read = [this](int attribute) {
+    return OsmMapping::AttributeType{ConvNumberType(m_mapping.dictionary, attribute),
+                                     Dict_AttrItemByCode(attribute, m_mapping.dictionary) >= 0};
+  };
+  if (code < 0 || code > UINT16_MAX) return read(code);
+  std::vector<std::int16_t>& types = m_mapping.attributeTypes;
+  if (m_mapping.attributeTypesDictionary != m_mapping.dictionary || types.empty()) {
+    types.assign(std::size_t{UINT16_MAX} + 1, OsmMapping::kTypeUnread);
+    m_mapping.attributeTypesDictionary = m_mapping.dictionary;
+  }
+  std::int16_t& known = types[static_cast<std::size_t>(code)];
+  if (known == OsmMapping::kTypeUnread) {
+    const OsmMapping::AttributeType type = read(code);
+    known = static_cast<std::int16_t>((type.type & 0xFF) | (type.inDictionary ? 0x100 : 0));
+  }
+  return {known & 0xFF, (known & 0x100) != 0};
+}
+
 void ObjectMaker::flush() const {
   if (m_held.empty()) return;
   thread_local std::vector<ChAttrSetting> settings;
   settings.clear();
-  for (const auto& [code, data] : m_held) settings.push_back({code, data.data()});
+  for (const auto& [code, data] : m_held) {
+    const OsmMapping::AttributeType known = attributeType(static_cast<std::uint16_t>(code));
+    settings.push_back({code, data.data(), known.inDictionary ? known.type : -1});
+  }
   ChFeatureTable* table = m_mapping.table();
   ch_EditSetAttrs(ch_FeatureAt(table, m_heldRow), settings.data(), static_cast<std::int32_t>(settings.size()),
                   m_mapping.dictionary, table);
@@ -165,7 +187,9 @@ std::string bytesOf(const std::vector<std::uint8_t>& bytes) { return std::string
 }  // namespace
 
 void ObjectMaker::number(std::int32_t row, int code, double value) {
-  set(row, code, bytesOf(ConvEncodeNumber(m_mapping.dictionary, code, value)));
+  std::uint8_t bytes[kConvNumberBytes];
+  const std::size_t count = ConvEncodeNumberOfType(attributeType(code).type, value, bytes);
+  set(row, code, std::string(reinterpret_cast<const char*>(bytes), count));
 }
 
 void ObjectMaker::text(std::int32_t row, int code, const std::string& text) { set(row, code, text); }

@@ -196,7 +196,8 @@ bool ZipAppendWriter::handOver(const char* filePath) {
     return detail::zipFail(failure);
   const std::uintmax_t size = fs::file_size(source, error);
   if (error) return detail::zipFail(failure);
-  if (size > m_limits.largestHeldFile) {
+  const bool held = writesHeld();
+  if (size > m_limits.largestHeldFile && !held) {
     // Streamed once the members before it are in: too large to hold.
     try {
       m_queue->finish();
@@ -220,7 +221,8 @@ bool ZipAppendWriter::handOver(const char* filePath) {
   // Open files count as well as their bytes: a run of small files waits too.
   const std::size_t weight = static_cast<std::size_t>(size) + kZipTransferBytes * 4;
   try {
-    m_queue->hand(std::move(member), weight);
+    // Held members cannot be written to make room: they never wait.
+    m_queue->hand(std::move(member), held ? 0 : weight);
   } catch (...) {
     keepFailure("no memory to deflate the members of '" + m_path + "'");
   }
@@ -228,6 +230,10 @@ bool ZipAppendWriter::handOver(const char* filePath) {
 }
 
 void ZipAppendWriter::write(ZipPendingMember& member) {
+  {
+    std::unique_lock<std::mutex> lock(m_holdLock);
+    m_released.wait(lock, [&] { return !m_held; });
+  }
   if (m_failed) return;
   if (!member.read) return keepFailure("'" + member.name + "' cannot be read while it is added to '" + m_path + "'");
   if (!member.deflated) return keepFailure("member '" + member.name + "' of '" + m_path + "' cannot be deflated");
@@ -253,7 +259,27 @@ void ZipAppendWriter::keepFailure(const std::string& why) {
   m_failure = why;
 }
 
+bool ZipAppendWriter::holdWrites() {
+  if (m_queue->threads() == 0) return false;
+  const std::lock_guard<std::mutex> lock(m_holdLock);
+  return m_held = true;
+}
+
+void ZipAppendWriter::releaseWrites() {
+  {
+    const std::lock_guard<std::mutex> lock(m_holdLock);
+    m_held = false;
+  }
+  m_released.notify_all();
+}
+
+bool ZipAppendWriter::writesHeld() {
+  const std::lock_guard<std::mutex> lock(m_holdLock);
+  return m_held;
+}
+
 bool ZipAppendWriter::flush() {
+  releaseWrites();
   try {
     m_queue->finish();
   } catch (...) {

@@ -14,8 +14,10 @@
 // flush(), and by every one after it.
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -67,6 +69,14 @@ class ZipAppendWriter {
   // zipLastError saying why, when a member could not be deflated or written,
   // now or at an earlier flush: no member after it was written.
   bool flush();
+  // While writes are held, members handed over are deflated as ever but
+  // wait, whatever their size, instead of being written: the archive stays
+  // as the last flush left it, so others may read it meanwhile. Only a
+  // writer with threads can hold (without them add() writes before it
+  // returns): false then. releaseWrites() lets them be written; flush()
+  // releases first.
+  bool holdWrites();
+  void releaseWrites();
   // Archive bytes written by the flushes so far: the members and the
   // directory, from where the archive's directory began when it was opened.
   std::uint64_t bytesWritten() const { return m_bytesWritten; }
@@ -75,6 +85,7 @@ class ZipAppendWriter {
   bool open();
   bool listArchive();
   bool handOver(const char* filePath);
+  bool writesHeld();
   void write(ZipPendingMember& member);
   void keepFailure(const std::string& why);
 
@@ -89,6 +100,9 @@ class ZipAppendWriter {
   std::vector<bool> m_textFlags;
   bool m_failed = false;
   std::string m_failure;
+  std::mutex m_holdLock;
+  std::condition_variable m_released;
+  bool m_held = false;
   std::unique_ptr<ZipMemberQueue> m_queue;
 };
 

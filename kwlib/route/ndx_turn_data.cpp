@@ -24,6 +24,7 @@
 #include "kwlib/route/detail/route_stream.h"
 #include "kwlib/route/ndx_cache.h"
 #include "kwlib/route/ndx_graph.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -44,6 +45,21 @@ std::uint32_t magnitudeOf(std::int32_t signedEdge) {
 }
 
 std::uint32_t load24(const std::uint8_t* p) { return p[0] | p[1] << 8 | std::uint32_t(p[2]) << 16; }
+
+// Edges (or directed words) a thread asks the maker about in one go.
+constexpr std::uint32_t kEdgesPerJob = 4096;
+
+// job(from, to) for the ranges of kEdgesPerJob that cover [first, end), on
+// up to threads threads.
+template <typename Job>
+void inRanges(std::uint32_t first, std::uint32_t end, unsigned threads, const Job& job) {
+  if (end <= first) return;
+  const std::size_t ranges = (std::size_t(end - first) + kEdgesPerJob - 1) / kEdgesPerJob;
+  ParallelJobs_Run(ranges, threads, [&](std::size_t r) {
+    const std::uint32_t from = first + static_cast<std::uint32_t>(r) * kEdgesPerJob;
+    job(from, std::min(end, from + kEdgesPerJob));
+  });
+}
 
 }  // namespace
 
@@ -131,11 +147,28 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
     kwroute::detail::report(sink, false, "too many edges %u", edges);
     return false;
   }
-  std::vector<jRgNdxTurnItem> items;
+  const unsigned threads = std::max(1u, maker.prepareThreads());
+  // Turn counts by directed index, then each edge's length: the makers'
+  // answers come on the threads, the messages in edge order afterwards.
+  std::vector<std::uint32_t> counts, lengths;
+  try {
+    counts.assign(2 * std::size_t(edges), 0);
+    lengths.assign(edges, 0);
+  } catch (const std::bad_alloc&) {
+    kwroute::detail::report(sink, false, "memory allocation error");
+    return false;
+  }
+  inRanges(1, edges, threads, [&](std::uint32_t from, std::uint32_t to) {
+    std::vector<jRgNdxTurnItem> scratch;
+    for (std::uint32_t i = from; i < to; ++i) {
+      counts[edges + i] = maker.turnCount(std::int32_t(i), &scratch);
+      counts[edges - i] = maker.turnCount(-std::int32_t(i), &scratch);
+    }
+  });
   std::uint64_t turns = 0;
   for (std::uint32_t i = 1; i < edges; ++i) {
     for (const bool reversed : {false, true}) {
-      std::uint32_t count = maker.turnCount(reversed ? -std::int32_t(i) : std::int32_t(i), &items);
+      std::uint32_t& count = counts[reversed ? edges - i : edges + i];
       if (count > kNdxTurnsPerEdge) {
         kwroute::detail::report(sink, true,
                                 reversed ? "too many turns (%u > 15) for edge #%d (reversed)"
@@ -157,18 +190,13 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
     return false;
   }
   // Measuring an edge is the costly part of its length: each is measured once.
-  std::vector<std::uint32_t> lengths;
-  try {
-    lengths.assign(edges, 0);
-  } catch (const std::bad_alloc&) {
-    kwroute::detail::report(sink, false, "memory allocation error");
-    return false;
-  }
+  inRanges(1, edges, threads, [&](std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t i = from; i < to; ++i) lengths[i] = maker.edgeLength(i);
+  });
   std::uint32_t longest = 0, longestEdge = 0;
   for (std::uint32_t i = 1; i < edges; ++i) {
-    const std::uint32_t length = lengths[i] = maker.edgeLength(i);
-    if (length > longest) {
-      longest = length;
+    if (lengths[i] > longest) {
+      longest = lengths[i];
       longestEdge = i;
     }
   }
@@ -191,31 +219,12 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
     at[1] = static_cast<std::uint8_t>(length >> 8);
     at[2] = static_cast<std::uint8_t>(length >> 16);
   }
-  std::uint32_t next = 0;
-  for (std::uint32_t x = 0; x < 2 * edges; ++x) {
-    const std::int32_t e = static_cast<std::int32_t>(std::int64_t(x) - edges);
-    if (e == 0 || magnitudeOf(e) >= edges) continue;
-    maker.turns(e, &items);
-    std::sort(items.begin(), items.end(), [edges](const jRgNdxTurnItem& a, const jRgNdxTurnItem& b) {
-      return std::uint32_t(a.target + std::int64_t(edges)) < std::uint32_t(b.target + std::int64_t(edges));
-    });
-    const std::uint32_t kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(items.size()), kNdxTurnsPerEdge);
-    storeU32le(dirWordsAt() + std::size_t(x) * 4,
-              next << 10 | kept | (maker.uTurnFlag(e) & 1) << 4 | (maker.closed(e) ? 1u : 0u) << 5);
-    for (std::uint32_t k = 0; k < kept; ++k) {
-      const jRgNdxTurnItem& item = items[k];
-      if (next >= m_turnCount) {
-        kwroute::detail::report(sink, false, "internal error");
-        return false;
-      }
-      if (item.type > 3) {
-        kwroute::detail::report(sink, false, "invalid turn type %u for edge &u", static_cast<unsigned>(item.type));
-        return false;
-      }
-      storeU32le(turnWordsAt() + std::size_t(next) * 4, (std::uint32_t(item.target + std::int64_t(edges)) & 0x1FFFFF) |
-                                                           std::uint32_t(item.type) << 21 | std::uint32_t(item.flag & 1) << 23);
-      ++next;
-    }
+  if (threads < 2 || !writeTurnsOnThreads(maker, threads, counts)) {
+    // Words a failed run on threads wrote where the serial run writes none
+    // go back to the zeros they were allocated with.
+    if (threads >= 2) std::fill(dirWordsAt(), m_block.data() + m_dataSize, std::uint8_t{0});
+    std::uint32_t next = 0;
+    if (!writeTurns(maker, 0, 2 * edges, &next, sink)) return false;
   }
   // Turn weights from the grades of the edge and of its targets.
   const std::uint32_t limit = m_cache != nullptr ? m_cache->lengthLimit : 0;
@@ -244,6 +253,63 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEd
     }
   }
   return true;
+}
+
+// The directed words of [fromX, toX) and their turn words from *next on.
+bool jRgNdxDataXi::writeTurns(jRgNdxDataXiMaker& maker, std::uint32_t fromX, std::uint32_t toX, std::uint32_t* next,
+                              jRgNdxReportSink* sink) {
+  const std::uint32_t edges = m_edgeCount;
+  std::vector<jRgNdxTurnItem> items;
+  for (std::uint32_t x = fromX; x < toX; ++x) {
+    const std::int32_t e = static_cast<std::int32_t>(std::int64_t(x) - edges);
+    if (e == 0 || magnitudeOf(e) >= edges) continue;
+    maker.turns(e, &items);
+    std::sort(items.begin(), items.end(), [edges](const jRgNdxTurnItem& a, const jRgNdxTurnItem& b) {
+      return std::uint32_t(a.target + std::int64_t(edges)) < std::uint32_t(b.target + std::int64_t(edges));
+    });
+    const std::uint32_t kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(items.size()), kNdxTurnsPerEdge);
+    storeU32le(dirWordsAt() + std::size_t(x) * 4,
+               *next << 10 | kept | (maker.uTurnFlag(e) & 1) << 4 | (maker.closed(e) ? 1u : 0u) << 5);
+    for (std::uint32_t k = 0; k < kept; ++k) {
+      const jRgNdxTurnItem& item = items[k];
+      if (*next >= m_turnCount) {
+        kwroute::detail::report(sink, false, "internal error");
+        return false;
+      }
+      if (item.type > 3) {
+        kwroute::detail::report(sink, false, "invalid turn type %u for edge &u", static_cast<unsigned>(item.type));
+        return false;
+      }
+      storeU32le(turnWordsAt() + std::size_t(*next) * 4, (std::uint32_t(item.target + std::int64_t(edges)) & 0x1FFFFF) |
+                                                            std::uint32_t(item.type) << 21 |
+                                                            std::uint32_t(item.flag & 1) << 23);
+      ++*next;
+    }
+  }
+  return true;
+}
+
+// Each range of directed words starts at the turn its counts place it at.
+// False when a range fails or does not end where the next starts (a maker
+// whose turns differ from its counts): the serial run then says why.
+bool jRgNdxDataXi::writeTurnsOnThreads(jRgNdxDataXiMaker& maker, unsigned threads,
+                                       const std::vector<std::uint32_t>& counts) {
+  const std::uint32_t total = 2 * m_edgeCount;
+  std::vector<std::uint32_t> starts{0};
+  for (std::uint32_t from = 0; from < total; from += kEdgesPerJob) {
+    const std::uint32_t to = std::min(total, from + kEdgesPerJob);
+    std::uint64_t end = starts.back();
+    for (std::uint32_t x = from; x < to; ++x) end += counts[x];
+    if (end > m_turnCount) return false;
+    starts.push_back(static_cast<std::uint32_t>(end));
+  }
+  std::vector<char> written(starts.size() - 1, 0);
+  inRanges(0, total, threads, [&](std::uint32_t from, std::uint32_t to) {
+    const std::size_t range = from / kEdgesPerJob;
+    std::uint32_t next = starts[range];
+    written[range] = writeTurns(maker, from, to, &next, nullptr) && next == starts[range + 1];
+  });
+  return std::all_of(written.begin(), written.end(), [](char ok) { return ok != 0; });
 }
 
 bool jRgNdxDataXi::save(const RouteMapIdentity& identity, KwIo::CBinStream* stream) const {

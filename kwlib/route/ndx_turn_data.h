@@ -49,6 +49,11 @@ class jRgNdxDataXiMaker {
   }
   virtual bool closed(std::int32_t signedEdge) = 0;
   virtual std::uint32_t uTurnFlag(std::int32_t signedEdge) = 0;
+  // Readies the maker to be asked from several threads at once and returns
+  // how many it allows (1: one at a time). The data are the same whatever
+  // the number: each thread asks about edges of its own and writes only
+  // their places.
+  virtual unsigned prepareThreads() { return 1; }
 };
 
 // Answers from a route graph and the cache of the same map.
@@ -106,6 +111,9 @@ class jRgNdxDataXi {
   std::uint8_t* turnWordsAt() { return m_block.data() + std::size_t(m_edgeCount) * 11; }
   bool allocateData(std::uint32_t edges, std::uint32_t turns);
   bool fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEdgeReport longEdge);
+  bool writeTurns(jRgNdxDataXiMaker& maker, std::uint32_t fromX, std::uint32_t toX, std::uint32_t* next,
+                  jRgNdxReportSink* sink);
+  bool writeTurnsOnThreads(jRgNdxDataXiMaker& maker, unsigned threads, const std::vector<std::uint32_t>& counts);
   bool readStored(KwIo::CBinStream* stream, bool readPartTag, const RouteMapIdentity& expected);
 
   const jRgNdxCache* m_cache;

@@ -83,7 +83,8 @@ void ParallelJobs_Sort(Iterator first, Iterator last, std::size_t slices, unsign
 // each result over on the calling thread, in job order: handOver(i) runs once
 // jobs 0 .. i are done and handed over, so whatever handOver does (writing,
 // reporting) happens in the order of a serial run. Before job(i), prepare(i)
-// runs on the same thread, one at a time and in job order: the place for
+// runs on the same thread, one at a time and in start order (below, job
+// order unless given): the place for
 // reading what the jobs share and must not read at once. At most ahead jobs
 // run or wait beyond the last one handed over, which bounds what the
 // finished ones hold meanwhile. With one thread the three run in turn for
@@ -98,9 +99,18 @@ void ParallelJobs_Sort(Iterator first, Iterator last, std::size_t slices, unsign
 // caller's own thread, and the first job runs there: the hand-over may call
 // what only that thread may call (a host's window showing progress), and
 // the first job reuses the memory that thread freed before.
+//
+// startOrder (a permutation of 0 .. count-1, or empty for job order) is the
+// order in which the jobs are prepared and started; they are still handed
+// over in job order. It lets a long job start first and the jobs that fit
+// beside it run meanwhile, while those that would wait for it come later.
+// Its first job runs on the caller. With one thread, or with ahead below
+// count, the start order is job order: a job started early waits for every
+// one before it, and the window of ahead jobs could fill up with such jobs.
 template <typename Prepare, typename Job, typename HandOver>
 void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ahead, const Prepare& prepare,
-                             const Job& job, const HandOver& handOver) {
+                             const Job& job, const HandOver& handOver,
+                             const std::vector<std::size_t>& startOrder = {}) {
   if (threads <= 1 || count <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       prepare(i);
@@ -110,24 +120,28 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
     return;
   }
   ahead = std::max<std::size_t>(ahead, 1);
+  const bool ordered = startOrder.size() == count && ahead >= count;
+  const auto jobAt = [&](std::size_t position) { return ordered ? startOrder[position] : position; };
   std::mutex lock;
   std::condition_variable changed;
+  // next and prepared count places in the start order.
   std::size_t next = 0, handed = 0, prepared = 0;
   bool stop = false;
   std::vector<char> done(count, 0);
   std::vector<std::exception_ptr> failures(count);
-  // Takes the next job when one may start; count when none is left.
+  // Takes the place of the next job when one may start; count when none is left.
   const auto take = [&]() -> std::size_t {
     if (stop || next >= count || next >= handed + ahead) return count;
     return next++;
   };
-  // Runs job i (the lock is not held); prepare waits for its turn.
-  const auto run = [&](std::size_t i, std::unique_lock<std::mutex>& guard) {
+  // Runs the job at a place (the lock is not held); prepare waits for its turn.
+  const auto run = [&](std::size_t position, std::unique_lock<std::mutex>& guard) {
+    const std::size_t i = jobAt(position);
     guard.unlock();
     std::exception_ptr failure;
     {
       std::unique_lock<std::mutex> turn(lock);
-      changed.wait(turn, [&] { return prepared == i; });
+      changed.wait(turn, [&] { return prepared == position; });
     }
     try {
       prepare(i);
@@ -155,13 +169,13 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
       changed.wait(guard, [&] { return stop || next >= count || next < handed + ahead; });
-      const std::size_t i = take();
-      if (i == count) return;
-      run(i, guard);
+      const std::size_t position = take();
+      if (position == count) return;
+      run(position, guard);
     }
   };
-  // Job 0 is the caller's: its thread's allocator already holds what the
-  // caller freed before, so the first (often the biggest) job costs the
+  // The first job is the caller's: its thread's allocator already holds what
+  // the caller freed before, so the first (often the biggest) job costs the
   // least memory there, and which thread runs it does not depend on timing.
   next = 1;
   std::vector<std::thread> workers;
@@ -198,8 +212,8 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
         continue;
       }
       // The caller works too, but hands over first whatever is ready.
-      if (const std::size_t i = take(); i != count) {
-        run(i, guard);
+      if (const std::size_t position = take(); position != count) {
+        run(position, guard);
         continue;
       }
       changed.wait(guard);
@@ -260,7 +274,7 @@ class ParallelJobs_OrderedQueue {
   // weightLimit: while items of more than this weight (e.g. bytes) are
   // handed over and not yet delivered, hand() waits, so memory stays bounded
   // however far the workers fall behind. An item is always taken when none
-  // is on its way.
+  // is on its way, and one of no weight always.
   ParallelJobs_OrderedQueue(unsigned threads, std::size_t weightLimit, Step work, Step deliver)
       : m_work(std::move(work)), m_deliver(std::move(deliver)), m_weightLimit(weightLimit) {
     m_workers.reserve(threads);
@@ -284,6 +298,9 @@ class ParallelJobs_OrderedQueue {
   ParallelJobs_OrderedQueue(const ParallelJobs_OrderedQueue&) = delete;
   ParallelJobs_OrderedQueue& operator=(const ParallelJobs_OrderedQueue&) = delete;
 
+  // The worker threads that started (none: hand() works and delivers).
+  std::size_t threads() const { return m_workers.size(); }
+
   void hand(Item item, std::size_t weight) {
     if (m_workers.empty()) {
       throwFailure();
@@ -292,7 +309,7 @@ class ParallelJobs_OrderedQueue {
       return;
     }
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || m_weight + weight <= m_weightLimit; });
+    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
     throwFailureLocked();
     m_slots.push_back(Slot{std::move(item), weight, State::kWaiting, nullptr});
     m_weight += weight;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "chart/model/attr_list.h"
 #include "convert/attr_text.h"
+#include "convert/attr_values.h"
 #include "convert/work_chart.h"
 #include "tests/import/common/import_fixture.h"
 
@@ -60,6 +63,32 @@ TEST_F(AttrTextTest, ChartTextToWideCoversTheThreeForms) {
     EXPECT_EQ(std::u16string(wide), c.expected) << c.name;
   }
   EXPECT_EQ(ChartTextToWide(nullptr, 4, 1252, wide), nullptr);
+}
+
+// Numbers by their dictionary type: the width and form each type stores,
+// little-endian (a list type as a list of one).
+TEST(NumberEncodingTest, EachTypeStoresItsWidth) {
+  const struct {
+    int type;
+    double value;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {1, 258, {2}},
+      {252, -1, {0xFF}},
+      {5, 0x1234, {0x34, 0x12}},
+      {14, 70000, {0x70, 0x11}},
+      {2, 7, {1, 7}},
+      {22, 0x0102, {1, 0, 2, 1}},
+      {3, 1.5, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}},
+      {21, 1.5, {0, 0, 0xC0, 0x3F}},
+      {6, -2, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {0, 0x01020304, {4, 3, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t out[kConvNumberBytes] = {};
+    const std::size_t count = ConvEncodeNumberOfType(c.type, c.value, out);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + count), c.bytes) << "type " << c.type;
+  }
 }
 
 }  // namespace

@@ -11,13 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "chart/algorithms/compaction.h"
+#include "chart/algorithms/feature_cutting.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
 #include "convert/export_state.h"
+#include "convert/work_chart.h"
 #include "export/area_repair.h"
 #include "export/cell_member.h"
 #include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
 #include "support/tool/object_store.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
@@ -81,6 +87,25 @@ TEST_F(CellZones, ZonePolygonsHalveTheLongerSide) {
   ChartBuilder(tall, paperChart()).pointFeature(1651, ChartBuilder(tall, paperChart()).node(5, 5));
   setExtent(tall, 0, 0, 400, 1000);
   EXPECT_EQ(MakeZoneAreas(m_job, tall), -1);
+}
+
+TEST_F(CellZones, ZonePolygonsSplitTheEdgesTheyCross) {
+  _chart_* c = chart("crossed.dcf");
+  ChartBuilder b(c, paperChart());
+  const std::int32_t across = b.line({b.edge(b.node(100, 100), b.node(900, 100))});
+  const std::int32_t left = b.line({b.edge(b.node(100, 200), b.node(300, 250))});
+  const std::int32_t down = b.line({b.edge(b.node(700, 300), b.node(800, 50), {{750, 400}})});
+  for (const std::int32_t line : {across, left, down}) b.lineFeature(1652, line);
+  setExtent(c, 0, 0, 1001, 401);
+  ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
+  const ChElementTables& t = *c->topology.tables;
+  // The middle (x = 500) splits the first line; the top border (y = 400) the
+  // third at its vertex; the second meets no zone edge.
+  EXPECT_EQ(t.lines.records[across].refCount, 2);
+  EXPECT_EQ(t.lines.records[left].refCount, 1);
+  EXPECT_EQ(t.lines.records[down].refCount, 2);
+  const ChEdgeRecord& first = t.edges.records[chRefIndex(t.lines.records[across].refs[0])];
+  EXPECT_EQ(first.vertices[first.vertexCount - 1].x, 500);
 }
 
 TEST_F(CellZones, ZoneNames) {
@@ -184,6 +209,150 @@ TEST_F(CellZones, ZonePolygonsCutTheChart) {
   // A missing zone polygon fails the extraction.
   DeleteZoneAreas(c);
   EXPECT_EQ(ExtractZone(m_job, state, 2, 1, 2, false, 1, 1), nullptr);
+}
+
+// The last zone is cut from the chart itself instead of a copy; the cut
+// follows the users of each element in their list order, so the chart must
+// list them as its copy does (in row order), not in the order edits left.
+TEST_F(CellZones, AChartReadiedForTakeOverListsItsUsersAsItsCopyDoes) {
+  _chart_* c = chart("users.dcf");
+  ChartBuilder b(c, paperChart());
+  const std::int32_t shared = b.edge(b.node(0, 0), b.node(100, 0));
+  const std::int32_t gone = b.line({shared});
+  const std::int32_t line = b.line({shared});
+  for (int k = 0; k < 3; ++k) b.lineFeature(1652, line);
+  // Row 0 is freed and taken again by a feature made last: its entry comes
+  // last in the line's list. A line made last takes the first free slot and
+  // comes last in the edge's list.
+  ASSERT_EQ(ch_DeleteFeature(c, 0), 0);
+  ASSERT_EQ(b.lineFeature(1652, line), 0);
+  ASSERT_EQ(ch_DeleteLine(&c->topology, gone), 0);
+  ASSERT_EQ(b.line({shared}), gone);
+  const auto usersOf = [](_chart_* chart, std::int32_t index) {
+    const ChCrossRef& refs = chart->topology.tables->lines.crossRefs[index];
+    return std::vector<std::uint32_t>(refs.featureUsers, refs.featureUsers + refs.featureUserCount);
+  };
+  const auto edgeUsersOf = [](_chart_* chart, std::int32_t index) {
+    const ChCrossRef& refs = chart->topology.tables->edges.crossRefs[index];
+    return std::vector<std::uint32_t>(refs.elementUsers, refs.elementUsers + refs.elementUserCount);
+  };
+  // The fixture still shows both orders the edits leave.
+  ASSERT_NE(usersOf(c, line), (std::vector<std::uint32_t>{0, 1, 2}));
+  ASSERT_EQ(edgeUsersOf(c, shared).size(), 2u);
+  ASSERT_GT(edgeUsersOf(c, shared)[0], edgeUsersOf(c, shared)[1]);
+  _chart_* copy = keep(Load_DuplicateChart(c, runtime_test::scratchPath("users copy").c_str()));
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(ReadyChartForTakeOver(c), 0);
+  const ChElementTables& mine = *c->topology.tables;
+  const ChElementTables& theirs = *copy->topology.tables;
+  ASSERT_EQ(mine.lines.count, theirs.lines.count);
+  for (std::int32_t l = 1; l < mine.lines.count; ++l) EXPECT_EQ(usersOf(c, l), usersOf(copy, l)) << "line " << l;
+  ASSERT_EQ(mine.edges.count, theirs.edges.count);
+  for (std::int32_t e = 1; e < mine.edges.count; ++e) EXPECT_EQ(edgeUsersOf(c, e), edgeUsersOf(copy, e)) << "edge " << e;
+  EXPECT_NE(ReadyChartForTakeOver(nullptr), 0);
+}
+
+// Objects well inside a zone are left out of its cut: the zone must come out
+// as a cut of every object makes it, element numbers included.
+TEST_F(CellZones, AZoneIsWhatACutOfEveryObjectLeaves) {
+  // Points and lines inside, across, outside and on the middle (x = 500) or
+  // the outer border, areas on either side, a long edge inside.
+  const auto fill = [](ChartBuilder& b) {
+    std::vector<_xy_> wave, longInner;
+    for (int k = 1; k < 20; ++k) wave.push_back({100 + 10 * k, 150 + k % 3});
+    for (int k = 1; k < 400; ++k) longInner.push_back({50 + k / 2, 50 + k % 7});
+    b.lineFeature(1652, b.line({b.edge(b.node(100, 100), b.node(300, 200), wave)}));
+    b.lineFeature(1652, b.line({b.edge(b.node(10, 300), b.node(990, 310))}));
+    b.lineFeature(1652, b.line({b.edge(b.node(700, 100), b.node(900, 200))}));
+    b.lineFeature(1652, b.line({b.edge(b.node(0, 20), b.node(200, 20))}));
+    b.lineFeature(1652, b.line({b.edge(b.node(400, 60), b.node(500, 60)), b.edge(b.node(500, 60), b.node(600, 70))}));
+    b.lineFeature(1652, b.line({b.edge(b.node(40, 40), b.node(260, 40), longInner)}));
+    b.lineFeature(1652, b.line({b.edge(b.node(400, 100), b.node(500, 100))}));
+    b.lineFeature(1652, b.line({b.edge(b.node(700, 390), b.node(800, 400))}));
+    // Into the right half and back: two pieces on the left, one a copy.
+    b.lineFeature(1652, b.line({b.edge(b.node(450, 200), b.node(450, 250), {{550, 200}, {550, 250}})}));
+    for (const _xy_ p : {_xy_{120, 380}, _xy_{880, 20}, _xy_{500, 250}, _xy_{499, 250}, _xy_{0, 10}})
+      b.pointFeature(1651, b.node(p.x, p.y));
+    const std::int32_t a = b.node(150, 320), c = b.node(250, 320), d = b.node(250, 390);
+    b.areaFeature(1653, b.area({b.line({b.edge(a, c), b.edge(c, d), b.edge(d, a)})}));
+    const std::int32_t e = b.node(450, 320), f = b.node(560, 320), g = b.node(560, 390);
+    b.areaFeature(1653, b.area({b.line({b.edge(e, f), b.edge(f, g), b.edge(g, e)})}));
+  };
+  // Every live object and element, in number order.
+  const auto dump = [](_chart_* c) {
+    std::string out;
+    const ChElementTables& t = *c->topology.tables;
+    const auto refs = [&](std::int32_t n, const ChElementRef* r) {
+      for (std::int32_t k = 0; k < n; ++k) out += " " + std::to_string(r[k]);
+    };
+    for (std::int32_t n = 1; n < t.nodes.count; ++n)
+      if (t.nodes.records[n].flags & kChNodeLive)
+        out += "N" + std::to_string(n) + " " + std::to_string(t.nodes.records[n].x) + "," +
+               std::to_string(t.nodes.records[n].y) + "\n";
+    for (std::int32_t n = 1; n < t.edges.count; ++n) {
+      const ChEdgeRecord& r = t.edges.records[n];
+      if (!(r.flags & kChElemLive)) continue;
+      out += "E" + std::to_string(n) + " " + std::to_string(r.flags) + " " + std::to_string(r.beginNode) + "-" +
+             std::to_string(r.endNode);
+      for (std::int32_t v = 0; v < r.vertexCount; ++v)
+        out += " " + std::to_string(r.vertices[v].x) + "," + std::to_string(r.vertices[v].y);
+      out += "\n";
+    }
+    for (std::int32_t n = 1; n < t.lines.count; ++n)
+      if (t.lines.records[n].flags & kChElemLive) {
+        out += "L" + std::to_string(n);
+        refs(t.lines.records[n].refCount, t.lines.records[n].refs);
+        out += "\n";
+      }
+    for (std::int32_t n = 1; n < t.areas.count; ++n)
+      if (t.areas.records[n].flags & kChElemLive) {
+        out += "A" + std::to_string(n);
+        refs(t.areas.records[n].refCount, t.areas.records[n].refs);
+        out += "\n";
+      }
+    for (std::int32_t row = 0; row < c->featureTable->rowCount; ++row) {
+      const ChFeature& f = c->featureTable->records[row];
+      if (f.flags & kChFeatureLive)
+        out += "F" + std::to_string(row) + " " + std::to_string(ch_GetFeatureCode(&f)) + " " +
+               std::to_string(f.geomRef) + "\n";
+    }
+    return out;
+  };
+  for (int zone : {1, 2}) {
+    SCOPED_TRACE(zone);
+    _chart_* fast = chart("fast" + std::to_string(zone));
+    _chart_* full = chart("full" + std::to_string(zone));
+    for (_chart_* c : {fast, full}) {
+      ChartBuilder b(c, paperChart());
+      fill(b);
+      setExtent(c, 0, 0, 1001, 401);
+      ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
+    }
+    CellSplitState state{fast};
+    _chart_* cut = keep(ExtractZone(m_job, state, zone, 1, 2, false, 1, zone - 1));
+    ASSERT_TRUE(cut);
+    // The same zone cut from every object.
+    _chart_* reference = keep(Load_DuplicateChart(full, runtime_test::scratchPath("reference" + std::to_string(zone)).c_str()));
+    ASSERT_TRUE(reference);
+    ChFeatureTable* table = reference->featureTable;
+    std::int32_t area = 0;
+    for (std::int32_t row = table->rowCount - 1; row >= 0 && area == 0; --row) {
+      const auto* text = reinterpret_cast<const char*>(
+          ch_GetFeatureAttr(&table->records[row], 1655, paperChart(), nullptr, nullptr));
+      if (!(table->records[row].flags & kChFeatureLive) || !text || text != std::to_string(zone)) continue;
+      area = chRefIndex(table->records[row].geomRef);
+      ch_DeleteFeature(reference, row);
+    }
+    ASSERT_NE(area, 0);
+    std::vector<std::int32_t> rows;
+    for (std::int32_t row = 0; row < table->rowCount; ++row)
+      if (table->records[row].flags & kChFeatureLive) rows.push_back(row);
+    ASSERT_EQ(ch_Cut(reference, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1), 0);
+    ch_PurgeUnused(&reference->topology);
+    ConvUpdateChartBounds(reference);
+    ch_ShrinkChart(reference);
+    EXPECT_EQ(dump(cut), dump(reference));
+  }
 }
 
 TEST_F(CellZones, AParkedChartIsTakenOverAndRenamed) {

@@ -1,7 +1,8 @@
 // The finishing step of an export: route index, address and town search
 // added to a finished package only when a router was written, search
 // warnings that leave the error number alone, and the loose search files of
-// the POI step removed whatever the letter case of the extension.
+// the POI step removed whatever the letter case of the extension; the
+// builders on one thread or several alike.
 
 #include "export/package_finishing.h"
 
@@ -15,6 +16,9 @@
 #include "convert/conv_callbacks.h"
 #include "convert/export_state.h"
 #include "export/router_writer.h"
+#include "export/runtime/zip_members.h"
+#include "kwlib/container/zip_append_writer.h"
+#include "kwlib/files/time_stamps.h"
 #include "tests/export/runtime/zip_member_fixture.h"
 #include "tests/export/search_package_kit.h"
 #include "tests/kwlib/test_support.h"
@@ -86,6 +90,94 @@ TEST_F(PackageFinishing, SideFilesGoAlsoBesideAnUpperCaseExtension) {
     EXPECT_FALSE(fs::exists(folder.path() / ("Map" + std::string(extension)))) << extension;
   EXPECT_TRUE(printed("*** cannot create Router.ndx"));
   EXPECT_FALSE(printed("*** cannot add IST file")) << "no address search was asked for";
+}
+
+// What finishing left: the lines, the error number, the members in order
+// (name and content) and the files beside the package.
+struct Finished {
+  std::vector<std::string> lines;
+  int errorNumber = 0;
+  std::vector<std::pair<std::string, std::string>> members;
+  std::set<std::string> files;
+  bool operator==(const Finished&) const = default;
+};
+
+// The route index and the two searches are built at once and their files
+// added afterwards: with one thread and with four the same members in the
+// same order, the same lines and the same error number, failures included.
+TEST_F(PackageFinishing, OneThreadOrFourGiveTheSamePackageLinesAndErrors) {
+  kwlib::setClockForTesting([] { return std::time_t{1700000000}; });  // the searches' stamps
+  Package streets;
+  streets.roads = {{u"Lindenweg", {{{0, 0}, {1000, 0}}}}, {u"Ahornweg (Dorf)", {{{0, 0}, {0, 1000}}}}};
+  streets.routeIndexed = true;
+  streets.withAddress = true;
+  streets.houses = {{1, {{55.5f, 37.5f, "1"}, {55.6f, 37.5f, "3a"}}}};
+  streets.extraMembers = {{"Towns.txt", "1|list|1252\r\nVaduz|47.14|9.52\r\n"}};
+  Package broken = streets;
+  broken.routerMember = "missing.qnm";  // no router cell: neither index nor address search
+  struct Case {
+    const char* name;
+    Package package;
+    bool townBlocked;  // "m.tnm" a folder: the town search cannot write
+    std::vector<std::string> failures;  // the lines of a failing case, in order
+  };
+  const std::vector<Case> cases = {
+      {"all written", streets, false, {}},
+      {"every builder fails", broken, true,
+       {"*** cannot create Router.ndx",
+        "*** address search corrupted: InfRouter loading error. Possibly the chart is encrypted",
+        "*** town search corrupted: cannot create "}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Finished> outcomes;
+    const fs::path at = folder.path() / "run";
+    // Added straight into the package, or through the export's writer,
+    // which holds the route index back while the searches read.
+    for (const auto& [threads, staged] : {std::pair{1u, false}, {4u, false}, {1u, true}, {4u, true}}) {
+      fs::remove_all(at);
+      fs::create_directories(at);
+      const std::string package = c.package.write((at / "m.qnm").string());
+      ASSERT_FALSE(package.empty());
+      sideFiles((at / "m").string());
+      std::ofstream(at / "m.ist") << "left over";  // a stale address search goes whatever the result
+      if (c.townBlocked) fs::create_directory(at / "m.tnm");
+      lines.clear();
+      m_job = ConversionJob{};
+      m_job.print = recordFinishingLine;
+      m_job.exportThreads = threads;
+      if (staged) {
+        m_job.stagedPackage = package;
+        m_job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(package, 2);  // as an export has it
+      }
+      FinishPackage(m_job, package, kRouterWritten | kRouterHasStreets, false);
+      std::string failure;
+      EXPECT_TRUE(FinishStagedPackage(m_job, &failure)) << failure;
+      Finished done{lines, ExportErrorNumber(m_job), {}, {}};
+      for (const auto& m : zipmembers::readArchive(package)) done.members.emplace_back(m.name, m.content);
+      for (const auto& entry : fs::directory_iterator(at)) done.files.insert(entry.path().filename().string());
+      outcomes.push_back(done);
+    }
+    const Finished& serial = outcomes[0];
+    for (std::size_t k = 1; k < outcomes.size(); ++k) EXPECT_EQ(serial, outcomes[k]) << c.name << ", run " << k;
+    EXPECT_EQ(serial.files, (std::set<std::string>{"m.qnm", c.townBlocked ? "m.tnm" : "m.qnm"})) << c.name;
+    if (c.failures.empty()) {
+      std::vector<std::string> names;
+      for (const auto& [name, content] : serial.members) names.push_back(name);
+      const std::vector<std::string> added(names.end() - 3, names.end());
+      EXPECT_EQ(added, (std::vector<std::string>{"Router.ndx", "m.ist", "m.tnm"})) << c.name;
+      EXPECT_EQ(serial.errorNumber, 0) << c.name;
+      // The town search read the address search written beside it.
+      searchkit::LoadedSearch towns(serial.members.back().second);
+      ASSERT_TRUE(towns.loaded);
+      EXPECT_EQ(towns.names(u""), (std::vector<std::u16string>{u"Dorf", u"Stadt", u"Vaduz"}));
+      continue;
+    }
+    ASSERT_EQ(serial.lines.size(), c.failures.size()) << c.name;
+    for (std::size_t k = 0; k < c.failures.size(); ++k)
+      EXPECT_EQ(serial.lines[k].rfind(c.failures[k], 0), 0u) << c.name << ": " << serial.lines[k];
+    EXPECT_EQ(serial.errorNumber, 60) << c.name << ": the town search's, the last to fail";
+  }
+  kwlib::setClockForTesting({});
 }
 
 TEST(PackagePaths, AFinalQnmInAnyCaseIsCut) {

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "appcore/export_options.h"
+#include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "export/route/feature_attrs.h"
@@ -148,5 +151,84 @@ TEST_F(RouterCopyTest, StreetNamesAndTheirRoadNumberCodes) {
   build().setText(both, 60030, "Street");
   EXPECT_EQ(RouterStreetName(ch_FeatureAt(source->featureTable, both), 1252, 0), u"Street") << "60030 first";
 }
+
+// What a router chart holds, row by row: class, attributes (code, type and
+// bytes in list order) and line references; then every edge's points.
+std::vector<std::string> routerContents(_chart_* chart) {
+  std::vector<std::string> contents;
+  for (ChFeature* r = ch_NextFeature(chart->featureTable, nullptr); r; r = ch_NextFeature(chart->featureTable, r)) {
+    std::string row = std::to_string(ch_FeatureRow(chart->featureTable, r)) + " class " +
+                      std::to_string(ch_GetFeatureCode(r)) + ":";
+    chart::model::AttrCursor cursor(ch_GetFeatureAttrList(r));
+    while (cursor.next()) {
+      row += " " + std::to_string(cursor.code()) + "/" + std::to_string(cursor.type()) + "=";
+      for (std::uint32_t k = 0; k < cursor.length(); ++k) row += std::to_string(cursor.data()[k]) + ".";
+    }
+    if (const std::int32_t line = export_router::LineOf(chart, r)) {
+      const ChLineRecord& refs = export_router::LineRecordOf(chart, line);
+      for (std::int32_t k = 0; k < refs.refCount; ++k) row += " ref " + std::to_string(refs.refs[k]);
+    }
+    contents.push_back(row);
+  }
+  const ChEdgeGroup& edges = chart->topology.tables->edges;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    std::string points = "edge " + std::to_string(e);
+    for (std::int32_t v = 0; v < edges.records[e].vertexCount; ++v)
+      points += " " + std::to_string(edges.records[e].vertices[v].x) + "," + std::to_string(edges.records[e].vertices[v].y);
+    contents.push_back(points);
+  }
+  return contents;
+}
+
+TEST_F(RouterCopyTest, OneThreadAndFourCopyTheSameRouter) {
+  // 9,000 objects in turn (more than one batch of reads): named roads with
+  // routing attributes, unnamed ones and ones of another level (left out),
+  // road-like lines, No Passage lines (every other one repeating the first,
+  // which only the first copy keeps), service lines, roads with a class only.
+  constexpr int kObjects = 9000;
+  std::vector<std::int32_t> edges;
+  for (int k = 0; k <= kObjects; ++k) edges.push_back(edgeBetween({k * 10, 0}, {k * 10 + 10, 0}));
+  ChartBuilder b = build();
+  for (int k = 1; k <= kObjects; ++k) {
+    const std::int32_t own = edges[static_cast<std::size_t>(k)];
+    switch (k % 7) {
+      case 0: {
+        const std::int32_t row = namedRoad({own}, ("Street " + std::to_string(k % 50)).c_str());
+        b.setInt(row, 60407, k % 9);
+        b.setByte(row, 1704, static_cast<std::uint8_t>(k % 3));
+        b.setByte(row, 17508, static_cast<std::uint8_t>(k % 5));
+        break;
+      }
+      case 1: object(kCopiedRoad, {own}); break;
+      case 2: namedRoad({own}, "Elsewhere", 11); break;
+      case 3: object(kCopiedFerry, {own}); break;
+      case 4: {
+        const std::vector<std::int32_t> refs = k % 14 == 4 ? std::vector<std::int32_t>{edges[4], edges[5]}
+                                                           : std::vector<std::int32_t>{edges[k - 1], own};
+        object(kCopiedTurnBan, refs);
+        break;
+      }
+      case 5: {
+        const std::int32_t row = object(1665, {own, edges[static_cast<std::size_t>(k - 1)]});
+        b.setText(row, 60010, "Service");
+        b.setInt(row, 133, k);
+        break;
+      }
+      default: b.setInt(object(kCopiedRoad, {own}), 60407, 3); break;
+    }
+  }
+  const auto copyOn = [&](unsigned threads, const char* path) {
+    m_job.exportThreads = threads;
+    _chart_* copy = CopyRouterData(m_job, source, path, 12, 1252, 0);
+    EXPECT_NE(copy, nullptr) << threads;
+    std::vector<std::string> contents = copy ? routerContents(copy) : std::vector<std::string>{};
+    if (copy) Load_CloseChart(copy);
+    return contents;
+  };
+  const std::vector<std::string> one = copyOn(1, "InfRouterOne"), four = copyOn(4, "InfRouterFour");
+  EXPECT_GT(one.size(), 9000u);
+  EXPECT_EQ(four, one);
+}
+
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "appcore/export_options.h"
+#include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
@@ -116,6 +117,41 @@ TEST_F(RouterDataTest, TheAttributeTable) {
   }
   routerValues(full, 0);
   EXPECT_EQ(ConvObjAttrWide(lastMade, 17524, 1252), std::optional<std::u16string>(u"Vaduz")) << "61190 as wide text";
+}
+
+TEST_F(RouterDataTest, ManyCodesInOneWalkGiveWhatEachLookUpGives) {
+  // A road with a code twice in its list (the first value counts), codes
+  // asked twice or absent, and a road without attributes.
+  ChartBuilder b = sourceBuilder();
+  const std::int32_t road = sourceLine(60160);
+  b.setInt(road, 60407, 150);
+  b.setByte(road, 1704, 1);
+  b.setText(road, 61190, "Vaduz");
+  b.setInt(road, 17510, 2);
+  ChFeature* record = ch_FeatureAt(source->featureTable, road);
+  const std::uint8_t second[4] = {9, 0, 0, 0};
+  ASSERT_EQ(ch_EditSetAttr(record, static_cast<std::int16_t>(60407), second, ch_ChartDictionary(source->featureTable, 0),
+                           source->featureTable, kChSetAppend),
+            0);
+  const std::int32_t bare = sourceLine(60160, 1000);
+  const std::int16_t codes[] = {static_cast<std::int16_t>(60407), 1704, 17508, static_cast<std::int16_t>(61190),
+                                17510, 1704, 133};
+  for (const std::int32_t row : {road, bare}) {
+    const ChFeature* feature = ch_FeatureAt(source->featureTable, row);
+    const export_route::FeatureAttrValues values(feature, codes);
+    for (const std::int16_t code : codes) {
+      std::uint8_t type = 0, typeOne = 0;
+      const std::uint8_t* data = values.data(code, &type);
+      EXPECT_EQ(data, export_route::FeatureAttrData(feature, code, &typeOne)) << row << " " << code;
+      if (data) {
+        EXPECT_EQ(type, typeOne) << row << " " << code;
+      }
+    }
+    EXPECT_EQ(values.data(1697, nullptr), nullptr) << "a code not asked";
+  }
+  EXPECT_EQ(export_route::FeatureAttrValues(nullptr, codes).data(1704, nullptr), nullptr);
+  std::uint8_t type = 0;
+  EXPECT_EQ(*export_route::FeatureAttrValues(record, codes).data(static_cast<std::int16_t>(60407), &type), 150);
 }
 
 TEST_F(RouterDataTest, NoPassageLinesWithoutARoadOnEveryEdgeAreDeleted) {

@@ -170,6 +170,48 @@ TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
   EXPECT_TRUE(std::is_sorted(edgeCells.begin(), edgeCells.end()));
 }
 
+TEST_F(RouterSaving, WithoutCellMarksTheGridCutsAndOrdersAlike) {
+  // The same roads in two charts, one split with cell marks and one without:
+  // the same objects, lines and edges in the same order, only the marks differ.
+  _chart_* unmarked = routerChart(47.0, 47.0, "unmarked.dcf");
+  for (_chart_* chart : {router, unmarked}) {
+    const auto line = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+      return edge(chart, node(chart, x0, y0), node(chart, x1, y1));
+    };
+    road(chart, {line(9000, 9000, 9000, 100)}, RoadAttrs().type(1).cls(1));
+    road(chart, {line(1000, 8000, 8000, 8000)}, RoadAttrs().type(2).cls(2));
+    road(chart, {line(0, 0, 2000, 2000)}, RoadAttrs().type(3).cls(3));
+    road(chart, {line(500, 1000, 500, 4000), line(500, 4000, 500, 5000)}, RoadAttrs().type(4).cls(4));
+    road(chart, {line(100, 8900, 8900, 100)}, RoadAttrs().type(5).dir(export_route::kDirectionAlong));
+    ConvUpdateChartBounds(chart);
+  }
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+  ASSERT_EQ(SplitRouterGrid(unmarked, 3, 3, false), 0);
+
+  ASSERT_EQ(unmarked->featureTable->rowCount, router->featureTable->rowCount);
+  std::int32_t marked = 0;
+  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+    const ChFeature* a = ch_FeatureAt(router->featureTable, row);
+    const ChFeature* b = ch_FeatureAt(unmarked->featureTable, row);
+    EXPECT_EQ(ch_IsRowFree(router->featureTable, row), ch_IsRowFree(unmarked->featureTable, row)) << row;
+    if (ch_IsRowFree(router->featureTable, row)) continue;
+    EXPECT_EQ(FeatureAttrIntOr(a, 17508, -1), FeatureAttrIntOr(b, 17508, -1)) << row;
+    EXPECT_EQ(export_router::LineOf(router, row), export_router::LineOf(unmarked, row)) << row;
+    std::uint8_t type = 0;
+    if (ch_FindAttrValue(ch_GetFeatureAttrList(a), kCellAttr, &type)) ++marked;
+    EXPECT_EQ(ch_FindAttrValue(ch_GetFeatureAttrList(b), kCellAttr, &type), nullptr) << row;
+  }
+  EXPECT_GT(marked, 5);
+  const ChEdgeGroup& one = router->topology.tables->edges;
+  const ChEdgeGroup& other = unmarked->topology.tables->edges;
+  ASSERT_EQ(other.count, one.count);
+  for (std::int32_t e = 1; e < one.count; ++e) {
+    ASSERT_EQ(other.records[e].vertexCount, one.records[e].vertexCount) << e;
+    for (std::int32_t v = 0; v < one.records[e].vertexCount; ++v)
+      EXPECT_TRUE(other.records[e].vertices[v] == one.records[e].vertices[v]) << e << " " << v;
+  }
+}
+
 TEST_F(RouterSaving, GridLinesOfAnExtentWiderThanTheIntegerRangeStayInside) {
   // 4e9 units wide: the second column line lies 2.67e9 units right of the
   // low side, an offset no int32 holds.
@@ -222,6 +264,41 @@ TEST_F(RouterSaving, LongZigZagAndStraightRoadsAreCutIntoOnePieceACell) {
     EXPECT_LE(row(box.ymax - 1) - row(box.ymin + 1), 0) << "edge " << e << " at " << midX << ", " << midY;
   }
   EXPECT_GT(pieces, 7 * 950) << "every zig-zag step crosses the seven row lines";
+}
+
+TEST_F(RouterSaving, ShortRoadsAcrossAnyOneGridLineAreCutThereAndTheOthersStayWhole) {
+  // A 4 x 4 grid over (0, 0)-(9001, 9001): lines at 2250, 4501 and 6751 both
+  // ways. Short roads cross each line once (first, middle, last; columns and
+  // rows), two lines at a corner, or none; one ends on a line, one runs
+  // along a row line.
+  const std::vector<std::pair<_xy_, _xy_>> crossing = {
+      {{2200, 500}, {2300, 600}},   {{4450, 8000}, {4550, 8000}}, {{6700, 3000}, {6800, 3100}},
+      {{500, 2200}, {600, 2300}},   {{8000, 4450}, {8000, 4550}}, {{3000, 6700}, {3100, 6800}},
+      {{4450, 6700}, {4550, 6800}}, {{100, 100}, {8900, 8900}}};
+  const std::vector<std::pair<_xy_, _xy_>> whole = {
+      {{300, 100}, {400, 300}}, {{4600, 4600}, {6700, 6700}}, {{4400, 300}, {4501, 300}}, {{7000, 6751}, {7500, 6751}}};
+  for (const auto& [from, to] : crossing) road(router, {straight(from.x, from.y, to.x, to.y)}, RoadAttrs().type(3));
+  for (const auto& [from, to] : whole) road(router, {straight(from.x, from.y, to.x, to.y)}, RoadAttrs().type(3));
+  road(router, {straight(0, 0, 9000, 0), straight(9000, 0, 9000, 9000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ASSERT_EQ(router->topology.xmax, 9001);
+  ASSERT_EQ(SplitRouterGrid(router, 4, 4), 0);
+
+  const std::int32_t lines[] = {2250, 4501, 6751};
+  const auto straddles = [&](std::int32_t low, std::int32_t high) {
+    return std::any_of(std::begin(lines), std::end(lines), [&](std::int32_t at) { return low < at && at < high; });
+  };
+  std::multiset<std::pair<std::int32_t, std::int32_t>> lowCorners;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    if (!(edges.records[e].flags & kChElemLive)) continue;
+    const ChExtent& box = edges.records[e].box;
+    EXPECT_FALSE(straddles(box.xmin, box.xmax) || straddles(box.ymin, box.ymax))
+        << "edge " << e << " from " << box.xmin << ", " << box.ymin << " to " << box.xmax << ", " << box.ymax;
+    lowCorners.insert({box.xmin, box.ymin});
+  }
+  for (const auto& [from, to] : whole)
+    EXPECT_EQ(lowCorners.count({std::min(from.x, to.x), std::min(from.y, to.y)}), 1u) << from.x << ", " << from.y;
 }
 
 TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {

@@ -108,6 +108,7 @@ struct Package {
   std::string routerMember = "r.qnm";
   std::string addressSystem;  // "#addrSystType:" when not empty
   std::string locTitle;
+  bool routeIndexed = false;  // the cell line marks the router ("@") for the route index
 
   std::string write(const std::string& path) const {
     kwtest::CatalogText catalog;
@@ -116,7 +117,7 @@ struct Package {
     if (!addressSystem.empty()) catalog.key("#addrSystType:", addressSystem);
     if (!locTitle.empty()) catalog.key("#loctitle:", locTitle);
     catalog.key("#infRouter:", routerMember).key("#roads:", "m.ist").key("#mapTowns:", "m.tnm");
-    catalog.extent(56, 37, 55, 38, 55.5, 37.5, 0).cell(routerMember, 56, 37, 55, 38);
+    catalog.extent(56, 37, 55, 38, 55.5, 37.5, 0).cell((routeIndexed ? "@" : "") + routerMember, 56, 37, 55, 38);
     std::vector<std::pair<std::string, std::string>> members = {{"Catalog", catalog.text()},
                                                                 {"r.qnm", routerCell(roads).bytes()}};
     if (withAddress) members.push_back({"address", rawAddress.empty() ? addressMember(houses) : rawAddress});

@@ -1,6 +1,6 @@
 // The town search written beside a package after its address search: from
-// the address search and the town lists, the loose address search removed
-// whatever the result, the failure messages, and the kept router's name.
+// the address search (here its loose file, which stays) and the town lists,
+// the failure messages, and the kept router's name.
 
 #include "export/town_search.h"
 
@@ -35,7 +35,7 @@ class TownSearchTest : public ::testing::Test {
   kwtest::TempFolder folder;
 };
 
-TEST_F(TownSearchTest, TownsOfTheAddressSearchAndTheListsAndTheLooseSearchRemoved) {
+TEST_F(TownSearchTest, TownsOfTheLooseAddressSearchAndTheLists) {
   Package package;
   package.roads = {Road(u"Lindenweg", {{{0, 0}, {1000, 0}}}), Road(u"Ahornweg (Dorf)", {{{0, 0}, {0, 1000}}})};
   package.extraMembers = {{"Towns.txt", "1|list|1252\r\nVaduz|47.14|9.52\r\n"}};
@@ -45,7 +45,7 @@ TEST_F(TownSearchTest, TownsOfTheAddressSearchAndTheListsAndTheLooseSearchRemove
   ASSERT_TRUE(std::filesystem::exists(at("m.ist")));
   EXPECT_EQ(BuildTownSearch(path.c_str(), &message), 1);
   EXPECT_EQ(message, "");
-  EXPECT_FALSE(std::filesystem::exists(at("m.ist")));
+  EXPECT_TRUE(std::filesystem::exists(at("m.ist"))) << "the package's finishing adds it afterwards";
   LoadedSearch towns(kwtest::readFile(at("m.tnm")));
   ASSERT_TRUE(towns.loaded);
   EXPECT_EQ(towns.names(u""), (std::vector<std::u16string>{u"Dorf", u"Stadt", u"Vaduz"}));
@@ -63,16 +63,14 @@ TEST_F(TownSearchTest, WithoutAddressSearchTheListsStillGiveTowns) {
   EXPECT_EQ(towns.names(u""), (std::vector<std::u16string>{u"Schaan", u"Vaduz"}));
 }
 
-TEST_F(TownSearchTest, FailuresAreAppendedAndTheLooseSearchStillGoes) {
+TEST_F(TownSearchTest, FailuresAreAppended) {
   Package package;
   package.roads = {Road(u"Lindenweg", {{{0, 0}, {1000, 0}}})};
   const std::string path = package.write(at("m.qnm").string());
   std::filesystem::create_directory(at("m.tnm"));
-  folder.write("m.ist", "left over");
   std::string message = "address search: warned";
   EXPECT_EQ(BuildTownSearch(path.c_str(), &message), 0);
   EXPECT_EQ(message, "address search: warned\ntown search corrupted: cannot create " + at("m.tnm").string());
-  EXPECT_FALSE(std::filesystem::exists(at("m.ist")));
   message.clear();
   const std::string missing = at("none.qnm").string();
   EXPECT_EQ(BuildTownSearch(missing.c_str(), &message), 0);

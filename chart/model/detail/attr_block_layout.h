@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chart/model/element_attrs.h"
+
 namespace chart::model::detail {
 
 inline constexpr std::size_t kAttrBlockHeaderBytes = 64;
@@ -20,5 +22,15 @@ inline constexpr std::uint8_t kHas401 = 0x01;
 inline constexpr std::uint8_t kHas400 = 0x02;
 inline constexpr std::uint8_t kHas402 = 0x04;
 inline constexpr std::uint8_t kHasOthers = 0x10;
+inline constexpr std::uint8_t kElementAttrBits = kHas401 | kHas400 | kHas402 | kHasOthers;
+
+// The element byte bit of an attribute that travels in its compact length
+// beside the identifier; 0 for one that goes with the other attributes.
+inline std::uint8_t compactAttrBit(std::uint16_t code, std::uint16_t length) {
+  if (code == kChCompactAttr401 && length == 8) return kHas401;
+  if (code == kChCompactAttr400 && length == 1) return kHas400;
+  if (code == kChCompactAttr402 && length == 1) return kHas402;
+  return 0;
+}
 
 }  // namespace chart::model::detail

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "chart/model/detail/chart_form_codec.h"
 #include "chart/model/element_tables.h"
 
 namespace chart::model::detail {
@@ -18,7 +19,33 @@ std::uint32_t remap(std::uint32_t old, std::initializer_list<std::pair<std::uint
   return result;
 }
 
+// A 2D edge keeps only its inner points: its end vertices are rebuilt from
+// its two nodes, so it needs both.
+bool edgeStorable(const ChEdgeRecord& edge, std::int32_t nodeCount) {
+  if (edge.vertexCount < 0 || (edge.vertexCount > 0 && !edge.vertices)) return false;
+  const auto validEnd = [&](std::int32_t node, bool required) {
+    return node >= (required ? 1 : 0) && node < nodeCount;
+  };
+  if (edge.flags & kChEdge3D) {
+    const std::int32_t* depths = edge.vertexCount > 0 ? chEdgeDepths(edge) : nullptr;
+    for (std::int32_t i = 0; i < edge.vertexCount; ++i) {
+      if (!depthStorable(depths[i])) return false;
+    }
+    return !(edge.flags & kChEdgeConnected) || (validEnd(edge.beginNode, false) && validEnd(edge.endNode, false));
+  }
+  return (edge.flags & kChEdgeConnected) && validEnd(edge.beginNode, true) && validEnd(edge.endNode, true) &&
+         edge.vertexCount >= 2;
+}
+
 }  // namespace
+
+int checkStorable(const ChElementTables& t) {
+  for (std::int32_t i = 1; i < t.edges.count; ++i) {
+    const ChEdgeRecord& edge = t.edges.records[i];
+    if ((edge.flags & kChElemLive) && !edgeStorable(edge, t.nodes.count)) return CH_UNSTORABLE;
+  }
+  return CH_OK;
+}
 
 int makeFormTables(ChTopology* topology, const FormCounts& counts, std::uint16_t formVersion) {
   if (topology->tables) ch_FreeElementTables(topology);

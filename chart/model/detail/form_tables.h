@@ -20,6 +20,11 @@ struct FormCounts {
 // bits of index.
 inline constexpr std::uint32_t kMaxFormSlots = static_cast<std::uint32_t>(kChMaxElementIndex) + 1;
 
+// Session-only topology flags the stored form leaves out: append only,
+// update recording, ring convention.
+inline constexpr std::uint32_t kUnstoredTopologyFlags =
+    kChTopoAppendOnly | kChTopoRecordUpdates | kChTopoRingConvention;
+
 // Fresh, zero-filled tables for the counts (capacities rounded up to whole
 // steps, presence 0, the given form version), replacing any tables the
 // topology has. CH_OK, or CH_NO_MEMORY with the topology left without tables.
@@ -34,6 +39,10 @@ ChElementRef* allocRefs(ChTopology* topology, std::int32_t n);
 
 // True when the live counts of the header agree with the live records.
 bool liveCountsAgree(const ChElementTables& tables);
+
+// CH_OK when the stored form can carry every live edge, else CH_UNSTORABLE:
+// the writer then writes nothing, and a direct copy fails alike.
+int checkStorable(const ChElementTables& tables);
 
 // The end of every read: a failed read (status not CH_OK) releases the
 // tables it made. Returns status.

@@ -112,6 +112,13 @@ struct OsmWayNodeLists {
   std::vector<std::uint64_t> wayIds;  // the current way id at each way end
   std::vector<std::size_t> ends;      // where each list ends in nodeIndices
   std::vector<std::uint32_t> nodeIndices;  // index into the node table, or kMissingNode
+  // The refs of the last nds recorded, not looked up yet: the lookups are
+  // made a batch at a time on several threads (the node table no longer
+  // changes once ways come), into the last entries of nodeIndices.
+  std::vector<std::uint64_t> pendingRefs;
+  // Each list's way in the way table, found once (on several threads) for
+  // the passes after II; kMissingNode where the table has no such way.
+  std::vector<std::uint32_t> wayRows;
   std::size_t geometryWay = 0;  // the list the geometry pass reads next
 };
 
@@ -371,6 +378,10 @@ void closeElementTape(OsmReader& r);
 bool replayElementTape(OsmReader& r);
 
 // Shared steps of the passes.
+// A decimal number ("C" locale): an optional sign, digits with an optional
+// fraction and an optional exponent, blanks after; false for any other text
+// or a number that is not finite. The value is the one strtod reads.
+bool readDecimal(const char* text, double* value);
 // Reads "id", "lat", "lon" of a node (fatal texts of passes I and II).
 void readNodeAttributes(OsmReader& r, const char** attributes);
 void appendMember(OsmReader& r, const char** attributes, bool passTwo);
@@ -388,8 +399,9 @@ void recordWayNd(OsmReader& r, const char** attributes);
 void recordWayNodeList(OsmReader& r);
 // The node table entries of the way being built (kMissingNode where the node
 // is missing), as recorded by the junction passes, when they are kept for it
-// and hold this way's nds; else null.
-const std::uint32_t* recordedWayNodes(OsmReader& r);
+// and hold this way's nds; else null. way: its record when the lists found it
+// (else left as it is).
+const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way = nullptr);
 void relationTablesEnd(OsmReader& r);
 void relationGeometryEnd(OsmReader& r);
 void wayGeometryEnd(OsmReader& r);

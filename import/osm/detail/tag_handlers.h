@@ -68,6 +68,8 @@ class ObjectMaker {
 
  private:
   void set(std::int32_t row, int code, std::string data);
+  // The attribute's type in the mapping's dictionary, read once per load.
+  OsmMapping::AttributeType attributeType(int code) const;
   OsmMapping& m_mapping;
   // The values of the object this maker created last (or was told to hold)
   // are held back and set in one go: each value set alone rebuilds the

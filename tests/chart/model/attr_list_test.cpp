@@ -131,6 +131,16 @@ TEST_F(AttrListTest, ValuesSetInOneGoAsOneAfterTheOther) {
     ch_SetFeatureCallback(previous);
     EXPECT_EQ(list(inOneGo), list(oneByOne)) << c.name;
     EXPECT_EQ(g_attrCalls, expectedCalls) << c.name;
+    // The types a caller keeps (unknown codes left to the lookup) change nothing.
+    const std::int32_t typed = feature(chart::test::kBuoy);
+    for (const Setting& p : c.present) ASSERT_EQ(set(typed, p.code, p.data, kChSetAppend), 0) << c.name;
+    for (ChAttrSetting& setting : settings) {
+      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(setting.code), dictionary);
+      setting.type = item < 0 ? -1 : static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
+    }
+    EXPECT_EQ(ch_EditSetAttrs(at(typed), settings.data(), static_cast<std::int32_t>(settings.size()), dictionary, table), 0)
+        << c.name;
+    EXPECT_EQ(list(typed), list(oneByOne)) << c.name;
   }
   EXPECT_EQ(ch_EditSetAttrs(nullptr, nullptr, 0, dictionary, table), 1);
 }
@@ -329,6 +339,38 @@ TEST_F(AttrListTest, ListsInOrderAreKeptAndOthersRewritten) {
   EXPECT_EQ(order.placeOf(116), 0);
   EXPECT_EQ(order.placeOf(102), 2);  // NAME named again in group_S keeps its first place
   EXPECT_EQ(order.placeOf(6), -1);
+}
+
+// A long list (more values and bytes than a short one) sorts as a short one:
+// each code's first value, in the class's order.
+TEST_F(AttrListTest, LongListsSortLikeShortOnes) {
+  const ChAttrOrder order(chart::test::kBuoy, dictionary);
+  std::vector<AttrValue> stored;
+  for (std::uint8_t k = 0; k < 12; ++k) {
+    stored.push_back({102, 8, text("information " + std::to_string(k))});
+    stored.push_back({6, 6, {k, 0, 0, 0}});
+    stored.push_back({116, 8, text("a name long enough to fill the list " + std::to_string(k))});
+    stored.push_back({75, 2, {1, k}});
+  }
+  Bytes bytes = packedList(stored);
+  ASSERT_GT(bytes.size(), 512u);
+  auto* list = reinterpret_cast<ChAttrList*>(bytes.data());
+  EXPECT_EQ(ch_SortAttrListInOrder(list, order), 3);
+  EXPECT_EQ(listBytes(list), packedList({{116, 8, text("a name long enough to fill the list 0")},
+                                         {75, 2, {1, 0}},
+                                         {102, 8, text("information 0")}}));
+}
+
+// Equal lists compare alike at once, but a code standing twice with two
+// values still makes a list differ from itself outside the skipped code.
+TEST_F(AttrListTest, EqualListsAndRepeatedCodes) {
+  const std::int32_t a = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
+  const std::int32_t b = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
+  const std::int32_t twice = feature(chart::test::kBuoy, {{116, 8, text("x")}, {116, 8, text("y")}});
+  at(b)->block = at(a)->block;
+  EXPECT_EQ(ch_SameAttributesExcept(at(a), at(b), 0), 1);
+  EXPECT_EQ(ch_SameAttributesExcept(at(twice), at(twice), 0), 0);
+  EXPECT_EQ(ch_SameAttributesExcept(at(twice), at(twice), 116), 1);
 }
 
 TEST_F(AttrListTest, ComparisonsOfFeatures) {

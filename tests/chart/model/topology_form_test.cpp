@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
+#include "chart/model/element_attr_block.h"
+#include "chart/model/element_attrs.h"
 #include "chart/model/element_ids.h"
 #include "support/tool/options.h"
 #include "tests/chart/model/edit_fixture.h"
@@ -83,6 +86,36 @@ class FormTest : public EditFixture {
  protected:
   FormTest() : EditFixture(kChHasCrossRefs | kChHasIdAttrs, 1000, 1000), m_option(Tool_SetOption(kChOptionIdAttrTables, 0)) {}
   ~FormTest() override { Tool_SetOption(kChOptionIdAttrTables, m_option); }
+
+  // A ring of edges round a 3D edge, far and near points, deleted slots
+  // between live ones, over the whole plane.
+  struct MixedChart {
+    std::vector<std::int32_t> nodes, edges;
+  };
+  MixedChart mixedChart() {
+    topo.xmin = topo.ymin = INT32_MIN;
+    topo.xmax = topo.ymax = INT32_MAX;
+    MixedChart chart;
+    std::vector<std::int32_t>& nodes = chart.nodes;
+    std::vector<std::int32_t>& edges = chart.edges;
+    for (int i = 0; i < 70; ++i) nodes.push_back(node(i * (i % 3 == 0 ? 7 : 300), 999 - i * 13));
+    for (int i = 0; i + 1 < 70; ++i) edges.push_back(edge(nodes[i], nodes[i + 1], {{i, i}, {i + 40000, 5}}));
+    std::int32_t deep = 0;
+    const std::int32_t z[] = {-3276800, -99, 0, 3276699};
+    const _xy_ inner[] = {{1, 1}, {2, 2}};
+    EXPECT_EQ(ch_CreateEdge(&topo, &deep, nodes[5], nodes[5], 2, inner, z), CH_OK);
+    const std::int32_t l1 = line({chMakeRef(edges[0], 0), chMakeRef(edges[1], 0xF0)});
+    const std::int32_t l2 = line({chMakeRef(edges[2], 0x10)});
+    const std::int32_t l3 = line({chMakeRef(edges[3], 0)});
+    area({chMakeRef(l1, 0), chMakeRef(deep, 0x52)});
+    area({chMakeRef(l3, 0)});
+    EXPECT_EQ(ch_DeleteLine(&topo, l2), CH_OK);
+    EXPECT_EQ(ch_DeleteEdge(&topo, edges[2]), CH_OK);
+    EXPECT_EQ(ch_DeleteEdge(&topo, edges[30]), CH_OK);
+    EXPECT_EQ(ch_DeleteEdge(&topo, edges[31]), CH_OK);
+    EXPECT_EQ(ch_DeleteNode(&topo, nodes[31]), CH_OK);
+    return chart;
+  }
 
  private:
   int m_option;
@@ -183,27 +216,9 @@ void expectSameTopology(const ChTopology& a, const ChTopology& b) {
 }
 
 TEST_F(FormTest, SavedChartLoadsIdenticalWithDeletedSlotsInPlace) {
-  topo.xmin = topo.ymin = INT32_MIN;
-  topo.xmax = topo.ymax = INT32_MAX;
-  // A ring of edges round a 3D edge, far and near points, deleted slots between live ones.
-  std::vector<std::int32_t> nodes;
-  for (int i = 0; i < 70; ++i) nodes.push_back(node(i * (i % 3 == 0 ? 7 : 300), 999 - i * 13));
-  std::vector<std::int32_t> edges;
-  for (int i = 0; i + 1 < 70; ++i) edges.push_back(edge(nodes[i], nodes[i + 1], {{i, i}, {i + 40000, 5}}));
-  std::int32_t deep = 0;
-  const std::int32_t z[] = {-3276800, -99, 0, 3276699};
-  const _xy_ inner[] = {{1, 1}, {2, 2}};
-  ASSERT_EQ(ch_CreateEdge(&topo, &deep, nodes[5], nodes[5], 2, inner, z), CH_OK);
-  const std::int32_t l1 = line({chMakeRef(edges[0], 0), chMakeRef(edges[1], 0xF0)});
-  const std::int32_t l2 = line({chMakeRef(edges[2], 0x10)});
-  const std::int32_t l3 = line({chMakeRef(edges[3], 0)});
-  area({chMakeRef(l1, 0), chMakeRef(deep, 0x52)});
-  area({chMakeRef(l3, 0)});
-  ASSERT_EQ(ch_DeleteLine(&topo, l2), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[2]), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[30]), CH_OK);
-  ASSERT_EQ(ch_DeleteEdge(&topo, edges[31]), CH_OK);
-  ASSERT_EQ(ch_DeleteNode(&topo, nodes[31]), CH_OK);
+  const MixedChart chart = mixedChart();
+  const std::vector<std::int32_t>& nodes = chart.nodes;
+  const std::vector<std::int32_t>& edges = chart.edges;
   t().edition = 7;
   topo.flags |= kChTopoGenerateIds | kChTopoReportTouches | kChTopoRingConvention;
 
@@ -217,6 +232,116 @@ TEST_F(FormTest, SavedChartLoadsIdenticalWithDeletedSlotsInPlace) {
   EXPECT_EQ(loaded.t().edges.records[edges[30]].flags, 0);
   EXPECT_EQ(loaded.t().nodes.records[nodes[31]].flags, 0);
   EXPECT_EQ(saved(&loaded.topology), block);  // write, read, write: the same bytes
+}
+
+// What a loaded chart holds beyond its records: header fields, capacities,
+// identifiers and attribute lists.
+void expectSameLoad(const ChTopology& a, const ChTopology& b) {
+  expectSameTopology(a, b);
+  const ChElementTables& x = *a.tables;
+  const ChElementTables& y = *b.tables;
+  EXPECT_EQ(x.presence, y.presence);
+  EXPECT_EQ(x.modifications, y.modifications);
+  EXPECT_EQ(x.edition, y.edition);
+  EXPECT_EQ(x.formVersion, y.formVersion);
+  EXPECT_EQ(x.lines.live, y.lines.live);
+  EXPECT_EQ(x.areas.live, y.areas.live);
+  EXPECT_EQ(x.nodes.capacity, y.nodes.capacity);
+  EXPECT_EQ(x.edges.capacity, y.edges.capacity);
+  EXPECT_EQ(a.flags, b.flags);
+  EXPECT_EQ(std::tie(a.xmin, a.ymin, a.xmax, a.ymax, a.width, a.height),
+            std::tie(b.xmin, b.ymin, b.xmax, b.ymax, b.width, b.height));
+  for (std::int32_t i = 1; i < x.lines.count; ++i) EXPECT_EQ(x.lines.records[i].box, y.lines.records[i].box) << "line " << i;
+  const auto sameIdAttrs = [](const ChIdAttrRecord* p, const ChIdAttrRecord* q, std::int32_t count, const char* what) {
+    ASSERT_EQ(p == nullptr, q == nullptr) << what;
+    for (std::int32_t i = 1; p && i < count; ++i) {
+      EXPECT_EQ(std::memcmp(p[i].id, q[i].id, kChElementIdSize), 0) << what << " " << i;
+      EXPECT_EQ(p[i].flag, q[i].flag) << what << " " << i;
+      ASSERT_EQ(p[i].attrBytes, q[i].attrBytes) << what << " " << i;
+      EXPECT_EQ(p[i].attrCount, q[i].attrCount) << what << " " << i;
+      if (p[i].attrBytes) {
+        EXPECT_EQ(std::memcmp(p[i].attrs, q[i].attrs, p[i].attrBytes), 0) << what << " " << i;
+      }
+    }
+  };
+  sameIdAttrs(x.nodes.idAttrs, y.nodes.idAttrs, x.nodes.count, "node");
+  sameIdAttrs(x.edges.idAttrs, y.edges.idAttrs, x.edges.count, "edge");
+}
+
+// The direct copy of a topology gives what saving and loading it gives, and
+// fails where they fail.
+TEST_F(FormTest, CopyIsTheLoadOfTheSavedChart) {
+  Tool_SetOption(kChOptionIdAttrTables, 1);
+  const MixedChart chart = mixedChart();
+  const std::vector<std::int32_t>& nodes = chart.nodes;
+  const std::vector<std::int32_t>& edges = chart.edges;
+  t().edition = -1;
+  topo.flags |= kChTopoGenerateIds | kChTopoAppendOnly | kChTopoRingConvention;
+  // Identifiers and attributes, compact ones among them.
+  ch_MakeElementId(&topo, kChKindNode | kChKindEdge, 0);
+  const std::uint8_t one = 7, eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(ch_SetCompactAttr(&topo, kChKindNode, nodes[3], 400, &one), CH_OK);
+  ASSERT_EQ(ch_SetCompactAttr(&topo, kChKindEdge, edges[4], 401, eight), CH_OK);
+  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindEdge, edges[4], 999, "abc", 3), CH_OK);
+
+  const auto load = [](ChTopology* source, ChTopology* loaded) {
+    const Bytes block = saved(source);
+    std::size_t length = 0;
+    std::uint8_t* attrs = (source->tables->presence & kChHasIdAttrs) ? ch_SaveElementAttrs(source, &length) : nullptr;
+    const int status = block.empty() ? CH_UNSTORABLE
+                                     : ch_LoadTopology(loaded, block.data(), block.size(), attrs, length);
+    if (attrs) Tool_HeapFree(Tool_ProcessHeap(), attrs);
+    return status;
+  };
+  const auto compare = [&](const char* what) {
+    SCOPED_TRACE(what);
+    ChTopology loaded{}, copied{};
+    chart::test::recordedEvents().clear();
+    const int status = load(&topo, &loaded);
+    const std::vector<chart::test::Event> loadEvents = chart::test::recordedEvents();
+    chart::test::recordedEvents().clear();
+    EXPECT_EQ(ch_CopyTopology(&copied, &topo), status);
+    EXPECT_EQ(chart::test::recordedEvents(), loadEvents);  // the compact attributes' changes
+    if (status == CH_OK) {
+      expectSameLoad(loaded, copied);
+      EXPECT_EQ(saved(&copied), saved(&loaded));
+    } else {
+      // Released alike: the whole topology, or (a refused attribute block) nothing.
+      EXPECT_EQ(copied.tables == nullptr, loaded.tables == nullptr);
+      EXPECT_EQ(copied.elementHeap == nullptr, loaded.elementHeap == nullptr);
+    }
+    ch_FreeTopology(&loaded);
+    ch_FreeTopology(&copied);
+  };
+  compare("mixed chart");
+  // A node whose identifier's byte 6 is zero: every identifier goes in the short form.
+  t().nodes.idAttrs[nodes[8]].id[6] = 0;
+  t().nodes.idAttrs[nodes[8]].id[9] = 0x5A;
+  compare("short identifiers");
+  // Other attributes out of code order: the reader refuses their block.
+  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindNode, nodes[9], 700, "x", 1), CH_OK);
+  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindNode, nodes[9], 600, "y", 1), CH_OK);
+  ChIdAttrRecord& listed = t().nodes.idAttrs[nodes[9]];
+  ASSERT_EQ(listed.attrBytes, 10u);
+  std::uint8_t swapped[10];
+  std::memcpy(swapped, listed.attrs + 5, 5);
+  std::memcpy(swapped + 5, listed.attrs, 5);
+  std::memcpy(listed.attrs, swapped, 10);
+  compare("others out of order");
+  std::memcpy(listed.attrs, swapped + 5, 5);
+  std::memcpy(listed.attrs + 5, swapped, 5);
+  // A one-point extent is fitted to the elements.
+  topo.xmin = topo.xmax = topo.ymin = topo.ymax = 5;
+  compare("fitted extent");
+  // An area ring naming a line slot beyond the table.
+  ChAreaRecord& ring = t().areas.records[1];
+  const ChElementRef kept = ring.refs[0];
+  ring.refs[0] = chMakeRef(t().lines.count, 0);
+  compare("reference outside its table");
+  ring.refs[0] = kept;
+  // A 2D edge without the connected flag.
+  t().edges.records[edges[6]].flags &= static_cast<std::uint16_t>(~kChEdgeConnected);
+  compare("unstorable edge");
 }
 
 // Point streams of every length, from a few points to more than the

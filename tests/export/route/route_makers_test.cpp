@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "export/route/road_lookup.h"
 #include "tests/export/route/router_chart_kit.h"
@@ -415,6 +417,57 @@ TEST_F(YardMakers, OrdinaryWordsCarryForbiddenTurnsClassesAndClosing) {
   EXPECT_EQ(traits.directionWord(db, entries) & kYardWordClosed, 0u) << "both ways, road type 14 or not";
   EXPECT_EQ(traits.directionWord(loop, entries) & kYardWordClosed, kYardWordClosed) << "class 0";
   EXPECT_EQ(traits.edgeLength(ab), 1000u);
+}
+
+// A town of 48 x 48 crossings (4,512 edges, more than the index hands one
+// thread at once): one-way and two-way streets, straight avenues, bent
+// blocks, forbidden turns. Its turn data are the same when the maker is
+// asked from four threads as from one.
+TEST_F(RouteMakers, TheTurnDataAreTheSameOnOneThreadAndOnFour) {
+  _chart_* chart = routerChart(47.0, 47.0, "town.dcf");
+  constexpr std::int32_t kSide = 48, kStep = 700;
+  std::vector<std::int32_t> nodes;
+  for (std::int32_t y = 0; y < kSide; ++y)
+    for (std::int32_t x = 0; x < kSide; ++x) nodes.push_back(node(chart, x * kStep, y * kStep + (x % 3) * 40));
+  const auto at = [&](std::int32_t x, std::int32_t y) { return nodes[static_cast<std::size_t>(y * kSide + x)]; };
+  std::vector<std::vector<std::int32_t>> rows(kSide), columns(kSide);
+  for (std::int32_t y = 0; y < kSide; ++y)
+    for (std::int32_t x = 0; x + 1 < kSide; ++x) {
+      const std::vector<_xy_> bend = (x + y) % 5 == 0 ? std::vector<_xy_>{{x * kStep + 350, y * kStep + 90}}
+                                                      : std::vector<_xy_>{};
+      rows[static_cast<std::size_t>(y)].push_back(edge(chart, at(x, y), at(x + 1, y), bend));
+    }
+  for (std::int32_t x = 0; x < kSide; ++x)
+    for (std::int32_t y = 0; y + 1 < kSide; ++y)
+      columns[static_cast<std::size_t>(x)].push_back(edge(chart, at(x, y + 1), at(x, y)));
+  for (std::int32_t k = 0; k < kSide; ++k) {
+    const int direction = k % 4 == 1 ? kDirectionAlong : k % 4 == 3 ? kDirectionAgainst : export_route::kDirectionBoth;
+    road(chart, rows[static_cast<std::size_t>(k)], RoadAttrs().dir(direction).cls(k % 7).form(k % 6 == 0 ? 1 : 3));
+    road(chart, columns[static_cast<std::size_t>(k)], RoadAttrs().cls(3 + k % 4).form(k % 2 == 0 ? 1 : 0));
+  }
+  for (std::int32_t k = 1; k + 1 < kSide; k += 3)
+    noPassage(chart, rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(k - 1)],
+              columns[static_cast<std::size_t>(k)][static_cast<std::size_t>(k - 1)]);
+  ASSERT_GT(chart->topology.tables->edges.count, 4096 + 1);
+
+  RgNdxCacheMakerBase cacheMaker(chart, {});
+  jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(chart->topology.tables->edges.count));
+  const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
+  ASSERT_NE(cache, nullptr);
+  const auto turnData = [&](unsigned threads) {
+    RgNdxDataXiMaker maker(chart, {}, threads);
+    jRgNdxDataXi data(cache.get());
+    KwAlarmInst alarm(m_job);
+    KwIo::CBinStreamUCharVec stream;
+    EXPECT_TRUE(data.Build(maker, &alarm)) << threads;
+    EXPECT_TRUE(data.save(RouteMapIdentity{7, 1, 0, data.edgeCount()}, &stream)) << threads;
+    EXPECT_GT(data.turnCount(), 4u * 4096) << threads;
+    return stream.bytes();
+  };
+  const auto one = turnData(1);
+  EXPECT_TRUE(turnData(4) == one);
+  EXPECT_TRUE(turnData(3) == one);
+  EXPECT_TRUE(printed().empty());
 }
 
 }  // namespace

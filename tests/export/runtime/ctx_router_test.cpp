@@ -24,12 +24,18 @@ using routerpackage::Road;
 class RouterIndex : public ::testing::Test {
  protected:
   // Builds the graph of a router cell read back from its bytes.
-  bool build(const kwtest::KitCell& cell) {
+  bool build(const kwtest::KitCell& cell, unsigned threads = 1) {
     const fs::path file = folder.path() / "cell.qnm";
     std::ofstream(file, std::ios::binary) << cell.bytes();
     chart.Free();
     EXPECT_EQ(chart.Load(file.string().c_str()), kChartLoadOk);
-    return router.Build(chart);
+    return router.Build(chart, threads);
+  }
+  // The graph as stored.
+  std::vector<std::uint8_t> stored() const {
+    KwIo::CBinStreamUCharVec stream;
+    EXPECT_TRUE(graph().save(&stream, RouteMapIdentity{}));
+    return stream.bytes();
   }
 
   const jRgNdxDralt& graph() const { return router.Graph(); }
@@ -131,6 +137,40 @@ TEST_F(RouterIndex, ChartsThatDoNotFitTheLayoutAreRefused) {
   EXPECT_FALSE(build(routerpackage::routerCell(star))) << "256 road ends at one node";
   star.pop_back();
   EXPECT_TRUE(build(routerpackage::routerCell(star)));
+}
+
+// A street grid with one-way and closed roads, roads that are no roads,
+// bends, repeated points, a loop and no-passage pairs: the graph built on
+// four threads is the one built on one, byte for byte; and a chart one
+// thread refuses, four refuse.
+TEST_F(RouterIndex, FourThreadsBuildTheGraphOfOne) {
+  std::vector<Road> roads;
+  const int side = 24;
+  for (int row = 0; row < side; ++row)
+    for (int column = 0; column + 1 < side; ++column) {
+      const std::int32_t x = column * 100, y = row * 100, kind = (row * 7 + column * 3) % 9;
+      roads.push_back(Road{{{x, y}, {x + 50, y + kind}, {x + 50, y + kind}, {x + 100, y}}, kind % 4, 3 + kind});
+      roads.push_back(Road{{{y, x}, {y, x + 100}}, 1 + kind % 3, kind == 4 ? 0 : 5});
+    }
+  roads.push_back(Road{{{0, 0}, {-50, -50}, {50, -50}, {0, 0}}, 1, 5});  // a loop
+  std::vector<std::pair<std::int32_t, std::int32_t>> noPassages;
+  for (std::int32_t k = 1; k + 3 < static_cast<std::int32_t>(roads.size()); k += 37) noPassages.push_back({k, -(k + 2)});
+  const kwtest::KitCell grid = routerpackage::routerCell(roads, noPassages);
+  ASSERT_TRUE(build(grid, 1));
+  const std::vector<std::uint8_t> serial = stored();
+  EXPECT_GT(graph().turnCount(), 4000u);
+  ASSERT_TRUE(build(grid, 4));
+  EXPECT_TRUE(stored() == serial) << "the graph differs on four threads";
+
+  std::vector<Road> star;
+  for (int k = 0; k < 256; ++k) star.push_back(Road{{{0, 0}, {1000, k}}, 1, 5});
+  std::vector<Road> tooLong = roads;
+  tooLong[roads.size() / 2].vertices.back().x = 1 << 24;
+  for (const auto& refused : {star, tooLong}) {
+    EXPECT_FALSE(build(routerpackage::routerCell(refused), 1));
+    EXPECT_FALSE(build(routerpackage::routerCell(refused), 4));
+    EXPECT_EQ(graph().edgeCount(), 0u);
+  }
 }
 
 class RouterNdxPackage : public ::testing::Test {

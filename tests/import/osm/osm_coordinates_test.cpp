@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <regex>
 
+#include "import/osm/detail/osm_reader.h"
 #include "tests/import/osm/osm_file_fixture.h"
 
 namespace {
@@ -54,6 +58,43 @@ TEST_F(OsmFileTest, ExponentCoordinatesLoadInPlace) {
     for (const auto& [lat, lon] : nodes)
       nearest = std::min(nearest, std::hypot(geo.lat * kRadToDeg - lat, geo.lon * kRadToDeg - lon));
     EXPECT_LT(nearest, 1e-6) << p.x << "," << p.y;
+  }
+}
+
+// Coordinates are read in one walk where their digits make an exact quotient
+// and by strtod otherwise: every number must come back with strtod's bits,
+// and what strtod alone would take wrongly is refused.
+TEST(OsmDecimalTest, TextsReadAsStrtodReadsThemAndOddOnesAreRefused) {
+  const auto bits = [](double value) {
+    std::uint64_t out = 0;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  const auto expectStrtod = [&](const std::string& text) {
+    double value = 0;
+    ASSERT_TRUE(osm_detail::readDecimal(text.c_str(), &value)) << text;
+    EXPECT_EQ(bits(value), bits(std::strtod(text.c_str(), nullptr))) << text;
+  };
+  for (const char* text : {"47.0467546", "-9.5", "+9.5", "0", "-0", "5.", ".5", "1e3", "1E-3", "-2.5e+2", "12 ", "12\t",
+                           "0000000000000000000001.25", "9007199254740992", "9007199254740993", "900719925474099.3",
+                           "0.1234567890123456789012", "0.12345678901234567890123", "123456789.123456789",
+                           "18446744073709551616", "1.7976931348623157e308"})
+    expectStrtod(text);
+  for (const char* text : {"", "-", "+", ".", "-.", "e5", "0x10", "nan", "inf", "1e-400", "1e400", " 12", "1.5.3", "4e",
+                           "4e+", "12a", "1,5", "--1"}) {
+    double value = 0;
+    EXPECT_FALSE(osm_detail::readDecimal(text, &value)) << text;
+  }
+  // Up to 20 digits with the point anywhere and either sign: around 2^53
+  // and 10^22 a second rounding would show in the last bit.
+  std::mt19937_64 random(20131);
+  for (int i = 0; i < 20000; ++i) {
+    const int length = 1 + static_cast<int>(random() % 20);
+    std::string text;
+    for (int k = 0; k < length; ++k) text += static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+    if (random() % 2 != 0) text.insert(0, 1, '-');
+    expectStrtod(text);
   }
 }
 

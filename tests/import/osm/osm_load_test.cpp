@@ -382,6 +382,38 @@ TEST_F(OsmFileTest, NumbersOfTheWaysAndRelationsComeBackAsWritten) {
   EXPECT_TRUE(leadingZero);
 }
 
+// What the first pass keeps of a way or relation is taken from its
+// attributes by name, in whatever order the file writes them and beside
+// others whose names differ by a letter; the later passes must see the
+// chart a parse of the file gives (an inner ring read as outer, or a key
+// taken from "key", would change the areas).
+TEST_F(OsmFileTest, AttributesInAnyOrderAndLookalikeNamesGiveTheParsedChart) {
+  const std::string nodes = node(1, 47, 9) + node(2, 47, 9.01) + node(3, 47.01, 9.01) + node(4, 47.01, 9) +
+                            node(5, 47.004, 9.004) + node(6, 47.004, 9.006) + node(7, 47.006, 9.006) +
+                            node(8, 47.006, 9.004);
+  const auto nd = [](int ref, int lookalike) {
+    return "<nd refs=\"" + std::to_string(lookalike) + "\" ref=\"" + std::to_string(ref) + "\" r=\"9\"/>";
+  };
+  const std::string outer = "<way idx=\"3\" id=\"10\" i=\"4\">" + nd(1, 5) + nd(2, 6) + nd(3, 7) + nd(4, 8) + nd(1, 5) +
+                            "</way>\n";
+  const std::string inner = "<way ids=\"10\" id=\"11\">" + nd(5, 1) + nd(6, 2) + nd(7, 3) + nd(8, 4) + nd(5, 1) +
+                            "<tag vv=\"x\" v=\"no\" key=\"highway\" k=\"area\"/></way>\n";
+  const std::string relation =
+      "<relation id=\"20\">"
+      "<member roles=\"inner\" role=\"outer\" refs=\"11\" ref=\"10\" types=\"node\" type=\"way\"/>"
+      "<member rol=\"outer\" type=\"way\" ref=\"11\" role=\"inner\" typ=\"relation\"/>"
+      "<tag v=\"multipolygon\" k=\"type\"/><tag kk=\"building\" vv=\"yes\" k=\"landuse\" v=\"forest\"/></relation>\n";
+  const std::string text = osmFile(nodes + outer + inner + relation);
+  ASSERT_EQ(load(text, kAllLoaded | kOsmOptVerbose), 1);
+  const std::vector<std::string> kept = objectAttributes(m_chart);
+  const std::uint32_t keptTopology = ch_ChartFingerprint(m_chart);
+  ASSERT_FALSE(kept.empty());
+  // An element after the relations makes the later passes parse the file.
+  ASSERT_EQ(load(osmFile(nodes + outer + inner + relation + "<note>a</note>\n"), kAllLoaded | kOsmOptVerbose), 1);
+  EXPECT_EQ(kept, objectAttributes(m_chart));
+  EXPECT_EQ(keptTopology, ch_ChartFingerprint(m_chart));
+}
+
 // A bounds line across the date line after the first node changes how the
 // nodes before it were read, so the later passes cannot take the kept nodes
 // and parse the file again (the kept record is dropped): the chart is the one

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -279,14 +280,15 @@ TEST_F(OsmPartsTest, NestedAreasRiseAboveTheirContainersOnOneThreadAndOnFour) {
   EXPECT_EQ(four.lines, one.lines);
 }
 
-TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneThreadAndOnFour) {
+TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneFourAndEightThreads) {
   const std::string path = import_test::sampleOsm().string();
   ASSERT_FALSE(path.empty());
   m_job.clockMs = [] { return std::int64_t{0}; };
-  Load results[2];
-  for (int i = 0; i < 2; ++i) {
-    m_job.osmThreads = i == 0 ? 1 : 4;
-    m_job.osmPartBytes = 1u << 20;
+  const unsigned threads[] = {1, 4, 8};
+  Load results[std::size(threads)];
+  for (std::size_t i = 0; i < std::size(threads); ++i) {
+    m_job.osmThreads = threads[i];
+    m_job.osmPartBytes = 1u << 18;  // parts enough for eight threads
     m_log = {};
     closeChart();
     ASSERT_EQ(LoadOSM(m_job, path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
@@ -296,10 +298,12 @@ TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneThreadAndOnFour) {
     results[i].lines = m_log.lines;
   }
   EXPECT_EQ(results[0].parts, 1u);
-  EXPECT_GE(results[1].parts, 4u);
-  EXPECT_EQ(results[1].topology, results[0].topology);
-  EXPECT_EQ(results[1].objects, results[0].objects);
-  EXPECT_EQ(results[1].lines, results[0].lines);
+  for (std::size_t i = 1; i < std::size(threads); ++i) {
+    EXPECT_GT(results[i].parts, results[i - 1].parts) << threads[i];
+    EXPECT_EQ(results[i].topology, results[0].topology) << threads[i];
+    EXPECT_EQ(results[i].objects, results[0].objects) << threads[i];
+    EXPECT_EQ(results[i].lines, results[0].lines) << threads[i];
+  }
 }
 
 }  // namespace osm_parts_test

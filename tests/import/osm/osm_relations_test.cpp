@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
@@ -70,6 +72,28 @@ TEST_F(OsmFileTest, StraightOnlyAtACrossingForbidsBothSideExits) {
   int lines = 0;
   for (const ChFeature* f : objects(m_chart, 1666)) lines += ch_GetFeatureGeomKind(f) == 2;
   EXPECT_EQ(lines, 2);
+}
+
+// Each restriction that needs a second no-turn line copies its object; the
+// copies take the next user values, one each, after every other row's.
+TEST_F(OsmFileTest, RestrictionCopiesTakeTheNextUserValues) {
+  ASSERT_EQ(load(osmFile(crossing() +
+                         restriction(100, "only_straight_on", {{"way", 12, "from"}, {"node", 1, "via"}, {"way", 13, "to"}}) +
+                         restriction(101, "only_straight_on", {{"way", 14, "from"}, {"node", 1, "via"}, {"way", 15, "to"}}))),
+            1);
+  ChFeatureTable* table = m_chart->featureTable;
+  std::vector<std::uint32_t> values, copies;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    const std::uint32_t value = ch_GetFeatureUserValue(table, ch_FeatureRow(table, f));
+    values.push_back(value);
+    if (ch_GetFeatureCode(f) == 1666 && ch_GetFeatureGeomKind(f) == 2) copies.push_back(value);
+  }
+  ASSERT_EQ(copies.size(), 4u);  // two lines per restriction: the object and its copy
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end()) << "user values repeat";
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies[3], values.back());
+  EXPECT_EQ(copies[2], values.back() - 1);
 }
 
 TEST_F(OsmFileTest, RestrictionProblems) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 #include <iterator>
 
 #include "chart/model/feature_table.h"
@@ -56,34 +60,51 @@ TEST(OsmTagListTest, GrowsInStepsAndFindsAfterEveryChange) {
 
 // Keys alike in their first and last byte and their length, or a prefix of
 // one another, are told apart; the empty key is a key like any other; a
-// cleared list finds nothing it held.
+// cleared list finds nothing it held. Short lists are searched in order,
+// longer ones through their sorted copy: both are asked.
 TEST(OsmTagListTest, KeysAlikeAreToldApart) {
-  OsmTagList tags;
-  tags.Add("name", "N");
-  tags.Add("building", "yes");
-  tags.Add("", "blank");
-  const struct {
-    const char* key;
-    const char* value;  // null: not found
-  } cases[] = {{"name", "N"},          {"nome", nullptr},    {"nae", nullptr}, {"name:de", nullptr},
-               {"building", "yes"},    {"buildin", nullptr}, {"bUilding", nullptr},
-               {"", "blank"},          {"n", nullptr},       {"highway", nullptr}};
-  for (const auto& c : cases) {
-    const char* found = tags.Find(c.key);
-    if (c.value) {
-      EXPECT_STREQ(found, c.value) << c.key;
-    } else {
-      EXPECT_EQ(found, nullptr) << c.key;
+  for (const std::size_t others : {std::size_t{0}, OsmTagList::kSearchedInOrder}) {
+    OsmTagList tags;
+    for (std::size_t i = 0; i < others; ++i) tags.Add("other" + std::to_string(i), "o");
+    tags.Add("name", "N");
+    tags.Add("building", "yes");
+    tags.Add("", "blank");
+    const struct {
+      const char* key;
+      const char* value;  // null: not found
+    } cases[] = {{"name", "N"},          {"nome", nullptr},    {"nae", nullptr}, {"name:de", nullptr},
+                 {"building", "yes"},    {"buildin", nullptr}, {"bUilding", nullptr},
+                 {"", "blank"},          {"n", nullptr},       {"highway", nullptr}};
+    for (const auto& c : cases) {
+      const char* found = tags.Find(c.key);
+      if (c.value) {
+        EXPECT_STREQ(found, c.value) << c.key << " beside " << others;
+      } else {
+        EXPECT_EQ(found, nullptr) << c.key << " beside " << others;
+      }
     }
+    tags.Add("nome", "O");
+    EXPECT_STREQ(tags.Find("nome"), "O");
+    EXPECT_STREQ(tags.Find("name"), "N");
+    tags.Clear();
+    for (const auto& c : cases) EXPECT_EQ(tags.Find(c.key), nullptr) << c.key;
+    tags.Add("nome", "P");
+    EXPECT_EQ(tags.Find("name"), nullptr);
+    EXPECT_STREQ(tags.Find("nome"), "P");
   }
-  tags.Add("nome", "O");
-  EXPECT_STREQ(tags.Find("nome"), "O");
-  EXPECT_STREQ(tags.Find("name"), "N");
-  tags.Clear();
-  for (const auto& c : cases) EXPECT_EQ(tags.Find(c.key), nullptr) << c.key;
-  tags.Add("nome", "P");
-  EXPECT_EQ(tags.Find("name"), nullptr);
-  EXPECT_STREQ(tags.Find("nome"), "P");
+}
+
+// An element that repeats a key (two tag lines with one k) gives the value
+// of the first of them while its list is short, as the sorted copy of so
+// few entries did: which value an object takes must not change.
+TEST(OsmTagListTest, ARepeatedKeyOfAShortListGivesItsFirstValue) {
+  for (std::size_t size = 2; size <= OsmTagList::kSearchedInOrder; ++size) {
+    OsmTagList tags;
+    for (std::size_t i = 0; i + 2 < size; ++i) tags.Add(i % 2 ? "highway" + std::to_string(i) : "name" + std::to_string(i), "x");
+    tags.Add("name", "first");
+    tags.Add("name", "second");
+    EXPECT_STREQ(tags.Find("name"), "first") << size;
+  }
 }
 
 TEST(OsmTagListTest, ALongFirstTagFitsThePool) {
@@ -240,6 +261,46 @@ TEST(OsmNodeLookupTest, EveryIdIsFoundWhateverTheirSpread) {
         EXPECT_EQ(reader.findNode(reader.nodes.back().id + 1), nullptr) << s;
       }
     }
+  }
+}
+
+// Nodes at one position link to the first of them in the table (the others'
+// `next` is its index + 1): groups of one to seven nodes, shuffled through a
+// table long enough that groups fall across the ranges the threads take.
+TEST(OsmTwinNodesTest, NodesAtOnePositionLinkToTheFirstOnAnyNumberOfThreads) {
+  constexpr std::size_t kCount = 200000;
+  std::vector<std::pair<std::int32_t, std::int32_t>> positions;
+  for (std::int32_t group = 0; positions.size() < kCount; ++group) {
+    for (std::int32_t k = 0; k <= group % 7 && positions.size() < kCount; ++k)
+      positions.emplace_back(group % 1000 - 500, group / 1000 - 100);
+  }
+  std::vector<std::size_t> slot(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) slot[i] = (i * 7919) % kCount;  // 7919 is prime to kCount
+  std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> first;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const auto at = first.emplace(positions[i], slot[i]).first;
+    at->second = std::min(at->second, slot[i]);
+  }
+  for (const unsigned threads : {1u, 4u}) {
+    ConversionJob job;
+    job.osmThreads = threads;
+    osm_detail::OsmReader reader(job, 0);
+    reader.nodes.assign(kCount, OsmNodeRecord{});
+    for (std::size_t i = 0; i < kCount; ++i) {
+      OsmNodeRecord& node = reader.nodes[slot[i]];
+      ASSERT_TRUE(SetNodePosition(node, positions[i].first, positions[i].second));
+      node.link = node.next = 99;  // left by an earlier pass
+    }
+    osm_detail::linkTwinNodes(reader);
+    std::size_t linked = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const std::size_t head = first.at(positions[i]);
+      const OsmNodeRecord& node = reader.nodes[slot[i]];
+      ASSERT_EQ(node.next, slot[i] == head ? 0u : head + 1) << threads << " threads, node " << slot[i];
+      ASSERT_EQ(node.link, 0u);
+      linked += node.next != 0;
+    }
+    EXPECT_EQ(linked, kCount - first.size());
   }
 }
 

@@ -9,10 +9,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kwlib/container/zip_rewrite.h"
@@ -97,6 +99,41 @@ TEST_F(ZipAppendWriterTest, GivesTheBytesOfTheSerialWritingWhateverTheThreads) {
           << threads << " threads, pending bytes " << limits.pendingBytes << ": archive differs";
     }
   }
+}
+
+// Held writes leave the archive as the last flush wrote it, byte for byte,
+// however large or many the members handed over meanwhile (past both
+// limits: nothing may wait for a write); released, the archive is the
+// serial writing's. A writer without threads cannot hold.
+TEST_F(ZipAppendWriterTest, HeldMembersWaitUnwrittenAndThenGiveTheSerialBytes) {
+  const std::string catalog = file("Catalog", "#cells\n"), cell = file("A1.qnm", kwtest::noiseBytes(50000));
+  const std::string index = file("Router.ndx", kwtest::noiseBytes(400000, 3) + std::string(900000, 'i'));
+  const std::string search = file("m.ist", kwtest::noiseBytes(300000, 5)), towns = file("m.tnm", "towns");
+  const std::string expected = serialArchive({{catalog, cell}, {index, search, towns}});
+  const kwlib::ZipAppendLimits small{200000, 1000000};
+  for (unsigned threads : {1u, 4u}) {
+    const std::string path = (folder / ("held" + std::to_string(threads) + ".zip")).string();
+    fs::remove(path);
+    kwlib::ZipAppendWriter writer(path, threads, small);
+    const char* first[] = {catalog.c_str(), cell.c_str()};
+    ASSERT_EQ(writer.add(2, first, false), 2);
+    ASSERT_TRUE(writer.flush());
+    const std::string flushed = fileText(path);
+    ASSERT_TRUE(writer.holdWrites());
+    const char* second[] = {index.c_str(), search.c_str()};
+    ASSERT_EQ(writer.add(2, second, false), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time enough to write, were it let
+    EXPECT_TRUE(fileText(path) == flushed) << threads << " threads: written while held";
+    std::string read;
+    EXPECT_TRUE(kwlib::zipReadMemberOf(path.c_str(), "A1.qnm", 100000, &read)) << kwlib::zipLastError();
+    writer.releaseWrites();
+    const char* third[] = {towns.c_str()};
+    ASSERT_EQ(writer.add(1, third, false), 1);
+    ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
+    EXPECT_TRUE(fileText(path) == expected) << threads << " threads: archive differs";
+  }
+  kwlib::ZipAppendWriter withoutThreads((folder / "inline.zip").string(), 0);
+  EXPECT_FALSE(withoutThreads.holdWrites());
 }
 
 TEST_F(ZipAppendWriterTest, AFlushedMemberCanBeReadWhileTheWriterGoesOn) {

@@ -275,4 +275,109 @@ TEST(NdxTurnData, TheConversionChainMatchesAnIndependentComputation) {
   routefixture::checkConversionChain(&cacheStream, &graphStream, RouteMapIdentity{0x1234, 3, 1, 0});
 }
 
+// A maker that lets four threads ask it: its answers come from vectors
+// filled before the build, one slot per edge and per signed edge.
+struct SharedTableMaker : jRgNdxDataXiMaker {
+  std::uint32_t edges = 1;
+  std::vector<std::uint32_t> lengths;                           // by edge
+  std::vector<std::vector<jRgNdxTurnItem>> turnLists;          // by edges + signed edge
+  std::vector<std::int32_t> countShift;                         // by edges + signed edge: turnCount differs by it
+  unsigned threads = 1;
+  std::uint32_t edgeCount() override { return edges; }
+  std::uint32_t edgeLength(std::uint32_t edge) override { return lengths.at(edge); }
+  std::uint32_t turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override {
+    *items = turnLists.at(std::size_t(std::int64_t(edges) + signedEdge));
+    return static_cast<std::uint32_t>(items->size());
+  }
+  std::uint32_t turnCount(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override {
+    const std::int64_t shift = countShift.at(std::size_t(std::int64_t(edges) + signedEdge));
+    return static_cast<std::uint32_t>(turns(signedEdge, items) + shift);
+  }
+  bool closed(std::int32_t signedEdge) override { return (signedEdge & 3) == 1; }
+  std::uint32_t uTurnFlag(std::int32_t signedEdge) override { return signedEdge < 0 ? 1 : 0; }
+  unsigned prepareThreads() override { return threads; }
+};
+
+// 9,000 edges (the builder hands them out in ranges of a few thousand) with
+// 0 to 18 turns each in a scrambled order, and lengths long enough to scale.
+SharedTableMaker manyEdges() {
+  SharedTableMaker maker;
+  maker.edges = 9000;
+  maker.lengths.resize(maker.edges);
+  maker.turnLists.resize(2 * std::size_t(maker.edges));
+  maker.countShift.assign(2 * std::size_t(maker.edges), 0);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (std::uint32_t e = 1; e < maker.edges; ++e) {
+    maker.lengths[e] = e == 7777 ? 0x200000 : next() % 5000;
+    for (const std::int32_t signedEdge : {std::int32_t(e), -std::int32_t(e)}) {
+      auto& items = maker.turnLists[std::size_t(std::int64_t(maker.edges) + signedEdge)];
+      const std::uint32_t count = e % 997 == 0 ? 18 : next() % 5;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        const auto target = static_cast<std::int32_t>(next() % (maker.edges - 1) + 1);
+        items.push_back({next() % 2 ? target : -target, static_cast<std::uint8_t>(next() % 2),
+                         static_cast<std::uint8_t>(next() % 4)});
+      }
+    }
+  }
+  return maker;
+}
+
+struct BuiltTurnData {
+  bool made = false;
+  RouteBytes bytes;
+  std::vector<std::string> messages;
+};
+
+BuiltTurnData buildOn(SharedTableMaker maker, unsigned threads, const jRgNdxCache* cache) {
+  maker.threads = threads;
+  BuiltTurnData built;
+  Messages messages;
+  jRgNdxDataXi data(cache);
+  built.made = data.Build(maker, &messages);
+  built.messages = messages.lines;
+  KwIo::CBinStreamUCharVec stream;
+  if (built.made && data.save(RouteMapIdentity{1, 2, 3, maker.edges}, &stream)) built.bytes = stream.bytes();
+  return built;
+}
+
+TEST(NdxTurnData, FourThreadsBuildWhatOneBuildsAndReportTheSame) {
+  std::vector<std::uint8_t> grades(9000);
+  for (std::size_t e = 0; e < grades.size(); ++e) grades[e] = static_cast<std::uint8_t>(e % 7);
+  const auto cache = gradeCache(grades, 40);
+  ASSERT_NE(cache, nullptr);
+  const SharedTableMaker plain = manyEdges();
+  // Makers whose counts disagree with their turns: one more counted (the
+  // serial run leaves a turn word unused) or one fewer (it runs out of turn
+  // words: an internal error); and a turn type out of range late in the edges.
+  SharedTableMaker overcounted = plain, undercounted = plain, badType = plain;
+  overcounted.countShift[9000 - 8600] = 1;
+  undercounted.turnLists[9000 - 4100].push_back({5, 0, 3});
+  undercounted.countShift[9000 - 4100] = -1;
+  badType.turnLists[9000 + 8900] = {{5, 0, 4}};
+  const struct {
+    const char* name;
+    const SharedTableMaker& maker;
+    bool made;
+  } cases[] = {{"plain", plain, true},
+               {"overcounted", overcounted, true},
+               {"undercounted", undercounted, false},
+               {"bad type", badType, false}};
+  for (const auto& c : cases) {
+    const BuiltTurnData one = buildOn(c.maker, 1, cache.get());
+    const BuiltTurnData four = buildOn(c.maker, 4, cache.get());
+    EXPECT_EQ(one.made, c.made) << c.name;
+    EXPECT_EQ(four.made, one.made) << c.name;
+    EXPECT_EQ(four.messages, one.messages) << c.name;
+    EXPECT_TRUE(four.bytes == one.bytes) << c.name;
+  }
+  // The plain data warn about the edges of 18 turns, and are scaled.
+  const BuiltTurnData plainOne = buildOn(plain, 1, cache.get());
+  ASSERT_GT(plainOne.bytes.size(), 27u);
+  EXPECT_NE(plainOne.bytes[27], kNdxUnscaledLengths);
+  EXPECT_EQ(plainOne.messages.front(), "W too many turns (18 > 15) for edge #997 (direct)");
+  EXPECT_EQ(buildOn(undercounted, 4, cache.get()).messages.back(), "E internal error");
+  EXPECT_EQ(buildOn(badType, 4, cache.get()).messages.back(), "E invalid turn type 4 for edge &u");
+}
+
 }  // namespace

@@ -66,25 +66,41 @@ TEST(ParallelJobs, ASortInSlicesGivesTheSameOrderWhateverTheThreads) {
   EXPECT_TRUE(none.empty());
 }
 TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
+  constexpr std::size_t kCount = 200;
+  std::vector<int> jobOrder(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) jobOrder[i] = static_cast<int>(i);
+  // A start order: the last job first, then every third job, then the rest.
+  std::vector<std::size_t> shuffled = {kCount - 1};
+  for (std::size_t i = 0; i + 1 < kCount; i += 3) shuffled.push_back(i);
+  for (std::size_t i = 0; i + 1 < kCount; ++i)
+    if (i % 3 != 0) shuffled.push_back(i);
+  const struct {
+    std::size_t ahead;
+    std::vector<std::size_t> startOrder;
+  } runs[] = {{1, {}}, {3, {}}, {8, {}}, {kCount, shuffled}, {8, shuffled}};
   for (unsigned threads : {1u, 2u, 4u}) {
-    for (std::size_t ahead : {std::size_t(1), std::size_t(3), std::size_t(8)}) {
-      constexpr std::size_t kCount = 200;
+    for (const auto& run : runs) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, " << run.ahead << " ahead, "
+                                        << (run.startOrder.empty() ? "job order" : "start order"));
+      // The start order counts with threads and room for every job only.
+      const bool shuffling = threads > 1 && !run.startOrder.empty() && run.ahead >= kCount;
       std::vector<int> results(kCount, -1), handed, prepared;
       std::atomic<int> preparing{0}, overlapping{0};
       std::atomic<std::size_t> started{0}, handedCount{0};
       std::size_t mostAhead = 0;
       std::mutex mostLock;
       const std::thread::id caller = std::this_thread::get_id();
+      const std::size_t first = shuffling ? run.startOrder.front() : 0;
       bool elsewhere = false, firstOnCaller = false;
       ParallelJobs_RunInOrder(
-          kCount, threads, ahead,
+          kCount, threads, run.ahead,
           [&](std::size_t i) {
             if (++preparing > 1) ++overlapping;
             prepared.push_back(static_cast<int>(i));
             --preparing;
           },
           [&](std::size_t i) {
-            if (i == 0) firstOnCaller = std::this_thread::get_id() == caller;
+            if (i == first) firstOnCaller = std::this_thread::get_id() == caller;
             const std::size_t running = ++started - handedCount.load();
             {
               const std::lock_guard<std::mutex> guard(mostLock);
@@ -99,47 +115,54 @@ TEST(ParallelJobsInOrder, ResultsAreHandedOverInJobOrderOnTheCallersThread) {
             EXPECT_EQ(results[i], static_cast<int>(i * 3));
             handed.push_back(static_cast<int>(i));
             ++handedCount;
-          });
-      std::vector<int> order(kCount);
-      for (std::size_t i = 0; i < kCount; ++i) order[i] = static_cast<int>(i);
-      EXPECT_EQ(handed, order) << threads << " threads";
-      EXPECT_EQ(prepared, order) << threads << " threads";
+          },
+          run.startOrder);
+      EXPECT_EQ(handed, jobOrder);
+      EXPECT_EQ(prepared, shuffling ? std::vector<int>(run.startOrder.begin(), run.startOrder.end()) : jobOrder);
       EXPECT_EQ(overlapping.load(), 0);
       EXPECT_FALSE(elsewhere);
-      // The first job is the caller's, whatever the timing.
+      // The first job to start is the caller's, whatever the timing.
       EXPECT_TRUE(firstOnCaller);
-      EXPECT_LE(mostAhead, threads == 1 ? 1 : ahead) << threads << " threads, " << ahead << " ahead";
+      EXPECT_LE(mostAhead, threads == 1 ? 1 : run.ahead);
     }
   }
 }
 
 TEST(ParallelJobsInOrder, TheFirstFailureInJobOrderEndsTheRunAsASerialLoopWould) {
   enum Where { kPrepare, kJob, kHandOver };
+  // Also when the jobs start from the end: job 41 then fails long before 40.
+  std::vector<std::size_t> fromTheEnd(100);
+  for (std::size_t i = 0; i < 100; ++i) fromTheEnd[i] = 99 - i;
   for (unsigned threads : {1u, 4u}) {
-    for (Where where : {kPrepare, kJob, kHandOver}) {
-      std::vector<std::size_t> handed;
-      const auto failAt = [&](Where here, std::size_t i) {
-        // Job 40 fails where asked; a later job fails at once in its job, so
-        // with threads it often fails first in time.
-        if ((here == where && i == 40) || (here == kJob && i == 41)) throw std::runtime_error(std::to_string(i));
-      };
-      try {
-        ParallelJobs_RunInOrder(
-            100, threads, 4, [&](std::size_t i) { failAt(kPrepare, i); },
-            [&](std::size_t i) {
-              if (i < 41) std::this_thread::sleep_for(std::chrono::microseconds(100));
-              failAt(kJob, i);
-            },
-            [&](std::size_t i) {
-              failAt(kHandOver, i);
-              handed.push_back(i);
-            });
-        ADD_FAILURE() << "no failure";
-      } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(failure.what(), "40") << threads << " threads, place " << where;
+    for (const std::vector<std::size_t>& startOrder : {std::vector<std::size_t>{}, fromTheEnd}) {
+      for (Where where : {kPrepare, kJob, kHandOver}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, place " << where << ", "
+                                          << (startOrder.empty() ? "job order" : "from the end"));
+        std::vector<std::size_t> handed;
+        const auto failAt = [&](Where here, std::size_t i) {
+          // Job 40 fails where asked; a later job fails at once in its job, so
+          // with threads it often fails first in time.
+          if ((here == where && i == 40) || (here == kJob && i == 41)) throw std::runtime_error(std::to_string(i));
+        };
+        try {
+          ParallelJobs_RunInOrder(
+              100, threads, startOrder.empty() ? 4 : 100, [&](std::size_t i) { failAt(kPrepare, i); },
+              [&](std::size_t i) {
+                if (i < 41) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                failAt(kJob, i);
+              },
+              [&](std::size_t i) {
+                failAt(kHandOver, i);
+                handed.push_back(i);
+              },
+              startOrder);
+          ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& failure) {
+          EXPECT_STREQ(failure.what(), "40");
+        }
+        ASSERT_EQ(handed.size(), 40u);
+        EXPECT_EQ(handed.back(), 39u);
       }
-      ASSERT_EQ(handed.size(), 40u) << threads << " threads, place " << where;
-      EXPECT_EQ(handed.back(), 39u);
     }
   }
 }
