@@ -47,9 +47,7 @@ inline constexpr std::int16_t kPcAttrMirroring = 1678;
 inline constexpr std::int16_t kPcAttrPatternOffset = 1685;
 
 // The user lists of a chart are built when it has none yet.
-inline void EnsureCrossRefs(_chart_* chart) {
-  if (chart && chart->topology.tables && !(chart->topology.tables->presence & kChHasCrossRefs)) ch_BuildIndexes(chart);
-}
+inline void EnsureCrossRefs(_chart_* chart) { ch_EnsureIndexes(chart); }
 
 inline bool IsLiveElement(const ChTopology* t, std::uint32_t kind, std::int32_t index) {
   return chart::model::isLiveElement(t, kind, index);

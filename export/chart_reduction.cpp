@@ -18,6 +18,7 @@
 #include "export/runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/heap.h"
 
 namespace {
 
@@ -48,8 +49,11 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
 }
 
 // Saves the chart as the backup; on failure the chart is closed, as no
-// caller may go on with a chart the file does not hold.
+// caller may go on with a chart the file does not hold. Either way the
+// chart is closed next, and the file holds no user lists (opening it builds
+// them): freed first, their memory serves the writer's buffers.
 bool saveBackup(ConversionJob& job, _chart_* chart, const std::string& folder, const std::string& backup) {
+  ch_DropIndexTables(&chart->topology, kChHasCrossRefs);
   const int error = Load_SaveChartDcf(chart, backup.c_str());
   if (error == 0) return true;
   ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
@@ -105,6 +109,14 @@ _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char*
   if (!(chart = reloadFromBackup(job, chart, backup, name))) return nullptr;
   removeReductionFile(backup);
   return chart;
+}
+
+void ReleaseUserLists(_chart_* chart) {
+  if (!chart || !chart->topology.tables) return;
+  ch_DropIndexTables(&chart->topology, kChHasCrossRefs);
+  // The lists were built after the geometry was read, so many of their
+  // small blocks filled pages of their own: those go back to the system.
+  platform::win::heapTrim(chart->topology.elementHeap);
 }
 
 int SaveHeightMarks(ConversionJob& job, const char* outputPath, _chart_* chart, std::string& catalogue,

@@ -28,6 +28,13 @@ _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char*
                                  std::int32_t count, const std::int32_t* rows, std::uint32_t flags,
                                  const char* caption);
 
+// Frees the chart's cross-reference lists before the router and the layers
+// are copied out of it: from then on the export only copies features and
+// geometry, and the lists (a quarter of its memory) would sit beside the
+// router's and the layers' work charts. A later reader that asks for users
+// builds them again (ch_EnsureIndexes).
+void ReleaseUserLists(_chart_* chart);
+
 // Writes the listed height marks as the member "HEIMRK.qnm" of the package
 // and puts the block "\n#heightmarks on\nHEIMRK.qnm N W S E 0 0 0\n
 // #heightmarks off\n" into the catalogue lines (also when the member fails).

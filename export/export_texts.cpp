@@ -9,6 +9,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/index_build.h"
 #include "codes/city_plan_codes.h"
 #include "convert/object_classes.h"
 #include "platform/win/codepage.h"
@@ -145,6 +146,9 @@ int TextMatchesAtNode(const ChFeature* textObject, _chart_* chart, const char* t
   if (!IsTextClass(ch_GetFeatureCode(textObject)) || !ch_FeatureHasGeometry(textObject)) return 0;
   const ChElementRef geometry = textObject->geomRef;
   if ((geometry & 0x0F) != kChKindNode) return 0;
+  // The export releases its chart's user lists once no step but this one
+  // reads them.
+  if (ch_EnsureIndexes(chart) != CH_OK) return 0;
   std::uint32_t rows[kMostNodeUsers];
   const std::int32_t count =
       ch_CopyElementFeatures(chart, kChKindNode, chRefIndex(geometry), rows, static_cast<std::int32_t>(kMostNodeUsers));

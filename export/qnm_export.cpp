@@ -27,6 +27,7 @@
 #include "convert/work_chart.h"
 #include "export/address_member_writer.h"
 #include "export/cell_zones.h"
+#include "export/chart_reduction.h"
 #include "export/export_description.h"
 #include "export/export_texts.h"
 #include "export/graphic_styles.h"
@@ -1014,6 +1015,7 @@ int QnmExport::body() {
     districts = m_steps.saveDistricts(m_job, m_output.c_str(), m_chart, m_heap, m_workFolder.c_str(), m_flags) != 0;
   }
   std::vector<PlannedLayer> layers = planLayers();
+  ReleaseUserLists(m_chart);
   if (routerBesideLayers(layers)) {
     RouterBeside router;
     router.job = routerSaveJob();

@@ -78,7 +78,8 @@ class RouterCopy {
         m_codePage(codePage),
         m_options(options),
         m_threads(threads),
-        m_dictionary(ch_ChartDictionary(router->featureTable, 0)) {
+        m_dictionary(ch_ChartDictionary(router->featureTable, 0)),
+        m_roadEnds(source) {
     const ChElementTables& t = *source->topology.tables;
     m_nodes.assign(static_cast<std::size_t>(t.nodes.count) + 1, 0);
     m_edges.assign(static_cast<std::size_t>(t.edges.count) + 1, 0);
@@ -114,7 +115,7 @@ class RouterCopy {
 
   // A road's street name and its tag come last, as set after the others.
   void read(Candidate& c) const {
-    c.attributes.emplace(m_source, c.record, m_dictionary, m_codePage, m_options);
+    c.attributes.emplace(m_source, c.record, m_dictionary, m_codePage, m_options, m_roadEnds);
     if (ch_GetFeatureCode(c.record) != kSourceRoad) return;
     const std::u16string name = RouterStreetName(c.record, m_codePage, m_options);
     if (name.empty()) return;
@@ -202,6 +203,7 @@ class RouterCopy {
   const std::uint32_t m_codePage, m_options;
   const unsigned m_threads;
   const DictHandle* m_dictionary;
+  const RoadEndNodes m_roadEnds;
   std::vector<std::int32_t> m_nodes, m_edges, m_lines, m_areas;
   ElementMemo m_memo;
   std::vector<std::int32_t> m_passageLines;

@@ -46,24 +46,13 @@ constexpr std::int16_t kRoadCopies[] = {17508, 17537, 17509, 17510, 17533, 17535
 // Copied unchanged from a service line.
 constexpr std::int16_t kServiceCopies[] = {1701, 1702, 133, 132};
 
-// 1 when an object of the road-end class uses the start node of the line, +
-// 2 when one uses its end node.
-int endMarks(_chart_* source, const ChFeature* road) {
+// 1 when an object of the road-end class stands on the start node of the
+// line, + 2 when one stands on its end node.
+int endMarks(_chart_* source, const ChFeature* road, const RoadEndNodes& roadEnds) {
   const std::int32_t line = export_router::LineOf(source, road);
   if (line == 0) return 0;
   const LineEnds ends = LineEndNodes(line, source->topology);
-  const auto marked = [&](std::int32_t node) {
-    if (node <= 0) return false;
-    std::uint32_t rows[export_route::kEdgeFeatureLimit];
-    const std::int32_t count =
-        ch_CopyElementFeatures(source, kChKindNode, node, rows, export_route::kEdgeFeatureLimit);
-    for (std::int32_t k = 0; k < count; ++k)
-      if (ch_GetFeatureCode(ch_FeatureAt(source->featureTable, static_cast<std::int32_t>(rows[k]))) ==
-          kSourceRoadEnd)
-        return true;
-    return false;
-  };
-  return (marked(ends.start) ? 1 : 0) + (marked(ends.end) ? 2 : 0);
+  return (roadEnds.contains(ends.start) ? 1 : 0) + (roadEnds.contains(ends.end) ? 2 : 0);
 }
 
 // Speeds of the speed classes 1 to 7.
@@ -88,7 +77,7 @@ constexpr auto kRoadReads = [] {
 }();
 
 void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttributes& out, std::uint32_t codePage,
-                       std::uint32_t options) {
+                       std::uint32_t options, const RoadEndNodes& roadEnds) {
   const export_route::FeatureAttrValues values(s, kRoadReads);
   const auto numberOf = [&values](std::int32_t code) -> std::optional<double> {
     std::uint8_t type = 0;
@@ -107,7 +96,7 @@ void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttributes& ou
   else if (const auto speedClass = numberOf(kSourceSpeedClass))
     if (const auto speed = speedOfClass(*speedClass)) out.number(kSpeed, *speed);
   if (const auto town = ConvObjAttrWide(s, kSourceTownName, codePage)) out.wide(kTownOfRoad, *town);
-  if (const int marks = endMarks(source, s)) out.number(kEndMarks, marks);
+  if (const int marks = endMarks(source, s, roadEnds)) out.number(kEndMarks, marks);
   if (options & export_options::kMultiLevel) {
     if (const auto level = numberOf(kSourceLevelsLevel)) out.number(kLevel, *level);
   } else {
@@ -118,12 +107,28 @@ void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttributes& ou
 
 }  // namespace
 
+RoadEndNodes::RoadEndNodes(const _chart_* source) {
+  const ChFeatureTable* table = source ? source->featureTable : nullptr;
+  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask) ||
+        (record.geomRef & 0x0F) != kChKindNode || ch_GetFeatureCode(&record) != kSourceRoadEnd)
+      continue;
+    m_nodes.push_back(chRefIndex(record.geomRef));
+  }
+  std::sort(m_nodes.begin(), m_nodes.end());
+}
+
+bool RoadEndNodes::contains(std::int32_t node) const {
+  return node > 0 && std::binary_search(m_nodes.begin(), m_nodes.end(), node);
+}
+
 RouterAttributes::RouterAttributes(_chart_* source, const ChFeature* sourceRecord, const DictHandle* routerDictionary,
-                                   std::uint32_t codePage, std::uint32_t options)
+                                   std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds)
     : m_dictionary(routerDictionary) {
   switch (ch_GetFeatureCode(sourceRecord)) {
     case kSourceRoad:
-      setRoadAttributes(source, sourceRecord, *this, codePage, options);
+      setRoadAttributes(source, sourceRecord, *this, codePage, options, roadEnds);
       break;
     case kSourceNoPassage:
       number(kRouterDirection, export_route::kDirectionNoPassage);
@@ -188,8 +193,8 @@ void RouterAttributes::write(_chart_* router, ChFeature* record) const {
 }
 
 void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
-                         std::uint32_t codePage, std::uint32_t options) {
-  RouterAttributes(source, sourceRecord, ch_ChartDictionary(router->featureTable, 0), codePage, options)
+                         std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds) {
+  RouterAttributes(source, sourceRecord, ch_ChartDictionary(router->featureTable, 0), codePage, options, roadEnds)
       .write(router, routerRecord);
 }
 

@@ -19,6 +19,18 @@ inline constexpr std::uint16_t kSourceRoad = 60160;
 inline constexpr std::uint16_t kSourceRoadLike = 60770;
 inline constexpr std::uint16_t kSourceRoadEnd = 1668;
 
+// The nodes the source's objects of the road-end class stand on, taken once
+// per copy from the objects themselves: the roads' end marks ask them, and
+// the source's user lists are freed before the copy.
+class RoadEndNodes {
+ public:
+  explicit RoadEndNodes(const _chart_* source);
+  bool contains(std::int32_t node) const;
+
+ private:
+  std::vector<std::int32_t> m_nodes;  // sorted
+};
+
 // What a router object takes from its source object by the source class
 // (1665, 1666, 60160 or 60770): direction, class number, way form, speed,
 // names, end marks, level and the attributes copied unchanged. Read without
@@ -29,7 +41,7 @@ inline constexpr std::uint16_t kSourceRoadEnd = 1668;
 class RouterAttributes {
  public:
   RouterAttributes(_chart_* source, const ChFeature* sourceRecord, const DictHandle* routerDictionary,
-                   std::uint32_t codePage, std::uint32_t options);
+                   std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds);
 
   void write(_chart_* router, ChFeature* record) const;
 
@@ -57,7 +69,7 @@ class RouterAttributes {
 
 // Sets the router object's attributes from its source object.
 void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
-                         std::uint32_t codePage, std::uint32_t options);
+                         std::uint32_t codePage, std::uint32_t options, const RoadEndNodes& roadEnds);
 
 // Deletes every No Passage line one of whose edges carries no road; the
 // number deleted.

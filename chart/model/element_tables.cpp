@@ -82,16 +82,6 @@ GroupCounts groupCounts(ChElementTables* tables, std::uint32_t tableKind) {
   }
 }
 
-bool liveAt(const ChElementTables* tables, std::uint32_t tableKind, std::int32_t index) {
-  switch (tableKind) {
-    case kChKindNode: return tables->nodes.records[index].flags & kChNodeLive;
-    case kChKindEdge: return tables->edges.records[index].flags & kChElemLive;
-    case kChKindLine: return tables->lines.records[index].flags & kChElemLive;
-    case kChKindArea: return tables->areas.records[index].flags & kChElemLive;
-    default: return false;
-  }
-}
-
 // The lowest slot from 1 whose record is not live, or 0: one tight loop per
 // kind of record rather than a switch per slot.
 template <class Record>
@@ -176,31 +166,6 @@ void freeAttrLists(ToolHeap* heap, ChIdAttrRecord* records, std::int32_t count) 
 }  // namespace
 
 namespace chart::model {
-
-std::uint32_t tableKind(std::uint32_t kind) {
-  switch (kind & 0xFFu) {
-    case kChKindNode: return kChKindNode;
-    case kChKindEdge:
-    case kChKindConnectedEdge:
-    case kChKind3DEdge: return kChKindEdge;
-    case kChKindLine: return kChKindLine;
-    case kChKindArea: return kChKindArea;
-    default: return 0;
-  }
-}
-
-bool isLiveElement(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
-  return checkElementIndex(topology, kind, index) == CH_OK;
-}
-
-int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
-  if (!topology || !topology->tables) return CH_BAD_INDEX;
-  const std::uint32_t table = tableKind(kind);
-  if (table == 0) return CH_BAD_INDEX;
-  const GroupCounts counts = groupCounts(topology->tables, table);
-  if (index < 1 || index >= *counts.count) return CH_BAD_INDEX;
-  return liveAt(topology->tables, table, index) ? CH_OK : CH_BAD_INDEX;
-}
 
 int growGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity) {
   if (!topology || !topology->tables) return CH_NO_MEMORY;

@@ -46,15 +46,38 @@ bool entryIsZero(const T& entry) {
 
 // The table kind a kind selector addresses (1, 2, 4 or 8), from its low byte:
 // 1 node; 2, 18, 34 edge; 4 line; 8 area; 0 for anything else.
-std::uint32_t tableKind(std::uint32_t kind);
+inline std::uint32_t tableKind(std::uint32_t kind) {
+  switch (kind & 0xFFu) {
+    case kChKindNode: return kChKindNode;
+    case kChKindEdge:
+    case kChKindConnectedEdge:
+    case kChKind3DEdge: return kChKindEdge;
+    case kChKindLine: return kChKindLine;
+    case kChKindArea: return kChKindArea;
+    default: return 0;
+  }
+}
 
-// 1 when index names a live record of the kind's table, else 0.
-bool isLiveElement(const ChTopology* topology, std::uint32_t kind, std::int32_t index);
+// 1 when index names a live record of the kind's table, else 0. Inline:
+// every element operation and walk asks it, most of them per element.
+inline bool isLiveElement(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  if (!topology || !topology->tables || index < 1) return false;
+  const ChElementTables& t = *topology->tables;
+  switch (tableKind(kind)) {
+    case kChKindNode: return index < t.nodes.count && (t.nodes.records[index].flags & kChNodeLive);
+    case kChKindEdge: return index < t.edges.count && (t.edges.records[index].flags & kChElemLive);
+    case kChKindLine: return index < t.lines.count && (t.lines.records[index].flags & kChElemLive);
+    case kChKindArea: return index < t.areas.count && (t.areas.records[index].flags & kChElemLive);
+    default: return false;
+  }
+}
 
 // The index check of every element operation: CH_OK, or CH_BAD_INDEX when the
 // index is not above 0, not below count or names a dead record (also for a
 // topology without tables or an unknown kind).
-int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std::int32_t index);
+inline int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  return isLiveElement(topology, kind, index) ? CH_OK : CH_BAD_INDEX;
+}
 
 // Creation slot choice: with topology flag 1 slot count, otherwise the first
 // dead slot from 1 up, else slot count. Taking slot count grows the tables by

@@ -78,6 +78,12 @@ int ch_BuildIndexes(_chart_* chart) {
   return status;
 }
 
+int ch_EnsureIndexes(_chart_* chart) {
+  if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
+  if (chart->topology.tables->presence & kChHasCrossRefs) return CH_OK;
+  return ch_BuildIndexes(chart);
+}
+
 int ch_BuildFeatureUsers(_chart_* chart) {
   if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
   ChTopology* topology = &chart->topology;

@@ -12,6 +12,10 @@
 // feature that names an element that is not live (the lists are then left
 // partly built and the flag clear).
 int ch_BuildIndexes(_chart_* chart);
+// Builds the lists (ch_BuildIndexes) of a chart that has none, for a reader
+// that asks for users of a chart whose lists were released; 0 when they are
+// there or were built.
+int ch_EnsureIndexes(_chart_* chart);
 // The feature-user lists of every element from the features' geometry. 0, 1 or 5.
 int ch_BuildFeatureUsers(_chart_* chart);
 

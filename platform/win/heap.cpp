@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -211,6 +212,40 @@ class Heap {
     Guard guard(*this);
     return m_blocks;
   }
+
+  // Pages of carved blocks with no live block go back to the system: out of
+  // their class (its freed blocks there leave its list) into a pool that
+  // gives the next new page of any class. A class's newest page, where
+  // carving goes on, stays. The bytes handed back.
+  std::size_t trim() {
+    Guard guard(*this);
+    std::vector<char*> empty;
+    for (const Chunk& chunk : m_chunks) {
+      char* const start = reinterpret_cast<char*>(chunk.start);
+      char* const end = start + chunk.bytes;
+      for (char* at = start; at < end && !(at >= m_chunkFree && at < m_chunkEnd); at += kPageBytes) {
+        auto* page = reinterpret_cast<CarvedPage*>(at);
+        if (page->slots == 0 || isCurrentPage(at, page->sizeClass)) continue;  // pooled already
+        const std::uint8_t* sizes = page->sizes();
+        if (std::all_of(sizes, sizes + page->slots, [](std::uint8_t size) { return size == 0; })) empty.push_back(at);
+      }
+    }
+    if (empty.empty()) return 0;
+    std::sort(empty.begin(), empty.end());
+    for (FreeCarved*& list : m_freeCarved) {
+      FreeCarved** link = &list;
+      while (*link) {
+        if (std::binary_search(empty.begin(), empty.end(), reinterpret_cast<char*>(pageOf(*link)))) *link = (*link)->next;
+        else link = &(*link)->next;
+      }
+    }
+    for (char* page : empty) {
+      // The page reads as zeros afterwards: no slots, so no block is found in it.
+      if (::madvise(page, kPageBytes, MADV_DONTNEED) != 0) std::memset(page, 0, sizeof(CarvedPage));
+      m_pooledPages.push_back(page);
+    }
+    return empty.size() * kPageBytes;
+  }
   std::size_t bytesInUse() {
     Guard guard(*this);
     return m_bytes;
@@ -349,11 +384,23 @@ class Heap {
     return slot;
   }
 
-  // Gives the class a fresh page, from the current chunk or a new one.
+  bool isCurrentPage(const char* page, std::size_t sizeClass) const {
+    return sizeClass < kClassCount && m_classEnd[sizeClass] != nullptr &&
+           reinterpret_cast<const char*>(pageOf(m_classEnd[sizeClass] - 1)) == page;
+  }
+
+  // Gives the class a fresh page: one handed back by a trim, else from the
+  // current chunk or a new one.
   bool newPage(std::size_t sizeClass) {
-    if (m_chunkFree == m_chunkEnd && !newChunk()) return false;
-    auto* page = reinterpret_cast<CarvedPage*>(m_chunkFree);
-    m_chunkFree += kPageBytes;
+    CarvedPage* page;
+    if (!m_pooledPages.empty()) {
+      page = reinterpret_cast<CarvedPage*>(m_pooledPages.back());
+      m_pooledPages.pop_back();
+    } else {
+      if (m_chunkFree == m_chunkEnd && !newChunk()) return false;
+      page = reinterpret_cast<CarvedPage*>(m_chunkFree);
+      m_chunkFree += kPageBytes;
+    }
     const PageLayout layout = pageLayout(sizeClass);
     page->sizeClass = static_cast<std::uint16_t>(sizeClass);
     page->slots = layout.slots;
@@ -474,6 +521,7 @@ class Heap {
     for (const Chunk& chunk : m_chunks) std::free(reinterpret_cast<void*>(chunk.start));
     m_firstLarge = nullptr;
     m_chunks.clear();
+    m_pooledPages.clear();
     m_chunkFree = m_chunkEnd = nullptr;
     for (FreeCarved*& list : m_freeCarved) list = nullptr;
     for (char*& next : m_classNext) next = nullptr;
@@ -496,6 +544,8 @@ class Heap {
   FreeCarved* m_freeCarved[kClassCount > 0 ? kClassCount : 1] = {};
   char* m_classNext[kClassCount > 0 ? kClassCount : 1] = {};
   char* m_classEnd[kClassCount > 0 ? kClassCount : 1] = {};
+  // Pages a trim handed back, for the next new page of any class.
+  std::vector<char*> m_pooledPages;
   std::size_t m_blocks = 0;
   std::size_t m_bytes = 0;
 };
@@ -541,6 +591,8 @@ std::size_t heapSize(Heap* heap, const void* block) {
   if (!heap || !block) return std::numeric_limits<std::size_t>::max();
   return heap->size(block);
 }
+
+std::size_t heapTrim(Heap* heap) { return heap ? heap->trim() : 0; }
 
 std::size_t heapBlockCount(Heap* heap) { return heap ? heap->blockCount() : 0; }
 std::size_t heapBytesInUse(Heap* heap) { return heap ? heap->bytesInUse() : 0; }

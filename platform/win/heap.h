@@ -37,6 +37,11 @@ void* heapReAlloc(Heap* heap, void* block, std::size_t sizeBytes, std::uint32_t 
 bool heapFree(Heap* heap, void* block);
 // Size of a block as requested, or SIZE_MAX for a block not of this heap.
 std::size_t heapSize(Heap* heap, const void* block);
+// Hands the memory of small blocks' pages that hold no live block back to
+// the system (they come back zeroed when the heap needs pages again), for an
+// owner that freed many small blocks it will not make again; the bytes
+// handed back. Live blocks stay where they are.
+std::size_t heapTrim(Heap* heap);
 
 // Makes every thread of the process allocate from malloc's one main arena.
 // By default glibc gives each thread that allocates an arena of its own and

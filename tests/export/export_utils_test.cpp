@@ -14,6 +14,7 @@
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
 #include "convert/object_classes.h"
+#include "export/chart_reduction.h"
 #include "export/export_texts.h"
 #include "export/feature_rows.h"
 #include "export/record_orders.h"
@@ -242,6 +243,12 @@ TEST_F(ExportAttributeTexts, TextObjectsMatchTheCategoryOfTheirNode) {
   EXPECT_EQ(TextMatchesAtNode(label, chart, "Fuel"), 1);
   EXPECT_EQ(TextMatchesAtNode(label, chart, "Cafe"), 0);
   EXPECT_EQ(TextMatchesAtNode(ch_FeatureAt(table, poi), chart, "Fuel"), 0);  // not a text object
+  // The export releases its chart's user lists after the router's copy; the
+  // POI lists still ask this afterwards.
+  ReleaseUserLists(chart);
+  ASSERT_FALSE(chart->topology.tables->presence & kChHasCrossRefs);
+  EXPECT_EQ(TextMatchesAtNode(label, chart, "Fuel"), 1);
+  EXPECT_EQ(TextMatchesAtNode(label, chart, "Cafe"), 0);
 }
 
 TEST_F(ExportAttributeTexts, ValueListsAreCutTo255) {

@@ -13,6 +13,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
+#include "export/chart_reduction.h"
 #include "export/route/feature_attrs.h"
 #include "tests/export/route/router_chart_kit.h"
 
@@ -41,7 +42,8 @@ class RouterDataTest : public router_kit::RouterKit {
   // The router object made from the source row.
   std::map<std::int16_t, std::int64_t> routerValues(std::int32_t sourceRow, std::uint32_t options) {
     ChFeature* made = ch_CreateFeature(1652, router->featureTable, ch_ChartDictionary(router->featureTable, 0));
-    SetRouterAttributes(source, ch_FeatureAt(source->featureTable, sourceRow), router, made, 1252, options);
+    SetRouterAttributes(source, ch_FeatureAt(source->featureTable, sourceRow), router, made, 1252, options,
+                        RoadEndNodes(source));
     std::map<std::int16_t, std::int64_t> values;
     for (const std::int16_t code : {1651, 1653, 1697, 17534, 17526, 133, 17508, 17510})
       if (std::int64_t value = 0; export_route::FeatureAttrInt(made, code, &value)) values[code] = value;
@@ -86,6 +88,8 @@ TEST_F(RouterDataTest, TheAttributeTable) {
   b.pointFeature(1668, starts[1]);
   b.pointFeature(1668, starts[2]);
   b.pointFeature(1668, ends[2]);
+  // The export frees the source's user lists before the router's copy.
+  ReleaseUserLists(source);
 
   using Values = std::map<std::int16_t, std::int64_t>;
   struct Case {

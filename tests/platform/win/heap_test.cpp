@@ -162,6 +162,65 @@ TEST(Heap, CarvedBlocksKeepExactSizesAndRefuseWhatIsNotALiveBlock) {
   heapDestroy(heap);
 }
 
+TEST(Heap, TrimHandsBackPagesWithoutLiveBlocksAndReusesThem) {
+  Heap* heap = heapCreate(0, 0, false);
+  constexpr std::uintptr_t kPage = 4096;
+  const auto pageOf = [&](const void* block) { return reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1); };
+  // Lists built after the geometry: a first run of blocks that all go, then
+  // a run of which every other one stays.
+  std::vector<unsigned char*> gone, kept;
+  for (int k = 0; k < 3000; ++k) gone.push_back(static_cast<unsigned char*>(heapAlloc(heap, 12)));
+  for (int k = 0; k < 3000; ++k) {
+    auto* block = static_cast<unsigned char*>(heapAlloc(heap, 12));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, k % 251, 12);
+    kept.push_back(block);
+  }
+  for (unsigned char* block : gone) ASSERT_TRUE(heapFree(heap, block));
+  for (std::size_t k = 1; k < kept.size(); k += 2) ASSERT_TRUE(heapFree(heap, kept[k]));
+  const std::size_t blocks = heapBlockCount(heap), bytes = heapBytesInUse(heap);
+  std::vector<std::uintptr_t> emptied;
+  for (unsigned char* block : gone) emptied.push_back(pageOf(block));
+  std::sort(emptied.begin(), emptied.end());
+  emptied.erase(std::unique(emptied.begin(), emptied.end()), emptied.end());
+  const std::size_t trimmed = heapTrim(heap);
+  if (!kSmallBlocksAreCarved) {
+    EXPECT_EQ(trimmed, 0u);
+  } else {
+    // All the first run's pages but the one it shares with the second.
+    EXPECT_EQ(trimmed % kPage, 0u);
+    EXPECT_GE(trimmed, (emptied.size() - 1) * kPage);
+    EXPECT_LE(trimmed, emptied.size() * kPage);
+    for (unsigned char* block : gone) EXPECT_FALSE(heapFree(heap, block));
+  }
+  EXPECT_EQ(heapBlockCount(heap), blocks);
+  EXPECT_EQ(heapBytesInUse(heap), bytes);
+  for (std::size_t k = 0; k < kept.size(); k += 2) {
+    ASSERT_EQ(heapSize(heap, kept[k]), 12u) << k;
+    ASSERT_EQ(std::count(kept[k], kept[k] + 12, static_cast<unsigned char>(k % 251)), 12) << k;
+  }
+  // New blocks of this class and of another come out whole, some of them
+  // in the pages handed back: freed slots of those pages are not given out.
+  std::vector<std::pair<unsigned char*, std::size_t>> fresh;
+  bool reused = false;
+  for (int k = 0; k < 4000; ++k) {
+    const std::size_t size = k % 2 ? 12 : 100;
+    auto* block = static_cast<unsigned char*>(heapAlloc(heap, size));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xA5, size);
+    fresh.emplace_back(block, size);
+    reused = reused || std::binary_search(emptied.begin(), emptied.end(), pageOf(block));
+  }
+  for (const auto& [block, size] : fresh) {
+    ASSERT_EQ(heapSize(heap, block), size);
+    ASSERT_EQ(std::count(block, block + size, 0xA5), static_cast<std::ptrdiff_t>(size));
+  }
+  EXPECT_EQ(reused, kSmallBlocksAreCarved);
+  for (std::size_t k = 0; k < kept.size(); k += 2)
+    ASSERT_EQ(std::count(kept[k], kept[k] + 12, static_cast<unsigned char>(k % 251)), 12) << k;
+  heapDestroy(heap);
+}
+
 TEST(Heap, MaximumSizeLimitsLiveBytes) {
   Heap* heap = heapCreate(0, 1000, false);
   void* a = heapAlloc(heap, 600);
