@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "chart/model/topology.h"
 
@@ -38,10 +39,10 @@ namespace chart::model {
 // ones unwritten, so those tables' pages never become resident.
 template <class T>
 bool entryIsZero(const T& entry) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&entry);
-  for (std::size_t i = 0; i < sizeof(T); ++i)
-    if (bytes[i] != 0) return false;
-  return true;
+  // One comparison of fixed size: the compiler turns it into a few word
+  // compares, where a byte loop with an early exit stays a byte loop.
+  static constexpr unsigned char kZero[sizeof(T)] = {};
+  return std::memcmp(&entry, kZero, sizeof(T)) == 0;
 }
 
 // The table kind a kind selector addresses (1, 2, 4 or 8), from its low byte:
