@@ -521,6 +521,13 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
   if (progress) ConvProgressStart(job, "Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
   CellEntries buildingEntries, partEntries;
   LayerCellMaps maps;  // shared by every cell's copy
+  // A cell's chart (or its building parts' chart) copied from the source.
+  const auto copyCell = [&](ConversionJob& into, bool ofParts, std::uint32_t cell,
+                            const std::vector<std::int32_t>& cellRows) {
+    const std::string name = cellName(workFolder, ofParts, level, layerNumber, cell);
+    return CopyLayerCell(into, source, name.c_str(), static_cast<std::int32_t>(cellRows.size()), cellRows.data(),
+                         minScaleDefault, maxScaleDefault, options, &maps);
+  };
   const unsigned threads = ExportWorkerThreads(job);
   if (threads > 1 && !writer.hasParts() && cellList == nullptr) {
     // Without parts a cell needs nothing of another: each is copied in
@@ -534,9 +541,7 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
           if (progress) ConvProgressStep(worker);
           const std::vector<std::int32_t>& members = membersOf[cells[k]];
           if (members.empty()) return;
-          const std::string name = cellName(workFolder, false, level, layerNumber, cells[k]);
-          inParts.charts[k] = CopyLayerCell(worker, source, name.c_str(), static_cast<std::int32_t>(members.size()),
-                                            members.data(), minScaleDefault, maxScaleDefault, options, &maps);
+          inParts.charts[k] = copyCell(worker, false, cells[k], members);
         },
         [&](std::size_t k) {
           ConversionJob& worker = inParts.workers[k]->job();
@@ -563,18 +568,14 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
       } second{job, progress};
       const std::vector<std::int32_t>& members = membersOf[cell];
       if (members.empty()) continue;
-      const std::string name = cellName(workFolder, false, level, layerNumber, cell);
-      _chart_* chart = CopyLayerCell(job, source, name.c_str(), static_cast<std::int32_t>(members.size()),
-                                     members.data(), minScaleDefault, maxScaleDefault, options, &maps);
+      _chart_* chart = copyCell(job, false, cell, members);
       if (!chart) continue;
       SaveCellChart(job, cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
       std::vector<std::int32_t> parts;
       if (writer.hasParts()) parts = linkCellParts(chart, objects, writer.partRows());
       Load_CloseChart(chart);
       if (parts.empty()) continue;
-      const std::string partName = cellName(workFolder, true, level, layerNumber, cell);
-      _chart_* partChart = CopyLayerCell(job, source, partName.c_str(), static_cast<std::int32_t>(parts.size()),
-                                         parts.data(), minScaleDefault, maxScaleDefault, options, &maps);
+      _chart_* partChart = copyCell(job, true, cell, parts);
       if (!partChart) continue;
       SaveCellChart(job, cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
       Load_CloseChart(partChart);
