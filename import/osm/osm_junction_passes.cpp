@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -118,7 +119,7 @@ constexpr std::size_t kLookupChunk = std::size_t{1} << 12;
 
 // The node table index of the node with this id, or kMissingNode; guess is
 // the index after the one found last (a way's next node often follows it).
-std::uint32_t nodeIndexOf(const std::vector<OsmNodeRecord>& nodes, std::uint64_t id, std::size_t& guess) {
+std::uint32_t nodeIndexOf(const OsmNodeTable& nodes, std::uint64_t id, std::size_t& guess) {
   if (guess < nodes.size() && nodes[guess].id == id) return static_cast<std::uint32_t>(guess++);
   const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
                                    [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
@@ -243,8 +244,10 @@ const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way) {
 
 namespace {
 
-constexpr std::size_t kTwinSortSlices = 8;
-constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
+constexpr std::size_t kTwinBucketBits = 12;
+constexpr std::size_t kTwinBuckets = std::size_t{1} << kTwinBucketBits;
+constexpr std::size_t kTwinBucketsPerJob = 64;
+constexpr std::size_t kTwinParallelFrom = 65536;  // fewer nodes link faster than threads start
 constexpr std::size_t kTwinFillChunk = std::size_t{1} << 16;
 
 // A node's position as one number in the order of CompareNodePositions
@@ -262,36 +265,56 @@ std::uint64_t positionKey(const OsmNodeRecord& node) {
   return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
 }
 
+// Nodes at one position always fall into one bucket; the multiplier spreads
+// nearby positions over all of them.
+std::size_t twinBucket(std::uint64_t position) {
+  return static_cast<std::size_t>((position * 0x9E3779B97F4A7C15ull) >> (64 - kTwinBucketBits));
+}
+
 }  // namespace
 
+// A sorted copy of the whole table would cost 16 bytes per node (and as
+// much again to merge it) at the import's busiest moment. Instead each
+// range of nodes threads its members of a position bucket into a list
+// through `link`, which this pass clears anyway; a job then sorts just the
+// nodes of its buckets. Every node at one position meets the others in the
+// same job, so the links are the same whatever the threads.
 void linkTwinNodes(OsmReader& r) {
   const std::size_t count = r.nodes.size();
-  const unsigned threads = count < kTwinSortParallelFrom ? 1 : readerThreads(r);
-  // Left uninitialised: the jobs below write every key, each its own range
-  // (and so the pages of the range are first touched on their threads).
-  const std::unique_ptr<PlacedNode[]> order(new PlacedNode[count]);
-  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+  const unsigned threads = count < kTwinParallelFrom ? 1 : readerThreads(r);
+  const std::size_t chunks = (count + kTwinFillChunk - 1) / kTwinFillChunk;
+  std::vector<std::uint32_t> heads(chunks * kTwinBuckets, 0);  // node index + 1 of each list's first
+  ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) {
+    std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
     const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
     for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) {
       OsmNodeRecord& node = r.nodes[i];
-      node.link = node.next = 0;
-      order[i] = {positionKey(node), static_cast<std::uint32_t>(i)};
+      std::uint32_t& head = chunkHeads[twinBucket(positionKey(node))];
+      node.next = 0;
+      node.link = head;
+      head = static_cast<std::uint32_t>(i + 1);
     }
   });
-  // Keys are unique (the index breaks ties): the order is the same whatever
-  // the slices.
-  ParallelJobs_Sort(order.get(), order.get() + count, kTwinSortSlices, threads, std::less<PlacedNode>());
-  // Each node after the first of its position links to that first one. A
-  // job takes the groups that begin in its range (finishing the last one
-  // past its end), so every node is written by one job.
-  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
-    const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
-    std::size_t i = chunk * kTwinFillChunk;
-    while (i > 0 && i < end && order[i].position == order[i - 1].position) ++i;
-    while (i < end) {
+  // Each node after the first of its position links to that first one.
+  ParallelJobs_Run(kTwinBuckets / kTwinBucketsPerJob, threads, [&](std::size_t job) {
+    std::vector<PlacedNode> placed;
+    const std::size_t firstBucket = job * kTwinBucketsPerJob;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+      const std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
+      for (std::size_t b = firstBucket; b < firstBucket + kTwinBucketsPerJob; ++b) {
+        for (std::uint32_t at = chunkHeads[b]; at != 0;) {
+          OsmNodeRecord& node = r.nodes[at - 1];
+          placed.push_back({positionKey(node), at - 1});
+          at = static_cast<std::uint32_t>(node.link);
+          node.link = 0;
+        }
+      }
+    }
+    std::sort(placed.begin(), placed.end());
+    for (std::size_t i = 0; i < placed.size();) {
       const std::size_t first = i;
-      for (++i; i < count && order[i].position == order[first].position; ++i)
-        r.nodes[order[i].index].next = order[first].index + 1ull;
+      for (++i; i < placed.size() && placed[i].position == placed[first].position; ++i)
+        r.nodes[placed[i].index].next = placed[first].index + 1ull;
     }
   });
 }
