@@ -64,7 +64,8 @@ void reportNoMemory(const OsmReader& r, const std::string& text) {
 
 bool allocateTables(OsmReader& r) {
   try {
-    r.nodes.assign(static_cast<std::size_t>(r.nodesCounted), OsmNodeRecord{});
+    osm_detail::releaseStorage(r.nodes);
+    r.nodes.resize(static_cast<std::size_t>(r.nodesCounted));
   } catch (const std::bad_alloc&) {
     reportNoMemory(r, ConvFormat("no memory for %lld nodes", static_cast<long long>(r.nodesCounted)));
     return false;
@@ -75,6 +76,9 @@ bool allocateTables(OsmReader& r) {
     reportNoMemory(r, ConvFormat("no memory for %lld ways", static_cast<long long>(r.waysCounted)));
     return false;
   }
+  // One entry per way in the lists pass II records: no room to grow kept.
+  r.wayNodeLists.wayIds.reserve(static_cast<std::size_t>(r.waysCounted));
+  r.wayNodeLists.ends.reserve(static_cast<std::size_t>(r.waysCounted));
   try {
     r.relationSlots.assign(static_cast<std::size_t>(r.relationsCounted), 0u);
   } catch (const std::bad_alloc&) {
@@ -247,6 +251,8 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
                           .about("OSM parser error"));
     return;
   }
+  // The node lists stay through pass V: no room for growth is kept.
+  r.wayNodeLists.nodeIndices.shrink_to_fit();
   SortById(r.nodes);
   SortById(r.ways);
   if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;

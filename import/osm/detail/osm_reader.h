@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -94,6 +95,35 @@ struct OsmBlockAllocator {
   friend bool operator==(const OsmBlockAllocator&, const OsmBlockAllocator&) { return true; }
   friend bool operator!=(const OsmBlockAllocator&, const OsmBlockAllocator&) { return false; }
 };
+
+// The allocator of the node table: its memory comes zeroed from the system
+// and an entry made without a value is left as it is, so a page of the
+// table becomes resident only when the table pass writes its first node
+// there. That pass frees the node run as it goes: filling the whole table
+// with zeros up front would hold both at once. Only for a table sized once
+// on fresh memory (entries a shrink left behind would not be zeroed again).
+template <typename T>
+struct OsmZeroedTableAllocator {
+  using value_type = T;
+  OsmZeroedTableAllocator() = default;
+  template <typename U>
+  OsmZeroedTableAllocator(const OsmZeroedTableAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* block = std::calloc(n, sizeof(T));
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) { std::free(block); }
+  template <typename U>
+  void construct(U*) {}  // the zeros calloc gave are the empty entry
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const OsmZeroedTableAllocator&, const OsmZeroedTableAllocator&) { return true; }
+  friend bool operator!=(const OsmZeroedTableAllocator&, const OsmZeroedTableAllocator&) { return false; }
+};
+using OsmNodeTable = std::vector<OsmNodeRecord, OsmZeroedTableAllocator<OsmNodeRecord>>;
 
 // The address points of the loaded chart by the node or way they came from
 // (row of each), built once per load for the associated streets.
@@ -296,7 +326,7 @@ class OsmReader {
   _chart_* chart = nullptr;
   DictHandle* dictionary = nullptr;
 
-  std::vector<OsmNodeRecord> nodes;
+  OsmNodeTable nodes;
   std::size_t nextNodeGuess = 0;  // the node after the one findNode found last
   std::vector<OsmWayRecord> ways;
   std::vector<std::uint32_t> relationSlots;
