@@ -164,6 +164,8 @@ void findListedWays(OsmReader& r) {
 template <typename Visit>
 bool forEachWayNodeList(OsmReader& r, const char* phase, Visit visit) {
   lookUpPendingRefs(r);
+  // Every index is in: the lists stay through pass V without room to grow.
+  r.wayNodeLists.nodeIndices.shrink_to_fit();
   findListedWays(r);
   const OsmWayNodeLists& lists = r.wayNodeLists;
   for (std::uint64_t i = 0; i < lists.progressSteps; ++i) r.progress.Step();

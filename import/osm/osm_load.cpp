@@ -251,8 +251,6 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
                           .about("OSM parser error"));
     return;
   }
-  // The node lists stay through pass V: no room for growth is kept.
-  r.wayNodeLists.nodeIndices.shrink_to_fit();
   SortById(r.nodes);
   SortById(r.ways);
   if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;
