@@ -44,10 +44,12 @@ class WayNodes {
   OsmNodeRecord* operator[](std::size_t i) const {
     return m_first[i] == OsmWayNodeLists::kMissingNode ? nullptr : &m_r.nodes[m_first[i]];
   }
-  // The id of the i-th node when it is present, else 0.
-  std::uint64_t presentId(std::size_t i) const {
+  // The i-th node as its table index + 1 when it is present, else 0 (as
+  // is one of id 0): the ids are unique once ways come, so two entries
+  // name one node exactly when their ids are equal.
+  std::uint32_t presentNode(std::size_t i) const {
     const OsmNodeRecord* node = (*this)[i];
-    return node ? node->id : 0;
+    return node && node->id != 0 ? m_first[i] + 1 : 0;
   }
 
  private:
@@ -67,8 +69,8 @@ void markJunctions(OsmWayRecord& way, const WayNodes& list) {
       BumpNodeUse(*node);
       continue;
     }
-    const std::uint64_t previous = list.presentId(i - 1);
-    const std::uint64_t next = list.presentId(i + 1);
+    const std::uint32_t previous = list.presentNode(i - 1);
+    const std::uint32_t next = list.presentNode(i + 1);
     switch (OsmNodeUse(*node)) {
       case 0:
         node->link = previous;
@@ -307,7 +309,7 @@ void linkTwinNodes(OsmReader& r) {
         for (std::uint32_t at = chunkHeads[b]; at != 0;) {
           OsmNodeRecord& node = r.nodes[at - 1];
           placed.push_back({positionKey(node), at - 1});
-          at = static_cast<std::uint32_t>(node.link);
+          at = node.link;
           node.link = 0;
         }
       }
@@ -316,7 +318,7 @@ void linkTwinNodes(OsmReader& r) {
     for (std::size_t i = 0; i < placed.size();) {
       const std::size_t first = i;
       for (++i; i < placed.size() && placed[i].position == placed[first].position; ++i)
-        r.nodes[placed[i].index].next = placed[first].index + 1ull;
+        r.nodes[placed[i].index].next = placed[first].index + 1;
     }
   });
 }
