@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -85,43 +84,40 @@ struct OsmBlockAllocator {
   OsmBlockAllocator() = default;
   template <typename U>
   OsmBlockAllocator(const OsmBlockAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    void* block = n <= SIZE_MAX / sizeof(T) ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T))
-                                            : nullptr;
-    if (!block) throw std::bad_alloc();
-    return static_cast<T*>(block);
-  }
+  T* allocate(std::size_t n) { return allocateWith(n, 0); }
   void deallocate(T* block, std::size_t) { platform::win::heapFree(platform::win::processHeap(), block); }
   friend bool operator==(const OsmBlockAllocator&, const OsmBlockAllocator&) { return true; }
   friend bool operator!=(const OsmBlockAllocator&, const OsmBlockAllocator&) { return false; }
-};
 
-// The allocator of the node table: its memory comes zeroed from the system
-// and an entry made without a value is left as it is, so a page of the
-// table becomes resident only when the table pass writes its first node
-// there. That pass frees the node run as it goes: filling the whole table
-// with zeros up front would hold both at once. Only for a table sized once
-// on fresh memory (entries a shrink left behind would not be zeroed again).
-template <typename T>
-struct OsmZeroedTableAllocator {
-  using value_type = T;
-  OsmZeroedTableAllocator() = default;
-  template <typename U>
-  OsmZeroedTableAllocator(const OsmZeroedTableAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    void* block = std::calloc(n, sizeof(T));
+ protected:
+  static T* allocateWith(std::size_t n, std::uint32_t flags) {
+    void* block = n <= SIZE_MAX / sizeof(T)
+                      ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T), flags)
+                      : nullptr;
     if (!block) throw std::bad_alloc();
     return static_cast<T*>(block);
   }
-  void deallocate(T* block, std::size_t) { std::free(block); }
+};
+
+// The allocator of the node table: its blocks come zeroed (a large one
+// mapped from the system) and an entry made without a value is left as it
+// is, so a page of the table becomes resident only when the table pass
+// writes its first node there. That pass frees the node run as it goes:
+// filling the whole table with zeros up front would hold both at once. Only
+// for a table sized once on a new block (entries a shrink left behind would
+// not be zeroed again).
+template <typename T>
+struct OsmZeroedTableAllocator : OsmBlockAllocator<T> {
+  OsmZeroedTableAllocator() = default;
   template <typename U>
-  void construct(U*) {}  // the zeros calloc gave are the empty entry
+  OsmZeroedTableAllocator(const OsmZeroedTableAllocator<U>&) {}
+  T* allocate(std::size_t n) { return OsmBlockAllocator<T>::allocateWith(n, platform::win::kHeapZeroMemory); }
+  template <typename U>
+  void construct(U*) {}  // the block's zeros are the empty entry
   template <typename U, typename... Args>
   void construct(U* at, Args&&... args) {
     ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
   }
-  friend bool operator==(const OsmZeroedTableAllocator&, const OsmZeroedTableAllocator&) { return true; }
-  friend bool operator!=(const OsmZeroedTableAllocator&, const OsmZeroedTableAllocator&) { return false; }
 };
 using OsmNodeTable = std::vector<OsmNodeRecord, OsmZeroedTableAllocator<OsmNodeRecord>>;
 
