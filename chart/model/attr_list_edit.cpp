@@ -195,10 +195,20 @@ int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32
   // once per new object of an import) and done with before any callback.
   thread_local std::vector<Value> values;
   values.clear();
-  std::vector<std::int16_t> changed;
+  // The codes to notify, in order: on the stack for the few values most
+  // objects get (the notifications may call back into here, so no buffer
+  // shared per thread).
+  constexpr std::int32_t kCodesOnStack = 32;
+  std::int16_t codesOnStack[kCodesOnStack];
+  std::vector<std::int16_t> codesOnHeap;
+  std::int16_t* changed = codesOnStack;
+  std::int32_t changedCount = 0;
   ChAttrList*& slot = record->block->list;
   try {
-    changed.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    if (count > kCodesOnStack) {
+      codesOnHeap.resize(static_cast<std::size_t>(count));
+      changed = codesOnHeap.data();
+    }
     AttrCursor old(slot);
     while (old.next()) values.push_back({old.code(), old.type(), old.data(), old.length()});
     for (std::int32_t i = 0; i < count; ++i) {
@@ -214,12 +224,12 @@ int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32
           std::find_if(values.begin(), values.end(), [&](const Value& v) { return v.code == settings[i].code; });
       if (present != values.end()) values.erase(present);
       values.push_back({settings[i].code, type, data, chart::model::attrDataLength(type, data)});
-      changed.push_back(settings[i].code);
+      changed[changedCount++] = settings[i].code;
     }
   } catch (const std::bad_alloc&) {
     return -2;
   }
-  if (changed.empty()) return 0;
+  if (changedCount == 0) return 0;
   if (values.size() >= kMaxValueCount) return -2;
   std::uint32_t size = kAttrListHeaderBytes;
   for (const Value& v : values) size += 3 + v.length;
@@ -234,7 +244,7 @@ int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32
   setAttrListHeader(list, size, static_cast<std::uint16_t>(values.size()));
   if (slot) Tool_HeapFree(table->heap, slot);
   slot = list;
-  for (const std::int16_t code : changed) notifyAttrChange(table, record, code);
+  for (std::int32_t i = 0; i < changedCount; ++i) notifyAttrChange(table, record, changed[i]);
   return 0;
 }
 

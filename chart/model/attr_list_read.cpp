@@ -1,5 +1,6 @@
 // Walking and reading packed attribute lists.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -21,10 +22,46 @@ constexpr std::size_t kUnbounded = SIZE_MAX;
 
 std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+// Eight bytes from p as a little-endian word, for the zero searches below.
+inline std::uint64_t wordAt(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The offset of the first zero byte among n bytes, n when none. Lists are
+// walked for every value they hold before the one looked for, and most of
+// what they hold is text: eight bytes are tested at a time, never reading
+// past the n bytes.
+inline std::size_t firstZeroByte(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    const std::uint64_t word = wordAt(p + i);
+    // The lowest marked byte is the first zero one (marks above it may be false).
+    if (const std::uint64_t zeros = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u)
+      return i + static_cast<std::size_t>(std::countr_zero(zeros) >> 3);
+  }
+  for (; i < n; ++i)
+    if (p[i] == 0) return i;
+  return n;
+}
+
 // Bytes up to and including the zero unit of UTF-16 units starting at
 // offset; false when none lies within available bytes.
 bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available, std::size_t& size) {
-  for (std::size_t i = offset; available >= 2 && i <= available - 2; i += 2) {
+  if (available < 2 || offset > available - 2) return false;
+  std::size_t i = offset;
+  if (available != kUnbounded) {
+    for (; available - i >= 8; i += 8) {
+      const std::uint64_t word = wordAt(p + i);
+      if (const std::uint64_t zeros = (word - 0x0001000100010001u) & ~word & 0x8000800080008000u) {
+        size = i + static_cast<std::size_t>(std::countr_zero(zeros) >> 4) * 2 + 2;
+        return true;
+      }
+    }
+  }
+  for (; i <= available - 2; i += 2) {
     if (p[i] == 0 && p[i + 1] == 0) {
       size = i + 2;
       return true;
@@ -38,9 +75,14 @@ bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available,
 bool nationalTextSize(const std::uint8_t* p, std::size_t available, std::size_t& size) {
   if (available >= 2 && p[0] == 27 && p[1] == 2) return unitsSize(p, 2, available, size);
   if (available >= 3 && p[0] == 27 && p[1] == 27 && p[2] != 0) return unitsSize(p, 3, available, size);
-  const void* zero = std::memchr(p, 0, available == kUnbounded ? std::strlen(reinterpret_cast<const char*>(p)) + 1 : available);
-  if (!zero) return false;
-  size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p) + 1;
+  if (available == kUnbounded) {
+    // Nothing says how far the bytes may be read: only up to the zero.
+    size = std::strlen(reinterpret_cast<const char*>(p)) + 1;
+    return true;
+  }
+  const std::size_t zero = firstZeroByte(p, available);
+  if (zero == available) return false;
+  size = zero + 1;
   return true;
 }
 
@@ -99,6 +141,12 @@ inline bool measureAttrData(const std::uint8_t* fixedSizes, std::uint8_t type, c
   if (const std::size_t fixed = fixedSizes[type]; fixed != 0) {
     length = static_cast<std::uint32_t>(fixed);
     return fixed <= available;
+  }
+  // A plain national text, the most common value of all, measured here.
+  if (type == kChAttrText && available != kUnbounded && available > 0 && data[0] != 27) {
+    const std::size_t zero = firstZeroByte(data, available);
+    length = static_cast<std::uint32_t>(zero + 1);
+    return zero < available;
   }
   return measureVariableData(type, data, available, length);
 }

@@ -272,6 +272,62 @@ TEST_F(AttrListTest, WellFormedListsAndTruncations) {
   EXPECT_EQ(ch_FindAttrValue(reinterpret_cast<const ChAttrList*>(unterminated.data()), 116, nullptr), nullptr);
 }
 
+// Texts are measured several bytes at a time: every length and every place
+// of the terminator within a word, bytes that only look like a terminator
+// (a zero byte inside a UTF-16 unit, a zero pair straddling two units), and
+// a list that ends before the terminator.
+TEST_F(AttrListTest, TextsOfEveryLengthAreMeasuredToTheirTerminator) {
+  const std::uint8_t filler[] = {'a', 0x01, 0x80, 0xFF, 0x7F, 0xFE, 0x81, 'z'};
+  const auto fill = [&](std::size_t n) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < n; ++i) bytes.push_back(filler[i % sizeof filler]);
+    return bytes;
+  };
+  // UTF-16 units with zero bytes in them: 0x0100, 0x0001 (01 00 | 00 01 holds
+  // a zero pair at an odd offset), 0x8000.
+  const auto units = [](std::size_t n) {
+    const Bytes pattern = {0x00, 0x01, 0x01, 0x00, 0x00, 0x80, 'b', 0x00};
+    Bytes bytes;
+    for (std::size_t i = 0; i < n; ++i) {
+      bytes.push_back(pattern[(2 * i) % pattern.size()]);
+      bytes.push_back(pattern[(2 * i + 1) % pattern.size()]);
+    }
+    return bytes;
+  };
+  const auto joined = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  for (std::size_t n = 0; n <= 40; ++n) {
+    struct Form {
+      std::uint8_t type;
+      Bytes data;  // with its terminator
+    };
+    const Form forms[] = {
+        {8, joined(fill(n), {0})},
+        {8, joined(joined({27, 2}, units(n)), {0, 0})},
+        {8, joined(joined({27, 27, 'x'}, units(n)), {0, 0})},
+        {12, joined(units(n), {0, 0})},
+        {13, joined(joined({9, 9, 9}, fill(n)), {0})},
+        {13, joined(joined({9, 9, 9, 27, 2}, units(n)), {0, 0})},
+    };
+    for (const Form& form : forms) {
+      const Bytes whole = packedList({{116, form.type, form.data}, {6, 6, {1, 2, 3, 4}}});
+      const auto* list = reinterpret_cast<const ChAttrList*>(whole.data());
+      chart::model::AttrCursor cursor(list);
+      ASSERT_TRUE(cursor.next());
+      EXPECT_EQ(cursor.length(), form.data.size()) << n << " type " << int(form.type);
+      EXPECT_EQ(ch_FindAttrValue(list, 6, nullptr), whole.data() + 6 + 3 + form.data.size() + 3)
+          << n << " type " << int(form.type);
+      EXPECT_EQ(chart::model::attrDataLength(form.type, form.data.data()), form.data.size()) << n;
+      // The same text without its last byte, ending the list: nothing to find.
+      Bytes cut = packedList({{116, form.type, Bytes(form.data.begin(), form.data.end() - 1)}});
+      chart::model::AttrCursor short_(reinterpret_cast<const ChAttrList*>(cut.data()));
+      EXPECT_FALSE(short_.next()) << n << " type " << int(form.type);
+    }
+  }
+}
+
 TEST_F(AttrListTest, AppendAndRemoveInPlace) {
   Bytes room(64, 0);
   Bytes start = packedList({{75, 2, {1, 7}}});
