@@ -101,11 +101,18 @@ TEST_F(AttrListTest, ValuesSetInOneGoAsOneAfterTheOther) {
     std::int16_t code;
     Bytes data;  // empty: no value given
   };
+  // More values than a short list holds: a repeated present code and
+  // settings that replace some of its values.
+  std::vector<Setting> manyPresent, manySettings;
+  for (std::uint8_t k = 0; k < 40; ++k)
+    manyPresent.push_back(k % 3 ? Setting{kCount, {k, 0, 0, 0}} : Setting{kColour, {1, k}});
+  for (std::uint8_t k = 0; k < 20; ++k) manySettings.push_back({k % 2 ? kName : kCount, text(std::string(k, 'w'))});
   const struct {
     const char* name;
     std::vector<Setting> present;  // appended before
     std::vector<Setting> settings;
   } cases[] = {
+      {"a long list", manyPresent, manySettings},
       {"onto no list", {}, {{kName, text("a")}, {kCount, {5, 0, 0, 0}}}},
       {"replacing", {{kName, text("old")}, {kColour, {1, 2}}}, {{kName, text("new")}, {kCount, {7, 0, 0, 0}}}},
       {"a code twice", {{kColour, {1, 3}}}, {{kName, text("x")}, {kColour, {1, 4}}, {kName, text("y")}}},
