@@ -32,29 +32,37 @@ void putValueHead(std::uint8_t* out, std::int16_t code, std::uint8_t type) {
 
 // A new list on the heap: the values of old without the one at skip (null:
 // none), then the new value. Null when out of memory or the count is full.
+// The values read lie back to back: they are copied as one or two runs of
+// bytes around the skipped one.
 ChAttrList* rebuiltAttrList(ToolHeap* heap, const ChAttrList* old, const std::uint8_t* skip, std::int16_t code,
                             std::uint8_t type, const void* data, std::uint32_t length) {
-  std::uint32_t size = kAttrListHeaderBytes;
+  const std::uint8_t* const first = old ? attrListBytes(old) + kAttrListHeaderBytes : nullptr;
+  const std::uint8_t* end = first;  // past the last value a walk reads
   std::uint32_t count = 0;
+  std::uint32_t skipped = 0;
   AttrCursor cursor(old);
   while (cursor.next()) {
-    if (cursor.value() == skip) continue;
-    size += cursor.valueBytes();
-    ++count;
+    end = cursor.value() + cursor.valueBytes();
+    if (cursor.value() == skip) skipped = cursor.valueBytes();
+    else ++count;
   }
   if (count >= kMaxValueCount) return nullptr;
-  auto* list = static_cast<ChAttrList*>(Tool_HeapAlloc(heap, size + 3 + length));  // written whole below
+  const auto kept = static_cast<std::uint32_t>(end - first) - skipped;
+  const std::uint32_t size = kAttrListHeaderBytes + kept + 3 + length;
+  auto* list = static_cast<ChAttrList*>(Tool_HeapAlloc(heap, size));  // written whole below
   if (!list) return nullptr;
   std::uint8_t* out = attrListBytes(list) + kAttrListHeaderBytes;
-  AttrCursor copy(old);
-  while (copy.next()) {
-    if (copy.value() == skip) continue;
-    std::memcpy(out, copy.value(), copy.valueBytes());
-    out += copy.valueBytes();
+  if (skipped > 0) {
+    const auto before = static_cast<std::size_t>(skip - first);
+    std::memcpy(out, first, before);
+    std::memcpy(out + before, skip + skipped, kept - before);
+  } else if (kept > 0) {
+    std::memcpy(out, first, kept);
   }
+  out += kept;
   putValueHead(out, code, type);
   if (length > 0) std::memcpy(out + 3, data, length);
-  setAttrListHeader(list, size + 3 + length, static_cast<std::uint16_t>(count + 1));
+  setAttrListHeader(list, size, static_cast<std::uint16_t>(count + 1));
   return list;
 }
 

@@ -161,7 +161,7 @@ std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data) {
   return length;
 }
 
-AttrCursor::AttrCursor(const ChAttrList* list) {
+AttrCursor::AttrCursor(const ChAttrList* list) : m_fixedSizes(fixedTypeSizes()) {
   if (!list) return;
   const std::uint32_t size = attrListSize(list);
   if (size < kAttrListHeaderBytes) return;
@@ -170,21 +170,10 @@ AttrCursor::AttrCursor(const ChAttrList* list) {
   m_left = attrListCount(list);
 }
 
-bool AttrCursor::next() {
-  if (m_left == 0 || !m_position) return false;
-  const auto available = static_cast<std::size_t>(m_end - m_position);
+bool AttrCursor::nextMeasured(std::size_t available) {
   std::uint32_t length = 0;
-  if (available < 3 || !measureAttrData(fixedTypeSizes(), m_position[2], m_position + 3, available - 3, length)) {
-    m_left = 0;
-    return false;
-  }
-  m_value = m_position;
-  m_code = static_cast<std::int16_t>(readU16(m_position));
-  m_type = m_position[2];
-  m_data = m_position + 3;
-  m_length = length;
-  m_position += 3 + length;
-  --m_left;
+  if (!measureAttrData(m_fixedSizes, m_position[2], m_position + 3, available, length)) return stop();
+  take(length);
   return true;
 }
 

@@ -89,6 +89,37 @@ TEST_F(AttrListTest, ModesOnAPresentCode) {
   EXPECT_EQ(list(row), packedList({{116, 8, text("second")}, {116, 8, text("third")}}));
 }
 
+// Replacing a value rebuilds the list around it wherever it stands; values
+// of a damaged list past the first one that runs over its end are dropped.
+TEST_F(AttrListTest, ReplacingKeepsTheOtherValuesInPlace) {
+  using chart::test::kColour;
+  using chart::test::kCount;
+  using chart::test::kInfo;
+  using chart::test::kName;
+  const std::vector<AttrValue> values = {
+      {kName, 8, text("north")}, {kColour, 2, {2, 1, 3}}, {kCount, 6, {9, 0, 0, 0}}, {kInfo, 8, text("i")}};
+  for (std::size_t replaced = 0; replaced < values.size(); ++replaced) {
+    const std::int32_t row = feature(chart::test::kBuoy);
+    ASSERT_NE(ch_AttrListAppend(&at(row)->block->list, values[0].code, values[0].type, values[0].data.data(), table->heap),
+              nullptr);
+    for (std::size_t k = 1; k < values.size(); ++k)
+      ASSERT_EQ(set(row, values[k].code, values[k].data, kChSetAppend), 0);
+    const Bytes fresh = replaced == 2 ? Bytes{7, 0, 0, 0} : replaced == 1 ? Bytes{1, 5} : text("new");
+    ASSERT_EQ(set(row, values[replaced].code, fresh, kChSetReplace), 0) << replaced;
+    std::vector<AttrValue> expected;
+    for (std::size_t k = 0; k < values.size(); ++k)
+      if (k != replaced) expected.push_back(values[k]);
+    expected.push_back({values[replaced].code, values[replaced].type, fresh});
+    EXPECT_EQ(list(row), packedList(expected)) << replaced;
+  }
+  // A list whose last value runs past its stored size.
+  Bytes damaged = packedList({{kName, 8, text("ab")}, {kCount, 6, {1, 0, 0, 0}}, {kInfo, 8, {'x', 'y'}}});
+  const std::int32_t row = feature(chart::test::kBuoy);
+  at(row)->block->list = static_cast<ChAttrList*>(Tool_HeapMemDup(table->heap, damaged.data(), damaged.size()));
+  ASSERT_EQ(set(row, kName, text("cd"), kChSetReplace), 0);
+  EXPECT_EQ(list(row), packedList({{kCount, 6, {1, 0, 0, 0}}, {kName, 8, text("cd")}}));
+}
+
 // Values set in one go leave the list, and tell the callback, what the same
 // replacing calls one after the other do: a present code's first value goes
 // and the new one comes last, a code set twice keeps its last value, a code
