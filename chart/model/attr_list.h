@@ -175,9 +175,24 @@ std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data);
 
 // Walks the values of a list without reading past its stored size: a value
 // that would run past the end ends the walk as if the list ended there.
+namespace detail {
+// Data bytes of a value by its type byte, 0 for the types measured from
+// their data.
+const std::uint8_t* attrFixedTypeSizes();
+}  // namespace detail
+
 class AttrCursor {
  public:
-  explicit AttrCursor(const ChAttrList* list);
+  explicit AttrCursor(const ChAttrList* list) : m_fixedSizes(detail::attrFixedTypeSizes()) {
+    if (!list) return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(list);
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    if (size < 6) return;  // not even the header
+    m_position = bytes + 6;
+    m_end = bytes + size;
+    m_left = static_cast<std::uint32_t>(bytes[4] | bytes[5] << 8);
+  }
   // Reads the next value; false at the end. Values of a fixed size are read
   // here, inline: every walk over a list passes through this for each value.
   bool next() {

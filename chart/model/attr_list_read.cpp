@@ -161,14 +161,7 @@ std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data) {
   return length;
 }
 
-AttrCursor::AttrCursor(const ChAttrList* list) : m_fixedSizes(fixedTypeSizes()) {
-  if (!list) return;
-  const std::uint32_t size = attrListSize(list);
-  if (size < kAttrListHeaderBytes) return;
-  m_position = attrListBytes(list) + kAttrListHeaderBytes;
-  m_end = attrListBytes(list) + size;
-  m_left = attrListCount(list);
-}
+const std::uint8_t* detail::attrFixedTypeSizes() { return fixedTypeSizes(); }
 
 bool AttrCursor::nextMeasured(std::size_t available) {
   std::uint32_t length = 0;
