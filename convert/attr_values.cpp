@@ -115,8 +115,13 @@ void ConvNumberAttrs(const ChFeature* record, std::span<const std::int32_t> code
   for (std::size_t k = 0; k < codes.size(); ++k) numbers[k].reset();
   if (!record) return;
   std::uint64_t open = codes.size() == kMostCodes ? ~std::uint64_t{0} : (std::uint64_t{1} << codes.size()) - 1;
+  // The low six bits of each code asked for: most values of a list are
+  // passed over on one test.
+  std::uint64_t asked = 0;
+  for (const std::int32_t code : codes) asked |= std::uint64_t{1} << (static_cast<std::uint16_t>(code) & 63);
   chart::model::AttrCursor cursor(ch_GetFeatureAttrList(record));
   while (open != 0 && cursor.next()) {
+    if ((asked >> (static_cast<std::uint16_t>(cursor.code()) & 63) & 1) == 0) continue;
     for (std::size_t k = 0; k < codes.size(); ++k) {
       // The first value of a code answers, number or not.
       if ((open >> k & 1) == 0 || static_cast<std::int16_t>(codes[k]) != cursor.code()) continue;
