@@ -49,7 +49,7 @@ inline std::size_t firstZeroByte(const std::uint8_t* p, std::size_t n) {
 
 // Bytes up to and including the zero unit of UTF-16 units starting at
 // offset; false when none lies within available bytes.
-bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available, std::size_t& size) {
+inline bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available, std::size_t& size) {
   if (available < 2 || offset > available - 2) return false;
   std::size_t i = offset;
   if (available != kUnbounded) {
@@ -142,11 +142,20 @@ inline bool measureAttrData(const std::uint8_t* fixedSizes, std::uint8_t type, c
     length = static_cast<std::uint32_t>(fixed);
     return fixed <= available;
   }
-  // A plain national text, the most common value of all, measured here.
-  if (type == kChAttrText && available != kUnbounded && available > 0 && data[0] != 27) {
-    const std::size_t zero = firstZeroByte(data, available);
-    length = static_cast<std::uint32_t>(zero + 1);
-    return zero < available;
+  // National texts, the most common values of all, measured here: the
+  // plain form and the wide one (ESC 2 and UTF-16 units).
+  if (type == kChAttrText && available != kUnbounded && available > 0) {
+    if (data[0] != 27) {
+      const std::size_t zero = firstZeroByte(data, available);
+      length = static_cast<std::uint32_t>(zero + 1);
+      return zero < available;
+    }
+    if (available >= 2 && data[1] == 2) {
+      std::size_t size = 0;
+      if (!unitsSize(data, 2, available, size)) return false;
+      length = static_cast<std::uint32_t>(size);
+      return true;
+    }
   }
   return measureVariableData(type, data, available, length);
 }
