@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "chart/model/feature_types.h"
+#include "tests/chart/feature_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct Value {
-  std::int16_t code;
-  std::uint8_t type;
-  Bytes data;
-};
-
-Bytes packed(const std::vector<Value>& values) {
-  Bytes bytes(6, 0);
-  for (const Value& v : values) {
-    bytes.push_back(static_cast<std::uint8_t>(v.code));
-    bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v.code) >> 8));
-    bytes.push_back(v.type);
-    bytes.insert(bytes.end(), v.data.begin(), v.data.end());
-  }
-  for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bytes.size() >> (8 * i));
-  bytes[4] = static_cast<std::uint8_t>(values.size());
-  return bytes;
-}
+using Value = chart::test::AttrValue;
+using chart::test::packedList;
 
 Bytes doubleBytes(double value) {
   Bytes bytes(8);
@@ -66,17 +50,17 @@ TEST(AttrValuesTest, SeveralNumbersInOneWalkAreTheNumbersOneByOne) {
       {1653, 3, doubleBytes(2.5)},
       {17508, 5, {0xFE, 0xFF}},
   };
-  Bytes damaged = packed(values);
+  Bytes damaged = packedList(values);
   damaged[0] = static_cast<std::uint8_t>(damaged[0] - 1);  // the last value now runs past the end
   const std::vector<std::int32_t> codes = {133, 116, 61230, 1653, 999, 6, 133, 17508};
-  for (const Bytes& list : {packed(values), damaged, packed({})}) {
+  for (const Bytes& list : {packedList(values), damaged, packedList({})}) {
     ListedFeature feature(list);
     std::vector<std::optional<double>> numbers(codes.size(), 42.0);
     ConvNumberAttrs(&feature.record, codes, numbers.data());
     for (std::size_t k = 0; k < codes.size(); ++k)
       EXPECT_EQ(numbers[k], ConvNumberAttr(&feature.record, codes[k])) << codes[k] << " of a list of " << list.size();
   }
-  ListedFeature whole(packed(values));
+  ListedFeature whole(packedList(values));
   std::vector<std::optional<double>> numbers(codes.size());
   ConvNumberAttrs(&whole.record, codes, numbers.data());
   EXPECT_EQ(numbers, (std::vector<std::optional<double>>{3, std::nullopt, 500, 2.5, std::nullopt, 7, 3, -2}));
