@@ -20,6 +20,7 @@
 #include "export/router_saving.h"
 #include "export/runtime/run_chart.h"
 #include "export/town_search.h"
+#include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
@@ -121,6 +122,10 @@ class RouterSaver {
     const std::string cellText = writeRouterCell(m_conversion, router, m_job);
     if (cellText.empty()) return 0;
     if (m_job.catalogue) *m_job.catalogue += "\n@*&" + cellText.substr(1);
+    // The index files would wait for the package's writer to deflate the
+    // cell just handed to it; they go in at the hand-over instead, while the
+    // jobs beside go on.
+    DeferExportThreadSteps(m_conversion);
     const std::string keptPath = InfRouterChartPath(m_job.packagePath);
     _chart_* written =
         keepDcf(RouterChartPath(m_job.workFolder), keptPath) ? Load_OpenChartFile(keptPath.c_str()) : nullptr;
