@@ -119,7 +119,9 @@ class RouterSaver {
   }
 
  private:
-  void tidy(_chart_* chart, std::uint32_t bits) { TidyChart(m_conversion, chart, bits, false); }
+  void tidy(_chart_* chart, std::uint32_t bits) {
+    TidyChart(m_conversion, chart, bits, false, RouterReadingThreads(m_conversion));
+  }
   std::unique_lock<std::mutex> sourceTurn() const {
     return m_job.sourceLock ? std::unique_lock<std::mutex>(*m_job.sourceLock) : std::unique_lock<std::mutex>();
   }
