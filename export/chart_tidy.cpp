@@ -50,7 +50,7 @@ class ChartTidy {
     removeZeroLengthEdges();
     if (m_bits & (kTidyMergeEdgesTidy | kTidyMergeEdges)) {
       step();
-      if (ch_MergeEqualEdges(m_chart, 1, (m_bits & kTidyMergeEdgesTidy) ? 0x10 : 0) == 0) MergeDuplicateLines(m_chart, 1, m_threads);
+      if (ch_MergeEqualEdges(m_chart, 1, (m_bits & kTidyMergeEdgesTidy) ? 0x10 : 0, m_threads) == 0) MergeDuplicateLines(m_chart, 1, m_threads);
     }
     step();
     MergeDuplicateAreas(m_chart);

@@ -16,6 +16,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/list_copy.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace md = chart::model::detail;
@@ -399,7 +400,50 @@ int applyChain(_chart_* chart, std::int32_t row, const std::vector<ChElementRef>
   return CH_OK;
 }
 
-int joinLineFeatures(_chart_* chart, int directionFixed) {
+// Whether a feature may join another: some other feature on an edge at
+// either end of its edge list has its attributes. A feature that may not
+// finds no join in joinLineFeatures either: joins only put a feature on the
+// edges of one with its attributes, so a feature of other attributes never
+// comes to its ends.
+bool mayJoin(_chart_* chart, const ChFeature* feature, std::uint32_t* buffer) {
+  ChTopology* topology = &chart->topology;
+  ChFeatureTable* table = chart->featureTable;
+  std::int32_t count = 0;
+  const ChElementRef* own = ch_FeatureEdgeList(feature, topology, &count);
+  if (!own || count == 0) return false;
+  const std::int32_t capacity = std::max<std::int32_t>(table->liveCount, 1);
+  const std::int32_t selfRow = ch_FeatureRow(table, feature);
+  for (const std::int32_t node : {startNodeOf(topology, own[0]), endNodeOf(topology, own[count - 1])}) {
+    const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
+    for (std::int32_t e = 0; e < edges.count; ++e) {
+      const std::int32_t n =
+          ch_CopyElementFeatures(chart, kChKindEdge, static_cast<std::int32_t>(edges.users[e]), buffer, capacity);
+      for (std::int32_t i = 0; i < n; ++i) {
+        const auto row = static_cast<std::int32_t>(buffer[i]);
+        if (row != selfRow && ch_SameAttributesExcept(feature, ch_FeatureAt(table, row), 0)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// mayJoin for every row, on the threads; empty with one thread (every row
+// may join then).
+std::vector<char> rowsThatMayJoin(_chart_* chart, const std::vector<std::int32_t>& rows, unsigned threads) {
+  if (threads < 2 || rows.empty()) return {};
+  std::vector<char> may(rows.size(), 0);
+  const std::size_t jobs = std::min<std::size_t>(rows.size(), std::size_t{threads} * 4);
+  const auto capacity = static_cast<std::size_t>(std::max<std::int32_t>(chart->featureTable->liveCount, 1));
+  ParallelJobs_Run(jobs, threads, [&](std::size_t job) {
+    std::vector<std::uint32_t> buffer(capacity);
+    const std::size_t end = rows.size() * (job + 1) / jobs;
+    for (std::size_t k = rows.size() * job / jobs; k < end; ++k)
+      may[k] = mayJoin(chart, ch_FeatureAt(chart->featureTable, rows[k]), buffer.data()) ? 1 : 0;
+  });
+  return may;
+}
+
+int joinLineFeatures(_chart_* chart, int directionFixed, unsigned threads) {
   ChFeatureTable* table = chart->featureTable;
   if (!table) return CH_OK;
   std::vector<std::int32_t> rows;
@@ -411,13 +455,14 @@ int joinLineFeatures(_chart_* chart, int directionFixed) {
   }
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(std::max<std::int32_t>(table->liveCount, 1)));
   ch_BuildUseCountBlock(table);
+  const std::vector<char> may = rowsThatMayJoin(chart, rows, threads);
   int result = CH_OK;
   // Each feature gathers its whole chain of joins before it takes one line
   // over it: taking a new line at every join made a street of n pieces cost
   // n² reference updates.
   for (std::size_t head = 0; head < rows.size() && result == CH_OK; ++head) {
     const ChFeature* record = ch_FeatureAt(table, rows[head]);
-    if (!record || !(record->flags & kChFeatureLive)) continue;
+    if (!record || !(record->flags & kChFeatureLive) || (!may.empty() && !may[head])) continue;
     std::int32_t count = 0;
     const ChElementRef* own = ch_FeatureEdgeList(record, &chart->topology, &count);
     if (!own) continue;
@@ -469,7 +514,7 @@ void tidyLinesAndNodes(_chart_* chart) {
 
 }  // namespace
 
-int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidyUp) try {
+int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidyUp, unsigned threads) try {
   if (!chart) return CH_BAD_TABLES;
   ChTopology* topology = &chart->topology;
   if (!topology->tables || !(topology->tables->presence & kChHasCrossRefs)) return CH_BAD_TABLES;
@@ -479,7 +524,7 @@ int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidyUp) try {
     const int redirected = redirectToEqualEdges(chart, map);
     if (redirected != CH_OK) return redirected;
   }
-  const int joined = joinLineFeatures(chart, directionFixed);
+  const int joined = joinLineFeatures(chart, directionFixed, threads);
   if (joined != CH_OK) return joined;
   if (tidyUp) tidyLinesAndNodes(chart);
   return CH_OK;
