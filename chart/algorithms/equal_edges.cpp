@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -169,7 +170,8 @@ struct RunSlot {
 
 // Maps every edge that has the vertices of another (either way round) onto
 // the first of its kind: +k same direction, -k reversed; 0 kept.
-bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed) {
+bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed,
+                   unsigned threads) {
   const ChEdgeGroup& edges = topology->tables->edges;
   // Only runs whose digest another run shares can be equal to one: the rest
   // need neither a reversed copy nor a place in the sort.
@@ -180,12 +182,23 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
   for (std::int32_t e = edges.count - 1; e >= 1; --e) {
     const ChEdgeRecord& r = edges.records[e];
     if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected) || !r.vertices) continue;
-    slots.push_back({runDigest(r.vertices, r.vertexCount, false), e});
-    slots.push_back({runDigest(r.vertices, r.vertexCount, true), -e});
+    slots.push_back({0, e});
+    slots.push_back({0, -e});
   }
+  // Each slot's digest is its own: worked out on the threads.
+  const std::size_t jobs = std::max<std::size_t>(1, std::min<std::size_t>(slots.size() / 4096, std::size_t{threads} * 4));
+  ParallelJobs_Run(jobs, threads, [&](std::size_t job) {
+    const std::size_t end = slots.size() * (job + 1) / jobs;
+    for (std::size_t k = slots.size() * job / jobs; k < end; ++k) {
+      const ChEdgeRecord& r = edges.records[std::abs(slots[k].edge)];
+      slots[k].digest = runDigest(r.vertices, r.vertexCount, slots[k].edge < 0);
+    }
+  });
   std::vector<std::pair<std::uint64_t, std::uint32_t>> byDigest(slots.size());  // digest, slot
   for (std::uint32_t k = 0; k < byDigest.size(); ++k) byDigest[k] = {slots[k].digest, k};
-  std::sort(byDigest.begin(), byDigest.end());
+  // No two entries are equal (the slots differ): the order is one whatever the slices.
+  ParallelJobs_Sort(byDigest.begin(), byDigest.end(), std::max<unsigned>(threads, 1), threads,
+                    std::less<std::pair<std::uint64_t, std::uint32_t>>());
   std::vector<std::uint32_t> shared;
   for (std::size_t k = 0; k < byDigest.size();) {
     std::size_t end = k + 1;
@@ -520,7 +533,7 @@ int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidyUp, unsigned 
   if (!topology->tables || !(topology->tables->presence & kChHasCrossRefs)) return CH_BAD_TABLES;
   std::vector<std::int32_t> map(static_cast<std::size_t>(topology->tables->edges.count), 0);
   std::vector<_xy_> reversed;
-  if (mapEqualEdges(topology, map, reversed)) {
+  if (mapEqualEdges(topology, map, reversed, std::max(threads, 1u))) {
     const int redirected = redirectToEqualEdges(chart, map);
     if (redirected != CH_OK) return redirected;
   }

@@ -109,6 +109,38 @@ TEST_F(MergeTest, EqualEdgesKeepTheFirstOfTheirKind) {
   EXPECT_EQ(lineRefs(l4), Refs{fwd(other)});
 }
 
+// The same on four threads over many groups (the runs' digests and their
+// sort in slices): in each group the last made of the equal edges stays.
+TEST_F(MergeTest, OnFourThreadsEqualEdgesKeepTheFirstOfTheirKind) {
+  struct Group {
+    std::int32_t first, back, again, other, l1, l2, l3, l4;
+  };
+  std::vector<Group> groups;
+  for (std::int32_t g = 0; g < 2000; ++g) {
+    const std::int32_t x = (g % 50) * 100, y = (g / 50) * 100;
+    const std::int32_t a = makeNode({x, y}), b = makeNode({x + 20, y});
+    Group k{};
+    k.first = makeEdge(a, b, {{x + 10, y + 5}});
+    k.back = makeEdge(b, a, {{x + 10, y + 5}});
+    k.again = makeEdge(a, b, {{x + 10, y + 5}});
+    k.other = makeEdge(a, b, {{x + 10, y - 5}});
+    k.l1 = makeLine({fwd(k.first)});
+    k.l2 = makeLine({fwd(k.back)});
+    k.l3 = makeLine({fwd(k.again)});
+    k.l4 = makeLine({fwd(k.other)});
+    groups.push_back(k);
+  }
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 0, 0, 4), CH_OK);
+  for (const Group& k : groups) {
+    for (const std::int32_t edge : {k.first, k.back, k.again}) EXPECT_EQ(live(kChKindEdge, edge), edge == k.again);
+    EXPECT_TRUE(live(kChKindEdge, k.other));
+    EXPECT_EQ(lineRefs(k.l1), Refs{fwd(k.again)});
+    EXPECT_EQ(lineRefs(k.l2), Refs{chMakeRef(k.again, kChRefReversed)});
+    EXPECT_EQ(lineRefs(k.l3), Refs{fwd(k.again)});
+    EXPECT_EQ(lineRefs(k.l4), Refs{fwd(k.other)});
+  }
+}
+
 // A paper-chart dictionary whose mark attribute 1651 has the given stored type.
 std::string paperChartDictionary(int markType) {
   std::string text = "int4 version 1650;\nstring title \"paper\";\n";
