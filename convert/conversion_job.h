@@ -106,6 +106,9 @@ struct ConversionJob {
   // serial order (adding members to the package): it is run there later, at
   // its place among what the worker reported. Empty: it runs at once.
   std::function<void(std::function<void(ConversionJob&)> step)> exportThreadStep;
+  // Set while a worker's job runs those steps at once: makes them wait for
+  // the hand-over again, from here on (DeferExportThreadSteps).
+  std::function<void()> exportThreadStepsLater;
   // The package the export is building in its working folder (empty: none).
   // New members are appended to it in place instead of the archive being
   // rewritten for each: its writer (made at the first member) deflates them

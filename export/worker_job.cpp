@@ -62,6 +62,7 @@ void WorkerJob::later(std::function<void(ConversionJob&)> step) { add(Kind::kLat
 void WorkerJob::runExportThreadStepsNow(const ConversionJob& exportJob) {
   if (!exportJob.stagedPackageWriter) return;
   m_job.stagedPackageWriter = exportJob.stagedPackageWriter;
+  m_job.exportThreadStepsLater = [this, later = std::move(m_job.exportThreadStep)] { m_job.exportThreadStep = later; };
   m_job.exportThreadStep = nullptr;
 }
 
@@ -104,6 +105,12 @@ void OnExportThread(ConversionJob& job, std::function<void(ConversionJob&)> step
   } else {
     step(job);
   }
+}
+
+void DeferExportThreadSteps(ConversionJob& job) {
+  // Taken out first: setting the step replaces nothing this call still runs.
+  const std::function<void()> later = std::exchange(job.exportThreadStepsLater, nullptr);
+  if (later) later();
 }
 
 unsigned ExportWorkerThreads(const ConversionJob& job) {
