@@ -47,11 +47,17 @@ bool keepDcf(const std::string& chartPath, const std::string& keptPath) {
 }
 
 // Writes the chart (closed by the cell saver) as one special cell; its
-// cell text, empty when nothing was written.
-std::string writeRouterCell(ConversionJob& conversion, _chart_* chart, const RouterSaveJob& job) {
+// cell text, empty when nothing was written. The router's own cell is told
+// to the job's listener before it goes into the package.
+std::string writeRouterCell(ConversionJob& conversion, _chart_* chart, const RouterSaveJob& job,
+                            bool mainRouter = false) {
   std::string cellText;
-  SaveLayerCells(conversion, job.packagePath.c_str(), kWholeChartLimit, job.heap, chart, 0, 0,
-                 job.priorityBase + kRouterPriorityOffset, 0, cellText, export_options::kKeepDcf, true, nullptr);
+  const LayerCellMembers written =
+      WriteLayerCells(conversion, kWholeChartLimit, chart, 0, 0, job.priorityBase + kRouterPriorityOffset, 0, cellText,
+                      export_options::kKeepDcf, true, nullptr);
+  if (mainRouter && job.routerCellWritten && written.members.size() == 1)
+    job.routerCellWritten(written.members.front());
+  AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
   return cellText.size() > 1 ? cellText : std::string();
 }
 
@@ -118,7 +124,7 @@ class RouterSaver {
     // Objects deleted since the last tidy leave free rows that the cell
     // would keep as objects without class.
     ch_Compact(router, kChCompactKeepOrder);
-    const std::string cellText = writeRouterCell(m_conversion, router, m_job);
+    const std::string cellText = writeRouterCell(m_conversion, router, m_job, true);
     if (cellText.empty()) return 0;
     if (m_job.catalogue) *m_job.catalogue += "\n@*&" + cellText.substr(1);
     const std::string keptPath = InfRouterChartPath(m_job.packagePath);
