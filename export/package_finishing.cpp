@@ -114,7 +114,11 @@ void RouteIndexAhead::cellWritten(const std::string& cellFile) {
   std::error_code failed;
   removeLoose(m_keptCell);
   fs::create_hard_link(cellFile, m_keptCell, failed);
-  if (failed && !fs::copy_file(cellFile, m_keptCell, failed)) return;
+  if (failed && !fs::copy_file(cellFile, m_keptCell, failed)) m_keptCell.clear();
+}
+
+void RouteIndexAhead::start() {
+  if (m_keptCell.empty() || m_thread.joinable()) return;
   try {
     m_thread = std::thread([this] {
       m_built = WriteRouterNdxOfCell(m_packagePath.c_str(), m_keptCell.c_str(), m_header, m_threads);

@@ -61,8 +61,12 @@ class RouteIndexAhead {
 
   // On the router's thread, with the router cell's file before it goes
   // into the package (which removes it): the file is kept under a name of
-  // its own and the index begun. Only the first call counts.
+  // its own. Only the first call counts.
   void cellWritten(const std::string& cellFile);
+  // Begins the index of the kept cell on a thread of its own (nothing
+  // without one). Begun once the router has let its memory go, the index
+  // adds less to the export's peak.
+  void start();
   // Waits for the index; true, with its loose file's path, when it fits
   // the package as it stands (read from its path). Otherwise the index
   // written ahead is removed.

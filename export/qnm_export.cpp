@@ -849,6 +849,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           workers[i]->replay(m_job);
           workers[i].reset();
+          if (m_routeIndexAhead) m_routeIndexAhead->start();
           routerHandedOver(router->bits, router->catalogue);
           startLayers();
           return;

@@ -240,6 +240,7 @@ TEST_F(PackageFinishing, ARouteIndexMadeAheadStandsInOnlyWhenItFits) {
       std::ofstream(cell, std::ios::binary) << searchkit::routerCell(c.cellOf->roads).bytes();
       ahead.cellWritten(cell);
       fs::remove(cell);
+      ahead.start();
     }
     EXPECT_EQ(finish(&ahead, package), plain) << c.name;
     EXPECT_EQ(ahead.taken(), c.taken) << c.name;
