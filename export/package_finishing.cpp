@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
@@ -96,13 +97,13 @@ RouteIndexAhead::RouteIndexAhead(std::string packagePath, RouterNdxHeader header
     : m_packagePath(std::move(packagePath)), m_header(std::move(header)), m_writer(std::move(writer)), m_threads(threads) {}
 
 RouteIndexAhead::~RouteIndexAhead() {
-  release();
+  if (m_thread.joinable()) m_thread.join();
+  if (!m_keptCell.empty()) removeLoose(m_keptCell);
   if (!m_taken && m_built.result == kRouterNdxAdded) removeLoose(m_built.ndxPath);
 }
 
 void RouteIndexAhead::release() {
   if (m_thread.joinable()) m_thread.join();
-  if (!m_keptCell.empty()) removeLoose(m_keptCell);
   m_writer.reset();
 }
 
@@ -122,7 +123,6 @@ void RouteIndexAhead::start() {
   try {
     m_thread = std::thread([this] {
       m_built = WriteRouterNdxOfCell(m_packagePath.c_str(), m_keptCell.c_str(), m_header, m_threads);
-      removeLoose(m_keptCell);
       if (m_built.result == kRouterNdxAdded && m_writer) m_writer->deflateAhead(m_built.ndxPath.c_str());
     });
   } catch (const std::system_error&) {
@@ -130,11 +130,19 @@ void RouteIndexAhead::start() {
   }
 }
 
-bool RouteIndexAhead::take(std::string* ndxPath) {
+bool RouteIndexAhead::take(std::string* ndxPath, KnownPackageMember* routerCell, std::vector<std::uint8_t>* cellBytes) {
   release();
-  if (m_taken || m_built.result != kRouterNdxAdded) return false;
-  if (!RouterNdxAheadFits(m_packagePath.c_str(), m_built)) {
-    removeLoose(m_built.ndxPath);
+  std::string cellMember;
+  const bool fits = !m_taken && m_built.result == kRouterNdxAdded &&
+                    RouterNdxAheadFits(m_packagePath.c_str(), m_built, &cellMember);
+  if (fits && routerCell && cellBytes && ReadRouterNdxAheadCell(m_keptCell.c_str(), m_built, cellBytes)) {
+    routerCell->name = cellMember;
+    routerCell->bytes = *cellBytes;
+  }
+  if (!m_keptCell.empty()) removeLoose(m_keptCell);
+  m_keptCell.clear();
+  if (!fits) {
+    if (m_built.result == kRouterNdxAdded) removeLoose(m_built.ndxPath);
     m_built.result = kRouterNdxNotBuilt;
     return false;
   }
@@ -155,11 +163,16 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
   // on the package as it stands, and their files go in with their messages
   // in the order of a serial run. The route index's member, the largest,
   // is deflated while the searches still read, when the package's writer
-  // can hold it back from the archive meanwhile.
+  // can hold it back from the archive meanwhile. A route index made ahead
+  // that fits the package stands for the one built here, and the router
+  // cell it was made from spares the address search an inflating.
   FlushStagedPackage(job);
   StagedPackageWritesHeld hold(job);
   std::string ndxPath;
-  int ndx = kRouterNdxNoMemory;
+  KnownPackageMember routerCell;
+  std::vector<std::uint8_t> routerCellBytes;
+  const bool madeAhead = ahead && ahead->take(&ndxPath, addresses ? &routerCell : nullptr, &routerCellBytes);
+  int ndx = madeAhead ? kRouterNdxAdded : kRouterNdxNoMemory;
   bool ndxAdded = false;
   SearchBuild address, town;
   const auto addNdx = [&] {
@@ -176,10 +189,10 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
       2, threads, 2, [](std::size_t) {},
       [&](std::size_t builder) {
         if (builder == 0) {
-          ndx = ahead && ahead->take(&ndxPath) ? kRouterNdxAdded : WriteRouterNdxBeside(package, &ndxPath, ndxThreads);
+          if (!madeAhead) ndx = WriteRouterNdxBeside(package, &ndxPath, ndxThreads);
           return;
         }
-        if (addresses) address.result = BuildAddressSearch(package, &address.message);
+        if (addresses) address.result = BuildAddressSearch(package, &address.message, routerCell.name.empty() ? nullptr : &routerCell);
         town.result = BuildTownSearch(package, &town.message);
       },
       [&](std::size_t builder) {

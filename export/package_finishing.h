@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "export/address_search.h"
 #include "export/runtime/ctx_router.h"
 
 struct ConversionJob;
@@ -69,8 +71,11 @@ class RouteIndexAhead {
   void start();
   // Waits for the index; true, with its loose file's path, when it fits
   // the package as it stands (read from its path). Otherwise the index
-  // written ahead is removed.
-  bool take(std::string* ndxPath);
+  // written ahead is removed. With routerCell, also the router cell as the
+  // package holds it, read from the kept file (empty when it cannot be);
+  // the kept file goes.
+  bool take(std::string* ndxPath, KnownPackageMember* routerCell = nullptr,
+            std::vector<std::uint8_t>* cellBytes = nullptr);
   bool taken() const { return m_taken; }
 
  private:

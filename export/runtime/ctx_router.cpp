@@ -510,7 +510,7 @@ RouterNdxAhead WriteRouterNdxOfCell(const char* packagePath, const char* cellFil
   return ahead;
 }
 
-bool RouterNdxAheadFits(const char* packagePath, const RouterNdxAhead& ahead) {
+bool RouterNdxAheadFits(const char* packagePath, const RouterNdxAhead& ahead, std::string* cellMember) {
   if (ahead.result != kRouterNdxAdded || packagePath == nullptr) return false;
   try {
     AppContext context;
@@ -521,11 +521,25 @@ bool RouterNdxAheadFits(const char* packagePath, const RouterNdxAhead& ahead) {
       return false;
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
-    return ZipLoadContext::MemberCrc(catalog->zip(), routerCell->chartName().c_str(), &crc, &size) && crc == ahead.cellCrc &&
-           size == ahead.cellSize;
+    const std::string member = routerCell->chartName();
+    if (!ZipLoadContext::MemberCrc(catalog->zip(), member.c_str(), &crc, &size) || crc != ahead.cellCrc ||
+        size != ahead.cellSize)
+      return false;
+    if (cellMember) *cellMember = member;
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+bool ReadRouterNdxAheadCell(const char* cellFile, const RouterNdxAhead& ahead, std::vector<std::uint8_t>* bytes) {
+  std::error_code error;
+  const std::uintmax_t size = cellFile ? std::filesystem::file_size(cellFile, error) : 0;
+  if (!cellFile || error || size != ahead.cellSize) return false;
+  bytes->resize(static_cast<std::size_t>(size));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(cellFile, "rbe"), std::fclose);
+  if (!file || std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size()) return false;
+  return static_cast<std::uint32_t>(crc32_z(0, bytes->data(), bytes->size())) == ahead.cellCrc;
 }
 
 int AddWrittenRouterNdx(ConversionJob& job, const char* packagePath, int written, const std::string& ndxPath) {

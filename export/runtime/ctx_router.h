@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kwlib/route/ndx_graph.h"
 
@@ -93,5 +94,9 @@ RouterNdxAhead WriteRouterNdxOfCell(const char* packagePath, const char* cellFil
 // True when the index written ahead is the file WriteRouterNdxBeside would
 // write for the package as it stands: its catalogue gives the same header,
 // its router cell member holds the bytes the index was built from, and the
-// index goes to the same place.
-bool RouterNdxAheadFits(const char* packagePath, const RouterNdxAhead& ahead);
+// index goes to the same place. The router cell's member name in
+// cellMember.
+bool RouterNdxAheadFits(const char* packagePath, const RouterNdxAhead& ahead, std::string* cellMember = nullptr);
+// The bytes of the cell file the index was built from; false when they are
+// no longer those (their CRC-32 or size differ) or cannot be read.
+bool ReadRouterNdxAheadCell(const char* cellFile, const RouterNdxAhead& ahead, std::vector<std::uint8_t>* bytes);

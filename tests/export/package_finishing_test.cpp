@@ -182,13 +182,17 @@ TEST_F(PackageFinishing, OneThreadOrFourGiveTheSamePackageLinesAndErrors) {
 
 // The route index made ahead (from the router cell's file, with the header
 // the catalogue is expected to give) goes in only when it is the index the
-// finishing would build: the same header, the same cell bytes. Otherwise the
-// finishing builds it as ever. Either way the package, the lines and the
-// files left are those of finishing without it.
+// finishing would build: the same header, the same cell bytes; the address
+// search then reads the router cell from that file. Otherwise the finishing
+// builds the index as ever. Either way the package, the lines and the files
+// left are those of finishing without it.
 TEST_F(PackageFinishing, ARouteIndexMadeAheadStandsInOnlyWhenItFits) {
+  kwlib::setClockForTesting([] { return std::time_t{1700000000}; });  // the searches' stamps
   Package streets;
   streets.roads = {{u"Lindenweg", {{{0, 0}, {1000, 0}}}}, {u"Ahornweg", {{{0, 0}, {0, 1000}}, {{0, 1000}, {400, 1300}}}}};
   streets.routeIndexed = true;
+  streets.withAddress = true;
+  streets.houses = {{0, {{55.5f, 37.5f, "1"}, {55.6f, 37.5f, "3a"}}}};
   Package otherRoads = streets;
   otherRoads.roads.pop_back();
   const RouterNdxHeader header{"", "", "", 0, 1251, 7, 3};  // as the kit's catalogue gives it
@@ -208,7 +212,7 @@ TEST_F(PackageFinishing, ARouteIndexMadeAheadStandsInOnlyWhenItFits) {
   };
   const fs::path at = folder.path() / "run";
   const auto finish = [&](RouteIndexAhead* ahead, const std::string& package) {
-    FinishPackage(m_job, package, kRouterWritten, true, ahead);
+    FinishPackage(m_job, package, kRouterWritten | kRouterHasStreets, false, ahead);
     std::string failure;
     EXPECT_TRUE(FinishStagedPackage(m_job, &failure)) << failure;
     Finished done{lines, ExportErrorNumber(m_job), {}, {}};
@@ -227,8 +231,9 @@ TEST_F(PackageFinishing, ARouteIndexMadeAheadStandsInOnlyWhenItFits) {
   };
   const Finished plain = finish(nullptr, fresh(1));
   ASSERT_EQ(plain.errorNumber, 0);
-  ASSERT_GE(plain.members.size(), 3u);
-  ASSERT_EQ(plain.members[2].first, "Router.ndx");
+  ASSERT_GE(plain.members.size(), 5u);
+  ASSERT_EQ(plain.members[3].first, "Router.ndx");
+  ASSERT_EQ(plain.members[4].first, "m.ist");
   for (const Case& c : cases) {
     const std::string package = fresh(4);
     m_job.stagedPackage = package;
@@ -245,6 +250,7 @@ TEST_F(PackageFinishing, ARouteIndexMadeAheadStandsInOnlyWhenItFits) {
     EXPECT_EQ(finish(&ahead, package), plain) << c.name;
     EXPECT_EQ(ahead.taken(), c.taken) << c.name;
   }
+  kwlib::setClockForTesting({});
 }
 
 TEST(PackagePaths, AFinalQnmInAnyCaseIsCut) {
