@@ -100,6 +100,12 @@ ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job) {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
+std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job) {
+  if (job.stagedPackage.empty()) return nullptr;
+  stagedWriter(job);
+  return job.stagedPackageWriter;
+}
+
 bool FlushStagedPackage(ConversionJob& job) {
   if (!job.stagedPackageWriter) return true;
   kwlib::ZipAppendWriter& writer = *job.stagedPackageWriter;
