@@ -2,7 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -124,6 +128,148 @@ _chart_* ReopenChartFile(ConversionJob& job, const char* path) {
   return chart;
 }
 
+namespace {
+
+// One halving of an oversized chart: each half is first cut out of the chart
+// (extract), then written as a cell or halved again (write). The second
+// half's cut takes the chart itself, so it comes after the first's; after
+// that the two halves share nothing and may be written at once.
+class Halving {
+ public:
+  Halving(std::uint32_t size, std::uint32_t sizeLimit, int splitType, int direction, std::int32_t minScaleDefault,
+          std::int32_t maxScaleDefault, std::uint32_t options, _chart_* cellList, int zoneNumber, std::string name,
+          std::string parkPath)
+      : m_size(size),
+        m_sizeLimit(sizeLimit),
+        m_splitType(splitType),
+        m_direction(direction),
+        m_minScale(minScaleDefault),
+        m_maxScale(maxScaleDefault),
+        m_options(options),
+        m_cellList(cellList),
+        m_zoneNumber(zoneNumber),
+        m_name(std::move(name)),
+        m_parkPath(std::move(parkPath)) {}
+
+  bool parked() const { return !m_parkPath.empty(); }
+
+  // A half cut out: written whole, halved again (with its size when known),
+  // or nothing to write. last: the halving ends with it.
+  struct Zone {
+    _chart_* chart = nullptr;
+    std::uint32_t size = 0;
+    int number = 0;
+    bool whole = false, last = false;
+  };
+
+  Zone extract(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half) const {
+    Zone zone;
+    if (!state.chart && !(state.chart = reopen(job))) return zone.last = true, zone;
+    const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
+    zone.number = half + 2 * m_zoneNumber - 1;
+    // The last half is cut from the chart itself: nothing reads it afterwards.
+    const bool takeOver = parked() || half == 2;
+    zone.chart = takeOver && !parked() && ReadyChartForTakeOver(state.chart) != 0
+                     ? nullptr
+                     : ExtractZone(job, state, half, m_direction, m_splitType, takeOver, CellSplitDepth(job),
+                                   zone.number);
+    if (!zone.chart) {
+      SetExportErrorNumber(job, 11);
+      ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
+                 ConvFormat("cannot fill zone %d in %s", half, m_name.c_str()));
+      return zone;
+    }
+    // Every object went into this half: it is written as one cell.
+    if (m_splitType != 2 && ch_FeatureCount(zone.chart->featureTable) >= objects) return zone.whole = true, zone;
+    if (half == 1 && m_size < 2 * static_cast<std::uint64_t>(m_sizeLimit)) {
+      {
+        ExportPhaseTimer timer(job, kPhaseCompact);
+        ch_ShrinkChart(zone.chart);
+      }
+      zone.size = EstimateChartSize(zone.chart);
+      if (zone.size < m_sizeLimit / 10 || std::int64_t{m_size} - zone.size < std::int64_t{m_sizeLimit / 10}) {
+        // Too uneven a cut: the chart is written whole.
+        Load_CloseChart(zone.chart);
+        zone = Zone{};
+        zone.last = true;
+        if (!state.chart) state.chart = reopen(job);
+        if (state.chart) {
+          SaveCellChart(job, m_cellList, state.chart, kCellTidyType, m_minScale, m_maxScale, &entries);
+          Load_CloseChart(state.chart);
+          state.chart = nullptr;
+        }
+      }
+    }
+    return zone;
+  }
+
+  void write(ConversionJob& job, CellEntries& entries, const Zone& zone) const {
+    if (!zone.chart) return;
+    if (zone.whole) {
+      SaveCellChart(job, m_cellList, zone.chart, kCellTidyType, m_minScale, m_maxScale, &entries);
+      Load_CloseChart(zone.chart);
+    } else if (SplitCellChart(job, zone.chart, zone.size, m_sizeLimit, m_splitType, m_minScale, m_maxScale, entries,
+                              m_options, m_cellList, zone.number)) {
+      Load_CloseChart(zone.chart);
+    }
+  }
+
+  // The second half cut and written on a thread of its own, reporting to a
+  // job of its own, while the first is written here; then what it reported
+  // and its cells follow the first half's, as one after the other gives them.
+  void writeHalvesAtOnce(ConversionJob& job, CellSplitState& state, CellEntries& entries, const Zone& first) const {
+    const unsigned helpers = job.cellSplitHelpers - 1;
+    WorkerJob second(job);
+    second.job().cellSplitHelpers = helpers / 2;
+    job.cellSplitHelpers = helpers - helpers / 2;
+    CellEntries secondEntries;
+    std::exception_ptr secondFailure;
+    const auto writeSecond = [&] {
+      try {
+        write(second.job(), secondEntries, extract(second.job(), state, secondEntries, 2));
+      } catch (...) {
+        secondFailure = std::current_exception();
+      }
+    };
+    std::thread helper;
+    try {
+      helper = std::thread(writeSecond);
+    } catch (const std::system_error&) {
+      writeSecond();
+    }
+    struct Join {
+      std::thread& thread;
+      ~Join() {
+        if (thread.joinable()) thread.join();
+      }
+    } join{helper};
+    write(job, entries, first);
+    if (helper.joinable()) helper.join();
+    job.cellSplitHelpers = helpers + 1;
+    if (secondFailure) std::rethrow_exception(secondFailure);
+    second.replay(job);
+    entries.insert(entries.end(), secondEntries.begin(), secondEntries.end());
+  }
+
+ private:
+  // The chart reopened from its parked file, under the name it was cut by.
+  _chart_* reopen(ConversionJob& job) const {
+    _chart_* reopened = ReopenChartFile(job, m_parkPath.c_str());
+    if (reopened) RenameChart(reopened, m_name.c_str());
+    return reopened;
+  }
+
+  const std::uint32_t m_size, m_sizeLimit;
+  const int m_splitType, m_direction;
+  const std::int32_t m_minScale, m_maxScale;
+  const std::uint32_t m_options;
+  _chart_* const m_cellList;
+  const int m_zoneNumber;
+  const std::string m_name, m_parkPath;
+};
+
+}  // namespace
+
 int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, int splitType,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, CellEntries& entries,
                    std::uint32_t options, _chart_* cellList, int zoneNumber) {
@@ -165,59 +311,22 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
       parkPath.clear();
     }
   }
-  const bool parked = !parkPath.empty();
+  const Halving halving(size, sizeLimit, splitType, direction, minScaleDefault, maxScaleDefault, options, cellList,
+                        zoneNumber, name, parkPath);
   CellSplitState state{chart};
-  // The chart reopened from its parked file, under the name it was cut by.
-  const auto reopen = [&]() {
-    _chart_* reopened = ReopenChartFile(job, parkPath.c_str());
-    if (reopened) RenameChart(reopened, name.c_str());
-    return reopened;
-  };
   for (int half = 1; half <= 2; ++half) {
-    if (!state.chart && !(state.chart = reopen())) break;
-    const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
-    const int number = half + 2 * zoneNumber - 1;
-    // The last half is cut from the chart itself: nothing reads it afterwards.
-    const bool takeOver = parked || half == 2;
-    _chart_* zone = takeOver && !parked && ReadyChartForTakeOver(state.chart) != 0
-                        ? nullptr
-                        : ExtractZone(job, state, half, direction, splitType, takeOver, CellSplitDepth(job), number);
-    if (!zone) {
-      SetExportErrorNumber(job, 11);
-      ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
-                 ConvFormat("cannot fill zone %d in %s", half, name.c_str()));
-      continue;
+    const Halving::Zone zone = halving.extract(job, state, entries, half);
+    // Halves at once only where they would not be written one after the
+    // other anyway: a parked chart is parked to hold one half at a time, and
+    // a cell list takes its cells in order.
+    if (half == 1 && !zone.last && job.cellSplitHelpers > 0 && !halving.parked() && cellList == nullptr) {
+      halving.writeHalvesAtOnce(job, state, entries, zone);
+      break;
     }
-    if (splitType != 2 && ch_FeatureCount(zone->featureTable) >= objects) {
-      // Every object went into this half: it is written as one cell.
-      SaveCellChart(job, cellList, zone, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
-      Load_CloseChart(zone);
-      continue;
-    }
-    std::uint32_t zoneSize = 0;
-    if (half == 1 && size < 2 * static_cast<std::uint64_t>(sizeLimit)) {
-      {
-        ExportPhaseTimer timer(job, kPhaseCompact);
-        ch_ShrinkChart(zone);
-      }
-      zoneSize = EstimateChartSize(zone);
-      if (zoneSize < sizeLimit / 10 || std::int64_t{size} - zoneSize < std::int64_t{sizeLimit / 10}) {
-        // Too uneven a cut: the chart is written whole.
-        Load_CloseChart(zone);
-        if (!state.chart) state.chart = reopen();
-        if (state.chart) {
-          SaveCellChart(job, cellList, state.chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
-          Load_CloseChart(state.chart);
-          state.chart = nullptr;
-        }
-        break;
-      }
-    }
-    if (SplitCellChart(job, zone, zoneSize, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options,
-                       cellList, number))
-      Load_CloseChart(zone);
+    halving.write(job, entries, zone);
+    if (zone.last) break;
   }
-  if (parked) removeFile(parkPath);
+  if (halving.parked()) removeFile(parkPath);
   return state.chart ? 1 : 0;
 }
 

@@ -109,6 +109,8 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
+// Threads a big layer's cell splitter starts beside its own.
+constexpr unsigned kBigLayerSplitHelpers = 1;
 
 class QnmExport {
  public:
@@ -839,6 +841,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
         } else if (begun[i]) {
+          // A big layer runs beside small ones only, mostly alone after the
+          // router: its halves may be cut at once on a thread more, within
+          // the memory it holds anyway.
+          if (big[i]) workers[i]->job().cellSplitHelpers = kBigLayerSplitHelpers;
           saves[i - offset].write(workers[i]->job());
         }
       },

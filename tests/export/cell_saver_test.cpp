@@ -283,6 +283,63 @@ TEST_F(CellSaver, OptionFourKeepsEveryDcfAndTheWholeLayer) {
   }
 }
 
+// The halves of a halving cut and written at once, on threads beside the
+// splitter's own, give the cells, catalogue lines, messages and error number
+// of one half after the other, also when every cell fails.
+TEST_F(CellSaver, HalvesWrittenAtOnceGiveWhatOneAfterTheOtherGives) {
+  struct Written {
+    std::string catalogue;
+    std::vector<std::string> lines;
+    int errorNumber = 0;
+    std::map<std::string, std::string> files;
+  };
+  const auto write = [&](unsigned helpers, int splitType, bool unwritable) {
+    ResetExportState(m_job);
+    m_record.lines.clear();
+    catalogue.clear();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    _chart_* chart = workChart(export_kit::kPaperChartId, (folder / (unwritable ? "missing/" : "") / "0100ff_L").string());
+    ChartBuilder b(chart, paperChart());
+    // Eight columns, a limit above one and below two: eight cells, three levels deep.
+    columns(b, {50, 150, 250, 350, 650, 750, 850, 950}, 20);
+    const std::uint32_t limit = sizeOf(chart) * 3 / 16;
+    m_job.cellSplitHelpers = helpers;
+    saveLayer(chart, limit, splitType, 4);
+    EXPECT_EQ(m_job.cellSplitHelpers, helpers);
+    EXPECT_EQ(CellSplitDepth(m_job), 0);
+    Written written{catalogue, m_record.lines, ExportErrorNumber(m_job), {}};
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".dcf")
+        written.files[entry.path().filename().string()] = runtime_test::readFile(entry.path().string());
+    m_job.cellSplitHelpers = 0;
+    return written;
+  };
+  for (int splitType : {0, 1}) {
+    for (bool unwritable : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "split type " << splitType << (unwritable ? ", unwritable" : ""));
+      const Written serial = write(0, splitType, unwritable);
+      if (unwritable) {
+        EXPECT_EQ(serial.errorNumber, 8);
+        EXPECT_EQ(std::count_if(serial.lines.begin(), serial.lines.end(),
+                                [](const std::string& line) { return line.starts_with("***** cannot save"); }),
+                  8);
+      } else {
+        EXPECT_EQ(export_kit::CatalogueCellLines(serial.catalogue).size(), 8u);
+        EXPECT_EQ(serial.files.size(), 9u);  // the cells and the whole layer
+      }
+      for (unsigned helpers : {1u, 3u}) {
+        SCOPED_TRACE(helpers);
+        const Written atOnce = write(helpers, splitType, unwritable);
+        EXPECT_EQ(atOnce.catalogue, serial.catalogue);
+        EXPECT_EQ(atOnce.lines, serial.lines);
+        EXPECT_EQ(atOnce.errorNumber, serial.errorNumber);
+        EXPECT_EQ(atOnce.files, serial.files);
+      }
+    }
+  }
+}
+
 // The cell's own scale range: the values every object shares leave the
 // objects and go to the cell line.
 TEST_F(CellSaver, TheCellCarriesTheScaleRangeItsObjectsShare) {
