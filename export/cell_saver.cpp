@@ -25,6 +25,7 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/files.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -71,8 +72,16 @@ int CellSplitDepth(const ConversionJob& job) { return job.cellSplitDepth; }
 std::vector<std::string> WriteEntryMembers(ConversionJob& job, const CellEntries& entries, std::uint32_t mode,
                                            std::int32_t minDefault, std::int32_t maxDefault, std::int32_t priority,
                                            std::string& catalogue, std::uint32_t options, int errorNumber) {
+  // Each conversion touches only its own two files: with helper threads
+  // they run at once, and what they gave is told in entry order.
+  std::vector<int> results(entries.size(), 0);
+  ParallelJobs_Run(entries.size(), job.cellWriterHelpers + 1, [&](std::size_t k) {
+    const std::string name = entries[k].substr(0, entries[k].find('|'));
+    results[k] = WriteCellMember(job, (name + ".dcf").c_str(), (name + ".qnm").c_str(), mode);
+  });
   std::vector<std::string> members;
-  for (const std::string& entry : entries) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::string& entry = entries[k];
     const std::size_t bar = entry.find('|');
     const std::string name = entry.substr(0, bar);
     std::string extent = bar == std::string::npos ? std::string() : entry.substr(bar + 1), scale;
@@ -81,7 +90,7 @@ std::vector<std::string> WriteEntryMembers(ConversionJob& job, const CellEntries
       extent.resize(second);
     }
     const std::string dcf = name + ".dcf", member = name + ".qnm";
-    if (WriteCellMember(job, dcf.c_str(), member.c_str(), mode) != 0) {
+    if (results[k] != 0) {
       SetExportErrorNumber(job, errorNumber);
       ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", member.c_str()));
     } else {
@@ -218,10 +227,10 @@ class Halving {
   // job of its own, while the first is written here; then what it reported
   // and its cells follow the first half's, as one after the other gives them.
   void writeHalvesAtOnce(ConversionJob& job, CellSplitState& state, CellEntries& entries, const Zone& first) const {
-    const unsigned helpers = job.cellSplitHelpers - 1;
+    const unsigned helpers = job.cellWriterHelpers - 1;
     WorkerJob second(job);
-    second.job().cellSplitHelpers = helpers / 2;
-    job.cellSplitHelpers = helpers - helpers / 2;
+    second.job().cellWriterHelpers = helpers / 2;
+    job.cellWriterHelpers = helpers - helpers / 2;
     CellEntries secondEntries;
     std::exception_ptr secondFailure;
     const auto writeSecond = [&] {
@@ -245,7 +254,7 @@ class Halving {
     } join{helper};
     write(job, entries, first);
     if (helper.joinable()) helper.join();
-    job.cellSplitHelpers = helpers + 1;
+    job.cellWriterHelpers = helpers + 1;
     if (secondFailure) std::rethrow_exception(secondFailure);
     second.replay(job);
     entries.insert(entries.end(), secondEntries.begin(), secondEntries.end());
@@ -319,7 +328,7 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
     // Halves at once only where they would not be written one after the
     // other anyway: a parked chart is parked to hold one half at a time, and
     // a cell list takes its cells in order.
-    if (half == 1 && !zone.last && job.cellSplitHelpers > 0 && !halving.parked() && cellList == nullptr) {
+    if (half == 1 && !zone.last && job.cellWriterHelpers > 0 && !halving.parked() && cellList == nullptr) {
       halving.writeHalvesAtOnce(job, state, entries, zone);
       break;
     }

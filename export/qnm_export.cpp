@@ -109,8 +109,9 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
-// Threads a big layer's cell splitter starts beside its own.
-constexpr unsigned kBigLayerSplitHelpers = 1;
+// Threads a big layer's cell writer starts beside its own (three: 4-6 MiB
+// more at 16 copies of the sample, the peak's own size).
+constexpr unsigned kBigLayerWriterHelpers = 1;
 
 class QnmExport {
  public:
@@ -844,7 +845,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           // A big layer runs beside small ones only, mostly alone after the
           // router: its halves may be cut at once on a thread more, within
           // the memory it holds anyway.
-          if (big[i]) workers[i]->job().cellSplitHelpers = kBigLayerSplitHelpers;
+          if (big[i]) workers[i]->job().cellWriterHelpers = kBigLayerWriterHelpers;
           saves[i - offset].write(workers[i]->job());
         }
       },

@@ -283,54 +283,71 @@ TEST_F(CellSaver, OptionFourKeepsEveryDcfAndTheWholeLayer) {
   }
 }
 
-// The halves of a halving cut and written at once, on threads beside the
-// splitter's own, give the cells, catalogue lines, messages and error number
-// of one half after the other, also when every cell fails.
-TEST_F(CellSaver, HalvesWrittenAtOnceGiveWhatOneAfterTheOtherGives) {
+// The halves of a halving cut and written at once, and the cells turned
+// into members at once, on threads beside the writer's own, give the cells,
+// catalogue lines, messages and error number of one after the other, also
+// when every cell or some members fail.
+TEST_F(CellSaver, CellsWrittenAtOnceGiveWhatOneAfterTheOtherGives) {
+  enum Failing { kNothing, kCells, kMembers };
   struct Written {
     std::string catalogue;
     std::vector<std::string> lines;
     int errorNumber = 0;
     std::map<std::string, std::string> files;
   };
-  const auto write = [&](unsigned helpers, int splitType, bool unwritable) {
+  // Members that cannot be created: a folder stands in their place.
+  const std::vector<std::string> blocked = {"0100ff_L031.qnm", "0100ff_L035.qnm"};
+  const auto write = [&](unsigned helpers, int splitType, Failing failing) {
     ResetExportState(m_job);
     m_record.lines.clear();
     catalogue.clear();
     fs::remove_all(folder);
     fs::create_directories(folder);
-    _chart_* chart = workChart(export_kit::kPaperChartId, (folder / (unwritable ? "missing/" : "") / "0100ff_L").string());
+    if (failing == kMembers)
+      for (const std::string& member : blocked) fs::create_directories(folder / member);
+    _chart_* chart =
+        workChart(export_kit::kPaperChartId, (folder / (failing == kCells ? "missing/" : "") / "0100ff_L").string());
     ChartBuilder b(chart, paperChart());
     // Eight columns, a limit above one and below two: eight cells, three levels deep.
     columns(b, {50, 150, 250, 350, 650, 750, 850, 950}, 20);
     const std::uint32_t limit = sizeOf(chart) * 3 / 16;
-    m_job.cellSplitHelpers = helpers;
+    m_job.cellWriterHelpers = helpers;
     saveLayer(chart, limit, splitType, 4);
-    EXPECT_EQ(m_job.cellSplitHelpers, helpers);
+    EXPECT_EQ(m_job.cellWriterHelpers, helpers);
     EXPECT_EQ(CellSplitDepth(m_job), 0);
     Written written{catalogue, m_record.lines, ExportErrorNumber(m_job), {}};
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().extension() == ".dcf")
         written.files[entry.path().filename().string()] = runtime_test::readFile(entry.path().string());
-    m_job.cellSplitHelpers = 0;
+    m_job.cellWriterHelpers = 0;
     return written;
   };
+  const auto failures = [](const Written& written) {
+    return std::count_if(written.lines.begin(), written.lines.end(),
+                         [](const std::string& line) { return line.starts_with("***** cannot save"); });
+  };
   for (int splitType : {0, 1}) {
-    for (bool unwritable : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "split type " << splitType << (unwritable ? ", unwritable" : ""));
-      const Written serial = write(0, splitType, unwritable);
-      if (unwritable) {
-        EXPECT_EQ(serial.errorNumber, 8);
-        EXPECT_EQ(std::count_if(serial.lines.begin(), serial.lines.end(),
-                                [](const std::string& line) { return line.starts_with("***** cannot save"); }),
-                  8);
-      } else {
-        EXPECT_EQ(export_kit::CatalogueCellLines(serial.catalogue).size(), 8u);
-        EXPECT_EQ(serial.files.size(), 9u);  // the cells and the whole layer
+    for (Failing failing : {kNothing, kCells, kMembers}) {
+      SCOPED_TRACE(::testing::Message() << "split type " << splitType << ", failing " << failing);
+      const Written serial = write(0, splitType, failing);
+      switch (failing) {
+        case kNothing:
+          EXPECT_EQ(export_kit::CatalogueCellLines(serial.catalogue).size(), 8u);
+          EXPECT_EQ(serial.files.size(), 9u);  // the cells and the whole layer
+          break;
+        case kCells:
+          EXPECT_EQ(serial.errorNumber, 8);
+          EXPECT_EQ(failures(serial), 8);
+          break;
+        case kMembers:
+          EXPECT_EQ(serial.errorNumber, 24);
+          EXPECT_EQ(failures(serial), 2);
+          EXPECT_EQ(export_kit::CatalogueCellLines(serial.catalogue).size(), 6u);
+          break;
       }
       for (unsigned helpers : {1u, 3u}) {
         SCOPED_TRACE(helpers);
-        const Written atOnce = write(helpers, splitType, unwritable);
+        const Written atOnce = write(helpers, splitType, failing);
         EXPECT_EQ(atOnce.catalogue, serial.catalogue);
         EXPECT_EQ(atOnce.lines, serial.lines);
         EXPECT_EQ(atOnce.errorNumber, serial.errorNumber);
