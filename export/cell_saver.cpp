@@ -171,17 +171,37 @@ class Halving {
     bool whole = false, last = false;
   };
 
-  Zone extract(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half) const {
-    Zone zone;
-    if (!state.chart && !(state.chart = reopen(job))) return zone.last = true, zone;
-    const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
-    zone.number = half + 2 * m_zoneNumber - 1;
+  // A half taken out of the chart (the chart itself or a copy), not yet cut.
+  struct Taken {
+    ZoneChart zone;
+    std::int32_t objects = 0;
+    int number = 0;
+    bool last = false;
+  };
+
+  Taken take(ConversionJob& job, CellSplitState& state, int half) const {
+    Taken taken;
+    if (!state.chart && !(state.chart = reopen(job))) return taken.last = true, taken;
+    taken.objects = ch_FeatureCount(state.chart->featureTable);
+    taken.number = half + 2 * m_zoneNumber - 1;
     // The last half is cut from the chart itself: nothing reads it afterwards.
     const bool takeOver = parked() || half == 2;
-    zone.chart = takeOver && !parked() && ReadyChartForTakeOver(state.chart) != 0
-                     ? nullptr
-                     : ExtractZone(job, state, half, m_direction, m_splitType, takeOver, CellSplitDepth(job),
-                                   zone.number);
+    if (!takeOver || parked() || ReadyChartForTakeOver(state.chart) == 0)
+      taken.zone =
+          TakeZoneChart(job, state, half, m_direction, m_splitType, takeOver, CellSplitDepth(job), taken.number);
+    return taken;
+  }
+
+  // Whether the first half's cut is weighed against the whole chart, which
+  // is then written whole when too uneven: it must be cut before the second.
+  bool weighsFirstHalf() const { return m_size < 2 * static_cast<std::uint64_t>(m_sizeLimit); }
+
+  Zone finish(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half, const Taken& taken) const {
+    Zone zone;
+    zone.number = taken.number;
+    if (taken.last) return zone.last = true, zone;
+    const std::int32_t objects = taken.objects;
+    zone.chart = CutZoneChart(job, taken.zone, half, m_direction, m_splitType);
     if (!zone.chart) {
       SetExportErrorNumber(job, 11);
       ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
@@ -190,7 +210,7 @@ class Halving {
     }
     // Every object went into this half: it is written as one cell.
     if (m_splitType != 2 && ch_FeatureCount(zone.chart->featureTable) >= objects) return zone.whole = true, zone;
-    if (half == 1 && m_size < 2 * static_cast<std::uint64_t>(m_sizeLimit)) {
+    if (half == 1 && weighsFirstHalf()) {
       {
         ExportPhaseTimer timer(job, kPhaseCompact);
         ch_ShrinkChart(zone.chart);
@@ -212,6 +232,10 @@ class Halving {
     return zone;
   }
 
+  Zone extract(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half) const {
+    return finish(job, state, entries, half, take(job, state, half));
+  }
+
   void write(ConversionJob& job, CellEntries& entries, const Zone& zone) const {
     if (!zone.chart) return;
     if (zone.whole) {
@@ -224,9 +248,12 @@ class Halving {
   }
 
   // The second half cut and written on a thread of its own, reporting to a
-  // job of its own, while the first is written here; then what it reported
-  // and its cells follow the first half's, as one after the other gives them.
-  void writeHalvesAtOnce(ConversionJob& job, CellSplitState& state, CellEntries& entries, const Zone& first) const {
+  // job of its own, while the first is finished here (writeFirst); then what
+  // it reported and its cells follow the first half's, as one after the
+  // other gives them.
+  template <typename WriteFirst>
+  void writeHalvesAtOnce(ConversionJob& job, CellSplitState& state, CellEntries& entries,
+                         const WriteFirst& writeFirst) const {
     const unsigned helpers = job.cellWriterHelpers - 1;
     WorkerJob second(job);
     second.job().cellWriterHelpers = helpers / 2;
@@ -252,7 +279,7 @@ class Halving {
         if (thread.joinable()) thread.join();
       }
     } join{helper};
-    write(job, entries, first);
+    writeFirst();
     if (helper.joinable()) helper.join();
     job.cellWriterHelpers = helpers + 1;
     if (secondFailure) std::rethrow_exception(secondFailure);
@@ -323,17 +350,25 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
   const Halving halving(size, sizeLimit, splitType, direction, minScaleDefault, maxScaleDefault, options, cellList,
                         zoneNumber, name, parkPath);
   CellSplitState state{chart};
-  for (int half = 1; half <= 2; ++half) {
-    const Halving::Zone zone = halving.extract(job, state, entries, half);
-    // Halves at once only where they would not be written one after the
-    // other anyway: a parked chart is parked to hold one half at a time, and
-    // a cell list takes its cells in order.
-    if (half == 1 && !zone.last && job.cellWriterHelpers > 0 && !halving.parked() && cellList == nullptr) {
-      halving.writeHalvesAtOnce(job, state, entries, zone);
-      break;
+  // Halves at once only where they would not be written one after the
+  // other anyway: a parked chart is parked to hold one half at a time, and a
+  // cell list takes its cells in order.
+  if (job.cellWriterHelpers > 0 && !halving.parked() && cellList == nullptr) {
+    const Halving::Taken first = halving.take(job, state, 1);
+    if (!first.last && !halving.weighsFirstHalf()) {
+      // The first half is cut here while the second takes the chart itself.
+      halving.writeHalvesAtOnce(job, state, entries, [&] {
+        halving.write(job, entries, halving.finish(job, state, entries, 1, first));
+      });
+    } else if (const Halving::Zone zone = halving.finish(job, state, entries, 1, first); !zone.last) {
+      halving.writeHalvesAtOnce(job, state, entries, [&] { halving.write(job, entries, zone); });
     }
-    halving.write(job, entries, zone);
-    if (zone.last) break;
+  } else {
+    for (int half = 1; half <= 2; ++half) {
+      const Halving::Zone zone = halving.extract(job, state, entries, half);
+      halving.write(job, entries, zone);
+      if (zone.last) break;
+    }
   }
   if (halving.parked()) removeFile(parkPath);
   return state.chart ? 1 : 0;

@@ -109,8 +109,9 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
-// Threads a big layer's cell writer starts beside its own (three: 4-6 MiB
-// more at 16 copies of the sample, the peak's own size).
+// Threads a big layer's cell writer starts beside its own. One: three held
+// 4-6 MiB more at 16 copies of the sample, which brings the big layers near
+// the peak of the import.
 constexpr unsigned kBigLayerWriterHelpers = 1;
 
 class QnmExport {
