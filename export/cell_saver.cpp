@@ -254,7 +254,13 @@ class Halving {
   template <typename WriteFirst>
   void writeHalvesAtOnce(ConversionJob& job, CellSplitState& state, CellEntries& entries,
                          const WriteFirst& writeFirst) const {
-    const unsigned helpers = job.cellWriterHelpers - 1;
+    // The helpers left are shared between the halves, given back at the end.
+    struct Share {
+      ConversionJob& job;
+      const unsigned helpers = job.cellWriterHelpers;
+      ~Share() { job.cellWriterHelpers = helpers; }
+    } share{job};
+    const unsigned helpers = share.helpers - 1;
     WorkerJob second(job);
     second.job().cellWriterHelpers = helpers / 2;
     job.cellWriterHelpers = helpers - helpers / 2;
@@ -281,7 +287,6 @@ class Halving {
     } join{helper};
     writeFirst();
     if (helper.joinable()) helper.join();
-    job.cellWriterHelpers = helpers + 1;
     if (secondFailure) std::rethrow_exception(secondFailure);
     second.replay(job);
     entries.insert(entries.end(), secondEntries.begin(), secondEntries.end());
