@@ -131,6 +131,10 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
+// Threads a big layer's cell writer starts beside its own. One: three held
+// 4-6 MiB more at 16 copies of the sample, which brings the big layers near
+// the peak of the import.
+constexpr unsigned kBigLayerWriterHelpers = 1;
 
 class QnmExport {
  public:
@@ -866,6 +870,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
         } else if (begun[i]) {
+          // A big layer runs beside small ones only, mostly alone after the
+          // router: its halves may be cut at once on a thread more, within
+          // the memory it holds anyway.
+          if (big[i]) workers[i]->job().cellWriterHelpers = kBigLayerWriterHelpers;
           saves[i - offset].write(workers[i]->job());
         }
       },
