@@ -28,6 +28,7 @@
 #include "export/export_texts.h"
 #include "export/layer_cell_copy.h"
 #include "export/record_orders.h"
+#include "export/runtime/zip_members.h"
 #include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
@@ -576,6 +577,7 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
   const std::uint32_t memberMode = CellMemberMode(options, true);
   catalogue += "\n#areaheight:20\n";
   std::vector<std::string> written;
+  bool addEachCell = false, addFailed = false;
   if (threads > 1 && !writer.hasParts() && cellList == nullptr) {
     // Without parts a cell needs nothing of another: each is copied, written
     // and turned into its members on any thread (the copies only read the
@@ -584,6 +586,7 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
     for (std::uint32_t cell : cells) membersOfCell.push_back(&membersOf[cell]);
     BuildingCellsInParts inParts(job, cells.size());
     CellMapsPool mapsPool;
+    addEachCell = ZipIsStagedPackage(job, packagePath);
     ParallelJobs_RunInOrder(
         cells.size(), threads, cells.size(), [](std::size_t) {},
         [&](std::size_t k) {
@@ -608,11 +611,14 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
         [&](std::size_t k) {
           inParts.workers[k]->replay(job);
           inParts.workers[k].reset();
+          // The package in the making deflates each cell's members while
+          // the next cells are written, instead of all of them at the end.
+          if (addEachCell && !addFailed) addFailed = !AddMembersToPackage(job, packagePath, inParts.members[k]);
         });
     for (std::size_t k = 0; k < cells.size(); ++k) {
       inParts.memberWorkers[k]->replay(job);
       catalogue += inParts.catalogues[k];
-      written.insert(written.end(), inParts.members[k].begin(), inParts.members[k].end());
+      if (!addEachCell) written.insert(written.end(), inParts.members[k].begin(), inParts.members[k].end());
     }
   } else {
     for (std::uint32_t cell : cells) {
@@ -644,7 +650,7 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
                                 options, 64);
   }
   catalogue += "#areaheight:0\n";
-  if (!AddMembersToPackage(job, packagePath, written)) {
+  if (addFailed || !AddMembersToPackage(job, packagePath, written)) {
     SetExportErrorNumber(job, 65);
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
                ConvFormat("cannot add BUILDS to %s", packagePath ? packagePath : ""));

@@ -100,6 +100,10 @@ ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job) {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
+bool ZipIsStagedPackage(const ConversionJob& job, const char* archivePath) {
+  return archivePath && isStagedPackage(job, archivePath);
+}
+
 bool FlushStagedPackage(ConversionJob& job) {
   if (!job.stagedPackageWriter) return true;
   kwlib::ZipAppendWriter& writer = *job.stagedPackageWriter;
