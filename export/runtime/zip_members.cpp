@@ -106,6 +106,10 @@ std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job) 
   return job.stagedPackageWriter;
 }
 
+bool ZipIsStagedPackage(const ConversionJob& job, const char* archivePath) {
+  return archivePath && isStagedPackage(job, archivePath);
+}
+
 bool FlushStagedPackage(ConversionJob& job) {
   if (!job.stagedPackageWriter) return true;
   kwlib::ZipAppendWriter& writer = *job.stagedPackageWriter;

@@ -33,6 +33,10 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 // member that cannot be written fails FinishStagedPackage. The call is
 // counted in the job.
 int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths);
+// Whether the archive is the job's staged package: it takes new members
+// without writing again what it holds, so members may go in by several
+// calls, each as soon as its files are ready, for what one call costs.
+bool ZipIsStagedPackage(const ConversionJob& job, const char* archivePath);
 // Waits until every member handed to the job's staged package is written
 // and writes the directory after them, so that a step can read the package
 // it is building. False, with zipLastError saying why, when a member could
