@@ -239,6 +239,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes, tablesNd, elementTag},
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
+  lookUpPendingRefs(r);  // before the node table is sorted again
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput,
                                         ConvFormat("loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),

@@ -73,7 +73,8 @@ void recordRunNode(OsmReader& r) {
   }
 }
 
-bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks, bool taggedOnly) {
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks, bool taggedOnly,
+                    std::uint64_t alsoVisit) {
   OsmNodeRun& run = r.nodeRun;
   std::size_t nextTagged = 0, tagsBegin = 0;
   // Blocks may hold fewer nodes than kBlock (parts of the file recorded
@@ -92,7 +93,7 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
       ++inBlock;
       const OsmNodeRun::Tagged* tagged = nullptr;
       if (nextTagged < run.tagged.size() && run.tagged[nextTagged].ordinal == i) tagged = &run.tagged[nextTagged++];
-      if (taggedOnly && !tagged) {
+      if (taggedOnly && !tagged && i != alsoVisit) {
         r.progress.Step();
         continue;
       }

@@ -80,9 +80,10 @@ void structureNode(OsmReader& r, const char** attributes) {
   clearElement(r);
 }
 
-bool insideBounds(const OsmReader& r) {
-  return r.nodeLat >= r.south && r.nodeLat <= r.north && r.nodeLon >= r.west && r.nodeLon <= r.east;
+bool insideBounds(const OsmReader& r, double lat, double lon) {
+  return lat >= r.south && lat <= r.north && lon >= r.west && lon <= r.east;
 }
+bool insideBounds(const OsmReader& r) { return insideBounds(r, r.nodeLat, r.nodeLon); }
 
 // A node's chart point, or none when the chart cannot take its coordinates.
 struct ChartPoint {
@@ -96,28 +97,34 @@ ChartPoint chartPointOf(const OsmReader& r, double lat, double lon) {
   return out;
 }
 
-// The node's chart point (worked out already, or now) into the next record
-// of the node table.
-void storeNode(OsmReader& r, const ChartPoint* projected = nullptr) {
+// The counting run of the tag mapping for a stored node with tags.
+void mapNodeTags(OsmReader& r, OsmNodeRecord& record) {
+  if (r.tags.Count() == 0) return;
+  std::vector<std::uint32_t> entries;
+  const int n = MakeElementObjects(*r.mapping, kOsmKindNode, entries, "node", r.nodeId, false);
+  if (n > 0) {
+    r.objectsEstimate += n;
+    BumpNodeUse(record);
+    BumpNodeUse(record);
+  }
+}
+
+// Whether a node's chart point goes into a record (the record's id is set
+// apart).
+bool placeNode(OsmNodeRecord& record, const ChartPoint& chartPoint) {
+  return chartPoint.ok && SetNodePosition(record, chartPoint.point.x, chartPoint.point.y);
+}
+
+// The node's chart point into the next record of the node table.
+void storeNode(OsmReader& r) {
   if (r.nodesLoaded >= static_cast<std::int64_t>(r.nodes.size()))
     r.fatal("node #%llu: the file has more nodes than its first reading counted", static_cast<unsigned long long>(r.nodeId));
-  const ChartPoint computed = projected ? ChartPoint{} : chartPointOf(r, r.nodeLat, r.nodeLon);
-  const ChartPoint& chartPoint = projected ? *projected : computed;
-  const _xy_ point = chartPoint.point;
   OsmNodeRecord& record = r.nodes[static_cast<std::size_t>(r.nodesLoaded)];
-  if (!chartPoint.ok || !SetNodePosition(record, point.x, point.y))
+  if (!placeNode(record, chartPointOf(r, r.nodeLat, r.nodeLon)))
     r.fatal("node #%llu: cannot accept coordinates: %.6fs:%.6f", static_cast<unsigned long long>(r.nodeId), r.nodeLat,
             r.nodeLon);
   record.id = r.nodeId;
-  if (r.tags.Count() > 0) {
-    std::vector<std::uint32_t> entries;
-    const int n = MakeElementObjects(*r.mapping, kOsmKindNode, entries, "node", r.nodeId, false);
-    if (n > 0) {
-      r.objectsEstimate += n;
-      BumpNodeUse(record);
-      BumpNodeUse(record);
-    }
-  }
+  mapNodeTags(r, record);
   ++r.nodesLoaded;
 }
 
@@ -373,68 +380,133 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
 
 namespace {
 
-// The chart points of the run's nodes, worked out on several threads a
-// window of nodes ahead of the pass: the projection is most of storing a
-// node, and each node's point depends on nothing but its coordinates.
-class RunProjection {
+// The run's nodes inside the bounds go into the node table on several
+// threads, a stretch of the run per job: a node's record is the one after
+// those of the nodes inside before it, and its point depends on nothing but
+// its coordinates, so each job writes its own records, the same whatever the
+// number of threads. What must keep file order stays on the pass's thread:
+// the tag mapping of the tagged nodes, and the first node that cannot be
+// stored, stored again there so that it is reported as a parsed one is.
+class RunNodeStore {
  public:
-  explicit RunProjection(const OsmReader& r) : m_reader(r), m_firsts(r.nodeRun.blocks.size() + 1, 0) {
+  static constexpr std::size_t kOutside = SIZE_MAX;
+
+  explicit RunNodeStore(OsmReader& r)
+      : m_r(r), m_firsts(r.nodeRun.blocks.size() + 1, 0), m_tagged(r.nodeRun.tagged.size(), kOutside) {
     const auto& blocks = r.nodeRun.blocks;
     for (std::size_t b = 0; b < blocks.size(); ++b) m_firsts[b + 1] = m_firsts[b] + blocks[b].size();
+    const std::size_t chunks = (m_firsts.back() + kChunk - 1) / kChunk;
+    m_firstRecords.assign(chunks + 1, 0);
+    m_failures.assign(chunks, Failure{});
   }
-  // The point of the run's node with this ordinal (null when the run's
-  // coordinates are gone); the window moves on as the ordinals rise.
-  const ChartPoint* at(std::size_t ordinal) {
-    if (ordinal >= m_firsts.back()) return nullptr;
-    if (ordinal < m_begin || ordinal >= m_begin + m_window.size()) fill(ordinal);
-    return &m_window[ordinal - m_begin];
+
+  // Stores the nodes; the ordinal of the first one that could not be stored
+  // (the run's count when none).
+  std::uint64_t store() {
+    const std::size_t chunks = m_failures.size();
+    const unsigned threads = readerThreads(m_r);
+    ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) {
+      std::size_t inside = 0;
+      forChunk(chunk, [&](std::size_t, const OsmNodeRun::Node& node) {
+        inside += insideBounds(m_r, node.lat, node.lon);
+        return true;
+      });
+      m_firstRecords[chunk + 1] = inside;
+    });
+    for (std::size_t c = 0; c < chunks; ++c) m_firstRecords[c + 1] += m_firstRecords[c];
+    ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) { storeChunk(chunk); });
+    for (const Failure& failure : m_failures)
+      if (failure.ordinal != kOutside) {
+        m_failedRecord = failure.record;
+        return failure.ordinal;
+      }
+    return m_r.nodeRun.count;
   }
+  // The record of the k-th tagged node (kOutside when it lies outside the
+  // bounds), of the node that could not be stored, and the records filled.
+  std::size_t taggedRecord(std::size_t k) const { return m_tagged[k]; }
+  std::size_t failedRecord() const { return m_failedRecord; }
+  std::size_t stored() const { return m_firstRecords.back(); }
 
  private:
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
-  static constexpr std::size_t kChunk = std::size_t{1} << 14;
+  static constexpr std::size_t kChunk = std::size_t{1} << 13;
+  struct Failure {
+    std::size_t ordinal = kOutside, record = 0;
+  };
 
-  void fill(std::size_t from) {
-    const auto& blocks = m_reader.nodeRun.blocks;
-    m_begin = from;
-    m_window.assign(std::min(kWindow, m_firsts.back() - from), ChartPoint{});
-    ParallelJobs_Run((m_window.size() + kChunk - 1) / kChunk, readerThreads(m_reader), [&](std::size_t chunk) {
-      const std::size_t first = from + chunk * kChunk, end = std::min(from + m_window.size(), first + kChunk);
-      std::size_t b = static_cast<std::size_t>(std::upper_bound(m_firsts.begin(), m_firsts.end(), first) - m_firsts.begin()) - 1;
-      std::size_t inBlock = first - m_firsts[b];
-      for (std::size_t i = first; i < end; ++i, ++inBlock) {
-        while (inBlock >= blocks[b].size()) {
-          ++b;
-          inBlock = 0;
-        }
-        m_window[i - from] = chartPointOf(m_reader, blocks[b][inBlock].lat, blocks[b][inBlock].lon);
+  // visit(ordinal, node) for the chunk's nodes, until it returns false.
+  template <typename Visit>
+  void forChunk(std::size_t chunk, const Visit& visit) const {
+    const auto& blocks = m_r.nodeRun.blocks;
+    const std::size_t first = chunk * kChunk, end = std::min(m_firsts.back(), first + kChunk);
+    std::size_t b = static_cast<std::size_t>(std::upper_bound(m_firsts.begin(), m_firsts.end(), first) - m_firsts.begin()) - 1;
+    std::size_t inBlock = first - m_firsts[b];
+    for (std::size_t i = first; i < end; ++i, ++inBlock) {
+      while (inBlock >= blocks[b].size()) {
+        ++b;
+        inBlock = 0;
       }
+      if (!visit(i, blocks[b][inBlock])) return;
+    }
+  }
+
+  void storeChunk(std::size_t chunk) {
+    const auto& tagged = m_r.nodeRun.tagged;
+    std::size_t record = m_firstRecords[chunk];
+    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), chunk * kChunk,
+                                       [](const OsmNodeRun::Tagged& t, std::size_t ordinal) { return t.ordinal < ordinal; });
+    forChunk(chunk, [&](std::size_t ordinal, const OsmNodeRun::Node& node) {
+      const bool isTagged = nextTagged != tagged.end() && nextTagged->ordinal == ordinal;
+      if (!insideBounds(m_r, node.lat, node.lon)) {
+        if (isTagged) ++nextTagged;
+        return true;
+      }
+      if (record >= m_r.nodes.size() || !placeNode(m_r.nodes[record], chartPointOf(m_r, node.lat, node.lon))) {
+        m_failures[chunk] = {ordinal, record};
+        return false;
+      }
+      m_r.nodes[record].id = node.id;
+      if (isTagged) m_tagged[static_cast<std::size_t>(nextTagged++ - tagged.begin())] = record;
+      ++record;
+      return true;
     });
   }
 
-  const OsmReader& m_reader;
+  OsmReader& m_r;
   std::vector<std::size_t> m_firsts;  // the ordinal of each block's first node, then the count
-  std::vector<ChartPoint> m_window;
-  std::size_t m_begin = 0;
+  std::vector<std::size_t> m_firstRecords;  // the first record of each chunk's nodes, then the count
+  std::vector<std::size_t> m_tagged;
+  std::vector<Failure> m_failures;  // the first of each chunk
+  std::size_t m_failedRecord = 0;
 };
 
 }  // namespace
 
 // The node run as tablesStart and tablesEnd read it from the file.
 bool replayTableNodes(OsmReader& r, std::FILE* file) {
-  RunProjection points(r);
-  std::size_t ordinal = 0;
-  const bool read = forEachRunNode(r, file, [&](const OsmNodeRun::Node* node, const OsmNodeRun::Tagged*) {
-    r.progress.Step();
-    if (r.seen == 0) r.seen = kSeenNodes;
-    r.nodeId = node->id;
-    r.nodeLat = node->lat;
-    r.nodeLon = node->lon;
-    const ChartPoint* point = points.at(ordinal++);
-    if (insideBounds(r)) storeNode(r, point);
-    clearElement(r);
-    r.nodeId = 0;
-  }, true);
+  RunNodeStore store(r);
+  const std::uint64_t failed = store.store();
+  if (r.seen == 0 && r.nodeRun.count > 0) r.seen = kSeenNodes;
+  const OsmNodeRun::Tagged* const firstTagged = r.nodeRun.tagged.data();
+  const bool read = forEachRunNode(
+      r, file,
+      [&](const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged) {
+        r.progress.Step();
+        r.nodeId = node->id;
+        r.nodeLat = node->lat;
+        r.nodeLon = node->lon;
+        if (!tagged || tagged->ordinal == failed) {
+          r.nodesLoaded = static_cast<std::int64_t>(store.failedRecord());
+          storeNode(r);  // refused again, as when parsed
+        } else if (const std::size_t record = store.taggedRecord(static_cast<std::size_t>(tagged - firstTagged));
+                   record != RunNodeStore::kOutside) {
+          mapNodeTags(r, r.nodes[record]);
+        }
+        clearElement(r);
+        r.nodeId = 0;
+      },
+      true, true, failed);
+  if (read) r.nodesLoaded = static_cast<std::int64_t>(store.stored());
   // Pass V needs only the tagged nodes.
   releaseStorage(r.nodeRun.blocks);
   return read;

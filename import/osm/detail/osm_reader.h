@@ -101,6 +101,7 @@ struct OsmAddressIndex {
   bool built = false;
   std::vector<std::pair<std::uint64_t, std::int32_t>> nodes, ways;
 };
+class OsmRefLookups;
 // The node lists of the ways as the junction passes read them (cleared at
 // each way start, an nd directly inside a way appended, taken at each way
 // end, nothing after the first relation), recorded while the tables pass
@@ -112,10 +113,13 @@ struct OsmWayNodeLists {
   std::vector<std::uint64_t> wayIds;  // the current way id at each way end
   std::vector<std::size_t> ends;      // where each list ends in nodeIndices
   std::vector<std::uint32_t> nodeIndices;  // index into the node table, or kMissingNode
-  // The refs of the last nds recorded, not looked up yet: the lookups are
-  // made a batch at a time on several threads (the node table no longer
-  // changes once ways come), into the last entries of nodeIndices.
+  std::size_t listed = 0;  // the nds recorded, whose indices nodeIndices will hold
+  // The refs of the last nds recorded, not looked up yet: a batch at a time
+  // is looked up on other threads while the pass goes on (the node table no
+  // longer changes once ways come), and the batches' indices are appended
+  // to nodeIndices in order; all of them once lookUpPendingRefs returned.
   std::vector<std::uint64_t> pendingRefs;
+  std::shared_ptr<OsmRefLookups> lookups;
   // Each list's way in the way table, found once (on several threads) for
   // the passes after II; kMissingNode where the table has no such way.
   std::vector<std::uint32_t> wayRows;
@@ -349,6 +353,9 @@ bool runStructurePass(OsmReader& r, std::FILE* file, const char* path, std::uint
 void tablesStart(OsmReader& r, const char* name, const char** attributes);
 void tablesEnd(OsmReader& r, const char* name);
 
+// The node table indices of every nd the tables pass recorded, into
+// nodeIndices (the batches looked up while it ran finished first).
+void lookUpPendingRefs(OsmReader& r);
 // The junction passes over the node lists the tables pass recorded: which
 // nodes end edges, then the gaps and the edge count. false after a fatal
 // error (its text in r.errorText).
@@ -367,9 +374,10 @@ void recordRunNode(OsmReader& r);
 using RunNodeVisit = std::function<void(const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged)>;
 // With releaseBlocks each block of coordinates is freed once its nodes were
 // visited (for the pass that reads them last); with taggedOnly an untagged
-// node only steps the progress (for a pass that does nothing else with it).
+// node only steps the progress (for a pass that does nothing else with it),
+// but the one with the ordinal alsoVisit.
 bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks = false,
-                    bool taggedOnly = false);
+                    bool taggedOnly = false, std::uint64_t alsoVisit = UINT64_MAX);
 bool replayTableNodes(OsmReader& r, std::FILE* file);
 bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 // The element tape: kept by pass I after the node run, replayed through the
