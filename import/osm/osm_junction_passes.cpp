@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -291,9 +294,18 @@ constexpr std::size_t kTwinSortSlices = 8;
 constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
 constexpr std::size_t kTwinFillChunk = std::size_t{1} << 16;
 
+std::uint64_t positionKey(const OsmNodeRecord& node) {
+  const auto ordered = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
+  return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
+}
+
+unsigned twinThreads(const OsmReader& r) { return r.nodes.size() < kTwinSortParallelFrom ? 1 : readerThreads(r); }
+
+}  // namespace
+
 // A node's position as one number in the order of CompareNodePositions
 // (x, then y, both signed), with its index to break ties.
-struct PlacedNode {
+struct OsmTwinOrder::PlacedNode {
   std::uint64_t position;
   std::uint32_t index;
   bool operator<(const PlacedNode& other) const {
@@ -301,30 +313,61 @@ struct PlacedNode {
   }
 };
 
-std::uint64_t positionKey(const OsmNodeRecord& node) {
-  const auto ordered = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
-  return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
+OsmTwinOrder::OsmTwinOrder(const OsmReader& r, bool aside) : m_count(r.nodes.size()) {
+  const unsigned threads = twinThreads(r);
+  // Left uninitialised: the jobs below write every key, each its own range
+  // (and so the pages of the range are first touched on their threads).
+  m_order.reset(new PlacedNode[m_count]);
+  ParallelJobs_Run((m_count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+    const std::size_t end = std::min(m_count, (chunk + 1) * kTwinFillChunk);
+    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) m_order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
+  });
+  // Keys are unique (the index breaks ties): the order is the same whatever
+  // the slices, and whichever thread sorts.
+  const auto sort = [this, threads] {
+    ParallelJobs_Sort(m_order.get(), m_order.get() + m_count, kTwinSortSlices, threads, std::less<PlacedNode>());
+  };
+  if (aside) {
+    try {
+      m_sorting = std::thread([this, sort] {
+        try {
+          sort();
+        } catch (...) {
+          m_failure = std::current_exception();
+        }
+      });
+      return;
+    } catch (const std::system_error&) {
+      // no thread to spare: sorted here
+    }
+  }
+  sort();
 }
 
-}  // namespace
+OsmTwinOrder::~OsmTwinOrder() {
+  if (m_sorting.joinable()) m_sorting.join();
+}
+
+const OsmTwinOrder::PlacedNode* OsmTwinOrder::sorted() {
+  if (m_sorting.joinable()) m_sorting.join();
+  if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+  return m_order.get();
+}
+
+void startTwinOrder(OsmReader& r) {
+  if (twinThreads(r) > 1) r.twinOrder = std::make_shared<OsmTwinOrder>(r, true);
+}
 
 void linkTwinNodes(OsmReader& r) {
   const std::size_t count = r.nodes.size();
-  const unsigned threads = count < kTwinSortParallelFrom ? 1 : readerThreads(r);
-  // Left uninitialised: the jobs below write every key, each its own range
-  // (and so the pages of the range are first touched on their threads).
-  const std::unique_ptr<PlacedNode[]> order(new PlacedNode[count]);
+  const unsigned threads = twinThreads(r);
+  std::shared_ptr<OsmTwinOrder> twins = std::move(r.twinOrder);
+  if (!twins || twins->count() != count) twins = std::make_shared<OsmTwinOrder>(r, false);
+  const OsmTwinOrder::PlacedNode* order = twins->sorted();
   ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
     const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
-    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) {
-      OsmNodeRecord& node = r.nodes[i];
-      node.link = node.next = 0;
-      order[i] = {positionKey(node), static_cast<std::uint32_t>(i)};
-    }
+    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) r.nodes[i].link = r.nodes[i].next = 0;
   });
-  // Keys are unique (the index breaks ties): the order is the same whatever
-  // the slices.
-  ParallelJobs_Sort(order.get(), order.get() + count, kTwinSortSlices, threads, std::less<PlacedNode>());
   // Each node after the first of its position links to that first one. A
   // job takes the groups that begin in its range (finishing the last one
   // past its end), so every node is written by one job.

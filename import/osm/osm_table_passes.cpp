@@ -348,6 +348,7 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
           r.fatal("1st way encountered, but loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
                   static_cast<long long>(r.nodesCounted));
         sortNodesChecked(r);
+        startTwinOrder(r);  // the nodes' positions are final from here
         r.seen |= kSeenWays;
       } else if (r.seen != (kSeenNodes | kSeenWays)) {
         r.fatal("unexpected tag 'way'");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,29 @@ struct OsmAddressIndex {
   std::vector<std::pair<std::uint64_t, std::int32_t>> nodes, ways;
 };
 class OsmRefLookups;
+
+// The node table in the order of the nodes' positions, for linking the
+// nodes that share one. The positions are final from the tables pass's
+// first way on: from there it can be sorted on other threads (aside) while
+// that pass goes on, in its own array (nothing read from the node table,
+// whose use marks the pass still changes).
+class OsmTwinOrder {
+ public:
+  struct PlacedNode;
+  OsmTwinOrder(const OsmReader& r, bool aside);
+  ~OsmTwinOrder();
+  OsmTwinOrder(const OsmTwinOrder&) = delete;
+  OsmTwinOrder& operator=(const OsmTwinOrder&) = delete;
+  std::size_t count() const { return m_count; }
+  // Waits for the sort (rethrowing its failure).
+  const PlacedNode* sorted();
+
+ private:
+  std::size_t m_count;
+  std::unique_ptr<PlacedNode[]> m_order;
+  std::thread m_sorting;
+  std::exception_ptr m_failure;
+};
 // The node lists of the ways as the junction passes read them (cleared at
 // each way start, an nd directly inside a way appended, taken at each way
 // end, nothing after the first relation), recorded while the tables pass
@@ -310,6 +334,7 @@ class OsmReader {
   void* passState = nullptr;
   OsmAddressIndex addressIndex;
   OsmWayNodeLists wayNodeLists;
+  std::shared_ptr<OsmTwinOrder> twinOrder;  // sorted aside since the tables pass's first way
   OsmNodeRun nodeRun;
   OsmElementTape elementTape;
   bool releaseTape = false;  // the pass is the tape's last reader
@@ -419,6 +444,9 @@ void wayGeometryEnd(OsmReader& r);
 void attachNodeObjects(OsmReader& r, std::uint64_t id);
 // The chart node of an OSM node record (created when needed).
 std::int32_t chartNodeOf(OsmReader& r, OsmNodeRecord& node, const char* kindText, std::uint64_t elementId);
+// Sorts the nodes by position aside (on other threads) from the tables
+// pass's first way on, when the load has threads to spare.
+void startTwinOrder(OsmReader& r);
 // Links nodes at equal positions (after pass III).
 void linkTwinNodes(OsmReader& r);
 // The restriction resolver over the listed restriction objects; false with
