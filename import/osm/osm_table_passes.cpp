@@ -430,7 +430,7 @@ class RunNodeStore {
   std::size_t stored() const { return m_firstRecords.back(); }
 
  private:
-  static constexpr std::size_t kChunk = std::size_t{1} << 13;
+  static constexpr std::size_t kChunk = std::size_t{1} << 11;
   struct Failure {
     std::size_t ordinal = kOutside, record = 0;
   };

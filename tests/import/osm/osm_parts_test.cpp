@@ -236,7 +236,7 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
 // within the element. At 1:1000 a node 1,200 km east of the town does not
 // fit.
 TEST_F(OsmPartsTest, ARefusedKeptNodeIsReportedAsAParsedOne) {
-  const Town t = town(140, 120);
+  const Town t = town(70, 60);  // a few stretches of the run
   const std::string far = "  <node id=\"900001\" lat=\"47.1\" lon=\"25\"/>\n";
   const std::string farTagged = "  <node id=\"900002\" lat=\"47.1\" lon=\"25.5\">\n" + tagLine("amenity", "cafe") + "  </node>\n";
   const std::string warned = "  <node id=\"900003\" lat=\"47.1\" lon=\"9.5\">\n" + tagLine("amenity", "cafe") +
