@@ -17,14 +17,17 @@ void dropRun(OsmNodeRun& run) {
   run.plain = false;
 }
 
-void recordNode(OsmReader& r) {
+void recordNode(OsmReader& r, bool inside) {
   OsmNodeRun& run = r.nodeRun;
   if (run.count == 0) run.wrap = r.wrap;
   if (run.blocks.empty() || run.blocks.back().size() == OsmNodeRun::kBlock) {
+    run.inside.reserve(run.blocks.size() + 1);
     run.blocks.emplace_back();
     run.blocks.back().reserve(OsmNodeRun::kBlock);
+    run.inside.push_back(0);
   }
   run.blocks.back().push_back({r.nodeId, r.nodeLat, r.nodeLon});
+  run.inside.back() += inside;
   if (r.tags.Count() > 0) {
     for (std::size_t i = 0; i < r.tags.Count(); ++i) {
       run.tagText.append(r.tags.KeyAt(i)).push_back('\0');
@@ -63,11 +66,12 @@ void recordRunStart(OsmReader& r, int kind) {
   }
 }
 
-// At a node's end tag, before its tags are cleared.
-void recordRunNode(OsmReader& r) {
+// At a node's end tag, before its tags are cleared; inside: whether the
+// node lies inside the load's bounds.
+void recordRunNode(OsmReader& r, bool inside) {
   if (!r.nodeRun.open || !r.nodeRun.plain) return;
   try {
-    recordNode(r);
+    recordNode(r, inside);
   } catch (const std::bad_alloc&) {
     dropRun(r.nodeRun);  // the passes parse the nodes again instead
   }

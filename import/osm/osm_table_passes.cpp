@@ -321,8 +321,11 @@ void structureEnd(OsmReader& r, const char*) {
   const int kind = r.parentKind();
   recordTapeEnd(r, kind);
   r.popElement();
-  if (kind == kElemNode && insideBounds(r)) ++r.nodesCounted;
-  if (kind == kElemNode) recordRunNode(r);
+  if (kind == kElemNode) {
+    const bool inside = insideBounds(r);
+    r.nodesCounted += inside;
+    recordRunNode(r, inside);
+  }
   if (kind == kElemNode || kind == kElemWay || kind == kElemRelation) clearElement(r);
 }
 
@@ -382,40 +385,34 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
 namespace {
 
 // The run's nodes inside the bounds go into the node table on several
-// threads, a stretch of the run per job: a node's record is the one after
-// those of the nodes inside before it, and its point depends on nothing but
-// its coordinates, so each job writes its own records, the same whatever the
-// number of threads. What must keep file order stays on the pass's thread:
-// the tag mapping of the tagged nodes, and the first node that cannot be
-// stored, stored again there so that it is reported as a parsed one is.
+// threads, a block of the run per job: a node's record is the one after
+// those of the nodes inside before it (pass I counted them per block), and
+// its point depends on nothing but its coordinates, so each job writes its
+// own records, the same whatever the number of threads. What must keep file
+// order stays on the pass's thread: the tag mapping of the tagged nodes, and
+// the first node that cannot be stored, stored again there so that it is
+// reported as a parsed one is.
 class RunNodeStore {
  public:
   static constexpr std::size_t kOutside = SIZE_MAX;
 
   explicit RunNodeStore(OsmReader& r)
-      : m_r(r), m_firsts(r.nodeRun.blocks.size() + 1, 0), m_tagged(r.nodeRun.tagged.size(), kOutside) {
-    const auto& blocks = r.nodeRun.blocks;
-    for (std::size_t b = 0; b < blocks.size(); ++b) m_firsts[b + 1] = m_firsts[b] + blocks[b].size();
-    const std::size_t chunks = (m_firsts.back() + kChunk - 1) / kChunk;
-    m_firstRecords.assign(chunks + 1, 0);
-    m_failures.assign(chunks, Failure{});
+      : m_r(r),
+        m_firsts(r.nodeRun.blocks.size() + 1, 0),
+        m_firstRecords(r.nodeRun.blocks.size() + 1, 0),
+        m_tagged(r.nodeRun.tagged.size(), kOutside),
+        m_failures(r.nodeRun.blocks.size()) {
+    const OsmNodeRun& run = r.nodeRun;
+    for (std::size_t b = 0; b < run.blocks.size(); ++b) {
+      m_firsts[b + 1] = m_firsts[b] + run.blocks[b].size();
+      m_firstRecords[b + 1] = m_firstRecords[b] + run.inside[b];
+    }
   }
 
   // Stores the nodes; the ordinal of the first one that could not be stored
   // (the run's count when none).
   std::uint64_t store() {
-    const std::size_t chunks = m_failures.size();
-    const unsigned threads = readerThreads(m_r);
-    ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) {
-      std::size_t inside = 0;
-      forChunk(chunk, [&](std::size_t, const OsmNodeRun::Node& node) {
-        inside += insideBounds(m_r, node.lat, node.lon);
-        return true;
-      });
-      m_firstRecords[chunk + 1] = inside;
-    });
-    for (std::size_t c = 0; c < chunks; ++c) m_firstRecords[c + 1] += m_firstRecords[c];
-    ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) { storeChunk(chunk); });
+    ParallelJobs_Run(m_failures.size(), readerThreads(m_r), [&](std::size_t block) { storeBlock(block); });
     for (const Failure& failure : m_failures)
       if (failure.ordinal != kOutside) {
         m_failedRecord = failure.record;
@@ -430,54 +427,40 @@ class RunNodeStore {
   std::size_t stored() const { return m_firstRecords.back(); }
 
  private:
-  static constexpr std::size_t kChunk = std::size_t{1} << 11;
   struct Failure {
     std::size_t ordinal = kOutside, record = 0;
   };
 
-  // visit(ordinal, node) for the chunk's nodes, until it returns false.
-  template <typename Visit>
-  void forChunk(std::size_t chunk, const Visit& visit) const {
-    const auto& blocks = m_r.nodeRun.blocks;
-    const std::size_t first = chunk * kChunk, end = std::min(m_firsts.back(), first + kChunk);
-    std::size_t b = static_cast<std::size_t>(std::upper_bound(m_firsts.begin(), m_firsts.end(), first) - m_firsts.begin()) - 1;
-    std::size_t inBlock = first - m_firsts[b];
-    for (std::size_t i = first; i < end; ++i, ++inBlock) {
-      while (inBlock >= blocks[b].size()) {
-        ++b;
-        inBlock = 0;
-      }
-      if (!visit(i, blocks[b][inBlock])) return;
-    }
-  }
-
-  void storeChunk(std::size_t chunk) {
+  void storeBlock(std::size_t b) {
     const auto& tagged = m_r.nodeRun.tagged;
-    std::size_t record = m_firstRecords[chunk];
-    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), chunk * kChunk,
+    const OsmNodeRun::Block& nodes = m_r.nodeRun.blocks[b];
+    std::size_t record = m_firstRecords[b];
+    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b],
                                        [](const OsmNodeRun::Tagged& t, std::size_t ordinal) { return t.ordinal < ordinal; });
-    forChunk(chunk, [&](std::size_t ordinal, const OsmNodeRun::Node& node) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const OsmNodeRun::Node& node = nodes[i];
+      const std::size_t ordinal = m_firsts[b] + i;
       const bool isTagged = nextTagged != tagged.end() && nextTagged->ordinal == ordinal;
       if (!insideBounds(m_r, node.lat, node.lon)) {
-        if (isTagged) ++nextTagged;
-        return true;
+        nextTagged += isTagged;
+        continue;
       }
-      if (record >= m_r.nodes.size() || !placeNode(m_r.nodes[record], chartPointOf(m_r, node.lat, node.lon))) {
-        m_failures[chunk] = {ordinal, record};
-        return false;
+      if (record >= m_firstRecords[b + 1] || record >= m_r.nodes.size() ||
+          !placeNode(m_r.nodes[record], chartPointOf(m_r, node.lat, node.lon))) {
+        m_failures[b] = {ordinal, record};
+        return;
       }
       m_r.nodes[record].id = node.id;
       if (isTagged) m_tagged[static_cast<std::size_t>(nextTagged++ - tagged.begin())] = record;
       ++record;
-      return true;
-    });
+    }
   }
 
   OsmReader& m_r;
   std::vector<std::size_t> m_firsts;  // the ordinal of each block's first node, then the count
-  std::vector<std::size_t> m_firstRecords;  // the first record of each chunk's nodes, then the count
+  std::vector<std::size_t> m_firstRecords;  // the first record of each block's nodes, then the count
   std::vector<std::size_t> m_tagged;
-  std::vector<Failure> m_failures;  // the first of each chunk
+  std::vector<Failure> m_failures;  // the first of each block
   std::size_t m_failedRecord = 0;
 };
 

@@ -178,6 +178,7 @@ struct OsmNodeRun {
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
   std::vector<Block> blocks;  // freed as pass II reads them
+  std::vector<std::size_t> inside;  // the nodes of each block inside the load's bounds
   std::vector<Tagged> tagged;
   std::string tagText;  // key, zero, value, zero, ...
 
@@ -391,7 +392,7 @@ void geometryEnd(OsmReader& r, const char* name);
 
 // The node run: recorded by pass I, read by passes II and V.
 void recordRunStart(OsmReader& r, int kind);
-void recordRunNode(OsmReader& r);
+void recordRunNode(OsmReader& r, bool inside);
 // Every node of the run in file order (its coordinates while kept, null
 // after) with the tags of a tagged one in r.tags and the reader's place at
 // its end tag; an OsmStop from visit is reported at the node's place and

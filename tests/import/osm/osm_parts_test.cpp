@@ -220,13 +220,18 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
   const Town t = town(140, 120);
   const std::string header = "<osm version=\"0.6\">\n";
   const std::size_t nodeLine = t.nodes.find("  <node", t.nodes.size() / 3);
-  const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4);
-  const Load parsed =
-      loadWith(header + t.nodes.substr(0, nodeLine) + "  <note/>\n" + t.nodes.substr(nodeLine) + t.ways + "</osm>\n", 1);
-  EXPECT_GE(kept.parts, 4u);
-  ASSERT_EQ(kept.result, 1);
-  EXPECT_EQ(kept.topology, parsed.topology);
-  EXPECT_EQ(kept.objects, parsed.objects);
+  // With bounds given to the load, the nodes outside take no record.
+  const double bounds[] = {47.1300, 9.5011, 47.1009, 9.5400};  // north, west, south, east
+  for (const double* given : {static_cast<const double*>(nullptr), bounds}) {
+    const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4, given);
+    const Load parsed = loadWith(
+        header + t.nodes.substr(0, nodeLine) + "  <note/>\n" + t.nodes.substr(nodeLine) + t.ways + "</osm>\n", 1, given);
+    EXPECT_GE(kept.parts, 4u);
+    ASSERT_EQ(kept.result, 1);
+    EXPECT_GT(kept.objects.size(), 100u);
+    EXPECT_EQ(kept.topology, parsed.topology);
+    EXPECT_EQ(kept.objects, parsed.objects);
+  }
 }
 
 // A node the chart cannot take stops the load at that node, after what the
