@@ -279,7 +279,65 @@ void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block
   }
 }
 
+// Reads one record's kind and attributes (numbers written into numbers);
+// places are skipped.
+struct TapeRecord {
+  char kind = 0;
+  int count = 0;
+  int names[kMaxAttributes] = {};
+  const char* texts[kMaxAttributes] = {};
+};
+const char* readRecord(const char* at, TapeRecord& record, char (&numbers)[kMaxAttributes][kMaxNumberDigits + 1]) {
+  record.kind = *at++;
+  if (record.kind != kNd && record.kind != kTag) {
+    takeVarint(at);
+    takeVarint(at);
+  }
+  record.count = *at++;
+  for (int i = 0; i < record.count; ++i) {
+    const char name = *at++;
+    record.names[i] = name & ~kNumberFlag;
+    if (name & kNumberFlag) {
+      record.texts[i] = numberText(takeVarint(at), numbers[i]);
+      continue;
+    }
+    const std::uint64_t length = takeVarint(at);
+    record.texts[i] = at;
+    at += length + 1;
+  }
+  return at;
+}
+
 }  // namespace
+
+void forEachTapeWay(const OsmElementTape& tape, std::size_t block, const TapeWayVisit& visit) {
+  char numbers[kMaxAttributes][kMaxNumberDigits + 1];
+  TapeRecord record;
+  bool inWay = false, started = false;
+  for (std::size_t b = block; b < tape.blocks.size(); ++b) {
+    const char* at = tape.blocks[b].bytes.data();
+    const char* const end = at + tape.blocks[b].bytes.size();
+    while (at < end) {
+      at = readRecord(at, record, numbers);
+      if (record.kind == kRelationStart) return;  // no way after it
+      if (record.kind == kWayStart) {
+        if (b != block) return;  // the next block's way
+        started = inWay = true;
+        visit(TapeWayStep::kStart, nullptr, nullptr);
+      } else if (!started) {
+        continue;  // the end of a way begun in the block before
+      } else if (inWay && record.kind == kTag) {
+        const char* texts[2] = {};
+        for (int i = 0; i < record.count; ++i) texts[record.names[i] == 2 ? 0 : 1] = record.texts[i];
+        visit(TapeWayStep::kTag, texts[0], texts[1]);
+      } else if (inWay && record.kind == kEnd) {
+        inWay = false;
+        visit(TapeWayStep::kEnd, nullptr, nullptr);
+      }
+    }
+    if (!inWay) return;
+  }
+}
 
 void recordTapeStart(OsmReader& r, int kind, const char** attributes) {
   OsmElementTape& tape = r.elementTape;

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "convert/conv_callbacks.h"
 #include "convert/geo_point.h"
@@ -135,20 +138,112 @@ void sortNodesChecked(OsmReader& r) {
   }
 }
 
+}  // namespace
+
+// What the counting run of the tag mapping gives for a way.
+struct WayMapping {
+  bool tagged = false;
+  int made = 0;
+  bool entries = false;
+  std::uint32_t first = 0;  // the first entry's value
+  std::uint32_t kinds = 0;  // of all entries
+};
+
+namespace {
+
+// The mapping's counting run over its tag list (a way's tags).
+WayMapping mapWayTags(OsmMapping& mapping, std::uint64_t id) {
+  WayMapping out;
+  out.tagged = mapping.tags.Count() > 0;
+  if (!out.tagged) return out;
+  std::vector<std::uint32_t> entries;
+  out.made = MakeElementObjects(mapping, kOsmKindWay, entries, "way", id, false);
+  out.entries = !entries.empty();
+  if (out.entries) out.first = osmEntryValue(entries[0]);
+  for (const std::uint32_t e : entries) out.kinds |= osmEntryKind(e);
+  return out;
+}
+
+}  // namespace
+
+// The counting run of the tag mapping for the tape's ways, made on other
+// threads, a block of the tape per job, while the tables pass stores the
+// nodes. The counting run reads nothing but the way's tags and the load's
+// options (no chart, no message), so each job's own mapping gives what the
+// pass's would.
+class OsmWayMappings {
+ public:
+  explicit OsmWayMappings(const OsmReader& r) : m_blocks(r.elementTape.blocks.size()) {
+    const auto job = [this, &r](std::size_t block) {
+      ConversionJob silent;
+      OsmTagList tags;
+      OsmMapping mapping(silent, tags, r.options);
+      mapping.nameKey = r.mapping->nameKey;
+      mapping.streetKey = r.mapping->streetKey;
+      std::vector<WayMapping>& out = m_blocks[block];
+      forEachTapeWay(r.elementTape, block, [&](TapeWayStep step, const char* key, const char* value) {
+        if (step == TapeWayStep::kStart) tags.Clear();
+        else if (step == TapeWayStep::kTag) AddTag(key, value, tags);
+        else out.push_back(mapWayTags(mapping, 0));
+      });
+    };
+    const unsigned threads = readerThreads(r);
+    try {
+      m_making = std::thread([this, job, threads] {
+        try {
+          ParallelJobs_Run(m_blocks.size(), threads, job);
+        } catch (...) {
+          m_failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      ParallelJobs_Run(m_blocks.size(), threads, job);  // no thread to spare: made here
+    }
+  }
+  ~OsmWayMappings() {
+    if (m_making.joinable()) m_making.join();
+  }
+  OsmWayMappings(const OsmWayMappings&) = delete;
+  OsmWayMappings& operator=(const OsmWayMappings&) = delete;
+
+  // The mapping of the tape's next way, in tape order (waits for the jobs).
+  const WayMapping* next() {
+    if (m_making.joinable()) m_making.join();
+    if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+    while (m_block < m_blocks.size() && m_inBlock >= m_blocks[m_block].size()) {
+      releaseStorage(m_blocks[m_block++]);
+      m_inBlock = 0;
+    }
+    return m_block < m_blocks.size() ? &m_blocks[m_block][m_inBlock++] : nullptr;
+  }
+
+ private:
+  std::vector<std::vector<WayMapping>> m_blocks;  // the ways begun in each block of the tape
+  std::size_t m_block = 0, m_inBlock = 0;
+  std::thread m_making;
+  std::exception_ptr m_failure;
+};
+
+void tablesTag(OsmReader& r, const char* key, const char* value) {
+  if (r.wayMappings && r.parentKind() == kElemWay) return;
+  elementTag(r, key, value);
+}
+
+namespace {
+
 void storeWay(OsmReader& r) {
   if (r.waysLoaded >= static_cast<std::int64_t>(r.ways.size()))
     r.fatal("way #%llu: the file has more ways than its first reading counted", static_cast<unsigned long long>(r.wayId));
   OsmWayRecord& way = r.ways[static_cast<std::size_t>(r.waysLoaded)];
   way.id = r.wayId;
-  if (r.tags.Count() > 0) {
-    std::vector<std::uint32_t> entries;
-    const int n = MakeElementObjects(*r.mapping, kOsmKindWay, entries, "way", r.wayId, false);
-    if (n > 0 && !entries.empty()) {
-      r.objectsEstimate += n;
-      SetWayObject(way, r.checked24(osmEntryValue(entries[0]), "object class"));
-      std::uint32_t kinds = 0;
-      for (const std::uint32_t e : entries) kinds |= osmEntryKind(e);
-      way.use = (way.use & ~0x0Fu) | (kinds & 0x0F);
+  const WayMapping* ahead = r.wayMappings ? r.wayMappings->next() : nullptr;
+  if (r.wayMappings && !ahead) r.fatal("way #%llu: not kept by the first reading", static_cast<unsigned long long>(r.wayId));
+  const WayMapping mapped = ahead ? *ahead : mapWayTags(*r.mapping, r.wayId);
+  if (mapped.tagged) {
+    if (mapped.made > 0 && mapped.entries) {
+      r.objectsEstimate += mapped.made;
+      SetWayObject(way, r.checked24(mapped.first, "object class"));
+      way.use = (way.use & ~0x0Fu) | (mapped.kinds & 0x0F);
     }
   } else if (r.options & kOsmOptUnknowns) {
     ++r.objectsEstimate;
@@ -468,6 +563,9 @@ class RunNodeStore {
 
 // The node run as tablesStart and tablesEnd read it from the file.
 bool replayTableNodes(OsmReader& r, std::FILE* file) {
+  // The ways after the run come from the element tape: their mapping is
+  // made meanwhile, when the load has threads to spare.
+  if (r.elementTape.usable() && readerThreads(r) > 1) r.wayMappings = std::make_shared<OsmWayMappings>(r);
   RunNodeStore store(r);
   const std::uint64_t failed = store.store();
   if (r.seen == 0 && r.nodeRun.count > 0) r.seen = kSeenNodes;

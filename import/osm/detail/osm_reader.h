@@ -103,6 +103,7 @@ struct OsmAddressIndex {
   std::vector<std::pair<std::uint64_t, std::int32_t>> nodes, ways;
 };
 class OsmRefLookups;
+class OsmWayMappings;
 
 // The node table in the order of the nodes' positions, for linking the
 // nodes that share one. The positions are final from the tables pass's
@@ -338,6 +339,10 @@ class OsmReader {
   std::shared_ptr<OsmTwinOrder> twinOrder;  // sorted aside since the tables pass's first way
   OsmNodeRun nodeRun;
   OsmElementTape elementTape;
+  // The counting run of the tag mapping for the tape's ways, made on other
+  // threads from the tables pass's start (null: made at each way); its jobs
+  // read the tape, so it comes after it (and goes before it).
+  std::shared_ptr<OsmWayMappings> wayMappings;
   bool releaseTape = false;  // the pass is the tape's last reader
   bool skippedRun = false;  // the pass's parser jumped over the node run
   bool replaying = false;
@@ -412,6 +417,12 @@ void recordTapeStart(OsmReader& r, int kind, const char** attributes);
 void recordTapeEnd(OsmReader& r, int kind);
 void closeElementTape(OsmReader& r);
 bool replayElementTape(OsmReader& r);
+// The ways whose start the given block of the tape holds, in tape order (a
+// way's records may run on into the next blocks): a way's start, each of its
+// tags (key and value valid during the call; a missing one null), its end.
+enum class TapeWayStep { kStart, kTag, kEnd };
+using TapeWayVisit = std::function<void(TapeWayStep step, const char* key, const char* value)>;
+void forEachTapeWay(const OsmElementTape& tape, std::size_t block, const TapeWayVisit& visit);
 
 // Shared steps of the passes.
 // A decimal number ("C" locale): an optional sign, digits with an optional
@@ -429,6 +440,9 @@ void geometryNd(OsmReader& r, std::uint64_t ref);
 // What the start and end handlers of passes II and V do with a tag inside a
 // way or relation.
 void elementTag(OsmReader& r, const char* key, const char* value);
+// The same in the tables pass: a way's tags are left out where its mapping
+// was made ahead.
+void tablesTag(OsmReader& r, const char* key, const char* value);
 // What the tables pass keeps of the ways' node lists for the junction passes.
 void recordWayNodeStep(OsmReader& r, int kind);
 void recordWayNd(OsmReader& r, const char** attributes);

@@ -114,9 +114,10 @@ struct Load {
 
 class OsmPartsTest : public OsmFileTest {
  protected:
-  Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr, double scale = 100000) {
+  Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr, double scale = 100000,
+                std::uint64_t partBytes = 64) {
     m_job.osmThreads = threads;
-    m_job.osmPartBytes = 64;
+    m_job.osmPartBytes = partBytes;
     m_job.clockMs = [] { return std::int64_t{0}; };
     Load out;
     out.result = load(text, kAllLoaded | kOsmOptVerbose, bounds, "test.osm", scale);
@@ -280,6 +281,40 @@ TEST_F(OsmPartsTest, ARefusedKeptNodeIsReportedAsAParsedOne) {
     EXPECT_EQ(one.lines, parsed.lines) << c.name;
     EXPECT_EQ(placesByLine(one.records), placesByLine(parsed.records)) << c.name;
   }
+}
+
+// The ways' tag mapping is counted ahead on other threads, a block of the
+// kept ways at a time (ways with long tags fill several blocks, and some
+// way's records run on into the next one): the same chart and messages as
+// when it is counted at each way on one thread.
+TEST_F(OsmPartsTest, WaysMappedAheadGiveWhatEachWayGives) {
+  constexpr int kColumns = 60, kWays = 1500;
+  std::string nodes, ways;
+  for (int i = 0; i < kColumns * 2; ++i) nodes += node(1 + i, 47.1 + (i / kColumns) * 0.001, 9.5 + (i % kColumns) * 0.0005);
+  const std::string filler(1200, 'x');
+  const char* const kinds[][2] = {{"highway", "residential"}, {"building", "yes"}, {"landuse", "forest"},
+                                  {"highway", "proposed"},    {"unknown", "tag"},  {"", ""}};
+  for (int w = 0; w < kWays; ++w) {
+    std::vector<std::uint64_t> refs;
+    for (int i = 0; i < 8; ++i) refs.push_back(1 + (w * 7 + i) % (kColumns * 2));
+    refs.push_back(refs.front());
+    const auto& kind = kinds[w % std::size(kinds)];
+    std::string tags = *kind[0] ? tag(kind[0], kind[1]) : "";
+    if (*kind[0]) tags += tag("name", "Way " + std::to_string(w)) + tag("layer", std::to_string(w % 3)) + tag("note", filler);
+    ways += way(100000 + w, refs, tags);
+  }
+  const std::string text = osmFile(nodes + ways);
+  ASSERT_GT(text.size(), std::size_t{3} << 19);  // over a megabyte of kept ways
+  const Load one = loadWith(text, 1, nullptr, 100000, std::uint64_t{1} << 30);
+  const Load four = loadWith(text, 4, nullptr, 100000, std::uint64_t{1} << 30);
+  ASSERT_EQ(one.result, 1);
+  EXPECT_EQ(four.parts, 1u);
+  EXPECT_GT(one.objects.size(), static_cast<std::size_t>(kWays / 2));
+  EXPECT_EQ(four.result, one.result);
+  EXPECT_EQ(four.topology, one.topology);
+  EXPECT_EQ(four.objects, one.objects);
+  EXPECT_EQ(four.lines, one.lines);
+  EXPECT_EQ(four.records, one.records);
 }
 
 // Nests of three areas of one class, in two file orders (middle, inner,
