@@ -4,6 +4,7 @@
 // nodes are most of an OpenStreetMap file, and after pass I nothing in them
 // but their coordinates and tags is read.
 
+#include <algorithm>
 #include <new>
 
 #include "import/osm/detail/osm_reader.h"
@@ -85,8 +86,32 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
   // apart); once freed, a node's coordinates are null.
   std::size_t block = 0, inBlock = 0;
   std::uint64_t i = 0;
+  // Steps over n nodes, freeing the blocks left behind.
+  const auto skip = [&](std::uint64_t n) {
+    while (n > 0) {
+      while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
+        if (releaseBlocks) releaseStorage(run.blocks[block]);
+        ++block;
+        inBlock = 0;
+      }
+      if (block >= run.blocks.size()) return;
+      const std::uint64_t taken = std::min<std::uint64_t>(n, run.blocks[block].size() - inBlock);
+      inBlock += static_cast<std::size_t>(taken);
+      n -= taken;
+    }
+  };
   try {
     for (; i < run.count; ++i) {
+      if (taggedOnly) {
+        // The untagged nodes before the next node visited only step the
+        // progress.
+        std::uint64_t stop = nextTagged < run.tagged.size() ? run.tagged[nextTagged].ordinal : run.count;
+        if (alsoVisit >= i) stop = std::min(stop, alsoVisit);
+        stop = std::min(stop, run.count);
+        skip(stop - i);
+        for (; i < stop; ++i) r.progress.Step();
+        if (i == run.count) break;
+      }
       while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
         if (releaseBlocks) releaseStorage(run.blocks[block]);
         ++block;
