@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -100,16 +101,23 @@ ChartPoint chartPointOf(const OsmReader& r, double lat, double lon) {
   return out;
 }
 
+// The counting run of the tag mapping over its tag list (a node's tags).
+int countNodeObjects(OsmMapping& mapping, std::uint64_t id) {
+  std::vector<std::uint32_t> entries;
+  return MakeElementObjects(mapping, kOsmKindNode, entries, "node", id, false);
+}
+
+// What a stored node's counted objects make of it.
+void addNodeObjects(OsmReader& r, OsmNodeRecord& record, int made) {
+  if (made <= 0) return;
+  r.objectsEstimate += made;
+  BumpNodeUse(record);
+  BumpNodeUse(record);
+}
+
 // The counting run of the tag mapping for a stored node with tags.
 void mapNodeTags(OsmReader& r, OsmNodeRecord& record) {
-  if (r.tags.Count() == 0) return;
-  std::vector<std::uint32_t> entries;
-  const int n = MakeElementObjects(*r.mapping, kOsmKindNode, entries, "node", r.nodeId, false);
-  if (n > 0) {
-    r.objectsEstimate += n;
-    BumpNodeUse(record);
-    BumpNodeUse(record);
-  }
+  if (r.tags.Count() > 0) addNodeObjects(r, record, countNodeObjects(*r.mapping, r.nodeId));
 }
 
 // Whether a node's chart point goes into a record (the record's id is set
@@ -139,6 +147,19 @@ void sortNodesChecked(OsmReader& r) {
 }
 
 }  // namespace
+
+// A tag mapping of its own for a job that counts objects on another thread:
+// the counting run reads nothing but the tags, the load's options and its
+// name keys (no chart, no message).
+struct CountingMapping {
+  explicit CountingMapping(const OsmReader& r) : mapping(silent, tags, r.options) {
+    mapping.nameKey = r.mapping->nameKey;
+    mapping.streetKey = r.mapping->streetKey;
+  }
+  ConversionJob silent;
+  OsmTagList tags;
+  OsmMapping mapping;
+};
 
 // What the counting run of the tag mapping gives for a way.
 struct WayMapping {
@@ -175,16 +196,12 @@ class OsmWayMappings {
  public:
   explicit OsmWayMappings(const OsmReader& r) : m_blocks(r.elementTape.blocks.size()) {
     const auto job = [this, &r](std::size_t block) {
-      ConversionJob silent;
-      OsmTagList tags;
-      OsmMapping mapping(silent, tags, r.options);
-      mapping.nameKey = r.mapping->nameKey;
-      mapping.streetKey = r.mapping->streetKey;
+      CountingMapping counting(r);
       std::vector<WayMapping>& out = m_blocks[block];
       forEachTapeWay(r.elementTape, block, [&](TapeWayStep step, const char* key, const char* value) {
-        if (step == TapeWayStep::kStart) tags.Clear();
-        else if (step == TapeWayStep::kTag) AddTag(key, value, tags);
-        else out.push_back(mapWayTags(mapping, 0));
+        if (step == TapeWayStep::kStart) counting.tags.Clear();
+        else if (step == TapeWayStep::kTag) AddTag(key, value, counting.tags);
+        else out.push_back(mapWayTags(counting.mapping, 0));
       });
     };
     const unsigned threads = readerThreads(r);
@@ -483,10 +500,11 @@ namespace {
 // threads, a block of the run per job: a node's record is the one after
 // those of the nodes inside before it (pass I counted them per block), and
 // its point depends on nothing but its coordinates, so each job writes its
-// own records, the same whatever the number of threads. What must keep file
-// order stays on the pass's thread: the tag mapping of the tagged nodes, and
-// the first node that cannot be stored, stored again there so that it is
-// reported as a parsed one is.
+// own records, the same whatever the number of threads; a job also counts
+// its tagged nodes' objects (with a mapping of its own). What must keep file
+// order stays on the pass's thread: adding up those counts, and the first
+// node that cannot be stored, stored again there so that it is reported as a
+// parsed one is.
 class RunNodeStore {
  public:
   static constexpr std::size_t kOutside = SIZE_MAX;
@@ -496,6 +514,7 @@ class RunNodeStore {
         m_firsts(r.nodeRun.blocks.size() + 1, 0),
         m_firstRecords(r.nodeRun.blocks.size() + 1, 0),
         m_tagged(r.nodeRun.tagged.size(), kOutside),
+        m_taggedMade(r.nodeRun.tagged.size(), 0),
         m_failures(r.nodeRun.blocks.size()) {
     const OsmNodeRun& run = r.nodeRun;
     for (std::size_t b = 0; b < run.blocks.size(); ++b) {
@@ -518,6 +537,7 @@ class RunNodeStore {
   // The record of the k-th tagged node (kOutside when it lies outside the
   // bounds), of the node that could not be stored, and the records filled.
   std::size_t taggedRecord(std::size_t k) const { return m_tagged[k]; }
+  int taggedMade(std::size_t k) const { return m_taggedMade[k]; }
   std::size_t failedRecord() const { return m_failedRecord; }
   std::size_t stored() const { return m_firstRecords.back(); }
 
@@ -526,7 +546,21 @@ class RunNodeStore {
     std::size_t ordinal = kOutside, record = 0;
   };
 
+  // The objects the tagged node k counts, by a mapping of the job's own.
+  int countTagged(CountingMapping& counting, std::size_t k) const {
+    const OsmNodeRun& run = m_r.nodeRun;
+    counting.tags.Clear();
+    for (std::size_t at = k == 0 ? 0 : run.tagged[k - 1].tagsEnd; at < run.tagged[k].tagsEnd;) {
+      const char* key = run.tagText.data() + at;
+      const char* value = key + std::char_traits<char>::length(key) + 1;
+      counting.tags.Add(key, value);
+      at = static_cast<std::size_t>(value - run.tagText.data()) + std::char_traits<char>::length(value) + 1;
+    }
+    return countNodeObjects(counting.mapping, run.tagged[k].id);
+  }
+
   void storeBlock(std::size_t b) {
+    std::optional<CountingMapping> counting;
     const auto& tagged = m_r.nodeRun.tagged;
     const OsmNodeRun::Block& nodes = m_r.nodeRun.blocks[b];
     std::size_t record = m_firstRecords[b];
@@ -546,7 +580,12 @@ class RunNodeStore {
         return;
       }
       m_r.nodes[record].id = node.id;
-      if (isTagged) m_tagged[static_cast<std::size_t>(nextTagged++ - tagged.begin())] = record;
+      if (isTagged) {
+        const auto k = static_cast<std::size_t>(nextTagged++ - tagged.begin());
+        if (!counting) counting.emplace(m_r);
+        m_tagged[k] = record;
+        m_taggedMade[k] = countTagged(*counting, k);
+      }
       ++record;
     }
   }
@@ -555,6 +594,7 @@ class RunNodeStore {
   std::vector<std::size_t> m_firsts;  // the ordinal of each block's first node, then the count
   std::vector<std::size_t> m_firstRecords;  // the first record of each block's nodes, then the count
   std::vector<std::size_t> m_tagged;
+  std::vector<int> m_taggedMade;
   std::vector<Failure> m_failures;  // the first of each block
   std::size_t m_failedRecord = 0;
 };
@@ -580,9 +620,9 @@ bool replayTableNodes(OsmReader& r, std::FILE* file) {
         if (!tagged || tagged->ordinal == failed) {
           r.nodesLoaded = static_cast<std::int64_t>(store.failedRecord());
           storeNode(r);  // refused again, as when parsed
-        } else if (const std::size_t record = store.taggedRecord(static_cast<std::size_t>(tagged - firstTagged));
-                   record != RunNodeStore::kOutside) {
-          mapNodeTags(r, r.nodes[record]);
+        } else if (const auto k = static_cast<std::size_t>(tagged - firstTagged);
+                   store.taggedRecord(k) != RunNodeStore::kOutside) {
+          addNodeObjects(r, r.nodes[store.taggedRecord(k)], store.taggedMade(k));
         }
         clearElement(r);
         r.nodeId = 0;

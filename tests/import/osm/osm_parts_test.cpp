@@ -212,11 +212,11 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
   EXPECT_LT(whole.objects.size(), loadWith(plain, 1).objects.size());
 }
 
-// The nodes kept by the first pass are stored on several threads, a stretch
-// of the run each; an element among the nodes makes the later passes parse
-// the file and store each node as they read it: the same points either way
-// (more nodes than one thread's share, so the shares meet inside the kept
-// blocks).
+// The nodes kept by the first pass are stored on several threads, a kept
+// block each, with their tags' objects counted there; a node nested in
+// another element makes the later passes parse the file and store each node
+// as they read it: the same chart either way (the nested node is used by
+// nothing).
 TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
   const Town t = town(140, 120);
   const std::string header = "<osm version=\"0.6\">\n";
@@ -226,7 +226,9 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
   for (const double* given : {static_cast<const double*>(nullptr), bounds}) {
     const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4, given);
     const Load parsed = loadWith(
-        header + t.nodes.substr(0, nodeLine) + "  <note/>\n" + t.nodes.substr(nodeLine) + t.ways + "</osm>\n", 1, given);
+        header + t.nodes.substr(0, nodeLine) + "  <note><node id=\"888888\" lat=\"47.1002\" lon=\"9.5002\"/></note>\n" +
+            t.nodes.substr(nodeLine) + t.ways + "</osm>\n",
+        1, given);
     EXPECT_GE(kept.parts, 4u);
     ASSERT_EQ(kept.result, 1);
     EXPECT_GT(kept.objects.size(), 100u);
