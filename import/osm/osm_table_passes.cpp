@@ -189,9 +189,7 @@ WayMapping mapWayTags(OsmMapping& mapping, std::uint64_t id) {
 
 // The counting run of the tag mapping for the tape's ways, made on other
 // threads, a block of the tape per job, while the tables pass stores the
-// nodes. The counting run reads nothing but the way's tags and the load's
-// options (no chart, no message), so each job's own mapping gives what the
-// pass's would.
+// nodes: each job's own mapping gives what the pass's would.
 class OsmWayMappings {
  public:
   explicit OsmWayMappings(const OsmReader& r) : m_blocks(r.elementTape.blocks.size()) {
