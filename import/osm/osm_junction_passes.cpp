@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -318,10 +319,12 @@ OsmTwinOrder::OsmTwinOrder(const OsmReader& r, bool aside) : m_count(r.nodes.siz
   // Left uninitialised: the jobs below write every key, each its own range
   // (and so the pages of the range are first touched on their threads).
   m_order.reset(new PlacedNode[m_count]);
-  ParallelJobs_Run((m_count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
-    const std::size_t end = std::min(m_count, (chunk + 1) * kTwinFillChunk);
-    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) m_order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
-  });
+  const auto takeKeys = [this, &r, threads] {
+    ParallelJobs_Run((m_count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+      const std::size_t end = std::min(m_count, (chunk + 1) * kTwinFillChunk);
+      for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) m_order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
+    });
+  };
   // Keys are unique (the index breaks ties): the order is the same whatever
   // the slices, and whichever thread sorts.
   const auto sort = [this, threads] {
@@ -329,11 +332,14 @@ OsmTwinOrder::OsmTwinOrder(const OsmReader& r, bool aside) : m_count(r.nodes.siz
   };
   if (aside) {
     try {
-      m_sorting = std::thread([this, sort] {
+      m_sorting = std::thread([this, takeKeys, sort] {
         try {
+          takeKeys();
+          keysTaken();
           sort();
         } catch (...) {
           m_failure = std::current_exception();
+          keysTaken();
         }
       });
       return;
@@ -341,11 +347,26 @@ OsmTwinOrder::OsmTwinOrder(const OsmReader& r, bool aside) : m_count(r.nodes.siz
       // no thread to spare: sorted here
     }
   }
+  takeKeys();
+  keysTaken();
   sort();
 }
 
 OsmTwinOrder::~OsmTwinOrder() {
   if (m_sorting.joinable()) m_sorting.join();
+}
+
+void OsmTwinOrder::keysTaken() {
+  {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_keysTaken = true;
+  }
+  m_keysChanged.notify_all();
+}
+
+void OsmTwinOrder::waitForKeys() {
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_keysChanged.wait(lock, [this] { return m_keysTaken; });
 }
 
 const OsmTwinOrder::PlacedNode* OsmTwinOrder::sorted() {
@@ -356,6 +377,10 @@ const OsmTwinOrder::PlacedNode* OsmTwinOrder::sorted() {
 
 void startTwinOrder(OsmReader& r) {
   if (twinThreads(r) > 1) r.twinOrder = std::make_shared<OsmTwinOrder>(r, true);
+}
+
+void twinPositionsTaken(OsmReader& r) {
+  if (r.twinOrder) r.twinOrder->waitForKeys();
 }
 
 void linkTwinNodes(OsmReader& r) {

@@ -240,6 +240,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
   lookUpPendingRefs(r);  // before the node table is sorted again
+  twinPositionsTaken(r);
   r.wayMappings.reset();
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput,

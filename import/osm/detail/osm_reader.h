@@ -4,11 +4,13 @@
 
 #include <expat.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -107,9 +109,10 @@ class OsmWayMappings;
 
 // The node table in the order of the nodes' positions, for linking the
 // nodes that share one. The positions are final from the tables pass's
-// first way on: from there it can be sorted on other threads (aside) while
-// that pass goes on, in its own array (nothing read from the node table,
-// whose use marks the pass still changes).
+// first way on: from there the positions can be read and sorted on other
+// threads (aside) while that pass goes on, in an array of its own; the pass
+// waits for the reading before it marks the nodes' use again (at the first
+// relation, or at its end).
 class OsmTwinOrder {
  public:
   struct PlacedNode;
@@ -118,14 +121,21 @@ class OsmTwinOrder {
   OsmTwinOrder(const OsmTwinOrder&) = delete;
   OsmTwinOrder& operator=(const OsmTwinOrder&) = delete;
   std::size_t count() const { return m_count; }
+  // Waits until the positions were read.
+  void waitForKeys();
   // Waits for the sort (rethrowing its failure).
   const PlacedNode* sorted();
 
  private:
+  void keysTaken();
+
   std::size_t m_count;
   std::unique_ptr<PlacedNode[]> m_order;
   std::thread m_sorting;
   std::exception_ptr m_failure;
+  std::mutex m_lock;
+  std::condition_variable m_keysChanged;
+  bool m_keysTaken = false;
 };
 // The node lists of the ways as the junction passes read them (cleared at
 // each way start, an nd directly inside a way appended, taken at each way
@@ -460,8 +470,10 @@ void attachNodeObjects(OsmReader& r, std::uint64_t id);
 // The chart node of an OSM node record (created when needed).
 std::int32_t chartNodeOf(OsmReader& r, OsmNodeRecord& node, const char* kindText, std::uint64_t elementId);
 // Sorts the nodes by position aside (on other threads) from the tables
-// pass's first way on, when the load has threads to spare.
+// pass's first way on, when the load has threads to spare; waits until that
+// sort has read the positions (before the nodes' use marks change again).
 void startTwinOrder(OsmReader& r);
+void twinPositionsTaken(OsmReader& r);
 // Links nodes at equal positions (after pass III).
 void linkTwinNodes(OsmReader& r);
 // The restriction resolver over the listed restriction objects; false with

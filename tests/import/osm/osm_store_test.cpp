@@ -292,7 +292,10 @@ TEST(OsmTwinNodesTest, NodesAtOnePositionLinkToTheFirstOnAnyNumberOfThreads) {
       reader.nodes.assign(kCount, OsmNodeRecord{});
       for (std::size_t i = 0; i < kCount; ++i)
         ASSERT_TRUE(SetNodePosition(reader.nodes[slot[i]], positions[i].first, positions[i].second));
-      if (aside) osm_detail::startTwinOrder(reader);
+      if (aside) {
+        osm_detail::startTwinOrder(reader);
+        osm_detail::twinPositionsTaken(reader);  // as the tables pass does before it marks use again
+      }
       for (std::size_t i = 0; i < kCount; ++i) {
         OsmNodeRecord& node = reader.nodes[i];
         node.link = node.next = 99;  // left by an earlier pass
