@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -113,8 +117,9 @@ void walkGaps(OsmReader& r, OsmWayRecord& way, const WayNodes& list) {
   if (anyPresent) ++r.edgeEstimate;
 }
 
-constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
-constexpr std::size_t kLookupChunk = std::size_t{1} << 12;
+constexpr std::size_t kLookupBatch = std::size_t{1} << 15;
+constexpr std::size_t kLookupChunk = std::size_t{1} << 12;  // ways found a chunk per job
+constexpr std::size_t kLookupsHeld = std::size_t{64} << 20;  // bytes of refs handed over and not looked up
 
 // The node table index of the node with this id, or kMissingNode; guess is
 // the index after the one found last (a way's next node often follows it).
@@ -127,20 +132,54 @@ std::uint32_t nodeIndexOf(const std::vector<OsmNodeRecord>& nodes, std::uint64_t
   return static_cast<std::uint32_t>(guess - 1);
 }
 
-// Looks up the pending refs, a chunk per job: each job writes only its own
-// entries, so the indices are the same with any number of threads.
-void lookUpPendingRefs(OsmReader& r) {
-  OsmWayNodeLists& lists = r.wayNodeLists;
-  const std::size_t count = lists.pendingRefs.size();
-  if (count == 0) return;
-  std::uint32_t* indices = lists.nodeIndices.data() + (lists.nodeIndices.size() - count);
-  const unsigned threads = count < 2 * kLookupChunk ? 1 : readerThreads(r);
-  ParallelJobs_Run((count + kLookupChunk - 1) / kLookupChunk, threads, [&](std::size_t chunk) {
+}  // namespace
+
+// The batches of refs looked up on worker threads, their indices appended
+// to the lists' nodeIndices in the order the batches were handed over; with
+// no worker (one thread) each batch is looked up as it is handed over.
+class OsmRefLookups {
+ public:
+  explicit OsmRefLookups(OsmReader& r)
+      : m_queue(readerThreads(r) - 1, kLookupsHeld, [&r](Batch& batch) { lookUp(r, batch); },
+                [&r](Batch& batch) { append(r, batch); }) {}
+
+  void hand(std::vector<std::uint64_t>&& refs) {
+    const std::size_t bytes = refs.size() * sizeof(std::uint64_t);
+    m_queue.hand(Batch{std::move(refs), {}}, bytes);
+  }
+  void finish() { m_queue.finish(); }
+
+ private:
+  struct Batch {
+    std::vector<std::uint64_t> refs;
+    std::vector<std::uint32_t> indices;
+  };
+  // Reads only the nodes' ids, which nothing writes once ways come.
+  static void lookUp(const OsmReader& r, Batch& batch) {
+    batch.indices.resize(batch.refs.size());
     std::size_t guess = 0;
-    const std::size_t end = std::min(count, (chunk + 1) * kLookupChunk);
-    for (std::size_t i = chunk * kLookupChunk; i < end; ++i) indices[i] = nodeIndexOf(r.nodes, lists.pendingRefs[i], guess);
-  });
-  lists.pendingRefs.clear();
+    for (std::size_t i = 0; i < batch.refs.size(); ++i) batch.indices[i] = nodeIndexOf(r.nodes, batch.refs[i], guess);
+    releaseStorage(batch.refs);
+  }
+  static void append(OsmReader& r, Batch& batch) {
+    std::vector<std::uint32_t>& indices = r.wayNodeLists.nodeIndices;
+    indices.insert(indices.end(), batch.indices.begin(), batch.indices.end());
+    releaseStorage(batch.indices);
+  }
+
+  ParallelJobs_OrderedQueue<Batch> m_queue;
+};
+
+namespace {
+
+void handPendingRefs(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  if (lists.pendingRefs.empty()) return;
+  if (!lists.lookups) lists.lookups = std::make_shared<OsmRefLookups>(r);
+  std::vector<std::uint64_t> batch;
+  batch.swap(lists.pendingRefs);
+  lists.pendingRefs.reserve(kLookupBatch);
+  lists.lookups->hand(std::move(batch));
 }
 
 // The lists' ways in the (sorted) way table, a chunk of lists per job.
@@ -210,11 +249,20 @@ void recordWayNodeList(OsmReader& r) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   if (lists.closed) return;
   if (r.nodes.size() >= OsmWayNodeLists::kMissingNode) r.fatal("too many nodes (%zu)", r.nodes.size());
-  lists.nodeIndices.insert(lists.nodeIndices.end(), r.nds.size(), OsmWayNodeLists::kMissingNode);
   lists.pendingRefs.insert(lists.pendingRefs.end(), r.nds.begin(), r.nds.end());
+  lists.listed += r.nds.size();
   lists.wayIds.push_back(r.wayId);
-  lists.ends.push_back(lists.nodeIndices.size());
-  if (lists.pendingRefs.size() >= kLookupBatch) lookUpPendingRefs(r);
+  lists.ends.push_back(lists.listed);
+  if (lists.pendingRefs.size() >= kLookupBatch) handPendingRefs(r);
+}
+
+void lookUpPendingRefs(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  handPendingRefs(r);
+  if (!lists.lookups) return;
+  lists.lookups->finish();
+  lists.lookups.reset();
+  releaseStorage(lists.pendingRefs);
 }
 
 bool markAllJunctions(OsmReader& r) {
@@ -247,9 +295,18 @@ constexpr std::size_t kTwinSortSlices = 8;
 constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
 constexpr std::size_t kTwinFillChunk = std::size_t{1} << 16;
 
+std::uint64_t positionKey(const OsmNodeRecord& node) {
+  const auto ordered = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
+  return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
+}
+
+unsigned twinThreads(const OsmReader& r) { return r.nodes.size() < kTwinSortParallelFrom ? 1 : readerThreads(r); }
+
+}  // namespace
+
 // A node's position as one number in the order of CompareNodePositions
 // (x, then y, both signed), with its index to break ties.
-struct PlacedNode {
+struct OsmTwinOrder::PlacedNode {
   std::uint64_t position;
   std::uint32_t index;
   bool operator<(const PlacedNode& other) const {
@@ -257,30 +314,85 @@ struct PlacedNode {
   }
 };
 
-std::uint64_t positionKey(const OsmNodeRecord& node) {
-  const auto ordered = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
-  return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
+OsmTwinOrder::OsmTwinOrder(const OsmReader& r, bool aside) : m_count(r.nodes.size()) {
+  const unsigned threads = twinThreads(r);
+  // Left uninitialised: the jobs below write every key, each its own range
+  // (and so the pages of the range are first touched on their threads).
+  m_order.reset(new PlacedNode[m_count]);
+  const auto takeKeys = [this, &r, threads] {
+    ParallelJobs_Run((m_count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+      const std::size_t end = std::min(m_count, (chunk + 1) * kTwinFillChunk);
+      for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) m_order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
+    });
+  };
+  // Keys are unique (the index breaks ties): the order is the same whatever
+  // the slices, and whichever thread sorts.
+  const auto sort = [this, threads] {
+    ParallelJobs_Sort(m_order.get(), m_order.get() + m_count, kTwinSortSlices, threads, std::less<PlacedNode>());
+  };
+  if (aside) {
+    try {
+      m_sorting = std::thread([this, takeKeys, sort] {
+        try {
+          takeKeys();
+          keysTaken();
+          sort();
+        } catch (...) {
+          m_failure = std::current_exception();
+          keysTaken();
+        }
+      });
+      return;
+    } catch (const std::system_error&) {
+      // no thread to spare: sorted here
+    }
+  }
+  takeKeys();
+  keysTaken();
+  sort();
 }
 
-}  // namespace
+OsmTwinOrder::~OsmTwinOrder() {
+  if (m_sorting.joinable()) m_sorting.join();
+}
+
+void OsmTwinOrder::keysTaken() {
+  {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_keysTaken = true;
+  }
+  m_keysChanged.notify_all();
+}
+
+void OsmTwinOrder::waitForKeys() {
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_keysChanged.wait(lock, [this] { return m_keysTaken; });
+}
+
+const OsmTwinOrder::PlacedNode* OsmTwinOrder::sorted() {
+  if (m_sorting.joinable()) m_sorting.join();
+  if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+  return m_order.get();
+}
+
+void startTwinOrder(OsmReader& r) {
+  if (twinThreads(r) > 1) r.twinOrder = std::make_shared<OsmTwinOrder>(r, true);
+}
+
+void twinPositionsTaken(OsmReader& r) {
+  if (r.twinOrder) r.twinOrder->waitForKeys();
+}
 
 void linkTwinNodes(OsmReader& r) {
   const std::size_t count = r.nodes.size();
-  const unsigned threads = count < kTwinSortParallelFrom ? 1 : readerThreads(r);
-  // Left uninitialised: the jobs below write every key, each its own range
-  // (and so the pages of the range are first touched on their threads).
-  const std::unique_ptr<PlacedNode[]> order(new PlacedNode[count]);
+  const unsigned threads = twinThreads(r);
+  std::shared_ptr<OsmTwinOrder> twins = std::move(r.twinOrder);
+  if (!twins || twins->count() != count) twins = std::make_shared<OsmTwinOrder>(r, false);
+  const OsmTwinOrder::PlacedNode* order = twins->sorted();
   ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
     const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
-    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) {
-      OsmNodeRecord& node = r.nodes[i];
-      node.link = node.next = 0;
-      order[i] = {positionKey(node), static_cast<std::uint32_t>(i)};
-    }
+    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) r.nodes[i].link = r.nodes[i].next = 0;
   });
-  // Keys are unique (the index breaks ties): the order is the same whatever
-  // the slices.
-  ParallelJobs_Sort(order.get(), order.get() + count, kTwinSortSlices, threads, std::less<PlacedNode>());
   // Each node after the first of its position links to that first one. A
   // job takes the groups that begin in its range (finishing the last one
   // past its end), so every node is written by one job.
