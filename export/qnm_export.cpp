@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appcore/export_options.h"
+#include "chart/algorithms/compaction.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
@@ -1052,6 +1053,11 @@ int QnmExport::body() {
   }
   std::vector<PlannedLayer> layers = planLayers();
   ReleaseUserLists(m_chart);
+  // The features deleted before left their elements' slots dead in the
+  // tables (a third of the edges at 16 copies of the sample): closed up in
+  // order, the router and the layers copy the same elements in the same
+  // order, and the pages go.
+  ch_Compact(m_chart, kChCompactElementsInOrder);
   if (routerBesideLayers(layers)) {
     RouterBeside router;
     router.job = routerSaveJob();

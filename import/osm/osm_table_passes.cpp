@@ -461,7 +461,6 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
           r.fatal("1st way encountered, but loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
                   static_cast<long long>(r.nodesCounted));
         sortNodesChecked(r);
-        startTwinOrder(r);  // the nodes' positions are final from here
         r.seen |= kSeenWays;
       } else if (r.seen != (kSeenNodes | kSeenWays)) {
         r.fatal("unexpected tag 'way'");
@@ -474,7 +473,6 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
       r.members.clear();
       if (r.seen == 0) r.fatal("relations precede nodes and ways");
       if (r.seen == (kSeenNodes | kSeenWays)) {
-        twinPositionsTaken(r);  // relations mark their member nodes' use
         if (r.waysLoaded != r.waysCounted)
           r.fatal("1st relation encountered, but loaded %lld ways of %lld", static_cast<long long>(r.waysLoaded),
                   static_cast<long long>(r.waysCounted));
