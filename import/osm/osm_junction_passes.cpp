@@ -116,8 +116,9 @@ void walkGaps(OsmReader& r, OsmWayRecord& way, const WayNodes& list) {
   if (anyPresent) ++r.edgeEstimate;
 }
 
-constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
-constexpr std::size_t kLookupChunk = std::size_t{1} << 12;
+constexpr std::size_t kLookupBatch = std::size_t{1} << 15;
+constexpr std::size_t kLookupChunk = std::size_t{1} << 12;  // ways found a chunk per job
+constexpr std::size_t kLookupsHeld = std::size_t{64} << 20;  // bytes of refs handed over and not looked up
 
 // The node table index of the node with this id, or kMissingNode; guess is
 // the index after the one found last (a way's next node often follows it).
@@ -130,20 +131,54 @@ std::uint32_t nodeIndexOf(const OsmNodeTable& nodes, std::uint64_t id, std::size
   return static_cast<std::uint32_t>(guess - 1);
 }
 
-// Looks up the pending refs, a chunk per job: each job writes only its own
-// entries, so the indices are the same with any number of threads.
-void lookUpPendingRefs(OsmReader& r) {
-  OsmWayNodeLists& lists = r.wayNodeLists;
-  const std::size_t count = lists.pendingRefs.size();
-  if (count == 0) return;
-  std::uint32_t* indices = lists.nodeIndices.data() + (lists.nodeIndices.size() - count);
-  const unsigned threads = count < 2 * kLookupChunk ? 1 : readerThreads(r);
-  ParallelJobs_Run((count + kLookupChunk - 1) / kLookupChunk, threads, [&](std::size_t chunk) {
+}  // namespace
+
+// The batches of refs looked up on worker threads, their indices appended
+// to the lists' nodeIndices in the order the batches were handed over; with
+// no worker (one thread) each batch is looked up as it is handed over.
+class OsmRefLookups {
+ public:
+  explicit OsmRefLookups(OsmReader& r)
+      : m_queue(readerThreads(r) - 1, kLookupsHeld, [&r](Batch& batch) { lookUp(r, batch); },
+                [&r](Batch& batch) { append(r, batch); }) {}
+
+  void hand(std::vector<std::uint64_t>&& refs) {
+    const std::size_t bytes = refs.size() * sizeof(std::uint64_t);
+    m_queue.hand(Batch{std::move(refs), {}}, bytes);
+  }
+  void finish() { m_queue.finish(); }
+
+ private:
+  struct Batch {
+    std::vector<std::uint64_t> refs;
+    std::vector<std::uint32_t> indices;
+  };
+  // Reads only the nodes' ids, which nothing writes once ways come.
+  static void lookUp(const OsmReader& r, Batch& batch) {
+    batch.indices.resize(batch.refs.size());
     std::size_t guess = 0;
-    const std::size_t end = std::min(count, (chunk + 1) * kLookupChunk);
-    for (std::size_t i = chunk * kLookupChunk; i < end; ++i) indices[i] = nodeIndexOf(r.nodes, lists.pendingRefs[i], guess);
-  });
-  lists.pendingRefs.clear();
+    for (std::size_t i = 0; i < batch.refs.size(); ++i) batch.indices[i] = nodeIndexOf(r.nodes, batch.refs[i], guess);
+    releaseStorage(batch.refs);
+  }
+  static void append(OsmReader& r, Batch& batch) {
+    std::vector<std::uint32_t>& indices = r.wayNodeLists.nodeIndices;
+    indices.insert(indices.end(), batch.indices.begin(), batch.indices.end());
+    releaseStorage(batch.indices);
+  }
+
+  ParallelJobs_OrderedQueue<Batch> m_queue;
+};
+
+namespace {
+
+void handPendingRefs(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  if (lists.pendingRefs.empty()) return;
+  if (!lists.lookups) lists.lookups = std::make_shared<OsmRefLookups>(r);
+  std::vector<std::uint64_t> batch;
+  batch.swap(lists.pendingRefs);
+  lists.pendingRefs.reserve(kLookupBatch);
+  lists.lookups->hand(std::move(batch));
 }
 
 // The lists' ways in the (sorted) way table, a chunk of lists per job.
@@ -215,11 +250,20 @@ void recordWayNodeList(OsmReader& r) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   if (lists.closed) return;
   if (r.nodes.size() >= OsmWayNodeLists::kMissingNode) r.fatal("too many nodes (%zu)", r.nodes.size());
-  lists.nodeIndices.insert(lists.nodeIndices.end(), r.nds.size(), OsmWayNodeLists::kMissingNode);
   lists.pendingRefs.insert(lists.pendingRefs.end(), r.nds.begin(), r.nds.end());
+  lists.listed += r.nds.size();
   lists.wayIds.push_back(r.wayId);
-  lists.ends.push_back(lists.nodeIndices.size());
-  if (lists.pendingRefs.size() >= kLookupBatch) lookUpPendingRefs(r);
+  lists.ends.push_back(lists.listed);
+  if (lists.pendingRefs.size() >= kLookupBatch) handPendingRefs(r);
+}
+
+void lookUpPendingRefs(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  handPendingRefs(r);
+  if (!lists.lookups) return;
+  lists.lookups->finish();
+  lists.lookups.reset();
+  releaseStorage(lists.pendingRefs);
 }
 
 bool markAllJunctions(OsmReader& r) {

@@ -240,9 +240,11 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
     return static_cast<std::uint64_t>(a + b + c);
   };
-  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes, tablesNd, elementTag},
+  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes, tablesNd, tablesTag},
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
+  lookUpPendingRefs(r);  // before the node table is sorted again
+  r.wayMappings.reset();
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput,
                                         ConvFormat("loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
