@@ -120,10 +120,9 @@ void mapNodeTags(OsmReader& r, OsmNodeRecord& record) {
   if (r.tags.Count() > 0) addNodeObjects(r, record, countNodeObjects(*r.mapping, r.nodeId));
 }
 
-// Whether a node's chart point goes into a record (the record's id is set
-// apart).
-bool placeNode(OsmNodeRecord& record, const ChartPoint& chartPoint) {
-  return chartPoint.ok && SetNodePosition(record, chartPoint.point.x, chartPoint.point.y);
+// Whether a node's id and chart point go into a record not yet stored.
+bool placeNode(OsmNodeRecord& record, std::uint64_t id, const ChartPoint& chartPoint) {
+  return chartPoint.ok && PlaceNewNode(record, id, chartPoint.point.x, chartPoint.point.y);
 }
 
 // The node's chart point into the next record of the node table.
@@ -131,10 +130,9 @@ void storeNode(OsmReader& r) {
   if (r.nodesLoaded >= static_cast<std::int64_t>(r.nodes.size()))
     r.fatal("node #%llu: the file has more nodes than its first reading counted", static_cast<unsigned long long>(r.nodeId));
   OsmNodeRecord& record = r.nodes[static_cast<std::size_t>(r.nodesLoaded)];
-  if (!placeNode(record, chartPointOf(r, r.nodeLat, r.nodeLon)))
+  if (!placeNode(record, r.nodeId, chartPointOf(r, r.nodeLat, r.nodeLon)))
     r.fatal("node #%llu: cannot accept coordinates: %.6fs:%.6f", static_cast<unsigned long long>(r.nodeId), r.nodeLat,
             r.nodeLon);
-  record.id = r.nodeId;
   mapNodeTags(r, record);
   ++r.nodesLoaded;
 }
@@ -572,11 +570,10 @@ class RunNodeStore {
         continue;
       }
       if (record >= m_firstRecords[b + 1] || record >= m_r.nodes.size() ||
-          !placeNode(m_r.nodes[record], chartPointOf(m_r, node.lat, node.lon))) {
+          !placeNode(m_r.nodes[record], node.id, chartPointOf(m_r, node.lat, node.lon))) {
         m_failures[b] = {ordinal, record};
         return;
       }
-      m_r.nodes[record].id = node.id;
       if (isTagged) {
         const auto k = static_cast<std::size_t>(nextTagged++ - tagged.begin());
         if (!counting) counting.emplace(m_r);
