@@ -13,8 +13,9 @@ const std::uint8_t* FeatureAttrData(const ChFeature* record, std::int16_t code, 
 }
 
 FeatureAttrValues::FeatureAttrValues(const ChFeature* record, std::span<const std::int16_t> codes) {
-  m_found.reserve(codes.size());
-  for (const std::int16_t code : codes) m_found.push_back(Found{code});
+  if (codes.size() > kHeldCodes) m_more.resize(codes.size());
+  m_found = m_more.empty() ? std::span<Found>(m_held.data(), codes.size()) : std::span<Found>(m_more);
+  for (std::size_t k = 0; k < codes.size(); ++k) m_found[k].code = codes[k];
   const ChAttrList* list = record != nullptr ? ch_GetFeatureAttrList(record) : nullptr;
   if (list == nullptr) return;
   std::size_t left = m_found.size();

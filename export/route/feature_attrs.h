@@ -3,6 +3,7 @@
 // numeric value type the dictionary gives the attribute: what the router,
 // the route-index makers and the road update read.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,16 +27,24 @@ inline const char* FeatureAttrText(const ChFeature* record, std::int16_t code) {
 class FeatureAttrValues {
  public:
   FeatureAttrValues(const ChFeature* record, std::span<const std::int16_t> codes);
+  FeatureAttrValues(const FeatureAttrValues&) = delete;
+  FeatureAttrValues& operator=(const FeatureAttrValues&) = delete;
   // As FeatureAttrData for a code among those given; null otherwise.
   const std::uint8_t* data(std::int16_t code, std::uint8_t* type) const;
 
  private:
   struct Found {
-    std::int16_t code;
+    std::int16_t code = 0;
     std::uint8_t type = 0;
     const std::uint8_t* data = nullptr;
   };
-  std::vector<Found> m_found;
+  // A road's reads fit in place: the router copy makes one of these per
+  // object on every thread, where a heap block each would queue the threads
+  // on malloc's shared arena.
+  static constexpr std::size_t kHeldCodes = 24;
+  std::array<Found, kHeldCodes> m_held;
+  std::vector<Found> m_more;  // when asked about more codes than held
+  std::span<Found> m_found;
 };
 
 // The integer value of a feature's attribute (the numeric value types and

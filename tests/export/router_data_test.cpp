@@ -136,19 +136,24 @@ TEST_F(RouterDataTest, ManyCodesInOneWalkGiveWhatEachLookUpGives) {
   const std::int32_t bare = sourceLine(60160, 1000);
   const std::int16_t codes[] = {static_cast<std::int16_t>(60407), 1704, 17508, static_cast<std::int16_t>(61190),
                                 17510, 1704, 133};
-  for (const std::int32_t row : {road, bare}) {
-    const ChFeature* feature = ch_FeatureAt(source->featureTable, row);
-    const export_route::FeatureAttrValues values(feature, codes);
-    for (const std::int16_t code : codes) {
-      std::uint8_t type = 0, typeOne = 0;
-      const std::uint8_t* data = values.data(code, &type);
-      EXPECT_EQ(data, export_route::FeatureAttrData(feature, code, &typeOne)) << row << " " << code;
-      if (data) {
-        EXPECT_EQ(type, typeOne) << row << " " << code;
+  // More codes than a reader holds in place, the asked ones last.
+  std::vector<std::int16_t> many;
+  for (std::int16_t absent = 3000; absent < 3040; ++absent) many.push_back(absent);
+  many.insert(many.end(), std::begin(codes), std::end(codes));
+  for (const std::span<const std::int16_t> asked : {std::span<const std::int16_t>(codes), std::span<const std::int16_t>(many)})
+    for (const std::int32_t row : {road, bare}) {
+      const ChFeature* feature = ch_FeatureAt(source->featureTable, row);
+      const export_route::FeatureAttrValues values(feature, asked);
+      for (const std::int16_t code : asked) {
+        std::uint8_t type = 0, typeOne = 0;
+        const std::uint8_t* data = values.data(code, &type);
+        EXPECT_EQ(data, export_route::FeatureAttrData(feature, code, &typeOne)) << row << " " << code << " of " << asked.size();
+        if (data) {
+          EXPECT_EQ(type, typeOne) << row << " " << code;
+        }
       }
+      EXPECT_EQ(values.data(1697, nullptr), nullptr) << "a code not asked";
     }
-    EXPECT_EQ(values.data(1697, nullptr), nullptr) << "a code not asked";
-  }
   EXPECT_EQ(export_route::FeatureAttrValues(nullptr, codes).data(1704, nullptr), nullptr);
   std::uint8_t type = 0;
   EXPECT_EQ(*export_route::FeatureAttrValues(record, codes).data(static_cast<std::int16_t>(60407), &type), 150);
