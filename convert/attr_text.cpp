@@ -16,15 +16,16 @@ std::uint32_t resolvedPage(std::uint32_t codePage) {
 }
 
 // The UTF-16 units after the two prefix bytes, read byte by byte (stored
-// values need not be aligned).
+// values need not be aligned). Counted first, so that a long name takes one
+// heap block: the router's and the layers' threads read names at once from
+// malloc's shared arena.
 std::u16string storedUnits(const char* text) {
-  std::u16string units;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  for (std::size_t i = 0;; i += 2) {
-    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (unit == 0) break;
-    units.push_back(unit);
-  }
+  std::size_t count = 0;
+  while (bytes[2 * count] != 0 || bytes[2 * count + 1] != 0) ++count;
+  std::u16string units(count, u'\0');
+  for (std::size_t k = 0; k < count; ++k)
+    units[k] = static_cast<char16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
   return units;
 }
 

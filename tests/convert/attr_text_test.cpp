@@ -65,6 +65,16 @@ TEST_F(AttrTextTest, ChartTextToWideCoversTheThreeForms) {
   EXPECT_EQ(ChartTextToWide(nullptr, 4, 1252, wide), nullptr);
 }
 
+// Stored UTF-16 reads back unit for unit, also units with one zero byte and
+// names longer than a string keeps in place.
+TEST(WideTextTest, StoredUtf16ReadsBackWhole) {
+  const std::u16string texts[] = {u"", u"A", u"\u0100\u4100", u"Stra\u00DFe am langen Weg \u0141\u00F3d\u017A \u0100x"};
+  for (const std::u16string& text : texts) {
+    const std::string stored = ConvWideToNational(text);
+    EXPECT_EQ(ConvNationalToUtf16(stored.c_str(), 1252), text) << text.size();
+  }
+}
+
 // Numbers by their dictionary type: the width and form each type stores,
 // little-endian (a list type as a list of one).
 TEST(NumberEncodingTest, EachTypeStoresItsWidth) {
