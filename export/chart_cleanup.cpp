@@ -148,24 +148,17 @@ int MergeDuplicateAreas(_chart_* chart) {
   if (!chart || !chart->topology.tables) return 0;
   ChElementTables& t = *chart->topology.tables;
   std::vector<std::int32_t> survivor;
-  // Every live area's rings, one list after the other in a single block: the
-  // cells' tidies run on all threads and meet on malloc's shared arena.
-  std::vector<ChElementRef> rings;
+  std::vector<std::vector<ChElementRef>> storage;
   try {
     survivor.assign(static_cast<std::size_t>(t.areas.count), 0);
     std::vector<AreaRingList> lists;
-    std::size_t ringCount = 0;
-    for (std::int32_t area = 1; area < t.areas.count; ++area)
-      if (liveArea(t, area)) ringCount += static_cast<std::size_t>(t.areas.records[area].refCount);
-    rings.reserve(ringCount);  // no regrowth: the lists point into it
-    lists.reserve(static_cast<std::size_t>(t.areas.live));
+    storage.reserve(static_cast<std::size_t>(t.areas.live));
     for (std::int32_t area = 1; area < t.areas.count; ++area) {
       if (!liveArea(t, area)) continue;
       const ChAreaRecord& record = t.areas.records[area];
-      const std::size_t first = rings.size();
-      rings.insert(rings.end(), record.refs, record.refs + record.refCount);
-      if (record.refCount > 2) std::sort(rings.begin() + static_cast<std::ptrdiff_t>(first) + 1, rings.end());
-      lists.push_back({area, record.refCount, rings.data() + first});
+      std::vector<ChElementRef>& refs = storage.emplace_back(record.refs, record.refs + record.refCount);
+      if (refs.size() > 2) std::sort(refs.begin() + 1, refs.end());
+      lists.push_back({area, record.refCount, refs.data()});
     }
     std::stable_sort(lists.begin(), lists.end(),
               [](const AreaRingList& a, const AreaRingList& b) { return CompareAreaRingLists(&a, &b) < 0; });

@@ -43,10 +43,6 @@ constexpr std::int32_t kMaxClassNumber = 120;
 // Copied unchanged from a road.
 constexpr std::int16_t kRoadCopies[] = {17508, 17537, 17509, 17510, 17533, 17535, 17511,
                                         17512, 17513, 17515, 17514, 17525, 300};
-// A road's values at most: the computed ones, the copies, the street name and
-// its tag; and the bytes most roads' own values take.
-constexpr std::size_t kRoadValues = 9 + std::size(kRoadCopies);
-constexpr std::size_t kRoadValueBytes = 64;
 // Copied unchanged from a service line.
 constexpr std::int16_t kServiceCopies[] = {1701, 1702, 133, 132};
 
@@ -132,10 +128,6 @@ RouterAttributes::RouterAttributes(_chart_* source, const ChFeature* sourceRecor
     : m_dictionary(routerDictionary) {
   switch (ch_GetFeatureCode(sourceRecord)) {
     case kSourceRoad:
-      // The copy reads roads on all threads from malloc's one shared arena:
-      // room for a road's values up front spares the lists' regrowth.
-      m_values.reserve(kRoadValues);
-      m_bytes.reserve(kRoadValueBytes);
       setRoadAttributes(source, sourceRecord, *this, codePage, options, roadEnds);
       break;
     case kSourceNoPassage:

@@ -180,7 +180,6 @@ bool ringCursorFor(const ChTopology* topology, std::int32_t index, std::uint32_t
 // Rings with at least this many segments have their segment pairs found by
 // a sweep over the segments' extents rather than by trying every pair.
 constexpr std::size_t kSweptRingSegments = 48;
-constexpr std::size_t kSpilledRingSegments = 8 * kSweptRingSegments;
 
 // The usable segments of one ring in walking order: a cursor on each (the
 // contact classification steps from it to the neighbours) and its extent.
@@ -231,12 +230,7 @@ class RingSegments {
   }
 
  private:
-  // Room for a few times the held count at once: rings this long are
-  // walked on all the tidy's threads, where each regrowth waits on malloc's
-  // shared arena.
   void spill() {
-    m_farCursors.reserve(kSpilledRingSegments);
-    m_farBoxes.reserve(kSpilledRingSegments);
     m_farCursors.assign(m_nearCursors.begin(), m_nearCursors.end());
     m_farBoxes.assign(m_nearBoxes.begin(), m_nearBoxes.end());
   }
