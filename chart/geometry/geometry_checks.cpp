@@ -44,10 +44,11 @@ bool isOnePoint(const ChExtent& box) { return box.xmin == box.xmax && box.ymin =
 // The geometry tests of a closed ring: a self-crossing ends them; otherwise
 // the outline's turning number gives the orientation (or a crossing for a
 // ring that winds more than once), and an outline of fewer than four points
-// marks the ring degenerate. False when no outline buffer could be had.
+// marks the ring degenerate. The self-contact search's marks go to marks.
+// False when no outline buffer could be had.
 bool checkClosedRing(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t& flags,
-                     std::int32_t bufferPoints) {
-  if (ch_FindRingSelfCrossing(topology, index, kind)) return true;
+                     std::int32_t bufferPoints, ChRingMarks* marks) {
+  if (ch_SearchRingSelfCrossing(topology, index, kind, marks)) return true;
   auto* outline = static_cast<_xy_*>(ch_TempAlloc(topology, static_cast<std::size_t>(bufferPoints) * sizeof(_xy_)));
   if (!outline) return false;
   const std::int32_t count = ch_GetRingOutline(outline, topology, index, kind);
@@ -252,35 +253,37 @@ int ch_IsAreaFlagsValid(const ChElementRef* ringRef) {
 
 namespace {
 
-int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
-  if (!isLiveElement(topology, kChKindEdge, edge)) return 0;
+bool uncheckedEdge(const ChTopology* topology, std::int32_t edge) {
+  return isLiveElement(topology, kChKindEdge, edge) && !(topology->tables->edges.records[edge].flags & kChElemChecked);
+}
+
+// Writes what the search found, as the search itself used to while it ran:
+// old findings and problem point cleared, the new ones set; a complete check
+// then marks the edge checked, journals it and refreshes its areas.
+int writeEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindings& found, EdgeTouches* touches) {
   ChElementTables* t = topology->tables;
   ChEdgeRecord& record = t->edges.records[edge];
-  if (record.flags & kChElemChecked) return 0;
-  record.flags &= static_cast<std::uint16_t>(~kCheckFindings);
+  record.flags = static_cast<std::uint16_t>((record.flags & ~kCheckFindings) | found.flags | found.marks.flags);
   detail::clearProblemPoint(t->edges.problemPoints, edge);
-  bool complete = true;
-  if (record.vertexCount < 2 || isOnePoint(record.box)) {
-    record.flags |= kChElemDegenerate;
-  } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
-    record.flags |= kChElemClosedRing;
-    complete = checkClosedRing(topology, edge, kChKindEdge, record.flags, record.vertexCount + 1);
-    if (touches && complete) {
-      const _xy_ problem = t->edges.problemPoints ? t->edges.problemPoints[edge] : kChNullPoint;
-      touches->noteRing(edge, record.flags & kRingFindings, problem);
-    }
-  } else {
-    const bool overlapping = ch_FindRingSelfTouch(topology, edge, kChKindEdge);
-    if (touches) touches->note(edge, overlapping, ch_LastContactPoint);
+  if (found.marks.any) ch_SetEdgeProblemPoint(topology, edge, found.marks.point.x, found.marks.point.y);
+  if (touches && found.ringSearched && found.complete) {
+    const _xy_ problem = t->edges.problemPoints ? t->edges.problemPoints[edge] : kChNullPoint;
+    touches->noteRing(edge, record.flags & kRingFindings, problem);
   }
+  if (touches && found.touchSearched) touches->note(edge, (found.marks.flags & kChElemOverlapping) != 0, found.contact);
   // Without an outline buffer the orientation is unknown: the edge stays unchecked.
-  if (!complete) return 1;
+  if (!found.complete) return 1;
   record.flags |= kChElemChecked;
   journalFlags(topology, kChJournalEdgeFlags, edge, record.flags, 0, nullptr);
   refreshAreasOfEdge(topology, edge);
   ++t->modifications;
   ch_LogChange(topology, kChKindEdge, edge);
   return 1;
+}
+
+int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
+  if (!uncheckedEdge(topology, edge)) return 0;
+  return writeEdgeFindings(topology, edge, ch_SearchEdge(topology, edge), touches);
 }
 
 // ch_FindRingSelfTouch for the line, answered from the edge it walks when
@@ -310,6 +313,33 @@ bool lineRingChecked(ChTopology* topology, std::int32_t line, const EdgeTouches*
 }  // namespace
 
 int ch_CheckEdge(ChTopology* topology, std::int32_t edge) { return checkEdge(topology, edge, nullptr); }
+
+ChEdgeFindings ch_SearchEdge(ChTopology* topology, std::int32_t edge) {
+  ChEdgeFindings found;
+  if (!uncheckedEdge(topology, edge)) return found;
+  found.searched = true;
+  const ChEdgeRecord& record = topology->tables->edges.records[edge];
+  if (record.vertexCount < 2 || isOnePoint(record.box)) {
+    found.flags |= kChElemDegenerate;
+  } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
+    found.flags |= kChElemClosedRing;
+    found.ringSearched = true;
+    found.complete = checkClosedRing(topology, edge, kChKindEdge, found.flags, record.vertexCount + 1, &found.marks);
+  } else {
+    found.touchSearched = true;
+    ch_SearchRingSelfTouch(topology, edge, kChKindEdge, &found.marks);
+    found.contact = ch_LastContactPoint;
+  }
+  return found;
+}
+
+int ch_WriteEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindings& findings) {
+  if (!uncheckedEdge(topology, edge)) return 0;
+  // Findings of an edge that was dead, checked or not fully searched then are
+  // worked out again here, as ch_CheckEdge would.
+  if (!findings.searched || !findings.complete) return checkEdge(topology, edge, nullptr);
+  return writeEdgeFindings(topology, edge, findings, nullptr);
+}
 
 int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point) {
   if (point) *point = kChNullPoint;
@@ -356,8 +386,13 @@ int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touche
     }
   } else {
     record.flags |= kChElemClosedRing;
+    ChRingMarks marks;
     complete = lineRingChecked(topology, line, touches) ||
-               checkClosedRing(topology, line, kChKindLine, record.flags, ch_LinePointCount(topology, line));
+               checkClosedRing(topology, line, kChKindLine, record.flags, ch_LinePointCount(topology, line), &marks);
+    if (marks.any) {
+      record.flags |= marks.flags;
+      ch_SetLineProblemPoint(topology, line, marks.point.x, marks.point.y);
+    }
   }
   if (!complete) return 1;
   record.flags |= kChElemChecked;

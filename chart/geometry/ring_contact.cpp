@@ -321,14 +321,17 @@ bool parallelSegments(const ChRingCursor& c1, const ChRingCursor& c2) {
   return x1 * y2 == y1 * x2;
 }
 
-void markRingElement(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t flag, _xy_ point) {
+// The marks of a search written into the element: its flags, and the last
+// mark's point as its problem point (each mark replaced the one before).
+void markRingElement(ChTopology* topology, std::int32_t index, std::uint32_t kind, const ChRingMarks& marks) {
+  if (!marks.any) return;
   ChElementTables* t = topology->tables;
   if (kind & kChKindEdge) {
-    t->edges.records[index].flags |= flag;
-    ch_SetEdgeProblemPoint(topology, index, point.x, point.y);
+    t->edges.records[index].flags |= marks.flags;
+    ch_SetEdgeProblemPoint(topology, index, marks.point.x, marks.point.y);
   } else {
-    t->lines.records[index].flags |= flag;
-    ch_SetLineProblemPoint(topology, index, point.x, point.y);
+    t->lines.records[index].flags |= marks.flags;
+    ch_SetLineProblemPoint(topology, index, marks.point.x, marks.point.y);
   }
 }
 
@@ -378,7 +381,7 @@ bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32
 
 }  // namespace
 
-int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+int ch_SearchRingSelfCrossing(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
   const auto every = [](const RingSegments&, std::uint32_t, std::uint32_t) { return true; };
@@ -387,18 +390,18 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
     const int code = selfContact(segments, a, b, c1, c2);
     const _xy_ contact = ch_LastContactPoint;
     bool crossing = code == CH_CONTACT_CROSS;
-    if (code == CH_CONTACT_OVERLAP) markRingElement(topology, index, kind, kChElemOverlapping, contact);
+    if (code == CH_CONTACT_OVERLAP) marks->add(kChElemOverlapping, contact);
     if (code == CH_CONTACT_UNDECIDED) crossing = judgeUndecided(c1, c2, contact) == RunVerdict::Cross;
     if (!crossing) return PairVerdict::Continue;
     ch_LastContactPoint = contact;
-    markRingElement(topology, index, kind, kChElemSelfCrossing, contact);
+    marks->add(kChElemSelfCrossing, contact);
     found = 1;
     return PairVerdict::Stop;
   });
   return found;
 }
 
-int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+int ch_SearchRingSelfTouch(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
   const auto parallel = [](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
@@ -406,10 +409,24 @@ int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t
   };
   forEachSelfPair(topology, index, kind, parallel, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
     if (!segmentsOverlap(segments.cursor(a), segments.cursor(b))) return PairVerdict::Continue;
-    markRingElement(topology, index, kind, kChElemOverlapping, ch_LastContactPoint);
+    marks->add(kChElemOverlapping, ch_LastContactPoint);
     found = 1;
     return PairVerdict::Stop;
   });
+  return found;
+}
+
+int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+  ChRingMarks marks;
+  const int found = ch_SearchRingSelfCrossing(topology, index, kind, &marks);
+  markRingElement(topology, index, kind, marks);
+  return found;
+}
+
+int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+  ChRingMarks marks;
+  const int found = ch_SearchRingSelfTouch(topology, index, kind, &marks);
+  markRingElement(topology, index, kind, marks);
   return found;
 }
 

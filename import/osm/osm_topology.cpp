@@ -422,12 +422,91 @@ void MakeLayeredRoads3D(OsmReader& r) {
   }
 }
 
+namespace {
+
+// A worker thread's read-only view of the chart's topology: the same tables,
+// but scratch blocks of its own on a heap of its own, since the scratch cache
+// and the element heap serve one thread at a time.
+class TopologyReadView {
+ public:
+  explicit TopologyReadView(const ChTopology& topology) : m_view(topology) {
+    for (ChScratchSlot& slot : m_view.scratch) slot = ChScratchSlot{};
+    m_view.elementHeap = Tool_HeapCreate(0, 0);
+    m_view.scratchHeap = m_view.elementHeap;
+    m_view.tracking = nullptr;
+  }
+  ~TopologyReadView() {
+    if (m_view.elementHeap) Tool_HeapDestroy(m_view.elementHeap);
+  }
+  TopologyReadView(const TopologyReadView&) = delete;
+  TopologyReadView& operator=(const TopologyReadView&) = delete;
+  ChTopology* get() { return m_view.elementHeap ? &m_view : nullptr; }
+
+ private:
+  ChTopology m_view;
+};
+
+// An edge's check worked out ahead, and what it was worked out on: it holds
+// while the edge keeps its points and its nodes.
+struct SearchedEdge {
+  ChEdgeFindings findings;
+  const _xy_* vertices = nullptr;
+  std::int32_t vertexCount = -1;
+  std::int32_t beginNode = 0, endNode = 0;
+  ChExtent box{};
+};
+
+bool stillAsSearched(const SearchedEdge& s, const ChEdgeRecord& e) {
+  return s.vertices == e.vertices && s.vertexCount == e.vertexCount && s.beginNode == e.beginNode &&
+         s.endNode == e.endNode && s.box.xmin == e.box.xmin && s.box.ymin == e.box.ymin && s.box.xmax == e.box.xmax &&
+         s.box.ymax == e.box.ymax;
+}
+
+// Edges searched at once, and per job: few windows keep the threads' starts
+// rare, a window's findings stay small.
+constexpr std::int32_t kEdgesPerWindow = 32768;
+constexpr std::int32_t kEdgesPerSearchJob = 512;
+
+// The checks of edges low..high, searched on the load's threads while the
+// chart stands still. An edge a thread could not search keeps no findings
+// and is checked where it is cleared.
+void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, std::vector<SearchedEdge>& out) {
+  out.assign(static_cast<std::size_t>(high - low + 1), SearchedEdge{});
+  ChTopology& topology = r.chart->topology;
+  const std::size_t jobs = (out.size() + kEdgesPerSearchJob - 1) / kEdgesPerSearchJob;
+  ParallelJobs_Run(jobs, readerThreads(r), [&](std::size_t job) {
+    TopologyReadView view(topology);
+    ChTopology* reader = view.get();
+    if (!reader) return;
+    const std::size_t end = std::min(out.size(), (job + 1) * kEdgesPerSearchJob);
+    for (std::size_t k = job * kEdgesPerSearchJob; k < end; ++k) {
+      const auto edge = static_cast<std::int32_t>(low + static_cast<std::int32_t>(k));
+      const ChEdgeRecord& e = topology.tables->edges.records[edge];
+      if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
+      out[k] = {ch_SearchEdge(reader, edge), e.vertices, e.vertexCount, e.beginNode, e.endNode, e.box};
+    }
+  });
+}
+
+}  // namespace
+
 int ClearDegenerateEdges(OsmReader& r) {
   ChTopology& t = r.chart->topology;
+  // The checks are searched ahead a window at a time; the clearing below
+  // writes them edge by edge in the old order, and checks afresh an edge it
+  // has changed since (another edge's end node moved onto it).
+  std::vector<SearchedEdge> searched;
+  std::int32_t windowLow = INT32_MAX;
   for (std::int32_t edge = t.tables->edges.count - 1; edge >= 1; --edge) {
     const ChEdgeRecord& e = t.tables->edges.records[edge];
     if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
-    ch_CheckEdge(&t, edge);
+    if (edge < windowLow) {
+      windowLow = std::max(1, edge - kEdgesPerWindow + 1);
+      searchEdges(r, windowLow, edge, searched);
+    }
+    const SearchedEdge& ahead = searched[static_cast<std::size_t>(edge - windowLow)];
+    if (stillAsSearched(ahead, e)) ch_WriteEdgeFindings(&t, edge, ahead.findings);
+    else ch_CheckEdge(&t, edge);
     if (!(t.tables->edges.records[edge].flags & kChElemDegenerate)) continue;
     const std::int32_t begin = t.tables->edges.records[edge].beginNode;
     const std::int32_t end = t.tables->edges.records[edge].endNode;
@@ -471,28 +550,6 @@ struct NotedArea {
   std::int32_t row;
   std::int32_t area;
   ChExtent box;
-};
-
-// A worker thread's read-only view of the chart's topology: the same tables,
-// but scratch blocks of its own on a heap of its own, since the scratch cache
-// and the element heap serve one thread at a time.
-class TopologyReadView {
- public:
-  explicit TopologyReadView(const ChTopology& topology) : m_view(topology) {
-    for (ChScratchSlot& slot : m_view.scratch) slot = ChScratchSlot{};
-    m_view.elementHeap = Tool_HeapCreate(0, 0);
-    m_view.scratchHeap = m_view.elementHeap;
-    m_view.tracking = nullptr;
-  }
-  ~TopologyReadView() {
-    if (m_view.elementHeap) Tool_HeapDestroy(m_view.elementHeap);
-  }
-  TopologyReadView(const TopologyReadView&) = delete;
-  TopologyReadView& operator=(const TopologyReadView&) = delete;
-  ChTopology* get() { return m_view.elementHeap ? &m_view : nullptr; }
-
- private:
-  ChTopology m_view;
 };
 
 // An earlier area whose box can hold the later one's or lie in it, with the

@@ -265,4 +265,76 @@ TEST_F(CheckTest, CheckingEverythingGivesRingLinesTheirOwnFindings) {
   }
 }
 
+// Edges searched first, all of them, and their findings written afterwards
+// from the highest down, leave what checking them one by one leaves: flags,
+// problem points, journal, change log and the ring status of an area on one
+// of them. The searches alone change nothing.
+TEST_F(CheckTest, SearchedFindingsWriteWhatACheckWrites) {
+  struct Outcome {
+    std::vector<std::uint16_t> flags;
+    std::vector<_xy_> problems;
+    std::vector<std::uint8_t> journal;
+    std::vector<std::uint32_t> changes;
+    std::vector<ChElementRef> rings;
+  };
+  const auto run = [&](bool searchedFirst) {
+    ch_FreeTopology(&topo);
+    topo = ChTopology{};
+    EXPECT_EQ(ch_InitEmptyTopology(&topo, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs), CH_OK);
+    const Points closed[] = {kSquareCcw,
+                             {{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}},
+                             {{0, 0}, {5, 5}, {0, 0}},
+                             {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}},
+                             {{0, 0}, {20, 0}, {20, 20}, {20, 10}, {20, 30}, {0, 30}, {0, 0}}};
+    for (const Points& points : closed) ring(points);
+    const std::int32_t a = node(0, 0), b = node(2, 0), c = node(3, 3);
+    edge(a, b, {{10, 0}, {10, 1}, {5, 1}, {5, 0}});  // open, running back over itself
+    edge(a, c, {{-5, -5}});
+    edge(c, c, {});  // one position
+    const std::int32_t plot = area({chMakeRef(ring(kSquareCcw), kChKindEdge)});
+    track();
+    restartLog();
+    const std::int32_t count = t().edges.count;
+    if (searchedFirst) {
+      std::vector<ChEdgeFindings> found(static_cast<std::size_t>(count));
+      std::vector<std::uint16_t> before;
+      for (std::int32_t e = 1; e < count; ++e) before.push_back(t().edges.records[e].flags);
+      for (std::int32_t e = 1; e < count; ++e) found[static_cast<std::size_t>(e)] = ch_SearchEdge(&topo, e);
+      EXPECT_TRUE(journal().empty());
+      EXPECT_TRUE(changeLog().empty());
+      EXPECT_EQ(t().edges.problemPoints, nullptr);
+      for (std::int32_t e = 1; e < count; ++e) EXPECT_EQ(t().edges.records[e].flags, before[e - 1]) << e;
+      for (std::int32_t e = count - 1; e >= 1; --e)
+        EXPECT_EQ(ch_WriteEdgeFindings(&topo, e, found[static_cast<std::size_t>(e)]), 1) << e;
+    } else {
+      for (std::int32_t e = count - 1; e >= 1; --e) EXPECT_EQ(ch_CheckEdge(&topo, e), 1) << e;
+    }
+    Outcome out;
+    for (std::int32_t e = 1; e < count; ++e) {
+      out.flags.push_back(t().edges.records[e].flags);
+      out.problems.push_back(t().edges.problemPoints ? t().edges.problemPoints[e] : kChNullPoint);
+    }
+    out.journal = journal();
+    out.changes = changeLog();
+    const ChAreaRecord& record = t().areas.records[plot];
+    out.rings.assign(record.refs, record.refs + record.refCount);
+    return out;
+  };
+  const Outcome checked = run(false);
+  const Outcome written = run(true);
+  EXPECT_EQ(written.flags, checked.flags);
+  EXPECT_EQ(written.problems, checked.problems);
+  EXPECT_EQ(written.journal, checked.journal);
+  EXPECT_EQ(written.changes, checked.changes);
+  EXPECT_EQ(written.rings, checked.rings);
+  // The cases reach every kind of finding.
+  std::uint16_t all = 0;
+  for (const std::uint16_t f : checked.flags) all |= f;
+  EXPECT_EQ(all & kFindings, kFindings);
+  // Findings of an edge checked meanwhile write nothing.
+  const ChEdgeFindings late = ch_SearchEdge(&topo, 1);
+  EXPECT_FALSE(late.searched);
+  EXPECT_EQ(ch_WriteEdgeFindings(&topo, 1, late), 0);
+}
+
 }  // namespace

@@ -306,4 +306,60 @@ TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneFourAndEightThreads) {
   }
 }
 
+// Roads with a piece of no length in the middle (two nodes at one place,
+// each a junction with a side road), beside closed buildings, in numbers
+// that give the edge checks many jobs and more than one window: the pieces
+// are cleared the same on one thread as on four, with the same edges, flags
+// and messages.
+TEST_F(OsmPartsTest, PiecesOfNoLengthAreClearedAlikeOnOneThreadAndOnFour) {
+  constexpr int kGroups = 5600;
+  std::string nodes, ways;
+  for (int g = 0; g < kGroups; ++g) {
+    const double lat = 47.0 + 0.004 * (g / 100), lon = 9.0 + 0.003 * (g % 100);
+    const std::uint64_t n = static_cast<std::uint64_t>(g) * 20 + 1;
+    nodes += node(n, lat, lon) + node(n + 1, lat + 0.0005, lon) + node(n + 2, lat + 0.0005, lon) +
+             node(n + 3, lat + 0.001, lon) + node(n + 4, lat + 0.0005, lon - 0.0005) +
+             node(n + 5, lat + 0.0005, lon + 0.0005);
+    nodes += node(n + 6, lat, lon + 0.001) + node(n + 7, lat, lon + 0.0015) + node(n + 8, lat + 0.0005, lon + 0.0015) +
+             node(n + 9, lat + 0.0005, lon + 0.001);
+    const std::uint64_t w = static_cast<std::uint64_t>(g) * 10 + 1;
+    ways += way(w, {n, n + 1, n + 2, n + 3}, tag("highway", "residential"));
+    ways += way(w + 1, {n + 4, n + 1}, tag("highway", "service")) + way(w + 2, {n + 2, n + 5}, tag("highway", "service"));
+    ways += way(w + 3, {n + 6, n + 7, n + 8, n + 9, n + 6}, tag("building", "yes"));
+  }
+  const std::string text = osmFile(nodes + ways);
+  const auto edgesOf = [this] {
+    std::vector<std::string> out;
+    const ChElementTables& t = *m_chart->topology.tables;
+    for (std::int32_t e = 1; e < t.edges.count; ++e) {
+      const ChEdgeRecord& r = t.edges.records[e];
+      std::string text = std::to_string(r.flags) + " " + std::to_string(r.beginNode) + "-" + std::to_string(r.endNode);
+      for (std::int32_t i = 0; i < r.vertexCount; ++i)
+        text += " " + std::to_string(r.vertices[i].x) + "," + std::to_string(r.vertices[i].y);
+      if (t.edges.problemPoints)
+        text += " @" + std::to_string(t.edges.problemPoints[e].x) + "," + std::to_string(t.edges.problemPoints[e].y);
+      out.push_back(text);
+    }
+    return out;
+  };
+  const Load one = loadWith(text, 1);
+  ASSERT_EQ(one.result, 1);
+  const std::vector<std::string> edgesOne = edgesOf();
+  ASSERT_EQ(edgesOne.size(), 6u * kGroups);  // every piece made, past one window of checks
+  std::size_t live = 0;
+  for (std::int32_t e = 1; e < m_chart->topology.tables->edges.count; ++e) {
+    const ChEdgeRecord& r = m_chart->topology.tables->edges.records[e];
+    if (!(r.flags & kChElemLive)) continue;
+    ++live;
+    EXPECT_FALSE(r.flags & kChElemDegenerate) << e;
+  }
+  EXPECT_EQ(live, 5u * kGroups);  // the piece of no length gone
+  const Load four = loadWith(text, 4);
+  EXPECT_EQ(edgesOf(), edgesOne);
+  EXPECT_EQ(four.objects, one.objects);
+  EXPECT_EQ(four.topology, one.topology);
+  EXPECT_EQ(four.lines, one.lines);
+  EXPECT_EQ(four.records, one.records);
+}
+
 }  // namespace osm_parts_test
