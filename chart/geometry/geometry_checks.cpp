@@ -286,28 +286,72 @@ int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
   return writeEdgeFindings(topology, edge, ch_SearchEdge(topology, edge), touches);
 }
 
-// ch_FindRingSelfTouch for the line, answered from the edge it walks when
+// ch_SearchRingSelfTouch for the line, answered from the edge it walks when
 // that edge's finding is known.
-bool lineTouchesItself(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
-  ChLineRecord& record = topology->tables->lines.records[line];
-  const EdgeTouches::Finding* known = touches ? touches->forLine(record) : nullptr;
-  if (!known) return ch_FindRingSelfTouch(topology, line, kChKindLine) != 0;
+bool lineTouchesItself(const ChTopology* topology, std::int32_t line, const EdgeTouches* touches, ChRingMarks* marks) {
+  const EdgeTouches::Finding* known = touches ? touches->forLine(topology->tables->lines.records[line]) : nullptr;
+  if (!known) return ch_SearchRingSelfTouch(topology, line, kChKindLine, marks) != 0;
   if (!known->overlapping) return false;
-  record.flags |= kChElemOverlapping;
   ch_LastContactPoint = known->point;
-  ch_SetLineProblemPoint(topology, line, known->point.x, known->point.y);
+  marks->add(kChElemOverlapping, known->point);
   return true;
 }
 
 // checkClosedRing for the line, answered from the closed edge it walks when
 // that edge's findings are known: the same flags and problem point.
-bool lineRingChecked(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
-  ChLineRecord& record = topology->tables->lines.records[line];
-  const EdgeTouches::Finding* known = touches ? touches->ringForLine(record) : nullptr;
+bool lineRingChecked(const ChTopology* topology, std::int32_t line, const EdgeTouches* touches, ChLineFindings& found) {
+  const EdgeTouches::Finding* known = touches ? touches->ringForLine(topology->tables->lines.records[line]) : nullptr;
   if (!known) return false;
-  record.flags |= known->ringFlags;
-  if (!ch_IsNullPoint(known->ringProblem)) ch_SetLineProblemPoint(topology, line, known->ringProblem.x, known->ringProblem.y);
+  found.flags |= known->ringFlags;
+  if (!ch_IsNullPoint(known->ringProblem)) found.marks.add(0, known->ringProblem);
   return true;
+}
+
+bool uncheckedLine(const ChTopology* topology, std::int32_t line) {
+  return isLiveElement(topology, kChKindLine, line) && !(topology->tables->lines.records[line].flags & kChElemChecked);
+}
+
+// What checkLine finds on a live unchecked line, without writing the chart.
+ChLineFindings searchLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
+  ChLineFindings found;
+  found.searched = true;
+  const ChLineRecord& record = topology->tables->lines.records[line];
+  _xy_ chainPoint = kChNullPoint;
+  const bool degenerate = isOnePoint(record.box);
+  const int chain = degenerate ? 1 : ch_LineChainState(topology, line, &chainPoint);
+  if (degenerate) {
+    found.flags |= kChElemDegenerate;
+  } else if (chain != 0) {
+    // A line that bounds an area is judged as a ring of the area; an open
+    // line is searched for parts lying on each other first.
+    const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
+    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches, &found.marks);
+    if (!overlapping) {
+      found.marks.add(0, chainPoint);
+      if (chain < 0) found.flags |= kChElemOrientation;
+    }
+  } else {
+    found.flags |= kChElemClosedRing;
+    found.complete = lineRingChecked(topology, line, touches, found) ||
+                     checkClosedRing(topology, line, kChKindLine, found.flags, ch_LinePointCount(topology, line),
+                                     &found.marks);
+  }
+  return found;
+}
+
+int writeLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindings& found) {
+  ChElementTables* t = topology->tables;
+  ChLineRecord& record = t->lines.records[line];
+  record.flags = static_cast<std::uint16_t>((record.flags & ~kCheckFindings) | found.flags | found.marks.flags);
+  detail::clearProblemPoint(t->lines.problemPoints, line);
+  if (found.marks.any) ch_SetLineProblemPoint(topology, line, found.marks.point.x, found.marks.point.y);
+  if (!found.complete) return 1;
+  record.flags |= kChElemChecked;
+  journalFlags(topology, kChJournalLineFlags, line, record.flags, record.refCount, record.refs);
+  refreshAreasOfLine(topology, line);
+  ++t->modifications;
+  ch_LogChange(topology, kChKindLine, line);
+  return 1;
 }
 
 }  // namespace
@@ -363,49 +407,24 @@ int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point
 namespace {
 
 int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
-  if (!isLiveElement(topology, kChKindLine, line)) return 0;
-  ChElementTables* t = topology->tables;
-  ChLineRecord& record = t->lines.records[line];
-  if (record.flags & kChElemChecked) return 0;
-  record.flags &= static_cast<std::uint16_t>(~kCheckFindings);
-  detail::clearProblemPoint(t->lines.problemPoints, line);
-  bool complete = true;
-  _xy_ chainPoint = kChNullPoint;
-  const bool degenerate = isOnePoint(record.box);
-  const int chain = degenerate ? 1 : ch_LineChainState(topology, line, &chainPoint);
-  if (degenerate) {
-    record.flags |= kChElemDegenerate;
-  } else if (chain != 0) {
-    // A line that bounds an area is judged as a ring of the area; an open
-    // line is searched for parts lying on each other first.
-    const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
-    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches);
-    if (!overlapping) {
-      ch_SetLineProblemPoint(topology, line, chainPoint.x, chainPoint.y);
-      if (chain < 0) record.flags |= kChElemOrientation;
-    }
-  } else {
-    record.flags |= kChElemClosedRing;
-    ChRingMarks marks;
-    complete = lineRingChecked(topology, line, touches) ||
-               checkClosedRing(topology, line, kChKindLine, record.flags, ch_LinePointCount(topology, line), &marks);
-    if (marks.any) {
-      record.flags |= marks.flags;
-      ch_SetLineProblemPoint(topology, line, marks.point.x, marks.point.y);
-    }
-  }
-  if (!complete) return 1;
-  record.flags |= kChElemChecked;
-  journalFlags(topology, kChJournalLineFlags, line, record.flags, record.refCount, record.refs);
-  refreshAreasOfLine(topology, line);
-  ++t->modifications;
-  ch_LogChange(topology, kChKindLine, line);
-  return 1;
+  if (!uncheckedLine(topology, line)) return 0;
+  return writeLineFindings(topology, line, searchLine(topology, line, touches));
 }
 
 }  // namespace
 
 int ch_CheckLine(ChTopology* topology, std::int32_t line) { return checkLine(topology, line, nullptr); }
+
+ChLineFindings ch_SearchLine(ChTopology* topology, std::int32_t line) {
+  return uncheckedLine(topology, line) ? searchLine(topology, line, nullptr) : ChLineFindings{};
+}
+
+int ch_WriteLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindings& findings) {
+  if (!uncheckedLine(topology, line)) return 0;
+  // As for edges: findings that do not tell the line's state are worked out again.
+  if (!findings.searched || !findings.complete) return checkLine(topology, line, nullptr);
+  return writeLineFindings(topology, line, findings);
+}
 
 int ch_CheckArea(ChTopology* topology, std::int32_t area) {
   if (!isLiveElement(topology, kChKindArea, area)) return CH_BAD_INDEX;

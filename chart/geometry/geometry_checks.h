@@ -48,6 +48,19 @@ ChEdgeFindings ch_SearchEdge(ChTopology* topology, std::int32_t edge);
 // checked then, or that were not complete, are worked out again here.
 int ch_WriteEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindings& findings);
 
+// The same split for a line: what ch_CheckLine finds, searched without
+// writing the chart (marks: the problem point it leaves), and written later
+// as ch_CheckLine writes it. The findings hold while the line, its edges and
+// the areas on it stay as they were.
+struct ChLineFindings {
+  std::uint16_t flags = 0;
+  ChRingMarks marks;
+  bool searched = false;
+  bool complete = true;
+};
+ChLineFindings ch_SearchLine(ChTopology* topology, std::int32_t line);
+int ch_WriteLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindings& findings);
+
 // 5 for a bad index or dead area, else 0. Checks every ring element, then
 // marks each ring reference (kChRingValid ... kChRingChecked) and the area's
 // problem point (the first crossing, else the first touch).

@@ -241,6 +241,20 @@ const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way) {
   return lists.nodeIndices.data() + begin;
 }
 
+void prefetchNextWayNodes(const OsmReader& r) {
+  constexpr std::size_t kMostPrefetched = 256;  // a long way's first stretch: the rest arrives while it is cut
+  const OsmWayNodeLists& lists = r.wayNodeLists;
+  const std::size_t w = lists.geometryWay;
+  if (w >= lists.ends.size()) return;
+  const std::size_t begin = w == 0 ? 0 : lists.ends[w - 1];
+  const std::size_t end = std::min(lists.ends[w], begin + kMostPrefetched);
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::uint32_t index = lists.nodeIndices[i];
+    if (index < r.nodes.size()) __builtin_prefetch(&r.nodes[index]);
+  }
+  if (w < lists.wayRows.size() && lists.wayRows[w] < r.ways.size()) __builtin_prefetch(&r.ways[lists.wayRows[w]]);
+}
+
 namespace {
 
 constexpr std::size_t kTwinSortSlices = 8;

@@ -490,6 +490,46 @@ void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, std::vector<
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kContoursPerWindow = 32768;
+constexpr std::size_t kContoursPerSearchJob = 256;
+
+// The checks of a window of put-off contours, searched on the load's threads
+// while the chart stands still. A contour a thread could not search keeps no
+// findings and is checked where they are written.
+void searchContours(OsmReader& r, std::size_t first, std::size_t count, std::vector<ChLineFindings>& out) {
+  out.assign(count, ChLineFindings{});
+  ChTopology& topology = r.chart->topology;
+  ParallelJobs_Run((count + kContoursPerSearchJob - 1) / kContoursPerSearchJob, readerThreads(r), [&](std::size_t job) {
+    TopologyReadView view(topology);
+    ChTopology* reader = view.get();
+    if (!reader) return;
+    const std::size_t end = std::min(count, (job + 1) * kContoursPerSearchJob);
+    for (std::size_t k = job * kContoursPerSearchJob; k < end; ++k)
+      out[k] = ch_SearchLine(reader, r.putOffChecks[first + k].line);
+  });
+}
+
+}  // namespace
+
+void checkPutOffContours(OsmReader& r) {
+  ChTopology& t = r.chart->topology;
+  std::vector<ChLineFindings> found;
+  for (std::size_t first = 0; first < r.putOffChecks.size(); first += kContoursPerWindow) {
+    const std::size_t count = std::min(kContoursPerWindow, r.putOffChecks.size() - first);
+    searchContours(r, first, count, found);
+    for (std::size_t k = 0; k < count; ++k) {
+      const OsmReader::PutOffCheck& check = r.putOffChecks[first + k];
+      // A contour asked for twice (two areas on one way) is written once, as
+      // the second check of a checked line did nothing.
+      ch_WriteLineFindings(&t, check.line, found[k]);
+      if (check.area != 0) ch_RefreshAreaRings(&t, check.area);
+    }
+  }
+  r.putOffChecks.clear();
+}
+
 int ClearDegenerateEdges(OsmReader& r) {
   ChTopology& t = r.chart->topology;
   // The checks are searched ahead a window at a time; the clearing below

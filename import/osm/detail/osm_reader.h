@@ -329,6 +329,13 @@ class OsmReader {
   std::vector<_xy_> points;
   std::vector<ChElementRef> wayEdges;
   std::vector<ChElementRef> references;
+  // Way contours whose geometry checks wait for checkPutOffContours, in the
+  // order the ways asked for them, each with the area made on it (or 0).
+  struct PutOffCheck {
+    std::int32_t line;
+    std::int32_t area;
+  };
+  std::vector<PutOffCheck> putOffChecks;
 
   OsmTagList tags;
   OsmTagList reportedTypes;
@@ -404,6 +411,10 @@ void recordWayNodeList(OsmReader& r);
 // and hold this way's nds; else null. way: its record when the lists found it
 // (else left as it is).
 const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way = nullptr);
+// Asks memory for the node records of the way after the one recordedWayNodes
+// gave last: they lie anywhere in the node table, and read only when that
+// way comes, each would be waited for.
+void prefetchNextWayNodes(const OsmReader& r);
 void relationTablesEnd(OsmReader& r);
 void relationGeometryEnd(OsmReader& r);
 void wayGeometryEnd(OsmReader& r);
@@ -423,6 +434,12 @@ void TestAreaTopology(OsmReader& r);
 std::int32_t RemoveDuplicateAreas(OsmReader& r);
 void MakeLayeredRoads3D(OsmReader& r);
 int ClearDegenerateEdges(OsmReader& r);
+// The geometry checks of the way contours put off so far: searched on the
+// load's threads, then written in the order they were asked for, as if each
+// had been checked then (the areas made on them meanwhile get their ring
+// status as made on a checked contour). Before anything reads the contours'
+// flags: the relations, the end of pass V.
+void checkPutOffContours(OsmReader& r);
 void OptimizeAreaPriorities(OsmReader& r);
 
 // The finishing step; false with the error in r.errorText.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/chart_digests.h"
+#include "chart/model/ring_status.h"
 #include "tests/import/common/sample_data.h"
 #include "tests/import/osm/osm_file_fixture.h"
 
@@ -356,6 +357,69 @@ TEST_F(OsmPartsTest, PiecesOfNoLengthAreClearedAlikeOnOneThreadAndOnFour) {
   EXPECT_EQ(live, 5u * kGroups);  // the piece of no length gone
   const Load four = loadWith(text, 4);
   EXPECT_EQ(edgesOf(), edgesOne);
+  EXPECT_EQ(four.objects, one.objects);
+  EXPECT_EQ(four.topology, one.topology);
+  EXPECT_EQ(four.lines, one.lines);
+  EXPECT_EQ(four.records, one.records);
+}
+
+// Buildings drawn either way round, a few crossing themselves, one way with
+// two area objects, and a multipolygon after the ways that takes one of them
+// as its outer ring: every contour bounding an area ends checked, closed and
+// with the orientation and crossing of its drawing, every area's ring valid
+// as its contour's flags say; the same on one thread as on four.
+TEST_F(OsmPartsTest, ContoursOfAreasEndCheckedAlikeOnOneThreadAndOnFour) {
+  constexpr int kBuildings = 600;
+  std::string nodes, ways;
+  for (int g = 0; g < kBuildings; ++g) {
+    const double lat = 47.0 + 0.002 * (g / 40), lon = 9.0 + 0.002 * (g % 40);
+    const std::uint64_t n = static_cast<std::uint64_t>(g) * 10 + 1;
+    nodes += node(n, lat, lon) + node(n + 1, lat, lon + 0.001) + node(n + 2, lat + 0.001, lon + 0.001) +
+             node(n + 3, lat + 0.001, lon);
+    const std::uint64_t w = static_cast<std::uint64_t>(g) + 1;
+    const std::vector<std::uint64_t> around =
+        g % 7 == 3   ? std::vector<std::uint64_t>{n, n + 2, n + 1, n + 3, n}    // crossing itself
+        : g % 2 == 0 ? std::vector<std::uint64_t>{n, n + 1, n + 2, n + 3, n}    // one way round
+                     : std::vector<std::uint64_t>{n, n + 3, n + 2, n + 1, n};   // the other
+    const std::string tags = g % 50 == 0 ? tag("building", "yes") + tag("landuse", "forest") : tag("building", "yes");
+    ways += way(w, around, tags);
+  }
+  const std::string relation =
+      "<relation id=\"1\"><member type=\"way\" ref=\"2\" role=\"outer\"/>" + tag("type", "multipolygon") +
+      tag("landuse", "grass") + "</relation>\n";
+  const std::string text = osmFile(nodes + ways + relation);
+  const auto contours = [this] {
+    std::vector<std::string> out;
+    const ChElementTables& t = *m_chart->topology.tables;
+    for (std::int32_t a = 1; a < t.areas.count; ++a) {
+      const ChAreaRecord& area = t.areas.records[a];
+      if (!(area.flags & kChElemLive)) continue;
+      for (std::int32_t i = 0; i < area.refCount; ++i) {
+        const ChElementRef ref = area.refs[i];
+        const std::uint16_t flags = (ref & kChKindEdge) ? t.edges.records[chRefIndex(ref)].flags
+                                                        : t.lines.records[chRefIndex(ref)].flags;
+        EXPECT_EQ(flags & (kChElemChecked | kChElemClosedRing), kChElemChecked | kChElemClosedRing) << "area " << a;
+        EXPECT_EQ((ref & kChRingValid) != 0, ch_IsClosedRingFlags(flags) != 0) << "area " << a;
+        out.push_back(std::to_string(a) + ":" + std::to_string(ref) + ":" + std::to_string(flags));
+      }
+    }
+    return out;
+  };
+  const Load one = loadWith(text, 1);
+  ASSERT_EQ(one.result, 1);
+  const std::vector<std::string> ringsOne = contours();
+  EXPECT_GT(ringsOne.size(), static_cast<std::size_t>(kBuildings));
+  // Both ways round and the crossings are told apart.
+  std::map<std::uint16_t, int> kinds;
+  const ChElementTables& t = *m_chart->topology.tables;
+  for (std::int32_t l = 1; l < t.lines.count; ++l)
+    if (t.lines.records[l].flags & kChElemLive)
+      ++kinds[t.lines.records[l].flags & (kChElemOrientation | kChElemSelfCrossing)];
+  EXPECT_GT(kinds[0], 0);
+  EXPECT_GT(kinds[kChElemOrientation], 0);
+  EXPECT_GT(kinds[kChElemSelfCrossing] + kinds[kChElemSelfCrossing | kChElemOrientation], 0);
+  const Load four = loadWith(text, 4);
+  EXPECT_EQ(contours(), ringsOne);
   EXPECT_EQ(four.objects, one.objects);
   EXPECT_EQ(four.topology, one.topology);
   EXPECT_EQ(four.lines, one.lines);
