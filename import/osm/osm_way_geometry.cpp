@@ -314,7 +314,8 @@ void wayGeometryEnd(OsmReader& r) {
       r.warning("way #%llu: no completed metric", idText(r.wayId));
     }
     if (!r.wayEdges.empty() || (way->use & kWayUseOwnPoint)) {
-      std::vector<std::uint32_t> entries;
+      std::vector<std::uint32_t>& entries = r.wayEntries;
+      entries.clear();
       const int n = (r.tags.Count() > 0 || (r.options & kOsmOptUnknowns))
                         ? MakeElementObjects(*r.mapping, kOsmKindWay, entries, "way", r.wayId, true)
                         : 0;

@@ -336,6 +336,7 @@ class OsmReader {
     std::int32_t area;
   };
   std::vector<PutOffCheck> putOffChecks;
+  std::vector<std::uint32_t> wayEntries;  // the objects of the way being placed
 
   OsmTagList tags;
   OsmTagList reportedTypes;
