@@ -273,26 +273,48 @@ constexpr std::int32_t kGroundClasses[] = {60243, 60360, 60380, 60390, 60420, 60
 
 }  // namespace
 
+namespace {
+
+// A line with the start of its CompareLineEdges order in one number: the
+// count of edges, then the first reference's bytes as that order reads them.
+// Most comparisons end on the number, without the lines' lists.
+struct KeyedLine {
+  std::uint64_t key;
+  std::int32_t line;
+};
+
+KeyedLine keyedLine(const ChTopology& t, std::int32_t line) {
+  const ChLineRecord& record = t.tables->lines.records[line];
+  const std::uint32_t first = record.refCount > 0 ? __builtin_bswap32(record.refs[0]) : 0;
+  return {static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.refCount)) << 32 | first, line};
+}
+
+}  // namespace
+
 std::int32_t RemoveDuplicateContours(OsmReader& r) {
   ChTopology& t = r.chart->topology;
-  std::vector<std::int32_t> lines;
+  std::vector<KeyedLine> lines;
   for (std::int32_t i = 1; i < t.tables->lines.count; ++i)
-    if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(i);
+    if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(keyedLine(t, i));
   // Lines of equal edges stay in table order, as a stable sort of the list
   // leaves them: with that as the tie-break the order is one and the same
   // whatever the slices and threads.
-  const auto before = [&t](std::int32_t a, std::int32_t b) {
-    const int compared = CompareLineEdges(&t, a, b);
-    return compared != 0 ? compared < 0 : a < b;
+  const auto before = [&t](const KeyedLine& a, const KeyedLine& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const int compared = CompareLineEdges(&t, a.line, b.line);
+    return compared != 0 ? compared < 0 : a.line < b.line;
   };
   ParallelJobs_Sort(lines.begin(), lines.end(), kLineSortSlices, lines.size() < kLineSortParallelFrom ? 1 : readerThreads(r),
                     before);
+  const auto same = [&t](const KeyedLine& a, const KeyedLine& b) {
+    return a.key == b.key && CompareLineEdges(&t, a.line, b.line) == 0;
+  };
   std::int32_t removed = 0;
   for (std::size_t begin = 0; begin < lines.size();) {
     std::size_t end = begin + 1;
-    while (end < lines.size() && CompareLineEdges(&t, lines[begin], lines[end]) == 0) ++end;
+    while (end < lines.size() && same(lines[begin], lines[end])) ++end;
     for (std::size_t i = begin + 1; i < end; ++i) {
-      if (mergeLine(r, lines[i], lines[begin]) && ch_DeleteLine(&t, lines[i]) == 0) ++removed;
+      if (mergeLine(r, lines[i].line, lines[begin].line) && ch_DeleteLine(&t, lines[i].line) == 0) ++removed;
     }
     begin = end;
   }
