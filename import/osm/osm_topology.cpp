@@ -486,7 +486,7 @@ bool stillAsSearched(const SearchedEdge& s, const ChEdgeRecord& e) {
 
 // Edges searched at once, and per job: few windows keep the threads' starts
 // rare, a window's findings stay small.
-constexpr std::int32_t kEdgesPerWindow = 32768;
+constexpr std::int32_t kEdgesPerWindow = 65536;
 constexpr std::int32_t kEdgesPerSearchJob = 512;
 
 // The checks of edges low..high, searched on the load's threads while the
@@ -514,7 +514,7 @@ void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, std::vector<
 
 namespace {
 
-constexpr std::size_t kContoursPerWindow = 32768;
+constexpr std::size_t kContoursPerWindow = 131072;
 constexpr std::size_t kContoursPerSearchJob = 256;
 
 // The checks of a window of put-off contours, searched on the load's threads

@@ -307,13 +307,17 @@ TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneFourAndEightThreads) {
   }
 }
 
-// Roads with a piece of no length in the middle (two nodes at one place,
-// each a junction with a side road), beside closed buildings, in numbers
-// that give the edge checks many jobs and more than one window: the pieces
-// are cleared the same on one thread as on four, with the same edges, flags
-// and messages.
-TEST_F(OsmPartsTest, PiecesOfNoLengthAreClearedAlikeOnOneThreadAndOnFour) {
-  constexpr int kGroups = 5600;
+// A grid of groups, each a road with a piece of no length in the middle (two
+// nodes at one place, each a junction with a side road) and a building drawn
+// one way round or the other, some crossing themselves, every fiftieth way
+// with a second area object; a multipolygon after the ways takes one building
+// as its outer ring. Enough of them for many jobs and more than one window of
+// edge checks. The pieces are cleared; every contour bounding an area ends
+// checked and closed, with the orientation and crossing of its drawing, every
+// area's ring valid as its contour's flags say; and all of it, edges, flags,
+// objects and messages, is the same on one thread as on four.
+TEST_F(OsmPartsTest, ClearedPiecesAndCheckedContoursAreAlikeOnOneThreadAndOnFour) {
+  constexpr int kGroups = 11000;
   std::string nodes, ways;
   for (int g = 0; g < kGroups; ++g) {
     const double lat = 47.0 + 0.004 * (g / 100), lon = 9.0 + 0.003 * (g % 100);
@@ -326,9 +330,15 @@ TEST_F(OsmPartsTest, PiecesOfNoLengthAreClearedAlikeOnOneThreadAndOnFour) {
     const std::uint64_t w = static_cast<std::uint64_t>(g) * 10 + 1;
     ways += way(w, {n, n + 1, n + 2, n + 3}, tag("highway", "residential"));
     ways += way(w + 1, {n + 4, n + 1}, tag("highway", "service")) + way(w + 2, {n + 2, n + 5}, tag("highway", "service"));
-    ways += way(w + 3, {n + 6, n + 7, n + 8, n + 9, n + 6}, tag("building", "yes"));
+    const std::vector<std::uint64_t> around =
+        g % 7 == 3   ? std::vector<std::uint64_t>{n + 6, n + 8, n + 7, n + 9, n + 6}   // crossing itself
+        : g % 2 == 0 ? std::vector<std::uint64_t>{n + 6, n + 7, n + 8, n + 9, n + 6}   // one way round
+                     : std::vector<std::uint64_t>{n + 6, n + 9, n + 8, n + 7, n + 6};  // the other
+    ways += way(w + 3, around, g % 50 == 0 ? tag("building", "yes") + tag("landuse", "forest") : tag("building", "yes"));
   }
-  const std::string text = osmFile(nodes + ways);
+  const std::string relation = "<relation id=\"1\"><member type=\"way\" ref=\"4\" role=\"outer\"/>" +
+                               tag("type", "multipolygon") + tag("landuse", "grass") + "</relation>\n";
+  const std::string text = osmFile(nodes + ways + relation);
   const auto edgesOf = [this] {
     std::vector<std::string> out;
     const ChElementTables& t = *m_chart->topology.tables;
@@ -343,51 +353,6 @@ TEST_F(OsmPartsTest, PiecesOfNoLengthAreClearedAlikeOnOneThreadAndOnFour) {
     }
     return out;
   };
-  const Load one = loadWith(text, 1);
-  ASSERT_EQ(one.result, 1);
-  const std::vector<std::string> edgesOne = edgesOf();
-  ASSERT_EQ(edgesOne.size(), 6u * kGroups);  // every piece made, past one window of checks
-  std::size_t live = 0;
-  for (std::int32_t e = 1; e < m_chart->topology.tables->edges.count; ++e) {
-    const ChEdgeRecord& r = m_chart->topology.tables->edges.records[e];
-    if (!(r.flags & kChElemLive)) continue;
-    ++live;
-    EXPECT_FALSE(r.flags & kChElemDegenerate) << e;
-  }
-  EXPECT_EQ(live, 5u * kGroups);  // the piece of no length gone
-  const Load four = loadWith(text, 4);
-  EXPECT_EQ(edgesOf(), edgesOne);
-  EXPECT_EQ(four.objects, one.objects);
-  EXPECT_EQ(four.topology, one.topology);
-  EXPECT_EQ(four.lines, one.lines);
-  EXPECT_EQ(four.records, one.records);
-}
-
-// Buildings drawn either way round, a few crossing themselves, one way with
-// two area objects, and a multipolygon after the ways that takes one of them
-// as its outer ring: every contour bounding an area ends checked, closed and
-// with the orientation and crossing of its drawing, every area's ring valid
-// as its contour's flags say; the same on one thread as on four.
-TEST_F(OsmPartsTest, ContoursOfAreasEndCheckedAlikeOnOneThreadAndOnFour) {
-  constexpr int kBuildings = 600;
-  std::string nodes, ways;
-  for (int g = 0; g < kBuildings; ++g) {
-    const double lat = 47.0 + 0.002 * (g / 40), lon = 9.0 + 0.002 * (g % 40);
-    const std::uint64_t n = static_cast<std::uint64_t>(g) * 10 + 1;
-    nodes += node(n, lat, lon) + node(n + 1, lat, lon + 0.001) + node(n + 2, lat + 0.001, lon + 0.001) +
-             node(n + 3, lat + 0.001, lon);
-    const std::uint64_t w = static_cast<std::uint64_t>(g) + 1;
-    const std::vector<std::uint64_t> around =
-        g % 7 == 3   ? std::vector<std::uint64_t>{n, n + 2, n + 1, n + 3, n}    // crossing itself
-        : g % 2 == 0 ? std::vector<std::uint64_t>{n, n + 1, n + 2, n + 3, n}    // one way round
-                     : std::vector<std::uint64_t>{n, n + 3, n + 2, n + 1, n};   // the other
-    const std::string tags = g % 50 == 0 ? tag("building", "yes") + tag("landuse", "forest") : tag("building", "yes");
-    ways += way(w, around, tags);
-  }
-  const std::string relation =
-      "<relation id=\"1\"><member type=\"way\" ref=\"2\" role=\"outer\"/>" + tag("type", "multipolygon") +
-      tag("landuse", "grass") + "</relation>\n";
-  const std::string text = osmFile(nodes + ways + relation);
   const auto contours = [this] {
     std::vector<std::string> out;
     const ChElementTables& t = *m_chart->topology.tables;
@@ -407,18 +372,29 @@ TEST_F(OsmPartsTest, ContoursOfAreasEndCheckedAlikeOnOneThreadAndOnFour) {
   };
   const Load one = loadWith(text, 1);
   ASSERT_EQ(one.result, 1);
+  const std::vector<std::string> edgesOne = edgesOf();
+  ASSERT_GT(edgesOne.size(), 65536u);
+  std::size_t live = 0;
+  for (std::int32_t e = 1; e < m_chart->topology.tables->edges.count; ++e) {
+    const ChEdgeRecord& r = m_chart->topology.tables->edges.records[e];
+    if (!(r.flags & kChElemLive)) continue;
+    ++live;
+    EXPECT_FALSE(r.flags & kChElemDegenerate) << e;
+  }
+  EXPECT_EQ(live, 5u * kGroups);  // each group's piece of no length gone
   const std::vector<std::string> ringsOne = contours();
-  EXPECT_GT(ringsOne.size(), static_cast<std::size_t>(kBuildings));
+  EXPECT_GT(ringsOne.size(), static_cast<std::size_t>(kGroups));
   // Both ways round and the crossings are told apart.
   std::map<std::uint16_t, int> kinds;
   const ChElementTables& t = *m_chart->topology.tables;
   for (std::int32_t l = 1; l < t.lines.count; ++l)
     if (t.lines.records[l].flags & kChElemLive)
-      ++kinds[t.lines.records[l].flags & (kChElemOrientation | kChElemSelfCrossing)];
-  EXPECT_GT(kinds[0], 0);
-  EXPECT_GT(kinds[kChElemOrientation], 0);
-  EXPECT_GT(kinds[kChElemSelfCrossing] + kinds[kChElemSelfCrossing | kChElemOrientation], 0);
+      ++kinds[t.lines.records[l].flags & (kChElemClosedRing | kChElemOrientation | kChElemSelfCrossing)];
+  EXPECT_GT(kinds[kChElemClosedRing], 0);
+  EXPECT_GT(kinds[kChElemClosedRing | kChElemOrientation], 0);
+  EXPECT_GT(kinds[kChElemClosedRing | kChElemSelfCrossing] + kinds[kChElemClosedRing | kChElemSelfCrossing | kChElemOrientation], 0);
   const Load four = loadWith(text, 4);
+  EXPECT_EQ(edgesOf(), edgesOne);
   EXPECT_EQ(contours(), ringsOne);
   EXPECT_EQ(four.objects, one.objects);
   EXPECT_EQ(four.topology, one.topology);
