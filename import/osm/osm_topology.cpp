@@ -535,6 +535,13 @@ void searchContours(OsmReader& r, std::size_t first, std::size_t count, std::vec
 
 }  // namespace
 
+void putOffContourCheck(OsmReader& r, std::int32_t line) {
+  // A full window is written first: what waits stays one window whatever
+  // the file's size.
+  if (r.putOffChecks.size() >= kContoursPerWindow) checkPutOffContours(r);
+  r.putOffChecks.push_back({line, 0});
+}
+
 void checkPutOffContours(OsmReader& r) {
   ChTopology& t = r.chart->topology;
   std::vector<ChLineFindings> found;

@@ -182,7 +182,7 @@ bool closesAsRing(const OsmReader& r, std::int32_t line) {
 // full check (orientation, crossings) is put off, to run beside the others.
 void giveArea(OsmReader& r, WayContour& contour, std::uint32_t& entry, std::int32_t row) {
   const std::int32_t line = contour.get();
-  r.putOffChecks.push_back({line, 0});
+  putOffContourCheck(r, line);
   if (closesAsRing(r, line)) {
     std::int32_t area = 0;
     const ChElementRef ring = chMakeRef(line, 0);

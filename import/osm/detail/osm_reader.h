@@ -441,6 +441,9 @@ int ClearDegenerateEdges(OsmReader& r);
 // status as made on a checked contour). Before anything reads the contours'
 // flags: the relations, the end of pass V.
 void checkPutOffContours(OsmReader& r);
+// Puts the contour's check off (the area made on it, if any, goes into the
+// last entry of r.putOffChecks).
+void putOffContourCheck(OsmReader& r, std::int32_t line);
 void OptimizeAreaPriorities(OsmReader& r);
 
 // The finishing step; false with the error in r.errorText.
