@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::size_t kUserListMax = 1024;
 constexpr std::size_t kLineSortSlices = 8;
-constexpr std::size_t kLineSortParallelFrom = 65536;  // fewer lines sort faster than threads start
+constexpr std::size_t kLineSortParallelFrom = 1 << 20;  // keyed, fewer lines sort faster than threads start
 constexpr double kRampMetres = 50.0;
 constexpr double kSplitSnap = 10.0;
 
