@@ -271,10 +271,6 @@ void DegenerateLine(OsmReader& r, std::int32_t line, std::int32_t node) {
 constexpr std::int32_t kGroundClasses[] = {60243, 60360, 60380, 60390, 60420, 60430, 60440,
                                            60450, 60460, 60470, 60500, 60730, 60890};
 
-}  // namespace
-
-namespace {
-
 // A line with the start of its CompareLineEdges order in one number: the
 // count of edges, then the first reference's bytes as that order reads them.
 // Most comparisons end on the number, without the lines' lists.
@@ -509,10 +505,6 @@ void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, std::vector<
     }
   });
 }
-
-}  // namespace
-
-namespace {
 
 constexpr std::size_t kContoursPerWindow = 131072;
 constexpr std::size_t kContoursPerSearchJob = 256;
