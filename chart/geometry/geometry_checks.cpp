@@ -14,6 +14,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/scratch_cache.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace detail = chart::model::detail;
 using chart::model::isLiveElement;
@@ -230,6 +231,104 @@ class EdgeTouches {
   std::vector<Finding> m_findings;
 };
 
+// The searches for parts lying on each other that a check of the whole
+// chart makes for its open edges and open lines, made ahead on threads: a
+// search reads only its own element's points, and checking the others moves
+// none. An element not searched ahead is searched when it is checked.
+class SelfTouchesAhead {
+ public:
+  SelfTouchesAhead(const ChTopology* topology, unsigned threads) {
+    if (threads < 2) return;
+    const ChElementTables& t = *topology->tables;
+    std::vector<ChElementRef> searches;
+    for (std::int32_t e = t.edges.count - 1; e >= 1; --e)
+      if (openEdgeToSearch(topology, e)) searches.push_back(chMakeRef(e, kChKindEdge));
+    for (std::int32_t l = t.lines.count - 1; l >= 1; --l)
+      if (openLineToSearch(topology, l)) searches.push_back(chMakeRef(l, kChKindLine));
+    if (searches.empty()) return;
+    m_edges.assign(static_cast<std::size_t>(t.edges.count), kNotSearched);
+    m_lines.assign(static_cast<std::size_t>(t.lines.count), kNotSearched);
+    const std::size_t slices = (searches.size() + kSearchesPerSlice - 1) / kSearchesPerSlice;
+    std::vector<std::vector<Touch>> found(slices);
+    ParallelJobs_Run(slices, threads, [&](std::size_t slice) {
+      const std::size_t end = std::min(searches.size(), (slice + 1) * kSearchesPerSlice);
+      for (std::size_t k = slice * kSearchesPerSlice; k < end; ++k) {
+        const std::uint32_t kind = searches[k] & kChKindEdge ? kChKindEdge : kChKindLine;
+        const std::int32_t index = chRefIndex(searches[k]);
+        _xy_ point{};
+        const bool overlapping = ch_RingSelfTouchAt(topology, index, kind, &point);
+        (kind == kChKindEdge ? m_edges : m_lines)[static_cast<std::size_t>(index)] = overlapping ? kOverlapping : kApart;
+        if (overlapping) found[slice].push_back({searches[k], point});
+      }
+    });
+    for (const std::vector<Touch>& slice : found) m_touches.insert(m_touches.end(), slice.begin(), slice.end());
+    std::sort(m_touches.begin(), m_touches.end(), [](const Touch& a, const Touch& b) { return a.ring < b.ring; });
+  }
+
+  // Whether the element was searched ahead; its finding then (the point
+  // only when overlapping).
+  bool searched(std::uint32_t kind, std::int32_t index, bool* overlapping, _xy_* point) const {
+    const std::vector<std::uint8_t>& states = kind == kChKindEdge ? m_edges : m_lines;
+    if (index < 1 || static_cast<std::size_t>(index) >= states.size()) return false;
+    const std::uint8_t state = states[static_cast<std::size_t>(index)];
+    if (state == kNotSearched) return false;
+    *overlapping = state == kOverlapping;
+    if (*overlapping) {
+      const ChElementRef ref = chMakeRef(index, kind);
+      *point = std::lower_bound(m_touches.begin(), m_touches.end(), ref,
+                                [](const Touch& t, ChElementRef r) { return t.ring < r; })
+                   ->point;
+    }
+    return true;
+  }
+
+ private:
+  struct Touch {
+    ChElementRef ring;
+    _xy_ point;
+  };
+  static constexpr std::uint8_t kNotSearched = 0, kApart = 1, kOverlapping = 2;
+  static constexpr std::size_t kSearchesPerSlice = 2048;
+
+  // The edges checkEdge searches: live, connected, unchecked, open, of more
+  // than one point.
+  static bool openEdgeToSearch(const ChTopology* topology, std::int32_t e) {
+    const ChEdgeRecord& record = topology->tables->edges.records[e];
+    if (!(record.flags & kChElemLive) || !(record.flags & kChEdgeConnected) || (record.flags & kChElemChecked))
+      return false;
+    return record.vertexCount >= 2 && !isOnePoint(record.box) &&
+           !(record.vertices[0] == record.vertices[record.vertexCount - 1]);
+  }
+  // The lines checkLine searches itself: live, unchecked, not one point, no
+  // closed chain, no ring of an area, and not one edge walked forwards
+  // (answered by that edge's check).
+  static bool openLineToSearch(const ChTopology* topology, std::int32_t l) {
+    if (!isLiveElement(topology, kChKindLine, l)) return false;
+    const ChLineRecord& record = topology->tables->lines.records[l];
+    if ((record.flags & kChElemChecked) || isOnePoint(record.box)) return false;
+    if (record.refCount == 1 && !(record.refs[0] & kChRefReversed)) return false;
+    return ch_LineChainState(topology, l, nullptr) != 0 && detail::elementUsers(topology, kChKindLine, l).count == 0;
+  }
+
+  std::vector<std::uint8_t> m_edges, m_lines;
+  std::vector<Touch> m_touches;
+};
+
+// The self-touch search of an open element, answered from the search made
+// ahead when there was one; its mark goes into marks.
+bool searchSelfTouch(const ChTopology* topology, std::int32_t index, std::uint32_t kind, const SelfTouchesAhead* ahead,
+                     ChRingMarks* marks) {
+  bool overlapping = false;
+  _xy_ point{};
+  if (!ahead || !ahead->searched(kind, index, &overlapping, &point))
+    return ch_SearchRingSelfTouch(topology, index, kind, marks) != 0;
+  if (overlapping) {
+    ch_LastContactPoint = point;
+    marks->add(kChElemOverlapping, point);
+  }
+  return overlapping;
+}
+
 }  // namespace
 
 void ch_SetEdgeProblemPoint(ChTopology* topology, std::int32_t edge, std::int32_t x, std::int32_t y) {
@@ -281,16 +380,36 @@ int writeEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindi
   return 1;
 }
 
-int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
-  if (!uncheckedEdge(topology, edge)) return 0;
-  return writeEdgeFindings(topology, edge, ch_SearchEdge(topology, edge), touches);
+// What checkEdge finds on a live unchecked edge, without writing the chart.
+ChEdgeFindings searchEdge(ChTopology* topology, std::int32_t edge, const SelfTouchesAhead* ahead) {
+  ChEdgeFindings found;
+  found.searched = true;
+  const ChEdgeRecord& record = topology->tables->edges.records[edge];
+  if (record.vertexCount < 2 || isOnePoint(record.box)) {
+    found.flags |= kChElemDegenerate;
+  } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
+    found.flags |= kChElemClosedRing;
+    found.ringSearched = true;
+    found.complete = checkClosedRing(topology, edge, kChKindEdge, found.flags, record.vertexCount + 1, &found.marks);
+  } else {
+    found.touchSearched = true;
+    searchSelfTouch(topology, edge, kChKindEdge, ahead, &found.marks);
+    found.contact = ch_LastContactPoint;
+  }
+  return found;
 }
 
-// ch_SearchRingSelfTouch for the line, answered from the edge it walks when
-// that edge's finding is known.
-bool lineTouchesItself(const ChTopology* topology, std::int32_t line, const EdgeTouches* touches, ChRingMarks* marks) {
+int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches, const SelfTouchesAhead* ahead = nullptr) {
+  if (!uncheckedEdge(topology, edge)) return 0;
+  return writeEdgeFindings(topology, edge, searchEdge(topology, edge, ahead), touches);
+}
+
+// The line's self-touch search, answered from the edge it walks when that
+// edge's finding is known.
+bool lineTouchesItself(const ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
+                       const SelfTouchesAhead* ahead, ChRingMarks* marks) {
   const EdgeTouches::Finding* known = touches ? touches->forLine(topology->tables->lines.records[line]) : nullptr;
-  if (!known) return ch_SearchRingSelfTouch(topology, line, kChKindLine, marks) != 0;
+  if (!known) return searchSelfTouch(topology, line, kChKindLine, ahead, marks);
   if (!known->overlapping) return false;
   ch_LastContactPoint = known->point;
   marks->add(kChElemOverlapping, known->point);
@@ -312,7 +431,8 @@ bool uncheckedLine(const ChTopology* topology, std::int32_t line) {
 }
 
 // What checkLine finds on a live unchecked line, without writing the chart.
-ChLineFindings searchLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
+ChLineFindings searchLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
+                          const SelfTouchesAhead* ahead) {
   ChLineFindings found;
   found.searched = true;
   const ChLineRecord& record = topology->tables->lines.records[line];
@@ -325,7 +445,7 @@ ChLineFindings searchLine(ChTopology* topology, std::int32_t line, const EdgeTou
     // A line that bounds an area is judged as a ring of the area; an open
     // line is searched for parts lying on each other first.
     const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
-    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches, &found.marks);
+    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches, ahead, &found.marks);
     if (!overlapping) {
       found.marks.add(0, chainPoint);
       if (chain < 0) found.flags |= kChElemOrientation;
@@ -359,22 +479,7 @@ int writeLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindi
 int ch_CheckEdge(ChTopology* topology, std::int32_t edge) { return checkEdge(topology, edge, nullptr); }
 
 ChEdgeFindings ch_SearchEdge(ChTopology* topology, std::int32_t edge) {
-  ChEdgeFindings found;
-  if (!uncheckedEdge(topology, edge)) return found;
-  found.searched = true;
-  const ChEdgeRecord& record = topology->tables->edges.records[edge];
-  if (record.vertexCount < 2 || isOnePoint(record.box)) {
-    found.flags |= kChElemDegenerate;
-  } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
-    found.flags |= kChElemClosedRing;
-    found.ringSearched = true;
-    found.complete = checkClosedRing(topology, edge, kChKindEdge, found.flags, record.vertexCount + 1, &found.marks);
-  } else {
-    found.touchSearched = true;
-    ch_SearchRingSelfTouch(topology, edge, kChKindEdge, &found.marks);
-    found.contact = ch_LastContactPoint;
-  }
-  return found;
+  return uncheckedEdge(topology, edge) ? searchEdge(topology, edge, nullptr) : ChEdgeFindings{};
 }
 
 int ch_WriteEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindings& findings) {
@@ -406,9 +511,10 @@ int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point
 
 namespace {
 
-int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
+int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
+              const SelfTouchesAhead* ahead = nullptr) {
   if (!uncheckedLine(topology, line)) return 0;
-  return writeLineFindings(topology, line, searchLine(topology, line, touches));
+  return writeLineFindings(topology, line, searchLine(topology, line, touches, ahead));
 }
 
 }  // namespace
@@ -416,7 +522,7 @@ int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touche
 int ch_CheckLine(ChTopology* topology, std::int32_t line) { return checkLine(topology, line, nullptr); }
 
 ChLineFindings ch_SearchLine(ChTopology* topology, std::int32_t line) {
-  return uncheckedLine(topology, line) ? searchLine(topology, line, nullptr) : ChLineFindings{};
+  return uncheckedLine(topology, line) ? searchLine(topology, line, nullptr, nullptr) : ChLineFindings{};
 }
 
 int ch_WriteLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindings& findings) {
@@ -454,14 +560,16 @@ int ch_CheckArea(ChTopology* topology, std::int32_t area) {
   return CH_OK;
 }
 
-int ch_CheckAllEdges(ChTopology* topology) {
+int ch_CheckAllEdges(ChTopology* topology, unsigned threads) {
   if (!topology || !topology->tables) return CH_OK;
   EdgeTouches touches(topology->tables->edges.count);
+  const SelfTouchesAhead ahead(topology, threads);
   for (std::int32_t edge = topology->tables->edges.count - 1; edge >= 1; --edge) {
     const std::uint16_t flags = topology->tables->edges.records[edge].flags;
-    if ((flags & kChElemLive) && (flags & kChEdgeConnected)) checkEdge(topology, edge, &touches);
+    if ((flags & kChElemLive) && (flags & kChEdgeConnected)) checkEdge(topology, edge, &touches, &ahead);
   }
-  for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line) checkLine(topology, line, &touches);
+  for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line)
+    checkLine(topology, line, &touches, &ahead);
   for (std::int32_t area = topology->tables->areas.count - 1; area >= 1; --area) ch_CheckArea(topology, area);
   return CH_OK;
 }

@@ -401,19 +401,33 @@ int ch_SearchRingSelfCrossing(const ChTopology* topology, std::int32_t index, st
   return found;
 }
 
-int ch_SearchRingSelfTouch(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks) {
-  if (!liveRingElement(topology, index, kind)) return 0;
-  int found = 0;
+bool ch_RingSelfTouchAt(const ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_* point) {
+  if (!liveRingElement(topology, index, kind)) return false;
+  bool found = false;
   const auto parallel = [](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
     return parallelSegments(segments.cursor(a), segments.cursor(b));
   };
   forEachSelfPair(topology, index, kind, parallel, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
     if (!segmentsOverlap(segments.cursor(a), segments.cursor(b))) return PairVerdict::Continue;
-    marks->add(kChElemOverlapping, ch_LastContactPoint);
-    found = 1;
+    *point = ch_LastContactPoint;
+    found = true;
     return PairVerdict::Stop;
   });
   return found;
+}
+
+int ch_SearchRingSelfTouch(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks) {
+  _xy_ point{};
+  if (!ch_RingSelfTouchAt(topology, index, kind, &point)) return 0;
+  marks->add(kChElemOverlapping, point);
+  return 1;
+}
+
+void ch_MarkRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_ point) {
+  ch_LastContactPoint = point;
+  ChRingMarks marks;
+  marks.add(kChElemOverlapping, point);
+  markRingElement(topology, index, kind, marks);
 }
 
 int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
@@ -424,10 +438,10 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
 }
 
 int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
-  ChRingMarks marks;
-  const int found = ch_SearchRingSelfTouch(topology, index, kind, &marks);
-  markRingElement(topology, index, kind, marks);
-  return found;
+  _xy_ point{};
+  if (!ch_RingSelfTouchAt(topology, index, kind, &point)) return 0;
+  ch_MarkRingSelfTouch(topology, index, kind, point);
+  return 1;
 }
 
 // ---- Two rings ------------------------------------------------------------------
