@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -196,9 +195,8 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
   });
   std::vector<std::pair<std::uint64_t, std::uint32_t>> byDigest(slots.size());  // digest, slot
   for (std::uint32_t k = 0; k < byDigest.size(); ++k) byDigest[k] = {slots[k].digest, k};
-  // No two entries are equal (the slots differ): the order is one whatever the slices.
-  ParallelJobs_Sort(byDigest.begin(), byDigest.end(), std::max<unsigned>(threads, 1), threads,
-                    std::less<std::pair<std::uint64_t, std::uint32_t>>());
+  // In place: a merge of sorted slices would want a buffer of half the array beside it.
+  std::sort(byDigest.begin(), byDigest.end());
   std::vector<std::uint32_t> shared;
   for (std::size_t k = 0; k < byDigest.size();) {
     std::size_t end = k + 1;
