@@ -62,6 +62,7 @@ std::string writeRouterCell(ConversionJob& conversion, _chart_* chart, const Rou
 // as its DCF file holds it: the file is opened again (into *reopened, null
 // when it cannot be) while its cell member is made from it, on a thread of
 // its own when the job reads on more than one. Both only read the file.
+// The cell is told to the job's listener before it goes into the package.
 std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, const RouterSaveJob& job,
                                      _chart_** reopened) {
   *reopened = nullptr;
@@ -89,6 +90,7 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   makeMember();
   if (reader.joinable()) reader.join();
   else if (!entries.empty()) reopen();
+  if (job.routerCellWritten && written.members.size() == 1) job.routerCellWritten(written.members.front());
   AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
   if (cellText.size() > 1) return cellText;
   if (*reopened) Load_CloseChart(*reopened);
