@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <exception>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -600,7 +603,36 @@ void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<
   jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
   RgNdxDataXiMaker turnMaker(router, edgeTable, RouterReadingThreads(job));
   KwAlarmInst alarm(job);
-  const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
+  // The edge cache (one thread) is built while the turn data's maker finds
+  // its edges' facts on the others: both only read the router.
+  std::unique_ptr<jRgNdxCache> cache;
+  std::exception_ptr cacheFailure;
+  std::thread cacheBuilder;
+  if (RouterReadingThreads(job) > 1) {
+    try {
+      cacheBuilder = std::thread([&] {
+        try {
+          cache = jRgNdxCache::build(cacheMaker, noExtra);
+        } catch (...) {
+          cacheFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // Built in turn then, below.
+    }
+  }
+  if (cacheBuilder.joinable()) {
+    try {
+      turnMaker.prepareThreads();
+    } catch (...) {
+      cacheBuilder.join();
+      throw;
+    }
+    cacheBuilder.join();
+    if (cacheFailure) std::rethrow_exception(cacheFailure);
+  } else {
+    cache = jRgNdxCache::build(cacheMaker, noExtra);
+  }
   jRgNdxDataXi turnData(cache.get());
   if (cache == nullptr || !turnData.Build(turnMaker, &alarm)) {
     SetExportErrorNumber(job, kErrorNoRouteIndex);
