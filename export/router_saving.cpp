@@ -5,10 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <exception>
 #include <span>
-#include <system_error>
-#include <thread>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -606,33 +603,9 @@ void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<
   // The edge cache (one thread) is built while the turn data's maker finds
   // its edges' facts on the others: both only read the router.
   std::unique_ptr<jRgNdxCache> cache;
-  std::exception_ptr cacheFailure;
-  std::thread cacheBuilder;
-  if (RouterReadingThreads(job) > 1) {
-    try {
-      cacheBuilder = std::thread([&] {
-        try {
-          cache = jRgNdxCache::build(cacheMaker, noExtra);
-        } catch (...) {
-          cacheFailure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // Built in turn then, below.
-    }
-  }
-  if (cacheBuilder.joinable()) {
-    try {
-      turnMaker.prepareThreads();
-    } catch (...) {
-      cacheBuilder.join();
-      throw;
-    }
-    cacheBuilder.join();
-    if (cacheFailure) std::rethrow_exception(cacheFailure);
-  } else {
-    cache = jRgNdxCache::build(cacheMaker, noExtra);
-  }
+  ParallelJobs_RunBeside(
+      RouterReadingThreads(job) > 1, [&] { cache = jRgNdxCache::build(cacheMaker, noExtra); },
+      [&] { turnMaker.prepareThreads(); });
   jRgNdxDataXi turnData(cache.get());
   if (cache == nullptr || !turnData.Build(turnMaker, &alarm)) {
     SetExportErrorNumber(job, kErrorNoRouteIndex);
