@@ -225,6 +225,41 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
   if (failure) std::rethrow_exception(failure);
 }
 
+// Runs side on a thread of its own while main runs on the caller; with
+// beside false, or when no thread can be started, main and then side run in
+// turn on the caller. A failure is thrown again once both have ended (main's
+// before side's); in turn, a failing main ends the run before side.
+template <typename Side, typename Main>
+void ParallelJobs_RunBeside(bool beside, const Side& side, const Main& main) {
+  std::exception_ptr sideFailure;
+  std::thread helper;
+  if (beside) {
+    try {
+      helper = std::thread([&] {
+        try {
+          side();
+        } catch (...) {
+          sideFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  if (!helper.joinable()) {
+    main();
+    side();
+    return;
+  }
+  try {
+    main();
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (sideFailure) std::rethrow_exception(sideFailure);
+}
+
 // A bound on what the jobs running at once may hold: a job takes its share
 // before it starts and gives it back when done; it waits while the others
 // hold too much, but never when nothing else is held, so every job runs.
