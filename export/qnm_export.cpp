@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "appcore/export_options.h"
+#include "chart/algorithms/compaction.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
@@ -131,6 +132,10 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
+// Threads a big layer's cell writer starts beside its own. One: three held
+// 4-6 MiB more at 16 copies of the sample, which brings the big layers near
+// the peak of the import.
+constexpr unsigned kBigLayerWriterHelpers = 1;
 
 class QnmExport {
  public:
@@ -219,6 +224,7 @@ class QnmExport {
   std::vector<std::size_t> startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
                                                   std::size_t end, std::size_t routerShare, std::size_t limit) const;
   RouterSaveJob routerSaveJob();
+  CatalogueInputs catalogueInputs() const;
   LayerSave layerSave(const PlannedLayer& layer) const;
   void layerTiming(const PlannedLayer& layer, std::int64_t before);
   bool writeLayers(std::vector<PlannedLayer>& layers, bool multiLevel);
@@ -280,6 +286,8 @@ class QnmExport {
   std::vector<std::int32_t> m_addressRows;
   std::vector<std::int32_t> m_heightMarkRows;
   int m_routerBits = 0;
+  // The route index, made beside the layers when the router is.
+  std::unique_ptr<RouteIndexAhead> m_routeIndexAhead;
 };
 
 bool QnmExport::checkDictionary() {
@@ -863,6 +871,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
         } else if (begun[i]) {
+          // A big layer runs beside small ones only, mostly alone after the
+          // router: its halves may be cut at once on a thread more, within
+          // the memory it holds anyway.
+          if (big[i]) workers[i]->job().cellWriterHelpers = kBigLayerWriterHelpers;
           saves[i - offset].write(workers[i]->job());
         }
       },
@@ -870,6 +882,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           workers[i]->replay(m_job);
           workers[i].reset();
+          if (m_routeIndexAhead) m_routeIndexAhead->start();
           routerHandedOver(router->bits, router->catalogue);
           startLayers();
           return;
@@ -1040,10 +1053,20 @@ int QnmExport::body() {
   }
   std::vector<PlannedLayer> layers = planLayers();
   ReleaseUserLists(m_chart);
+  // The features deleted before left their elements' slots dead in the
+  // tables (a third of the edges at 16 copies of the sample): closed up in
+  // order, the router and the layers copy the same elements in the same
+  // order, and the pages go.
+  ch_Compact(m_chart, kChCompactElementsInOrder);
   if (routerBesideLayers(layers)) {
     RouterBeside router;
     router.job = routerSaveJob();
     router.job.catalogue = &router.catalogue;
+    m_routeIndexAhead = std::make_unique<RouteIndexAhead>(m_output, ExpectedRouterNdxHeader(catalogueInputs(), m_output),
+                                                          StagedPackageWriter(m_job), ParallelJobs_Threads());
+    router.job.routerCellWritten = [ahead = m_routeIndexAhead.get()](const std::string& cellFile) {
+      ahead->cellWritten(cellFile);
+    };
     writeLayersInParts(layers, 0, layers.size(), ExportWorkerThreads(m_job), (m_flags & export_options::kMultiLevel) != 0,
                        &router);
     if (router.chart) Load_CloseChart(router.chart);
@@ -1071,11 +1094,7 @@ int QnmExport::body() {
   std::string poiLines;
   m_steps.savePois(m_job, poi, poiLines);
   if (!m_steps.saveCatalogue) return missing("catalogue");
-  CatalogueInputs catalogue;
-  catalogue.description = m_description;
-  catalogue.codePage = m_codePage;
-  CatalogueChartValues(m_chart, catalogue);
-  catalogue.chartPath = m_chart->name ? m_chart->name : "";
+  CatalogueInputs catalogue = catalogueInputs();
   catalogue.roadClassified = m_roadClassified;
   catalogue.districtsWritten = districts;
   catalogue.secondaryRouter = (m_routerBits & kSubRouterWritten) != 0;
@@ -1088,7 +1107,7 @@ int QnmExport::body() {
   m_categories.reset();
   timing("TP Saving catalog: %d ms");
   if (m_routerBits & kRouterWritten) {
-    FinishPackage(m_job, m_output, m_routerBits, m_addressRows.empty());
+    FinishPackage(m_job, m_output, m_routerBits, m_addressRows.empty(), m_routeIndexAhead.get());
     timing("TP Saving indexes: %d ms");
   }
   ConvPrint(m_job, FormatExportPhaseTimes(m_job).c_str());
@@ -1099,6 +1118,16 @@ int QnmExport::body() {
 int QnmExport::saveRouter() {
   if (!m_steps.saveRouter) return missing("SaveRouter"), 0;
   return m_steps.saveRouter(m_job, routerSaveJob());
+}
+
+// What the catalogue takes of the description and the chart.
+CatalogueInputs QnmExport::catalogueInputs() const {
+  CatalogueInputs catalogue;
+  catalogue.description = m_description;
+  catalogue.codePage = m_codePage;
+  CatalogueChartValues(m_chart, catalogue);
+  catalogue.chartPath = m_chart->name ? m_chart->name : "";
+  return catalogue;
 }
 
 RouterSaveJob QnmExport::routerSaveJob() {
@@ -1132,6 +1161,8 @@ int QnmExport::run() {
   ResetExportState(m_job);
   m_start = m_lastTiming = nowMs();
   const int written = body();
+  // Its thread and files go before the working folder may.
+  m_routeIndexAhead.reset();
   if (m_staged) finishStagedPackage();
   int result = 0;
   if (written == 1 || m_swapFailed) {
