@@ -43,6 +43,9 @@ bool ZipIsStagedPackage(const ConversionJob& job, const char* archivePath);
 // not be written (FinishStagedPackage tells it again). True without a
 // staged package.
 bool FlushStagedPackage(ConversionJob& job);
+// The writer of the job's staged package, made as a first member would make
+// it; null without a staged package.
+std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job);
 // While one lives, members handed to the job's staged package are deflated
 // but not written, so steps may read the package as the last flush left it
 // meanwhile (ZipAppendWriter::holdWrites). Nothing is held when the writer

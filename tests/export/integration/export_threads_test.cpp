@@ -135,7 +135,7 @@ TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
 
   // A file that cannot be written (a folder stands in its place in the
   // working folder): a layer's cell member, a building cell's member, the
-  // router's, a route index. The
+  // router's, the route indexes. The
   // same failure, reported at the same place, and the same
   // outcome with any number of threads.
   std::vector<std::string> cells, buildingCells;
@@ -152,6 +152,8 @@ TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
       {"sample.qnm.wrk/" + buildingCells[buildingCells.size() / 2], "cannot save"},
       {"sample.qnm.wrk/InfRouter.qnm", "cannot save"},
       {"sample.qnm.wrk/sample.nxi", "cannot save"},
+      // Made beside the layers with four threads, at the end with one.
+      {"sample.qnm.wrk/Router.ndx", "cannot create Router.ndx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blocked);
