@@ -336,47 +336,52 @@ std::size_t twinBucket(std::uint64_t position) {
 }  // namespace
 
 // A sorted copy of the whole table would cost 16 bytes per node (and as
-// much again to merge it) at the import's busiest moment. Instead each
-// range of nodes threads its members of a position bucket into a list
-// through `link`, which this pass clears anyway; a job then sorts just the
-// nodes of its buckets. Every node at one position meets the others in the
-// same job, so the links are the same whatever the threads.
+// much again to merge it) at the import's busiest moment. Instead the nodes'
+// indices are put in order of a position bucket (4 bytes a node: a counting
+// sort, each range of nodes counting and placing its own), and a job then
+// sorts just the nodes of its buckets. Every node at one position meets the
+// others in the same bucket, so the links are the same whatever the threads.
 void linkTwinNodes(OsmReader& r) {
   const std::size_t count = r.nodes.size();
   const unsigned threads = count < kTwinParallelFrom ? 1 : readerThreads(r);
   const std::size_t chunks = (count + kTwinFillChunk - 1) / kTwinFillChunk;
-  std::vector<std::uint32_t> heads(chunks * kTwinBuckets, 0);  // node index + 1 of each list's first
-  ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) {
-    std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
-    const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
-    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) {
-      OsmNodeRecord& node = r.nodes[i];
-      std::uint32_t& head = chunkHeads[twinBucket(positionKey(node))];
-      node.next = 0;
-      node.link = head;
-      head = static_cast<std::uint32_t>(i + 1);
-    }
+  std::vector<std::uint32_t> places(chunks * kTwinBuckets, 0);  // per range and bucket: its count, then its place
+  const auto forEachRange = [&](auto visit) {
+    ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) {
+      std::uint32_t* perBucket = places.data() + chunk * kTwinBuckets;
+      const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
+      for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) visit(i, perBucket[twinBucket(positionKey(r.nodes[i]))]);
+    });
+  };
+  forEachRange([&](std::size_t i, std::uint32_t& counted) {
+    r.nodes[i].link = r.nodes[i].next = 0;
+    ++counted;
   });
+  std::vector<std::uint32_t> bucketEnds(kTwinBuckets);
+  std::uint32_t placed = 0;
+  for (std::size_t b = 0; b < kTwinBuckets; ++b) {
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+      const std::uint32_t counted = places[chunk * kTwinBuckets + b];
+      places[chunk * kTwinBuckets + b] = placed;
+      placed += counted;
+    }
+    bucketEnds[b] = placed;
+  }
+  const std::unique_ptr<std::uint32_t[]> members(new std::uint32_t[count]);
+  forEachRange([&](std::size_t i, std::uint32_t& place) { members[place++] = static_cast<std::uint32_t>(i); });
   // Each node after the first of its position links to that first one.
   ParallelJobs_Run(kTwinBuckets / kTwinBucketsPerJob, threads, [&](std::size_t job) {
-    std::vector<PlacedNode> placed;
-    const std::size_t firstBucket = job * kTwinBucketsPerJob;
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-      const std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
-      for (std::size_t b = firstBucket; b < firstBucket + kTwinBucketsPerJob; ++b) {
-        for (std::uint32_t at = chunkHeads[b]; at != 0;) {
-          OsmNodeRecord& node = r.nodes[at - 1];
-          placed.push_back({positionKey(node), at - 1});
-          at = node.link;
-          node.link = 0;
-        }
+    std::vector<PlacedNode> bucket;
+    for (std::size_t b = job * kTwinBucketsPerJob; b < (job + 1) * kTwinBucketsPerJob; ++b) {
+      bucket.clear();
+      for (std::uint32_t k = b == 0 ? 0 : bucketEnds[b - 1]; k < bucketEnds[b]; ++k)
+        bucket.push_back({positionKey(r.nodes[members[k]]), members[k]});
+      std::sort(bucket.begin(), bucket.end());
+      for (std::size_t i = 0; i < bucket.size();) {
+        const std::size_t first = i;
+        for (++i; i < bucket.size() && bucket[i].position == bucket[first].position; ++i)
+          r.nodes[bucket[i].index].next = bucket[first].index + 1;
       }
-    }
-    std::sort(placed.begin(), placed.end());
-    for (std::size_t i = 0; i < placed.size();) {
-      const std::size_t first = i;
-      for (++i; i < placed.size() && placed[i].position == placed[first].position; ++i)
-        r.nodes[placed[i].index].next = placed[first].index + 1;
     }
   });
 }
