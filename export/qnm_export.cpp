@@ -841,6 +841,8 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
+          // The router's memory is gone: the route index may take its place.
+          if (m_routeIndexAhead) m_routeIndexAhead->start();
         } else if (begun[i]) {
           saves[i - offset].write(workers[i]->job());
         }
@@ -849,7 +851,6 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           workers[i]->replay(m_job);
           workers[i].reset();
-          if (m_routeIndexAhead) m_routeIndexAhead->start();
           routerHandedOver(router->bits, router->catalogue);
           startLayers();
           return;
