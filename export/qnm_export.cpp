@@ -1025,8 +1025,9 @@ int QnmExport::body() {
     RouterBeside router;
     router.job = routerSaveJob();
     router.job.catalogue = &router.catalogue;
-    m_routeIndexAhead = std::make_unique<RouteIndexAhead>(m_output, ExpectedRouterNdxHeader(catalogueInputs(), m_output),
-                                                          StagedPackageWriter(m_job), ParallelJobs_Threads());
+    m_routeIndexAhead =
+        std::make_unique<RouteIndexAhead>(m_output, ExpectedRouterNdxHeader(catalogueInputs(), m_output),
+                                          StagedPackageWriter(m_job), ParallelJobs_Threads());
     router.job.routerCellWritten = [ahead = m_routeIndexAhead.get()](const std::string& cellFile) {
       ahead->cellWritten(cellFile);
     };
