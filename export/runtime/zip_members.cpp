@@ -100,12 +100,6 @@ ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job) {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
-std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job) {
-  if (job.stagedPackage.empty()) return nullptr;
-  stagedWriter(job);
-  return job.stagedPackageWriter;
-}
-
 bool FlushStagedPackage(ConversionJob& job) {
   if (!job.stagedPackageWriter) return true;
   kwlib::ZipAppendWriter& writer = *job.stagedPackageWriter;
@@ -129,6 +123,12 @@ StagedPackageWritesHeld::~StagedPackageWritesHeld() { release(); }
 void StagedPackageWritesHeld::release() {
   if (m_writer) m_writer->releaseWrites();
   m_writer.reset();
+}
+
+std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job) {
+  if (job.stagedPackage.empty()) return nullptr;
+  stagedWriter(job);
+  return job.stagedPackageWriter;
 }
 
 bool FinishStagedPackage(ConversionJob& job, std::string* failure) {

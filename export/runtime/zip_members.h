@@ -39,9 +39,6 @@ int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t c
 // not be written (FinishStagedPackage tells it again). True without a
 // staged package.
 bool FlushStagedPackage(ConversionJob& job);
-// The writer of the job's staged package, made as a first member would make
-// it; null without a staged package.
-std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job);
 // While one lives, members handed to the job's staged package are deflated
 // but not written, so steps may read the package as the last flush left it
 // meanwhile (ZipAppendWriter::holdWrites). Nothing is held when the writer
@@ -61,6 +58,9 @@ class StagedPackageWritesHeld {
   const ConversionJob& m_job;
   std::shared_ptr<kwlib::ZipAppendWriter> m_writer;
 };
+// The writer of the job's staged package, made as a first member would make
+// it; null without a staged package.
+std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job);
 // Writes the rest of the staged package and lets its writer go. False when
 // a member could not be written, with the reason in *failure.
 bool FinishStagedPackage(ConversionJob& job, std::string* failure);

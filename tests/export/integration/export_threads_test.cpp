@@ -134,7 +134,7 @@ TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
   }
 
   // A file that cannot be written (a folder stands in its place in the
-  // working folder): a layer's cell member, the router's, the route indexes. The
+  // working folder): a layer's cell member, the router's, a route index. The
   // same failure, reported at the same place, and the same
   // outcome with any number of threads.
   std::vector<std::string> cells;
