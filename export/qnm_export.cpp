@@ -5,12 +5,15 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "appcore/export_options.h"
+#include "chart/algorithms/compaction.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
@@ -82,6 +85,26 @@ std::uint32_t geometryOf(const ChFeature* record) {
 std::optional<double> exportNumber(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
 
 bool isHidden(const ChFeature* record) { return exportNumber(record, kHiddenAttr).value_or(0) == 1; }
+
+// The numbers the passes over all features ask of each one, read in one
+// walk over its list (a look-up per number walks it once per number).
+class FeatureNumbers {
+ public:
+  explicit FeatureNumbers(const ChFeature* record) { ConvNumberAttrs(record, kCodes, m_numbers); }
+  bool hidden() const { return m_numbers[0].value_or(0) == 1; }
+  std::optional<double> priority() const { return m_numbers[1]; }
+  std::optional<double> level() const { return m_numbers[2]; }
+  std::optional<double> lowest() const { return m_numbers[3]; }
+  std::optional<double> scaMin() const { return m_numbers[4]; }
+  std::optional<double> scaMax() const { return m_numbers[5]; }
+  std::optional<double> roadClass() const { return m_numbers[6]; }
+  std::optional<double> lowestOrLevel() const { return lowest() ? lowest() : level(); }
+
+ private:
+  static constexpr std::int32_t kCodes[] = {kHiddenAttr, kPriorityAttr, city_plan::kAttrLevelBits, kLowestLevelAttr,
+                                            kScaMinAttr, kScaMaxAttr, kRoadClassAttr};
+  std::optional<double> m_numbers[std::size(kCodes)];
+};
 // Hidden objects leave the chart before the layers are written, all but
 // no-passage marks and districts, which the later steps still look at.
 bool leavesWhenHidden(int code) { return code != kNoPassageClass && code != kDistrictClass; }
@@ -109,6 +132,10 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
+// Threads a big layer's cell writer starts beside its own. One: three held
+// 4-6 MiB more at 16 copies of the sample, which brings the big layers near
+// the peak of the import.
+constexpr unsigned kBigLayerWriterHelpers = 1;
 
 class QnmExport {
  public:
@@ -316,20 +343,19 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
   }
   const std::uint32_t geometry = geometryOf(record);
   if (geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) return;
-  if (isHidden(record)) return;
-  const auto priority = exportNumber(record, kPriorityAttr);
+  const FeatureNumbers numbers(record);
+  if (numbers.hidden()) return;
+  const auto priority = numbers.priority();
   if (code == kBuildingClass && geometry == kChKindArea && priority)
     lendBuildingPriority(record, static_cast<std::int32_t>(*priority));
-  if (const auto level = exportNumber(record, city_plan::kAttrLevelBits)) {
+  if (const auto level = numbers.level()) {
     m_highestLevel = std::max(m_highestLevel, static_cast<std::int32_t>(*level));
     if (code == kCoverageClass && geometry == kChKindArea) {
       m_coverageRow = row;
       m_coverageLevel = static_cast<std::int32_t>(*level);
     }
   }
-  if (const auto lowest = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
-                                                             : exportNumber(record, city_plan::kAttrLevelBits))
-    m_lowestLevel = std::min(m_lowestLevel, static_cast<std::int32_t>(*lowest));
+  if (const auto lowest = numbers.lowestOrLevel()) m_lowestLevel = std::min(m_lowestLevel, static_cast<std::int32_t>(*lowest));
   if (priority) {
     const PriorityKind kind = isNameClass(code) || code == kAddressClass ? kTextKind
                               : geometry == kChKindNode                 ? kPointKind
@@ -512,17 +538,18 @@ bool QnmExport::prepareScaleLevels() {
   if (multiLevel)
     ch_EditDeleteAttr(feature(m_descriptionRow), kExtraLevelAttr, dictionary(), table());
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
-    const auto level = exportNumber(record, city_plan::kAttrLevelBits);
+    const FeatureNumbers numbers(record);
+    const auto level = numbers.level();
     if (!level) continue;
     if (multiLevel) ConvProgressStep(m_job);
     if (*level != m_highestLevel) {
       if (multiLevel) upper.push_back(ch_FeatureRow(table(), record));
       continue;
     }
-    if (exportNumber(record, kScaMinAttr) || exportNumber(record, kScaMaxAttr)) continue;
+    if (numbers.scaMin() || numbers.scaMax()) continue;
     if (!multiLevel) {
       if (ch_GetFeatureCode(record) != kRoadClass) continue;
-      if (m_lowestLevel != m_highestLevel && exportNumber(record, kLowestLevelAttr).value_or(-1) == m_lowestLevel) continue;
+      if (m_lowestLevel != m_highestLevel && numbers.lowest().value_or(-1) == m_lowestLevel) continue;
     }
     if (const std::int32_t scale = levelScale(record); scale != 0)
       ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
@@ -544,12 +571,14 @@ bool QnmExport::buildObjectTable() {
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     ConvProgressStep(m_job);
     const std::uint32_t geometry = geometryOf(record);
-    if ((geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) || isHidden(record)) continue;
+    if (geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) continue;
+    const FeatureNumbers numbers(record);
+    if (numbers.hidden()) continue;
     const std::int32_t row = ch_FeatureRow(table(), record);
     const int code = ch_GetFeatureCode(record);
     if (code == kCoverageClass) {
       if (geometry == kChKindLine || geometry == kChKindArea) {
-        const auto level = static_cast<std::int32_t>(exportNumber(record, city_plan::kAttrLevelBits).value_or(1));
+        const auto level = static_cast<std::int32_t>(numbers.level().value_or(1));
         if (level > bestCoverageLevel) {
           bestCoverageLevel = level;
           m_tableCoverage = row + 1;
@@ -559,7 +588,7 @@ bool QnmExport::buildObjectTable() {
       }
       continue;
     }
-    const auto level = exportNumber(record, city_plan::kAttrLevelBits);
+    const auto level = numbers.level();
     if (!level) continue;
     ExportObjectRecord object;
     object.row = row;
@@ -570,9 +599,9 @@ bool QnmExport::buildObjectTable() {
       if (GetObjAttrText(table(), record, kNameAttr, text, sizeof text) && std::strcmp(text, "#") == 0)
         object.objectClass = kObjectNameClass;
     }
-    object.priority = static_cast<std::int32_t>(exportNumber(record, kPriorityAttr).value_or(kAbsentPriority));
-    object.scamin = static_cast<std::int32_t>(exportNumber(record, kScaMinAttr).value_or(0));
-    object.scamax = static_cast<std::int32_t>(exportNumber(record, kScaMaxAttr).value_or(0));
+    object.priority = static_cast<std::int32_t>(numbers.priority().value_or(kAbsentPriority));
+    object.scamin = static_cast<std::int32_t>(numbers.scaMin().value_or(0));
+    object.scamax = static_cast<std::int32_t>(numbers.scaMax().value_or(0));
     char category[kCategoryTextBuffer], display[PoiCategoryTable::kEntryBytes];
     if (const char* text = GetPoiCategoryText(dictionary(), record, category))
       if (LookupRulesText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
@@ -583,7 +612,7 @@ bool QnmExport::buildObjectTable() {
         return fail(ConvFormat("***** more than %zu scale levels in %s", kMaxDistinctLevels, m_final.c_str())), false;
       m_levels.push_back(object.level);
     }
-    if (code == kRoadClass && exportNumber(record, kRoadClassAttr)) m_roadClassified = true;
+    if (code == kRoadClass && numbers.roadClass()) m_roadClassified = true;
     m_objects.push_back(object);
   }
   if (m_objects.empty() || m_levels.empty())
@@ -844,6 +873,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           // The router's memory is gone: the route index may take its place.
           if (m_routeIndexAhead) m_routeIndexAhead->start();
         } else if (begun[i]) {
+          // A big layer runs beside small ones only, mostly alone after the
+          // router: its halves may be cut at once on a thread more, within
+          // the memory it holds anyway.
+          if (big[i]) workers[i]->job().cellWriterHelpers = kBigLayerWriterHelpers;
           saves[i - offset].write(workers[i]->job());
         }
       },
@@ -1021,6 +1054,11 @@ int QnmExport::body() {
   }
   std::vector<PlannedLayer> layers = planLayers();
   ReleaseUserLists(m_chart);
+  // The features deleted before left their elements' slots dead in the
+  // tables (a third of the edges at 16 copies of the sample): closed up in
+  // order, the router and the layers copy the same elements in the same
+  // order, and the pages go.
+  ch_Compact(m_chart, kChCompactElementsInOrder);
   if (routerBesideLayers(layers)) {
     RouterBeside router;
     router.job = routerSaveJob();

@@ -100,6 +100,16 @@ ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job) {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
+std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job) {
+  if (job.stagedPackage.empty()) return nullptr;
+  stagedWriter(job);
+  return job.stagedPackageWriter;
+}
+
+bool ZipIsStagedPackage(const ConversionJob& job, const char* archivePath) {
+  return archivePath && isStagedPackage(job, archivePath);
+}
+
 bool FlushStagedPackage(ConversionJob& job) {
   if (!job.stagedPackageWriter) return true;
   kwlib::ZipAppendWriter& writer = *job.stagedPackageWriter;
@@ -123,12 +133,6 @@ StagedPackageWritesHeld::~StagedPackageWritesHeld() { release(); }
 void StagedPackageWritesHeld::release() {
   if (m_writer) m_writer->releaseWrites();
   m_writer.reset();
-}
-
-std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job) {
-  if (job.stagedPackage.empty()) return nullptr;
-  stagedWriter(job);
-  return job.stagedPackageWriter;
 }
 
 bool FinishStagedPackage(ConversionJob& job, std::string* failure) {

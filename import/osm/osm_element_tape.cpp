@@ -204,6 +204,35 @@ char recordKind(const OsmReader& r, int kind) {
   return 0;
 }
 
+// One record after its kind: the steps of its place (for the kinds that
+// carry one) and its attributes (numbers written out into numbers).
+struct TapeRecord {
+  std::int64_t lineStep = 0, offsetStep = 0;
+  int count = 0;
+  int names[kMaxAttributes] = {};  // index into kAttributeNames
+  const char* texts[kMaxAttributes] = {};
+};
+const char* readRecord(char kind, const char* at, TapeRecord& record,
+                       char (&numbers)[kMaxAttributes][kMaxNumberDigits + 1]) {
+  if (kind != kNd && kind != kTag) {
+    record.lineStep = unzigzag(takeVarint(at));
+    record.offsetStep = unzigzag(takeVarint(at));
+  }
+  record.count = *at++;
+  for (int i = 0; i < record.count; ++i) {
+    const char name = *at++;
+    record.names[i] = name & ~kNumberFlag;
+    if (name & kNumberFlag) {
+      record.texts[i] = numberText(takeVarint(at), numbers[i]);
+      continue;
+    }
+    const std::uint64_t length = takeVarint(at);
+    record.texts[i] = at;
+    at += length + 1;
+  }
+  return at;
+}
+
 // Replays one block through the pass's handlers (an OsmStop passes through).
 void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block& block) {
   static const char* const kElementNames[] = {"way", "relation", "nd", "tag", "member"};
@@ -247,24 +276,18 @@ void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block
       r.passTag(r, texts[0], texts[1]);
       continue;
     }
+    TapeRecord record;
+    at = readRecord(kind, at, record, numbers);
     if (kind != kNd && kind != kTag) {
-      tape.lastLine += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
-      tape.lastOffset += static_cast<std::uint64_t>(unzigzag(takeVarint(at)));
+      tape.lastLine += static_cast<std::uint64_t>(record.lineStep);
+      tape.lastOffset += static_cast<std::uint64_t>(record.offsetStep);
       r.replayLine = static_cast<unsigned long>(tape.lastLine);
       r.replayOffset = tape.lastOffset;
     }
     const char* attributes[2 * kMaxAttributes + 1] = {};
-    const int count = *at++;
-    for (int i = 0; i < count; ++i) {
-      const char name = *at++;
-      attributes[2 * i] = kAttributeNames[name & ~kNumberFlag];
-      if (name & kNumberFlag) {
-        attributes[2 * i + 1] = numberText(takeVarint(at), numbers[i]);
-        continue;
-      }
-      const std::uint64_t length = takeVarint(at);
-      attributes[2 * i + 1] = at;
-      at += length + 1;
+    for (int i = 0; i < record.count; ++i) {
+      attributes[2 * i] = kAttributeNames[record.names[i]];
+      attributes[2 * i + 1] = record.texts[i];
     }
     switch (kind) {
       case kWayStart: r.passStart(r, kElementNames[0], attributes); break;
@@ -280,6 +303,36 @@ void replayBlock(OsmReader& r, OsmElementTape& tape, const OsmElementTape::Block
 }
 
 }  // namespace
+
+void forEachTapeWay(const OsmElementTape& tape, std::size_t block, const TapeWayVisit& visit) {
+  char numbers[kMaxAttributes][kMaxNumberDigits + 1];
+  TapeRecord record;
+  bool inWay = false, started = false;
+  for (std::size_t b = block; b < tape.blocks.size(); ++b) {
+    const char* at = tape.blocks[b].bytes.data();
+    const char* const end = at + tape.blocks[b].bytes.size();
+    while (at < end) {
+      const char kind = *at++;
+      at = readRecord(kind, at, record, numbers);
+      if (kind == kRelationStart) return;  // no way after it
+      if (kind == kWayStart) {
+        if (b != block) return;  // the next block's way
+        started = inWay = true;
+        visit(TapeWayStep::kStart, nullptr, nullptr);
+      } else if (!started) {
+        continue;  // the end of a way begun in the block before
+      } else if (inWay && kind == kTag) {
+        const char* texts[2] = {};
+        for (int i = 0; i < record.count; ++i) texts[record.names[i] == 2 ? 0 : 1] = record.texts[i];
+        visit(TapeWayStep::kTag, texts[0], texts[1]);
+      } else if (inWay && kind == kEnd) {
+        inWay = false;
+        visit(TapeWayStep::kEnd, nullptr, nullptr);
+      }
+    }
+    if (!inWay) return;
+  }
+}
 
 void recordTapeStart(OsmReader& r, int kind, const char** attributes) {
   OsmElementTape& tape = r.elementTape;

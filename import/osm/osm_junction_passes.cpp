@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -43,10 +44,12 @@ class WayNodes {
   OsmNodeRecord* operator[](std::size_t i) const {
     return m_first[i] == OsmWayNodeLists::kMissingNode ? nullptr : &m_r.nodes[m_first[i]];
   }
-  // The id of the i-th node when it is present, else 0.
-  std::uint64_t presentId(std::size_t i) const {
+  // The i-th node as its table index + 1 when it is present, else 0 (as
+  // is one of id 0): the ids are unique once ways come, so two entries
+  // name one node exactly when their ids are equal.
+  std::uint32_t presentNode(std::size_t i) const {
     const OsmNodeRecord* node = (*this)[i];
-    return node ? node->id : 0;
+    return node && node->id != 0 ? m_first[i] + 1 : 0;
   }
 
  private:
@@ -66,8 +69,8 @@ void markJunctions(OsmWayRecord& way, const WayNodes& list) {
       BumpNodeUse(*node);
       continue;
     }
-    const std::uint64_t previous = list.presentId(i - 1);
-    const std::uint64_t next = list.presentId(i + 1);
+    const std::uint32_t previous = list.presentNode(i - 1);
+    const std::uint32_t next = list.presentNode(i + 1);
     switch (OsmNodeUse(*node)) {
       case 0:
         node->link = previous;
@@ -113,12 +116,13 @@ void walkGaps(OsmReader& r, OsmWayRecord& way, const WayNodes& list) {
   if (anyPresent) ++r.edgeEstimate;
 }
 
-constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
-constexpr std::size_t kLookupChunk = std::size_t{1} << 12;
+constexpr std::size_t kLookupBatch = std::size_t{1} << 15;
+constexpr std::size_t kLookupChunk = std::size_t{1} << 12;  // ways found a chunk per job
+constexpr std::size_t kLookupsHeld = std::size_t{64} << 20;  // bytes of refs handed over and not looked up
 
 // The node table index of the node with this id, or kMissingNode; guess is
 // the index after the one found last (a way's next node often follows it).
-std::uint32_t nodeIndexOf(const std::vector<OsmNodeRecord>& nodes, std::uint64_t id, std::size_t& guess) {
+std::uint32_t nodeIndexOf(const OsmNodeTable& nodes, std::uint64_t id, std::size_t& guess) {
   if (guess < nodes.size() && nodes[guess].id == id) return static_cast<std::uint32_t>(guess++);
   const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
                                    [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
@@ -127,20 +131,54 @@ std::uint32_t nodeIndexOf(const std::vector<OsmNodeRecord>& nodes, std::uint64_t
   return static_cast<std::uint32_t>(guess - 1);
 }
 
-// Looks up the pending refs, a chunk per job: each job writes only its own
-// entries, so the indices are the same with any number of threads.
-void lookUpPendingRefs(OsmReader& r) {
-  OsmWayNodeLists& lists = r.wayNodeLists;
-  const std::size_t count = lists.pendingRefs.size();
-  if (count == 0) return;
-  std::uint32_t* indices = lists.nodeIndices.data() + (lists.nodeIndices.size() - count);
-  const unsigned threads = count < 2 * kLookupChunk ? 1 : readerThreads(r);
-  ParallelJobs_Run((count + kLookupChunk - 1) / kLookupChunk, threads, [&](std::size_t chunk) {
+}  // namespace
+
+// The batches of refs looked up on worker threads, their indices appended
+// to the lists' nodeIndices in the order the batches were handed over; with
+// no worker (one thread) each batch is looked up as it is handed over.
+class OsmRefLookups {
+ public:
+  explicit OsmRefLookups(OsmReader& r)
+      : m_queue(readerThreads(r) - 1, kLookupsHeld, [&r](Batch& batch) { lookUp(r, batch); },
+                [&r](Batch& batch) { append(r, batch); }) {}
+
+  void hand(std::vector<std::uint64_t>&& refs) {
+    const std::size_t bytes = refs.size() * sizeof(std::uint64_t);
+    m_queue.hand(Batch{std::move(refs), {}}, bytes);
+  }
+  void finish() { m_queue.finish(); }
+
+ private:
+  struct Batch {
+    std::vector<std::uint64_t> refs;
+    std::vector<std::uint32_t> indices;
+  };
+  // Reads only the nodes' ids, which nothing writes once ways come.
+  static void lookUp(const OsmReader& r, Batch& batch) {
+    batch.indices.resize(batch.refs.size());
     std::size_t guess = 0;
-    const std::size_t end = std::min(count, (chunk + 1) * kLookupChunk);
-    for (std::size_t i = chunk * kLookupChunk; i < end; ++i) indices[i] = nodeIndexOf(r.nodes, lists.pendingRefs[i], guess);
-  });
-  lists.pendingRefs.clear();
+    for (std::size_t i = 0; i < batch.refs.size(); ++i) batch.indices[i] = nodeIndexOf(r.nodes, batch.refs[i], guess);
+    releaseStorage(batch.refs);
+  }
+  static void append(OsmReader& r, Batch& batch) {
+    std::vector<std::uint32_t>& indices = r.wayNodeLists.nodeIndices;
+    indices.insert(indices.end(), batch.indices.begin(), batch.indices.end());
+    releaseStorage(batch.indices);
+  }
+
+  ParallelJobs_OrderedQueue<Batch> m_queue;
+};
+
+namespace {
+
+void handPendingRefs(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  if (lists.pendingRefs.empty()) return;
+  if (!lists.lookups) lists.lookups = std::make_shared<OsmRefLookups>(r);
+  std::vector<std::uint64_t> batch;
+  batch.swap(lists.pendingRefs);
+  lists.pendingRefs.reserve(kLookupBatch);
+  lists.lookups->hand(std::move(batch));
 }
 
 // The lists' ways in the (sorted) way table, a chunk of lists per job.
@@ -163,6 +201,8 @@ void findListedWays(OsmReader& r) {
 template <typename Visit>
 bool forEachWayNodeList(OsmReader& r, const char* phase, Visit visit) {
   lookUpPendingRefs(r);
+  // Every index is in: the lists stay through pass V without room to grow.
+  r.wayNodeLists.nodeIndices.shrink_to_fit();
   findListedWays(r);
   const OsmWayNodeLists& lists = r.wayNodeLists;
   for (std::uint64_t i = 0; i < lists.progressSteps; ++i) r.progress.Step();
@@ -210,11 +250,20 @@ void recordWayNodeList(OsmReader& r) {
   OsmWayNodeLists& lists = r.wayNodeLists;
   if (lists.closed) return;
   if (r.nodes.size() >= OsmWayNodeLists::kMissingNode) r.fatal("too many nodes (%zu)", r.nodes.size());
-  lists.nodeIndices.insert(lists.nodeIndices.end(), r.nds.size(), OsmWayNodeLists::kMissingNode);
   lists.pendingRefs.insert(lists.pendingRefs.end(), r.nds.begin(), r.nds.end());
+  lists.listed += r.nds.size();
   lists.wayIds.push_back(r.wayId);
-  lists.ends.push_back(lists.nodeIndices.size());
-  if (lists.pendingRefs.size() >= kLookupBatch) lookUpPendingRefs(r);
+  lists.ends.push_back(lists.listed);
+  if (lists.pendingRefs.size() >= kLookupBatch) handPendingRefs(r);
+}
+
+void lookUpPendingRefs(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  handPendingRefs(r);
+  if (!lists.lookups) return;
+  lists.lookups->finish();
+  lists.lookups.reset();
+  releaseStorage(lists.pendingRefs);
 }
 
 bool markAllJunctions(OsmReader& r) {
@@ -243,8 +292,10 @@ const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way) {
 
 namespace {
 
-constexpr std::size_t kTwinSortSlices = 8;
-constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
+constexpr std::size_t kTwinBucketBits = 12;
+constexpr std::size_t kTwinBuckets = std::size_t{1} << kTwinBucketBits;
+constexpr std::size_t kTwinBucketsPerJob = 64;
+constexpr std::size_t kTwinParallelFrom = 65536;  // fewer nodes link faster than threads start
 constexpr std::size_t kTwinFillChunk = std::size_t{1} << 16;
 
 // A node's position as one number in the order of CompareNodePositions
@@ -262,36 +313,56 @@ std::uint64_t positionKey(const OsmNodeRecord& node) {
   return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
 }
 
+// Nodes at one position always fall into one bucket; the multiplier spreads
+// nearby positions over all of them.
+std::size_t twinBucket(std::uint64_t position) {
+  return static_cast<std::size_t>((position * 0x9E3779B97F4A7C15ull) >> (64 - kTwinBucketBits));
+}
+
 }  // namespace
 
+// A sorted copy of the whole table would cost 16 bytes per node (and as
+// much again to merge it) at the import's busiest moment. Instead each
+// range of nodes threads its members of a position bucket into a list
+// through `link`, which this pass clears anyway; a job then sorts just the
+// nodes of its buckets. Every node at one position meets the others in the
+// same job, so the links are the same whatever the threads.
 void linkTwinNodes(OsmReader& r) {
   const std::size_t count = r.nodes.size();
-  const unsigned threads = count < kTwinSortParallelFrom ? 1 : readerThreads(r);
-  // Left uninitialised: the jobs below write every key, each its own range
-  // (and so the pages of the range are first touched on their threads).
-  const std::unique_ptr<PlacedNode[]> order(new PlacedNode[count]);
-  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+  const unsigned threads = count < kTwinParallelFrom ? 1 : readerThreads(r);
+  const std::size_t chunks = (count + kTwinFillChunk - 1) / kTwinFillChunk;
+  std::vector<std::uint32_t> heads(chunks * kTwinBuckets, 0);  // node index + 1 of each list's first
+  ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) {
+    std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
     const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
     for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) {
       OsmNodeRecord& node = r.nodes[i];
-      node.link = node.next = 0;
-      order[i] = {positionKey(node), static_cast<std::uint32_t>(i)};
+      std::uint32_t& head = chunkHeads[twinBucket(positionKey(node))];
+      node.next = 0;
+      node.link = head;
+      head = static_cast<std::uint32_t>(i + 1);
     }
   });
-  // Keys are unique (the index breaks ties): the order is the same whatever
-  // the slices.
-  ParallelJobs_Sort(order.get(), order.get() + count, kTwinSortSlices, threads, std::less<PlacedNode>());
-  // Each node after the first of its position links to that first one. A
-  // job takes the groups that begin in its range (finishing the last one
-  // past its end), so every node is written by one job.
-  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
-    const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
-    std::size_t i = chunk * kTwinFillChunk;
-    while (i > 0 && i < end && order[i].position == order[i - 1].position) ++i;
-    while (i < end) {
+  // Each node after the first of its position links to that first one.
+  ParallelJobs_Run(kTwinBuckets / kTwinBucketsPerJob, threads, [&](std::size_t job) {
+    std::vector<PlacedNode> placed;
+    const std::size_t firstBucket = job * kTwinBucketsPerJob;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+      const std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
+      for (std::size_t b = firstBucket; b < firstBucket + kTwinBucketsPerJob; ++b) {
+        for (std::uint32_t at = chunkHeads[b]; at != 0;) {
+          OsmNodeRecord& node = r.nodes[at - 1];
+          placed.push_back({positionKey(node), at - 1});
+          at = node.link;
+          node.link = 0;
+        }
+      }
+    }
+    std::sort(placed.begin(), placed.end());
+    for (std::size_t i = 0; i < placed.size();) {
       const std::size_t first = i;
-      for (++i; i < count && order[i].position == order[first].position; ++i)
-        r.nodes[order[i].index].next = order[first].index + 1ull;
+      for (++i; i < placed.size() && placed[i].position == placed[first].position; ++i)
+        r.nodes[placed[i].index].next = placed[first].index + 1;
     }
   });
 }

@@ -4,6 +4,7 @@
 // nodes are most of an OpenStreetMap file, and after pass I nothing in them
 // but their coordinates and tags is read.
 
+#include <algorithm>
 #include <new>
 
 #include "import/osm/detail/osm_reader.h"
@@ -17,14 +18,17 @@ void dropRun(OsmNodeRun& run) {
   run.plain = false;
 }
 
-void recordNode(OsmReader& r) {
+void recordNode(OsmReader& r, bool inside) {
   OsmNodeRun& run = r.nodeRun;
   if (run.count == 0) run.wrap = r.wrap;
   if (run.blocks.empty() || run.blocks.back().size() == OsmNodeRun::kBlock) {
+    run.inside.reserve(run.blocks.size() + 1);
     run.blocks.emplace_back();
     run.blocks.back().reserve(OsmNodeRun::kBlock);
+    run.inside.push_back(0);
   }
   run.blocks.back().push_back({r.nodeId, r.nodeLat, r.nodeLon});
+  run.inside.back() += inside;
   if (r.tags.Count() > 0) {
     for (std::size_t i = 0; i < r.tags.Count(); ++i) {
       run.tagText.append(r.tags.KeyAt(i)).push_back('\0');
@@ -63,25 +67,51 @@ void recordRunStart(OsmReader& r, int kind) {
   }
 }
 
-// At a node's end tag, before its tags are cleared.
-void recordRunNode(OsmReader& r) {
+// At a node's end tag, before its tags are cleared; inside: whether the
+// node lies inside the load's bounds.
+void recordRunNode(OsmReader& r, bool inside) {
   if (!r.nodeRun.open || !r.nodeRun.plain) return;
   try {
-    recordNode(r);
+    recordNode(r, inside);
   } catch (const std::bad_alloc&) {
     dropRun(r.nodeRun);  // the passes parse the nodes again instead
   }
 }
 
-bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks, bool taggedOnly) {
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks, bool taggedOnly,
+                    std::uint64_t alsoVisit) {
   OsmNodeRun& run = r.nodeRun;
   std::size_t nextTagged = 0, tagsBegin = 0;
   // Blocks may hold fewer nodes than kBlock (parts of the file recorded
   // apart); once freed, a node's coordinates are null.
   std::size_t block = 0, inBlock = 0;
   std::uint64_t i = 0;
+  // Steps over n nodes, freeing the blocks left behind.
+  const auto skip = [&](std::uint64_t n) {
+    while (n > 0) {
+      while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
+        if (releaseBlocks) releaseStorage(run.blocks[block]);
+        ++block;
+        inBlock = 0;
+      }
+      if (block >= run.blocks.size()) return;
+      const std::uint64_t taken = std::min<std::uint64_t>(n, run.blocks[block].size() - inBlock);
+      inBlock += static_cast<std::size_t>(taken);
+      n -= taken;
+    }
+  };
   try {
     for (; i < run.count; ++i) {
+      if (taggedOnly) {
+        // The untagged nodes before the next node visited only step the
+        // progress.
+        std::uint64_t stop = nextTagged < run.tagged.size() ? run.tagged[nextTagged].ordinal : run.count;
+        if (alsoVisit >= i) stop = std::min(stop, alsoVisit);
+        stop = std::min(stop, run.count);
+        skip(stop - i);
+        for (; i < stop; ++i) r.progress.Step();
+        if (i == run.count) break;
+      }
       while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
         if (releaseBlocks) releaseStorage(run.blocks[block]);
         ++block;
@@ -92,7 +122,7 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
       ++inBlock;
       const OsmNodeRun::Tagged* tagged = nullptr;
       if (nextTagged < run.tagged.size() && run.tagged[nextTagged].ordinal == i) tagged = &run.tagged[nextTagged++];
-      if (taggedOnly && !tagged) {
+      if (taggedOnly && !tagged && i != alsoVisit) {
         r.progress.Step();
         continue;
       }

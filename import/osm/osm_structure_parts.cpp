@@ -218,6 +218,7 @@ void appendRun(OsmReader& r, OsmNodeRun& added, unsigned long lineBase) {
   }
   run.tagText += added.tagText;
   for (OsmNodeRun::Block& block : added.blocks) run.blocks.push_back(std::move(block));
+  run.inside.insert(run.inside.end(), added.inside.begin(), added.inside.end());
   releaseStorage(added.blocks);
   run.count += added.count;
   run.lastId = added.lastId;

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "convert/conv_callbacks.h"
 #include "convert/geo_point.h"
@@ -80,9 +84,10 @@ void structureNode(OsmReader& r, const char** attributes) {
   clearElement(r);
 }
 
-bool insideBounds(const OsmReader& r) {
-  return r.nodeLat >= r.south && r.nodeLat <= r.north && r.nodeLon >= r.west && r.nodeLon <= r.east;
+bool insideBounds(const OsmReader& r, double lat, double lon) {
+  return lat >= r.south && lat <= r.north && lon >= r.west && lon <= r.east;
 }
+bool insideBounds(const OsmReader& r) { return insideBounds(r, r.nodeLat, r.nodeLon); }
 
 // A node's chart point, or none when the chart cannot take its coordinates.
 struct ChartPoint {
@@ -96,28 +101,41 @@ ChartPoint chartPointOf(const OsmReader& r, double lat, double lon) {
   return out;
 }
 
-// The node's chart point (worked out already, or now) into the next record
-// of the node table.
-void storeNode(OsmReader& r, const ChartPoint* projected = nullptr) {
+// The counting run of the tag mapping over its tag list (a node's tags).
+int countNodeObjects(OsmMapping& mapping, std::uint64_t id) {
+  std::vector<std::uint32_t> entries;
+  return MakeElementObjects(mapping, kOsmKindNode, entries, "node", id, false);
+}
+
+// What a stored node's counted objects make of it.
+void addNodeObjects(OsmReader& r, OsmNodeRecord& record, int made) {
+  if (made <= 0) return;
+  r.objectsEstimate += made;
+  BumpNodeUse(record);
+  BumpNodeUse(record);
+}
+
+// The counting run of the tag mapping for a stored node with tags.
+void mapNodeTags(OsmReader& r, OsmNodeRecord& record) {
+  if (r.tags.Count() > 0) addNodeObjects(r, record, countNodeObjects(*r.mapping, r.nodeId));
+}
+
+// Whether a node's chart point goes into a record (the record's id is set
+// apart).
+bool placeNode(OsmNodeRecord& record, const ChartPoint& chartPoint) {
+  return chartPoint.ok && SetNodePosition(record, chartPoint.point.x, chartPoint.point.y);
+}
+
+// The node's chart point into the next record of the node table.
+void storeNode(OsmReader& r) {
   if (r.nodesLoaded >= static_cast<std::int64_t>(r.nodes.size()))
     r.fatal("node #%llu: the file has more nodes than its first reading counted", static_cast<unsigned long long>(r.nodeId));
-  const ChartPoint computed = projected ? ChartPoint{} : chartPointOf(r, r.nodeLat, r.nodeLon);
-  const ChartPoint& chartPoint = projected ? *projected : computed;
-  const _xy_ point = chartPoint.point;
   OsmNodeRecord& record = r.nodes[static_cast<std::size_t>(r.nodesLoaded)];
-  if (!chartPoint.ok || !SetNodePosition(record, point.x, point.y))
+  if (!placeNode(record, chartPointOf(r, r.nodeLat, r.nodeLon)))
     r.fatal("node #%llu: cannot accept coordinates: %.6fs:%.6f", static_cast<unsigned long long>(r.nodeId), r.nodeLat,
             r.nodeLon);
   record.id = r.nodeId;
-  if (r.tags.Count() > 0) {
-    std::vector<std::uint32_t> entries;
-    const int n = MakeElementObjects(*r.mapping, kOsmKindNode, entries, "node", r.nodeId, false);
-    if (n > 0) {
-      r.objectsEstimate += n;
-      BumpNodeUse(record);
-      BumpNodeUse(record);
-    }
-  }
+  mapNodeTags(r, record);
   ++r.nodesLoaded;
 }
 
@@ -128,20 +146,119 @@ void sortNodesChecked(OsmReader& r) {
   }
 }
 
+}  // namespace
+
+// A tag mapping of its own for a job that counts objects on another thread:
+// the counting run reads nothing but the tags, the load's options and its
+// name keys (no chart, no message).
+struct CountingMapping {
+  explicit CountingMapping(const OsmReader& r) : mapping(silent, tags, r.options) {
+    mapping.nameKey = r.mapping->nameKey;
+    mapping.streetKey = r.mapping->streetKey;
+  }
+  ConversionJob silent;
+  OsmTagList tags;
+  OsmMapping mapping;
+};
+
+// What the counting run of the tag mapping gives for a way.
+struct WayMapping {
+  bool tagged = false;
+  int made = 0;
+  bool entries = false;
+  std::uint32_t first = 0;  // the first entry's value
+  std::uint32_t kinds = 0;  // of all entries
+};
+
+namespace {
+
+// The mapping's counting run over its tag list (a way's tags).
+WayMapping mapWayTags(OsmMapping& mapping, std::uint64_t id) {
+  WayMapping out;
+  out.tagged = mapping.tags.Count() > 0;
+  if (!out.tagged) return out;
+  std::vector<std::uint32_t> entries;
+  out.made = MakeElementObjects(mapping, kOsmKindWay, entries, "way", id, false);
+  out.entries = !entries.empty();
+  if (out.entries) out.first = osmEntryValue(entries[0]);
+  for (const std::uint32_t e : entries) out.kinds |= osmEntryKind(e);
+  return out;
+}
+
+}  // namespace
+
+// The counting run of the tag mapping for the tape's ways, made on other
+// threads, a block of the tape per job, while the tables pass stores the
+// nodes: each job's own mapping gives what the pass's would.
+class OsmWayMappings {
+ public:
+  explicit OsmWayMappings(const OsmReader& r) : m_blocks(r.elementTape.blocks.size()) {
+    const auto job = [this, &r](std::size_t block) {
+      CountingMapping counting(r);
+      std::vector<WayMapping>& out = m_blocks[block];
+      forEachTapeWay(r.elementTape, block, [&](TapeWayStep step, const char* key, const char* value) {
+        if (step == TapeWayStep::kStart) counting.tags.Clear();
+        else if (step == TapeWayStep::kTag) AddTag(key, value, counting.tags);
+        else out.push_back(mapWayTags(counting.mapping, 0));
+      });
+    };
+    const unsigned threads = readerThreads(r);
+    try {
+      m_making = std::thread([this, job, threads] {
+        try {
+          ParallelJobs_Run(m_blocks.size(), threads, job);
+        } catch (...) {
+          m_failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      ParallelJobs_Run(m_blocks.size(), threads, job);  // no thread to spare: made here
+    }
+  }
+  ~OsmWayMappings() {
+    if (m_making.joinable()) m_making.join();
+  }
+  OsmWayMappings(const OsmWayMappings&) = delete;
+  OsmWayMappings& operator=(const OsmWayMappings&) = delete;
+
+  // The mapping of the tape's next way, in tape order (waits for the jobs).
+  const WayMapping* next() {
+    if (m_making.joinable()) m_making.join();
+    if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+    while (m_block < m_blocks.size() && m_inBlock >= m_blocks[m_block].size()) {
+      releaseStorage(m_blocks[m_block++]);
+      m_inBlock = 0;
+    }
+    return m_block < m_blocks.size() ? &m_blocks[m_block][m_inBlock++] : nullptr;
+  }
+
+ private:
+  std::vector<std::vector<WayMapping>> m_blocks;  // the ways begun in each block of the tape
+  std::size_t m_block = 0, m_inBlock = 0;
+  std::thread m_making;
+  std::exception_ptr m_failure;
+};
+
+void tablesTag(OsmReader& r, const char* key, const char* value) {
+  if (r.wayMappings && r.parentKind() == kElemWay) return;
+  elementTag(r, key, value);
+}
+
+namespace {
+
 void storeWay(OsmReader& r) {
   if (r.waysLoaded >= static_cast<std::int64_t>(r.ways.size()))
     r.fatal("way #%llu: the file has more ways than its first reading counted", static_cast<unsigned long long>(r.wayId));
   OsmWayRecord& way = r.ways[static_cast<std::size_t>(r.waysLoaded)];
   way.id = r.wayId;
-  if (r.tags.Count() > 0) {
-    std::vector<std::uint32_t> entries;
-    const int n = MakeElementObjects(*r.mapping, kOsmKindWay, entries, "way", r.wayId, false);
-    if (n > 0 && !entries.empty()) {
-      r.objectsEstimate += n;
-      SetWayObject(way, r.checked24(osmEntryValue(entries[0]), "object class"));
-      std::uint32_t kinds = 0;
-      for (const std::uint32_t e : entries) kinds |= osmEntryKind(e);
-      way.use = (way.use & ~0x0Fu) | (kinds & 0x0F);
+  const WayMapping* ahead = r.wayMappings ? r.wayMappings->next() : nullptr;
+  if (r.wayMappings && !ahead) r.fatal("way #%llu: not kept by the first reading", static_cast<unsigned long long>(r.wayId));
+  const WayMapping mapped = ahead ? *ahead : mapWayTags(*r.mapping, r.wayId);
+  if (mapped.tagged) {
+    if (mapped.made > 0 && mapped.entries) {
+      r.objectsEstimate += mapped.made;
+      SetWayObject(way, r.checked24(mapped.first, "object class"));
+      way.use = (way.use & ~0x0Fu) | (mapped.kinds & 0x0F);
     }
   } else if (r.options & kOsmOptUnknowns) {
     ++r.objectsEstimate;
@@ -314,8 +431,11 @@ void structureEnd(OsmReader& r, const char*) {
   const int kind = r.parentKind();
   recordTapeEnd(r, kind);
   r.popElement();
-  if (kind == kElemNode && insideBounds(r)) ++r.nodesCounted;
-  if (kind == kElemNode) recordRunNode(r);
+  if (kind == kElemNode) {
+    const bool inside = insideBounds(r);
+    r.nodesCounted += inside;
+    recordRunNode(r, inside);
+  }
   if (kind == kElemNode || kind == kElemWay || kind == kElemRelation) clearElement(r);
 }
 
@@ -373,68 +493,139 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
 
 namespace {
 
-// The chart points of the run's nodes, worked out on several threads a
-// window of nodes ahead of the pass: the projection is most of storing a
-// node, and each node's point depends on nothing but its coordinates.
-class RunProjection {
+// The run's nodes inside the bounds go into the node table on several
+// threads, a block of the run per job: a node's record is the one after
+// those of the nodes inside before it (pass I counted them per block), and
+// its point depends on nothing but its coordinates, so each job writes its
+// own records, the same whatever the number of threads; a job also counts
+// its tagged nodes' objects (with a mapping of its own). What must keep file
+// order stays on the pass's thread: adding up those counts, and the first
+// node that cannot be stored, stored again there so that it is reported as a
+// parsed one is.
+class RunNodeStore {
  public:
-  explicit RunProjection(const OsmReader& r) : m_reader(r), m_firsts(r.nodeRun.blocks.size() + 1, 0) {
-    const auto& blocks = r.nodeRun.blocks;
-    for (std::size_t b = 0; b < blocks.size(); ++b) m_firsts[b + 1] = m_firsts[b] + blocks[b].size();
+  static constexpr std::size_t kOutside = SIZE_MAX;
+
+  explicit RunNodeStore(OsmReader& r)
+      : m_r(r),
+        m_firsts(r.nodeRun.blocks.size() + 1, 0),
+        m_firstRecords(r.nodeRun.blocks.size() + 1, 0),
+        m_tagged(r.nodeRun.tagged.size(), kOutside),
+        m_taggedMade(r.nodeRun.tagged.size(), 0),
+        m_failures(r.nodeRun.blocks.size()) {
+    const OsmNodeRun& run = r.nodeRun;
+    for (std::size_t b = 0; b < run.blocks.size(); ++b) {
+      m_firsts[b + 1] = m_firsts[b] + run.blocks[b].size();
+      m_firstRecords[b + 1] = m_firstRecords[b] + run.inside[b];
+    }
   }
-  // The point of the run's node with this ordinal (null when the run's
-  // coordinates are gone); the window moves on as the ordinals rise.
-  const ChartPoint* at(std::size_t ordinal) {
-    if (ordinal >= m_firsts.back()) return nullptr;
-    if (ordinal < m_begin || ordinal >= m_begin + m_window.size()) fill(ordinal);
-    return &m_window[ordinal - m_begin];
+
+  // Stores the nodes; the ordinal of the first one that could not be stored
+  // (the run's count when none).
+  std::uint64_t store() {
+    ParallelJobs_Run(m_failures.size(), readerThreads(m_r), [&](std::size_t block) { storeBlock(block); });
+    for (const Failure& failure : m_failures)
+      if (failure.ordinal != kOutside) {
+        m_failedRecord = failure.record;
+        return failure.ordinal;
+      }
+    return m_r.nodeRun.count;
   }
+  // The record of the k-th tagged node (kOutside when it lies outside the
+  // bounds), of the node that could not be stored, and the records filled.
+  std::size_t taggedRecord(std::size_t k) const { return m_tagged[k]; }
+  int taggedMade(std::size_t k) const { return m_taggedMade[k]; }
+  std::size_t failedRecord() const { return m_failedRecord; }
+  std::size_t stored() const { return m_firstRecords.back(); }
 
  private:
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
-  static constexpr std::size_t kChunk = std::size_t{1} << 14;
+  struct Failure {
+    std::size_t ordinal = kOutside, record = 0;
+  };
 
-  void fill(std::size_t from) {
-    const auto& blocks = m_reader.nodeRun.blocks;
-    m_begin = from;
-    m_window.assign(std::min(kWindow, m_firsts.back() - from), ChartPoint{});
-    ParallelJobs_Run((m_window.size() + kChunk - 1) / kChunk, readerThreads(m_reader), [&](std::size_t chunk) {
-      const std::size_t first = from + chunk * kChunk, end = std::min(from + m_window.size(), first + kChunk);
-      std::size_t b = static_cast<std::size_t>(std::upper_bound(m_firsts.begin(), m_firsts.end(), first) - m_firsts.begin()) - 1;
-      std::size_t inBlock = first - m_firsts[b];
-      for (std::size_t i = first; i < end; ++i, ++inBlock) {
-        while (inBlock >= blocks[b].size()) {
-          ++b;
-          inBlock = 0;
-        }
-        m_window[i - from] = chartPointOf(m_reader, blocks[b][inBlock].lat, blocks[b][inBlock].lon);
-      }
-    });
+  // The objects the tagged node k counts, by a mapping of the job's own.
+  int countTagged(CountingMapping& counting, std::size_t k) const {
+    const OsmNodeRun& run = m_r.nodeRun;
+    counting.tags.Clear();
+    for (std::size_t at = k == 0 ? 0 : run.tagged[k - 1].tagsEnd; at < run.tagged[k].tagsEnd;) {
+      const char* key = run.tagText.data() + at;
+      const char* value = key + std::char_traits<char>::length(key) + 1;
+      counting.tags.Add(key, value);
+      at = static_cast<std::size_t>(value - run.tagText.data()) + std::char_traits<char>::length(value) + 1;
+    }
+    return countNodeObjects(counting.mapping, run.tagged[k].id);
   }
 
-  const OsmReader& m_reader;
+  void storeBlock(std::size_t b) {
+    std::optional<CountingMapping> counting;
+    const auto& tagged = m_r.nodeRun.tagged;
+    const OsmNodeRun::Block& nodes = m_r.nodeRun.blocks[b];
+    std::size_t record = m_firstRecords[b];
+    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b],
+                                       [](const OsmNodeRun::Tagged& t, std::size_t ordinal) { return t.ordinal < ordinal; });
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const OsmNodeRun::Node& node = nodes[i];
+      const std::size_t ordinal = m_firsts[b] + i;
+      const bool isTagged = nextTagged != tagged.end() && nextTagged->ordinal == ordinal;
+      if (!insideBounds(m_r, node.lat, node.lon)) {
+        nextTagged += isTagged;
+        continue;
+      }
+      if (record >= m_firstRecords[b + 1] || record >= m_r.nodes.size() ||
+          !placeNode(m_r.nodes[record], chartPointOf(m_r, node.lat, node.lon))) {
+        m_failures[b] = {ordinal, record};
+        return;
+      }
+      m_r.nodes[record].id = node.id;
+      if (isTagged) {
+        const auto k = static_cast<std::size_t>(nextTagged++ - tagged.begin());
+        if (!counting) counting.emplace(m_r);
+        m_tagged[k] = record;
+        m_taggedMade[k] = countTagged(*counting, k);
+      }
+      ++record;
+    }
+  }
+
+  OsmReader& m_r;
   std::vector<std::size_t> m_firsts;  // the ordinal of each block's first node, then the count
-  std::vector<ChartPoint> m_window;
-  std::size_t m_begin = 0;
+  std::vector<std::size_t> m_firstRecords;  // the first record of each block's nodes, then the count
+  std::vector<std::size_t> m_tagged;
+  std::vector<int> m_taggedMade;
+  std::vector<Failure> m_failures;  // the first of each block
+  std::size_t m_failedRecord = 0;
 };
 
 }  // namespace
 
 // The node run as tablesStart and tablesEnd read it from the file.
 bool replayTableNodes(OsmReader& r, std::FILE* file) {
-  RunProjection points(r);
-  std::size_t ordinal = 0;
-  const bool read = forEachRunNode(r, file, [&](const OsmNodeRun::Node* node, const OsmNodeRun::Tagged*) {
-    r.progress.Step();
-    if (r.seen == 0) r.seen = kSeenNodes;
-    r.nodeId = node->id;
-    r.nodeLat = node->lat;
-    r.nodeLon = node->lon;
-    const ChartPoint* point = points.at(ordinal++);
-    if (insideBounds(r)) storeNode(r, point);
-    clearElement(r);
-    r.nodeId = 0;
-  }, true);
+  // The ways after the run come from the element tape: their mapping is
+  // made meanwhile, when the load has threads to spare.
+  if (r.elementTape.usable() && readerThreads(r) > 1) r.wayMappings = std::make_shared<OsmWayMappings>(r);
+  RunNodeStore store(r);
+  const std::uint64_t failed = store.store();
+  if (r.seen == 0 && r.nodeRun.count > 0) r.seen = kSeenNodes;
+  const OsmNodeRun::Tagged* const firstTagged = r.nodeRun.tagged.data();
+  const bool read = forEachRunNode(
+      r, file,
+      [&](const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged) {
+        r.progress.Step();
+        r.nodeId = node->id;
+        r.nodeLat = node->lat;
+        r.nodeLon = node->lon;
+        if (!tagged || tagged->ordinal == failed) {
+          r.nodesLoaded = static_cast<std::int64_t>(store.failedRecord());
+          storeNode(r);  // refused again, as when parsed
+        } else if (const auto k = static_cast<std::size_t>(tagged - firstTagged);
+                   store.taggedRecord(k) != RunNodeStore::kOutside) {
+          addNodeObjects(r, r.nodes[store.taggedRecord(k)], store.taggedMade(k));
+        }
+        clearElement(r);
+        r.nodeId = 0;
+      },
+      true, true, failed);
+  if (read) r.nodesLoaded = static_cast<std::int64_t>(store.stored());
   // Pass V needs only the tagged nodes.
   releaseStorage(r.nodeRun.blocks);
   return read;

@@ -84,16 +84,42 @@ struct OsmBlockAllocator {
   OsmBlockAllocator() = default;
   template <typename U>
   OsmBlockAllocator(const OsmBlockAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    void* block = n <= SIZE_MAX / sizeof(T) ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T))
-                                            : nullptr;
-    if (!block) throw std::bad_alloc();
-    return static_cast<T*>(block);
-  }
+  T* allocate(std::size_t n) { return allocateWith(n, 0); }
   void deallocate(T* block, std::size_t) { platform::win::heapFree(platform::win::processHeap(), block); }
   friend bool operator==(const OsmBlockAllocator&, const OsmBlockAllocator&) { return true; }
   friend bool operator!=(const OsmBlockAllocator&, const OsmBlockAllocator&) { return false; }
+
+ protected:
+  static T* allocateWith(std::size_t n, std::uint32_t flags) {
+    void* block = n <= SIZE_MAX / sizeof(T)
+                      ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T), flags)
+                      : nullptr;
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
 };
+
+// The allocator of the node table: its blocks come zeroed (a large one
+// mapped from the system) and an entry made without a value is left as it
+// is, so a page of the table becomes resident only when the table pass
+// writes its first node there. That pass frees the node run as it goes:
+// filling the whole table with zeros up front would hold both at once. Only
+// for a table sized once on a new block (entries a shrink left behind would
+// not be zeroed again).
+template <typename T>
+struct OsmZeroedTableAllocator : OsmBlockAllocator<T> {
+  OsmZeroedTableAllocator() = default;
+  template <typename U>
+  OsmZeroedTableAllocator(const OsmZeroedTableAllocator<U>&) {}
+  T* allocate(std::size_t n) { return OsmBlockAllocator<T>::allocateWith(n, platform::win::kHeapZeroMemory); }
+  template <typename U>
+  void construct(U*) {}  // the block's zeros are the empty entry
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using OsmNodeTable = std::vector<OsmNodeRecord, OsmZeroedTableAllocator<OsmNodeRecord>>;
 
 // The address points of the loaded chart by the node or way they came from
 // (row of each), built once per load for the associated streets.
@@ -101,6 +127,9 @@ struct OsmAddressIndex {
   bool built = false;
   std::vector<std::pair<std::uint64_t, std::int32_t>> nodes, ways;
 };
+class OsmRefLookups;
+class OsmWayMappings;
+
 // The node lists of the ways as the junction passes read them (cleared at
 // each way start, an nd directly inside a way appended, taken at each way
 // end, nothing after the first relation), recorded while the tables pass
@@ -112,10 +141,13 @@ struct OsmWayNodeLists {
   std::vector<std::uint64_t> wayIds;  // the current way id at each way end
   std::vector<std::size_t> ends;      // where each list ends in nodeIndices
   std::vector<std::uint32_t> nodeIndices;  // index into the node table, or kMissingNode
-  // The refs of the last nds recorded, not looked up yet: the lookups are
-  // made a batch at a time on several threads (the node table no longer
-  // changes once ways come), into the last entries of nodeIndices.
+  std::size_t listed = 0;  // the nds recorded, whose indices nodeIndices will hold
+  // The refs of the last nds recorded, not looked up yet: a batch at a time
+  // is looked up on other threads while the pass goes on (the node table no
+  // longer changes once ways come), and the batches' indices are appended
+  // to nodeIndices in order; all of them once lookUpPendingRefs returned.
   std::vector<std::uint64_t> pendingRefs;
+  std::shared_ptr<OsmRefLookups> lookups;
   // Each list's way in the way table, found once (on several threads) for
   // the passes after II; kMissingNode where the table has no such way.
   std::vector<std::uint32_t> wayRows;
@@ -150,6 +182,7 @@ struct OsmNodeRun {
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
   std::vector<Block> blocks;  // freed as pass II reads them
+  std::vector<std::size_t> inside;  // the nodes of each block inside the load's bounds
   std::vector<Tagged> tagged;
   std::string tagText;  // key, zero, value, zero, ...
 
@@ -296,7 +329,7 @@ class OsmReader {
   _chart_* chart = nullptr;
   DictHandle* dictionary = nullptr;
 
-  std::vector<OsmNodeRecord> nodes;
+  OsmNodeTable nodes;
   std::size_t nextNodeGuess = 0;  // the node after the one findNode found last
   std::vector<OsmWayRecord> ways;
   std::vector<std::uint32_t> relationSlots;
@@ -308,6 +341,10 @@ class OsmReader {
   OsmWayNodeLists wayNodeLists;
   OsmNodeRun nodeRun;
   OsmElementTape elementTape;
+  // The counting run of the tag mapping for the tape's ways, made on other
+  // threads from the tables pass's start (null: made at each way); its jobs
+  // read the tape, so it comes after it (and goes before it).
+  std::shared_ptr<OsmWayMappings> wayMappings;
   bool releaseTape = false;  // the pass is the tape's last reader
   bool skippedRun = false;  // the pass's parser jumped over the node run
   bool replaying = false;
@@ -349,6 +386,9 @@ bool runStructurePass(OsmReader& r, std::FILE* file, const char* path, std::uint
 void tablesStart(OsmReader& r, const char* name, const char** attributes);
 void tablesEnd(OsmReader& r, const char* name);
 
+// The node table indices of every nd the tables pass recorded, into
+// nodeIndices (the batches looked up while it ran finished first).
+void lookUpPendingRefs(OsmReader& r);
 // The junction passes over the node lists the tables pass recorded: which
 // nodes end edges, then the gaps and the edge count. false after a fatal
 // error (its text in r.errorText).
@@ -359,7 +399,7 @@ void geometryEnd(OsmReader& r, const char* name);
 
 // The node run: recorded by pass I, read by passes II and V.
 void recordRunStart(OsmReader& r, int kind);
-void recordRunNode(OsmReader& r);
+void recordRunNode(OsmReader& r, bool inside);
 // Every node of the run in file order (its coordinates while kept, null
 // after) with the tags of a tagged one in r.tags and the reader's place at
 // its end tag; an OsmStop from visit is reported at the node's place and
@@ -367,9 +407,10 @@ void recordRunNode(OsmReader& r);
 using RunNodeVisit = std::function<void(const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged)>;
 // With releaseBlocks each block of coordinates is freed once its nodes were
 // visited (for the pass that reads them last); with taggedOnly an untagged
-// node only steps the progress (for a pass that does nothing else with it).
+// node only steps the progress (for a pass that does nothing else with it),
+// but the one with the ordinal alsoVisit.
 bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bool releaseBlocks = false,
-                    bool taggedOnly = false);
+                    bool taggedOnly = false, std::uint64_t alsoVisit = UINT64_MAX);
 bool replayTableNodes(OsmReader& r, std::FILE* file);
 bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 // The element tape: kept by pass I after the node run, replayed through the
@@ -378,6 +419,12 @@ void recordTapeStart(OsmReader& r, int kind, const char** attributes);
 void recordTapeEnd(OsmReader& r, int kind);
 void closeElementTape(OsmReader& r);
 bool replayElementTape(OsmReader& r);
+// The ways whose start the given block of the tape holds, in tape order (a
+// way's records may run on into the next blocks): a way's start, each of its
+// tags (key and value valid during the call; a missing one null), its end.
+enum class TapeWayStep { kStart, kTag, kEnd };
+using TapeWayVisit = std::function<void(TapeWayStep step, const char* key, const char* value)>;
+void forEachTapeWay(const OsmElementTape& tape, std::size_t block, const TapeWayVisit& visit);
 
 // Shared steps of the passes.
 // A decimal number ("C" locale): an optional sign, digits with an optional
@@ -395,6 +442,9 @@ void geometryNd(OsmReader& r, std::uint64_t ref);
 // What the start and end handlers of passes II and V do with a tag inside a
 // way or relation.
 void elementTag(OsmReader& r, const char* key, const char* value);
+// The same in the tables pass: a way's tags are left out where its mapping
+// was made ahead.
+void tablesTag(OsmReader& r, const char* key, const char* value);
 // What the tables pass keeps of the ways' node lists for the junction passes.
 void recordWayNodeStep(OsmReader& r, int kind);
 void recordWayNd(OsmReader& r, const char** attributes);

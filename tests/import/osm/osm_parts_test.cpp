@@ -114,12 +114,13 @@ struct Load {
 
 class OsmPartsTest : public OsmFileTest {
  protected:
-  Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr) {
+  Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr, double scale = 100000,
+                std::uint64_t partBytes = 64) {
     m_job.osmThreads = threads;
-    m_job.osmPartBytes = 64;
+    m_job.osmPartBytes = partBytes;
     m_job.clockMs = [] { return std::int64_t{0}; };
     Load out;
-    out.result = load(text, kAllLoaded | kOsmOptVerbose, bounds);
+    out.result = load(text, kAllLoaded | kOsmOptVerbose, bounds, "test.osm", scale);
     out.parts = m_job.osmParsedParts;
     if (m_chart) {
       out.objects = objectAttributes(m_chart);
@@ -211,22 +212,111 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
   EXPECT_LT(whole.objects.size(), loadWith(plain, 1).objects.size());
 }
 
-// The nodes kept by the first pass are projected on several threads ahead
-// of the pass that stores them; an element among the nodes makes the later
-// passes parse the file and project each node as they read it: the same
-// points either way (more nodes than one thread's share, so the shares meet
-// inside the kept blocks).
-TEST_F(OsmPartsTest, KeptNodesAreProjectedAsParsedOnes) {
+// The nodes kept by the first pass are stored on several threads, a kept
+// block each, with their tags' objects counted there; a node nested in
+// another element makes the later passes parse the file and store each node
+// as they read it: the same chart either way (the nested node is used by
+// nothing).
+TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
   const Town t = town(140, 120);
   const std::string header = "<osm version=\"0.6\">\n";
   const std::size_t nodeLine = t.nodes.find("  <node", t.nodes.size() / 3);
-  const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4);
-  const Load parsed =
-      loadWith(header + t.nodes.substr(0, nodeLine) + "  <note/>\n" + t.nodes.substr(nodeLine) + t.ways + "</osm>\n", 1);
-  EXPECT_GE(kept.parts, 4u);
-  ASSERT_EQ(kept.result, 1);
-  EXPECT_EQ(kept.topology, parsed.topology);
-  EXPECT_EQ(kept.objects, parsed.objects);
+  // With bounds given to the load, the nodes outside take no record.
+  const double bounds[] = {47.1300, 9.5011, 47.1009, 9.5400};  // north, west, south, east
+  for (const double* given : {static_cast<const double*>(nullptr), bounds}) {
+    const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4, given);
+    const Load parsed = loadWith(
+        header + t.nodes.substr(0, nodeLine) + "  <note><node id=\"888888\" lat=\"47.1002\" lon=\"9.5002\"/></note>\n" +
+            t.nodes.substr(nodeLine) + t.ways + "</osm>\n",
+        1, given);
+    EXPECT_GE(kept.parts, 4u);
+    ASSERT_EQ(kept.result, 1);
+    EXPECT_GT(kept.objects.size(), 100u);
+    EXPECT_EQ(kept.topology, parsed.topology);
+    EXPECT_EQ(kept.objects, parsed.objects);
+  }
+}
+
+// A node the chart cannot take stops the load at that node, after what the
+// nodes before it gave, however the stretches of the run fall to threads:
+// the same messages on one thread and on four, and as when the nodes are
+// parsed (a run without ways after it is not kept), but for the offset
+// within the element. At 1:1000 a node 1,200 km east of the town does not
+// fit.
+TEST_F(OsmPartsTest, ARefusedKeptNodeIsReportedAsAParsedOne) {
+  const Town t = town(70, 60);  // a few stretches of the run
+  const std::string far = "  <node id=\"900001\" lat=\"47.1\" lon=\"25\"/>\n";
+  const std::string farTagged = "  <node id=\"900002\" lat=\"47.1\" lon=\"25.5\">\n" + tagLine("amenity", "cafe") + "  </node>\n";
+  const std::string warned = "  <node id=\"900003\" lat=\"47.1\" lon=\"9.5\">\n" + tagLine("amenity", "cafe") +
+                             tagLine("description", "\xE6\x97\xA5") + "  </node>\n";
+  const auto at = [&t](std::size_t share) { return t.nodes.find("  <node", t.nodes.size() * share / 3); };
+  const auto inserted = [&t, &at](std::size_t share, const std::string& text) {
+    return t.nodes.substr(0, at(share)) + text + t.nodes.substr(at(share));
+  };
+  const std::string twoRefused =
+      t.nodes.substr(0, at(1)) + far + t.nodes.substr(at(1), at(2) - at(1)) + farTagged + t.nodes.substr(at(2));
+  const struct {
+    const char* name;
+    std::string nodes;
+  } cases[] = {
+      {"an untagged node late in the run", inserted(2, warned + far)},
+      {"a tagged node late in the run", inserted(2, warned + farTagged)},
+      {"the first node", far + t.nodes},
+      {"two nodes, the first reported", twoRefused},
+  };
+  const std::string header = "<osm version=\"0.6\">\n";
+  const auto placesByLine = [](std::vector<std::string> records) {
+    for (std::string& record : records) record.erase(record.rfind(" @"));
+    return records;
+  };
+  for (const auto& c : cases) {
+    const Load parsed = loadWith(header + c.nodes + "</osm>\n", 4, nullptr, 1000);
+    ASSERT_FALSE(parsed.records.empty()) << c.name;
+    EXPECT_NE(parsed.records.back().find("cannot accept coordinates"), std::string::npos) << parsed.records.back();
+    const Load one = loadWith(header + c.nodes + t.ways + "</osm>\n", 1, nullptr, 1000);
+    const Load four = loadWith(header + c.nodes + t.ways + "</osm>\n", 4, nullptr, 1000);
+    EXPECT_GE(four.parts, 4u) << c.name;
+    EXPECT_EQ(four.result, one.result) << c.name;
+    EXPECT_EQ(four.lines, one.lines) << c.name;
+    EXPECT_EQ(four.records, one.records) << c.name;
+    EXPECT_EQ(one.result, parsed.result) << c.name;
+    EXPECT_EQ(one.lines, parsed.lines) << c.name;
+    EXPECT_EQ(placesByLine(one.records), placesByLine(parsed.records)) << c.name;
+  }
+}
+
+// The ways' tag mapping is counted ahead on other threads, a block of the
+// kept ways at a time (ways with long tags fill several blocks, and some
+// way's records run on into the next one): the same chart and messages as
+// when it is counted at each way on one thread.
+TEST_F(OsmPartsTest, WaysMappedAheadGiveWhatEachWayGives) {
+  constexpr int kColumns = 60, kWays = 1500;
+  std::string nodes, ways;
+  for (int i = 0; i < kColumns * 2; ++i) nodes += node(1 + i, 47.1 + (i / kColumns) * 0.001, 9.5 + (i % kColumns) * 0.0005);
+  const std::string filler(1200, 'x');
+  const char* const kinds[][2] = {{"highway", "residential"}, {"building", "yes"}, {"landuse", "forest"},
+                                  {"highway", "proposed"},    {"unknown", "tag"},  {"", ""}};
+  for (int w = 0; w < kWays; ++w) {
+    std::vector<std::uint64_t> refs;
+    for (int i = 0; i < 8; ++i) refs.push_back(1 + (w * 7 + i) % (kColumns * 2));
+    refs.push_back(refs.front());
+    const auto& kind = kinds[w % std::size(kinds)];
+    std::string tags = *kind[0] ? tag(kind[0], kind[1]) : "";
+    if (*kind[0]) tags += tag("name", "Way " + std::to_string(w)) + tag("layer", std::to_string(w % 3)) + tag("note", filler);
+    ways += way(100000 + w, refs, tags);
+  }
+  const std::string text = osmFile(nodes + ways);
+  ASSERT_GT(text.size(), std::size_t{3} << 19);  // over a megabyte of kept ways
+  const Load one = loadWith(text, 1, nullptr, 100000, std::uint64_t{1} << 30);
+  const Load four = loadWith(text, 4, nullptr, 100000, std::uint64_t{1} << 30);
+  ASSERT_EQ(one.result, 1);
+  EXPECT_EQ(four.parts, 1u);
+  EXPECT_GT(one.objects.size(), static_cast<std::size_t>(kWays / 2));
+  EXPECT_EQ(four.result, one.result);
+  EXPECT_EQ(four.topology, one.topology);
+  EXPECT_EQ(four.objects, one.objects);
+  EXPECT_EQ(four.lines, one.lines);
+  EXPECT_EQ(four.records, one.records);
 }
 
 // Nests of three areas of one class, in two file orders (middle, inner,

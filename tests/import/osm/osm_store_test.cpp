@@ -287,10 +287,12 @@ TEST(OsmTwinNodesTest, NodesAtOnePositionLinkToTheFirstOnAnyNumberOfThreads) {
     job.osmThreads = threads;
     osm_detail::OsmReader reader(job, 0);
     reader.nodes.assign(kCount, OsmNodeRecord{});
+    for (std::size_t i = 0; i < kCount; ++i)
+      ASSERT_TRUE(SetNodePosition(reader.nodes[slot[i]], positions[i].first, positions[i].second));
     for (std::size_t i = 0; i < kCount; ++i) {
-      OsmNodeRecord& node = reader.nodes[slot[i]];
-      ASSERT_TRUE(SetNodePosition(node, positions[i].first, positions[i].second));
+      OsmNodeRecord& node = reader.nodes[i];
       node.link = node.next = 99;  // left by an earlier pass
+      for (std::size_t use = 0; use < i % 3; ++use) BumpNodeUse(node);
     }
     osm_detail::linkTwinNodes(reader);
     std::size_t linked = 0;
