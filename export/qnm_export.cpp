@@ -873,6 +873,8 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
+          // The router's memory is gone: the route index may take its place.
+          if (m_routeIndexAhead) m_routeIndexAhead->start();
         } else if (begun[i]) {
           // A big layer runs beside small ones only, mostly alone after the
           // router: its halves may be cut at once on threads more.
@@ -884,7 +886,6 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           workers[i]->replay(m_job);
           workers[i].reset();
-          if (m_routeIndexAhead) m_routeIndexAhead->start();
           routerHandedOver(router->bits, router->catalogue);
           startLayers();
           return;
@@ -1064,8 +1065,9 @@ int QnmExport::body() {
     RouterBeside router;
     router.job = routerSaveJob();
     router.job.catalogue = &router.catalogue;
-    m_routeIndexAhead = std::make_unique<RouteIndexAhead>(m_output, ExpectedRouterNdxHeader(catalogueInputs(), m_output),
-                                                          StagedPackageWriter(m_job), ParallelJobs_Threads());
+    m_routeIndexAhead =
+        std::make_unique<RouteIndexAhead>(m_output, ExpectedRouterNdxHeader(catalogueInputs(), m_output),
+                                          StagedPackageWriter(m_job), ParallelJobs_Threads());
     router.job.routerCellWritten = [ahead = m_routeIndexAhead.get()](const std::string& cellFile) {
       ahead->cellWritten(cellFile);
     };

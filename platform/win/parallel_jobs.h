@@ -296,7 +296,7 @@ class ParallelJobs_Budget {
 //
 // With no worker threads (or none that could be started) hand() works and
 // delivers the item itself before it returns: the serial run. With workers,
-// a hand() or finish() that waits for them works on waiting items too.
+// a finish() that waits for them works on waiting items too.
 //
 // An exception of a work or a delivery stops the items behind it: they are
 // neither worked nor delivered (as a serial run would have stopped there),
@@ -345,7 +345,9 @@ class ParallelJobs_OrderedQueue {
       return;
     }
     std::unique_lock<std::mutex> lock(m_lock);
-    helpUntil(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
+    // Not working meanwhile: a caller that hands over has its own work to
+    // go back to (the router hands its members over from its own thread).
+    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
     throwFailureLocked();
     m_slots.push_back(Slot{std::move(item), weight, State::kWaiting, nullptr});
     m_weight += weight;
@@ -419,9 +421,9 @@ class ParallelJobs_OrderedQueue {
     m_changed.notify_all();
   }
 
-  // A caller that waits for the workers works on waiting items meanwhile,
-  // as one more worker: it would only idle, and the items still come out
-  // in order.
+  // A caller that waits for the workers to finish works on waiting items
+  // meanwhile, as one more worker: it would only idle, and the items still
+  // come out in order.
   template <typename Done>
   void helpUntil(std::unique_lock<std::mutex>& lock, const Done& done) {
     while (!done()) {
