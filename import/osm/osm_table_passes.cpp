@@ -8,9 +8,6 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "convert/conv_callbacks.h"
 #include "convert/geo_point.h"
@@ -188,43 +185,24 @@ WayMapping mapWayTags(OsmMapping& mapping, std::uint64_t id) {
 }  // namespace
 
 // The counting run of the tag mapping for the tape's ways, made on other
-// threads, a block of the tape per job, while the tables pass stores the
-// nodes: each job's own mapping gives what the pass's would.
+// threads, a block of the tape per job, beside the jobs that store the
+// kept nodes: each job's own mapping gives what the pass's would.
 class OsmWayMappings {
  public:
-  explicit OsmWayMappings(const OsmReader& r) : m_blocks(r.elementTape.blocks.size()) {
-    const auto job = [this, &r](std::size_t block) {
-      CountingMapping counting(r);
-      std::vector<WayMapping>& out = m_blocks[block];
-      forEachTapeWay(r.elementTape, block, [&](TapeWayStep step, const char* key, const char* value) {
-        if (step == TapeWayStep::kStart) counting.tags.Clear();
-        else if (step == TapeWayStep::kTag) AddTag(key, value, counting.tags);
-        else out.push_back(mapWayTags(counting.mapping, 0));
-      });
-    };
-    const unsigned threads = readerThreads(r);
-    try {
-      m_making = std::thread([this, job, threads] {
-        try {
-          ParallelJobs_Run(m_blocks.size(), threads, job);
-        } catch (...) {
-          m_failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      ParallelJobs_Run(m_blocks.size(), threads, job);  // no thread to spare: made here
-    }
+  explicit OsmWayMappings(const OsmReader& r) : m_r(r), m_blocks(r.elementTape.blocks.size()) {}
+  std::size_t blocks() const { return m_blocks.size(); }
+  // The mappings of the ways that begin in this block of the tape.
+  void make(std::size_t block) {
+    CountingMapping counting(m_r);
+    std::vector<WayMapping>& out = m_blocks[block];
+    forEachTapeWay(m_r.elementTape, block, [&](TapeWayStep step, const char* key, const char* value) {
+      if (step == TapeWayStep::kStart) counting.tags.Clear();
+      else if (step == TapeWayStep::kTag) AddTag(key, value, counting.tags);
+      else out.push_back(mapWayTags(counting.mapping, 0));
+    });
   }
-  ~OsmWayMappings() {
-    if (m_making.joinable()) m_making.join();
-  }
-  OsmWayMappings(const OsmWayMappings&) = delete;
-  OsmWayMappings& operator=(const OsmWayMappings&) = delete;
-
-  // The mapping of the tape's next way, in tape order (waits for the jobs).
+  // The mapping of the tape's next way, in tape order.
   const WayMapping* next() {
-    if (m_making.joinable()) m_making.join();
-    if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
     while (m_block < m_blocks.size() && m_inBlock >= m_blocks[m_block].size()) {
       releaseStorage(m_blocks[m_block++]);
       m_inBlock = 0;
@@ -233,10 +211,9 @@ class OsmWayMappings {
   }
 
  private:
+  const OsmReader& m_r;
   std::vector<std::vector<WayMapping>> m_blocks;  // the ways begun in each block of the tape
   std::size_t m_block = 0, m_inBlock = 0;
-  std::thread m_making;
-  std::exception_ptr m_failure;
 };
 
 void tablesTag(OsmReader& r, const char* key, const char* value) {
@@ -522,10 +499,15 @@ class RunNodeStore {
     }
   }
 
-  // Stores the nodes; the ordinal of the first one that could not be stored
-  // (the run's count when none).
-  std::uint64_t store() {
-    ParallelJobs_Run(m_failures.size(), readerThreads(m_r), [&](std::size_t block) { storeBlock(block); });
+  // Stores the nodes, and makes the ways' mappings (when given) in the same
+  // jobs; the ordinal of the first node that could not be stored (the run's
+  // count when none).
+  std::uint64_t store(OsmWayMappings* ways) {
+    const std::size_t nodeJobs = m_failures.size(), wayJobs = ways ? ways->blocks() : 0;
+    ParallelJobs_Run(nodeJobs + wayJobs, readerThreads(m_r), [&](std::size_t job) {
+      if (job < nodeJobs) storeBlock(job);
+      else ways->make(job - nodeJobs);
+    });
     for (const Failure& failure : m_failures)
       if (failure.ordinal != kOutside) {
         m_failedRecord = failure.record;
@@ -603,10 +585,10 @@ class RunNodeStore {
 // The node run as tablesStart and tablesEnd read it from the file.
 bool replayTableNodes(OsmReader& r, std::FILE* file) {
   // The ways after the run come from the element tape: their mapping is
-  // made meanwhile, when the load has threads to spare.
+  // made beside the nodes, when the load has threads to spare.
   if (r.elementTape.usable() && readerThreads(r) > 1) r.wayMappings = std::make_shared<OsmWayMappings>(r);
   RunNodeStore store(r);
-  const std::uint64_t failed = store.store();
+  const std::uint64_t failed = store.store(r.wayMappings.get());
   if (r.seen == 0 && r.nodeRun.count > 0) r.seen = kSeenNodes;
   const OsmNodeRun::Tagged* const firstTagged = r.nodeRun.tagged.data();
   const bool read = forEachRunNode(

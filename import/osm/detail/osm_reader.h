@@ -350,8 +350,7 @@ class OsmReader {
   OsmNodeRun nodeRun;
   OsmElementTape elementTape;
   // The counting run of the tag mapping for the tape's ways, made on other
-  // threads from the tables pass's start (null: made at each way); its jobs
-  // read the tape, so it comes after it (and goes before it).
+  // threads beside the kept nodes (null: made at each way).
   std::shared_ptr<OsmWayMappings> wayMappings;
   bool releaseTape = false;  // the pass is the tape's last reader
   bool skippedRun = false;  // the pass's parser jumped over the node run
