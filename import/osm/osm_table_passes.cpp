@@ -473,14 +473,14 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
 namespace {
 
 // The run's nodes inside the bounds go into the node table on several
-// threads, a block of the run per job: a node's record is the one after
-// those of the nodes inside before it (pass I counted them per block), and
-// its point depends on nothing but its coordinates, so each job writes its
-// own records, the same whatever the number of threads; a job also counts
-// its tagged nodes' objects (with a mapping of its own). What must keep file
-// order stays on the pass's thread: adding up those counts, and the first
-// node that cannot be stored, stored again there so that it is reported as a
-// parsed one is.
+// threads, a stretch of a block of the run per job: a node's record is the
+// one after those of the nodes inside before it (pass I counted them per
+// block), and its point depends on nothing but its coordinates, so each job
+// writes its own records, the same whatever the number of threads; a job
+// also counts its tagged nodes' objects (with a mapping of its own). What
+// must keep file order stays on the pass's thread: adding up those counts,
+// and the first node that cannot be stored, stored again there so that it
+// is reported as a parsed one is.
 class RunNodeStore {
  public:
   static constexpr std::size_t kOutside = SIZE_MAX;
@@ -490,22 +490,23 @@ class RunNodeStore {
         m_firsts(r.nodeRun.blocks.size() + 1, 0),
         m_firstRecords(r.nodeRun.blocks.size() + 1, 0),
         m_tagged(r.nodeRun.tagged.size(), kOutside),
-        m_taggedMade(r.nodeRun.tagged.size(), 0),
-        m_failures(r.nodeRun.blocks.size()) {
+        m_taggedMade(r.nodeRun.tagged.size(), 0) {
     const OsmNodeRun& run = r.nodeRun;
     for (std::size_t b = 0; b < run.blocks.size(); ++b) {
       m_firsts[b + 1] = m_firsts[b] + run.blocks[b].size();
       m_firstRecords[b + 1] = m_firstRecords[b] + run.inside[b];
+      for (std::size_t first = 0; first < run.blocks[b].size(); first += kStretch) m_stretches.push_back({b, first});
     }
+    m_failures.resize(m_stretches.size());
   }
 
   // Stores the nodes, and makes the ways' mappings (when given) in the same
   // jobs; the ordinal of the first node that could not be stored (the run's
   // count when none).
   std::uint64_t store(OsmWayMappings* ways) {
-    const std::size_t nodeJobs = m_failures.size(), wayJobs = ways ? ways->blocks() : 0;
+    const std::size_t nodeJobs = m_stretches.size(), wayJobs = ways ? ways->blocks() : 0;
     ParallelJobs_Run(nodeJobs + wayJobs, readerThreads(m_r), [&](std::size_t job) {
-      if (job < nodeJobs) storeBlock(job);
+      if (job < nodeJobs) storeStretch(job);
       else ways->make(job - nodeJobs);
     });
     for (const Failure& failure : m_failures)
@@ -523,6 +524,13 @@ class RunNodeStore {
   std::size_t stored() const { return m_firstRecords.back(); }
 
  private:
+  // A job's share of a block: short enough that no job holds the others up
+  // long (its first record comes from the nodes inside before it in the
+  // block, counted again by the job).
+  static constexpr std::size_t kStretch = std::size_t{1} << 13;
+  struct Stretch {
+    std::size_t block, first;
+  };
   struct Failure {
     std::size_t ordinal = kOutside, record = 0;
   };
@@ -540,14 +548,17 @@ class RunNodeStore {
     return countNodeObjects(counting.mapping, run.tagged[k].id);
   }
 
-  void storeBlock(std::size_t b) {
+  void storeStretch(std::size_t job) {
+    const auto [b, first] = m_stretches[job];
     std::optional<CountingMapping> counting;
     const auto& tagged = m_r.nodeRun.tagged;
     const OsmNodeRun::Block& nodes = m_r.nodeRun.blocks[b];
     std::size_t record = m_firstRecords[b];
-    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b],
+    for (std::size_t i = 0; i < first; ++i) record += insideBounds(m_r, nodes[i].lat, nodes[i].lon);
+    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b] + first,
                                        [](const OsmNodeRun::Tagged& t, std::size_t ordinal) { return t.ordinal < ordinal; });
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const std::size_t end = std::min(nodes.size(), first + kStretch);
+    for (std::size_t i = first; i < end; ++i) {
       const OsmNodeRun::Node& node = nodes[i];
       const std::size_t ordinal = m_firsts[b] + i;
       const bool isTagged = nextTagged != tagged.end() && nextTagged->ordinal == ordinal;
@@ -557,7 +568,7 @@ class RunNodeStore {
       }
       if (record >= m_firstRecords[b + 1] || record >= m_r.nodes.size() ||
           !placeNode(m_r.nodes[record], chartPointOf(m_r, node.lat, node.lon))) {
-        m_failures[b] = {ordinal, record};
+        m_failures[job] = {ordinal, record};
         return;
       }
       m_r.nodes[record].id = node.id;
@@ -576,7 +587,8 @@ class RunNodeStore {
   std::vector<std::size_t> m_firstRecords;  // the first record of each block's nodes, then the count
   std::vector<std::size_t> m_tagged;
   std::vector<int> m_taggedMade;
-  std::vector<Failure> m_failures;  // the first of each block
+  std::vector<Stretch> m_stretches;  // in file order
+  std::vector<Failure> m_failures;  // the first of each stretch
   std::size_t m_failedRecord = 0;
 };
 

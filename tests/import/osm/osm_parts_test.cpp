@@ -225,6 +225,7 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
   const double bounds[] = {47.1300, 9.5011, 47.1009, 9.5400};  // north, west, south, east
   for (const double* given : {static_cast<const double*>(nullptr), bounds}) {
     const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4, given);
+    const Load keptWhole = loadWith(header + t.nodes + t.ways + "</osm>\n", 1, given);  // one block, several jobs
     const Load parsed = loadWith(
         header + t.nodes.substr(0, nodeLine) + "  <note><node id=\"888888\" lat=\"47.1002\" lon=\"9.5002\"/></note>\n" +
             t.nodes.substr(nodeLine) + t.ways + "</osm>\n",
@@ -234,6 +235,8 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
     EXPECT_GT(kept.objects.size(), 100u);
     EXPECT_EQ(kept.topology, parsed.topology);
     EXPECT_EQ(kept.objects, parsed.objects);
+    EXPECT_EQ(keptWhole.topology, parsed.topology);
+    EXPECT_EQ(keptWhole.objects, parsed.objects);
   }
 }
 
