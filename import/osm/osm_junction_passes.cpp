@@ -313,14 +313,17 @@ unsigned twinThreads(const OsmReader& r) { return r.nodes.size() < kTwinSortPara
 }  // namespace
 
 // A node's position as one number in the order of CompareNodePositions
-// (x, then y, both signed), with its index to break ties.
-struct OsmTwinOrder::PlacedNode {
+// (x, then y, both signed), with its index to break ties; 12 bytes, not 16:
+// a key per node, and the merges' buffer, are the load's largest blocks
+// while they live.
+struct __attribute__((packed, aligned(4))) OsmTwinOrder::PlacedNode {
   std::uint64_t position;
   std::uint32_t index;
   bool operator<(const PlacedNode& other) const {
     return position != other.position ? position < other.position : index < other.index;
   }
 };
+static_assert(sizeof(OsmTwinOrder::PlacedNode) == 12);
 
 OsmTwinOrder::OsmTwinOrder(const OsmReader& r, bool aside) : m_count(r.nodes.size()) {
   const unsigned threads = twinThreads(r);

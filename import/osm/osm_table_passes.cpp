@@ -597,8 +597,13 @@ class RunNodeStore {
 // The node run as tablesStart and tablesEnd read it from the file.
 bool replayTableNodes(OsmReader& r, std::FILE* file) {
   // The ways after the run come from the element tape: their mapping is
-  // made beside the nodes, when the load has threads to spare.
-  if (r.elementTape.usable() && readerThreads(r) > 1) r.wayMappings = std::make_shared<OsmWayMappings>(r);
+  // made beside the nodes, when the load has threads to spare; their nds'
+  // node table indices take the room they need at once (growing step by
+  // step would hold the old and the new copy together).
+  if (r.elementTape.usable()) {
+    if (readerThreads(r) > 1) r.wayMappings = std::make_shared<OsmWayMappings>(r);
+    r.wayNodeLists.nodeIndices.reserve(static_cast<std::size_t>(r.elementTape.nds));
+  }
   RunNodeStore store(r);
   const std::uint64_t failed = store.store(r.wayMappings.get());
   if (r.seen == 0 && r.nodeRun.count > 0) r.seen = kSeenNodes;

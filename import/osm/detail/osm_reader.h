@@ -214,6 +214,7 @@ struct OsmElementTape {
   };
   bool open = false, plain = true;
   std::vector<Block> blocks;
+  std::uint64_t nds = 0;  // nd records kept
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
   std::uint64_t lastLine = 0, lastOffset = 0;  // the place before, while writing or replaying
