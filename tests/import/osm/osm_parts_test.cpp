@@ -112,6 +112,17 @@ struct Load {
   std::vector<std::string> records;
 };
 
+// The same load as wanted: result and chart, and (unless told) the lines
+// printed and the records reported.
+void expectSameLoad(const Load& got, const Load& wanted, const std::string& what, bool messages = true) {
+  EXPECT_EQ(got.result, wanted.result) << what;
+  EXPECT_EQ(got.topology, wanted.topology) << what;
+  EXPECT_EQ(got.objects, wanted.objects) << what;
+  if (!messages) return;
+  EXPECT_EQ(got.lines, wanted.lines) << what;
+  EXPECT_EQ(got.records, wanted.records) << what;
+}
+
 class OsmPartsTest : public OsmFileTest {
  protected:
   Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr, double scale = 100000,
@@ -187,11 +198,7 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
     const Load parted = loadWith(c.text, 4);
     if (c.cut) EXPECT_GE(parted.parts, 4u) << c.name;
     else EXPECT_EQ(parted.parts, 1u) << c.name;
-    EXPECT_EQ(parted.result, whole.result) << c.name;
-    EXPECT_EQ(parted.topology, whole.topology) << c.name;
-    EXPECT_EQ(parted.objects, whole.objects) << c.name;
-    EXPECT_EQ(parted.lines, whole.lines) << c.name;
-    EXPECT_EQ(parted.records, whole.records) << c.name;
+    expectSameLoad(parted, whole, c.name);
     if (c.cut) {
       EXPECT_GT(whole.objects.size(), 100u) << c.name;
     }
@@ -204,11 +211,7 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
   EXPECT_GE(parted.parts, 4u);
   ASSERT_EQ(whole.result, 1);
   EXPECT_GT(whole.objects.size(), 10u);
-  EXPECT_EQ(parted.result, whole.result);
-  EXPECT_EQ(parted.topology, whole.topology);
-  EXPECT_EQ(parted.objects, whole.objects);
-  EXPECT_EQ(parted.lines, whole.lines);
-  EXPECT_EQ(parted.records, whole.records);
+  expectSameLoad(parted, whole, "bounds given");
   EXPECT_LT(whole.objects.size(), loadWith(plain, 1).objects.size());
 }
 
@@ -233,10 +236,9 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
     EXPECT_GE(kept.parts, 4u);
     ASSERT_EQ(kept.result, 1);
     EXPECT_GT(kept.objects.size(), 100u);
-    EXPECT_EQ(kept.topology, parsed.topology);
-    EXPECT_EQ(kept.objects, parsed.objects);
-    EXPECT_EQ(keptWhole.topology, parsed.topology);
-    EXPECT_EQ(keptWhole.objects, parsed.objects);
+    // The nested node's line moves the places of what comes after it.
+    expectSameLoad(kept, parsed, "four threads", false);
+    expectSameLoad(keptWhole, parsed, "one thread", false);
   }
 }
 
@@ -279,9 +281,7 @@ TEST_F(OsmPartsTest, ARefusedKeptNodeIsReportedAsAParsedOne) {
     const Load one = loadWith(header + c.nodes + t.ways + "</osm>\n", 1, nullptr, 1000);
     const Load four = loadWith(header + c.nodes + t.ways + "</osm>\n", 4, nullptr, 1000);
     EXPECT_GE(four.parts, 4u) << c.name;
-    EXPECT_EQ(four.result, one.result) << c.name;
-    EXPECT_EQ(four.lines, one.lines) << c.name;
-    EXPECT_EQ(four.records, one.records) << c.name;
+    expectSameLoad(four, one, c.name);
     EXPECT_EQ(one.result, parsed.result) << c.name;
     EXPECT_EQ(one.lines, parsed.lines) << c.name;
     EXPECT_EQ(placesByLine(one.records), placesByLine(parsed.records)) << c.name;
@@ -315,11 +315,7 @@ TEST_F(OsmPartsTest, WaysMappedAheadGiveWhatEachWayGives) {
   ASSERT_EQ(one.result, 1);
   EXPECT_EQ(four.parts, 1u);
   EXPECT_GT(one.objects.size(), static_cast<std::size_t>(kWays / 2));
-  EXPECT_EQ(four.result, one.result);
-  EXPECT_EQ(four.topology, one.topology);
-  EXPECT_EQ(four.objects, one.objects);
-  EXPECT_EQ(four.lines, one.lines);
-  EXPECT_EQ(four.records, one.records);
+  expectSameLoad(four, one, "four threads");
 }
 
 // Nests of three areas of one class, in two file orders (middle, inner,
