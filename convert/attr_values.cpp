@@ -105,6 +105,32 @@ std::optional<double> ConvNumberAttr(const ChFeature* record, std::int32_t attri
   return ConvNumberValue(type, data);
 }
 
+void ConvNumberAttrs(const ChFeature* record, std::span<const std::int32_t> codes, std::optional<double>* numbers) {
+  // Codes not yet met, one bit each; a longer request asks code by code.
+  constexpr std::size_t kMostCodes = 64;
+  if (codes.size() > kMostCodes) {
+    for (std::size_t k = 0; k < codes.size(); ++k) numbers[k] = ConvNumberAttr(record, codes[k]);
+    return;
+  }
+  for (std::size_t k = 0; k < codes.size(); ++k) numbers[k].reset();
+  if (!record) return;
+  std::uint64_t open = codes.size() == kMostCodes ? ~std::uint64_t{0} : (std::uint64_t{1} << codes.size()) - 1;
+  // The low six bits of each code asked for: most values of a list are
+  // passed over on one test.
+  std::uint64_t asked = 0;
+  for (const std::int32_t code : codes) asked |= std::uint64_t{1} << (static_cast<std::uint16_t>(code) & 63);
+  chart::model::AttrCursor cursor(ch_GetFeatureAttrList(record));
+  while (open != 0 && cursor.next()) {
+    if ((asked >> (static_cast<std::uint16_t>(cursor.code()) & 63) & 1) == 0) continue;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+      // The first value of a code answers, number or not.
+      if ((open >> k & 1) == 0 || static_cast<std::int16_t>(codes[k]) != cursor.code()) continue;
+      numbers[k] = ConvNumberValue(cursor.type(), cursor.data());
+      open &= ~(std::uint64_t{1} << k);
+    }
+  }
+}
+
 std::optional<double> ConvNumberValue(std::uint8_t type, const std::uint8_t* data) {
   switch (type) {
     case 1: case 4: case 252: return data[0];

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,10 @@ int ConvSetObjShortList(const DictHandle* dictionary, ChFeature* feature, std::i
 // 16-bit, the others 32-bit), doubles and floats; nothing when absent or not
 // a number.
 std::optional<double> ConvNumberAttr(const ChFeature* record, std::int32_t attributeCode);
+// The numbers of several attributes of one feature, numbers[k] of codes[k]
+// as ConvNumberAttr reads it, from one walk over the feature's list: for a
+// caller that asks each feature of a chart for several of its numbers.
+void ConvNumberAttrs(const ChFeature* record, std::span<const std::int32_t> codes, std::optional<double>* numbers);
 // The number a stored value of that type holds (as ConvNumberAttr reads it).
 std::optional<double> ConvNumberValue(std::uint8_t type, const std::uint8_t* data);
 // The values of a byte list (type 2) or a 16-bit list (type 22); empty when

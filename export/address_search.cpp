@@ -1,5 +1,7 @@
 #include "export/address_search.h"
 
+#include "kwlib/workbench/map/qnm_map.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -717,7 +719,7 @@ PackageMapSet::PackageMapSet(const char* packagePath) {
 
 PackageMapSet::~PackageMapSet() { wb::MapSet_Destroy(&set); }
 
-int BuildAddressSearch(const char* packagePath, std::string* message) {
+int BuildAddressSearch(const char* packagePath, std::string* message, const KnownPackageMember* known) {
   message->clear();
   int status = kAddressIndexFailed;
   const std::string output = std::filesystem::path(packagePath).replace_extension(".ist").string();
@@ -727,6 +729,10 @@ int BuildAddressSearch(const char* packagePath, std::string* message) {
       *message = std::string("address search corrupted: cannot load ") + packagePath;
       return 0;
     }
+    // In the map's cells before anything asks for it by its name.
+    wb::KwDataCell* cell = nullptr;
+    if (wb::QnmMap* map = known ? wb::MapSet_GetMap(&package.set, package.index) : nullptr)
+      map->CellCache().GetCellFrom(known->name.c_str(), known->bytes, &cell);
     AddressIndexBuilder builder;
     AddressIndexBuilder_Init(&builder);
     status = AddressIndexBuilder_Build(&builder, &package.set, package.index, output);

@@ -13,6 +13,7 @@
 // i32 longitude}; the houses {i32 longitude, i32 latitude, text with its 0}.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,17 @@ class PackageMapSet {
   std::int32_t index = -1;
 };
 
+// A member's bytes the caller already holds, the same as the package's.
+struct KnownPackageMember {
+  std::string name;
+  std::span<const std::uint8_t> bytes;
+};
+
 // Writes the package's address search beside it (extension ".ist"): 1 when
-// written (a warning may be in the message), 0 with the failure in it.
-int BuildAddressSearch(const char* packagePath, std::string* message);
+// written (a warning may be in the message), 0 with the failure in it. A
+// known member (the router cell) is read from its bytes instead of being
+// inflated again.
+int BuildAddressSearch(const char* packagePath, std::string* message, const KnownPackageMember* known = nullptr);
 
 // "Town^District", "Town/District", "Town\District" as "Town (District)":
 // separators removed, the rest after the first one put in brackets. The

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <unordered_map>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -115,10 +116,13 @@ std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTa
   };
   std::vector<Keyed> keyed;
   keyed.reserve(entries.size());
+  // A street is cut into many roads of one name: each name is folded once.
+  std::unordered_map<std::u16string, std::u16string> foldedNames;
   for (StreetEntry& entry : entries) {
     const std::size_t length = entry.name.size();
-    std::u16string folded = foldedStreetName(entry.name);
-    keyed.push_back(Keyed{length, std::move(folded), std::move(entry)});
+    auto [at, added] = foldedNames.try_emplace(entry.name);
+    if (added) at->second = foldedStreetName(entry.name);
+    keyed.push_back(Keyed{length, at->second, std::move(entry)});
   }
   const auto less = [](const Keyed& a, const Keyed& b) {
     return a.length != b.length ? a.length < b.length : a.folded < b.folded;

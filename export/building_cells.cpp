@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@
 #include "export/export_texts.h"
 #include "export/layer_cell_copy.h"
 #include "export/record_orders.h"
+#include "export/runtime/zip_members.h"
 #include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
@@ -426,24 +428,58 @@ std::vector<std::int32_t> linkCellParts(_chart_* cell, SourceObjects& objects, c
   return cellParts;
 }
 
-// The building cells written on several threads: each cell's job, its copied
-// chart until it is written, and its entries.
+// The building cells written on several threads: each cell's job, its
+// entries, and the job, catalogue lines and files of its members (told
+// after every cell, as the serial run writes the members after the cells).
 struct BuildingCellsInParts {
-  BuildingCellsInParts(const ConversionJob& job, std::size_t count) : charts(count, nullptr), entries(count) {
+  BuildingCellsInParts(const ConversionJob& job, std::size_t count)
+      : entries(count), catalogues(count), members(count) {
     workers.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) workers.push_back(std::make_unique<WorkerJob>(job));
+    memberWorkers.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      workers.push_back(std::make_unique<WorkerJob>(job));
+      memberWorkers.push_back(std::make_unique<WorkerJob>(job));
+    }
   }
-  ~BuildingCellsInParts() {
-    // Cells left between their copy and their writing by a failure.
-    for (_chart_* chart : charts)
-      if (chart) Load_CloseChart(chart);
-  }
-  BuildingCellsInParts(const BuildingCellsInParts&) = delete;
-  BuildingCellsInParts& operator=(const BuildingCellsInParts&) = delete;
 
-  std::vector<std::unique_ptr<WorkerJob>> workers;
-  std::vector<_chart_*> charts;
+  std::vector<std::unique_ptr<WorkerJob>> workers, memberWorkers;
   std::vector<CellEntries> entries;
+  std::vector<std::string> catalogues;
+  std::vector<std::vector<std::string>> members;
+};
+
+// The copies' element maps, one set per copy running at once: a set is
+// sized by the whole source, so the threads share the few sets they need.
+class CellMapsPool {
+ public:
+  class Lease {
+   public:
+    explicit Lease(CellMapsPool& pool) : m_pool(pool), m_maps(pool.take()) {}
+    ~Lease() { m_pool.giveBack(std::move(m_maps)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    LayerCellMaps& maps() { return *m_maps; }
+
+   private:
+    CellMapsPool& m_pool;
+    std::unique_ptr<LayerCellMaps> m_maps;
+  };
+
+ private:
+  std::unique_ptr<LayerCellMaps> take() {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    if (m_free.empty()) return std::make_unique<LayerCellMaps>();
+    std::unique_ptr<LayerCellMaps> maps = std::move(m_free.back());
+    m_free.pop_back();
+    return maps;
+  }
+  void giveBack(std::unique_ptr<LayerCellMaps> maps) {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_free.push_back(std::move(maps));
+  }
+
+  std::mutex m_lock;
+  std::vector<std::unique_ptr<LayerCellMaps>> m_free;
 };
 
 }  // namespace
@@ -520,42 +556,61 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
 
   if (progress) ConvProgressStart(job, "Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
   CellEntries buildingEntries, partEntries;
-  LayerCellMaps maps;  // shared by every cell's copy
+  LayerCellMaps maps;  // shared by every cell's copy on one thread
   // A cell's chart (or its building parts' chart) copied from the source.
   const auto copyCell = [&](ConversionJob& into, bool ofParts, std::uint32_t cell,
-                            const std::vector<std::int32_t>& cellRows) {
+                            const std::vector<std::int32_t>& cellRows, LayerCellMaps& cellMaps) {
     const std::string name = cellName(workFolder, ofParts, level, layerNumber, cell);
     return CopyLayerCell(into, source, name.c_str(), static_cast<std::int32_t>(cellRows.size()), cellRows.data(),
-                         minScaleDefault, maxScaleDefault, options, &maps);
+                         minScaleDefault, maxScaleDefault, options, &cellMaps);
   };
   const unsigned threads = ExportWorkerThreads(job);
+  const std::uint32_t memberMode = CellMemberMode(options, true);
+  catalogue += "\n#areaheight:20\n";
+  std::vector<std::string> written;
+  bool addEachCell = false, addFailed = false;
   if (threads > 1 && !writer.hasParts() && cellList == nullptr) {
-    // Without parts a cell needs nothing of another: each is copied in
-    // turn, written on any thread and handed over in cell order. Only the
-    // copies read the source.
+    // Without parts a cell needs nothing of another: each is copied, written
+    // and turned into its members on any thread (the copies only read the
+    // source), and handed over in cell order.
+    std::vector<const std::vector<std::int32_t>*> membersOfCell;
+    for (std::uint32_t cell : cells) membersOfCell.push_back(&membersOf[cell]);
     BuildingCellsInParts inParts(job, cells.size());
+    CellMapsPool mapsPool;
+    addEachCell = ZipIsStagedPackage(job, packagePath);
     ParallelJobs_RunInOrder(
-        cells.size(), threads, cells.size(),
+        cells.size(), threads, cells.size(), [](std::size_t) {},
         [&](std::size_t k) {
           ConversionJob& worker = inParts.workers[k]->job();
           if (progress) ConvProgressStep(worker);
-          const std::vector<std::int32_t>& members = membersOf[cells[k]];
-          if (members.empty()) return;
-          inParts.charts[k] = copyCell(worker, false, cells[k], members);
-        },
-        [&](std::size_t k) {
-          ConversionJob& worker = inParts.workers[k]->job();
-          if (_chart_* chart = std::exchange(inParts.charts[k], nullptr)) {
-            SaveCellChart(worker, nullptr, chart, 2, minScaleDefault, maxScaleDefault, &inParts.entries[k]);
-            Load_CloseChart(chart);
+          if (const std::vector<std::int32_t>& members = *membersOfCell[k]; !members.empty()) {
+            _chart_* chart = nullptr;
+            {
+              CellMapsPool::Lease lease(mapsPool);
+              chart = copyCell(worker, false, cells[k], members, lease.maps());
+            }
+            if (chart) {
+              SaveCellChart(worker, nullptr, chart, 2, minScaleDefault, maxScaleDefault, &inParts.entries[k]);
+              Load_CloseChart(chart);
+            }
           }
           if (progress) ConvProgressStep(worker);
+          inParts.members[k] = WriteEntryMembers(inParts.memberWorkers[k]->job(), inParts.entries[k], memberMode,
+                                                 minScaleDefault, maxScaleDefault, priority, inParts.catalogues[k],
+                                                 options, 64);
         },
         [&](std::size_t k) {
           inParts.workers[k]->replay(job);
           inParts.workers[k].reset();
-          buildingEntries.insert(buildingEntries.end(), inParts.entries[k].begin(), inParts.entries[k].end());
+          // The package in the making deflates each cell's members while
+          // the next cells are written, instead of all of them at the end.
+          if (addEachCell && !addFailed) addFailed = !AddMembersToPackage(job, packagePath, inParts.members[k]);
         });
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      inParts.memberWorkers[k]->replay(job);
+      catalogue += inParts.catalogues[k];
+      if (!addEachCell) written.insert(written.end(), inParts.members[k].begin(), inParts.members[k].end());
+    }
   } else {
     for (std::uint32_t cell : cells) {
       if (progress) ConvProgressStep(job);
@@ -568,27 +623,25 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
       } second{job, progress};
       const std::vector<std::int32_t>& members = membersOf[cell];
       if (members.empty()) continue;
-      _chart_* chart = copyCell(job, false, cell, members);
+      _chart_* chart = copyCell(job, false, cell, members, maps);
       if (!chart) continue;
       SaveCellChart(job, cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
       std::vector<std::int32_t> parts;
       if (writer.hasParts()) parts = linkCellParts(chart, objects, writer.partRows());
       Load_CloseChart(chart);
       if (parts.empty()) continue;
-      _chart_* partChart = copyCell(job, true, cell, parts);
+      _chart_* partChart = copyCell(job, true, cell, parts, maps);
       if (!partChart) continue;
       SaveCellChart(job, cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
       Load_CloseChart(partChart);
     }
+    CellEntries entries = buildingEntries;
+    entries.insert(entries.end(), partEntries.begin(), partEntries.end());
+    written = WriteEntryMembers(job, entries, memberMode, minScaleDefault, maxScaleDefault, priority, catalogue,
+                                options, 64);
   }
-
-  catalogue += "\n#areaheight:20\n";
-  CellEntries entries = buildingEntries;
-  entries.insert(entries.end(), partEntries.begin(), partEntries.end());
-  const std::vector<std::string> written = WriteEntryMembers(
-      job, entries, CellMemberMode(options, true), minScaleDefault, maxScaleDefault, priority, catalogue, options, 64);
   catalogue += "#areaheight:0\n";
-  if (!AddMembersToPackage(job, packagePath, written)) {
+  if (addFailed || !AddMembersToPackage(job, packagePath, written)) {
     SetExportErrorNumber(job, 65);
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
                ConvFormat("cannot add BUILDS to %s", packagePath ? packagePath : ""));

@@ -2,7 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -21,6 +25,7 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/files.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -67,8 +72,16 @@ int CellSplitDepth(const ConversionJob& job) { return job.cellSplitDepth; }
 std::vector<std::string> WriteEntryMembers(ConversionJob& job, const CellEntries& entries, std::uint32_t mode,
                                            std::int32_t minDefault, std::int32_t maxDefault, std::int32_t priority,
                                            std::string& catalogue, std::uint32_t options, int errorNumber) {
+  // Each conversion touches only its own two files: with helper threads
+  // they run at once, and what they gave is told in entry order.
+  std::vector<int> results(entries.size(), 0);
+  ParallelJobs_Run(entries.size(), job.cellWriterHelpers + 1, [&](std::size_t k) {
+    const std::string name = entries[k].substr(0, entries[k].find('|'));
+    results[k] = WriteCellMember(job, (name + ".dcf").c_str(), (name + ".qnm").c_str(), mode);
+  });
   std::vector<std::string> members;
-  for (const std::string& entry : entries) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::string& entry = entries[k];
     const std::size_t bar = entry.find('|');
     const std::string name = entry.substr(0, bar);
     std::string extent = bar == std::string::npos ? std::string() : entry.substr(bar + 1), scale;
@@ -77,7 +90,7 @@ std::vector<std::string> WriteEntryMembers(ConversionJob& job, const CellEntries
       extent.resize(second);
     }
     const std::string dcf = name + ".dcf", member = name + ".qnm";
-    if (WriteCellMember(job, dcf.c_str(), member.c_str(), mode) != 0) {
+    if (results[k] != 0) {
       SetExportErrorNumber(job, errorNumber);
       ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", member.c_str()));
     } else {
@@ -124,6 +137,180 @@ _chart_* ReopenChartFile(ConversionJob& job, const char* path) {
   return chart;
 }
 
+namespace {
+
+// One halving of an oversized chart: each half is first cut out of the chart
+// (extract), then written as a cell or halved again (write). The second
+// half's cut takes the chart itself, so it comes after the first's; after
+// that the two halves share nothing and may be written at once.
+class Halving {
+ public:
+  Halving(std::uint32_t size, std::uint32_t sizeLimit, int splitType, int direction, std::int32_t minScaleDefault,
+          std::int32_t maxScaleDefault, std::uint32_t options, _chart_* cellList, int zoneNumber, std::string name,
+          std::string parkPath)
+      : m_size(size),
+        m_sizeLimit(sizeLimit),
+        m_splitType(splitType),
+        m_direction(direction),
+        m_minScale(minScaleDefault),
+        m_maxScale(maxScaleDefault),
+        m_options(options),
+        m_cellList(cellList),
+        m_zoneNumber(zoneNumber),
+        m_name(std::move(name)),
+        m_parkPath(std::move(parkPath)) {}
+
+  bool parked() const { return !m_parkPath.empty(); }
+
+  // A half cut out: written whole, halved again (with its size when known),
+  // or nothing to write. last: the halving ends with it.
+  struct Zone {
+    _chart_* chart = nullptr;
+    std::uint32_t size = 0;
+    int number = 0;
+    bool whole = false, last = false;
+  };
+
+  // A half taken out of the chart (the chart itself or a copy), not yet cut.
+  struct Taken {
+    ZoneChart zone;
+    std::int32_t objects = 0;
+    int number = 0;
+    bool last = false;
+  };
+
+  Taken take(ConversionJob& job, CellSplitState& state, int half) const {
+    Taken taken;
+    if (!state.chart && !(state.chart = reopen(job))) return taken.last = true, taken;
+    taken.objects = ch_FeatureCount(state.chart->featureTable);
+    taken.number = half + 2 * m_zoneNumber - 1;
+    // The last half is cut from the chart itself: nothing reads it afterwards.
+    const bool takeOver = parked() || half == 2;
+    if (!takeOver || parked() || ReadyChartForTakeOver(state.chart) == 0)
+      taken.zone =
+          TakeZoneChart(job, state, half, m_direction, m_splitType, takeOver, CellSplitDepth(job), taken.number);
+    return taken;
+  }
+
+  // Whether the first half's cut is weighed against the whole chart, which
+  // is then written whole when too uneven: it must be cut before the second.
+  bool weighsFirstHalf() const { return m_size < 2 * static_cast<std::uint64_t>(m_sizeLimit); }
+
+  Zone finish(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half, const Taken& taken) const {
+    Zone zone;
+    zone.number = taken.number;
+    if (taken.last) return zone.last = true, zone;
+    const std::int32_t objects = taken.objects;
+    zone.chart = CutZoneChart(job, taken.zone, half, m_direction, m_splitType);
+    if (!zone.chart) {
+      SetExportErrorNumber(job, 11);
+      ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
+                 ConvFormat("cannot fill zone %d in %s", half, m_name.c_str()));
+      return zone;
+    }
+    // Every object went into this half: it is written as one cell.
+    if (m_splitType != 2 && ch_FeatureCount(zone.chart->featureTable) >= objects) return zone.whole = true, zone;
+    if (half == 1 && weighsFirstHalf()) {
+      {
+        ExportPhaseTimer timer(job, kPhaseCompact);
+        ch_ShrinkChart(zone.chart);
+      }
+      zone.size = EstimateChartSize(zone.chart);
+      if (zone.size < m_sizeLimit / 10 || std::int64_t{m_size} - zone.size < std::int64_t{m_sizeLimit / 10}) {
+        // Too uneven a cut: the chart is written whole.
+        Load_CloseChart(zone.chart);
+        zone = Zone{};
+        zone.last = true;
+        if (!state.chart) state.chart = reopen(job);
+        if (state.chart) {
+          SaveCellChart(job, m_cellList, state.chart, kCellTidyType, m_minScale, m_maxScale, &entries);
+          Load_CloseChart(state.chart);
+          state.chart = nullptr;
+        }
+      }
+    }
+    return zone;
+  }
+
+  Zone extract(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half) const {
+    return finish(job, state, entries, half, take(job, state, half));
+  }
+
+  void write(ConversionJob& job, CellEntries& entries, const Zone& zone) const {
+    if (!zone.chart) return;
+    if (zone.whole) {
+      SaveCellChart(job, m_cellList, zone.chart, kCellTidyType, m_minScale, m_maxScale, &entries);
+      Load_CloseChart(zone.chart);
+    } else if (SplitCellChart(job, zone.chart, zone.size, m_sizeLimit, m_splitType, m_minScale, m_maxScale, entries,
+                              m_options, m_cellList, zone.number)) {
+      Load_CloseChart(zone.chart);
+    }
+  }
+
+  // The second half cut and written on a thread of its own, reporting to a
+  // job of its own, while the first is finished here (writeFirst); then what
+  // it reported and its cells follow the first half's, as one after the
+  // other gives them.
+  template <typename WriteFirst>
+  void writeHalvesAtOnce(ConversionJob& job, CellSplitState& state, CellEntries& entries,
+                         const WriteFirst& writeFirst) const {
+    // The helpers left are shared between the halves, given back at the end.
+    struct Share {
+      ConversionJob& job;
+      const unsigned helpers = job.cellWriterHelpers;
+      ~Share() { job.cellWriterHelpers = helpers; }
+    } share{job};
+    const unsigned helpers = share.helpers - 1;
+    WorkerJob second(job);
+    second.job().cellWriterHelpers = helpers / 2;
+    job.cellWriterHelpers = helpers - helpers / 2;
+    CellEntries secondEntries;
+    std::exception_ptr secondFailure;
+    const auto writeSecond = [&] {
+      try {
+        write(second.job(), secondEntries, extract(second.job(), state, secondEntries, 2));
+      } catch (...) {
+        secondFailure = std::current_exception();
+      }
+    };
+    std::thread helper;
+    try {
+      helper = std::thread(writeSecond);
+    } catch (const std::system_error&) {
+      writeSecond();
+    }
+    struct Join {
+      std::thread& thread;
+      ~Join() {
+        if (thread.joinable()) thread.join();
+      }
+    } join{helper};
+    writeFirst();
+    if (helper.joinable()) helper.join();
+    if (secondFailure) std::rethrow_exception(secondFailure);
+    second.replay(job);
+    entries.insert(entries.end(), secondEntries.begin(), secondEntries.end());
+  }
+
+ private:
+  // The chart reopened from its parked file, under the name it was cut by.
+  _chart_* reopen(ConversionJob& job) const {
+    _chart_* reopened = ReopenChartFile(job, m_parkPath.c_str());
+    if (reopened) RenameChart(reopened, m_name.c_str());
+    return reopened;
+  }
+
+  const std::uint32_t m_size, m_sizeLimit;
+  const int m_splitType, m_direction;
+  const std::int32_t m_minScale, m_maxScale;
+  const std::uint32_t m_options;
+  _chart_* const m_cellList;
+  const int m_zoneNumber;
+  const std::string m_name, m_parkPath;
+};
+
+}  // namespace
+
 int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, int splitType,
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, CellEntries& entries,
                    std::uint32_t options, _chart_* cellList, int zoneNumber) {
@@ -165,59 +352,30 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
       parkPath.clear();
     }
   }
-  const bool parked = !parkPath.empty();
+  const Halving halving(size, sizeLimit, splitType, direction, minScaleDefault, maxScaleDefault, options, cellList,
+                        zoneNumber, name, parkPath);
   CellSplitState state{chart};
-  // The chart reopened from its parked file, under the name it was cut by.
-  const auto reopen = [&]() {
-    _chart_* reopened = ReopenChartFile(job, parkPath.c_str());
-    if (reopened) RenameChart(reopened, name.c_str());
-    return reopened;
-  };
-  for (int half = 1; half <= 2; ++half) {
-    if (!state.chart && !(state.chart = reopen())) break;
-    const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
-    const int number = half + 2 * zoneNumber - 1;
-    // The last half is cut from the chart itself: nothing reads it afterwards.
-    const bool takeOver = parked || half == 2;
-    _chart_* zone = takeOver && !parked && ReadyChartForTakeOver(state.chart) != 0
-                        ? nullptr
-                        : ExtractZone(job, state, half, direction, splitType, takeOver, CellSplitDepth(job), number);
-    if (!zone) {
-      SetExportErrorNumber(job, 11);
-      ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
-                 ConvFormat("cannot fill zone %d in %s", half, name.c_str()));
-      continue;
+  // Halves at once only where they would not be written one after the
+  // other anyway: a parked chart is parked to hold one half at a time, and a
+  // cell list takes its cells in order.
+  if (job.cellWriterHelpers > 0 && !halving.parked() && cellList == nullptr) {
+    const Halving::Taken first = halving.take(job, state, 1);
+    if (!first.last && !halving.weighsFirstHalf()) {
+      // The first half is cut here while the second takes the chart itself.
+      halving.writeHalvesAtOnce(job, state, entries, [&] {
+        halving.write(job, entries, halving.finish(job, state, entries, 1, first));
+      });
+    } else if (const Halving::Zone zone = halving.finish(job, state, entries, 1, first); !zone.last) {
+      halving.writeHalvesAtOnce(job, state, entries, [&] { halving.write(job, entries, zone); });
     }
-    if (splitType != 2 && ch_FeatureCount(zone->featureTable) >= objects) {
-      // Every object went into this half: it is written as one cell.
-      SaveCellChart(job, cellList, zone, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
-      Load_CloseChart(zone);
-      continue;
+  } else {
+    for (int half = 1; half <= 2; ++half) {
+      const Halving::Zone zone = halving.extract(job, state, entries, half);
+      halving.write(job, entries, zone);
+      if (zone.last) break;
     }
-    std::uint32_t zoneSize = 0;
-    if (half == 1 && size < 2 * static_cast<std::uint64_t>(sizeLimit)) {
-      {
-        ExportPhaseTimer timer(job, kPhaseCompact);
-        ch_ShrinkChart(zone);
-      }
-      zoneSize = EstimateChartSize(zone);
-      if (zoneSize < sizeLimit / 10 || std::int64_t{size} - zoneSize < std::int64_t{sizeLimit / 10}) {
-        // Too uneven a cut: the chart is written whole.
-        Load_CloseChart(zone);
-        if (!state.chart) state.chart = reopen();
-        if (state.chart) {
-          SaveCellChart(job, cellList, state.chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
-          Load_CloseChart(state.chart);
-          state.chart = nullptr;
-        }
-        break;
-      }
-    }
-    if (SplitCellChart(job, zone, zoneSize, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options,
-                       cellList, number))
-      Load_CloseChart(zone);
   }
-  if (parked) removeFile(parkPath);
+  if (halving.parked()) removeFile(parkPath);
   return state.chart ? 1 : 0;
 }
 

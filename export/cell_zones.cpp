@@ -455,11 +455,13 @@ std::string ZoneChartName(const char* chartName, int depth, int zone) {
 
 int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_BuildIndexes(chart) : CH_BAD_TABLES; }
 
-_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
-                     int depth, int zoneNumber) {
-  if (!state.chart) return nullptr;
+ZoneChart TakeZoneChart(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType,
+                        bool takeOver, int depth, int zoneNumber) {
+  ZoneChart taken;
+  if (!state.chart) return taken;
   Window window{};
-  if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
+  if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return taken;
+  taken.parent = extentOf(state.chart);
   const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
   _chart_* chart = nullptr;
   if (takeOver) {
@@ -468,16 +470,23 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
     // Under its old name the zone would be written as the whole chart's cell.
     if (!RenameChart(chart, name.c_str())) {
       Load_CloseChart(chart);
-      return nullptr;
+      return taken;
     }
   } else {
     chart = Load_DuplicateChart(state.chart, name.c_str());
   }
-  if (!chart) return nullptr;
+  if (!chart) return taken;
   if (!chart->featureTable || !chart->topology.tables || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {
     Load_CloseChart(chart);
-    return nullptr;
+    return taken;
   }
+  taken.chart = chart;
+  return taken;
+}
+
+_chart_* CutZoneChart(ConversionJob& job, const ZoneChart& taken, int zone, int direction, int splitType) {
+  _chart_* chart = taken.chart;
+  if (!chart) return nullptr;
   if (splitType == 2) {
     ExportPhaseTimer timer(job, kPhaseZoneCut);
     if (!cutAlongZone(chart, zone)) {
@@ -486,6 +495,8 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
       return nullptr;
     }
   } else {
+    Window window{};
+    zoneWindow(taken.parent, direction, zone, &window);
     deleteOutside(chart, window);
   }
   {
@@ -495,6 +506,12 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
   ConvUpdateChartBounds(chart);
   ch_ShrinkChart(chart);
   return chart;
+}
+
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
+                     int depth, int zoneNumber) {
+  return CutZoneChart(job, TakeZoneChart(job, state, zone, direction, splitType, takeOver, depth, zoneNumber), zone,
+                      direction, splitType);
 }
 
 int RenameChart(_chart_* chart, const char* name) {

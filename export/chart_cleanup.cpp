@@ -85,7 +85,7 @@ int CompareAreaRingLists(const AreaRingList* a, const AreaRingList* b) {
   return 0;
 }
 
-int MergeDuplicateLines(_chart_* chart, int mode) {
+int MergeDuplicateLines(_chart_* chart, int mode, unsigned threads) {
   if (!chart || !chart->topology.tables) return 0;
   if (ch_GetChartEdition(chart) != 0) return 3;
   ChTopology* topology = &chart->topology;
@@ -139,7 +139,7 @@ int MergeDuplicateLines(_chart_* chart, int mode) {
     if (!used) ch_DeleteLine(topology, line);
   }
   lineFeaturesOnEdges(chart);
-  ch_CheckAllEdges(topology);
+  ch_CheckAllEdges(topology, threads);
   if (table) ++table->changeCounter;
   return 0;
 }

@@ -35,9 +35,10 @@ int CompareAreaRingLists(const AreaRingList* a, const AreaRingList* b);
 // survives): areas use the survivor; mode 0 moves
 // the features of a duplicate line too, any other mode leaves them (and so
 // their line); unused duplicates are deleted. Features on a single 2D edge
-// then get a line of that edge. 0; 1 out of memory; 3 a chart with an
-// edition number (left unchanged).
-int MergeDuplicateLines(_chart_* chart, int mode);
+// then get a line of that edge; every element is checked afterwards (on
+// threads where more than one is given). 0; 1 out of memory; 3 a chart with
+// an edition number (left unchanged).
+int MergeDuplicateLines(_chart_* chart, int mode, unsigned threads = 1);
 // Merges areas with equal ring lists (the lowest area of equal ones
 // survives); their features move to the survivor
 // and the duplicates go with what only they used. 0; 1 out of memory.

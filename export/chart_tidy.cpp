@@ -25,8 +25,8 @@ constexpr std::int32_t kLeastRingPoints = 3;
 
 class ChartTidy {
  public:
-  ChartTidy(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress)
-      : m_chart(chart), m_t(&chart->topology), m_job(job), m_bits(bits), m_progress(progress) {}
+  ChartTidy(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress, unsigned threads)
+      : m_chart(chart), m_t(&chart->topology), m_job(job), m_bits(bits), m_progress(progress), m_threads(threads) {}
 
   void run() {
     step();
@@ -50,7 +50,7 @@ class ChartTidy {
     removeZeroLengthEdges();
     if (m_bits & (kTidyMergeEdgesTidy | kTidyMergeEdges)) {
       step();
-      if (ch_MergeEqualEdges(m_chart, 1, (m_bits & kTidyMergeEdgesTidy) ? 0x10 : 0) == 0) MergeDuplicateLines(m_chart, 1);
+      if (ch_MergeEqualEdges(m_chart, 1, (m_bits & kTidyMergeEdgesTidy) ? 0x10 : 0, m_threads) == 0) MergeDuplicateLines(m_chart, 1, m_threads);
     }
     step();
     MergeDuplicateAreas(m_chart);
@@ -225,16 +225,17 @@ class ChartTidy {
   ConversionJob& m_job;
   std::uint32_t m_bits;
   bool m_progress;
+  unsigned m_threads;
   _xy_* m_points = nullptr;
 };
 
 }  // namespace
 
-void TidyChart(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress) {
+void TidyChart(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress, unsigned threads) {
   if (!chart || !chart->topology.tables) return;
   const ChTopologyCallback topologyCallback = ch_SetTopologyCallback(nullptr);
   const ChFeatureCallback featureCallback = ch_SetFeatureCallback(nullptr);
-  ChartTidy(job, chart, bits, progress).run();
+  ChartTidy(job, chart, bits, progress, threads).run();
   ch_SetTopologyCallback(topologyCallback);
   ch_SetFeatureCallback(featureCallback);
   if (chart->featureTable) ++chart->featureTable->changeCounter;

@@ -20,5 +20,7 @@ inline constexpr std::uint32_t kTidyMergeEdges = 0x40;      // equal edges, dupl
 inline constexpr std::uint32_t kTidyKeepOrder = 0x80;       // compaction mode 1
 
 // Runs the clean-ups the bits choose, with the engine's change callbacks
-// off; with progress one progress step before each phase that runs.
-void TidyChart(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress);
+// off; with progress one progress step before each phase that runs. The
+// checks after merging duplicate lines may search on threads: the same
+// chart with any number.
+void TidyChart(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress, unsigned threads = 1);

@@ -27,6 +27,7 @@
 #include "platform/bytes/byte_io.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection.h"
+#include "support/tool/tool_heap.h"
 
 namespace {
 
@@ -474,15 +475,21 @@ void EndWorkChartFill(_chart_* chart) {
   ch_NumberFeatures(chart->featureTable);
 }
 
-ElementIndexTable::~ElementIndexTable() { std::free(m_entries); }
+ElementIndexTable::~ElementIndexTable() {
+  if (m_entries) Tool_HeapFree(Tool_ProcessHeap(), m_entries);
+}
 
 void ElementIndexTable::fit(std::int32_t last) {
   const std::size_t count = static_cast<std::size_t>(std::max(last, 0)) + 1;
   if (count <= m_count) return;
-  auto* grown = static_cast<std::int32_t*>(std::calloc(count, sizeof(std::int32_t)));
+  // Not calloc: once glibc has raised its mapping threshold (it does when
+  // large blocks are freed), calloc serves a table from its arena and writes
+  // all of its zeros, so every table of every copy running at once is
+  // resident whole.
+  auto* grown = static_cast<std::int32_t*>(Tool_HeapCalloc(Tool_ProcessHeap(), count, sizeof(std::int32_t)));
   if (!grown) throw std::bad_alloc();
   if (m_count > 0) std::memcpy(grown, m_entries, m_count * sizeof(std::int32_t));
-  std::free(m_entries);
+  if (m_entries) Tool_HeapFree(Tool_ProcessHeap(), m_entries);
   m_entries = grown;
   m_count = count;
 }

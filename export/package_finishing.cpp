@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "convert/conv_callbacks.h"
+#include "convert/conversion_job.h"
 #include "convert/conv_text.h"
 #include "convert/export_state.h"
 #include "export/address_search.h"
+#include "export/catalogue_writer.h"
 #include "export/qnm_export.h"
 #include "export/router_writer.h"
 #include "export/runtime/ctx_router.h"
+#include "export/runtime/map_context.h"
 #include "export/runtime/zip_members.h"
 #include "export/town_search.h"
 #include "export/worker_job.h"
+#include "kwlib/container/zip_append_writer.h"
 #include "platform/win/parallel_jobs.h"
 
 namespace {
@@ -80,7 +85,74 @@ std::string PathWithoutQnm(const std::string& path) {
   return tail == ".qnm" ? path.substr(0, path.size() - 4) : path;
 }
 
-void FinishPackage(ConversionJob& job, const std::string& packagePath, int routerBits, bool addressListEmpty) {
+RouterNdxHeader ExpectedRouterNdxHeader(const CatalogueInputs& inputs, const std::string& packagePath) {
+  ConversionJob quiet;
+  jCatalog catalog(nullptr);
+  catalog.ReadHeaderText(BuildCatalogueHeader(quiet, inputs, packagePath));
+  return RouterNdxHeader::Of(catalog);
+}
+
+RouteIndexAhead::RouteIndexAhead(std::string packagePath, RouterNdxHeader header,
+                                 std::shared_ptr<kwlib::ZipAppendWriter> writer, unsigned threads)
+    : m_packagePath(std::move(packagePath)), m_header(std::move(header)), m_writer(std::move(writer)), m_threads(threads) {}
+
+RouteIndexAhead::~RouteIndexAhead() {
+  if (m_thread.joinable()) m_thread.join();
+  if (!m_keptCell.empty()) removeLoose(m_keptCell);
+  if (!m_taken && m_built.result == kRouterNdxAdded) removeLoose(m_built.ndxPath);
+}
+
+void RouteIndexAhead::release() {
+  if (m_thread.joinable()) m_thread.join();
+  m_writer.reset();
+}
+
+void RouteIndexAhead::cellWritten(const std::string& cellFile) {
+  if (!m_keptCell.empty()) return;
+  // A second name for the file, which the package's writer reads and then
+  // removes under its own.
+  m_keptCell = cellFile + ".routed";
+  std::error_code failed;
+  removeLoose(m_keptCell);
+  fs::create_hard_link(cellFile, m_keptCell, failed);
+  if (failed && !fs::copy_file(cellFile, m_keptCell, failed)) m_keptCell.clear();
+}
+
+void RouteIndexAhead::start() {
+  if (m_keptCell.empty() || m_thread.joinable()) return;
+  try {
+    m_thread = std::thread([this] {
+      m_built = WriteRouterNdxOfCell(m_packagePath.c_str(), m_keptCell.c_str(), m_header, m_threads);
+      if (m_built.result == kRouterNdxAdded && m_writer) m_writer->deflateAhead(m_built.ndxPath.c_str());
+    });
+  } catch (const std::system_error&) {
+    // Built at the finishing as ever.
+  }
+}
+
+bool RouteIndexAhead::take(std::string* ndxPath, KnownPackageMember* routerCell, std::vector<std::uint8_t>* cellBytes) {
+  release();
+  std::string cellMember;
+  const bool fits = !m_taken && m_built.result == kRouterNdxAdded &&
+                    RouterNdxAheadFits(m_packagePath.c_str(), m_built, &cellMember);
+  if (fits && routerCell && cellBytes && ReadRouterNdxAheadCell(m_keptCell.c_str(), m_built, cellBytes)) {
+    routerCell->name = cellMember;
+    routerCell->bytes = *cellBytes;
+  }
+  if (!m_keptCell.empty()) removeLoose(m_keptCell);
+  m_keptCell.clear();
+  if (!fits) {
+    if (m_built.result == kRouterNdxAdded) removeLoose(m_built.ndxPath);
+    m_built.result = kRouterNdxNotBuilt;
+    return false;
+  }
+  m_taken = true;
+  *ndxPath = m_built.ndxPath;
+  return true;
+}
+
+void FinishPackage(ConversionJob& job, const std::string& packagePath, int routerBits, bool addressListEmpty,
+                   RouteIndexAhead* ahead) {
   if (!(routerBits & kRouterWritten)) return;
   const bool addresses = (routerBits & kRouterHasStreets) || !addressListEmpty;
   const char* package = packagePath.c_str();
@@ -91,11 +163,16 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
   // on the package as it stands, and their files go in with their messages
   // in the order of a serial run. The route index's member, the largest,
   // is deflated while the searches still read, when the package's writer
-  // can hold it back from the archive meanwhile.
+  // can hold it back from the archive meanwhile. A route index made ahead
+  // that fits the package stands for the one built here, and the router
+  // cell it was made from spares the address search an inflating.
   FlushStagedPackage(job);
   StagedPackageWritesHeld hold(job);
   std::string ndxPath;
-  int ndx = kRouterNdxNoMemory;
+  KnownPackageMember routerCell;
+  std::vector<std::uint8_t> routerCellBytes;
+  const bool madeAhead = ahead && ahead->take(&ndxPath, addresses ? &routerCell : nullptr, &routerCellBytes);
+  int ndx = madeAhead ? kRouterNdxAdded : kRouterNdxNoMemory;
   bool ndxAdded = false;
   SearchBuild address, town;
   const auto addNdx = [&] {
@@ -112,10 +189,10 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
       2, threads, 2, [](std::size_t) {},
       [&](std::size_t builder) {
         if (builder == 0) {
-          ndx = WriteRouterNdxBeside(package, &ndxPath, ndxThreads);
+          if (!madeAhead) ndx = WriteRouterNdxBeside(package, &ndxPath, ndxThreads);
           return;
         }
-        if (addresses) address.result = BuildAddressSearch(package, &address.message);
+        if (addresses) address.result = BuildAddressSearch(package, &address.message, routerCell.name.empty() ? nullptr : &routerCell);
         town.result = BuildTownSearch(package, &town.message);
       },
       [&](std::size_t builder) {

@@ -4,9 +4,19 @@
 // with errors, and the saving-time line.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "export/address_search.h"
+#include "export/runtime/ctx_router.h"
 
 struct ConversionJob;
+struct CatalogueInputs;
+namespace kwlib {
+class ZipAppendWriter;
+}
 
 inline constexpr int kErrorAddAddressFile = 44;
 inline constexpr int kErrorAddressFile = 45;
@@ -23,7 +33,63 @@ bool AddPackageMember(ConversionJob& job, const std::string& packagePath, const 
 // router was written, then the loose ".ist", ".poi", ".scm" and ".tsn" files
 // removed. Failures set their error numbers in the job and report to it;
 // the steps go on.
-void FinishPackage(ConversionJob& job, const std::string& packagePath, int routerBits, bool addressListEmpty);
+// A route index made ahead (RouteIndexAhead) stands for the one built here
+// when it fits the finished package.
+class RouteIndexAhead;
+void FinishPackage(ConversionJob& job, const std::string& packagePath, int routerBits, bool addressListEmpty,
+                   RouteIndexAhead* ahead = nullptr);
+
+// The route index's header fields the catalogue built from the inputs will
+// give (its own messages are the catalogue step's to give, not these).
+RouterNdxHeader ExpectedRouterNdxHeader(const CatalogueInputs& inputs, const std::string& packagePath);
+
+// The package's route index made while the layers are still being written:
+// built from the router cell's file as soon as the router has written it,
+// with the header the catalogue is expected to give, on a thread of its
+// own, and deflated for the package's writer. The route index is the
+// largest member the package's finishing makes; made ahead, the finishing
+// only checks it against the finished package (FinishPackage builds the
+// index as ever when it does not fit).
+class RouteIndexAhead {
+ public:
+  // writer: the package's writer, which deflates the index ahead (null:
+  // none); threads: for building the graph.
+  RouteIndexAhead(std::string packagePath, RouterNdxHeader header, std::shared_ptr<kwlib::ZipAppendWriter> writer,
+                  unsigned threads);
+  // Waits for the thread; what was not taken goes.
+  ~RouteIndexAhead();
+  RouteIndexAhead(const RouteIndexAhead&) = delete;
+  RouteIndexAhead& operator=(const RouteIndexAhead&) = delete;
+
+  // On the router's thread, with the router cell's file before it goes
+  // into the package (which removes it): the file is kept under a name of
+  // its own. Only the first call counts.
+  void cellWritten(const std::string& cellFile);
+  // Begins the index of the kept cell on a thread of its own (nothing
+  // without one). Begun once the router has let its memory go, the index
+  // adds less to the export's peak.
+  void start();
+  // Waits for the index; true, with its loose file's path, when it fits
+  // the package as it stands (read from its path). Otherwise the index
+  // written ahead is removed. With routerCell, also the router cell as the
+  // package holds it, read from the kept file (empty when it cannot be);
+  // the kept file goes.
+  bool take(std::string* ndxPath, KnownPackageMember* routerCell = nullptr,
+            std::vector<std::uint8_t>* cellBytes = nullptr);
+  bool taken() const { return m_taken; }
+
+ private:
+  void release();
+
+  const std::string m_packagePath;
+  const RouterNdxHeader m_header;
+  std::shared_ptr<kwlib::ZipAppendWriter> m_writer;
+  const unsigned m_threads;
+  std::string m_keptCell;
+  RouterNdxAhead m_built;
+  std::thread m_thread;
+  bool m_taken = false;
+};
 
 // The path less a final ".qnm" in any letter case.
 std::string PathWithoutQnm(const std::string& path);

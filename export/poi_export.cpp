@@ -1,5 +1,6 @@
 #include "export/poi_export.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "appcore/export_options.h"
@@ -50,8 +51,18 @@ void CollectPoiCategories(ConversionJob& job, const PoiExportInputs& in) {
   ConvPrint(job, ConvFormat("TP Analysing POIs: %d ms", PoiElapsedMs(start)).c_str());
 }
 
-void SavePoisAndLists(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines) {
-  if (!in.chart || !in.categories || !in.categories->valid()) return;
+void SavePoisAndLists(ConversionJob& job, const PoiExportInputs& given, std::string& catalogueLines) {
+  if (!given.chart || !given.categories || !given.categories->valid()) return;
+  // Every pass below (the categories, three containers, a list per
+  // category) asks each row's display level: asked once here.
+  std::vector<std::uint8_t> levels;
+  if (given.chart->featureTable) {
+    levels.resize(static_cast<std::size_t>(std::max(0, given.chart->featureTable->rowCount)));
+    for (std::size_t row = 0; row < levels.size(); ++row)
+      levels[row] = PoiLevelObject(given, static_cast<std::int32_t>(row)) != nullptr;
+  }
+  PoiExportInputs in = given;
+  in.poiLevelRows = &levels;
   CollectPoiCategories(job, in);
   const std::int32_t features = ch_FeatureCount(in.chart->featureTable);
   ConvProgressStart(job, "Saving POI ...", features * static_cast<std::int32_t>(in.categories->size() + 3));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "export/scale_levels.h"
 
@@ -37,6 +38,9 @@ struct PoiExportInputs {
   PoiDisplayLevelFn displayLevel = GetDisplayLevel;
   // The map's names in the export code page: the town of a POI without one.
   std::string searchName, locTitle, title;
+  // Per feature row, 1 when the object is at the POI level (null: asked of
+  // displayLevel each time): the step's passes ask it of every row.
+  const std::vector<std::uint8_t>* poiLevelRows = nullptr;
 };
 
 // Fills the category table with the category names of the objects at the POI

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/model/feature_table.h"
@@ -173,21 +174,55 @@ std::vector<std::string> sortedLines(std::vector<std::string> lines) {
   return kept;
 }
 
-void saveList(ConversionJob& job, const PoiExportInputs& in, const char* category, std::string& catalogueLines) {
+// A category name as the lists compare it: its first bytes only.
+std::string categoryKey(const char* category) {
+  return std::string(category).substr(0, PoiCategoryTable::kEntryBytes - 1);
+}
+
+// The rows at the POI level of each category, in row order: every list
+// would otherwise ask every row its category.
+using CategoryRows = std::unordered_map<std::string, std::vector<std::int32_t>>;
+
+CategoryRows rowsByCategory(const PoiExportInputs& in) {
+  CategoryRows rows;
+  ChFeatureTable* table = in.chart->featureTable;
+  char buffer[kCategoryTextBuffer];
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature* object = PoiLevelObject(in, row);
+    if (!object) continue;
+    if (const char* category = GetPoiCategoryText(PoiObjectDictionary(in.chart, object), object, buffer))
+      rows[categoryKey(category)].push_back(row);
+  }
+  return rows;
+}
+
+// The rows of a category, found for all categories when a list first asks.
+class CategoryRowsOnce {
+ public:
+  explicit CategoryRowsOnce(const PoiExportInputs& in) : m_in(in) {}
+  const std::vector<std::int32_t>& of(const char* category) {
+    if (!m_rows) m_rows = rowsByCategory(m_in);
+    const auto found = m_rows->find(categoryKey(category));
+    return found != m_rows->end() ? found->second : m_none;
+  }
+
+ private:
+  const PoiExportInputs& m_in;
+  std::optional<CategoryRows> m_rows;
+  const std::vector<std::int32_t> m_none;
+};
+
+void saveList(ConversionJob& job, const PoiExportInputs& in, const char* category, CategoryRowsOnce& rows,
+              std::string& catalogueLines) {
   char display[kListDisplayBuffer];
   int listType = 0;
   if (!LookupRulesText(nullptr, display, in.rules, category, in.language, in.codePage, false, &listType,
                          sizeof display))
     return;
   const std::int64_t start = PoiNowNs();
-  ChFeatureTable* table = in.chart->featureTable;
   std::vector<std::string> lines;
-  char buffer[kCategoryTextBuffer];
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  for (const std::int32_t row : rows.of(category)) {
     const ChFeature* object = PoiLevelObject(in, row);
-    if (!object) continue;
-    const char* objectCategory = GetPoiCategoryText(PoiObjectDictionary(in.chart, object), object, buffer);
-    if (!objectCategory || std::strncmp(objectCategory, category, PoiCategoryTable::kEntryBytes - 1) != 0) continue;
     ConvProgressStep(job);
     std::optional<std::int32_t> pointType;
     std::optional<std::string> text = listText(in, object, category, display, pointType);
@@ -222,8 +257,9 @@ void saveList(ConversionJob& job, const PoiExportInputs& in, const char* categor
 
 void SavePoiLists(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines) {
   if (!in.chart || !in.chart->featureTable || !in.categories) return;
+  CategoryRowsOnce rows(in);
   for (std::size_t i = in.categories->size(); i-- > 0;) {
     const std::string category = in.categories->name(i);
-    saveList(job, in, category.c_str(), catalogueLines);
+    saveList(job, in, category.c_str(), rows, catalogueLines);
   }
 }

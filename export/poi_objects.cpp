@@ -17,6 +17,8 @@ const ChFeature* PoiLevelObject(const PoiExportInputs& in, std::int32_t row) {
   if (!table || row < 0 || row >= table->rowCount) return nullptr;
   const ChFeature* object = &table->records[row];
   if (!(object->flags & kChFeatureLive) || !object->block || !ch_FeatureHasGeometry(object)) return nullptr;
+  if (in.poiLevelRows && static_cast<std::size_t>(row) < in.poiLevelRows->size())
+    return (*in.poiLevelRows)[static_cast<std::size_t>(row)] ? object : nullptr;
   const int level = in.displayLevel ? in.displayLevel(object, PoiObjectDictionary(in.chart, object)) : 0;
   return level == in.poiLevel ? object : nullptr;
 }

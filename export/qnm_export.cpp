@@ -5,12 +5,15 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "appcore/export_options.h"
+#include "chart/algorithms/compaction.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
@@ -82,6 +85,26 @@ std::uint32_t geometryOf(const ChFeature* record) {
 std::optional<double> exportNumber(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
 
 bool isHidden(const ChFeature* record) { return exportNumber(record, kHiddenAttr).value_or(0) == 1; }
+
+// The numbers the passes over all features ask of each one, read in one
+// walk over its list (a look-up per number walks it once per number).
+class FeatureNumbers {
+ public:
+  explicit FeatureNumbers(const ChFeature* record) { ConvNumberAttrs(record, kCodes, m_numbers); }
+  bool hidden() const { return m_numbers[0].value_or(0) == 1; }
+  std::optional<double> priority() const { return m_numbers[1]; }
+  std::optional<double> level() const { return m_numbers[2]; }
+  std::optional<double> lowest() const { return m_numbers[3]; }
+  std::optional<double> scaMin() const { return m_numbers[4]; }
+  std::optional<double> scaMax() const { return m_numbers[5]; }
+  std::optional<double> roadClass() const { return m_numbers[6]; }
+  std::optional<double> lowestOrLevel() const { return lowest() ? lowest() : level(); }
+
+ private:
+  static constexpr std::int32_t kCodes[] = {kHiddenAttr, kPriorityAttr, city_plan::kAttrLevelBits, kLowestLevelAttr,
+                                            kScaMinAttr, kScaMaxAttr, kRoadClassAttr};
+  std::optional<double> m_numbers[std::size(kCodes)];
+};
 // Hidden objects leave the chart before the layers are written, all but
 // no-passage marks and districts, which the later steps still look at.
 bool leavesWhenHidden(int code) { return code != kNoPassageClass && code != kDistrictClass; }
@@ -109,6 +132,10 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
+// Threads a big layer's cell writer starts beside its own. One: three held
+// 4-6 MiB more at 16 copies of the sample, which brings the big layers near
+// the peak of the import.
+constexpr unsigned kBigLayerWriterHelpers = 1;
 
 class QnmExport {
  public:
@@ -197,6 +224,7 @@ class QnmExport {
   std::vector<std::size_t> startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
                                                   std::size_t end, std::size_t routerShare, std::size_t limit) const;
   RouterSaveJob routerSaveJob();
+  CatalogueInputs catalogueInputs() const;
   LayerSave layerSave(const PlannedLayer& layer) const;
   void layerTiming(const PlannedLayer& layer, std::int64_t before);
   bool writeLayers(std::vector<PlannedLayer>& layers, bool multiLevel);
@@ -258,6 +286,8 @@ class QnmExport {
   std::vector<std::int32_t> m_addressRows;
   std::vector<std::int32_t> m_heightMarkRows;
   int m_routerBits = 0;
+  // The route index, made beside the layers when the router is.
+  std::unique_ptr<RouteIndexAhead> m_routeIndexAhead;
 };
 
 bool QnmExport::checkDictionary() {
@@ -313,20 +343,19 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
   }
   const std::uint32_t geometry = geometryOf(record);
   if (geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) return;
-  if (isHidden(record)) return;
-  const auto priority = exportNumber(record, kPriorityAttr);
+  const FeatureNumbers numbers(record);
+  if (numbers.hidden()) return;
+  const auto priority = numbers.priority();
   if (code == kBuildingClass && geometry == kChKindArea && priority)
     lendBuildingPriority(record, static_cast<std::int32_t>(*priority));
-  if (const auto level = exportNumber(record, city_plan::kAttrLevelBits)) {
+  if (const auto level = numbers.level()) {
     m_highestLevel = std::max(m_highestLevel, static_cast<std::int32_t>(*level));
     if (code == kCoverageClass && geometry == kChKindArea) {
       m_coverageRow = row;
       m_coverageLevel = static_cast<std::int32_t>(*level);
     }
   }
-  if (const auto lowest = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
-                                                             : exportNumber(record, city_plan::kAttrLevelBits))
-    m_lowestLevel = std::min(m_lowestLevel, static_cast<std::int32_t>(*lowest));
+  if (const auto lowest = numbers.lowestOrLevel()) m_lowestLevel = std::min(m_lowestLevel, static_cast<std::int32_t>(*lowest));
   if (priority) {
     const PriorityKind kind = isNameClass(code) || code == kAddressClass ? kTextKind
                               : geometry == kChKindNode                 ? kPointKind
@@ -509,17 +538,18 @@ bool QnmExport::prepareScaleLevels() {
   if (multiLevel)
     ch_EditDeleteAttr(feature(m_descriptionRow), kExtraLevelAttr, dictionary(), table());
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
-    const auto level = exportNumber(record, city_plan::kAttrLevelBits);
+    const FeatureNumbers numbers(record);
+    const auto level = numbers.level();
     if (!level) continue;
     if (multiLevel) ConvProgressStep(m_job);
     if (*level != m_highestLevel) {
       if (multiLevel) upper.push_back(ch_FeatureRow(table(), record));
       continue;
     }
-    if (exportNumber(record, kScaMinAttr) || exportNumber(record, kScaMaxAttr)) continue;
+    if (numbers.scaMin() || numbers.scaMax()) continue;
     if (!multiLevel) {
       if (ch_GetFeatureCode(record) != kRoadClass) continue;
-      if (m_lowestLevel != m_highestLevel && exportNumber(record, kLowestLevelAttr).value_or(-1) == m_lowestLevel) continue;
+      if (m_lowestLevel != m_highestLevel && numbers.lowest().value_or(-1) == m_lowestLevel) continue;
     }
     if (const std::int32_t scale = levelScale(record); scale != 0)
       ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
@@ -541,12 +571,14 @@ bool QnmExport::buildObjectTable() {
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     ConvProgressStep(m_job);
     const std::uint32_t geometry = geometryOf(record);
-    if ((geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) || isHidden(record)) continue;
+    if (geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) continue;
+    const FeatureNumbers numbers(record);
+    if (numbers.hidden()) continue;
     const std::int32_t row = ch_FeatureRow(table(), record);
     const int code = ch_GetFeatureCode(record);
     if (code == kCoverageClass) {
       if (geometry == kChKindLine || geometry == kChKindArea) {
-        const auto level = static_cast<std::int32_t>(exportNumber(record, city_plan::kAttrLevelBits).value_or(1));
+        const auto level = static_cast<std::int32_t>(numbers.level().value_or(1));
         if (level > bestCoverageLevel) {
           bestCoverageLevel = level;
           m_tableCoverage = row + 1;
@@ -556,7 +588,7 @@ bool QnmExport::buildObjectTable() {
       }
       continue;
     }
-    const auto level = exportNumber(record, city_plan::kAttrLevelBits);
+    const auto level = numbers.level();
     if (!level) continue;
     ExportObjectRecord object;
     object.row = row;
@@ -567,9 +599,9 @@ bool QnmExport::buildObjectTable() {
       if (GetObjAttrText(table(), record, kNameAttr, text, sizeof text) && std::strcmp(text, "#") == 0)
         object.objectClass = kObjectNameClass;
     }
-    object.priority = static_cast<std::int32_t>(exportNumber(record, kPriorityAttr).value_or(kAbsentPriority));
-    object.scamin = static_cast<std::int32_t>(exportNumber(record, kScaMinAttr).value_or(0));
-    object.scamax = static_cast<std::int32_t>(exportNumber(record, kScaMaxAttr).value_or(0));
+    object.priority = static_cast<std::int32_t>(numbers.priority().value_or(kAbsentPriority));
+    object.scamin = static_cast<std::int32_t>(numbers.scaMin().value_or(0));
+    object.scamax = static_cast<std::int32_t>(numbers.scaMax().value_or(0));
     char category[kCategoryTextBuffer], display[PoiCategoryTable::kEntryBytes];
     if (const char* text = GetPoiCategoryText(dictionary(), record, category))
       if (LookupRulesText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
@@ -580,7 +612,7 @@ bool QnmExport::buildObjectTable() {
         return fail(ConvFormat("***** more than %zu scale levels in %s", kMaxDistinctLevels, m_final.c_str())), false;
       m_levels.push_back(object.level);
     }
-    if (code == kRoadClass && exportNumber(record, kRoadClassAttr)) m_roadClassified = true;
+    if (code == kRoadClass && numbers.roadClass()) m_roadClassified = true;
     m_objects.push_back(object);
   }
   if (m_objects.empty() || m_levels.empty())
@@ -839,6 +871,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
         } else if (begun[i]) {
+          // A big layer runs beside small ones only, mostly alone after the
+          // router: its halves may be cut at once on a thread more, within
+          // the memory it holds anyway.
+          if (big[i]) workers[i]->job().cellWriterHelpers = kBigLayerWriterHelpers;
           saves[i - offset].write(workers[i]->job());
         }
       },
@@ -846,6 +882,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           workers[i]->replay(m_job);
           workers[i].reset();
+          if (m_routeIndexAhead) m_routeIndexAhead->start();
           routerHandedOver(router->bits, router->catalogue);
           startLayers();
           return;
@@ -1016,10 +1053,20 @@ int QnmExport::body() {
   }
   std::vector<PlannedLayer> layers = planLayers();
   ReleaseUserLists(m_chart);
+  // The features deleted before left their elements' slots dead in the
+  // tables (a third of the edges at 16 copies of the sample): closed up in
+  // order, the router and the layers copy the same elements in the same
+  // order, and the pages go.
+  ch_Compact(m_chart, kChCompactElementsInOrder);
   if (routerBesideLayers(layers)) {
     RouterBeside router;
     router.job = routerSaveJob();
     router.job.catalogue = &router.catalogue;
+    m_routeIndexAhead = std::make_unique<RouteIndexAhead>(m_output, ExpectedRouterNdxHeader(catalogueInputs(), m_output),
+                                                          StagedPackageWriter(m_job), ParallelJobs_Threads());
+    router.job.routerCellWritten = [ahead = m_routeIndexAhead.get()](const std::string& cellFile) {
+      ahead->cellWritten(cellFile);
+    };
     writeLayersInParts(layers, 0, layers.size(), ExportWorkerThreads(m_job), (m_flags & export_options::kMultiLevel) != 0,
                        &router);
     if (router.chart) Load_CloseChart(router.chart);
@@ -1047,11 +1094,7 @@ int QnmExport::body() {
   std::string poiLines;
   m_steps.savePois(m_job, poi, poiLines);
   if (!m_steps.saveCatalogue) return missing("catalogue");
-  CatalogueInputs catalogue;
-  catalogue.description = m_description;
-  catalogue.codePage = m_codePage;
-  CatalogueChartValues(m_chart, catalogue);
-  catalogue.chartPath = m_chart->name ? m_chart->name : "";
+  CatalogueInputs catalogue = catalogueInputs();
   catalogue.roadClassified = m_roadClassified;
   catalogue.districtsWritten = districts;
   catalogue.secondaryRouter = (m_routerBits & kSubRouterWritten) != 0;
@@ -1064,7 +1107,7 @@ int QnmExport::body() {
   m_categories.reset();
   timing("TP Saving catalog: %d ms");
   if (m_routerBits & kRouterWritten) {
-    FinishPackage(m_job, m_output, m_routerBits, m_addressRows.empty());
+    FinishPackage(m_job, m_output, m_routerBits, m_addressRows.empty(), m_routeIndexAhead.get());
     timing("TP Saving indexes: %d ms");
   }
   ConvPrint(m_job, FormatExportPhaseTimes(m_job).c_str());
@@ -1075,6 +1118,16 @@ int QnmExport::body() {
 int QnmExport::saveRouter() {
   if (!m_steps.saveRouter) return missing("SaveRouter"), 0;
   return m_steps.saveRouter(m_job, routerSaveJob());
+}
+
+// What the catalogue takes of the description and the chart.
+CatalogueInputs QnmExport::catalogueInputs() const {
+  CatalogueInputs catalogue;
+  catalogue.description = m_description;
+  catalogue.codePage = m_codePage;
+  CatalogueChartValues(m_chart, catalogue);
+  catalogue.chartPath = m_chart->name ? m_chart->name : "";
+  return catalogue;
 }
 
 RouterSaveJob QnmExport::routerSaveJob() {
@@ -1108,6 +1161,8 @@ int QnmExport::run() {
   ResetExportState(m_job);
   m_start = m_lastTiming = nowMs();
   const int written = body();
+  // Its thread and files go before the working folder may.
+  m_routeIndexAhead.reset();
   if (m_staged) finishStagedPackage();
   int result = 0;
   if (written == 1 || m_swapFailed) {

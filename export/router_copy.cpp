@@ -1,7 +1,10 @@
 #include "export/router_copy.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "appcore/export_options.h"
@@ -63,8 +66,10 @@ bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
 
 // Source objects are looked at in batches: what the router takes from each
 // (whether it is wanted, its attributes, its street name) is read on the
-// threads, then the batch is copied in source order on the calling thread.
-// One thread gains nothing from reading far ahead: its batches stay small.
+// threads, then the batch is copied in source order on the calling thread,
+// while the other threads read the next batch (both only read the source;
+// the reads write nothing the copy reads). One thread gains nothing from
+// reading far ahead: its batches stay small.
 constexpr std::size_t kCopyBatch = 8192;
 constexpr std::size_t kReadsPerJob = 512;
 
@@ -90,18 +95,43 @@ class RouterCopy {
 
   // The number of objects that failed to copy.
   int copy() {
-    ChFeatureTable* table = m_source->featureTable;
     const std::size_t batchSize = m_threads > 1 ? kCopyBatch : kReadsPerJob;
-    std::vector<Candidate> batch;
-    batch.reserve(batchSize);
-    for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
-      std::int32_t refs = 0;
-      const std::int32_t line = copyLineOf(m_source, record, &refs);
-      if (line == 0) continue;
-      batch.push_back(Candidate{record, line, refs, false, std::nullopt});
-      if (batch.size() == batchSize) copyBatch(batch);
+    std::vector<Candidate> batch, next;
+    fillBatch(batch, batchSize);
+    readBatch(batch, m_threads);
+    while (!batch.empty()) {
+      fillBatch(next, batchSize);
+      std::exception_ptr failure;
+      std::thread reader;
+      if (m_threads > 1 && !next.empty()) {
+        try {
+          reader = std::thread([&] {
+            try {
+              readBatch(next, m_threads - 1);
+            } catch (...) {
+              failure = std::current_exception();
+            }
+          });
+        } catch (const std::system_error&) {
+          // Read after the copy then, as on one thread.
+        }
+      }
+      if (reader.joinable()) {
+        // The next batch is read on the other threads while this one is copied.
+        try {
+          copyBatch(batch);
+        } catch (...) {
+          reader.join();
+          throw;
+        }
+        reader.join();
+        if (failure) std::rethrow_exception(failure);
+      } else {
+        copyBatch(batch);
+        readBatch(next, m_threads);
+      }
+      batch.swap(next);
     }
-    copyBatch(batch);
     return m_failed;
   }
 
@@ -123,10 +153,28 @@ class RouterCopy {
     c.attributes->text(kRouterStreetTag, "#");
   }
 
-  void copyBatch(std::vector<Candidate>& batch) {
+  // The next objects with a line, up to the batch size, from where the last
+  // batch ended.
+  void fillBatch(std::vector<Candidate>& batch, std::size_t size) {
+    batch.clear();
+    batch.reserve(size);
+    ChFeatureTable* table = m_source->featureTable;
+    while (batch.size() < size && !m_walked) {
+      m_walk = ch_NextFeature(table, m_walk);
+      if (m_walk == nullptr) {
+        m_walked = true;
+        break;
+      }
+      std::int32_t refs = 0;
+      const std::int32_t line = copyLineOf(m_source, m_walk, &refs);
+      if (line != 0) batch.push_back(Candidate{m_walk, line, refs, false, std::nullopt});
+    }
+  }
+
+  void readBatch(std::vector<Candidate>& batch, unsigned threads) const {
     // No Passage lines are wanted once per reference list, so they are
-    // looked at in order below.
-    ParallelJobs_Run((batch.size() + kReadsPerJob - 1) / kReadsPerJob, m_threads, [&](std::size_t job) {
+    // looked at in order when copied.
+    ParallelJobs_Run((batch.size() + kReadsPerJob - 1) / kReadsPerJob, threads, [&](std::size_t job) {
       const std::size_t end = std::min(batch.size(), (job + 1) * kReadsPerJob);
       for (std::size_t k = job * kReadsPerJob; k < end; ++k) {
         Candidate& c = batch[k];
@@ -135,6 +183,9 @@ class RouterCopy {
         if (c.wanted) read(c);
       }
     });
+  }
+
+  void copyBatch(std::vector<Candidate>& batch) {
     for (Candidate& c : batch) {
       if (ch_GetFeatureCode(c.record) == kSourceNoPassage && (c.wanted = wantedPassage(c.record, c.line, c.refs)))
         read(c);
@@ -144,7 +195,6 @@ class RouterCopy {
                                                                    : export_route::kRouterLineClass))
         ++m_failed;
     }
-    batch.clear();
   }
 
   bool atLevel(std::optional<double> levelBits) const { return levelBits.value_or(-1) == m_level; }
@@ -208,6 +258,8 @@ class RouterCopy {
   ElementMemo m_memo;
   std::vector<std::int32_t> m_passageLines;
   int m_failed = 0;
+  ChFeature* m_walk = nullptr;  // the last source object put in a batch
+  bool m_walked = false;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -20,6 +22,7 @@
 #include "export/router_saving.h"
 #include "export/runtime/run_chart.h"
 #include "export/town_search.h"
+#include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
@@ -55,6 +58,46 @@ std::string writeRouterCell(ConversionJob& conversion, _chart_* chart, const Rou
   return cellText.size() > 1 ? cellText : std::string();
 }
 
+// writeRouterCell for the router, whose route index is built from the chart
+// as its DCF file holds it: the file is opened again (into *reopened, null
+// when it cannot be) while its cell member is made from it, on a thread of
+// its own when the job reads on more than one. Both only read the file.
+// The cell is told to the job's listener before it goes into the package.
+std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, const RouterSaveJob& job,
+                                     _chart_** reopened) {
+  *reopened = nullptr;
+  const std::uint32_t options = export_options::kKeepDcf;
+  LayerCellMembers written;
+  written.chartName = chart->name ? chart->name : "";
+  CellEntries entries;
+  SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
+  Load_CloseChart(chart);
+  std::string cellText = "\n";
+  const auto reopen = [&] { *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str()); };
+  const auto makeMember = [&] {
+    ExportPhaseTimer timer(conversion, kPhaseLayerCells);
+    written.members = WriteEntryMembers(conversion, entries, CellMemberMode(options, true), 0, 0,
+                                        job.priorityBase + kRouterPriorityOffset, cellText, options, 24);
+  };
+  std::thread reader;
+  if (!entries.empty() && RouterReadingThreads(conversion) > 1) {
+    try {
+      reader = std::thread(reopen);
+    } catch (const std::system_error&) {
+      // Opened after the member then, as on one thread.
+    }
+  }
+  makeMember();
+  if (reader.joinable()) reader.join();
+  else if (!entries.empty()) reopen();
+  if (job.routerCellWritten && written.members.size() == 1) job.routerCellWritten(written.members.front());
+  AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
+  if (cellText.size() > 1) return cellText;
+  if (*reopened) Load_CloseChart(*reopened);
+  *reopened = nullptr;
+  return std::string();
+}
+
 class RouterSaver {
  public:
   RouterSaver(ConversionJob& conversion, const RouterSaveJob& job)
@@ -78,7 +121,9 @@ class RouterSaver {
   }
 
  private:
-  void tidy(_chart_* chart, std::uint32_t bits) { TidyChart(m_conversion, chart, bits, false); }
+  void tidy(_chart_* chart, std::uint32_t bits) {
+    TidyChart(m_conversion, chart, bits, false, RouterReadingThreads(m_conversion));
+  }
   std::unique_lock<std::mutex> sourceTurn() const {
     return m_job.sourceLock ? std::unique_lock<std::mutex>(*m_job.sourceLock) : std::unique_lock<std::mutex>();
   }
@@ -118,12 +163,19 @@ class RouterSaver {
     // Objects deleted since the last tidy leave free rows that the cell
     // would keep as objects without class.
     ch_Compact(router, kChCompactKeepOrder);
-    const std::string cellText = writeRouterCell(m_conversion, router, m_job);
+    _chart_* written = nullptr;
+    const std::string cellText = writeAndReopenRouterCell(m_conversion, router, m_job, &written);
     if (cellText.empty()) return 0;
     if (m_job.catalogue) *m_job.catalogue += "\n@*&" + cellText.substr(1);
+    // The index files would wait for the package's writer to deflate the
+    // cell just handed to it; they go in at the hand-over instead, while the
+    // jobs beside go on.
+    DeferExportThreadSteps(m_conversion);
     const std::string keptPath = InfRouterChartPath(m_job.packagePath);
-    _chart_* written =
-        keepDcf(RouterChartPath(m_job.workFolder), keptPath) ? Load_OpenChartFile(keptPath.c_str()) : nullptr;
+    if (written != nullptr && !keepDcf(RouterChartPath(m_job.workFolder), keptPath)) {
+      Load_CloseChart(written);
+      written = nullptr;
+    }
     if (written == nullptr) {
       SetExportErrorNumber(m_conversion, kErrorLoadRouter);
       ConvReport(m_conversion, ConvSeverity::kFatal, ConvCode::kCannotOpen,

@@ -5,6 +5,7 @@
 // the router and the sub-router added to the package.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct RouterSaveJob {
   // Held while the router reads the source after copying it, when other
   // steps read the source at the same time (null: the router runs alone).
   std::mutex* sourceLock = nullptr;
+  // Told the router cell's file, on the router's thread, once written and
+  // before it goes into the package (which removes it); empty: no one.
+  std::function<void(const std::string& cellFile)> routerCellWritten;
 };
 
 // The package path less a final ".qnm" (exact case).

@@ -17,6 +17,7 @@ WorkerJob::WorkerJob(const ConversionJob& exportJob) : m_failingStepAtStart(expo
   m_job.failNextCatalogueAdd = exportJob.failNextCatalogueAdd;
   m_job.failNextSingleCellWorkChart = exportJob.failNextSingleCellWorkChart;
   m_job.exportThreads = exportJob.exportThreads;
+  m_job.cellWriterHelpers = exportJob.cellWriterHelpers;
   m_job.print = [this](const char* line) {
     add(Kind::kPrint).text = line ? line : "";
     return 1;
@@ -62,6 +63,7 @@ void WorkerJob::later(std::function<void(ConversionJob&)> step) { add(Kind::kLat
 void WorkerJob::runExportThreadStepsNow(const ConversionJob& exportJob) {
   if (!exportJob.stagedPackageWriter) return;
   m_job.stagedPackageWriter = exportJob.stagedPackageWriter;
+  m_job.exportThreadStepsLater = [this, later = std::move(m_job.exportThreadStep)] { m_job.exportThreadStep = later; };
   m_job.exportThreadStep = nullptr;
 }
 
@@ -83,7 +85,9 @@ void WorkerJob::replay(ConversionJob& exportJob) {
       case Kind::kProgressSet: ConvProgressSet(exportJob, event.number); break;
       case Kind::kProgressEnd: ConvProgressEnd(exportJob); break;
       case Kind::kErrorNumber: SetExportErrorNumber(exportJob, event.number); break;
-      case Kind::kLater: event.step(exportJob); break;
+      // Into a worker's own job (a step split further) it is still kept for
+      // the export's thread.
+      case Kind::kLater: OnExportThread(exportJob, std::move(event.step)); break;
     }
   }
   m_events.clear();
@@ -104,6 +108,12 @@ void OnExportThread(ConversionJob& job, std::function<void(ConversionJob&)> step
   } else {
     step(job);
   }
+}
+
+void DeferExportThreadSteps(ConversionJob& job) {
+  // Taken out first: setting the step replaces nothing this call still runs.
+  const std::function<void()> later = std::exchange(job.exportThreadStepsLater, nullptr);
+  if (later) later();
 }
 
 unsigned ExportWorkerThreads(const ConversionJob& job) {

@@ -60,6 +60,13 @@ class WorkerJob {
 // its place in the serial order (with the export's job).
 void OnExportThread(ConversionJob& job, std::function<void(ConversionJob&)> step);
 
+// From here on a job whose steps for the export's thread ran at once
+// (WorkerJob::runExportThreadStepsNow) keeps them for its hand-over again,
+// in order after what it added before: a step that would wait for the
+// package's writer then no longer holds up the job's end. Otherwise nothing
+// changes.
+void DeferExportThreadSteps(ConversionJob& job);
+
 // The threads the export writes cells with: the job's exportThreads, else
 // two when the machine has them; one while a test provokes a failure, which
 // only the serial order tells where to fall.

@@ -381,13 +381,16 @@ void shrinkFeatureRows(ChFeatureTable& table) {
 
 // ---- Elements --------------------------------------------------------------------------------------
 
-bool compactElements(ChElementTables& t, CompactionMaps& maps, bool keepOrder) {
-  bool moved = false;
-  if (t.nodes.live > 0) moved = fillElementHoles(t.nodes, maps.nodes) || moved;
-  if (t.edges.live > 0) moved = (keepOrder ? slideElementRows(t.edges, maps.edges) : fillElementHoles(t.edges, maps.edges)) || moved;
-  if (t.lines.live > 0) moved = fillElementHoles(t.lines, maps.lines) || moved;
-  if (t.areas.live > 0) moved = fillElementHoles(t.areas, maps.areas) || moved;
-  return moved;
+template <class Group>
+bool closeUpElementRows(Group& g, RenumberMap& map, bool inOrder) {
+  return g.live > 0 && (inOrder ? slideElementRows(g, map) : fillElementHoles(g, map));
+}
+
+bool compactElements(ChElementTables& t, CompactionMaps& maps, bool keepOrder, bool allInOrder) {
+  bool moved = closeUpElementRows(t.nodes, maps.nodes, allInOrder);
+  moved = closeUpElementRows(t.edges, maps.edges, keepOrder || allInOrder) || moved;
+  moved = closeUpElementRows(t.lines, maps.lines, allInOrder) || moved;
+  return closeUpElementRows(t.areas, maps.areas, allInOrder) || moved;
 }
 
 std::int64_t roundUpToTableStep(std::int64_t n) { return (n + kChTableStep - 1) / kChTableStep * kChTableStep; }
@@ -436,7 +439,8 @@ int ch_Compact(_chart_* chart, int options) {
   ChFeatureTable* table = chart->featureTable;
   const bool keepOrder = options & kChCompactKeepOrder;
   const bool featuresOnly = options & kChCompactFeaturesOnly;
-  if (!hasHoles(topology, table, featuresOnly)) return CH_OK;
+  const bool elementsOnly = options & kChCompactElementsInOrder;
+  if (!hasHoles(topology, elementsOnly ? nullptr : table, featuresOnly)) return CH_OK;
   CompactionMaps maps;
   try {
     if (topology->tables) {
@@ -446,24 +450,25 @@ int ch_Compact(_chart_* chart, int options) {
       maps.lines.assign(static_cast<std::size_t>(t.lines.count), 0);
       maps.areas.assign(static_cast<std::size_t>(t.areas.count), 0);
     }
-    if (table) maps.features.assign(static_cast<std::size_t>(table->rowCount), 0);
+    if (table && !elementsOnly) maps.features.assign(static_cast<std::size_t>(table->rowCount), 0);
   } catch (const std::bad_alloc&) {
     return CH_NO_MEMORY;
   }
-  if (table) {
+  if (table && !elementsOnly) {
     table->freeRowHint = 0;
     table->freeBlockHint = 0;
     maps.featuresMoved = compactFeatureRows(*table, maps.features, keepOrder);
   }
-  if (!featuresOnly && topology->tables) maps.elementsMoved = compactElements(*topology->tables, maps, keepOrder);
+  if (!featuresOnly && topology->tables)
+    maps.elementsMoved = compactElements(*topology->tables, maps, keepOrder, elementsOnly);
   // Rows deleted only behind the last live one move nothing: such a chart is
   // left as it is, blocks and sizes included.
   if (!maps.featuresMoved && !maps.elementsMoved) return CH_OK;
   if (maps.featuresMoved) ++table->changeCounter;
   if (maps.elementsMoved) ++topology->tables->modifications;
   if (topology->tables) renumberTopology(*topology->tables, maps);
-  if (table) {
-    renumberFeatures(*table, maps);
+  if (table) renumberFeatures(*table, maps);
+  if (table && !elementsOnly) {
     shrinkFeatureRows(*table);
     // Without memory for the merge the blocks stay as they are.
     try {

@@ -12,6 +12,9 @@
 // Options of ch_Compact.
 inline constexpr int kChCompactKeepOrder = 1;     // close up feature and edge rows in their order
 inline constexpr int kChCompactFeaturesOnly = 2;  // leave the element tables as they are
+// Close up the element tables only, every kind in its order, and leave the
+// feature rows (and so rows held outside) as they are.
+inline constexpr int kChCompactElementsInOrder = 4;
 
 // 0, or 1 when the renumbering maps cannot be had (nothing changed then).
 // When no row moves (no deleted rows, or only behind the last live ones) the

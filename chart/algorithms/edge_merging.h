@@ -29,8 +29,10 @@ int ch_MergeEdgesAtNode(_chart_* chart, std::int32_t node);
 // Collapses edges of equal vertices, joins continuing line features (with
 // directionFixed a feature is never turned round) and, with tidy, deletes
 // unused lines and merges edges at nodes of degree two. 0; 1 no memory; 3
-// null chart; else the code of the element operation that failed.
-int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidy);
+// null chart; else the code of the element operation that failed. With
+// threads above 1, the features that cannot join are found ahead on that
+// many threads: the same chart.
+int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidy, unsigned threads = 1);
 
 // A feature's edge list: its line's references, or its own reference to a 2D
 // edge (count 1); null and count 0 otherwise.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/list_copy.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace md = chart::model::detail;
@@ -168,7 +170,8 @@ struct RunSlot {
 
 // Maps every edge that has the vertices of another (either way round) onto
 // the first of its kind: +k same direction, -k reversed; 0 kept.
-bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed) {
+bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed,
+                   unsigned threads) {
   const ChEdgeGroup& edges = topology->tables->edges;
   // Only runs whose digest another run shares can be equal to one: the rest
   // need neither a reversed copy nor a place in the sort.
@@ -179,12 +182,23 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
   for (std::int32_t e = edges.count - 1; e >= 1; --e) {
     const ChEdgeRecord& r = edges.records[e];
     if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected) || !r.vertices) continue;
-    slots.push_back({runDigest(r.vertices, r.vertexCount, false), e});
-    slots.push_back({runDigest(r.vertices, r.vertexCount, true), -e});
+    slots.push_back({0, e});
+    slots.push_back({0, -e});
   }
+  // Each slot's digest is its own: worked out on the threads.
+  const std::size_t jobs = std::max<std::size_t>(1, std::min<std::size_t>(slots.size() / 4096, std::size_t{threads} * 4));
+  ParallelJobs_Run(jobs, threads, [&](std::size_t job) {
+    const std::size_t end = slots.size() * (job + 1) / jobs;
+    for (std::size_t k = slots.size() * job / jobs; k < end; ++k) {
+      const ChEdgeRecord& r = edges.records[std::abs(slots[k].edge)];
+      slots[k].digest = runDigest(r.vertices, r.vertexCount, slots[k].edge < 0);
+    }
+  });
   std::vector<std::pair<std::uint64_t, std::uint32_t>> byDigest(slots.size());  // digest, slot
   for (std::uint32_t k = 0; k < byDigest.size(); ++k) byDigest[k] = {slots[k].digest, k};
-  std::sort(byDigest.begin(), byDigest.end());
+  // No two entries are equal (the slots differ): the order is one whatever the slices.
+  ParallelJobs_Sort(byDigest.begin(), byDigest.end(), std::max<unsigned>(threads, 1), threads,
+                    std::less<std::pair<std::uint64_t, std::uint32_t>>());
   std::vector<std::uint32_t> shared;
   for (std::size_t k = 0; k < byDigest.size();) {
     std::size_t end = k + 1;
@@ -399,7 +413,50 @@ int applyChain(_chart_* chart, std::int32_t row, const std::vector<ChElementRef>
   return CH_OK;
 }
 
-int joinLineFeatures(_chart_* chart, int directionFixed) {
+// Whether a feature may join another: some other feature on an edge at
+// either end of its edge list has its attributes. A feature that may not
+// finds no join in joinLineFeatures either: joins only put a feature on the
+// edges of one with its attributes, so a feature of other attributes never
+// comes to its ends.
+bool mayJoin(_chart_* chart, const ChFeature* feature, std::uint32_t* buffer) {
+  ChTopology* topology = &chart->topology;
+  ChFeatureTable* table = chart->featureTable;
+  std::int32_t count = 0;
+  const ChElementRef* own = ch_FeatureEdgeList(feature, topology, &count);
+  if (!own || count == 0) return false;
+  const std::int32_t capacity = std::max<std::int32_t>(table->liveCount, 1);
+  const std::int32_t selfRow = ch_FeatureRow(table, feature);
+  for (const std::int32_t node : {startNodeOf(topology, own[0]), endNodeOf(topology, own[count - 1])}) {
+    const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
+    for (std::int32_t e = 0; e < edges.count; ++e) {
+      const std::int32_t n =
+          ch_CopyElementFeatures(chart, kChKindEdge, static_cast<std::int32_t>(edges.users[e]), buffer, capacity);
+      for (std::int32_t i = 0; i < n; ++i) {
+        const auto row = static_cast<std::int32_t>(buffer[i]);
+        if (row != selfRow && ch_SameAttributesExcept(feature, ch_FeatureAt(table, row), 0)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// mayJoin for every row, on the threads; empty with one thread (every row
+// may join then).
+std::vector<char> rowsThatMayJoin(_chart_* chart, const std::vector<std::int32_t>& rows, unsigned threads) {
+  if (threads < 2 || rows.empty()) return {};
+  std::vector<char> may(rows.size(), 0);
+  const std::size_t jobs = std::min<std::size_t>(rows.size(), std::size_t{threads} * 4);
+  const auto capacity = static_cast<std::size_t>(std::max<std::int32_t>(chart->featureTable->liveCount, 1));
+  ParallelJobs_Run(jobs, threads, [&](std::size_t job) {
+    std::vector<std::uint32_t> buffer(capacity);
+    const std::size_t end = rows.size() * (job + 1) / jobs;
+    for (std::size_t k = rows.size() * job / jobs; k < end; ++k)
+      may[k] = mayJoin(chart, ch_FeatureAt(chart->featureTable, rows[k]), buffer.data()) ? 1 : 0;
+  });
+  return may;
+}
+
+int joinLineFeatures(_chart_* chart, int directionFixed, unsigned threads) {
   ChFeatureTable* table = chart->featureTable;
   if (!table) return CH_OK;
   std::vector<std::int32_t> rows;
@@ -411,13 +468,14 @@ int joinLineFeatures(_chart_* chart, int directionFixed) {
   }
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(std::max<std::int32_t>(table->liveCount, 1)));
   ch_BuildUseCountBlock(table);
+  const std::vector<char> may = rowsThatMayJoin(chart, rows, threads);
   int result = CH_OK;
   // Each feature gathers its whole chain of joins before it takes one line
   // over it: taking a new line at every join made a street of n pieces cost
   // n² reference updates.
   for (std::size_t head = 0; head < rows.size() && result == CH_OK; ++head) {
     const ChFeature* record = ch_FeatureAt(table, rows[head]);
-    if (!record || !(record->flags & kChFeatureLive)) continue;
+    if (!record || !(record->flags & kChFeatureLive) || (!may.empty() && !may[head])) continue;
     std::int32_t count = 0;
     const ChElementRef* own = ch_FeatureEdgeList(record, &chart->topology, &count);
     if (!own) continue;
@@ -469,17 +527,17 @@ void tidyLinesAndNodes(_chart_* chart) {
 
 }  // namespace
 
-int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidyUp) try {
+int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidyUp, unsigned threads) try {
   if (!chart) return CH_BAD_TABLES;
   ChTopology* topology = &chart->topology;
   if (!topology->tables || !(topology->tables->presence & kChHasCrossRefs)) return CH_BAD_TABLES;
   std::vector<std::int32_t> map(static_cast<std::size_t>(topology->tables->edges.count), 0);
   std::vector<_xy_> reversed;
-  if (mapEqualEdges(topology, map, reversed)) {
+  if (mapEqualEdges(topology, map, reversed, std::max(threads, 1u))) {
     const int redirected = redirectToEqualEdges(chart, map);
     if (redirected != CH_OK) return redirected;
   }
-  const int joined = joinLineFeatures(chart, directionFixed);
+  const int joined = joinLineFeatures(chart, directionFixed, threads);
   if (joined != CH_OK) return joined;
   if (tidyUp) tidyLinesAndNodes(chart);
   return CH_OK;

@@ -14,6 +14,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/scratch_cache.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace detail = chart::model::detail;
 using chart::model::isLiveElement;
@@ -229,6 +230,99 @@ class EdgeTouches {
   std::vector<Finding> m_findings;
 };
 
+// The searches for parts lying on each other that a check of the whole
+// chart makes for its open edges and open lines, made ahead on threads: a
+// search reads only its own element's points, and checking the others moves
+// none. An element not searched ahead is searched when it is checked.
+class SelfTouchesAhead {
+ public:
+  SelfTouchesAhead(const ChTopology* topology, unsigned threads) {
+    if (threads < 2) return;
+    const ChElementTables& t = *topology->tables;
+    std::vector<ChElementRef> searches;
+    for (std::int32_t e = t.edges.count - 1; e >= 1; --e)
+      if (openEdgeToSearch(topology, e)) searches.push_back(chMakeRef(e, kChKindEdge));
+    for (std::int32_t l = t.lines.count - 1; l >= 1; --l)
+      if (openLineToSearch(topology, l)) searches.push_back(chMakeRef(l, kChKindLine));
+    if (searches.empty()) return;
+    m_edges.assign(static_cast<std::size_t>(t.edges.count), kNotSearched);
+    m_lines.assign(static_cast<std::size_t>(t.lines.count), kNotSearched);
+    const std::size_t slices = (searches.size() + kSearchesPerSlice - 1) / kSearchesPerSlice;
+    std::vector<std::vector<Touch>> found(slices);
+    ParallelJobs_Run(slices, threads, [&](std::size_t slice) {
+      const std::size_t end = std::min(searches.size(), (slice + 1) * kSearchesPerSlice);
+      for (std::size_t k = slice * kSearchesPerSlice; k < end; ++k) {
+        const std::uint32_t kind = searches[k] & kChKindEdge ? kChKindEdge : kChKindLine;
+        const std::int32_t index = chRefIndex(searches[k]);
+        _xy_ point{};
+        const bool overlapping = ch_RingSelfTouchAt(topology, index, kind, &point);
+        (kind == kChKindEdge ? m_edges : m_lines)[static_cast<std::size_t>(index)] = overlapping ? kOverlapping : kApart;
+        if (overlapping) found[slice].push_back({searches[k], point});
+      }
+    });
+    for (const std::vector<Touch>& slice : found) m_touches.insert(m_touches.end(), slice.begin(), slice.end());
+    std::sort(m_touches.begin(), m_touches.end(), [](const Touch& a, const Touch& b) { return a.ring < b.ring; });
+  }
+
+  // Whether the element was searched ahead; its finding then (the point
+  // only when overlapping).
+  bool searched(std::uint32_t kind, std::int32_t index, bool* overlapping, _xy_* point) const {
+    const std::vector<std::uint8_t>& states = kind == kChKindEdge ? m_edges : m_lines;
+    if (index < 1 || static_cast<std::size_t>(index) >= states.size()) return false;
+    const std::uint8_t state = states[static_cast<std::size_t>(index)];
+    if (state == kNotSearched) return false;
+    *overlapping = state == kOverlapping;
+    if (*overlapping) {
+      const ChElementRef ref = chMakeRef(index, kind);
+      *point = std::lower_bound(m_touches.begin(), m_touches.end(), ref,
+                                [](const Touch& t, ChElementRef r) { return t.ring < r; })
+                   ->point;
+    }
+    return true;
+  }
+
+ private:
+  struct Touch {
+    ChElementRef ring;
+    _xy_ point;
+  };
+  static constexpr std::uint8_t kNotSearched = 0, kApart = 1, kOverlapping = 2;
+  static constexpr std::size_t kSearchesPerSlice = 2048;
+
+  // The edges checkEdge searches: live, connected, unchecked, open, of more
+  // than one point.
+  static bool openEdgeToSearch(const ChTopology* topology, std::int32_t e) {
+    const ChEdgeRecord& record = topology->tables->edges.records[e];
+    if (!(record.flags & kChElemLive) || !(record.flags & kChEdgeConnected) || (record.flags & kChElemChecked))
+      return false;
+    return record.vertexCount >= 2 && !isOnePoint(record.box) &&
+           !(record.vertices[0] == record.vertices[record.vertexCount - 1]);
+  }
+  // The lines checkLine searches itself: live, unchecked, not one point, no
+  // closed chain, no ring of an area, and not one edge walked forwards
+  // (answered by that edge's check).
+  static bool openLineToSearch(const ChTopology* topology, std::int32_t l) {
+    if (!isLiveElement(topology, kChKindLine, l)) return false;
+    const ChLineRecord& record = topology->tables->lines.records[l];
+    if ((record.flags & kChElemChecked) || isOnePoint(record.box)) return false;
+    if (record.refCount == 1 && !(record.refs[0] & kChRefReversed)) return false;
+    return ch_LineChainState(topology, l, nullptr) != 0 && detail::elementUsers(topology, kChKindLine, l).count == 0;
+  }
+
+  std::vector<std::uint8_t> m_edges, m_lines;
+  std::vector<Touch> m_touches;
+};
+
+// ch_FindRingSelfTouch, answered from the search made ahead when there was one.
+bool selfTouches(ChTopology* topology, std::int32_t index, std::uint32_t kind, const SelfTouchesAhead* ahead) {
+  bool overlapping = false;
+  _xy_ point{};
+  if (!ahead || !ahead->searched(kind, index, &overlapping, &point))
+    return ch_FindRingSelfTouch(topology, index, kind) != 0;
+  if (overlapping) ch_MarkRingSelfTouch(topology, index, kind, point);
+  return overlapping;
+}
+
 }  // namespace
 
 void ch_SetEdgeProblemPoint(ChTopology* topology, std::int32_t edge, std::int32_t x, std::int32_t y) {
@@ -252,7 +346,7 @@ int ch_IsAreaFlagsValid(const ChElementRef* ringRef) {
 
 namespace {
 
-int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
+int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches, const SelfTouchesAhead* ahead = nullptr) {
   if (!isLiveElement(topology, kChKindEdge, edge)) return 0;
   ChElementTables* t = topology->tables;
   ChEdgeRecord& record = t->edges.records[edge];
@@ -270,7 +364,7 @@ int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
       touches->noteRing(edge, record.flags & kRingFindings, problem);
     }
   } else {
-    const bool overlapping = ch_FindRingSelfTouch(topology, edge, kChKindEdge);
+    const bool overlapping = selfTouches(topology, edge, kChKindEdge, ahead);
     if (touches) touches->note(edge, overlapping, ch_LastContactPoint);
   }
   // Without an outline buffer the orientation is unknown: the edge stays unchecked.
@@ -285,10 +379,11 @@ int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches) {
 
 // ch_FindRingSelfTouch for the line, answered from the edge it walks when
 // that edge's finding is known.
-bool lineTouchesItself(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
+bool lineTouchesItself(ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
+                       const SelfTouchesAhead* ahead) {
   ChLineRecord& record = topology->tables->lines.records[line];
   const EdgeTouches::Finding* known = touches ? touches->forLine(record) : nullptr;
-  if (!known) return ch_FindRingSelfTouch(topology, line, kChKindLine) != 0;
+  if (!known) return selfTouches(topology, line, kChKindLine, ahead);
   if (!known->overlapping) return false;
   record.flags |= kChElemOverlapping;
   ch_LastContactPoint = known->point;
@@ -332,7 +427,8 @@ int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point
 
 namespace {
 
-int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
+int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
+              const SelfTouchesAhead* ahead = nullptr) {
   if (!isLiveElement(topology, kChKindLine, line)) return 0;
   ChElementTables* t = topology->tables;
   ChLineRecord& record = t->lines.records[line];
@@ -349,7 +445,7 @@ int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touche
     // A line that bounds an area is judged as a ring of the area; an open
     // line is searched for parts lying on each other first.
     const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
-    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches);
+    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches, ahead);
     if (!overlapping) {
       ch_SetLineProblemPoint(topology, line, chainPoint.x, chainPoint.y);
       if (chain < 0) record.flags |= kChElemOrientation;
@@ -400,14 +496,16 @@ int ch_CheckArea(ChTopology* topology, std::int32_t area) {
   return CH_OK;
 }
 
-int ch_CheckAllEdges(ChTopology* topology) {
+int ch_CheckAllEdges(ChTopology* topology, unsigned threads) {
   if (!topology || !topology->tables) return CH_OK;
   EdgeTouches touches(topology->tables->edges.count);
+  const SelfTouchesAhead ahead(topology, threads);
   for (std::int32_t edge = topology->tables->edges.count - 1; edge >= 1; --edge) {
     const std::uint16_t flags = topology->tables->edges.records[edge].flags;
-    if ((flags & kChElemLive) && (flags & kChEdgeConnected)) checkEdge(topology, edge, &touches);
+    if ((flags & kChElemLive) && (flags & kChEdgeConnected)) checkEdge(topology, edge, &touches, &ahead);
   }
-  for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line) checkLine(topology, line, &touches);
+  for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line)
+    checkLine(topology, line, &touches, &ahead);
   for (std::int32_t area = topology->tables->areas.count - 1; area >= 1; --area) ch_CheckArea(topology, area);
   return CH_OK;
 }

@@ -34,7 +34,9 @@ int ch_CheckArea(ChTopology* topology, std::int32_t area);
 
 // Checks every live connected edge, then every line, then every area, each
 // from the highest index down. 0.
-int ch_CheckAllEdges(ChTopology* topology);
+// With threads above 1 the open edges' and lines' searches for parts lying
+// on each other run ahead on that many threads: the same findings.
+int ch_CheckAllEdges(ChTopology* topology, unsigned threads = 1);
 
 // The chain state of a line's edges in reference direction: 0 closed chain,
 // 1 open chain (point = its start node), -1 broken chain (point = the start

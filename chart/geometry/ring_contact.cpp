@@ -398,19 +398,31 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
   return found;
 }
 
-int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
-  if (!liveRingElement(topology, index, kind)) return 0;
-  int found = 0;
+bool ch_RingSelfTouchAt(const ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_* point) {
+  if (!liveRingElement(topology, index, kind)) return false;
+  bool found = false;
   const auto parallel = [](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
     return parallelSegments(segments.cursor(a), segments.cursor(b));
   };
   forEachSelfPair(topology, index, kind, parallel, [&](const RingSegments& segments, std::uint32_t a, std::uint32_t b) {
     if (!segmentsOverlap(segments.cursor(a), segments.cursor(b))) return PairVerdict::Continue;
-    markRingElement(topology, index, kind, kChElemOverlapping, ch_LastContactPoint);
-    found = 1;
+    *point = ch_LastContactPoint;
+    found = true;
     return PairVerdict::Stop;
   });
   return found;
+}
+
+void ch_MarkRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_ point) {
+  ch_LastContactPoint = point;
+  markRingElement(topology, index, kind, kChElemOverlapping, point);
+}
+
+int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+  _xy_ point{};
+  if (!ch_RingSelfTouchAt(topology, index, kind, &point)) return 0;
+  ch_MarkRingSelfTouch(topology, index, kind, point);
+  return 1;
 }
 
 // ---- Two rings ------------------------------------------------------------------

@@ -31,6 +31,12 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
 // 1 when two parts of the ring overlap collinearly: flag 0x800 and the
 // problem point are set. 0 otherwise.
 int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind);
+// ch_FindRingSelfTouch in two steps: the search, which only reads the ring's
+// points (so rings may be searched on several threads), gives the overlap's
+// point; marking sets the flag and the problem point, and ch_LastContactPoint
+// as the search leaves it.
+bool ch_RingSelfTouchAt(const ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_* point);
+void ch_MarkRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_ point);
 
 // 1 when the two rings of edge references cross, -1 when they only touch
 // (the touch point then in ch_LastContactPoint), 0 when apart. Single-point

@@ -175,11 +175,36 @@ std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data);
 
 // Walks the values of a list without reading past its stored size: a value
 // that would run past the end ends the walk as if the list ended there.
+namespace detail {
+// Data bytes of a value by its type byte, 0 for the types measured from
+// their data.
+const std::uint8_t* attrFixedTypeSizes();
+}  // namespace detail
+
 class AttrCursor {
  public:
-  explicit AttrCursor(const ChAttrList* list);
-  // Reads the next value; false at the end.
-  bool next();
+  explicit AttrCursor(const ChAttrList* list) : m_fixedSizes(detail::attrFixedTypeSizes()) {
+    if (!list) return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(list);
+    const std::uint32_t size = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    if (size < 6) return;  // not even the header
+    m_position = bytes + 6;
+    m_end = bytes + size;
+    m_left = static_cast<std::uint32_t>(bytes[4] | bytes[5] << 8);
+  }
+  // Reads the next value; false at the end. Values of a fixed size are read
+  // here, inline: every walk over a list passes through this for each value.
+  bool next() {
+    if (m_left == 0) return false;
+    const auto available = static_cast<std::size_t>(m_end - m_position);
+    if (available < 3) return stop();
+    const std::uint32_t fixed = m_fixedSizes[m_position[2]];
+    if (fixed == 0) return nextMeasured(available - 3);
+    if (fixed > available - 3) return stop();
+    take(fixed);
+    return true;
+  }
   std::int16_t code() const { return m_code; }
   std::uint8_t type() const { return m_type; }
   const std::uint8_t* value() const { return m_value; }  // the value's code field
@@ -189,6 +214,23 @@ class AttrCursor {
   std::uint32_t valueBytes() const { return 3 + m_length; }
 
  private:
+  bool stop() {
+    m_left = 0;
+    return false;
+  }
+  void take(std::uint32_t length) {
+    m_value = m_position;
+    m_code = static_cast<std::int16_t>(m_position[0] | m_position[1] << 8);
+    m_type = m_position[2];
+    m_data = m_position + 3;
+    m_length = length;
+    m_position += 3 + length;
+    --m_left;
+  }
+  // A value whose type gives no fixed size: measured from its data.
+  bool nextMeasured(std::size_t available);
+
+  const std::uint8_t* m_fixedSizes;  // data bytes by type, 0 where measured
   const std::uint8_t* m_position = nullptr;
   const std::uint8_t* m_end = nullptr;
   std::uint32_t m_left = 0;

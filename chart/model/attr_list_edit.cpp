@@ -32,29 +32,37 @@ void putValueHead(std::uint8_t* out, std::int16_t code, std::uint8_t type) {
 
 // A new list on the heap: the values of old without the one at skip (null:
 // none), then the new value. Null when out of memory or the count is full.
+// The values read lie back to back: they are copied as one or two runs of
+// bytes around the skipped one.
 ChAttrList* rebuiltAttrList(ToolHeap* heap, const ChAttrList* old, const std::uint8_t* skip, std::int16_t code,
                             std::uint8_t type, const void* data, std::uint32_t length) {
-  std::uint32_t size = kAttrListHeaderBytes;
+  const std::uint8_t* const first = old ? attrListBytes(old) + kAttrListHeaderBytes : nullptr;
+  const std::uint8_t* end = first;  // past the last value a walk reads
   std::uint32_t count = 0;
+  std::uint32_t skipped = 0;
   AttrCursor cursor(old);
   while (cursor.next()) {
-    if (cursor.value() == skip) continue;
-    size += cursor.valueBytes();
-    ++count;
+    end = cursor.value() + cursor.valueBytes();
+    if (cursor.value() == skip) skipped = cursor.valueBytes();
+    else ++count;
   }
   if (count >= kMaxValueCount) return nullptr;
-  auto* list = static_cast<ChAttrList*>(Tool_HeapAllocFlags(heap, size + 3 + length, TOOL_HEAP_ZERO_MEMORY));
+  const auto kept = static_cast<std::uint32_t>(end - first) - skipped;
+  const std::uint32_t size = kAttrListHeaderBytes + kept + 3 + length;
+  auto* list = static_cast<ChAttrList*>(Tool_HeapAlloc(heap, size));  // written whole below
   if (!list) return nullptr;
   std::uint8_t* out = attrListBytes(list) + kAttrListHeaderBytes;
-  AttrCursor copy(old);
-  while (copy.next()) {
-    if (copy.value() == skip) continue;
-    std::memcpy(out, copy.value(), copy.valueBytes());
-    out += copy.valueBytes();
+  if (skipped > 0) {
+    const auto before = static_cast<std::size_t>(skip - first);
+    std::memcpy(out, first, before);
+    std::memcpy(out + before, skip + skipped, kept - before);
+  } else if (kept > 0) {
+    std::memcpy(out, first, kept);
   }
+  out += kept;
   putValueHead(out, code, type);
   if (length > 0) std::memcpy(out + 3, data, length);
-  setAttrListHeader(list, size + 3 + length, static_cast<std::uint16_t>(count + 1));
+  setAttrListHeader(list, size, static_cast<std::uint16_t>(count + 1));
   return list;
 }
 
@@ -190,51 +198,72 @@ int ch_EditSetAttrs(ChFeature* record, const ChAttrSetting* settings, std::int32
     const std::uint8_t* data;
     std::uint32_t length;
   };
-  // The list's values as the calls one after the other leave them: each
-  // replaced value goes, the new one comes last. Kept per thread (this runs
-  // once per new object of an import) and done with before any callback.
-  thread_local std::vector<Value> values;
-  values.clear();
-  std::vector<std::int16_t> changed;
   ChAttrList*& slot = record->block->list;
+  // The list's values as the calls one after the other leave them (each
+  // replaced value goes, the new one comes last) and the codes to notify, in
+  // order. This runs once per new object of an import: both live on the
+  // stack for the few values most objects have, and on the heap only for a
+  // long list (not in a buffer kept per thread: the notifications may call
+  // back into here).
+  constexpr std::size_t kOnStack = 48;
+  const std::size_t mostValues = (slot ? attrListCount(slot) : 0) + static_cast<std::size_t>(std::max(count, 0));
+  Value valuesOnStack[kOnStack];
+  std::int16_t codesOnStack[kOnStack];
+  std::vector<Value> valuesOnHeap;
+  std::vector<std::int16_t> codesOnHeap;
+  Value* values = valuesOnStack;
+  std::int16_t* changed = codesOnStack;
   try {
-    changed.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    AttrCursor old(slot);
-    while (old.next()) values.push_back({old.code(), old.type(), old.data(), old.length()});
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (!settings[i].data) continue;
-      std::uint8_t type = static_cast<std::uint8_t>(settings[i].type);
-      if (settings[i].type < 0) {
-        const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(settings[i].code), dictionary);
-        if (item < 0) continue;
-        type = static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
-      }
-      const auto* data = static_cast<const std::uint8_t*>(settings[i].data);
-      const auto present =
-          std::find_if(values.begin(), values.end(), [&](const Value& v) { return v.code == settings[i].code; });
-      if (present != values.end()) values.erase(present);
-      values.push_back({settings[i].code, type, data, chart::model::attrDataLength(type, data)});
-      changed.push_back(settings[i].code);
+    if (mostValues > kOnStack) {
+      valuesOnHeap.resize(mostValues);
+      codesOnHeap.resize(mostValues);
+      values = valuesOnHeap.data();
+      changed = codesOnHeap.data();
     }
   } catch (const std::bad_alloc&) {
     return -2;
   }
-  if (changed.empty()) return 0;
-  if (values.size() >= kMaxValueCount) return -2;
+  std::size_t valueCount = 0;
+  std::size_t changedCount = 0;
+  AttrCursor old(slot);
+  while (old.next()) values[valueCount++] = {old.code(), old.type(), old.data(), old.length()};
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (!settings[i].data) continue;
+    const std::int16_t code = settings[i].code;
+    std::uint8_t type = static_cast<std::uint8_t>(settings[i].type);
+    if (settings[i].type < 0) {
+      const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary);
+      if (item < 0) continue;
+      type = static_cast<std::uint8_t>(Dict_GetAttrType(item, dictionary));
+    }
+    const auto* data = static_cast<const std::uint8_t*>(settings[i].data);
+    Value* const end = values + valueCount;
+    Value* const present = std::find_if(values, end, [code](const Value& v) { return v.code == code; });
+    if (present != end) {
+      std::move(present + 1, end, present);
+      --valueCount;
+    }
+    values[valueCount++] = {code, type, data, chart::model::attrDataLength(type, data)};
+    changed[changedCount++] = code;
+  }
+  if (changedCount == 0) return 0;
+  if (valueCount >= kMaxValueCount) return -2;
   std::uint32_t size = kAttrListHeaderBytes;
-  for (const Value& v : values) size += 3 + v.length;
-  auto* list = static_cast<ChAttrList*>(Tool_HeapAllocFlags(table->heap, size, TOOL_HEAP_ZERO_MEMORY));
+  for (std::size_t k = 0; k < valueCount; ++k) size += 3 + values[k].length;
+  // Every byte of the new list is written below: no need to clear it first.
+  auto* list = static_cast<ChAttrList*>(Tool_HeapAlloc(table->heap, size));
   if (!list) return -2;
   std::uint8_t* out = attrListBytes(list) + kAttrListHeaderBytes;
-  for (const Value& v : values) {
+  for (std::size_t k = 0; k < valueCount; ++k) {
+    const Value& v = values[k];
     putValueHead(out, v.code, v.type);
     if (v.length > 0) std::memcpy(out + 3, v.data, v.length);
     out += 3 + v.length;
   }
-  setAttrListHeader(list, size, static_cast<std::uint16_t>(values.size()));
+  setAttrListHeader(list, size, static_cast<std::uint16_t>(valueCount));
   if (slot) Tool_HeapFree(table->heap, slot);
   slot = list;
-  for (const std::int16_t code : changed) notifyAttrChange(table, record, code);
+  for (std::size_t k = 0; k < changedCount; ++k) notifyAttrChange(table, record, changed[k]);
   return 0;
 }
 

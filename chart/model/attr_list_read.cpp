@@ -1,5 +1,6 @@
 // Walking and reading packed attribute lists.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -21,10 +22,46 @@ constexpr std::size_t kUnbounded = SIZE_MAX;
 
 std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+// Eight bytes from p as a little-endian word, for the zero searches below.
+inline std::uint64_t wordAt(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// The offset of the first zero byte among n bytes, n when none. Lists are
+// walked for every value they hold before the one looked for, and most of
+// what they hold is text: eight bytes are tested at a time, never reading
+// past the n bytes.
+inline std::size_t firstZeroByte(const std::uint8_t* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    const std::uint64_t word = wordAt(p + i);
+    // The lowest marked byte is the first zero one (marks above it may be false).
+    if (const std::uint64_t zeros = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u)
+      return i + static_cast<std::size_t>(std::countr_zero(zeros) >> 3);
+  }
+  for (; i < n; ++i)
+    if (p[i] == 0) return i;
+  return n;
+}
+
 // Bytes up to and including the zero unit of UTF-16 units starting at
 // offset; false when none lies within available bytes.
-bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available, std::size_t& size) {
-  for (std::size_t i = offset; available >= 2 && i <= available - 2; i += 2) {
+inline bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available, std::size_t& size) {
+  if (available < 2 || offset > available - 2) return false;
+  std::size_t i = offset;
+  if (available != kUnbounded) {
+    for (; available - i >= 8; i += 8) {
+      const std::uint64_t word = wordAt(p + i);
+      if (const std::uint64_t zeros = (word - 0x0001000100010001u) & ~word & 0x8000800080008000u) {
+        size = i + static_cast<std::size_t>(std::countr_zero(zeros) >> 4) * 2 + 2;
+        return true;
+      }
+    }
+  }
+  for (; i <= available - 2; i += 2) {
     if (p[i] == 0 && p[i + 1] == 0) {
       size = i + 2;
       return true;
@@ -38,9 +75,14 @@ bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available,
 bool nationalTextSize(const std::uint8_t* p, std::size_t available, std::size_t& size) {
   if (available >= 2 && p[0] == 27 && p[1] == 2) return unitsSize(p, 2, available, size);
   if (available >= 3 && p[0] == 27 && p[1] == 27 && p[2] != 0) return unitsSize(p, 3, available, size);
-  const void* zero = std::memchr(p, 0, available == kUnbounded ? std::strlen(reinterpret_cast<const char*>(p)) + 1 : available);
-  if (!zero) return false;
-  size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p) + 1;
+  if (available == kUnbounded) {
+    // Nothing says how far the bytes may be read: only up to the zero.
+    size = std::strlen(reinterpret_cast<const char*>(p)) + 1;
+    return true;
+  }
+  const std::size_t zero = firstZeroByte(p, available);
+  if (zero == available) return false;
+  size = zero + 1;
   return true;
 }
 
@@ -100,6 +142,21 @@ inline bool measureAttrData(const std::uint8_t* fixedSizes, std::uint8_t type, c
     length = static_cast<std::uint32_t>(fixed);
     return fixed <= available;
   }
+  // National texts, the most common values of all, measured here: the
+  // plain form and the wide one (ESC 2 and UTF-16 units).
+  if (type == kChAttrText && available != kUnbounded && available > 0) {
+    if (data[0] != 27) {
+      const std::size_t zero = firstZeroByte(data, available);
+      length = static_cast<std::uint32_t>(zero + 1);
+      return zero < available;
+    }
+    if (available >= 2 && data[1] == 2) {
+      std::size_t size = 0;
+      if (!unitsSize(data, 2, available, size)) return false;
+      length = static_cast<std::uint32_t>(size);
+      return true;
+    }
+  }
   return measureVariableData(type, data, available, length);
 }
 
@@ -113,30 +170,12 @@ std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data) {
   return length;
 }
 
-AttrCursor::AttrCursor(const ChAttrList* list) {
-  if (!list) return;
-  const std::uint32_t size = attrListSize(list);
-  if (size < kAttrListHeaderBytes) return;
-  m_position = attrListBytes(list) + kAttrListHeaderBytes;
-  m_end = attrListBytes(list) + size;
-  m_left = attrListCount(list);
-}
+const std::uint8_t* detail::attrFixedTypeSizes() { return fixedTypeSizes(); }
 
-bool AttrCursor::next() {
-  if (m_left == 0 || !m_position) return false;
-  const auto available = static_cast<std::size_t>(m_end - m_position);
+bool AttrCursor::nextMeasured(std::size_t available) {
   std::uint32_t length = 0;
-  if (available < 3 || !measureAttrData(fixedTypeSizes(), m_position[2], m_position + 3, available - 3, length)) {
-    m_left = 0;
-    return false;
-  }
-  m_value = m_position;
-  m_code = static_cast<std::int16_t>(readU16(m_position));
-  m_type = m_position[2];
-  m_data = m_position + 3;
-  m_length = length;
-  m_position += 3 + length;
-  --m_left;
+  if (!measureAttrData(m_fixedSizes, m_position[2], m_position + 3, available, length)) return stop();
+  take(length);
   return true;
 }
 

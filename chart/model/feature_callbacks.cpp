@@ -36,7 +36,10 @@ void notifyFeatureChange(ChFeatureTable* table, std::int32_t row, std::uint32_t 
 }
 
 void notifyRecordChange(ChFeatureTable* table, const ChFeature* record, std::uint32_t operation) {
-  if (ch_IsStoredFeature(table, record)) notifyFeatureChange(table, ch_FeatureRow(table, record), operation);
+  // Most changes are heard by nobody (an export, an import): the record's
+  // row is looked for only when a callback is there to hear it.
+  const ChFeatureCallback callback = g_featureCallback.load(std::memory_order_acquire);
+  if (callback && ch_IsStoredFeature(table, record)) callback(table, ch_FeatureRow(table, record), operation);
 }
 
 std::int32_t recordRow(const ChFeatureTable* table, const ChFeature* record) {

@@ -11,16 +11,20 @@
 
 #include "export/runtime/ctx_router.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "convert/conversion_job.h"
+#include "export/runtime/load_context.h"
 #include "export/runtime/map_context.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
@@ -358,18 +362,27 @@ bool jCtxRouter::Build(const jChart& chart, unsigned threads) {
 
 void jCtxRouter::Release() { m_graph.clear(); }
 
+RouterNdxHeader RouterNdxHeader::Of(const jCatalog& catalog) {
+  return RouterNdxHeader{catalog.title(),    catalog.localTitle(), catalog.copyright(), catalog.scale(),
+                         catalog.codePage(), catalog.version(),    catalog.subVersion()};
+}
+
 bool jCtxRouter::WriteNdx(const std::string& path, const jCatalog& catalog) const {
   if (catalog.zip() == nullptr) return false;
+  return WriteNdx(path, RouterNdxHeader::Of(catalog));
+}
+
+bool jCtxRouter::WriteNdx(const std::string& path, const RouterNdxHeader& fields) const {
   KwIo::CBinStreamFile file(path.c_str(), true);
   if (!file.IsOk()) return false;
   NdxGraphHeader header;
-  header.title = catalog.title();
-  header.localTitle = catalog.localTitle();
-  header.copyright = catalog.copyright();
-  header.scale = static_cast<std::uint32_t>(catalog.scale());
-  header.codePage = static_cast<std::uint16_t>(catalog.codePage());
-  const RouteMapIdentity identity{0, static_cast<std::uint16_t>(catalog.version()),
-                                  static_cast<std::uint16_t>(catalog.subVersion()), 0};
+  header.title = fields.title;
+  header.localTitle = fields.localTitle;
+  header.copyright = fields.copyright;
+  header.scale = static_cast<std::uint32_t>(fields.scale);
+  header.codePage = static_cast<std::uint16_t>(fields.codePage);
+  const RouteMapIdentity identity{0, static_cast<std::uint16_t>(fields.version),
+                                  static_cast<std::uint16_t>(fields.subVersion), 0};
   const bool written = m_graph.save(&file, identity, header);
   file.Flush();
   const bool good = written && KwIo::IsGood(&file);
@@ -391,18 +404,26 @@ std::string ndxPathOf(const std::string& name) {
   return {};
 }
 
-int buildAndWrite(AppContext& context, const char* packagePath, std::string* written, unsigned threads) {
+// Reads the package's catalogue into the context's first map and finds its
+// router cell; a RouterNdxResult when it cannot.
+int readRouterCell(AppContext& context, const char* packagePath, jCatalog** catalog, CatalogCell** routerCell) {
   MapInfoRecord* record = context.AddMap();
   context.SetCurrentMap(0);
-  jCatalog* catalog = context.CreateCatalog(record);
-  if (catalog->Read(packagePath, record, false) != kCatalogRead) return kRouterNdxNoCatalog;
-  CatalogCell* routerCell = nullptr;
-  for (CatalogCell& cell : catalog->cells())
+  *catalog = context.CreateCatalog(record);
+  if ((*catalog)->Read(packagePath, record, false) != kCatalogRead) return kRouterNdxNoCatalog;
+  for (CatalogCell& cell : (*catalog)->cells())
     if (cell.isRouter()) {
-      routerCell = &cell;
-      break;
+      *routerCell = &cell;
+      return kRouterNdxAdded;
     }
-  if (routerCell == nullptr) return kRouterNdxNoRouterCell;
+  return kRouterNdxNoRouterCell;
+}
+
+int buildAndWrite(AppContext& context, const char* packagePath, std::string* written, unsigned threads) {
+  jCatalog* catalog = nullptr;
+  CatalogCell* routerCell = nullptr;
+  if (const int found = readRouterCell(context, packagePath, &catalog, &routerCell); found != kRouterNdxAdded)
+    return found;
   auto* chart = new (std::nothrow) jCtxChart();
   if (chart == nullptr) return kRouterNdxNoMemory;
   routerCell->chart = chart;
@@ -414,6 +435,38 @@ int buildAndWrite(AppContext& context, const char* packagePath, std::string* wri
   *written = ndxPathOf(context.RouterIndexPath());
   if (written->empty()) return kRouterNdxNotWritten;
   if (!router->WriteNdx(kwlib::detail::resolveForWrite(*written).string(), *catalog)) return kRouterNdxNotWritten;
+  return kRouterNdxAdded;
+}
+
+// Where the package's index goes: beside the package, as its catalogue's
+// reading places it.
+std::string ndxPathBeside(const char* packagePath) {
+  AppContext context;
+  context.AddMap()->path = packagePath;
+  context.SetCurrentMap(0);
+  return ndxPathOf(context.RouterIndexPath());
+}
+
+// The CRC-32 and size of a file's bytes; false when it cannot be read.
+bool fileCrc(const char* path, std::uint32_t* crc, std::uint64_t* size) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rbe"), std::fclose);
+  if (!file) return false;
+  std::vector<unsigned char> piece(std::size_t(1) << 16);
+  *crc = 0;
+  *size = 0;
+  for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), file.get())) > 0; *size += got)
+    *crc = static_cast<std::uint32_t>(crc32_z(*crc, piece.data(), got));
+  return !std::ferror(file.get());
+}
+
+int writeOfCell(const char* cellFile, const RouterNdxAhead& ahead, unsigned threads) {
+  if (ahead.ndxPath.empty()) return kRouterNdxNotWritten;
+  jChart chart;
+  if (chart.Load(cellFile) != kChartLoadOk) return kRouterNdxChartNotLoaded;
+  jCtxRouter router;
+  if (!router.Build(chart, threads)) return kRouterNdxNotBuilt;
+  chart.Free();
+  if (!router.WriteNdx(kwlib::detail::resolveForWrite(ahead.ndxPath).string(), ahead.header)) return kRouterNdxNotWritten;
   return kRouterNdxAdded;
 }
 
@@ -437,6 +490,56 @@ int WriteRouterNdxBeside(const char* packagePath, std::string* ndxPath, unsigned
   // A partly written file beside the package would stand for the member.
   if (result == kRouterNdxNotWritten) removeLooseNdx(*ndxPath);
   return result;
+}
+
+RouterNdxAhead WriteRouterNdxOfCell(const char* packagePath, const char* cellFile, const RouterNdxHeader& header,
+                                    unsigned threads) {
+  RouterNdxAhead ahead;
+  ahead.header = header;
+  try {
+    ahead.ndxPath = ndxPathBeside(packagePath ? packagePath : "");
+    if (!cellFile || !fileCrc(cellFile, &ahead.cellCrc, &ahead.cellSize)) {
+      ahead.result = kRouterNdxChartNotLoaded;
+      return ahead;
+    }
+    ahead.result = writeOfCell(cellFile, ahead, threads);
+  } catch (const std::bad_alloc&) {
+    ahead.result = kRouterNdxNoMemory;
+  }
+  if (ahead.result == kRouterNdxNotWritten) removeLooseNdx(ahead.ndxPath);
+  return ahead;
+}
+
+bool RouterNdxAheadFits(const char* packagePath, const RouterNdxAhead& ahead, std::string* cellMember) {
+  if (ahead.result != kRouterNdxAdded || packagePath == nullptr) return false;
+  try {
+    AppContext context;
+    jCatalog* catalog = nullptr;
+    CatalogCell* routerCell = nullptr;
+    if (readRouterCell(context, packagePath, &catalog, &routerCell) != kRouterNdxAdded) return false;
+    if (RouterNdxHeader::Of(*catalog) != ahead.header || ndxPathOf(context.RouterIndexPath()) != ahead.ndxPath)
+      return false;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    const std::string member = routerCell->chartName();
+    if (!ZipLoadContext::MemberCrc(catalog->zip(), member.c_str(), &crc, &size) || crc != ahead.cellCrc ||
+        size != ahead.cellSize)
+      return false;
+    if (cellMember) *cellMember = member;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ReadRouterNdxAheadCell(const char* cellFile, const RouterNdxAhead& ahead, std::vector<std::uint8_t>* bytes) {
+  std::error_code error;
+  const std::uintmax_t size = cellFile ? std::filesystem::file_size(cellFile, error) : 0;
+  if (!cellFile || error || size != ahead.cellSize) return false;
+  bytes->resize(static_cast<std::size_t>(size));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(cellFile, "rbe"), std::fclose);
+  if (!file || std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size()) return false;
+  return static_cast<std::uint32_t>(crc32_z(0, bytes->data(), bytes->size())) == ahead.cellCrc;
 }
 
 int AddWrittenRouterNdx(ConversionJob& job, const char* packagePath, int written, const std::string& ndxPath) {

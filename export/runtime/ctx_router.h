@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kwlib/route/ndx_graph.h"
 
@@ -38,6 +39,14 @@ inline constexpr std::uint32_t kRouterTurnLeft = 2;
 inline constexpr std::uint32_t kRouterTurnRight = 6;
 inline constexpr std::uint32_t kRouterTurnBack = 255;
 
+// The header fields of the index, as the package's catalogue gives them.
+struct RouterNdxHeader {
+  std::string title, localTitle, copyright;
+  std::int32_t scale = 0, codePage = 0, version = 0, subVersion = 0;
+  static RouterNdxHeader Of(const jCatalog& catalog);
+  bool operator==(const RouterNdxHeader&) const = default;
+};
+
 class jCtxRouter {
  public:
   // False (and an empty graph) when memory fails, a node has more than 255
@@ -47,6 +56,7 @@ class jCtxRouter {
   // Writes the stored graph with the catalogue's header fields; true when
   // the whole file was written and closed.
   bool WriteNdx(const std::string& path, const jCatalog& catalog) const;
+  bool WriteNdx(const std::string& path, const RouterNdxHeader& header) const;
   void Release();
   const jRgNdxDralt& Graph() const { return m_graph; }
 
@@ -67,3 +77,26 @@ int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath);
 // file to the package and removes it.
 int WriteRouterNdxBeside(const char* packagePath, std::string* ndxPath, unsigned threads = 1);
 int AddWrittenRouterNdx(ConversionJob& job, const char* packagePath, int written, const std::string& ndxPath);
+
+// The index written before the package is finished, from the router cell's
+// file as it goes into the package and the header its catalogue is
+// expected to give: what it was built from, to be checked against the
+// package when finished.
+struct RouterNdxAhead {
+  int result = kRouterNdxNotBuilt;  // a RouterNdxResult
+  std::uint32_t cellCrc = 0;        // of the cell file's bytes
+  std::uint64_t cellSize = 0;
+  RouterNdxHeader header;
+  std::string ndxPath;  // where WriteRouterNdxBeside writes the package's index
+};
+RouterNdxAhead WriteRouterNdxOfCell(const char* packagePath, const char* cellFile, const RouterNdxHeader& header,
+                                    unsigned threads);
+// True when the index written ahead is the file WriteRouterNdxBeside would
+// write for the package as it stands: its catalogue gives the same header,
+// its router cell member holds the bytes the index was built from, and the
+// index goes to the same place. The router cell's member name in
+// cellMember.
+bool RouterNdxAheadFits(const char* packagePath, const RouterNdxAhead& ahead, std::string* cellMember = nullptr);
+// The bytes of the cell file the index was built from; false when they are
+// no longer those (their CRC-32 or size differ) or cannot be read.
+bool ReadRouterNdxAheadCell(const char* cellFile, const RouterNdxAhead& ahead, std::vector<std::uint8_t>* bytes);

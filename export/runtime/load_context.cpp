@@ -236,12 +236,29 @@ void FileLoadContext::SeekTo(std::uint64_t position) {
   m_position = position;
 }
 
+namespace {
+
+// Makes the member (any letter case) the archive's current one.
+bool locateMember(void* zip, const char* member, unz_file_info64* info) {
+  constexpr int kCaseInsensitive = 2;
+  return zip && member && unzLocateFile(static_cast<unzFile>(zip), member, kCaseInsensitive) == UNZ_OK &&
+         unzGetCurrentFileInfo64(static_cast<unzFile>(zip), info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+}
+
+}  // namespace
+
+bool ZipLoadContext::MemberCrc(void* zip, const char* member, std::uint32_t* crc, std::uint64_t* size) {
+  unz_file_info64 info{};
+  if (!locateMember(zip, member, &info)) return false;
+  *crc = static_cast<std::uint32_t>(info.crc);
+  *size = info.uncompressed_size;
+  return true;
+}
+
 ZipLoadContext::ZipLoadContext(void* zip, const char* member) {
   if (zip == nullptr || member == nullptr || !HasTextBuffer()) return;
-  constexpr int kCaseInsensitive = 2;
-  if (unzLocateFile(static_cast<unzFile>(zip), member, kCaseInsensitive) != UNZ_OK) return;
   unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(static_cast<unzFile>(zip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return;
+  if (!locateMember(zip, member, &info)) return;
   if (unzOpenCurrentFile(static_cast<unzFile>(zip)) != UNZ_OK) return;
   m_zip = zip;
   m_size = info.uncompressed_size;

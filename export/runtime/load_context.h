@@ -151,6 +151,9 @@ class FileLoadContext : public ChartLoadContext {
 class ZipLoadContext : public ChartLoadContext {
  public:
   ZipLoadContext(void* zip, const char* member);
+  // The CRC-32 and size the archive's directory gives the member a context
+  // of the name would read; false when there is none.
+  static bool MemberCrc(void* zip, const char* member, std::uint32_t* crc, std::uint64_t* size);
   ~ZipLoadContext() override;
 
   void Read(std::size_t n, void* buffer) override;

@@ -74,6 +74,9 @@ class jCatalog {
   // for an unloadable coverage member); stops at the first cell line when
   // only the header is wanted.
   int Read(const char* packagePath, MapInfoRecord* record, bool headerOnly);
+  // Reads the header of a catalogue's text as Read reads it from a package
+  // (kCatalogRead, or kCatalogBadText without its extent line).
+  int ReadHeaderText(const std::string& text) { return readText(text, true); }
   void Clear();
   // Kind mask 1 ordinary cells, 2 marked ones; the number released.
   int ReleaseCharts(int kindMask);

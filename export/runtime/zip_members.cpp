@@ -100,6 +100,16 @@ ZipReplaceTally ZipReplaceTallySoFar(const ConversionJob& job) {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
+std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job) {
+  if (job.stagedPackage.empty()) return nullptr;
+  stagedWriter(job);
+  return job.stagedPackageWriter;
+}
+
+bool ZipIsStagedPackage(const ConversionJob& job, const char* archivePath) {
+  return archivePath && isStagedPackage(job, archivePath);
+}
+
 bool FlushStagedPackage(ConversionJob& job) {
   if (!job.stagedPackageWriter) return true;
   kwlib::ZipAppendWriter& writer = *job.stagedPackageWriter;

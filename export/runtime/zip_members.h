@@ -33,12 +33,19 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 // member that cannot be written fails FinishStagedPackage. The call is
 // counted in the job.
 int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths);
+// Whether the archive is the job's staged package: it takes new members
+// without writing again what it holds, so members may go in by several
+// calls, each as soon as its files are ready, for what one call costs.
+bool ZipIsStagedPackage(const ConversionJob& job, const char* archivePath);
 // Waits until every member handed to the job's staged package is written
 // and writes the directory after them, so that a step can read the package
 // it is building. False, with zipLastError saying why, when a member could
 // not be written (FinishStagedPackage tells it again). True without a
 // staged package.
 bool FlushStagedPackage(ConversionJob& job);
+// The writer of the job's staged package, made as a first member would make
+// it; null without a staged package.
+std::shared_ptr<kwlib::ZipAppendWriter> StagedPackageWriter(ConversionJob& job);
 // While one lives, members handed to the job's staged package are deflated
 // but not written, so steps may read the package as the last flush left it
 // meanwhile (ZipAppendWriter::holdWrites). Nothing is held when the writer

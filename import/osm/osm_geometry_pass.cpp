@@ -47,8 +47,13 @@ bool replayGeometryNodes(OsmReader& r, std::FILE* file) {
         r.tags.Clear();
       },
       false, true);
-  if (read) r.nodeId = r.nodeRun.lastId;
-  return read;
+  if (!read) return false;
+  r.nodeId = r.nodeRun.lastId;
+  // No later reading needs the run's tags: they go before the ways' and
+  // relations' geometry grows the chart.
+  releaseStorage(r.nodeRun.tagged);
+  releaseStorage(r.nodeRun.tagText);
+  return true;
 }
 
 void geometryEnd(OsmReader& r, const char*) {

@@ -6,10 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <utility>
+#include <vector>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -47,10 +44,12 @@ class WayNodes {
   OsmNodeRecord* operator[](std::size_t i) const {
     return m_first[i] == OsmWayNodeLists::kMissingNode ? nullptr : &m_r.nodes[m_first[i]];
   }
-  // The id of the i-th node when it is present, else 0.
-  std::uint64_t presentId(std::size_t i) const {
+  // The i-th node as its table index + 1 when it is present, else 0 (as
+  // is one of id 0): the ids are unique once ways come, so two entries
+  // name one node exactly when their ids are equal.
+  std::uint32_t presentNode(std::size_t i) const {
     const OsmNodeRecord* node = (*this)[i];
-    return node ? node->id : 0;
+    return node && node->id != 0 ? m_first[i] + 1 : 0;
   }
 
  private:
@@ -70,8 +69,8 @@ void markJunctions(OsmWayRecord& way, const WayNodes& list) {
       BumpNodeUse(*node);
       continue;
     }
-    const std::uint64_t previous = list.presentId(i - 1);
-    const std::uint64_t next = list.presentId(i + 1);
+    const std::uint32_t previous = list.presentNode(i - 1);
+    const std::uint32_t next = list.presentNode(i + 1);
     switch (OsmNodeUse(*node)) {
       case 0:
         node->link = previous;
@@ -123,7 +122,7 @@ constexpr std::size_t kLookupsHeld = std::size_t{64} << 20;  // bytes of refs ha
 
 // The node table index of the node with this id, or kMissingNode; guess is
 // the index after the one found last (a way's next node often follows it).
-std::uint32_t nodeIndexOf(const std::vector<OsmNodeRecord>& nodes, std::uint64_t id, std::size_t& guess) {
+std::uint32_t nodeIndexOf(const OsmNodeTable& nodes, std::uint64_t id, std::size_t& guess) {
   if (guess < nodes.size() && nodes[guess].id == id) return static_cast<std::uint32_t>(guess++);
   const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
                                    [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
@@ -202,6 +201,8 @@ void findListedWays(OsmReader& r) {
 template <typename Visit>
 bool forEachWayNodeList(OsmReader& r, const char* phase, Visit visit) {
   lookUpPendingRefs(r);
+  // Every index is in: the lists stay through pass V without room to grow.
+  r.wayNodeLists.nodeIndices.shrink_to_fit();
   findListedWays(r);
   const OsmWayNodeLists& lists = r.wayNodeLists;
   for (std::uint64_t i = 0; i < lists.progressSteps; ++i) r.progress.Step();
@@ -299,122 +300,77 @@ const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way) {
 
 namespace {
 
-constexpr std::size_t kTwinSortSlices = 8;
-constexpr std::size_t kTwinSortParallelFrom = 65536;  // fewer nodes sort faster than threads start
+constexpr std::size_t kTwinBucketBits = 12;
+constexpr std::size_t kTwinBuckets = std::size_t{1} << kTwinBucketBits;
+constexpr std::size_t kTwinBucketsPerJob = 64;
+constexpr std::size_t kTwinParallelFrom = 65536;  // fewer nodes link faster than threads start
 constexpr std::size_t kTwinFillChunk = std::size_t{1} << 16;
 
-std::uint64_t positionKey(const OsmNodeRecord& node) {
-  const auto ordered = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
-  return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
-}
-
-unsigned twinThreads(const OsmReader& r) { return r.nodes.size() < kTwinSortParallelFrom ? 1 : readerThreads(r); }
-
-}  // namespace
-
 // A node's position as one number in the order of CompareNodePositions
-// (x, then y, both signed), with its index to break ties; 12 bytes, not 16:
-// a key per node, and the merges' buffer, are the load's largest blocks
-// while they live.
-struct __attribute__((packed, aligned(4))) OsmTwinOrder::PlacedNode {
+// (x, then y, both signed), with its index to break ties.
+struct PlacedNode {
   std::uint64_t position;
   std::uint32_t index;
   bool operator<(const PlacedNode& other) const {
     return position != other.position ? position < other.position : index < other.index;
   }
 };
-static_assert(sizeof(OsmTwinOrder::PlacedNode) == 12);
 
-OsmTwinOrder::OsmTwinOrder(const OsmReader& r, bool aside) : m_count(r.nodes.size()) {
-  const unsigned threads = twinThreads(r);
-  // Left uninitialised: the jobs below write every key, each its own range
-  // (and so the pages of the range are first touched on their threads).
-  m_order.reset(new PlacedNode[m_count]);
-  const auto takeKeys = [this, &r, threads] {
-    ParallelJobs_Run((m_count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
-      const std::size_t end = std::min(m_count, (chunk + 1) * kTwinFillChunk);
-      for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) m_order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
-    });
-  };
-  // Keys are unique (the index breaks ties): the order is the same whatever
-  // the slices, and whichever thread sorts.
-  const auto sort = [this, threads] {
-    ParallelJobs_Sort(m_order.get(), m_order.get() + m_count, kTwinSortSlices, threads, std::less<PlacedNode>());
-  };
-  if (aside) {
-    try {
-      m_sorting = std::thread([this, takeKeys, sort] {
-        try {
-          takeKeys();
-          keysTaken();
-          sort();
-        } catch (...) {
-          m_failure = std::current_exception();
-          keysTaken();
-        }
-      });
-      return;
-    } catch (const std::system_error&) {
-      // no thread to spare: sorted here
-    }
-  }
-  takeKeys();
-  keysTaken();
-  sort();
+std::uint64_t positionKey(const OsmNodeRecord& node) {
+  const auto ordered = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
+  return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
 }
 
-OsmTwinOrder::~OsmTwinOrder() {
-  if (m_sorting.joinable()) m_sorting.join();
+// Nodes at one position always fall into one bucket; the multiplier spreads
+// nearby positions over all of them.
+std::size_t twinBucket(std::uint64_t position) {
+  return static_cast<std::size_t>((position * 0x9E3779B97F4A7C15ull) >> (64 - kTwinBucketBits));
 }
 
-void OsmTwinOrder::keysTaken() {
-  {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    m_keysTaken = true;
-  }
-  m_keysChanged.notify_all();
-}
+}  // namespace
 
-void OsmTwinOrder::waitForKeys() {
-  std::unique_lock<std::mutex> lock(m_lock);
-  m_keysChanged.wait(lock, [this] { return m_keysTaken; });
-}
-
-const OsmTwinOrder::PlacedNode* OsmTwinOrder::sorted() {
-  if (m_sorting.joinable()) m_sorting.join();
-  if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
-  return m_order.get();
-}
-
-void startTwinOrder(OsmReader& r) {
-  if (twinThreads(r) > 1) r.twinOrder = std::make_shared<OsmTwinOrder>(r, true);
-}
-
-void twinPositionsTaken(OsmReader& r) {
-  if (r.twinOrder) r.twinOrder->waitForKeys();
-}
-
+// A sorted copy of the whole table would cost 16 bytes per node (and as
+// much again to merge it) at the import's busiest moment. Instead each
+// range of nodes threads its members of a position bucket into a list
+// through `link`, which this pass clears anyway; a job then sorts just the
+// nodes of its buckets. Every node at one position meets the others in the
+// same job, so the links are the same whatever the threads.
 void linkTwinNodes(OsmReader& r) {
   const std::size_t count = r.nodes.size();
-  const unsigned threads = twinThreads(r);
-  std::shared_ptr<OsmTwinOrder> twins = std::move(r.twinOrder);
-  if (!twins || twins->count() != count) twins = std::make_shared<OsmTwinOrder>(r, false);
-  const OsmTwinOrder::PlacedNode* order = twins->sorted();
-  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
+  const unsigned threads = count < kTwinParallelFrom ? 1 : readerThreads(r);
+  const std::size_t chunks = (count + kTwinFillChunk - 1) / kTwinFillChunk;
+  std::vector<std::uint32_t> heads(chunks * kTwinBuckets, 0);  // node index + 1 of each list's first
+  ParallelJobs_Run(chunks, threads, [&](std::size_t chunk) {
+    std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
     const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
-    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) r.nodes[i].link = r.nodes[i].next = 0;
+    for (std::size_t i = chunk * kTwinFillChunk; i < end; ++i) {
+      OsmNodeRecord& node = r.nodes[i];
+      std::uint32_t& head = chunkHeads[twinBucket(positionKey(node))];
+      node.next = 0;
+      node.link = head;
+      head = static_cast<std::uint32_t>(i + 1);
+    }
   });
-  // Each node after the first of its position links to that first one. A
-  // job takes the groups that begin in its range (finishing the last one
-  // past its end), so every node is written by one job.
-  ParallelJobs_Run((count + kTwinFillChunk - 1) / kTwinFillChunk, threads, [&](std::size_t chunk) {
-    const std::size_t end = std::min(count, (chunk + 1) * kTwinFillChunk);
-    std::size_t i = chunk * kTwinFillChunk;
-    while (i > 0 && i < end && order[i].position == order[i - 1].position) ++i;
-    while (i < end) {
+  // Each node after the first of its position links to that first one.
+  ParallelJobs_Run(kTwinBuckets / kTwinBucketsPerJob, threads, [&](std::size_t job) {
+    std::vector<PlacedNode> placed;
+    const std::size_t firstBucket = job * kTwinBucketsPerJob;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+      const std::uint32_t* chunkHeads = heads.data() + chunk * kTwinBuckets;
+      for (std::size_t b = firstBucket; b < firstBucket + kTwinBucketsPerJob; ++b) {
+        for (std::uint32_t at = chunkHeads[b]; at != 0;) {
+          OsmNodeRecord& node = r.nodes[at - 1];
+          placed.push_back({positionKey(node), at - 1});
+          at = node.link;
+          node.link = 0;
+        }
+      }
+    }
+    std::sort(placed.begin(), placed.end());
+    for (std::size_t i = 0; i < placed.size();) {
       const std::size_t first = i;
-      for (++i; i < count && order[i].position == order[first].position; ++i)
-        r.nodes[order[i].index].next = order[first].index + 1ull;
+      for (++i; i < placed.size() && placed[i].position == placed[first].position; ++i)
+        r.nodes[placed[i].index].next = placed[first].index + 1;
     }
   });
 }

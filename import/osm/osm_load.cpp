@@ -64,7 +64,8 @@ void reportNoMemory(const OsmReader& r, const std::string& text) {
 
 bool allocateTables(OsmReader& r) {
   try {
-    r.nodes.assign(static_cast<std::size_t>(r.nodesCounted), OsmNodeRecord{});
+    osm_detail::releaseStorage(r.nodes);
+    r.nodes.resize(static_cast<std::size_t>(r.nodesCounted));
   } catch (const std::bad_alloc&) {
     reportNoMemory(r, ConvFormat("no memory for %lld nodes", static_cast<long long>(r.nodesCounted)));
     return false;
@@ -75,6 +76,9 @@ bool allocateTables(OsmReader& r) {
     reportNoMemory(r, ConvFormat("no memory for %lld ways", static_cast<long long>(r.waysCounted)));
     return false;
   }
+  // One entry per way in the lists pass II records: no room to grow kept.
+  r.wayNodeLists.wayIds.reserve(static_cast<std::size_t>(r.waysCounted));
+  r.wayNodeLists.ends.reserve(static_cast<std::size_t>(r.waysCounted));
   try {
     r.relationSlots.assign(static_cast<std::size_t>(r.relationsCounted), 0u);
   } catch (const std::bad_alloc&) {
@@ -240,7 +244,6 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
   lookUpPendingRefs(r);  // before the node table is sorted again
-  twinPositionsTaken(r);
   r.wayMappings.reset();
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput,

@@ -35,7 +35,7 @@ std::uint32_t BumpNodeUse(OsmNodeRecord& record) {
   return record.y;
 }
 
-int SameNeighbours(const OsmNodeRecord& record, std::uint64_t previous, std::uint64_t next) {
+int SameNeighbours(const OsmNodeRecord& record, std::uint32_t previous, std::uint32_t next) {
   return (record.link == previous && record.next == next) || (record.link == next && record.next == previous) ? 1 : 0;
 }
 

@@ -8,10 +8,11 @@
 //         bit 31 use mark A               must provide (1, 4, 8 from its own
 //   y     bits 0-30 chart y,              tags; 0x10, 0x40, 0x80 from
 //         bit 31 use mark B               relations); bits 8-31 its contour
-//   link  previous neighbour id,  object  bit 0 has an object class, bit 1
+//   link  u32 previous neighbour, object  bit 0 has an object class, bit 1
 //         later the chart node            broken; bits 8-31 the class of its
-//   next  next neighbour id,              first object, later the row of its
+//   next  u32 next neighbour,             first object, later the row of its
 //         later twin index + 1            first line or area object
+//         (a neighbour as its table index + 1)
 //
 // The setters check the field widths: a value that does not fit is
 // refused (false), never cut.
@@ -23,8 +24,8 @@ struct OsmNodeRecord {
   std::uint64_t id = 0;
   std::uint32_t x = 0;
   std::uint32_t y = 0;
-  std::uint64_t link = 0;
-  std::uint64_t next = 0;
+  std::uint32_t link = 0;
+  std::uint32_t next = 0;
 };
 
 struct OsmWayRecord {
@@ -52,7 +53,7 @@ bool SetNodePosition(OsmNodeRecord& record, std::int32_t x, std::int32_t y);
 std::uint32_t BumpNodeUse(OsmNodeRecord& record);
 int OsmNodeUse(const OsmNodeRecord& record);
 // 1 when the record's (link, next) pair is (previous, next) in either order.
-int SameNeighbours(const OsmNodeRecord& record, std::uint64_t previous, std::uint64_t next);
+int SameNeighbours(const OsmNodeRecord& record, std::uint32_t previous, std::uint32_t next);
 
 // The 24-bit value in bits 8-31 and bit 0 set when it is not 0; bits 1-7 kept.
 bool SetWayObject(OsmWayRecord& record, std::uint32_t value);

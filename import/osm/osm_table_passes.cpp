@@ -438,7 +438,6 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
           r.fatal("1st way encountered, but loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
                   static_cast<long long>(r.nodesCounted));
         sortNodesChecked(r);
-        startTwinOrder(r);  // the nodes' positions are final from here
         r.seen |= kSeenWays;
       } else if (r.seen != (kSeenNodes | kSeenWays)) {
         r.fatal("unexpected tag 'way'");
@@ -451,7 +450,6 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
       r.members.clear();
       if (r.seen == 0) r.fatal("relations precede nodes and ways");
       if (r.seen == (kSeenNodes | kSeenWays)) {
-        twinPositionsTaken(r);  // relations mark their member nodes' use
         if (r.waysLoaded != r.waysCounted)
           r.fatal("1st relation encountered, but loaded %lld ways of %lld", static_cast<long long>(r.waysLoaded),
                   static_cast<long long>(r.waysCounted));
@@ -566,12 +564,17 @@ class RunNodeStore {
         nextTagged += isTagged;
         continue;
       }
+      // Made aside and written whole: the table's pages are new, and a page
+      // read before it is written is faulted in twice, the second time
+      // with every thread's processor told to forget it.
+      OsmNodeRecord stored{};
       if (record >= m_firstRecords[b + 1] || record >= m_r.nodes.size() ||
-          !placeNode(m_r.nodes[record], chartPointOf(m_r, node.lat, node.lon))) {
+          !placeNode(stored, chartPointOf(m_r, node.lat, node.lon))) {
         m_failures[job] = {ordinal, record};
         return;
       }
-      m_r.nodes[record].id = node.id;
+      stored.id = node.id;
+      m_r.nodes[record] = stored;
       if (isTagged) {
         const auto k = static_cast<std::size_t>(nextTagged++ - tagged.begin());
         if (!counting) counting.emplace(m_r);

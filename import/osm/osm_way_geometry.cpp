@@ -228,14 +228,14 @@ void giveWayGeometry(OsmReader& r, OsmWayRecord& way, WayContour& contour, std::
 std::int32_t chartNodeOf(OsmReader& r, OsmNodeRecord& node, const char* kindText, std::uint64_t elementId) {
   if (node.link != 0) return static_cast<std::int32_t>(node.link);
   if (node.next != 0 && node.next - 1 < r.nodes.size() && &r.nodes[node.next - 1] != &node) {
-    node.link = static_cast<std::uint64_t>(chartNodeOf(r, r.nodes[node.next - 1], kindText, elementId));
+    node.link = static_cast<std::uint32_t>(chartNodeOf(r, r.nodes[node.next - 1], kindText, elementId));
     return static_cast<std::int32_t>(node.link);
   }
   std::int32_t index = 0;
   const int result = ch_CreateNode(&r.chart->topology, &index, positionOf(node));
   if (result != 0)
     r.fatal("%s #%llu: cannot create node #%llu, errorcode=%d", kindText, idText(elementId), idText(node.id), result);
-  node.link = static_cast<std::uint64_t>(index);
+  node.link = static_cast<std::uint32_t>(index);
   return index;
 }
 

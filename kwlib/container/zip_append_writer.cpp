@@ -55,6 +55,13 @@ struct ZipPendingMember {
   bool read = false;
   bool deflated = false;
   bool text = false;
+  bool deflatedAhead = false;  // the bytes are in: nothing to read
+};
+
+// A file's member deflated before its turn, with what the file was then.
+struct ZipDeflatedAhead {
+  ZipPendingMember member;
+  std::filesystem::file_time_type writeTime;
 };
 
 namespace {
@@ -74,6 +81,7 @@ void takeOutput(z_stream& stream, std::vector<Bytef>& piece, std::string* bytes)
 // the directory. A file whose size differs from the size it had when it was
 // handed over counts as unreadable: it was changed meanwhile.
 void deflateMember(ZipPendingMember& member) {
+  if (member.deflatedAhead) return;
   z_stream stream{};
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, kZipMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
     member.read = true;  // nothing wrong with the file: deflated stays false
@@ -197,6 +205,18 @@ bool ZipAppendWriter::handOver(const char* filePath) {
   const std::uintmax_t size = fs::file_size(source, error);
   if (error) return detail::zipFail(failure);
   const bool held = writesHeld();
+  if (std::unique_ptr<ZipDeflatedAhead> ahead = takeAhead(source, size)) {
+    ahead->member.name = name;
+    ahead->member.dosDate = member.dosDate;
+    m_names.insert(lowerName(name));
+    const std::size_t weight = ahead->member.bytes.size();
+    try {
+      m_queue->hand(std::move(ahead->member), held ? 0 : weight);
+    } catch (...) {
+      keepFailure("no memory to deflate the members of '" + m_path + "'");
+    }
+    return true;
+  }
   if (size > m_limits.largestHeldFile && !held) {
     // Streamed once the members before it are in: too large to hold.
     try {
@@ -227,6 +247,40 @@ bool ZipAppendWriter::handOver(const char* filePath) {
     keepFailure("no memory to deflate the members of '" + m_path + "'");
   }
   return true;
+}
+
+bool ZipAppendWriter::deflateAhead(const char* filePath) {
+  const fs::path source = filePath ? detail::resolveExisting(filePath) : fs::path();
+  std::error_code error;
+  if (source.empty() || !fs::is_regular_file(source, error)) return false;
+  auto ahead = std::make_unique<ZipDeflatedAhead>();
+  ahead->writeTime = fs::last_write_time(source, error);
+  if (error) return false;
+  ahead->member.fileSize = fs::file_size(source, error);
+  if (error) return false;
+  ahead->member.file.reset(std::fopen(source.c_str(), "rbe"));
+  if (!ahead->member.file) return false;
+  deflateMember(ahead->member);
+  if (!ahead->member.read || !ahead->member.deflated) return false;
+  ahead->member.deflatedAhead = true;
+  const std::lock_guard<std::mutex> lock(m_aheadLock);
+  m_ahead[source] = std::move(ahead);
+  return true;
+}
+
+std::unique_ptr<ZipDeflatedAhead> ZipAppendWriter::takeAhead(const fs::path& source, std::uint64_t size) {
+  std::unique_ptr<ZipDeflatedAhead> ahead;
+  {
+    const std::lock_guard<std::mutex> lock(m_aheadLock);
+    const auto found = m_ahead.find(source);
+    if (found == m_ahead.end()) return nullptr;
+    ahead = std::move(found->second);
+    m_ahead.erase(found);
+  }
+  std::error_code error;
+  const fs::file_time_type writeTime = fs::last_write_time(source, error);
+  if (error || writeTime != ahead->writeTime || size != ahead->member.size) return nullptr;
+  return ahead;
 }
 
 void ZipAppendWriter::write(ZipPendingMember& member) {

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +27,7 @@
 namespace kwlib {
 
 struct ZipPendingMember;
+struct ZipDeflatedAhead;
 class ZipMemberQueue;
 
 // How much of the files a writer holds in memory.
@@ -60,6 +63,15 @@ class ZipAppendWriter {
   // files before it are handed over); with it, both are left out. The
   // number of files handed over; zipLastError tells why one was not.
   int add(std::uint32_t count, const char* const* filePaths, bool takeWhatCan);
+  // Deflates the file now, on the calling thread, as add() would deflate
+  // it: a later add() of the same path takes these bytes instead of reading
+  // the file again, when the file is still as it was (the same size and
+  // last-write time). For a large file made long before its turn in the
+  // archive, so that its turn costs only the writing. False when the file
+  // cannot be read or deflated now (add() then reads it as ever). Safe on
+  // any thread beside the writer's other calls; the bytes are held until
+  // that add() or until the writer goes.
+  bool deflateAhead(const char* filePath);
   // Whether a member of the name (ASCII case ignored) is in the archive or
   // handed over. The archive is listed when it was written by others since
   // the last flush.
@@ -85,6 +97,8 @@ class ZipAppendWriter {
   bool open();
   bool listArchive();
   bool handOver(const char* filePath);
+  // The file's bytes deflated ahead, when it is still as it was then.
+  std::unique_ptr<ZipDeflatedAhead> takeAhead(const std::filesystem::path& source, std::uint64_t size);
   bool writesHeld();
   void write(ZipPendingMember& member);
   void keepFailure(const std::string& why);
@@ -104,6 +118,8 @@ class ZipAppendWriter {
   std::condition_variable m_released;
   bool m_held = false;
   std::unique_ptr<ZipMemberQueue> m_queue;
+  std::mutex m_aheadLock;
+  std::map<std::filesystem::path, std::unique_ptr<ZipDeflatedAhead>> m_ahead;
 };
 
 }  // namespace kwlib

@@ -391,7 +391,9 @@ class Heap {
 
   // Gives the class a fresh page: one handed back by a trim, else from the
   // current chunk or a new one.
-  bool newPage(std::size_t sizeClass) {
+  // Out of line, as newLarge: the carving of a small block, which most
+  // allocations are, then stays short enough to inline into alloc.
+  [[gnu::noinline]] bool newPage(std::size_t sizeClass) {
     CarvedPage* page;
     if (!m_pooledPages.empty()) {
       page = reinterpret_cast<CarvedPage*>(m_pooledPages.back());
@@ -431,7 +433,7 @@ class Heap {
     return true;
   }
 
-  BlockTag* newLarge(std::size_t size, bool zeroed) {
+  [[gnu::noinline]] BlockTag* newLarge(std::size_t size, bool zeroed) {
     // calloc, not malloc and memset: memory fresh from the system is zero
     // already, so a large table reserved ahead costs no resident pages
     // until its entries are used.

@@ -260,7 +260,8 @@ class ParallelJobs_Budget {
 // written by one.
 //
 // With no worker threads (or none that could be started) hand() works and
-// delivers the item itself before it returns: the serial run.
+// delivers the item itself before it returns: the serial run. With workers,
+// a hand() or finish() that waits for them works on waiting items too.
 //
 // An exception of a work or a delivery stops the items behind it: they are
 // neither worked nor delivered (as a serial run would have stopped there),
@@ -309,7 +310,7 @@ class ParallelJobs_OrderedQueue {
       return;
     }
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
+    helpUntil(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
     throwFailureLocked();
     m_slots.push_back(Slot{std::move(item), weight, State::kWaiting, nullptr});
     m_weight += weight;
@@ -321,7 +322,7 @@ class ParallelJobs_OrderedQueue {
   // behind a failure); throws that failure.
   void finish() {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [&] { return m_slots.empty(); });
+    helpUntil(lock, [&] { return m_slots.empty(); });
     throwFailureLocked();
   }
 
@@ -349,34 +350,51 @@ class ParallelJobs_OrderedQueue {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
       Slot* slot = nullptr;
-      // Items are taken in the order they came: every item before a failed
-      // one has been taken when it fails, so none is taken after that.
-      m_changed.wait(lock, [&] {
-        if (!m_workFailed)
-          for (Slot& candidate : m_slots)
-            if (candidate.state == State::kWaiting) {
-              slot = &candidate;
-              return true;
-            }
-        return m_stopping;
-      });
+      m_changed.wait(lock, [&] { return (slot = nextWaitingLocked()) != nullptr || m_stopping; });
       if (!slot) return;
-      slot->state = State::kWorking;
-      // The slot stays in place until it is delivered: a deque keeps its
-      // elements where they are when others are added at the back.
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        m_work(slot->item);
-      } catch (...) {
-        failure = std::current_exception();
+      workLocked(lock, *slot);
+    }
+  }
+
+  // Items are taken in the order they came: every item before a failed one
+  // has been taken when it fails, so none is taken after that.
+  Slot* nextWaitingLocked() {
+    if (m_workFailed) return nullptr;
+    for (Slot& candidate : m_slots)
+      if (candidate.state == State::kWaiting) return &candidate;
+    return nullptr;
+  }
+
+  void workLocked(std::unique_lock<std::mutex>& lock, Slot& slot) {
+    slot.state = State::kWorking;
+    // The slot stays in place until it is delivered: a deque keeps its
+    // elements where they are when others are added at the back.
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      m_work(slot.item);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    slot.state = State::kWorked;
+    slot.failure = failure;
+    if (failure) m_workFailed = true;
+    deliverReadyLocked(lock);
+    m_changed.notify_all();
+  }
+
+  // A caller that waits for the workers works on waiting items meanwhile,
+  // as one more worker: it would only idle, and the items still come out
+  // in order.
+  template <typename Done>
+  void helpUntil(std::unique_lock<std::mutex>& lock, const Done& done) {
+    while (!done()) {
+      if (Slot* slot = nextWaitingLocked()) {
+        workLocked(lock, *slot);
+      } else {
+        m_changed.wait(lock);
       }
-      lock.lock();
-      slot->state = State::kWorked;
-      slot->failure = failure;
-      if (failure) m_workFailed = true;
-      deliverReadyLocked(lock);
-      m_changed.notify_all();
     }
   }
 

@@ -180,6 +180,79 @@ TEST_F(PackageFinishing, OneThreadOrFourGiveTheSamePackageLinesAndErrors) {
   kwlib::setClockForTesting({});
 }
 
+// The route index made ahead (from the router cell's file, with the header
+// the catalogue is expected to give) goes in only when it is the index the
+// finishing would build: the same header, the same cell bytes; the address
+// search then reads the router cell from that file. Otherwise the finishing
+// builds the index as ever. Either way the package, the lines and the files
+// left are those of finishing without it.
+TEST_F(PackageFinishing, ARouteIndexMadeAheadStandsInOnlyWhenItFits) {
+  kwlib::setClockForTesting([] { return std::time_t{1700000000}; });  // the searches' stamps
+  Package streets;
+  streets.roads = {{u"Lindenweg", {{{0, 0}, {1000, 0}}}}, {u"Ahornweg", {{{0, 0}, {0, 1000}}, {{0, 1000}, {400, 1300}}}}};
+  streets.routeIndexed = true;
+  streets.withAddress = true;
+  streets.houses = {{0, {{55.5f, 37.5f, "1"}, {55.6f, 37.5f, "3a"}}}};
+  Package otherRoads = streets;
+  otherRoads.roads.pop_back();
+  const RouterNdxHeader header{"", "", "", 0, 1251, 7, 3};  // as the kit's catalogue gives it
+  RouterNdxHeader otherTitle = header;
+  otherTitle.title = "Elsewhere";
+  struct Case {
+    const char* name;
+    const Package* cellOf;  // whose router cell the index is made from (null: none told)
+    RouterNdxHeader header;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"fits", &streets, header, true},
+      {"another title", &streets, otherTitle, false},
+      {"another cell", &otherRoads, header, false},
+      {"no cell told", nullptr, header, false},
+  };
+  const fs::path at = folder.path() / "run";
+  const auto finish = [&](RouteIndexAhead* ahead, const std::string& package) {
+    FinishPackage(m_job, package, kRouterWritten | kRouterHasStreets, false, ahead);
+    std::string failure;
+    EXPECT_TRUE(FinishStagedPackage(m_job, &failure)) << failure;
+    Finished done{lines, ExportErrorNumber(m_job), {}, {}};
+    for (const auto& m : zipmembers::readArchive(package)) done.members.emplace_back(m.name, m.content);
+    for (const auto& entry : fs::directory_iterator(at)) done.files.insert(entry.path().filename().string());
+    return done;
+  };
+  const auto fresh = [&](unsigned threads) {
+    fs::remove_all(at);
+    fs::create_directories(at);
+    lines.clear();
+    m_job = ConversionJob{};
+    m_job.print = recordFinishingLine;
+    m_job.exportThreads = threads;
+    return streets.write((at / "m.qnm").string());
+  };
+  const Finished plain = finish(nullptr, fresh(1));
+  ASSERT_EQ(plain.errorNumber, 0);
+  ASSERT_GE(plain.members.size(), 5u);
+  ASSERT_EQ(plain.members[3].first, "Router.ndx");
+  ASSERT_EQ(plain.members[4].first, "m.ist");
+  for (const Case& c : cases) {
+    const std::string package = fresh(4);
+    m_job.stagedPackage = package;
+    m_job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(package, 2);  // as an export has it
+    RouteIndexAhead ahead(package, c.header, StagedPackageWriter(m_job), 4);
+    if (c.cellOf) {
+      // The router cell's file as the router writes it, before the package takes it.
+      const std::string cell = (at / "InfRouter.qnm").string();
+      std::ofstream(cell, std::ios::binary) << searchkit::routerCell(c.cellOf->roads).bytes();
+      ahead.cellWritten(cell);
+      fs::remove(cell);
+      ahead.start();
+    }
+    EXPECT_EQ(finish(&ahead, package), plain) << c.name;
+    EXPECT_EQ(ahead.taken(), c.taken) << c.name;
+  }
+  kwlib::setClockForTesting({});
+}
+
 TEST(PackagePaths, AFinalQnmInAnyCaseIsCut) {
   EXPECT_EQ(PathWithoutQnm("a/Map.QNM"), "a/Map");
   EXPECT_EQ(PathWithoutQnm("a/Map.qnm"), "a/Map");

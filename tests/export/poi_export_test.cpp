@@ -315,6 +315,20 @@ TEST_F(PoiExport, ListLineTexts) {
   EXPECT_NE(lines.at(1).find("|47.000000|9.500000"), std::string::npos) << lines.at(1);
 }
 
+// Objects of several categories, interleaved in the chart: each list holds
+// its own objects only, and the lists go from the last category to the first.
+TEST_F(PoiExport, EachListTakesTheObjectsOfItsCategory) {
+  builder();
+  point(18004, 0, 0, "restaurant", "Adler");
+  point(18108, 100, 0, "settlement", "Vaduz");
+  point(18004, 200, 0, "restaurant", "Krone");
+  point(18108, 300, 0, "settlement", "Schaan");
+  point(18004, 400, 0, "restaurant", "Linde");
+  EXPECT_EQ(save(), "#mapPoi:Stadt.poi\n#*settlement.txt\n#*restaurant.txt\n");
+  EXPECT_EQ(listTexts("restaurant.txt"), (std::vector<std::string>{"Adler", "Krone", "Linde"}));
+  EXPECT_EQ(listTexts("settlement.txt"), (std::vector<std::string>{"Schaan", "Vaduz"}));
+}
+
 TEST_F(PoiExport, SettlementLines) {
   export_kit::ChartBuilder b = builder();
   const std::int32_t vaduz = point(18108, 0, 0, "settlement", "Vaduz");

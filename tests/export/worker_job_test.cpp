@@ -1,7 +1,8 @@
 // A worker's job records what a step tells and tells it to the export's job
 // in order. A step on the export's own thread with nothing before it left to
 // tell puts its members into the package at once, through the export's
-// writer, and still tells the same in the same order.
+// writer, and still tells the same in the same order; once deferred, its
+// later members wait for the replay again.
 
 #include "export/worker_job.h"
 
@@ -65,14 +66,24 @@ TEST(WorkerJob, StepsForTheExportThreadRunAtOnceOnlyThroughTheExportsWriter) {
     });
     ConvPrint(worker.job(), "after");
     expectedMembers.push_back("InfRouter.qnm");
+    // Deferred from here on: the next member waits for the replay, behind
+    // the one added at once.
+    DeferExportThreadSteps(worker.job());
+    const std::string index = fileIn("map.nxi");
+    OnExportThread(worker.job(), [&index](ConversionJob& job) {
+      const char* files[] = {index.c_str()};
+      ConvPrint(job, ZipReplaceFiles(job, job.stagedPackage.c_str(), 1, files) == 1 ? "index added" : "no index");
+    });
+    ConvPrint(worker.job(), "end");
 
     // Nothing is told before the replay; the member is in the package by
     // then only with the export's writer to take it.
     EXPECT_TRUE(told.empty());
     ASSERT_TRUE(FlushStagedPackage(exportJob));
     EXPECT_EQ(memberNames(archive), writerMade ? expectedMembers : std::vector<std::string>{});
+    expectedMembers.push_back("map.nxi");
     worker.replay(exportJob);
-    EXPECT_EQ(told, (std::vector<std::string>{"before", "added", "after"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"before", "added", "after", "index added", "end"}));
     std::string failure;
     ASSERT_TRUE(FinishStagedPackage(exportJob, &failure)) << failure;
     EXPECT_EQ(memberNames(archive), expectedMembers);

@@ -4,16 +4,13 @@
 
 #include <expat.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -87,16 +84,42 @@ struct OsmBlockAllocator {
   OsmBlockAllocator() = default;
   template <typename U>
   OsmBlockAllocator(const OsmBlockAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    void* block = n <= SIZE_MAX / sizeof(T) ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T))
-                                            : nullptr;
-    if (!block) throw std::bad_alloc();
-    return static_cast<T*>(block);
-  }
+  T* allocate(std::size_t n) { return allocateWith(n, 0); }
   void deallocate(T* block, std::size_t) { platform::win::heapFree(platform::win::processHeap(), block); }
   friend bool operator==(const OsmBlockAllocator&, const OsmBlockAllocator&) { return true; }
   friend bool operator!=(const OsmBlockAllocator&, const OsmBlockAllocator&) { return false; }
+
+ protected:
+  static T* allocateWith(std::size_t n, std::uint32_t flags) {
+    void* block = n <= SIZE_MAX / sizeof(T)
+                      ? platform::win::heapAlloc(platform::win::processHeap(), n * sizeof(T), flags)
+                      : nullptr;
+    if (!block) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
 };
+
+// The allocator of the node table: its blocks come zeroed (a large one
+// mapped from the system) and an entry made without a value is left as it
+// is, so a page of the table becomes resident only when the table pass
+// writes its first node there. That pass frees the node run as it goes:
+// filling the whole table with zeros up front would hold both at once. Only
+// for a table sized once on a new block (entries a shrink left behind would
+// not be zeroed again).
+template <typename T>
+struct OsmZeroedTableAllocator : OsmBlockAllocator<T> {
+  OsmZeroedTableAllocator() = default;
+  template <typename U>
+  OsmZeroedTableAllocator(const OsmZeroedTableAllocator<U>&) {}
+  T* allocate(std::size_t n) { return OsmBlockAllocator<T>::allocateWith(n, platform::win::kHeapZeroMemory); }
+  template <typename U>
+  void construct(U*) {}  // the block's zeros are the empty entry
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using OsmNodeTable = std::vector<OsmNodeRecord, OsmZeroedTableAllocator<OsmNodeRecord>>;
 
 // The address points of the loaded chart by the node or way they came from
 // (row of each), built once per load for the associated streets.
@@ -107,36 +130,6 @@ struct OsmAddressIndex {
 class OsmRefLookups;
 class OsmWayMappings;
 
-// The node table in the order of the nodes' positions, for linking the
-// nodes that share one. The positions are final from the tables pass's
-// first way on: from there the positions can be read and sorted on other
-// threads (aside) while that pass goes on, in an array of its own; the pass
-// waits for the reading before it marks the nodes' use again (at the first
-// relation, or at its end).
-class OsmTwinOrder {
- public:
-  struct PlacedNode;
-  OsmTwinOrder(const OsmReader& r, bool aside);
-  ~OsmTwinOrder();
-  OsmTwinOrder(const OsmTwinOrder&) = delete;
-  OsmTwinOrder& operator=(const OsmTwinOrder&) = delete;
-  std::size_t count() const { return m_count; }
-  // Waits until the positions were read.
-  void waitForKeys();
-  // Waits for the sort (rethrowing its failure).
-  const PlacedNode* sorted();
-
- private:
-  void keysTaken();
-
-  std::size_t m_count;
-  std::unique_ptr<PlacedNode[]> m_order;
-  std::thread m_sorting;
-  std::exception_ptr m_failure;
-  std::mutex m_lock;
-  std::condition_variable m_keysChanged;
-  bool m_keysTaken = false;
-};
 // The node lists of the ways as the junction passes read them (cleared at
 // each way start, an nd directly inside a way appended, taken at each way
 // end, nothing after the first relation), recorded while the tables pass
@@ -337,7 +330,7 @@ class OsmReader {
   _chart_* chart = nullptr;
   DictHandle* dictionary = nullptr;
 
-  std::vector<OsmNodeRecord> nodes;
+  OsmNodeTable nodes;
   std::size_t nextNodeGuess = 0;  // the node after the one findNode found last
   std::vector<OsmWayRecord> ways;
   std::vector<std::uint32_t> relationSlots;
@@ -347,7 +340,6 @@ class OsmReader {
   void* passState = nullptr;
   OsmAddressIndex addressIndex;
   OsmWayNodeLists wayNodeLists;
-  std::shared_ptr<OsmTwinOrder> twinOrder;  // sorted aside since the tables pass's first way
   OsmNodeRun nodeRun;
   OsmElementTape elementTape;
   // The counting run of the tag mapping for the tape's ways, made on other
@@ -469,11 +461,6 @@ void wayGeometryEnd(OsmReader& r);
 void attachNodeObjects(OsmReader& r, std::uint64_t id);
 // The chart node of an OSM node record (created when needed).
 std::int32_t chartNodeOf(OsmReader& r, OsmNodeRecord& node, const char* kindText, std::uint64_t elementId);
-// Sorts the nodes by position aside (on other threads) from the tables
-// pass's first way on, when the load has threads to spare; waits until that
-// sort has read the positions (before the nodes' use marks change again).
-void startTwinOrder(OsmReader& r);
-void twinPositionsTaken(OsmReader& r);
 // Links nodes at equal positions (after pass III).
 void linkTwinNodes(OsmReader& r);
 // The restriction resolver over the listed restriction objects; false with

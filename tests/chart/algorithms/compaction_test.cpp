@@ -391,6 +391,99 @@ INSTANTIATE_TEST_SUITE_P(Modes, ElementRenumberTest,
                                            ElementCase{"KeepOrder", kChCompactKeepOrder, {1, 2, 3, 4}}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Every element as what it is rather than where it stands: a node by its
+// position, an edge by its vertices, a line or an area by what its
+// references name (with their bits), a feature row by its element.
+class ElementsInOrderTest : public CompactionTest {
+ protected:
+  std::string node(std::int32_t n) {
+    const ChNodeRecord& r = t().nodes.records[n];
+    return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + ")";
+  }
+  std::string edge(std::int32_t e) {
+    std::string out = node(t().edges.records[e].beginNode) + ">";
+    for (const _xy_& p : vertices(e)) out += std::to_string(p.x) + "," + std::to_string(p.y) + ";";
+    return out + node(t().edges.records[e].endNode);
+  }
+  std::string refs(const ChElementRef* refs, std::int32_t count, bool ofArea) {
+    std::string out = "[";
+    for (std::int32_t i = 0; i < count; ++i) {
+      const bool toEdge = !ofArea || (refs[i] & kChKindEdge);
+      out += (toEdge ? edge(chRefIndex(refs[i])) : line(chRefIndex(refs[i]))) + "/" + std::to_string(chRefBits(refs[i])) + " ";
+    }
+    return out + "]";
+  }
+  std::string line(std::int32_t l) { return refs(t().lines.records[l].refs, t().lines.records[l].refCount, false); }
+  std::string area(std::int32_t a) { return refs(t().areas.records[a].refs, t().areas.records[a].refCount, true); }
+  std::string element(ChElementRef ref) {
+    const std::int32_t i = chRefIndex(ref);
+    switch (ref & 0x0F) {
+      case kChKindNode: return node(i);
+      case kChKindEdge: return edge(i);
+      case kChKindLine: return line(i);
+      case kChKindArea: return area(i);
+      default: return "?";
+    }
+  }
+  // The live elements of each kind in table order, then every row.
+  std::vector<std::string> describe() {
+    std::vector<std::string> out;
+    for (std::int32_t n = 1; n < t().nodes.count; ++n) if (live(kChKindNode, n)) out.push_back("node " + node(n));
+    for (std::int32_t e = 1; e < t().edges.count; ++e) if (live(kChKindEdge, e)) out.push_back("edge " + edge(e));
+    for (std::int32_t l = 1; l < t().lines.count; ++l) if (live(kChKindLine, l)) out.push_back("line " + line(l));
+    for (std::int32_t a = 1; a < t().areas.count; ++a) if (live(kChKindArea, a)) out.push_back("area " + area(a));
+    for (std::int32_t row = 0; row < table->rowCount; ++row)
+      out.push_back("row " + std::to_string(row) + (featureLive(row) ? " on " + element(at(row)->geomRef) : " free"));
+    return out;
+  }
+};
+
+// Holes before, between and after the live elements of every table and a
+// free feature row: the elements close up keeping their order (so whatever
+// walks a table meets them as before), every reference and feature follows,
+// and no row moves (rows held outside stay right).
+TEST_F(ElementsInOrderTest, EveryTableClosesUpInItsOrderAndTheRowsStay) {
+  const std::int32_t goneNode = makeNode({50, 50});
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({10, 0});
+  const std::int32_t alsoGone = makeNode({60, 60});
+  const std::int32_t c = makeNode({10, 10}), d = makeNode({0, 10});
+  const std::int32_t goneEdge = makeEdge(a, c, {{5, 5}});
+  const std::vector<std::int32_t> ring = {makeEdge(a, b), makeEdge(b, c, {{12, 5}}), makeEdge(c, d), makeEdge(d, a)};
+  const std::int32_t goneLine = makeLine({chMakeRef(ring[2], 0)});
+  const std::int32_t open = makeLine({chMakeRef(ring[0], 0x40), chMakeRef(ring[1], 0)});
+  const std::int32_t lastGoneLine = makeLine({chMakeRef(ring[3], 0)});
+  const std::int32_t closed = makeLine({chMakeRef(ring[3], 0x10), chMakeRef(ring[2], 0x10), chMakeRef(ring[1], 0x10),
+                                        chMakeRef(ring[0], 0x10)});
+  const std::int32_t goneArea = makeArea({chMakeRef(closed, 0)});
+  const std::int32_t ofLine = makeArea({chMakeRef(closed, 0)});
+  const std::int32_t ofEdges = makeArea({chMakeRef(ring[0], kChKindEdge), chMakeRef(ring[1], kChKindEdge),
+                                         chMakeRef(ring[2], kChKindEdge), chMakeRef(ring[3], kChKindEdge | 0x40)});
+  featureOn(kBuoy, chMakeRef(d, kChKindNode));
+  const std::int32_t freed = featureOn(kBuoy, chMakeRef(b, kChKindNode));
+  featureOn(chart::test::kContour, chMakeRef(ring[2], kChKindEdge));
+  featureOn(chart::test::kContour, chMakeRef(open, kChKindLine));
+  featureOn(chart::test::kLand, chMakeRef(ofEdges, kChKindArea));
+  featureOn(chart::test::kLand, chMakeRef(ofLine, kChKindArea));
+  ASSERT_EQ(ch_DeleteFeature(chart, freed), CH_OK);
+  ASSERT_EQ(ch_DeleteArea(topo(), goneArea), CH_OK);
+  ASSERT_EQ(ch_DeleteLine(topo(), goneLine), CH_OK);
+  ASSERT_EQ(ch_DeleteLine(topo(), lastGoneLine), CH_OK);
+  ASSERT_EQ(ch_DeleteEdge(topo(), goneEdge), CH_OK);
+  ASSERT_EQ(ch_DeleteNode(topo(), goneNode), CH_OK);
+  ASSERT_EQ(ch_DeleteNode(topo(), alsoGone), CH_OK);
+  const std::vector<std::string> before = describe();
+  const std::int32_t rows = table->rowCount;
+
+  ASSERT_EQ(ch_Compact(chart, kChCompactElementsInOrder), CH_OK);
+  EXPECT_EQ(describe(), before);
+  EXPECT_EQ(table->rowCount, rows);
+  EXPECT_FALSE(featureLive(freed));
+  EXPECT_EQ(t().nodes.count, t().nodes.live + 1);
+  EXPECT_EQ(t().edges.count, t().edges.live + 1);
+  EXPECT_EQ(t().lines.count, t().lines.live + 1);
+  EXPECT_EQ(t().areas.count, t().areas.live + 1);
+}
+
 TEST_F(CompactionTest, LargeEdgeTableIsTrimmedToTheStep) {
   const std::int32_t a = makeNode({0, 0}), b = makeNode({100000, 0});
   std::vector<std::int32_t> edges;

@@ -109,6 +109,38 @@ TEST_F(MergeTest, EqualEdgesKeepTheFirstOfTheirKind) {
   EXPECT_EQ(lineRefs(l4), Refs{fwd(other)});
 }
 
+// The same on four threads over many groups (the runs' digests and their
+// sort in slices): in each group the last made of the equal edges stays.
+TEST_F(MergeTest, OnFourThreadsEqualEdgesKeepTheFirstOfTheirKind) {
+  struct Group {
+    std::int32_t first, back, again, other, l1, l2, l3, l4;
+  };
+  std::vector<Group> groups;
+  for (std::int32_t g = 0; g < 2000; ++g) {
+    const std::int32_t x = (g % 50) * 100, y = (g / 50) * 100;
+    const std::int32_t a = makeNode({x, y}), b = makeNode({x + 20, y});
+    Group k{};
+    k.first = makeEdge(a, b, {{x + 10, y + 5}});
+    k.back = makeEdge(b, a, {{x + 10, y + 5}});
+    k.again = makeEdge(a, b, {{x + 10, y + 5}});
+    k.other = makeEdge(a, b, {{x + 10, y - 5}});
+    k.l1 = makeLine({fwd(k.first)});
+    k.l2 = makeLine({fwd(k.back)});
+    k.l3 = makeLine({fwd(k.again)});
+    k.l4 = makeLine({fwd(k.other)});
+    groups.push_back(k);
+  }
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 0, 0, 4), CH_OK);
+  for (const Group& k : groups) {
+    for (const std::int32_t edge : {k.first, k.back, k.again}) EXPECT_EQ(live(kChKindEdge, edge), edge == k.again);
+    EXPECT_TRUE(live(kChKindEdge, k.other));
+    EXPECT_EQ(lineRefs(k.l1), Refs{fwd(k.again)});
+    EXPECT_EQ(lineRefs(k.l2), Refs{chMakeRef(k.again, kChRefReversed)});
+    EXPECT_EQ(lineRefs(k.l3), Refs{fwd(k.again)});
+    EXPECT_EQ(lineRefs(k.l4), Refs{fwd(k.other)});
+  }
+}
+
 // A paper-chart dictionary whose mark attribute 1651 has the given stored type.
 std::string paperChartDictionary(int markType) {
   std::string text = "int4 version 1650;\nstring title \"paper\";\n";
@@ -253,6 +285,56 @@ TEST_F(JoinTest, AStreetOfManyPiecesAndARingBecomeOneFeatureEach) {
   for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(featureLive(ringRows[i]));
   // Joined at its start first, round to where it began.
   EXPECT_EQ(geometryLine(ringRows[0]), (Refs{ring[1], ring[2], ring[3], ring[0]}));
+}
+
+// The features that cannot join are found ahead on four threads: streets
+// of five pieces (made out of order, each street named on its own) still
+// become one feature each, gathered by the piece made first wherever it
+// lies, and lone pieces of a name met nowhere else stay.
+// More rows than one thread's share.
+TEST_F(JoinTest, OnFourThreadsStreetsStillBecomeOneFeatureEach) {
+  constexpr int kStreets = 400, kPieces = 5;
+  struct Street {
+    std::vector<std::int32_t> edges, rows;
+    int head = 0;
+    std::int32_t lone = 0;
+  };
+  std::vector<Street> streets(kStreets);
+  for (int s = 0; s < kStreets; ++s) {
+    const std::int32_t y = s * 100;
+    std::vector<std::int32_t> nodes;
+    for (int i = 0; i <= kPieces; ++i) nodes.push_back(makeNode({i * 10, y}));
+    Street& street = streets[static_cast<std::size_t>(s)];
+    for (int i = 0; i < kPieces; ++i)
+      street.edges.push_back(makeEdge(nodes[static_cast<std::size_t>(i)], nodes[static_cast<std::size_t>(i) + 1]));
+    street.rows.resize(kPieces);
+    const std::string name = "street " + std::to_string(s);
+    // The first piece made gathers the others: one in the middle, or one
+    // at either end (whose only neighbour lies at its other end).
+    static const int kOrders[3][kPieces] = {{3, 1, 4, 0, 2}, {0, 2, 4, 1, 3}, {4, 1, 0, 2, 3}};
+    const int* order = kOrders[s % 3];
+    street.head = order[0];
+    for (const int piece : std::vector<int>(order, order + kPieces)) {
+      const std::int32_t row =
+          featureOn(41, chMakeRef(makeLine({fwd(street.edges[static_cast<std::size_t>(piece)])}), kChKindLine), lines);
+      ASSERT_EQ(ch_EditSetAttr(at(row), 116, name.c_str(), lines, table, kChSetReplace), 0);
+      street.rows[static_cast<std::size_t>(piece)] = row;
+    }
+    // A piece of another name beyond the street's end.
+    const std::int32_t far = makeNode({kPieces * 10 + 10, y});
+    street.lone = featureOn(41, chMakeRef(makeLine({fwd(makeEdge(nodes.back(), far))}), kChKindLine), lines);
+    ASSERT_EQ(ch_EditSetAttr(at(street.lone), 116, "lone", lines, table, kChSetReplace), 0);
+  }
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 1, 0, 4), CH_OK);
+  for (const Street& street : streets) {
+    const std::int32_t head = street.rows[static_cast<std::size_t>(street.head)];
+    ASSERT_TRUE(featureLive(head));
+    for (const std::int32_t row : street.rows) EXPECT_EQ(featureLive(row), row == head);
+    Refs whole;
+    for (const std::int32_t e : street.edges) whole.push_back(fwd(e));
+    EXPECT_EQ(geometryLine(head), whole);
+    EXPECT_TRUE(featureLive(street.lone));
+  }
 }
 
 }  // namespace

@@ -238,6 +238,55 @@ TEST_F(CheckTest, CheckingEverythingFindsEachLinesOwnOverlap) {
   }
 }
 
+// What a check of everything finds with the open elements' searches made
+// ahead on four threads is what it finds on one: the flags and problem
+// points of every edge, line and area. Edges and lines of the same numbers
+// differ in their findings, and there are more searches than one thread's
+// share.
+TEST_F(CheckTest, CheckingEverythingOnFourThreadsFindsWhatOneFinds) {
+  for (std::int32_t k = 0; k < 3000; ++k) {
+    const std::int32_t x = (k % 60) * 100, y = (k / 60) * 100;
+    const std::int32_t a = node(x, y), b = node(x + 20, y), c = node(x + 20, y + 30);
+    // Every third edge runs back over itself; the others are plain.
+    const std::int32_t first = k % 3 == 0 ? edge(a, b, {{x + 40, y}, {x + 40, y + 1}, {x + 10, y + 1}, {x + 10, y}})
+                                          : edge(a, b, {{x + 10, y + 5}});
+    const std::int32_t second = edge(b, c, k % 5 == 0 ? Points{{x + 20, y + 40}, {x + 20, y + 10}} : Points{});
+    switch (k % 4) {
+      case 0: line({chMakeRef(first, 0)}); break;
+      case 1: line({chMakeRef(first, kChRefReversed)}); break;
+      case 2: line({chMakeRef(first, 0), chMakeRef(second, 0)}); break;
+      default: line({chMakeRef(second, kChRefReversed), chMakeRef(first, kChRefReversed)}); break;
+    }
+    if (k % 50 == 0) area({chMakeRef(line({chMakeRef(ring({{x, y + 50}, {x + 30, y + 50}, {x + 30, y + 80}, {x, y + 50}}), 0)}), 0)});
+  }
+  const auto findings = [&] {
+    std::vector<std::int64_t> all;
+    const auto point = [](const _xy_* points, std::int32_t k) {
+      return points ? (std::int64_t{points[k].x} << 32 | static_cast<std::uint32_t>(points[k].y)) : -1;
+    };
+    for (std::int32_t e = 1; e < t().edges.count; ++e)
+      all.insert(all.end(), {t().edges.records[e].flags, point(t().edges.problemPoints, e)});
+    for (std::int32_t l = 1; l < t().lines.count; ++l)
+      all.insert(all.end(), {t().lines.records[l].flags, point(t().lines.problemPoints, l)});
+    for (std::int32_t r = 1; r < t().areas.count; ++r)
+      all.insert(all.end(), {t().areas.records[r].flags, point(t().areas.problemPoints, r)});
+    return all;
+  };
+  const auto uncheck = [&] {
+    for (std::int32_t e = 1; e < t().edges.count; ++e) t().edges.records[e].flags &= ~kChElemChecked;
+    for (std::int32_t l = 1; l < t().lines.count; ++l) t().lines.records[l].flags &= ~kChElemChecked;
+    for (std::int32_t r = 1; r < t().areas.count; ++r) t().areas.records[r].flags &= ~kChElemChecked;
+  };
+  EXPECT_EQ(ch_CheckAllEdges(&topo, 1), CH_OK);
+  const std::vector<std::int64_t> one = findings();
+  std::size_t overlapping = 0;
+  for (std::int32_t l = 1; l < t().lines.count; ++l) overlapping += (t().lines.records[l].flags & kChElemOverlapping) != 0;
+  EXPECT_GT(overlapping, 1000u);
+  uncheck();
+  EXPECT_EQ(ch_CheckAllEdges(&topo, 4), CH_OK);
+  EXPECT_EQ(findings(), one);
+}
+
 // A line that is one closed edge walked forwards gets, in a check of
 // everything, what checking it alone finds: flags and problem point.
 TEST_F(CheckTest, CheckingEverythingGivesRingLinesTheirOwnFindings) {

@@ -89,6 +89,37 @@ TEST_F(AttrListTest, ModesOnAPresentCode) {
   EXPECT_EQ(list(row), packedList({{116, 8, text("second")}, {116, 8, text("third")}}));
 }
 
+// Replacing a value rebuilds the list around it wherever it stands; values
+// of a damaged list past the first one that runs over its end are dropped.
+TEST_F(AttrListTest, ReplacingKeepsTheOtherValuesInPlace) {
+  using chart::test::kColour;
+  using chart::test::kCount;
+  using chart::test::kInfo;
+  using chart::test::kName;
+  const std::vector<AttrValue> values = {
+      {kName, 8, text("north")}, {kColour, 2, {2, 1, 3}}, {kCount, 6, {9, 0, 0, 0}}, {kInfo, 8, text("i")}};
+  for (std::size_t replaced = 0; replaced < values.size(); ++replaced) {
+    const std::int32_t row = feature(chart::test::kBuoy);
+    ASSERT_NE(ch_AttrListAppend(&at(row)->block->list, values[0].code, values[0].type, values[0].data.data(), table->heap),
+              nullptr);
+    for (std::size_t k = 1; k < values.size(); ++k)
+      ASSERT_EQ(set(row, values[k].code, values[k].data, kChSetAppend), 0);
+    const Bytes fresh = replaced == 2 ? Bytes{7, 0, 0, 0} : replaced == 1 ? Bytes{1, 5} : text("new");
+    ASSERT_EQ(set(row, values[replaced].code, fresh, kChSetReplace), 0) << replaced;
+    std::vector<AttrValue> expected;
+    for (std::size_t k = 0; k < values.size(); ++k)
+      if (k != replaced) expected.push_back(values[k]);
+    expected.push_back({values[replaced].code, values[replaced].type, fresh});
+    EXPECT_EQ(list(row), packedList(expected)) << replaced;
+  }
+  // A list whose last value runs past its stored size.
+  Bytes damaged = packedList({{kName, 8, text("ab")}, {kCount, 6, {1, 0, 0, 0}}, {kInfo, 8, {'x', 'y'}}});
+  const std::int32_t row = feature(chart::test::kBuoy);
+  at(row)->block->list = static_cast<ChAttrList*>(Tool_HeapMemDup(table->heap, damaged.data(), damaged.size()));
+  ASSERT_EQ(set(row, kName, text("cd"), kChSetReplace), 0);
+  EXPECT_EQ(list(row), packedList({{kCount, 6, {1, 0, 0, 0}}, {kName, 8, text("cd")}}));
+}
+
 // Values set in one go leave the list, and tell the callback, what the same
 // replacing calls one after the other do: a present code's first value goes
 // and the new one comes last, a code set twice keeps its last value, a code
@@ -101,11 +132,18 @@ TEST_F(AttrListTest, ValuesSetInOneGoAsOneAfterTheOther) {
     std::int16_t code;
     Bytes data;  // empty: no value given
   };
+  // More values than a short list holds: a repeated present code and
+  // settings that replace some of its values.
+  std::vector<Setting> manyPresent, manySettings;
+  for (std::uint8_t k = 0; k < 40; ++k)
+    manyPresent.push_back(k % 3 ? Setting{kCount, {k, 0, 0, 0}} : Setting{kColour, {1, k}});
+  for (std::uint8_t k = 0; k < 20; ++k) manySettings.push_back({k % 2 ? kName : kCount, text(std::string(k, 'w'))});
   const struct {
     const char* name;
     std::vector<Setting> present;  // appended before
     std::vector<Setting> settings;
   } cases[] = {
+      {"a long list", manyPresent, manySettings},
       {"onto no list", {}, {{kName, text("a")}, {kCount, {5, 0, 0, 0}}}},
       {"replacing", {{kName, text("old")}, {kColour, {1, 2}}}, {{kName, text("new")}, {kCount, {7, 0, 0, 0}}}},
       {"a code twice", {{kColour, {1, 3}}}, {{kName, text("x")}, {kColour, {1, 4}}, {kName, text("y")}}},
@@ -270,6 +308,62 @@ TEST_F(AttrListTest, WellFormedListsAndTruncations) {
   // A walk over a damaged list stops at the end instead of reading past it.
   Bytes unterminated = packedList({{116, 8, {'a', 'b'}}});
   EXPECT_EQ(ch_FindAttrValue(reinterpret_cast<const ChAttrList*>(unterminated.data()), 116, nullptr), nullptr);
+}
+
+// Texts are measured several bytes at a time: every length and every place
+// of the terminator within a word, bytes that only look like a terminator
+// (a zero byte inside a UTF-16 unit, a zero pair straddling two units), and
+// a list that ends before the terminator.
+TEST_F(AttrListTest, TextsOfEveryLengthAreMeasuredToTheirTerminator) {
+  const std::uint8_t filler[] = {'a', 0x01, 0x80, 0xFF, 0x7F, 0xFE, 0x81, 'z'};
+  const auto fill = [&](std::size_t n) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < n; ++i) bytes.push_back(filler[i % sizeof filler]);
+    return bytes;
+  };
+  // UTF-16 units with zero bytes in them: 0x0100, 0x0001 (01 00 | 00 01 holds
+  // a zero pair at an odd offset), 0x8000.
+  const auto units = [](std::size_t n) {
+    const Bytes pattern = {0x00, 0x01, 0x01, 0x00, 0x00, 0x80, 'b', 0x00};
+    Bytes bytes;
+    for (std::size_t i = 0; i < n; ++i) {
+      bytes.push_back(pattern[(2 * i) % pattern.size()]);
+      bytes.push_back(pattern[(2 * i + 1) % pattern.size()]);
+    }
+    return bytes;
+  };
+  const auto joined = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  for (std::size_t n = 0; n <= 40; ++n) {
+    struct Form {
+      std::uint8_t type;
+      Bytes data;  // with its terminator
+    };
+    const Form forms[] = {
+        {8, joined(fill(n), {0})},
+        {8, joined(joined({27, 2}, units(n)), {0, 0})},
+        {8, joined(joined({27, 27, 'x'}, units(n)), {0, 0})},
+        {12, joined(units(n), {0, 0})},
+        {13, joined(joined({9, 9, 9}, fill(n)), {0})},
+        {13, joined(joined({9, 9, 9, 27, 2}, units(n)), {0, 0})},
+    };
+    for (const Form& form : forms) {
+      const Bytes whole = packedList({{116, form.type, form.data}, {6, 6, {1, 2, 3, 4}}});
+      const auto* list = reinterpret_cast<const ChAttrList*>(whole.data());
+      chart::model::AttrCursor cursor(list);
+      ASSERT_TRUE(cursor.next());
+      EXPECT_EQ(cursor.length(), form.data.size()) << n << " type " << int(form.type);
+      EXPECT_EQ(ch_FindAttrValue(list, 6, nullptr), whole.data() + 6 + 3 + form.data.size() + 3)
+          << n << " type " << int(form.type);
+      EXPECT_EQ(chart::model::attrDataLength(form.type, form.data.data()), form.data.size()) << n;
+      // The same text without its last byte, ending the list: nothing to find.
+      Bytes cut = packedList({{116, form.type, Bytes(form.data.begin(), form.data.end() - 1)}});
+      chart::model::AttrCursor short_(reinterpret_cast<const ChAttrList*>(cut.data()));
+      EXPECT_FALSE(short_.next()) << n << " type " << int(form.type);
+    }
+  }
 }
 
 TEST_F(AttrListTest, AppendAndRemoveInPlace) {

@@ -134,22 +134,26 @@ TEST_F(ExportThreads, OneThreadAndFourGiveTheSamePackageAndTellTheSame) {
   }
 
   // A file that cannot be written (a folder stands in its place in the
-  // working folder): a layer's cell member, the router's, a route index. The
+  // working folder): a layer's cell member, a building cell's member, the
+  // router's, the route indexes. The
   // same failure, reported at the same place, and the same
   // outcome with any number of threads.
-  std::vector<std::string> cells;
+  std::vector<std::string> cells, buildingCells;
   for (const auto& member : zipmembers::readArchive((folder / "one" / "sample.qnm").string()))
-    if (member.name.size() > 6 && std::isdigit(static_cast<unsigned char>(member.name[0])) &&
-        member.name.find("BUILDS") == std::string::npos)
-      cells.push_back(member.name);
+    if (member.name.size() > 6 && std::isdigit(static_cast<unsigned char>(member.name[0])))
+      (member.name.find("BUILDS") == std::string::npos ? cells : buildingCells).push_back(member.name);
   ASSERT_GT(cells.size(), 10u);
+  ASSERT_GT(buildingCells.size(), 1u);
   const struct {
     std::string blocked;  // relative to the package's folder
     const char* told;
   } cases[] = {
       {"sample.qnm.wrk/" + cells[cells.size() / 2], "cannot save"},
+      {"sample.qnm.wrk/" + buildingCells[buildingCells.size() / 2], "cannot save"},
       {"sample.qnm.wrk/InfRouter.qnm", "cannot save"},
       {"sample.qnm.wrk/sample.nxi", "cannot save"},
+      // Made beside the layers with four threads, at the end with one.
+      {"sample.qnm.wrk/Router.ndx", "cannot create Router.ndx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.blocked);

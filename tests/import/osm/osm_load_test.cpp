@@ -212,6 +212,31 @@ TEST_F(OsmFileTest, AClosedWayGivesOneEdgeToItselfAndAnArea) {
   EXPECT_EQ(edge.vertexCount, 5);
 }
 
+// A node inside a way becomes a chart node (an edge ends there) when a second
+// way passes it with other neighbours; one that retraces the same segment
+// in either direction makes none. The neighbours are told apart whatever
+// their ids (the last case differs from the first only above 32 bits).
+TEST_F(OsmFileTest, AWayThroughANodeMakesAJunctionUnlessItRetracesTheSameSegment) {
+  constexpr std::uint64_t kHigh = (std::uint64_t{1} << 32) + 1;
+  const std::string nodes = node(1, 47.000, 9.000) + node(2, 47.000, 9.001) + node(3, 47.000, 9.002) +
+                            node(4, 47.001, 9.001) + node(5, 46.999, 9.001) + node(kHigh, 47.001, 9.000);
+  const std::string road = tag("highway", "residential");
+  const struct {
+    std::vector<std::uint64_t> second;
+    std::int32_t chartNodes;
+  } cases[] = {
+      {{1, 2, 3}, 2},      // the same segment
+      {{3, 2, 1}, 2},      // the same segment backwards
+      {{4, 2, 5}, 5},      // crossing at 2
+      {{1, 2, 4}, 4},      // leaving the first way at 2
+      {{3, 2, kHigh}, 4},  // leaving at 2 towards a node whose low 32 bits are 1
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(load(osmFile(nodes + way(10, {1, 2, 3}, road) + way(11, c.second, road))), 1);
+    EXPECT_EQ(m_chart->topology.tables->nodes.live, c.chartNodes) << c.second[0] << "-" << c.second[2];
+  }
+}
+
 TEST_F(OsmFileTest, UnclosedAreas) {
   const std::string nodes = node(1, 47.000, 9.000) + node(2, 47.000, 9.001) + node(3, 47.001, 9.001);
   // A class that allows lines becomes a line silently.

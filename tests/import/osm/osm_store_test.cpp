@@ -282,37 +282,28 @@ TEST(OsmTwinNodesTest, NodesAtOnePositionLinkToTheFirstOnAnyNumberOfThreads) {
     const auto at = first.emplace(positions[i], slot[i]).first;
     at->second = std::min(at->second, slot[i]);
   }
-  // Sorted when the links are made, or aside from the moment the positions
-  // are final, while the passes still mark the nodes' use.
-  for (const bool aside : {false, true}) {
-    for (const unsigned threads : {1u, 4u}) {
-      ConversionJob job;
-      job.osmThreads = threads;
-      osm_detail::OsmReader reader(job, 0);
-      reader.nodes.assign(kCount, OsmNodeRecord{});
-      for (std::size_t i = 0; i < kCount; ++i)
-        ASSERT_TRUE(SetNodePosition(reader.nodes[slot[i]], positions[i].first, positions[i].second));
-      if (aside) {
-        osm_detail::startTwinOrder(reader);
-        osm_detail::twinPositionsTaken(reader);  // as the tables pass does before it marks use again
-      }
-      for (std::size_t i = 0; i < kCount; ++i) {
-        OsmNodeRecord& node = reader.nodes[i];
-        node.link = node.next = 99;  // left by an earlier pass
-        for (std::size_t use = 0; use < i % 3; ++use) BumpNodeUse(node);
-      }
-      osm_detail::linkTwinNodes(reader);
-      EXPECT_EQ(reader.twinOrder, nullptr);
-      std::size_t linked = 0;
-      for (std::size_t i = 0; i < kCount; ++i) {
-        const std::size_t head = first.at(positions[i]);
-        const OsmNodeRecord& node = reader.nodes[slot[i]];
-        ASSERT_EQ(node.next, slot[i] == head ? 0u : head + 1) << threads << " threads, aside " << aside << ", node " << slot[i];
-        ASSERT_EQ(node.link, 0u);
-        linked += node.next != 0;
-      }
-      EXPECT_EQ(linked, kCount - first.size());
+  for (const unsigned threads : {1u, 4u}) {
+    ConversionJob job;
+    job.osmThreads = threads;
+    osm_detail::OsmReader reader(job, 0);
+    reader.nodes.assign(kCount, OsmNodeRecord{});
+    for (std::size_t i = 0; i < kCount; ++i)
+      ASSERT_TRUE(SetNodePosition(reader.nodes[slot[i]], positions[i].first, positions[i].second));
+    for (std::size_t i = 0; i < kCount; ++i) {
+      OsmNodeRecord& node = reader.nodes[i];
+      node.link = node.next = 99;  // left by an earlier pass
+      for (std::size_t use = 0; use < i % 3; ++use) BumpNodeUse(node);
     }
+    osm_detail::linkTwinNodes(reader);
+    std::size_t linked = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const std::size_t head = first.at(positions[i]);
+      const OsmNodeRecord& node = reader.nodes[slot[i]];
+      ASSERT_EQ(node.next, slot[i] == head ? 0u : head + 1) << threads << " threads, node " << slot[i];
+      ASSERT_EQ(node.link, 0u);
+      linked += node.next != 0;
+    }
+    EXPECT_EQ(linked, kCount - first.size());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -134,6 +135,83 @@ TEST_F(ZipAppendWriterTest, HeldMembersWaitUnwrittenAndThenGiveTheSerialBytes) {
   }
   kwlib::ZipAppendWriter withoutThreads((folder / "inline.zip").string(), 0);
   EXPECT_FALSE(withoutThreads.holdWrites());
+}
+
+// A file deflated ahead, on another thread while members go in, goes in at
+// its own turn, also while writes are held and past the largest file held
+// whole (its bytes are deflateMember's either way); a file changed since
+// (size or time) is read again. add() trusts the size and the time: a file rewritten
+// in place with its time set back goes in as it was deflated.
+TEST_F(ZipAppendWriterTest, AFileDeflatedAheadGoesInAtItsTurnUnlessChanged) {
+  const std::string first = kwtest::noiseBytes(300000, 9) + std::string(1200000, 'n');
+  const std::string longer = first + "more", other = kwtest::noiseBytes(first.size(), 4);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    const std::string& added;  // the index's content in the archive
+  };
+  const auto timeOf = [](const std::string& path) { return fs::last_write_time(path); };
+  const std::vector<Case> cases = {
+      {"unchanged", [](const std::string&) {}, first},
+      {"grown", [&](const std::string& path) { std::ofstream(path, std::ios::binary) << longer; }, longer},
+      {"rewritten later",
+       [&](const std::string& path) {
+         const auto before = timeOf(path);
+         std::ofstream(path, std::ios::binary) << other;
+         fs::last_write_time(path, before + std::chrono::seconds(5));
+       },
+       other},
+      {"rewritten, time set back",
+       [&](const std::string& path) {
+         const auto before = timeOf(path);
+         std::ofstream(path, std::ios::binary) << other;
+         fs::last_write_time(path, before);
+       },
+       first},
+  };
+  const kwlib::ZipAppendLimits small{200000, 1000000};
+  for (const Case& c : cases) {
+    for (const bool held : {false, true}) {
+      const std::string cell = file("A1.qnm", kwtest::noiseBytes(400000, 2)), catalog = file("Catalog", "#cells\n");
+      const std::string index = file("Router.ndx", first);
+      const std::string path = (folder / "ahead.zip").string();
+      fs::remove(path);
+      {
+        kwlib::ZipAppendWriter writer(path, 2, small);
+        bool deflated = false;
+        std::thread ahead([&] { deflated = writer.deflateAhead(index.c_str()); });
+        const char* before[] = {cell.c_str(), catalog.c_str()};
+        ASSERT_EQ(writer.add(2, before, false), 2);
+        ahead.join();
+        ASSERT_TRUE(deflated) << c.name;
+        c.change(index);
+        if (held) {
+          ASSERT_TRUE(writer.flush());
+          ASSERT_TRUE(writer.holdWrites());
+        }
+        const char* last[] = {index.c_str()};
+        ASSERT_EQ(writer.add(1, last, false), 1) << c.name;
+        ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
+      }
+      std::vector<std::string> names;
+      ASSERT_TRUE(kwlib::zipListMembers(path.c_str(), &names));
+      EXPECT_EQ(names, (std::vector<std::string>{"A1.qnm", "Catalog", "Router.ndx"})) << c.name;
+      std::string read;
+      ASSERT_TRUE(kwlib::zipReadMemberOf(path.c_str(), "Router.ndx", 4000000, &read)) << kwlib::zipLastError();
+      EXPECT_TRUE(read == c.added) << c.name << (held ? ", held" : "");
+      if (&c == &cases.front() && !held) {
+        const std::string plain = (folder / "plain.zip").string();
+        {
+          kwlib::ZipAppendWriter writer(plain, 2, small);
+          const char* all[] = {cell.c_str(), catalog.c_str(), index.c_str()};
+          ASSERT_EQ(writer.add(3, all, false), 3);
+        }
+        EXPECT_TRUE(fileText(path) == fileText(plain)) << "the archive differs from plain adding's";
+      }
+    }
+  }
+  kwlib::ZipAppendWriter writer((folder / "none.zip").string(), 2);
+  EXPECT_FALSE(writer.deflateAhead((folder / "files" / "missing.bin").string().c_str()));
 }
 
 TEST_F(ZipAppendWriterTest, AFlushedMemberCanBeReadWhileTheWriterGoesOn) {

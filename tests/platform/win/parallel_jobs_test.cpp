@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -222,6 +223,39 @@ TEST(ParallelJobsOrderedQueue, DeliversEveryItemInHandOverOrderWhateverTheThread
       for (int i = 0; i < count; ++i) EXPECT_EQ(delivered[i], i * 3 + 1) << threads << " threads, item " << i;
       EXPECT_FALSE(overlapped) << threads << " threads: deliveries ran at the same time";
     }
+  }
+}
+
+// A caller that waits (in finish(), or in hand() while too much is on its
+// way) works on waiting items beside the one worker: two items are worked
+// at once, and they still come out in order.
+TEST(ParallelJobsOrderedQueue, AWaitingCallerWorksBesideTheWorkers) {
+  for (const std::size_t limit : {std::size_t(100), std::size_t(2)}) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int working = 0;
+    bool together = false;
+    std::vector<int> delivered;
+    {
+      ParallelJobs_OrderedQueue<int> queue(
+          1, limit,
+          [&](int& item) {
+            std::unique_lock<std::mutex> held(lock);
+            ++working;
+            changed.notify_all();
+            // Waits for a second item in work; alone after two seconds.
+            if (changed.wait_for(held, std::chrono::seconds(2), [&] { return together || working > 1; }))
+              together = true;
+            changed.notify_all();
+            --working;
+            item *= 10;
+          },
+          [&](int& item) { delivered.push_back(item); });
+      for (int i = 1; i <= 4; ++i) queue.hand(i, 1);
+      queue.finish();
+    }
+    EXPECT_TRUE(together) << "limit " << limit << ": the caller did not work";
+    EXPECT_EQ(delivered, (std::vector<int>{10, 20, 30, 40})) << "limit " << limit;
   }
 }
 
