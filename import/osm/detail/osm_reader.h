@@ -207,6 +207,7 @@ struct OsmElementTape {
   };
   bool open = false, plain = true;
   std::vector<Block> blocks;
+  std::uint64_t nds = 0;  // nd records kept
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
   std::uint64_t lastLine = 0, lastOffset = 0;  // the place before, while writing or replaying
@@ -342,8 +343,7 @@ class OsmReader {
   OsmNodeRun nodeRun;
   OsmElementTape elementTape;
   // The counting run of the tag mapping for the tape's ways, made on other
-  // threads from the tables pass's start (null: made at each way); its jobs
-  // read the tape, so it comes after it (and goes before it).
+  // threads beside the kept nodes (null: made at each way).
   std::shared_ptr<OsmWayMappings> wayMappings;
   bool releaseTape = false;  // the pass is the tape's last reader
   bool skippedRun = false;  // the pass's parser jumped over the node run

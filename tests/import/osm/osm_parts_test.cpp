@@ -113,6 +113,17 @@ struct Load {
   std::vector<std::string> records;
 };
 
+// The same load as wanted: result and chart, and (unless told) the lines
+// printed and the records reported.
+void expectSameLoad(const Load& got, const Load& wanted, const std::string& what, bool messages = true) {
+  EXPECT_EQ(got.result, wanted.result) << what;
+  EXPECT_EQ(got.topology, wanted.topology) << what;
+  EXPECT_EQ(got.objects, wanted.objects) << what;
+  if (!messages) return;
+  EXPECT_EQ(got.lines, wanted.lines) << what;
+  EXPECT_EQ(got.records, wanted.records) << what;
+}
+
 class OsmPartsTest : public OsmFileTest {
  protected:
   Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr, double scale = 100000,
@@ -188,11 +199,7 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
     const Load parted = loadWith(c.text, 4);
     if (c.cut) EXPECT_GE(parted.parts, 4u) << c.name;
     else EXPECT_EQ(parted.parts, 1u) << c.name;
-    EXPECT_EQ(parted.result, whole.result) << c.name;
-    EXPECT_EQ(parted.topology, whole.topology) << c.name;
-    EXPECT_EQ(parted.objects, whole.objects) << c.name;
-    EXPECT_EQ(parted.lines, whole.lines) << c.name;
-    EXPECT_EQ(parted.records, whole.records) << c.name;
+    expectSameLoad(parted, whole, c.name);
     if (c.cut) {
       EXPECT_GT(whole.objects.size(), 100u) << c.name;
     }
@@ -205,11 +212,7 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
   EXPECT_GE(parted.parts, 4u);
   ASSERT_EQ(whole.result, 1);
   EXPECT_GT(whole.objects.size(), 10u);
-  EXPECT_EQ(parted.result, whole.result);
-  EXPECT_EQ(parted.topology, whole.topology);
-  EXPECT_EQ(parted.objects, whole.objects);
-  EXPECT_EQ(parted.lines, whole.lines);
-  EXPECT_EQ(parted.records, whole.records);
+  expectSameLoad(parted, whole, "bounds given");
   EXPECT_LT(whole.objects.size(), loadWith(plain, 1).objects.size());
 }
 
@@ -226,6 +229,7 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
   const double bounds[] = {47.1300, 9.5011, 47.1009, 9.5400};  // north, west, south, east
   for (const double* given : {static_cast<const double*>(nullptr), bounds}) {
     const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4, given);
+    const Load keptWhole = loadWith(header + t.nodes + t.ways + "</osm>\n", 1, given);  // one block, several jobs
     const Load parsed = loadWith(
         header + t.nodes.substr(0, nodeLine) + "  <note><node id=\"888888\" lat=\"47.1002\" lon=\"9.5002\"/></note>\n" +
             t.nodes.substr(nodeLine) + t.ways + "</osm>\n",
@@ -233,8 +237,9 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
     EXPECT_GE(kept.parts, 4u);
     ASSERT_EQ(kept.result, 1);
     EXPECT_GT(kept.objects.size(), 100u);
-    EXPECT_EQ(kept.topology, parsed.topology);
-    EXPECT_EQ(kept.objects, parsed.objects);
+    // The nested node's line moves the places of what comes after it.
+    expectSameLoad(kept, parsed, "four threads", false);
+    expectSameLoad(keptWhole, parsed, "one thread", false);
   }
 }
 
@@ -277,9 +282,7 @@ TEST_F(OsmPartsTest, ARefusedKeptNodeIsReportedAsAParsedOne) {
     const Load one = loadWith(header + c.nodes + t.ways + "</osm>\n", 1, nullptr, 1000);
     const Load four = loadWith(header + c.nodes + t.ways + "</osm>\n", 4, nullptr, 1000);
     EXPECT_GE(four.parts, 4u) << c.name;
-    EXPECT_EQ(four.result, one.result) << c.name;
-    EXPECT_EQ(four.lines, one.lines) << c.name;
-    EXPECT_EQ(four.records, one.records) << c.name;
+    expectSameLoad(four, one, c.name);
     EXPECT_EQ(one.result, parsed.result) << c.name;
     EXPECT_EQ(one.lines, parsed.lines) << c.name;
     EXPECT_EQ(placesByLine(one.records), placesByLine(parsed.records)) << c.name;
@@ -313,11 +316,7 @@ TEST_F(OsmPartsTest, WaysMappedAheadGiveWhatEachWayGives) {
   ASSERT_EQ(one.result, 1);
   EXPECT_EQ(four.parts, 1u);
   EXPECT_GT(one.objects.size(), static_cast<std::size_t>(kWays / 2));
-  EXPECT_EQ(four.result, one.result);
-  EXPECT_EQ(four.topology, one.topology);
-  EXPECT_EQ(four.objects, one.objects);
-  EXPECT_EQ(four.lines, one.lines);
-  EXPECT_EQ(four.records, one.records);
+  expectSameLoad(four, one, "four threads");
 }
 
 // Nests of three areas of one class, in two file orders (middle, inner,
