@@ -195,6 +195,29 @@ TEST_F(DcfStreams, MissingStreamsHaveTheirCodes) {
   }
 }
 
+TEST_F(DcfStreams, ADamagedIdentifierBlockLeavesTheChartLoaded) {
+  _chart_* chart = sampleChart("identifiers");
+  ASSERT_EQ(Load_SaveChartDcf(chart, file("all.dcf").c_str()), LOAD_OK);
+  const std::int32_t liveNodes = chart->topology.tables->nodes.live;
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
+  copyStreams(file("all.dcf"), file("damaged.dcf"), {"Core", "Metr", "Hdr", "DSPM", "Objb", "Objs", "Attr", "Ob2O"});
+  std::array<std::uint8_t, 84> title{};
+  title[0] = 84;
+  TbStore* store = Tb_OpenFile(file("damaged.dcf").c_str(), title.data(), TB_STORE_WRITE, 0);
+  ASSERT_TRUE(store);
+  TbStream* ms57 = Tb_OpenStream(store, "MS57", TB_PAGE_1M);
+  const std::vector<std::uint8_t> garbage(40, 0xEE);
+  TbStream_Write(ms57, garbage.data(), static_cast<std::uint32_t>(garbage.size()));
+  TbStream_Close(ms57);
+  ASSERT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
+
+  _chart_* read = Load_OpenChart(file("damaged.dcf").c_str(), nullptr, 0, nullptr);
+  ASSERT_EQ(Load_ReadDcfFile(read), LOAD_OK);
+  EXPECT_EQ(read->topology.tables->nodes.live, liveNodes);
+  EXPECT_GT(read->featureTable->rowCount, 0);
+  EXPECT_EQ(closeLoaded(read), LOAD_OK);
+}
+
 TEST_F(DcfStreams, AFileReadPutsSingleEdgeFeaturesOnLines) {
   _chart_* chart = sampleChart("single");
   ChFeature* onEdge = addFeature(chart, "SLCONS", chMakeRef(2, kChKindEdge));
