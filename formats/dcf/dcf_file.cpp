@@ -238,15 +238,46 @@ int writeStream(TbStore* store, const char* name, std::uint32_t pageClass, const
   return written != 0 ? written : closed;
 }
 
-int writeToStream(void* context, const std::uint8_t* bytes, std::size_t length) {
-  return TbStream_Write(static_cast<TbStream*>(context), bytes, static_cast<std::uint32_t>(length));
-}
+// The topology writers hand over a record at a time (the identifier block
+// one per element): gathered here, the stream takes them in a few large writes.
+class GatheredStream {
+ public:
+  explicit GatheredStream(TbStream* stream) : m_stream(stream) { m_pending.reserve(kGatherBytes); }
+
+  static int take(void* context, const std::uint8_t* bytes, std::size_t length) {
+    return static_cast<GatheredStream*>(context)->add(bytes, length);
+  }
+
+  int flush() {
+    if (m_pending.empty()) return 0;
+    const int written = TbStream_Write(m_stream, m_pending.data(), static_cast<std::uint32_t>(m_pending.size()));
+    m_pending.clear();
+    return written;
+  }
+
+ private:
+  static constexpr std::size_t kGatherBytes = 64 * 1024;
+
+  int add(const std::uint8_t* bytes, std::size_t length) {
+    if (m_pending.size() + length > kGatherBytes) {
+      if (const int written = flush()) return written;
+      if (length >= kGatherBytes) return TbStream_Write(m_stream, bytes, static_cast<std::uint32_t>(length));
+    }
+    m_pending.insert(m_pending.end(), bytes, bytes + length);
+    return 0;
+  }
+
+  TbStream* m_stream;
+  StreamBytes m_pending;
+};
 
 int writeTopologyStream(TbStore* store, const char* name, ChTopology* topology, bool attributes) {
   TbStream* stream = Tb_OpenStream(store, name, TB_PAGE_1M);
   if (!stream) return LOAD_ERR_DCF_TOPOLOGY_STREAM;
-  const int written = attributes ? ch_WriteElementAttrs(topology, writeToStream, stream)
-                                 : ch_WriteTopology(topology, writeToStream, stream);
+  GatheredStream gathered(stream);
+  int written = attributes ? ch_WriteElementAttrs(topology, GatheredStream::take, &gathered)
+                           : ch_WriteTopology(topology, GatheredStream::take, &gathered);
+  if (written == 0) written = gathered.flush();
   const int closed = TbStream_Close(stream);
   return written != 0 || closed != 0 ? static_cast<int>(LOAD_ERR_DCF_TOPOLOGY_STREAM) : static_cast<int>(LOAD_OK);
 }
