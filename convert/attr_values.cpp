@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/object_services.h"
 #include "support/dictionary/dict_handle.h"

@@ -25,9 +25,9 @@
 #include "export/export_texts.h"
 #include "formats/registry/load_library.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/heap.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection.h"
-#include "support/tool/tool_heap.h"
 
 namespace {
 
@@ -475,21 +475,19 @@ void EndWorkChartFill(_chart_* chart) {
   ch_NumberFeatures(chart->featureTable);
 }
 
-ElementIndexTable::~ElementIndexTable() {
-  if (m_entries) Tool_HeapFree(Tool_ProcessHeap(), m_entries);
-}
+ElementIndexTable::~ElementIndexTable() { platform::win::unmapZeroedTable(m_entries, m_count * sizeof(std::int32_t)); }
 
 void ElementIndexTable::fit(std::int32_t last) {
   const std::size_t count = static_cast<std::size_t>(std::max(last, 0)) + 1;
   if (count <= m_count) return;
   // Not calloc: once glibc has raised its mapping threshold (it does when
   // large blocks are freed), calloc serves a table from its arena and writes
-  // all of its zeros, so every table of every copy running at once is
+  // all of its zeros, so every table of every copy running at once would be
   // resident whole.
-  auto* grown = static_cast<std::int32_t*>(Tool_HeapCalloc(Tool_ProcessHeap(), count, sizeof(std::int32_t)));
+  auto* grown = static_cast<std::int32_t*>(platform::win::mapZeroedTable(count * sizeof(std::int32_t)));
   if (!grown) throw std::bad_alloc();
   if (m_count > 0) std::memcpy(grown, m_entries, m_count * sizeof(std::int32_t));
-  if (m_entries) Tool_HeapFree(Tool_ProcessHeap(), m_entries);
+  platform::win::unmapZeroedTable(m_entries, m_count * sizeof(std::int32_t));
   m_entries = grown;
   m_count = count;
 }

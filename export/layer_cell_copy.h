@@ -30,9 +30,9 @@ void EndWorkChartFill(_chart_* chart);
 // from one source: as long as the source's element tables, and after each
 // cell cleared only where that cell set them. A cell then costs what it
 // copies, not the size of the whole source.
-// One table, 0 where unset. It is made zeroed on the process heap, which maps
-// a large table fresh from the system, already zero and unwritten, so a copy
-// of a few elements of a large source touches only their entries.
+// One table, 0 where unset. It is mapped fresh from the system, already zero
+// and unwritten, so a copy of a few elements of a large source touches only
+// their entries.
 class ElementIndexTable {
  public:
   ElementIndexTable() = default;

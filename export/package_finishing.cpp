@@ -94,7 +94,10 @@ RouterNdxHeader ExpectedRouterNdxHeader(const CatalogueInputs& inputs, const std
 
 RouteIndexAhead::RouteIndexAhead(std::string packagePath, RouterNdxHeader header,
                                  std::shared_ptr<kwlib::ZipAppendWriter> writer, unsigned threads)
-    : m_packagePath(std::move(packagePath)), m_header(std::move(header)), m_writer(std::move(writer)), m_threads(threads) {}
+    : m_packagePath(std::move(packagePath)),
+      m_header(std::move(header)),
+      m_writer(std::move(writer)),
+      m_threads(threads) {}
 
 RouteIndexAhead::~RouteIndexAhead() {
   if (m_thread.joinable()) m_thread.join();
@@ -192,7 +195,8 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
           if (!madeAhead) ndx = WriteRouterNdxBeside(package, &ndxPath, ndxThreads);
           return;
         }
-        if (addresses) address.result = BuildAddressSearch(package, &address.message, routerCell.name.empty() ? nullptr : &routerCell);
+        const KnownPackageMember* known = routerCell.name.empty() ? nullptr : &routerCell;
+        if (addresses) address.result = BuildAddressSearch(package, &address.message, known);
         town.result = BuildTownSearch(package, &town.message);
       },
       [&](std::size_t builder) {

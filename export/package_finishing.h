@@ -66,8 +66,8 @@ class RouteIndexAhead {
   // its own. Only the first call counts.
   void cellWritten(const std::string& cellFile);
   // Begins the index of the kept cell on a thread of its own (nothing
-  // without one). Begun once the router has let its memory go, the index
-  // adds less to the export's peak.
+  // without one), on the router's thread. Begun once the router has let its
+  // memory go, the index adds nothing to the export's peak.
   void start();
   // Waits for the index; true, with its loose file's path, when it fits
   // the package as it stands (read from its path). Otherwise the index

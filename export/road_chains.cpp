@@ -19,6 +19,7 @@
 #include "export/route/router_codes.h"
 #include "export/router_access.h"
 #include "export/router_graph.h"
+#include "export/router_saving.h"
 
 namespace {
 
@@ -248,5 +249,5 @@ void PrepareRoadGraph(ConversionJob& job, _chart_* router) {
   }
   mergeChains(router, marks);
   orderRoads(router, dictionary);
-  TidyChart(job, router, 144, false);
+  TidyChart(job, router, 144, false, RouterReadingThreads(job));
 }

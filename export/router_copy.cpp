@@ -1,10 +1,7 @@
 #include "export/router_copy.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "appcore/export_options.h"
@@ -101,35 +98,10 @@ class RouterCopy {
     readBatch(batch, m_threads);
     while (!batch.empty()) {
       fillBatch(next, batchSize);
-      std::exception_ptr failure;
-      std::thread reader;
-      if (m_threads > 1 && !next.empty()) {
-        try {
-          reader = std::thread([&] {
-            try {
-              readBatch(next, m_threads - 1);
-            } catch (...) {
-              failure = std::current_exception();
-            }
-          });
-        } catch (const std::system_error&) {
-          // Read after the copy then, as on one thread.
-        }
-      }
-      if (reader.joinable()) {
-        // The next batch is read on the other threads while this one is copied.
-        try {
-          copyBatch(batch);
-        } catch (...) {
-          reader.join();
-          throw;
-        }
-        reader.join();
-        if (failure) std::rethrow_exception(failure);
-      } else {
-        copyBatch(batch);
-        readBatch(next, m_threads);
-      }
+      // The next batch is read on the other threads while this one is copied.
+      ParallelJobs_RunBeside(
+          m_threads > 1 && !next.empty(), [&] { readBatch(next, std::max(1u, m_threads - 1)); },
+          [&] { copyBatch(batch); });
       batch.swap(next);
     }
     return m_failed;

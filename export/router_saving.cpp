@@ -600,7 +600,12 @@ void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<
   jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
   RgNdxDataXiMaker turnMaker(router, edgeTable, RouterReadingThreads(job));
   KwAlarmInst alarm(job);
-  const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
+  // The edge cache (one thread) is built while the turn data's maker finds
+  // its edges' facts on the others: both only read the router.
+  std::unique_ptr<jRgNdxCache> cache;
+  ParallelJobs_RunBeside(
+      RouterReadingThreads(job) > 1, [&] { cache = jRgNdxCache::build(cacheMaker, noExtra); },
+      [&] { turnMaker.prepareThreads(); });
   jRgNdxDataXi turnData(cache.get());
   if (cache == nullptr || !turnData.Build(turnMaker, &alarm)) {
     SetExportErrorNumber(job, kErrorNoRouteIndex);

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <system_error>
-#include <thread>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -26,6 +24,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -79,18 +78,8 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
     written.members = WriteEntryMembers(conversion, entries, CellMemberMode(options, true), 0, 0,
                                         job.priorityBase + kRouterPriorityOffset, cellText, options, 24);
   };
-  std::thread reader;
-  if (!entries.empty() && RouterReadingThreads(conversion) > 1) {
-    try {
-      reader = std::thread(reopen);
-    } catch (const std::system_error&) {
-      // Opened after the member then, as on one thread.
-    }
-  }
-  makeMember();
-  if (reader.joinable()) reader.join();
-  else if (!entries.empty()) reopen();
-  if (job.routerCellWritten && written.members.size() == 1) job.routerCellWritten(written.members.front());
+  if (entries.empty()) makeMember();
+  else ParallelJobs_RunBeside(RouterReadingThreads(conversion) > 1, reopen, makeMember);
   AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
   if (cellText.size() > 1) return cellText;
   if (*reopened) Load_CloseChart(*reopened);

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -196,9 +195,8 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
   });
   std::vector<std::pair<std::uint64_t, std::uint32_t>> byDigest(slots.size());  // digest, slot
   for (std::uint32_t k = 0; k < byDigest.size(); ++k) byDigest[k] = {slots[k].digest, k};
-  // No two entries are equal (the slots differ): the order is one whatever the slices.
-  ParallelJobs_Sort(byDigest.begin(), byDigest.end(), std::max<unsigned>(threads, 1), threads,
-                    std::less<std::pair<std::uint64_t, std::uint32_t>>());
+  // In place: a merge of sorted slices would want a buffer of half the array beside it.
+  std::sort(byDigest.begin(), byDigest.end());
   std::vector<std::uint32_t> shared;
   for (std::size_t k = 0; k < byDigest.size();) {
     std::size_t end = k + 1;
@@ -418,19 +416,22 @@ int applyChain(_chart_* chart, std::int32_t row, const std::vector<ChElementRef>
 // finds no join in joinLineFeatures either: joins only put a feature on the
 // edges of one with its attributes, so a feature of other attributes never
 // comes to its ends.
+constexpr std::int32_t kMayJoinRows = 256;
+
 bool mayJoin(_chart_* chart, const ChFeature* feature, std::uint32_t* buffer) {
   ChTopology* topology = &chart->topology;
   ChFeatureTable* table = chart->featureTable;
   std::int32_t count = 0;
   const ChElementRef* own = ch_FeatureEdgeList(feature, topology, &count);
   if (!own || count == 0) return false;
-  const std::int32_t capacity = std::max<std::int32_t>(table->liveCount, 1);
   const std::int32_t selfRow = ch_FeatureRow(table, feature);
   for (const std::int32_t node : {startNodeOf(topology, own[0]), endNodeOf(topology, own[count - 1])}) {
     const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
     for (std::int32_t e = 0; e < edges.count; ++e) {
       const std::int32_t n =
-          ch_CopyElementFeatures(chart, kChKindEdge, static_cast<std::int32_t>(edges.users[e]), buffer, capacity);
+          ch_CopyElementFeatures(chart, kChKindEdge, static_cast<std::int32_t>(edges.users[e]), buffer, kMayJoinRows);
+      // An edge of more users than the buffer holds is not searched: the feature may join.
+      if (n >= kMayJoinRows) return true;
       for (std::int32_t i = 0; i < n; ++i) {
         const auto row = static_cast<std::int32_t>(buffer[i]);
         if (row != selfRow && ch_SameAttributesExcept(feature, ch_FeatureAt(table, row), 0)) return true;
@@ -446,9 +447,8 @@ std::vector<char> rowsThatMayJoin(_chart_* chart, const std::vector<std::int32_t
   if (threads < 2 || rows.empty()) return {};
   std::vector<char> may(rows.size(), 0);
   const std::size_t jobs = std::min<std::size_t>(rows.size(), std::size_t{threads} * 4);
-  const auto capacity = static_cast<std::size_t>(std::max<std::int32_t>(chart->featureTable->liveCount, 1));
   ParallelJobs_Run(jobs, threads, [&](std::size_t job) {
-    std::vector<std::uint32_t> buffer(capacity);
+    std::vector<std::uint32_t> buffer(kMayJoinRows);
     const std::size_t end = rows.size() * (job + 1) / jobs;
     for (std::size_t k = rows.size() * job / jobs; k < end; ++k)
       may[k] = mayJoin(chart, ch_FeatureAt(chart->featureTable, rows[k]), buffer.data()) ? 1 : 0;

@@ -45,10 +45,11 @@ bool isOnePoint(const ChExtent& box) { return box.xmin == box.xmax && box.ymin =
 // The geometry tests of a closed ring: a self-crossing ends them; otherwise
 // the outline's turning number gives the orientation (or a crossing for a
 // ring that winds more than once), and an outline of fewer than four points
-// marks the ring degenerate. False when no outline buffer could be had.
+// marks the ring degenerate. The self-contact search's marks go to marks.
+// False when no outline buffer could be had.
 bool checkClosedRing(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t& flags,
-                     std::int32_t bufferPoints) {
-  if (ch_FindRingSelfCrossing(topology, index, kind)) return true;
+                     std::int32_t bufferPoints, ChRingMarks* marks) {
+  if (ch_SearchRingSelfCrossing(topology, index, kind, marks)) return true;
   auto* outline = static_cast<_xy_*>(ch_TempAlloc(topology, static_cast<std::size_t>(bufferPoints) * sizeof(_xy_)));
   if (!outline) return false;
   const std::int32_t count = ch_GetRingOutline(outline, topology, index, kind);
@@ -313,13 +314,18 @@ class SelfTouchesAhead {
   std::vector<Touch> m_touches;
 };
 
-// ch_FindRingSelfTouch, answered from the search made ahead when there was one.
-bool selfTouches(ChTopology* topology, std::int32_t index, std::uint32_t kind, const SelfTouchesAhead* ahead) {
+// The self-touch search of an open element, answered from the search made
+// ahead when there was one; its mark goes into marks.
+bool searchSelfTouch(const ChTopology* topology, std::int32_t index, std::uint32_t kind, const SelfTouchesAhead* ahead,
+                     ChRingMarks* marks) {
   bool overlapping = false;
   _xy_ point{};
   if (!ahead || !ahead->searched(kind, index, &overlapping, &point))
-    return ch_FindRingSelfTouch(topology, index, kind) != 0;
-  if (overlapping) ch_MarkRingSelfTouch(topology, index, kind, point);
+    return ch_SearchRingSelfTouch(topology, index, kind, marks) != 0;
+  if (overlapping) {
+    ch_LastContactPoint = point;
+    marks->add(kChElemOverlapping, point);
+  }
   return overlapping;
 }
 
@@ -346,29 +352,26 @@ int ch_IsAreaFlagsValid(const ChElementRef* ringRef) {
 
 namespace {
 
-int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches, const SelfTouchesAhead* ahead = nullptr) {
-  if (!isLiveElement(topology, kChKindEdge, edge)) return 0;
+bool uncheckedEdge(const ChTopology* topology, std::int32_t edge) {
+  return isLiveElement(topology, kChKindEdge, edge) && !(topology->tables->edges.records[edge].flags & kChElemChecked);
+}
+
+// Writes what the search found, as the search itself used to while it ran:
+// old findings and problem point cleared, the new ones set; a complete check
+// then marks the edge checked, journals it and refreshes its areas.
+int writeEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindings& found, EdgeTouches* touches) {
   ChElementTables* t = topology->tables;
   ChEdgeRecord& record = t->edges.records[edge];
-  if (record.flags & kChElemChecked) return 0;
-  record.flags &= static_cast<std::uint16_t>(~kCheckFindings);
+  record.flags = static_cast<std::uint16_t>((record.flags & ~kCheckFindings) | found.flags | found.marks.flags);
   detail::clearProblemPoint(t->edges.problemPoints, edge);
-  bool complete = true;
-  if (record.vertexCount < 2 || isOnePoint(record.box)) {
-    record.flags |= kChElemDegenerate;
-  } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
-    record.flags |= kChElemClosedRing;
-    complete = checkClosedRing(topology, edge, kChKindEdge, record.flags, record.vertexCount + 1);
-    if (touches && complete) {
-      const _xy_ problem = t->edges.problemPoints ? t->edges.problemPoints[edge] : kChNullPoint;
-      touches->noteRing(edge, record.flags & kRingFindings, problem);
-    }
-  } else {
-    const bool overlapping = selfTouches(topology, edge, kChKindEdge, ahead);
-    if (touches) touches->note(edge, overlapping, ch_LastContactPoint);
+  if (found.marks.any) ch_SetEdgeProblemPoint(topology, edge, found.marks.point.x, found.marks.point.y);
+  if (touches && found.ringSearched && found.complete) {
+    const _xy_ problem = t->edges.problemPoints ? t->edges.problemPoints[edge] : kChNullPoint;
+    touches->noteRing(edge, record.flags & kRingFindings, problem);
   }
+  if (touches && found.touchSearched) touches->note(edge, (found.marks.flags & kChElemOverlapping) != 0, found.contact);
   // Without an outline buffer the orientation is unknown: the edge stays unchecked.
-  if (!complete) return 1;
+  if (!found.complete) return 1;
   record.flags |= kChElemChecked;
   journalFlags(topology, kChJournalEdgeFlags, edge, record.flags, 0, nullptr);
   refreshAreasOfEdge(topology, edge);
@@ -377,34 +380,115 @@ int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches, con
   return 1;
 }
 
-// ch_FindRingSelfTouch for the line, answered from the edge it walks when
-// that edge's finding is known.
-bool lineTouchesItself(ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
-                       const SelfTouchesAhead* ahead) {
-  ChLineRecord& record = topology->tables->lines.records[line];
-  const EdgeTouches::Finding* known = touches ? touches->forLine(record) : nullptr;
-  if (!known) return selfTouches(topology, line, kChKindLine, ahead);
+// What checkEdge finds on a live unchecked edge, without writing the chart.
+ChEdgeFindings searchEdge(ChTopology* topology, std::int32_t edge, const SelfTouchesAhead* ahead) {
+  ChEdgeFindings found;
+  found.searched = true;
+  const ChEdgeRecord& record = topology->tables->edges.records[edge];
+  if (record.vertexCount < 2 || isOnePoint(record.box)) {
+    found.flags |= kChElemDegenerate;
+  } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
+    found.flags |= kChElemClosedRing;
+    found.ringSearched = true;
+    found.complete = checkClosedRing(topology, edge, kChKindEdge, found.flags, record.vertexCount + 1, &found.marks);
+  } else {
+    found.touchSearched = true;
+    searchSelfTouch(topology, edge, kChKindEdge, ahead, &found.marks);
+    found.contact = ch_LastContactPoint;
+  }
+  return found;
+}
+
+int checkEdge(ChTopology* topology, std::int32_t edge, EdgeTouches* touches, const SelfTouchesAhead* ahead = nullptr) {
+  if (!uncheckedEdge(topology, edge)) return 0;
+  return writeEdgeFindings(topology, edge, searchEdge(topology, edge, ahead), touches);
+}
+
+// The line's self-touch search, answered from the edge it walks when that
+// edge's finding is known.
+bool lineTouchesItself(const ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
+                       const SelfTouchesAhead* ahead, ChRingMarks* marks) {
+  const EdgeTouches::Finding* known = touches ? touches->forLine(topology->tables->lines.records[line]) : nullptr;
+  if (!known) return searchSelfTouch(topology, line, kChKindLine, ahead, marks);
   if (!known->overlapping) return false;
-  record.flags |= kChElemOverlapping;
   ch_LastContactPoint = known->point;
-  ch_SetLineProblemPoint(topology, line, known->point.x, known->point.y);
+  marks->add(kChElemOverlapping, known->point);
   return true;
 }
 
 // checkClosedRing for the line, answered from the closed edge it walks when
 // that edge's findings are known: the same flags and problem point.
-bool lineRingChecked(ChTopology* topology, std::int32_t line, const EdgeTouches* touches) {
-  ChLineRecord& record = topology->tables->lines.records[line];
-  const EdgeTouches::Finding* known = touches ? touches->ringForLine(record) : nullptr;
+bool lineRingChecked(const ChTopology* topology, std::int32_t line, const EdgeTouches* touches, ChLineFindings& found) {
+  const EdgeTouches::Finding* known = touches ? touches->ringForLine(topology->tables->lines.records[line]) : nullptr;
   if (!known) return false;
-  record.flags |= known->ringFlags;
-  if (!ch_IsNullPoint(known->ringProblem)) ch_SetLineProblemPoint(topology, line, known->ringProblem.x, known->ringProblem.y);
+  found.flags |= known->ringFlags;
+  if (!ch_IsNullPoint(known->ringProblem)) found.marks.add(0, known->ringProblem);
   return true;
+}
+
+bool uncheckedLine(const ChTopology* topology, std::int32_t line) {
+  return isLiveElement(topology, kChKindLine, line) && !(topology->tables->lines.records[line].flags & kChElemChecked);
+}
+
+// What checkLine finds on a live unchecked line, without writing the chart.
+ChLineFindings searchLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
+                          const SelfTouchesAhead* ahead) {
+  ChLineFindings found;
+  found.searched = true;
+  const ChLineRecord& record = topology->tables->lines.records[line];
+  _xy_ chainPoint = kChNullPoint;
+  const bool degenerate = isOnePoint(record.box);
+  const int chain = degenerate ? 1 : ch_LineChainState(topology, line, &chainPoint);
+  if (degenerate) {
+    found.flags |= kChElemDegenerate;
+  } else if (chain != 0) {
+    // A line that bounds an area is judged as a ring of the area; an open
+    // line is searched for parts lying on each other first.
+    const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
+    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches, ahead, &found.marks);
+    if (!overlapping) {
+      found.marks.add(0, chainPoint);
+      if (chain < 0) found.flags |= kChElemOrientation;
+    }
+  } else {
+    found.flags |= kChElemClosedRing;
+    found.complete = lineRingChecked(topology, line, touches, found) ||
+                     checkClosedRing(topology, line, kChKindLine, found.flags, ch_LinePointCount(topology, line),
+                                     &found.marks);
+  }
+  return found;
+}
+
+int writeLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindings& found) {
+  ChElementTables* t = topology->tables;
+  ChLineRecord& record = t->lines.records[line];
+  record.flags = static_cast<std::uint16_t>((record.flags & ~kCheckFindings) | found.flags | found.marks.flags);
+  detail::clearProblemPoint(t->lines.problemPoints, line);
+  if (found.marks.any) ch_SetLineProblemPoint(topology, line, found.marks.point.x, found.marks.point.y);
+  if (!found.complete) return 1;
+  record.flags |= kChElemChecked;
+  journalFlags(topology, kChJournalLineFlags, line, record.flags, record.refCount, record.refs);
+  refreshAreasOfLine(topology, line);
+  ++t->modifications;
+  ch_LogChange(topology, kChKindLine, line);
+  return 1;
 }
 
 }  // namespace
 
 int ch_CheckEdge(ChTopology* topology, std::int32_t edge) { return checkEdge(topology, edge, nullptr); }
+
+ChEdgeFindings ch_SearchEdge(ChTopology* topology, std::int32_t edge) {
+  return uncheckedEdge(topology, edge) ? searchEdge(topology, edge, nullptr) : ChEdgeFindings{};
+}
+
+int ch_WriteEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindings& findings) {
+  if (!uncheckedEdge(topology, edge)) return 0;
+  // Findings of an edge that was dead, checked or not fully searched then are
+  // worked out again here, as ch_CheckEdge would.
+  if (!findings.searched || !findings.complete) return checkEdge(topology, edge, nullptr);
+  return writeEdgeFindings(topology, edge, findings, nullptr);
+}
 
 int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point) {
   if (point) *point = kChNullPoint;
@@ -429,44 +513,24 @@ namespace {
 
 int checkLine(ChTopology* topology, std::int32_t line, const EdgeTouches* touches,
               const SelfTouchesAhead* ahead = nullptr) {
-  if (!isLiveElement(topology, kChKindLine, line)) return 0;
-  ChElementTables* t = topology->tables;
-  ChLineRecord& record = t->lines.records[line];
-  if (record.flags & kChElemChecked) return 0;
-  record.flags &= static_cast<std::uint16_t>(~kCheckFindings);
-  detail::clearProblemPoint(t->lines.problemPoints, line);
-  bool complete = true;
-  _xy_ chainPoint = kChNullPoint;
-  const bool degenerate = isOnePoint(record.box);
-  const int chain = degenerate ? 1 : ch_LineChainState(topology, line, &chainPoint);
-  if (degenerate) {
-    record.flags |= kChElemDegenerate;
-  } else if (chain != 0) {
-    // A line that bounds an area is judged as a ring of the area; an open
-    // line is searched for parts lying on each other first.
-    const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
-    const bool overlapping = !ringOfArea && lineTouchesItself(topology, line, touches, ahead);
-    if (!overlapping) {
-      ch_SetLineProblemPoint(topology, line, chainPoint.x, chainPoint.y);
-      if (chain < 0) record.flags |= kChElemOrientation;
-    }
-  } else {
-    record.flags |= kChElemClosedRing;
-    complete = lineRingChecked(topology, line, touches) ||
-               checkClosedRing(topology, line, kChKindLine, record.flags, ch_LinePointCount(topology, line));
-  }
-  if (!complete) return 1;
-  record.flags |= kChElemChecked;
-  journalFlags(topology, kChJournalLineFlags, line, record.flags, record.refCount, record.refs);
-  refreshAreasOfLine(topology, line);
-  ++t->modifications;
-  ch_LogChange(topology, kChKindLine, line);
-  return 1;
+  if (!uncheckedLine(topology, line)) return 0;
+  return writeLineFindings(topology, line, searchLine(topology, line, touches, ahead));
 }
 
 }  // namespace
 
 int ch_CheckLine(ChTopology* topology, std::int32_t line) { return checkLine(topology, line, nullptr); }
+
+ChLineFindings ch_SearchLine(ChTopology* topology, std::int32_t line) {
+  return uncheckedLine(topology, line) ? searchLine(topology, line, nullptr, nullptr) : ChLineFindings{};
+}
+
+int ch_WriteLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindings& findings) {
+  if (!uncheckedLine(topology, line)) return 0;
+  // As for edges: findings that do not tell the line's state are worked out again.
+  if (!findings.searched || !findings.complete) return checkLine(topology, line, nullptr);
+  return writeLineFindings(topology, line, findings);
+}
 
 int ch_CheckArea(ChTopology* topology, std::int32_t area) {
   if (!isLiveElement(topology, kChKindArea, area)) return CH_BAD_INDEX;

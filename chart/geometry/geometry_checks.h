@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "chart/geometry/ring_contact.h"
 #include "chart/model/ring_status.h"
 #include "chart/model/topology.h"
 
@@ -26,6 +27,39 @@ int ch_CheckEdge(ChTopology* topology, std::int32_t edge);
 // problem point is the chain's start node (open) or the start of the first
 // edge that does not continue (broken).
 int ch_CheckLine(ChTopology* topology, std::int32_t line);
+
+// What ch_CheckEdge finds on an edge, searched without writing the chart, so
+// that many edges can be searched at once (each thread on a view of the
+// topology with scratch blocks of its own) and written later, in any order
+// the caller keeps, by ch_WriteEdgeFindings exactly as ch_CheckEdge writes.
+struct ChEdgeFindings {
+  std::uint16_t flags = 0;     // degenerate, closed, orientation, self-crossing
+  ChRingMarks marks;           // the self-contact search's flags and problem point
+  _xy_ contact{};              // the last contact point of a self-touch search
+  bool searched = false;       // false: the edge was dead or checked already
+  bool complete = true;        // false: no outline buffer, the orientation unknown
+  bool ringSearched = false;   // a closed edge's ring tests ran
+  bool touchSearched = false;  // an open edge's self-touch search ran
+};
+ChEdgeFindings ch_SearchEdge(ChTopology* topology, std::int32_t edge);
+
+// ch_CheckEdge with the findings of ch_SearchEdge, which must be those of the
+// edge as it is now (no edit since). Findings of an edge that was dead or
+// checked then, or that were not complete, are worked out again here.
+int ch_WriteEdgeFindings(ChTopology* topology, std::int32_t edge, const ChEdgeFindings& findings);
+
+// The same split for a line: what ch_CheckLine finds, searched without
+// writing the chart (marks: the problem point it leaves), and written later
+// as ch_CheckLine writes it. The findings hold while the line, its edges and
+// the areas on it stay as they were.
+struct ChLineFindings {
+  std::uint16_t flags = 0;
+  ChRingMarks marks;
+  bool searched = false;
+  bool complete = true;
+};
+ChLineFindings ch_SearchLine(ChTopology* topology, std::int32_t line);
+int ch_WriteLineFindings(ChTopology* topology, std::int32_t line, const ChLineFindings& findings);
 
 // 5 for a bad index or dead area, else 0. Checks every ring element, then
 // marks each ring reference (kChRingValid ... kChRingChecked) and the area's

@@ -321,14 +321,17 @@ bool parallelSegments(const ChRingCursor& c1, const ChRingCursor& c2) {
   return x1 * y2 == y1 * x2;
 }
 
-void markRingElement(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t flag, _xy_ point) {
+// The marks of a search written into the element: its flags, and the last
+// mark's point as its problem point (each mark replaced the one before).
+void markRingElement(ChTopology* topology, std::int32_t index, std::uint32_t kind, const ChRingMarks& marks) {
+  if (!marks.any) return;
   ChElementTables* t = topology->tables;
   if (kind & kChKindEdge) {
-    t->edges.records[index].flags |= flag;
-    ch_SetEdgeProblemPoint(topology, index, point.x, point.y);
+    t->edges.records[index].flags |= marks.flags;
+    ch_SetEdgeProblemPoint(topology, index, marks.point.x, marks.point.y);
   } else {
-    t->lines.records[index].flags |= flag;
-    ch_SetLineProblemPoint(topology, index, point.x, point.y);
+    t->lines.records[index].flags |= marks.flags;
+    ch_SetLineProblemPoint(topology, index, marks.point.x, marks.point.y);
   }
 }
 
@@ -378,7 +381,7 @@ bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32
 
 }  // namespace
 
-int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+int ch_SearchRingSelfCrossing(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks) {
   if (!liveRingElement(topology, index, kind)) return 0;
   int found = 0;
   const auto every = [](const RingSegments&, std::uint32_t, std::uint32_t) { return true; };
@@ -387,11 +390,11 @@ int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint3
     const int code = selfContact(segments, a, b, c1, c2);
     const _xy_ contact = ch_LastContactPoint;
     bool crossing = code == CH_CONTACT_CROSS;
-    if (code == CH_CONTACT_OVERLAP) markRingElement(topology, index, kind, kChElemOverlapping, contact);
+    if (code == CH_CONTACT_OVERLAP) marks->add(kChElemOverlapping, contact);
     if (code == CH_CONTACT_UNDECIDED) crossing = judgeUndecided(c1, c2, contact) == RunVerdict::Cross;
     if (!crossing) return PairVerdict::Continue;
     ch_LastContactPoint = contact;
-    markRingElement(topology, index, kind, kChElemSelfCrossing, contact);
+    marks->add(kChElemSelfCrossing, contact);
     found = 1;
     return PairVerdict::Stop;
   });
@@ -413,9 +416,25 @@ bool ch_RingSelfTouchAt(const ChTopology* topology, std::int32_t index, std::uin
   return found;
 }
 
+int ch_SearchRingSelfTouch(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks) {
+  _xy_ point{};
+  if (!ch_RingSelfTouchAt(topology, index, kind, &point)) return 0;
+  marks->add(kChElemOverlapping, point);
+  return 1;
+}
+
 void ch_MarkRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_ point) {
   ch_LastContactPoint = point;
-  markRingElement(topology, index, kind, kChElemOverlapping, point);
+  ChRingMarks marks;
+  marks.add(kChElemOverlapping, point);
+  markRingElement(topology, index, kind, marks);
+}
+
+int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+  ChRingMarks marks;
+  const int found = ch_SearchRingSelfCrossing(topology, index, kind, &marks);
+  markRingElement(topology, index, kind, marks);
+  return found;
 }
 
 int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {

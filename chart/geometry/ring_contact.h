@@ -38,6 +38,25 @@ int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t
 bool ch_RingSelfTouchAt(const ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_* point);
 void ch_MarkRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind, _xy_ point);
 
+// What the self-crossing and self-touch searches mark on the element: the
+// flags, and the point of the last mark (the problem point they leave).
+struct ChRingMarks {
+  std::uint16_t flags = 0;
+  _xy_ point{};
+  bool any = false;
+
+  void add(std::uint16_t flag, _xy_ at) {
+    flags = static_cast<std::uint16_t>(flags | flag);
+    point = at;
+    any = true;
+  }
+};
+
+// The same searches, leaving the chart as it is: the marks go into marks.
+// Several threads may search one topology at once.
+int ch_SearchRingSelfCrossing(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks);
+int ch_SearchRingSelfTouch(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks);
+
 // 1 when the two rings of edge references cross, -1 when they only touch
 // (the touch point then in ch_LastContactPoint), 0 when apart. Single-point
 // touches count only with topology flag 8, and not where the two edges meet

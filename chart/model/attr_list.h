@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/feature_types.h"
 
 struct ChUpdateRecord;
@@ -173,25 +174,23 @@ namespace chart::model {
 // Bytes of the data of a value of that type at data.
 std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data);
 
-// Walks the values of a list without reading past its stored size: a value
-// that would run past the end ends the walk as if the list ended there.
 namespace detail {
 // Data bytes of a value by its type byte, 0 for the types measured from
 // their data.
 const std::uint8_t* attrFixedTypeSizes();
 }  // namespace detail
 
+// Walks the values of a list without reading past its stored size: a value
+// that would run past the end ends the walk as if the list ended there.
 class AttrCursor {
  public:
   explicit AttrCursor(const ChAttrList* list) : m_fixedSizes(detail::attrFixedTypeSizes()) {
     if (!list) return;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(list);
-    const std::uint32_t size = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    if (size < 6) return;  // not even the header
-    m_position = bytes + 6;
-    m_end = bytes + size;
-    m_left = static_cast<std::uint32_t>(bytes[4] | bytes[5] << 8);
+    const std::uint32_t size = detail::attrListSize(list);
+    if (size < detail::kAttrListHeaderBytes) return;
+    m_position = detail::attrListBytes(list) + detail::kAttrListHeaderBytes;
+    m_end = detail::attrListBytes(list) + size;
+    m_left = detail::attrListCount(list);
   }
   // Reads the next value; false at the end. Values of a fixed size are read
   // here, inline: every walk over a list passes through this for each value.

@@ -245,6 +245,8 @@ double RgNdxDataXiMaker::leavingHeading(_xy_ from, std::int32_t target) const {
 
 unsigned RgNdxDataXiMaker::prepareThreads() {
   if (m_threads < 2) return 1;
+  // Prepared once: the router may prepare ahead, beside the edge cache.
+  if (!m_leaving.empty()) return m_threads;
   const auto edges = static_cast<std::size_t>(m_router->topology.tables->edges.count);
   m_edgeFacts.assign(edges, EdgeFacts{});
   if (edges > 0) m_edgeFacts[0].known = true;  // slot 0 is no edge

@@ -64,7 +64,8 @@ class RgNdxDataXiMaker : public jRgNdxDataXiMaker {
   std::uint32_t turnCount(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override;
   bool closed(std::int32_t signedEdge) override;
   std::uint32_t uTurnFlag(std::int32_t) override { return 1; }
-  // Finds every edge's facts ahead, so that asking changes nothing.
+  // Finds every edge's facts ahead, so that asking changes nothing; a
+  // second call finds them prepared.
   unsigned prepareThreads() override;
 
  private:

@@ -466,7 +466,8 @@ int writeOfCell(const char* cellFile, const RouterNdxAhead& ahead, unsigned thre
   jCtxRouter router;
   if (!router.Build(chart, threads)) return kRouterNdxNotBuilt;
   chart.Free();
-  if (!router.WriteNdx(kwlib::detail::resolveForWrite(ahead.ndxPath).string(), ahead.header)) return kRouterNdxNotWritten;
+  if (!router.WriteNdx(kwlib::detail::resolveForWrite(ahead.ndxPath).string(), ahead.header))
+    return kRouterNdxNotWritten;
   return kRouterNdxAdded;
 }
 

@@ -68,7 +68,13 @@ kwlib::ZipAppendWriter& stagedWriter(ConversionJob& job) {
     // two threads keep up with it, more would only hold more memory.
     const unsigned threads = job.stagedPackageThreads < 0 ? std::min(2u, ParallelJobs_Threads())
                                                           : static_cast<unsigned>(job.stagedPackageThreads);
-    job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(job.stagedPackage, threads);
+    // Room for the router's cell and its route-index files together (16
+    // copies of the sample: 6 + 2.4 + 0.8 MB): with less, the index files
+    // wait for the cell's deflate and hold up the router's hand-over, and
+    // with it every layer's members behind it.
+    kwlib::ZipAppendLimits limits;
+    limits.pendingBytes = std::size_t(10) << 20;
+    job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(job.stagedPackage, threads, limits);
   }
   return *job.stagedPackageWriter;
 }

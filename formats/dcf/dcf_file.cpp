@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,15 @@ constexpr int kOptionElementTables = 29;
 constexpr std::uint16_t kDroppedClass = 0xFFFF;
 constexpr RecordForm kFormWithDroppedRows{1, 0};
 
-// One stream read whole: empty when missing.
+// One stream read whole: empty when missing. The buffer is not zeroed first:
+// the read fills it, and the large streams of a chart cost a pass each.
 struct StreamData {
   bool present = false;
-  std::vector<std::uint8_t> bytes;
-  StreamView view() const { return bytes; }
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t size = 0;
+  StreamView view() const { return {buffer.get(), size}; }
+  const std::uint8_t* data() const { return buffer.get(); }
+  bool empty() const { return size == 0; }
 };
 
 StreamData readStream(TbStore* store, const char* name) {
@@ -51,10 +56,15 @@ StreamData readStream(TbStore* store, const char* name) {
   TbStream_Seek(stream, &size, TB_SEEK_GET_SIZE);
   std::int32_t start = 0;
   TbStream_Seek(stream, &start, TB_SEEK_SET);
-  data.bytes.resize(static_cast<std::size_t>(std::max(size, 0)));
-  data.present = data.bytes.empty() || TbStream_Read(stream, data.bytes.data(), static_cast<std::uint32_t>(size)) == 0;
+  if (size > 0) {
+    data.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    data.present = TbStream_Read(stream, data.buffer.get(), static_cast<std::uint32_t>(size)) == 0;
+    data.size = data.present ? static_cast<std::size_t>(size) : 0;
+    if (!data.present) data.buffer.reset();
+  } else {
+    data.present = true;
+  }
   TbStream_Close(stream);
-  if (!data.present) data.bytes.clear();
   return data;
 }
 
@@ -71,7 +81,7 @@ int codeOf(StreamResult result, int missingDictionaryCode) {
 // The parameter record from "Pasp" (when present and not empty) or "DSPM".
 int readParams(TbStore* store, ChFeatureTable& table) {
   const StreamData pasp = readStream(store, "Pasp");
-  const bool older = pasp.present && !pasp.bytes.empty();
+  const bool older = pasp.present && !pasp.empty();
   const StreamData dspm = older ? StreamData{} : readStream(store, "DSPM");
   if (!older && !dspm.present) return LOAD_OK;
   StoredParams stored;
@@ -168,18 +178,27 @@ int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool from
   }
   int result = LOAD_OK;
   const StreamData core = readStream(store, "Core");
-  if (!core.present || core.bytes.size() < kGeodProjectionSize) {
+  if (!core.present || core.size < kGeodProjectionSize) {
     result = LOAD_ERR_DCF_CORE;
   } else {
-    geodReadProjection(std::as_bytes(std::span(core.bytes)), chart->projection);
+    geodReadProjection(std::as_bytes(core.view()), chart->projection);
   }
   if (result == LOAD_OK) {
     const StreamData metr = readStream(store, "Metr");
-    if (!metr.present) result = LOAD_ERR_DCF_METR;
-    else result = ch_LoadTopology(&chart->topology, metr.bytes.data(), metr.bytes.size(), nullptr, 0);
-    if (result == LOAD_OK && Tool_GetOption(kOptionElementTables) != 0) {
-      const StreamData ms57 = readStream(store, "MS57");
-      if (ms57.present) ch_LoadElementAttrs(&chart->topology, ms57.bytes.data(), ms57.bytes.size());
+    if (!metr.present) {
+      result = LOAD_ERR_DCF_METR;
+    } else {
+      // The stored identifier block goes in with the topology: loaded without
+      // it, every node and edge would first get a generated identifier, all
+      // replaced by the block at once.
+      const StreamData ms57 =
+          Tool_GetOption(kOptionElementTables) != 0 ? readStream(store, "MS57") : StreamData{};
+      result = ch_LoadTopology(&chart->topology, metr.data(), metr.size, ms57.data(), ms57.size);
+      // A damaged identifier block leaves the chart loaded (the topology
+      // stands); only a topology that could not be read fails the load.
+      if (result != LOAD_OK && result != CH_NO_MEMORY && ms57.present && chart->topology.tables) {
+        result = LOAD_OK;
+      }
     }
   }
   chart->featureTable = ch_CreateFeatureTable();
@@ -219,15 +238,46 @@ int writeStream(TbStore* store, const char* name, std::uint32_t pageClass, const
   return written != 0 ? written : closed;
 }
 
-int writeToStream(void* context, const std::uint8_t* bytes, std::size_t length) {
-  return TbStream_Write(static_cast<TbStream*>(context), bytes, static_cast<std::uint32_t>(length));
-}
+// The topology writers hand over a record at a time (the identifier block
+// one per element): gathered here, the stream takes them in a few large writes.
+class GatheredStream {
+ public:
+  explicit GatheredStream(TbStream* stream) : m_stream(stream) { m_pending.reserve(kGatherBytes); }
+
+  static int take(void* context, const std::uint8_t* bytes, std::size_t length) {
+    return static_cast<GatheredStream*>(context)->add(bytes, length);
+  }
+
+  int flush() {
+    if (m_pending.empty()) return 0;
+    const int written = TbStream_Write(m_stream, m_pending.data(), static_cast<std::uint32_t>(m_pending.size()));
+    m_pending.clear();
+    return written;
+  }
+
+ private:
+  static constexpr std::size_t kGatherBytes = 64 * 1024;
+
+  int add(const std::uint8_t* bytes, std::size_t length) {
+    if (m_pending.size() + length > kGatherBytes) {
+      if (const int written = flush()) return written;
+      if (length >= kGatherBytes) return TbStream_Write(m_stream, bytes, static_cast<std::uint32_t>(length));
+    }
+    m_pending.insert(m_pending.end(), bytes, bytes + length);
+    return 0;
+  }
+
+  TbStream* m_stream;
+  StreamBytes m_pending;
+};
 
 int writeTopologyStream(TbStore* store, const char* name, ChTopology* topology, bool attributes) {
   TbStream* stream = Tb_OpenStream(store, name, TB_PAGE_1M);
   if (!stream) return LOAD_ERR_DCF_TOPOLOGY_STREAM;
-  const int written = attributes ? ch_WriteElementAttrs(topology, writeToStream, stream)
-                                 : ch_WriteTopology(topology, writeToStream, stream);
+  GatheredStream gathered(stream);
+  int written = attributes ? ch_WriteElementAttrs(topology, GatheredStream::take, &gathered)
+                           : ch_WriteTopology(topology, GatheredStream::take, &gathered);
+  if (written == 0) written = gathered.flush();
   const int closed = TbStream_Close(stream);
   return written != 0 || closed != 0 ? static_cast<int>(LOAD_ERR_DCF_TOPOLOGY_STREAM) : static_cast<int>(LOAD_OK);
 }
@@ -303,10 +353,13 @@ int Load_SaveChartDcf(_chart_* chart, const char* path) {
   const std::string temporary = target + ".saving~";
   auto title = makeTitleRecord(form);
   // A folder that is missing or a file in its place is the store's failure
-  // to create the file, never an exception.
+  // to create the file, never an exception. The temporary is made fresh under
+  // its exact name (the one renamed below): looking for it by letter case
+  // would walk the folder, which holds every cell of an export.
   std::error_code error;
   std::filesystem::remove(platform::win::pathFromText(temporary), error);
-  TbStore* store = Tb_OpenFile(temporary.c_str(), title.data(), TB_STORE_WRITE | TB_STORE_COMPRESSED | TB_STORE_MAY_CREATE, 0);
+  TbStore* store = Tb_OpenFile(temporary.c_str(), title.data(),
+                               TB_STORE_WRITE | TB_STORE_COMPRESSED | TB_STORE_MAY_CREATE | TB_STORE_EXACT_NAME, 0);
   if (!store) return LOAD_ERR_DCF_OPEN;
   const int written = writeStreams(store, chart, form);
   const int closed = Tb_CloseFile(store);

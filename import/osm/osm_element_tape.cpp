@@ -140,6 +140,7 @@ char* reserveRecord(OsmElementTape& tape, std::size_t size) {
 void record(OsmReader& r, char kind, const char** attributes) {
   OsmElementTape& tape = r.elementTape;
   const bool placed = kind != kNd && kind != kTag;
+  tape.nds += kind == kNd;
   const char* values[kMaxAttributes] = {};
   // One walk over the element's attributes for the ones the kind keeps.
   if (attributes && kind != kEnd) {

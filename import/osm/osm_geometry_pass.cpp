@@ -65,7 +65,10 @@ void geometryEnd(OsmReader& r, const char*) {
       r.tags.Clear();
       break;
     case kElemWay: wayGeometryEnd(r); break;
-    case kElemRelation: relationGeometryEnd(r); break;
+    case kElemRelation:
+      checkPutOffContours(r);  // the relations read the ways' contours
+      relationGeometryEnd(r);
+      break;
     default: break;
   }
 }

@@ -206,8 +206,16 @@ bool forEachWayNodeList(OsmReader& r, const char* phase, Visit visit) {
   findListedWays(r);
   const OsmWayNodeLists& lists = r.wayNodeLists;
   for (std::uint64_t i = 0; i < lists.progressSteps; ++i) r.progress.Step();
-  std::size_t begin = 0;
+  // The lists' nodes lie anywhere in the node table: those of the next
+  // lists are fetched into the cache while a list is walked.
+  constexpr std::size_t kFetchedAhead = 32;
+  std::size_t begin = 0, fetched = 0;
   for (std::size_t w = 0; w < lists.wayIds.size(); ++w) {
+    for (const std::size_t ahead = std::min(lists.nodeIndices.size(), lists.ends[w] + kFetchedAhead); fetched < ahead;
+         ++fetched) {
+      if (lists.nodeIndices[fetched] != OsmWayNodeLists::kMissingNode)
+        __builtin_prefetch(&r.nodes[lists.nodeIndices[fetched]], 1);
+    }
     OsmWayRecord* way = lists.wayRows[w] == OsmWayNodeLists::kMissingNode ? nullptr : &r.ways[lists.wayRows[w]];
     if (!way) {
       r.errorText = ConvFormat("way #%llu: cannot find way (%s)", idText(lists.wayIds[w]), phase);
@@ -288,6 +296,20 @@ const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way) {
   const std::size_t begin = w == 0 ? 0 : lists.ends[w - 1];
   if (lists.ends[w] - begin != r.nds.size()) return nullptr;
   return lists.nodeIndices.data() + begin;
+}
+
+void prefetchNextWayNodes(const OsmReader& r) {
+  constexpr std::size_t kMostPrefetched = 256;  // a long way's first stretch: the rest arrives while it is cut
+  const OsmWayNodeLists& lists = r.wayNodeLists;
+  const std::size_t w = lists.geometryWay;
+  if (w >= lists.ends.size()) return;
+  const std::size_t begin = w == 0 ? 0 : lists.ends[w - 1];
+  const std::size_t end = std::min(lists.ends[w], begin + kMostPrefetched);
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::uint32_t index = lists.nodeIndices[i];
+    if (index < r.nodes.size()) __builtin_prefetch(&r.nodes[index]);
+  }
+  if (w < lists.wayRows.size() && lists.wayRows[w] < r.ways.size()) __builtin_prefetch(&r.ways[lists.wayRows[w]]);
 }
 
 namespace {

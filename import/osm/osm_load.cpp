@@ -260,9 +260,12 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
   if (!reserveChart(r)) return;
   r.releaseTape = true;
-  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes, geometryNd, elementTag},
-             counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
-    return;
+  const bool placed =
+      rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes, geometryNd, elementTag},
+            counted(r.relationsCounted, r.waysCounted, r.nodesCounted));
+  // Also after a stop: the contours made until then were checked as made.
+  checkPutOffContours(r);
+  if (!placed) return;
   // The run's place stays: the finishing step's messages are placed by it.
   releaseAfterGeometry(r);
   if (!finishOsmLoad(r))

@@ -86,14 +86,18 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
   // apart); once freed, a node's coordinates are null.
   std::size_t block = 0, inBlock = 0;
   std::uint64_t i = 0;
-  // Steps over n nodes, freeing the blocks left behind.
+  // Moves past the blocks whose nodes were all passed (freeing them).
+  const auto leaveDoneBlocks = [&] {
+    while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
+      if (releaseBlocks) releaseStorage(run.blocks[block]);
+      ++block;
+      inBlock = 0;
+    }
+  };
+  // Steps over n nodes.
   const auto skip = [&](std::uint64_t n) {
     while (n > 0) {
-      while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
-        if (releaseBlocks) releaseStorage(run.blocks[block]);
-        ++block;
-        inBlock = 0;
-      }
+      leaveDoneBlocks();
       if (block >= run.blocks.size()) return;
       const std::uint64_t taken = std::min<std::uint64_t>(n, run.blocks[block].size() - inBlock);
       inBlock += static_cast<std::size_t>(taken);
@@ -112,11 +116,7 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
         for (; i < stop; ++i) r.progress.Step();
         if (i == run.count) break;
       }
-      while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
-        if (releaseBlocks) releaseStorage(run.blocks[block]);
-        ++block;
-        inBlock = 0;
-      }
+      leaveDoneBlocks();
       const OsmNodeRun::Node* node =
           block < run.blocks.size() && inBlock < run.blocks[block].size() ? &run.blocks[block][inBlock] : nullptr;
       ++inBlock;

@@ -21,14 +21,6 @@ bool SetNodePosition(OsmNodeRecord& record, std::int32_t x, std::int32_t y) {
   return true;
 }
 
-bool PlaceNewNode(OsmNodeRecord& record, std::uint64_t id, std::int32_t x, std::int32_t y) {
-  if (!fits31(x) || !fits31(y)) return false;
-  record.id = id;
-  record.x = static_cast<std::uint32_t>(x) & kOsmCoordinateMask;
-  record.y = static_cast<std::uint32_t>(y) & kOsmCoordinateMask;
-  return true;
-}
-
 int OsmNodeUse(const OsmNodeRecord& record) {
   return ((record.x & kOsmUseMark) ? 1 : 0) + ((record.y & kOsmUseMark) ? 2 : 0);
 }

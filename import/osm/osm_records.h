@@ -49,12 +49,6 @@ std::int32_t OsmNodeY(const OsmNodeRecord& record);
 // Both coordinates replaced, both marks kept; false (nothing changed) when
 // one does not fit 31 bits.
 bool SetNodePosition(OsmNodeRecord& record, std::int32_t x, std::int32_t y);
-// A record not yet stored (all zero) gets its id and position without being
-// read first: a first read of the node table's untouched zeroed pages maps the
-// shared zero page, and the write after it costs a second fault and a TLB
-// flush on every core the load's threads run on. False (nothing written) when
-// a coordinate does not fit 31 bits.
-bool PlaceNewNode(OsmNodeRecord& record, std::uint64_t id, std::int32_t x, std::int32_t y);
 // Use state A + 2·B: 0 → 1, 1 → 3, 2 → 3, 3 stays; returns the new y word.
 std::uint32_t BumpNodeUse(OsmNodeRecord& record);
 int OsmNodeUse(const OsmNodeRecord& record);

@@ -253,6 +253,7 @@ void joinParts(OsmReader& r, std::vector<std::unique_ptr<FilePart>>& parts) {
     }
     if (part.note.firstKind == kElemNode) appendRun(r, p.nodeRun, lineBase);
     else if (r.nodeRun.open) closeRun(r, part.note.firstOffset, part.note.firstLine + lineBase);
+    r.elementTape.nds += p.elementTape.nds;
     for (OsmElementTape::Block& block : p.elementTape.blocks) {
       block.line += lineBase;
       r.elementTape.blocks.push_back(std::move(block));

@@ -8,9 +8,6 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "convert/conv_callbacks.h"
 #include "convert/geo_point.h"
@@ -120,9 +117,10 @@ void mapNodeTags(OsmReader& r, OsmNodeRecord& record) {
   if (r.tags.Count() > 0) addNodeObjects(r, record, countNodeObjects(*r.mapping, r.nodeId));
 }
 
-// Whether a node's id and chart point go into a record not yet stored.
-bool placeNode(OsmNodeRecord& record, std::uint64_t id, const ChartPoint& chartPoint) {
-  return chartPoint.ok && PlaceNewNode(record, id, chartPoint.point.x, chartPoint.point.y);
+// Whether a node's chart point goes into a record (the record's id is set
+// apart).
+bool placeNode(OsmNodeRecord& record, const ChartPoint& chartPoint) {
+  return chartPoint.ok && SetNodePosition(record, chartPoint.point.x, chartPoint.point.y);
 }
 
 // The node's chart point into the next record of the node table.
@@ -130,9 +128,10 @@ void storeNode(OsmReader& r) {
   if (r.nodesLoaded >= static_cast<std::int64_t>(r.nodes.size()))
     r.fatal("node #%llu: the file has more nodes than its first reading counted", static_cast<unsigned long long>(r.nodeId));
   OsmNodeRecord& record = r.nodes[static_cast<std::size_t>(r.nodesLoaded)];
-  if (!placeNode(record, r.nodeId, chartPointOf(r, r.nodeLat, r.nodeLon)))
+  if (!placeNode(record, chartPointOf(r, r.nodeLat, r.nodeLon)))
     r.fatal("node #%llu: cannot accept coordinates: %.6fs:%.6f", static_cast<unsigned long long>(r.nodeId), r.nodeLat,
             r.nodeLon);
+  record.id = r.nodeId;
   mapNodeTags(r, record);
   ++r.nodesLoaded;
 }
@@ -186,43 +185,24 @@ WayMapping mapWayTags(OsmMapping& mapping, std::uint64_t id) {
 }  // namespace
 
 // The counting run of the tag mapping for the tape's ways, made on other
-// threads, a block of the tape per job, while the tables pass stores the
-// nodes: each job's own mapping gives what the pass's would.
+// threads, a block of the tape per job, beside the jobs that store the
+// kept nodes: each job's own mapping gives what the pass's would.
 class OsmWayMappings {
  public:
-  explicit OsmWayMappings(const OsmReader& r) : m_blocks(r.elementTape.blocks.size()) {
-    const auto job = [this, &r](std::size_t block) {
-      CountingMapping counting(r);
-      std::vector<WayMapping>& out = m_blocks[block];
-      forEachTapeWay(r.elementTape, block, [&](TapeWayStep step, const char* key, const char* value) {
-        if (step == TapeWayStep::kStart) counting.tags.Clear();
-        else if (step == TapeWayStep::kTag) AddTag(key, value, counting.tags);
-        else out.push_back(mapWayTags(counting.mapping, 0));
-      });
-    };
-    const unsigned threads = readerThreads(r);
-    try {
-      m_making = std::thread([this, job, threads] {
-        try {
-          ParallelJobs_Run(m_blocks.size(), threads, job);
-        } catch (...) {
-          m_failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      ParallelJobs_Run(m_blocks.size(), threads, job);  // no thread to spare: made here
-    }
+  explicit OsmWayMappings(const OsmReader& r) : m_r(r), m_blocks(r.elementTape.blocks.size()) {}
+  std::size_t blocks() const { return m_blocks.size(); }
+  // The mappings of the ways that begin in this block of the tape.
+  void make(std::size_t block) {
+    CountingMapping counting(m_r);
+    std::vector<WayMapping>& out = m_blocks[block];
+    forEachTapeWay(m_r.elementTape, block, [&](TapeWayStep step, const char* key, const char* value) {
+      if (step == TapeWayStep::kStart) counting.tags.Clear();
+      else if (step == TapeWayStep::kTag) AddTag(key, value, counting.tags);
+      else out.push_back(mapWayTags(counting.mapping, 0));
+    });
   }
-  ~OsmWayMappings() {
-    if (m_making.joinable()) m_making.join();
-  }
-  OsmWayMappings(const OsmWayMappings&) = delete;
-  OsmWayMappings& operator=(const OsmWayMappings&) = delete;
-
-  // The mapping of the tape's next way, in tape order (waits for the jobs).
+  // The mapping of the tape's next way, in tape order.
   const WayMapping* next() {
-    if (m_making.joinable()) m_making.join();
-    if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
     while (m_block < m_blocks.size() && m_inBlock >= m_blocks[m_block].size()) {
       releaseStorage(m_blocks[m_block++]);
       m_inBlock = 0;
@@ -231,10 +211,9 @@ class OsmWayMappings {
   }
 
  private:
+  const OsmReader& m_r;
   std::vector<std::vector<WayMapping>> m_blocks;  // the ways begun in each block of the tape
   std::size_t m_block = 0, m_inBlock = 0;
-  std::thread m_making;
-  std::exception_ptr m_failure;
 };
 
 void tablesTag(OsmReader& r, const char* key, const char* value) {
@@ -492,14 +471,14 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
 namespace {
 
 // The run's nodes inside the bounds go into the node table on several
-// threads, a block of the run per job: a node's record is the one after
-// those of the nodes inside before it (pass I counted them per block), and
-// its point depends on nothing but its coordinates, so each job writes its
-// own records, the same whatever the number of threads; a job also counts
-// its tagged nodes' objects (with a mapping of its own). What must keep file
-// order stays on the pass's thread: adding up those counts, and the first
-// node that cannot be stored, stored again there so that it is reported as a
-// parsed one is.
+// threads, a stretch of a block of the run per job: a node's record is the
+// one after those of the nodes inside before it (pass I counted them per
+// block), and its point depends on nothing but its coordinates, so each job
+// writes its own records, the same whatever the number of threads; a job
+// also counts its tagged nodes' objects (with a mapping of its own). What
+// must keep file order stays on the pass's thread: adding up those counts,
+// and the first node that cannot be stored, stored again there so that it
+// is reported as a parsed one is.
 class RunNodeStore {
  public:
   static constexpr std::size_t kOutside = SIZE_MAX;
@@ -509,19 +488,25 @@ class RunNodeStore {
         m_firsts(r.nodeRun.blocks.size() + 1, 0),
         m_firstRecords(r.nodeRun.blocks.size() + 1, 0),
         m_tagged(r.nodeRun.tagged.size(), kOutside),
-        m_taggedMade(r.nodeRun.tagged.size(), 0),
-        m_failures(r.nodeRun.blocks.size()) {
+        m_taggedMade(r.nodeRun.tagged.size(), 0) {
     const OsmNodeRun& run = r.nodeRun;
     for (std::size_t b = 0; b < run.blocks.size(); ++b) {
       m_firsts[b + 1] = m_firsts[b] + run.blocks[b].size();
       m_firstRecords[b + 1] = m_firstRecords[b] + run.inside[b];
+      for (std::size_t first = 0; first < run.blocks[b].size(); first += kStretch) m_stretches.push_back({b, first});
     }
+    m_failures.resize(m_stretches.size());
   }
 
-  // Stores the nodes; the ordinal of the first one that could not be stored
-  // (the run's count when none).
-  std::uint64_t store() {
-    ParallelJobs_Run(m_failures.size(), readerThreads(m_r), [&](std::size_t block) { storeBlock(block); });
+  // Stores the nodes, and makes the ways' mappings (when given) in the same
+  // jobs; the ordinal of the first node that could not be stored (the run's
+  // count when none).
+  std::uint64_t store(OsmWayMappings* ways) {
+    const std::size_t nodeJobs = m_stretches.size(), wayJobs = ways ? ways->blocks() : 0;
+    ParallelJobs_Run(nodeJobs + wayJobs, readerThreads(m_r), [&](std::size_t job) {
+      if (job < nodeJobs) storeStretch(job);
+      else ways->make(job - nodeJobs);
+    });
     for (const Failure& failure : m_failures)
       if (failure.ordinal != kOutside) {
         m_failedRecord = failure.record;
@@ -537,6 +522,13 @@ class RunNodeStore {
   std::size_t stored() const { return m_firstRecords.back(); }
 
  private:
+  // A job's share of a block: short enough that no job holds the others up
+  // long (its first record comes from the nodes inside before it in the
+  // block, counted again by the job).
+  static constexpr std::size_t kStretch = std::size_t{1} << 13;
+  struct Stretch {
+    std::size_t block, first;
+  };
   struct Failure {
     std::size_t ordinal = kOutside, record = 0;
   };
@@ -554,14 +546,17 @@ class RunNodeStore {
     return countNodeObjects(counting.mapping, run.tagged[k].id);
   }
 
-  void storeBlock(std::size_t b) {
+  void storeStretch(std::size_t job) {
+    const auto [b, first] = m_stretches[job];
     std::optional<CountingMapping> counting;
     const auto& tagged = m_r.nodeRun.tagged;
     const OsmNodeRun::Block& nodes = m_r.nodeRun.blocks[b];
     std::size_t record = m_firstRecords[b];
-    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b],
+    for (std::size_t i = 0; i < first; ++i) record += insideBounds(m_r, nodes[i].lat, nodes[i].lon);
+    auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b] + first,
                                        [](const OsmNodeRun::Tagged& t, std::size_t ordinal) { return t.ordinal < ordinal; });
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const std::size_t end = std::min(nodes.size(), first + kStretch);
+    for (std::size_t i = first; i < end; ++i) {
       const OsmNodeRun::Node& node = nodes[i];
       const std::size_t ordinal = m_firsts[b] + i;
       const bool isTagged = nextTagged != tagged.end() && nextTagged->ordinal == ordinal;
@@ -569,11 +564,17 @@ class RunNodeStore {
         nextTagged += isTagged;
         continue;
       }
+      // Made aside and written whole: the table's pages are new, and a page
+      // read before it is written is faulted in twice, the second time
+      // with every thread's processor told to forget it.
+      OsmNodeRecord stored{};
       if (record >= m_firstRecords[b + 1] || record >= m_r.nodes.size() ||
-          !placeNode(m_r.nodes[record], node.id, chartPointOf(m_r, node.lat, node.lon))) {
-        m_failures[b] = {ordinal, record};
+          !placeNode(stored, chartPointOf(m_r, node.lat, node.lon))) {
+        m_failures[job] = {ordinal, record};
         return;
       }
+      stored.id = node.id;
+      m_r.nodes[record] = stored;
       if (isTagged) {
         const auto k = static_cast<std::size_t>(nextTagged++ - tagged.begin());
         if (!counting) counting.emplace(m_r);
@@ -589,7 +590,8 @@ class RunNodeStore {
   std::vector<std::size_t> m_firstRecords;  // the first record of each block's nodes, then the count
   std::vector<std::size_t> m_tagged;
   std::vector<int> m_taggedMade;
-  std::vector<Failure> m_failures;  // the first of each block
+  std::vector<Stretch> m_stretches;  // in file order
+  std::vector<Failure> m_failures;  // the first of each stretch
   std::size_t m_failedRecord = 0;
 };
 
@@ -598,10 +600,15 @@ class RunNodeStore {
 // The node run as tablesStart and tablesEnd read it from the file.
 bool replayTableNodes(OsmReader& r, std::FILE* file) {
   // The ways after the run come from the element tape: their mapping is
-  // made meanwhile, when the load has threads to spare.
-  if (r.elementTape.usable() && readerThreads(r) > 1) r.wayMappings = std::make_shared<OsmWayMappings>(r);
+  // made beside the nodes, when the load has threads to spare; their nds'
+  // node table indices take the room they need at once (growing step by
+  // step would hold the old and the new copy together).
+  if (r.elementTape.usable()) {
+    if (readerThreads(r) > 1) r.wayMappings = std::make_shared<OsmWayMappings>(r);
+    r.wayNodeLists.nodeIndices.reserve(static_cast<std::size_t>(r.elementTape.nds));
+  }
   RunNodeStore store(r);
-  const std::uint64_t failed = store.store();
+  const std::uint64_t failed = store.store(r.wayMappings.get());
   if (r.seen == 0 && r.nodeRun.count > 0) r.seen = kSeenNodes;
   const OsmNodeRun::Tagged* const firstTagged = r.nodeRun.tagged.data();
   const bool read = forEachRunNode(

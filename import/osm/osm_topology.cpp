@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::size_t kUserListMax = 1024;
 constexpr std::size_t kLineSortSlices = 8;
-constexpr std::size_t kLineSortParallelFrom = 65536;  // fewer lines sort faster than threads start
+constexpr std::size_t kLineSortParallelFrom = 1 << 20;  // keyed, fewer lines sort faster than threads start
 constexpr double kRampMetres = 50.0;
 constexpr double kSplitSnap = 10.0;
 
@@ -271,28 +271,46 @@ void DegenerateLine(OsmReader& r, std::int32_t line, std::int32_t node) {
 constexpr std::int32_t kGroundClasses[] = {60243, 60360, 60380, 60390, 60420, 60430, 60440,
                                            60450, 60460, 60470, 60500, 60730, 60890};
 
+// A line with the start of its CompareLineEdges order in one number: the
+// count of edges, then the first reference's bytes as that order reads them.
+// Most comparisons end on the number, without the lines' lists.
+struct KeyedLine {
+  std::uint64_t key;
+  std::int32_t line;
+};
+
+KeyedLine keyedLine(const ChTopology& t, std::int32_t line) {
+  const ChLineRecord& record = t.tables->lines.records[line];
+  const std::uint32_t first = record.refCount > 0 ? __builtin_bswap32(record.refs[0]) : 0;
+  return {static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.refCount)) << 32 | first, line};
+}
+
 }  // namespace
 
 std::int32_t RemoveDuplicateContours(OsmReader& r) {
   ChTopology& t = r.chart->topology;
-  std::vector<std::int32_t> lines;
+  std::vector<KeyedLine> lines;
   for (std::int32_t i = 1; i < t.tables->lines.count; ++i)
-    if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(i);
+    if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(keyedLine(t, i));
   // Lines of equal edges stay in table order, as a stable sort of the list
   // leaves them: with that as the tie-break the order is one and the same
   // whatever the slices and threads.
-  const auto before = [&t](std::int32_t a, std::int32_t b) {
-    const int compared = CompareLineEdges(&t, a, b);
-    return compared != 0 ? compared < 0 : a < b;
+  const auto before = [&t](const KeyedLine& a, const KeyedLine& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const int compared = CompareLineEdges(&t, a.line, b.line);
+    return compared != 0 ? compared < 0 : a.line < b.line;
   };
   ParallelJobs_Sort(lines.begin(), lines.end(), kLineSortSlices, lines.size() < kLineSortParallelFrom ? 1 : readerThreads(r),
                     before);
+  const auto same = [&t](const KeyedLine& a, const KeyedLine& b) {
+    return a.key == b.key && CompareLineEdges(&t, a.line, b.line) == 0;
+  };
   std::int32_t removed = 0;
   for (std::size_t begin = 0; begin < lines.size();) {
     std::size_t end = begin + 1;
-    while (end < lines.size() && CompareLineEdges(&t, lines[begin], lines[end]) == 0) ++end;
+    while (end < lines.size() && same(lines[begin], lines[end])) ++end;
     for (std::size_t i = begin + 1; i < end; ++i) {
-      if (mergeLine(r, lines[i], lines[begin]) && ch_DeleteLine(&t, lines[i]) == 0) ++removed;
+      if (mergeLine(r, lines[i].line, lines[begin].line) && ch_DeleteLine(&t, lines[i].line) == 0) ++removed;
     }
     begin = end;
   }
@@ -422,12 +440,134 @@ void MakeLayeredRoads3D(OsmReader& r) {
   }
 }
 
+namespace {
+
+// A worker thread's read-only view of the chart's topology: the same tables,
+// but scratch blocks of its own on a heap of its own, since the scratch cache
+// and the element heap serve one thread at a time.
+class TopologyReadView {
+ public:
+  explicit TopologyReadView(const ChTopology& topology) : m_view(topology) {
+    for (ChScratchSlot& slot : m_view.scratch) slot = ChScratchSlot{};
+    m_view.elementHeap = Tool_HeapCreate(0, 0);
+    m_view.scratchHeap = m_view.elementHeap;
+    m_view.tracking = nullptr;
+  }
+  ~TopologyReadView() {
+    if (m_view.elementHeap) Tool_HeapDestroy(m_view.elementHeap);
+  }
+  TopologyReadView(const TopologyReadView&) = delete;
+  TopologyReadView& operator=(const TopologyReadView&) = delete;
+  ChTopology* get() { return m_view.elementHeap ? &m_view : nullptr; }
+
+ private:
+  ChTopology m_view;
+};
+
+// An edge's check worked out ahead, and what it was worked out on: it holds
+// while the edge keeps its points and its nodes.
+struct SearchedEdge {
+  ChEdgeFindings findings;
+  const _xy_* vertices = nullptr;
+  std::int32_t vertexCount = -1;
+  std::int32_t beginNode = 0, endNode = 0;
+  ChExtent box{};
+};
+
+bool stillAsSearched(const SearchedEdge& s, const ChEdgeRecord& e) {
+  return s.vertices == e.vertices && s.vertexCount == e.vertexCount && s.beginNode == e.beginNode &&
+         s.endNode == e.endNode && s.box.xmin == e.box.xmin && s.box.ymin == e.box.ymin && s.box.xmax == e.box.xmax &&
+         s.box.ymax == e.box.ymax;
+}
+
+// Edges searched at once, and per job: few windows keep the threads' starts
+// rare, a window's findings stay small.
+constexpr std::int32_t kEdgesPerWindow = 65536;
+constexpr std::int32_t kEdgesPerSearchJob = 512;
+
+// The checks of edges low..high, searched on the load's threads while the
+// chart stands still. An edge a thread could not search keeps no findings
+// and is checked where it is cleared.
+void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, std::vector<SearchedEdge>& out) {
+  out.assign(static_cast<std::size_t>(high - low + 1), SearchedEdge{});
+  ChTopology& topology = r.chart->topology;
+  const std::size_t jobs = (out.size() + kEdgesPerSearchJob - 1) / kEdgesPerSearchJob;
+  ParallelJobs_Run(jobs, readerThreads(r), [&](std::size_t job) {
+    TopologyReadView view(topology);
+    ChTopology* reader = view.get();
+    if (!reader) return;
+    const std::size_t end = std::min(out.size(), (job + 1) * kEdgesPerSearchJob);
+    for (std::size_t k = job * kEdgesPerSearchJob; k < end; ++k) {
+      const auto edge = static_cast<std::int32_t>(low + static_cast<std::int32_t>(k));
+      const ChEdgeRecord& e = topology.tables->edges.records[edge];
+      if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
+      out[k] = {ch_SearchEdge(reader, edge), e.vertices, e.vertexCount, e.beginNode, e.endNode, e.box};
+    }
+  });
+}
+
+constexpr std::size_t kContoursPerWindow = 131072;
+constexpr std::size_t kContoursPerSearchJob = 256;
+
+// The checks of a window of put-off contours, searched on the load's threads
+// while the chart stands still. A contour a thread could not search keeps no
+// findings and is checked where they are written.
+void searchContours(OsmReader& r, std::size_t first, std::size_t count, std::vector<ChLineFindings>& out) {
+  out.assign(count, ChLineFindings{});
+  ChTopology& topology = r.chart->topology;
+  ParallelJobs_Run((count + kContoursPerSearchJob - 1) / kContoursPerSearchJob, readerThreads(r), [&](std::size_t job) {
+    TopologyReadView view(topology);
+    ChTopology* reader = view.get();
+    if (!reader) return;
+    const std::size_t end = std::min(count, (job + 1) * kContoursPerSearchJob);
+    for (std::size_t k = job * kContoursPerSearchJob; k < end; ++k)
+      out[k] = ch_SearchLine(reader, r.putOffChecks[first + k].line);
+  });
+}
+
+}  // namespace
+
+void putOffContourCheck(OsmReader& r, std::int32_t line) {
+  // A full window is written first: what waits stays one window whatever
+  // the file's size.
+  if (r.putOffChecks.size() >= kContoursPerWindow) checkPutOffContours(r);
+  r.putOffChecks.push_back({line, 0});
+}
+
+void checkPutOffContours(OsmReader& r) {
+  ChTopology& t = r.chart->topology;
+  std::vector<ChLineFindings> found;
+  for (std::size_t first = 0; first < r.putOffChecks.size(); first += kContoursPerWindow) {
+    const std::size_t count = std::min(kContoursPerWindow, r.putOffChecks.size() - first);
+    searchContours(r, first, count, found);
+    for (std::size_t k = 0; k < count; ++k) {
+      const OsmReader::PutOffCheck& check = r.putOffChecks[first + k];
+      // A contour asked for twice (two areas on one way) is written once, as
+      // the second check of a checked line did nothing.
+      ch_WriteLineFindings(&t, check.line, found[k]);
+      if (check.area != 0) ch_RefreshAreaRings(&t, check.area);
+    }
+  }
+  r.putOffChecks.clear();
+}
+
 int ClearDegenerateEdges(OsmReader& r) {
   ChTopology& t = r.chart->topology;
+  // The checks are searched ahead a window at a time; the clearing below
+  // writes them edge by edge in the old order, and checks afresh an edge it
+  // has changed since (another edge's end node moved onto it).
+  std::vector<SearchedEdge> searched;
+  std::int32_t windowLow = INT32_MAX;
   for (std::int32_t edge = t.tables->edges.count - 1; edge >= 1; --edge) {
     const ChEdgeRecord& e = t.tables->edges.records[edge];
     if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
-    ch_CheckEdge(&t, edge);
+    if (edge < windowLow) {
+      windowLow = std::max(1, edge - kEdgesPerWindow + 1);
+      searchEdges(r, windowLow, edge, searched);
+    }
+    const SearchedEdge& ahead = searched[static_cast<std::size_t>(edge - windowLow)];
+    if (stillAsSearched(ahead, e)) ch_WriteEdgeFindings(&t, edge, ahead.findings);
+    else ch_CheckEdge(&t, edge);
     if (!(t.tables->edges.records[edge].flags & kChElemDegenerate)) continue;
     const std::int32_t begin = t.tables->edges.records[edge].beginNode;
     const std::int32_t end = t.tables->edges.records[edge].endNode;
@@ -471,28 +611,6 @@ struct NotedArea {
   std::int32_t row;
   std::int32_t area;
   ChExtent box;
-};
-
-// A worker thread's read-only view of the chart's topology: the same tables,
-// but scratch blocks of its own on a heap of its own, since the scratch cache
-// and the element heap serve one thread at a time.
-class TopologyReadView {
- public:
-  explicit TopologyReadView(const ChTopology& topology) : m_view(topology) {
-    for (ChScratchSlot& slot : m_view.scratch) slot = ChScratchSlot{};
-    m_view.elementHeap = Tool_HeapCreate(0, 0);
-    m_view.scratchHeap = m_view.elementHeap;
-    m_view.tracking = nullptr;
-  }
-  ~TopologyReadView() {
-    if (m_view.elementHeap) Tool_HeapDestroy(m_view.elementHeap);
-  }
-  TopologyReadView(const TopologyReadView&) = delete;
-  TopologyReadView& operator=(const TopologyReadView&) = delete;
-  ChTopology* get() { return m_view.elementHeap ? &m_view : nullptr; }
-
- private:
-  ChTopology m_view;
 };
 
 // An earlier area whose box can hold the later one's or lie in it, with the

@@ -167,16 +167,28 @@ bool wayPoint(OsmReader& r, WayContour& contour, _xy_* point) {
   return true;
 }
 
+// Whether the contour's check will find it a closed ring: a chain of edges
+// that closes, not all at one point.
+bool closesAsRing(const OsmReader& r, std::int32_t line) {
+  const ChTopology& topology = r.chart->topology;
+  const ChLineRecord& record = topology.tables->lines.records[line];
+  if (record.flags & kChElemChecked) return (record.flags & kChElemClosedRing) != 0;
+  const bool onePoint = record.box.xmin == record.box.xmax && record.box.ymin == record.box.ymax;
+  return !onePoint && ch_LineChainState(&topology, line, nullptr) == 0;
+}
+
 // An area from the contour when it closes; else a line where the class
-// allows it or option 0x10 keeps it hidden; else no geometry.
+// allows it or option 0x10 keeps it hidden; else no geometry. The contour's
+// full check (orientation, crossings) is put off, to run beside the others.
 void giveArea(OsmReader& r, WayContour& contour, std::uint32_t& entry, std::int32_t row) {
   const std::int32_t line = contour.get();
-  ch_CheckLine(&r.chart->topology, line);
-  if (r.chart->topology.tables->lines.records[line].flags & kChElemClosedRing) {
+  putOffContourCheck(r, line);
+  if (closesAsRing(r, line)) {
     std::int32_t area = 0;
     const ChElementRef ring = chMakeRef(line, 0);
     const int result = ch_CreateArea(&r.chart->topology, &area, 1, &ring);
     if (result != 0) r.fatal("way #%llu: cannot create area, errorcode=%d", idText(r.wayId), result);
+    r.putOffChecks.back().area = area;
     attach(r, row, chMakeRef(area, kChKindArea), "way", r.wayId);
     return;
   }
@@ -272,6 +284,7 @@ void wayGeometryEnd(OsmReader& r) {
   // Taken for every way, so the recorded lists keep pace with the ways.
   OsmWayRecord* listedWay = nullptr;
   const std::uint32_t* recorded = recordedWayNodes(r, &listedWay);
+  prefetchNextWayNodes(r);
   if (r.nds.empty()) {
     if (r.options & kOsmOptVerbose) r.warning("way #%llu has no nodes, ignored", idText(r.wayId));
   } else if (r.nds.size() == 1) {
@@ -301,7 +314,8 @@ void wayGeometryEnd(OsmReader& r) {
       r.warning("way #%llu: no completed metric", idText(r.wayId));
     }
     if (!r.wayEdges.empty() || (way->use & kWayUseOwnPoint)) {
-      std::vector<std::uint32_t> entries;
+      std::vector<std::uint32_t>& entries = r.wayEntries;
+      entries.clear();
       const int n = (r.tags.Count() > 0 || (r.options & kOsmOptUnknowns))
                         ? MakeElementObjects(*r.mapping, kOsmKindWay, entries, "way", r.wayId, true)
                         : 0;

@@ -115,7 +115,7 @@ bool typeGetsDisplayList(int type) {
 }
 
 // A colour tag, else the other spelling, else the material.
-std::string colourOf(const OsmTagList& tags, const char* colour, const char* color, const char* material) {
+std::string colourOf(const OsmTagList& tags, std::string_view colour, std::string_view color, std::string_view material) {
   if (const char* value = tags.Find(colour)) return ColourTagToText(value);
   if (const char* value = tags.Find(color)) return ColourTagToText(value);
   if (const char* value = tags.Find(material)) return MaterialToColour(value);

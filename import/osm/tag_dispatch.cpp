@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace std::string_view_literals;
 using osm_detail::Entries;
 
 constexpr std::uint32_t kDefaultArea = 500;
@@ -85,8 +86,9 @@ int dispatchNode(OsmMapping& m, Entries& e, bool create) {
   if (run.present("highway") &&
       !run.step(has(m, kOsmOptRoads), [&] { return osm_detail::handleHighwayNode(m, e, create); }))
     return run.result();
-  for (const char* key : {"railway", "natural", "amenity", "aeroway", "leisure", "emergency", "tourism", "historic",
-                          "office", "shop"}) {
+  // Views, so that no key is measured per element.
+  for (const std::string_view key : {"railway"sv, "natural"sv, "amenity"sv, "aeroway"sv, "leisure"sv, "emergency"sv,
+                                     "tourism"sv, "historic"sv, "office"sv, "shop"sv}) {
     if (run.present(key) &&
         !run.step(has(m, kOsmOptPoi), [&] { return osm_detail::handlePointKey(m, key, e, create); }))
       return run.result();
@@ -127,13 +129,13 @@ int dispatchWayOrRelation(OsmMapping& m, int kind, Entries& e, bool create) {
   if (building &&
       !run.step(has(m, kOsmOptBuildings), [&] { return osm_detail::handleBuilding(m, building, e, create); }))
     return run.result();
-  for (const char* key : {"railway", "waterway", "natural", "landuse", "leisure", "man_made", "amenity", "aeroway",
-                          "barrier", "power"}) {
+  for (const std::string_view key : {"railway"sv, "waterway"sv, "natural"sv, "landuse"sv, "leisure"sv, "man_made"sv,
+                                     "amenity"sv, "aeroway"sv, "barrier"sv, "power"sv}) {
     const char* value = m.tags.Find(key);
     if (!value) continue;
     std::uint32_t option = kOsmOptOthers;
-    if (std::string_view(key) == "waterway") option = kOsmOptWaters;
-    if (std::string_view(key) == "natural") option = naturalOption(value);
+    if (key == "waterway") option = kOsmOptWaters;
+    if (key == "natural") option = naturalOption(value);
     if (!run.step(has(m, option), [&] { return osm_detail::handleGroundKey(m, key, e, create); })) return run.result();
   }
   if (has(m, kOsmOptUnknowns)) {

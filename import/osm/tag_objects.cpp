@@ -113,6 +113,19 @@ ElementName SelectElementName(const OsmMapping& mapping) {
 
 // ---- Objects -------------------------------------------------------------------------
 
+namespace {
+
+// Room for held values, handed from one maker to the next on a thread: a
+// maker is made for nearly every object, and each would allocate its own.
+std::vector<std::pair<std::int16_t, std::string>>& spareHeldValues() {
+  thread_local std::vector<std::pair<std::int16_t, std::string>> spare;
+  return spare;
+}
+
+}  // namespace
+
+ObjectMaker::ObjectMaker(OsmMapping& mapping) : m_mapping(mapping) { m_held.swap(spareHeldValues()); }
+
 std::int32_t ObjectMaker::create(std::uint32_t objectClass) {
   flush();
   ChFeatureTable* table = m_mapping.table();
@@ -133,6 +146,9 @@ ObjectMaker::~ObjectMaker() {
     flush();
   } catch (const std::bad_alloc&) {
   }
+  m_held.clear();
+  auto& spare = spareHeldValues();
+  if (spare.capacity() < m_held.capacity()) spare.swap(m_held);
 }
 
 OsmMapping::AttributeType ObjectMaker::attributeType(int code) const {

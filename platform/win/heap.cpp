@@ -583,6 +583,15 @@ void* heapReAlloc(Heap* heap, void* block, std::size_t sizeBytes, std::uint32_t 
   return heap->realloc(block, sizeBytes, flags);
 }
 
+void* mapZeroedTable(std::size_t bytes) {
+  void* table = ::mmap(nullptr, bytes == 0 ? 1 : bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return table == MAP_FAILED ? nullptr : table;
+}
+
+void unmapZeroedTable(void* table, std::size_t bytes) {
+  if (table) ::munmap(table, bytes == 0 ? 1 : bytes);
+}
+
 void shareOneMallocArena() {
   if (std::getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 1);
 }

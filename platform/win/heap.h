@@ -53,6 +53,13 @@ std::size_t heapTrim(Heap* heap);
 // starts. A MALLOC_ARENA_MAX in the environment is left to rule.
 void shareOneMallocArena();
 
+// Zeroed memory mapped fresh from the system, for a large table most of whose
+// entries stay unwritten: only the pages written take memory (calloc may serve
+// it from malloc's arena and write every zero), and the unmapping hands all of
+// them back at once. Null when the system has none.
+void* mapZeroedTable(std::size_t bytes);
+void unmapZeroedTable(void* table, std::size_t bytes);
+
 // Introspection for tests and diagnostics.
 std::size_t heapBlockCount(Heap* heap);
 std::size_t heapBytesInUse(Heap* heap);

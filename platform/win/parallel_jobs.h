@@ -225,6 +225,41 @@ void ParallelJobs_RunInOrder(std::size_t count, unsigned threads, std::size_t ah
   if (failure) std::rethrow_exception(failure);
 }
 
+// Runs side on a thread of its own while main runs on the caller; with
+// beside false, or when no thread can be started, main and then side run in
+// turn on the caller. A failure is thrown again once both have ended (main's
+// before side's); in turn, a failing main ends the run before side.
+template <typename Side, typename Main>
+void ParallelJobs_RunBeside(bool beside, const Side& side, const Main& main) {
+  std::exception_ptr sideFailure;
+  std::thread helper;
+  if (beside) {
+    try {
+      helper = std::thread([&] {
+        try {
+          side();
+        } catch (...) {
+          sideFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  if (!helper.joinable()) {
+    main();
+    side();
+    return;
+  }
+  try {
+    main();
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (sideFailure) std::rethrow_exception(sideFailure);
+}
+
 // A bound on what the jobs running at once may hold: a job takes its share
 // before it starts and gives it back when done; it waits while the others
 // hold too much, but never when nothing else is held, so every job runs.
@@ -261,7 +296,7 @@ class ParallelJobs_Budget {
 //
 // With no worker threads (or none that could be started) hand() works and
 // delivers the item itself before it returns: the serial run. With workers,
-// a hand() or finish() that waits for them works on waiting items too.
+// a finish() that waits for them works on waiting items too.
 //
 // An exception of a work or a delivery stops the items behind it: they are
 // neither worked nor delivered (as a serial run would have stopped there),
@@ -310,7 +345,9 @@ class ParallelJobs_OrderedQueue {
       return;
     }
     std::unique_lock<std::mutex> lock(m_lock);
-    helpUntil(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
+    // Not working meanwhile: a caller that hands over has its own work to
+    // go back to (the router hands its members over from its own thread).
+    m_changed.wait(lock, [&] { return m_failure || m_slots.empty() || weight == 0 || m_weight + weight <= m_weightLimit; });
     throwFailureLocked();
     m_slots.push_back(Slot{std::move(item), weight, State::kWaiting, nullptr});
     m_weight += weight;
@@ -384,9 +421,9 @@ class ParallelJobs_OrderedQueue {
     m_changed.notify_all();
   }
 
-  // A caller that waits for the workers works on waiting items meanwhile,
-  // as one more worker: it would only idle, and the items still come out
-  // in order.
+  // A caller that waits for the workers to finish works on waiting items
+  // meanwhile, as one more worker: it would only idle, and the items still
+  // come out in order.
   template <typename Done>
   void helpUntil(std::unique_lock<std::mutex>& lock, const Done& done) {
     while (!done()) {

@@ -61,9 +61,10 @@ TbStore* Tb_OpenFile(const char* fileName, void* title, std::uint32_t storeFlags
   if (const auto star = name.rfind('*'); star != std::string::npos) name.erase(0, star + 1);
   const bool writable = (storeFlags & TB_STORE_WRITE) != 0;
   const bool mayCreate = (storeFlags & TB_STORE_MAY_CREATE) != 0;
+  const bool exactName = (storeFlags & TB_STORE_EXACT_NAME) != 0;
   std::unique_ptr<detail::Backing> backing;
   try {
-    backing = detail::openFileBacking(name, writable, mayCreate);
+    backing = detail::openFileBacking(name, writable, mayCreate, exactName);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

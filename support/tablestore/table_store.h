@@ -18,6 +18,9 @@ struct TbStream;
 inline constexpr std::uint32_t TB_STORE_WRITE = 0x1;       // read and write; without it read only
 inline constexpr std::uint32_t TB_STORE_COMPRESSED = 0x2;  // no effect here (no such file attribute)
 inline constexpr std::uint32_t TB_STORE_MAY_CREATE = 0x8;  // a writable file is created when missing
+// The file is opened by its name as given, never looked for by letter case: a
+// writer that makes a fresh file of its own skips a walk of the whole folder.
+inline constexpr std::uint32_t TB_STORE_EXACT_NAME = 0x10;
 
 // Stream open flags: bits 0-2 choose the page size.
 inline constexpr std::uint32_t TB_PAGE_1M = 0;

@@ -189,7 +189,8 @@ TEST_F(PackageFinishing, OneThreadOrFourGiveTheSamePackageLinesAndErrors) {
 TEST_F(PackageFinishing, ARouteIndexMadeAheadStandsInOnlyWhenItFits) {
   kwlib::setClockForTesting([] { return std::time_t{1700000000}; });  // the searches' stamps
   Package streets;
-  streets.roads = {{u"Lindenweg", {{{0, 0}, {1000, 0}}}}, {u"Ahornweg", {{{0, 0}, {0, 1000}}, {{0, 1000}, {400, 1300}}}}};
+  streets.roads = {{u"Lindenweg", {{{0, 0}, {1000, 0}}}},
+                   {u"Ahornweg", {{{0, 0}, {0, 1000}}, {{0, 1000}, {400, 1300}}}}};
   streets.routeIndexed = true;
   streets.withAddress = true;
   streets.houses = {{0, {{55.5f, 37.5f, "1"}, {55.6f, 37.5f, "3a"}}}};

@@ -19,12 +19,18 @@ ToolHeap* workHeap(ChTopology* topology) {
 
 UserListEdit::~UserListEdit() {
   for (std::int32_t i = 0; i < m_preparedCount; ++i) freeBlock(m_topology->elementHeap, m_prepared[i].list);
-  freeBlock(workHeap(m_topology), m_changes);
-  freeBlock(workHeap(m_topology), m_prepared);
+  if (m_changes != m_inlineChanges) freeBlock(workHeap(m_topology), m_changes);
+  if (m_prepared != m_inlinePrepared) freeBlock(workHeap(m_topology), m_prepared);
 }
 
 bool UserListEdit::start(std::int32_t capacity) {
   if (capacity <= 0) return true;
+  if (capacity <= kInlineChanges) {
+    m_changes = m_inlineChanges;
+    m_prepared = m_inlinePrepared;
+    m_capacity = capacity;
+    return true;
+  }
   const auto entries = static_cast<std::size_t>(capacity);
   m_changes = static_cast<Change*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(Change)));
   m_prepared = static_cast<Prepared*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(Prepared)));
@@ -78,7 +84,12 @@ bool UserListEdit::prepareTarget(const std::int32_t* order, std::int32_t n, std:
 bool UserListEdit::prepare() {
   ToolHeap* heap = workHeap(m_topology);
   const auto entries = static_cast<std::size_t>(m_changeCount);
-  auto* order = entries ? static_cast<std::int32_t*>(Tool_HeapAlloc(heap, entries * sizeof(std::int32_t))) : nullptr;
+  // The order and the scratch list of a small edit on the stack as well.
+  constexpr std::int32_t kInlineWork = 64;
+  std::int32_t inlineOrder[kInlineChanges];
+  std::uint32_t inlineWork[kInlineWork];
+  std::int32_t* order = m_changeCount <= kInlineChanges ? inlineOrder : nullptr;
+  if (!order && entries) order = static_cast<std::int32_t*>(Tool_HeapAlloc(heap, entries * sizeof(std::int32_t)));
   if (entries && !order) return false;
   std::int32_t queued = 0;
   for (std::int32_t i = 0; i < m_changeCount; ++i) {
@@ -99,9 +110,9 @@ bool UserListEdit::prepare() {
     }
     room = std::max(room, needed);
   }
-  auto* work = room > 0 ? static_cast<std::uint32_t*>(
-                              Tool_HeapAlloc(heap, static_cast<std::size_t>(room) * sizeof(std::uint32_t)))
-                        : nullptr;
+  std::uint32_t* work = room <= kInlineWork ? inlineWork
+                                            : static_cast<std::uint32_t*>(Tool_HeapAlloc(
+                                                  heap, static_cast<std::size_t>(room) * sizeof(std::uint32_t)));
   bool ok = room == 0 || work;
   for (std::int32_t first = 0, last = 0; ok && first < queued; first = last) {
     const ChCrossRef* target = m_changes[order[first]].target;
@@ -111,8 +122,8 @@ bool UserListEdit::prepare() {
     ok = prepareTarget(order + first, last - first, work, prepared);
     if (ok) m_prepared[m_preparedCount++] = prepared;
   }
-  freeBlock(heap, work);
-  freeBlock(heap, order);
+  if (work != inlineWork) freeBlock(heap, work);
+  if (order != inlineOrder) freeBlock(heap, order);
   return ok;
 }
 

@@ -51,7 +51,13 @@ class UserListEdit {
 
   bool prepareTarget(const std::int32_t* order, std::int32_t n, std::uint32_t* work, Prepared& prepared);
 
+  // Most edits queue a few changes (an edge between two nodes, a line of a
+  // few edges): their queue lives here, not on the scratch heap.
+  static constexpr std::int32_t kInlineChanges = 8;
+
   ChTopology* m_topology;
+  Change m_inlineChanges[kInlineChanges];
+  Prepared m_inlinePrepared[kInlineChanges];
   Change* m_changes = nullptr;
   Prepared* m_prepared = nullptr;
   std::int32_t m_capacity = 0;

@@ -207,6 +207,7 @@ struct OsmElementTape {
   };
   bool open = false, plain = true;
   std::vector<Block> blocks;
+  std::uint64_t nds = 0;  // nd records kept
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
   std::uint64_t lastLine = 0, lastOffset = 0;  // the place before, while writing or replaying
@@ -342,8 +343,7 @@ class OsmReader {
   OsmNodeRun nodeRun;
   OsmElementTape elementTape;
   // The counting run of the tag mapping for the tape's ways, made on other
-  // threads from the tables pass's start (null: made at each way); its jobs
-  // read the tape, so it comes after it (and goes before it).
+  // threads beside the kept nodes (null: made at each way).
   std::shared_ptr<OsmWayMappings> wayMappings;
   bool releaseTape = false;  // the pass is the tape's last reader
   bool skippedRun = false;  // the pass's parser jumped over the node run
@@ -366,6 +366,14 @@ class OsmReader {
   std::vector<_xy_> points;
   std::vector<ChElementRef> wayEdges;
   std::vector<ChElementRef> references;
+  // Way contours whose geometry checks wait for checkPutOffContours, in the
+  // order the ways asked for them, each with the area made on it (or 0).
+  struct PutOffCheck {
+    std::int32_t line;
+    std::int32_t area;
+  };
+  std::vector<PutOffCheck> putOffChecks;
+  std::vector<std::uint32_t> wayEntries;  // the objects of the way being placed
 
   OsmTagList tags;
   OsmTagList reportedTypes;
@@ -454,6 +462,10 @@ void recordWayNodeList(OsmReader& r);
 // and hold this way's nds; else null. way: its record when the lists found it
 // (else left as it is).
 const std::uint32_t* recordedWayNodes(OsmReader& r, OsmWayRecord** way = nullptr);
+// Asks memory for the node records of the way after the one recordedWayNodes
+// gave last: they lie anywhere in the node table, and read only when that
+// way comes, each would be waited for.
+void prefetchNextWayNodes(const OsmReader& r);
 void relationTablesEnd(OsmReader& r);
 void relationGeometryEnd(OsmReader& r);
 void wayGeometryEnd(OsmReader& r);
@@ -473,6 +485,15 @@ void TestAreaTopology(OsmReader& r);
 std::int32_t RemoveDuplicateAreas(OsmReader& r);
 void MakeLayeredRoads3D(OsmReader& r);
 int ClearDegenerateEdges(OsmReader& r);
+// The geometry checks of the way contours put off so far: searched on the
+// load's threads, then written in the order they were asked for, as if each
+// had been checked then (the areas made on them meanwhile get their ring
+// status as made on a checked contour). Before anything reads the contours'
+// flags: the relations, the end of pass V.
+void checkPutOffContours(OsmReader& r);
+// Puts the contour's check off (the area made on it, if any, goes into the
+// last entry of r.putOffChecks).
+void putOffContourCheck(OsmReader& r, std::int32_t line);
 void OptimizeAreaPriorities(OsmReader& r);
 
 // The finishing step; false with the error in r.errorText.

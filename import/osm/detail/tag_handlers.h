@@ -43,7 +43,7 @@ ElementName SelectElementName(const OsmMapping& mapping);
 // feature records, so no record pointer is kept across creations.
 class ObjectMaker {
  public:
-  explicit ObjectMaker(OsmMapping& mapping) : m_mapping(mapping) {}
+  explicit ObjectMaker(OsmMapping& mapping);
   ObjectMaker(const ObjectMaker&) = delete;
   ObjectMaker& operator=(const ObjectMaker&) = delete;
   ~ObjectMaker();

@@ -98,10 +98,10 @@ class MemoryBacking final : public Backing {
 
 }  // namespace
 
-std::unique_ptr<Backing> openFileBacking(const std::string& fileName, bool writable, bool mayCreate) {
+std::unique_ptr<Backing> openFileBacking(const std::string& fileName, bool writable, bool mayCreate, bool exactName) {
   // A name given as on Windows is found whatever its letter case; a file to be
   // created is made under the name as given.
-  const auto existing = platform::win::findExisting(fileName);
+  const auto existing = exactName ? std::nullopt : platform::win::findExisting(fileName);
   const std::filesystem::path path = existing ? *existing : platform::win::pathFromText(fileName);
   int flags = O_CLOEXEC | (writable ? O_RDWR : O_RDONLY);
   if (writable && mayCreate) flags |= O_CREAT;

@@ -24,8 +24,9 @@ class Backing {
   virtual std::uint64_t usedLength() const = 0;
 };
 
-// Null with errno set when the file cannot be opened.
-std::unique_ptr<Backing> openFileBacking(const std::string& fileName, bool writable, bool mayCreate);
+// Null with errno set when the file cannot be opened. exactName: no search by
+// letter case.
+std::unique_ptr<Backing> openFileBacking(const std::string& fileName, bool writable, bool mayCreate, bool exactName);
 std::unique_ptr<Backing> makeMemoryBacking(void* block, std::uint32_t length, bool writable);
 
 }  // namespace tablestore::detail

@@ -314,4 +314,103 @@ TEST_F(CheckTest, CheckingEverythingGivesRingLinesTheirOwnFindings) {
   }
 }
 
+// Edges and lines searched first, all of them, and their findings written
+// afterwards from the highest down, leave what checking them one by one
+// leaves: flags, problem points, journal, change log and the ring status of
+// areas on them. The searches alone change nothing.
+TEST_F(CheckTest, SearchedFindingsWriteWhatACheckWrites) {
+  struct Outcome {
+    std::vector<std::uint16_t> flags;
+    std::vector<_xy_> problems;
+    std::vector<std::uint8_t> journal;
+    std::vector<std::uint32_t> changes;
+    std::vector<ChElementRef> rings;
+  };
+  const auto run = [&](bool searchedFirst) {
+    ch_FreeTopology(&topo);
+    topo = ChTopology{};
+    EXPECT_EQ(ch_InitEmptyTopology(&topo, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs), CH_OK);
+    const Points closed[] = {kSquareCcw,
+                             {{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}},
+                             {{0, 0}, {5, 5}, {0, 0}},
+                             {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}},
+                             {{0, 0}, {20, 0}, {20, 20}, {20, 10}, {20, 30}, {0, 30}, {0, 0}}};
+    std::vector<std::int32_t> rings;
+    for (const Points& points : closed) rings.push_back(ring(points));
+    const std::int32_t a = node(0, 0), b = node(2, 0), c = node(3, 3), d = node(10, 0), e = node(10, 10);
+    const std::int32_t doubled = edge(a, b, {{10, 0}, {10, 1}, {5, 1}, {5, 0}});  // open, running back over itself
+    const std::int32_t bent = edge(a, c, {{-5, -5}});
+    edge(c, c, {});  // one position
+    const std::int32_t ad = edge(a, d), de = edge(d, e), ea = edge(e, a, {{0, 10}});
+    const std::int32_t plot = area({chMakeRef(ring(kSquareCcw), kChKindEdge)});
+    line({chMakeRef(doubled, 0)});
+    line({chMakeRef(doubled, kChRefReversed)});
+    line({chMakeRef(bent, 0), chMakeRef(ad, 0)});                    // broken chain
+    line({chMakeRef(ad, 0), chMakeRef(de, 0)});                      // open
+    const std::int32_t triangle = line({chMakeRef(ad, 0), chMakeRef(de, 0), chMakeRef(ea, 0)});
+    line({chMakeRef(rings[3], 0)});                                  // figure of eight
+    line({chMakeRef(rings[2], 0)});                                  // spike
+    const std::int32_t field = area({chMakeRef(triangle, 0)});
+    track();
+    restartLog();
+    const std::int32_t edges = t().edges.count, lines = t().lines.count;
+    if (searchedFirst) {
+      std::vector<ChEdgeFindings> edgeFound(static_cast<std::size_t>(edges));
+      std::vector<ChLineFindings> lineFound(static_cast<std::size_t>(lines));
+      std::vector<std::uint16_t> before;
+      for (std::int32_t k = 1; k < edges; ++k) before.push_back(t().edges.records[k].flags);
+      for (std::int32_t k = 1; k < lines; ++k) before.push_back(t().lines.records[k].flags);
+      for (std::int32_t k = 1; k < edges; ++k) edgeFound[static_cast<std::size_t>(k)] = ch_SearchEdge(&topo, k);
+      for (std::int32_t k = 1; k < lines; ++k) lineFound[static_cast<std::size_t>(k)] = ch_SearchLine(&topo, k);
+      EXPECT_TRUE(journal().empty());
+      EXPECT_TRUE(changeLog().empty());
+      EXPECT_EQ(t().edges.problemPoints, nullptr);
+      EXPECT_EQ(t().lines.problemPoints, nullptr);
+      std::vector<std::uint16_t> after;
+      for (std::int32_t k = 1; k < edges; ++k) after.push_back(t().edges.records[k].flags);
+      for (std::int32_t k = 1; k < lines; ++k) after.push_back(t().lines.records[k].flags);
+      EXPECT_EQ(after, before);
+      for (std::int32_t k = edges - 1; k >= 1; --k)
+        EXPECT_EQ(ch_WriteEdgeFindings(&topo, k, edgeFound[static_cast<std::size_t>(k)]), 1) << k;
+      for (std::int32_t k = lines - 1; k >= 1; --k)
+        EXPECT_EQ(ch_WriteLineFindings(&topo, k, lineFound[static_cast<std::size_t>(k)]), 1) << k;
+    } else {
+      for (std::int32_t k = edges - 1; k >= 1; --k) EXPECT_EQ(ch_CheckEdge(&topo, k), 1) << k;
+      for (std::int32_t k = lines - 1; k >= 1; --k) EXPECT_EQ(ch_CheckLine(&topo, k), 1) << k;
+    }
+    Outcome out;
+    for (std::int32_t k = 1; k < edges; ++k) {
+      out.flags.push_back(t().edges.records[k].flags);
+      out.problems.push_back(t().edges.problemPoints ? t().edges.problemPoints[k] : kChNullPoint);
+    }
+    for (std::int32_t k = 1; k < lines; ++k) {
+      out.flags.push_back(t().lines.records[k].flags);
+      out.problems.push_back(t().lines.problemPoints ? t().lines.problemPoints[k] : kChNullPoint);
+    }
+    out.journal = journal();
+    out.changes = changeLog();
+    for (const std::int32_t k : {plot, field})
+      out.rings.insert(out.rings.end(), t().areas.records[k].refs, t().areas.records[k].refs + t().areas.records[k].refCount);
+    return out;
+  };
+  const Outcome checked = run(false);
+  const Outcome written = run(true);
+  EXPECT_EQ(written.flags, checked.flags);
+  EXPECT_EQ(written.problems, checked.problems);
+  EXPECT_EQ(written.journal, checked.journal);
+  EXPECT_EQ(written.changes, checked.changes);
+  EXPECT_EQ(written.rings, checked.rings);
+  // The cases reach every kind of finding.
+  std::uint16_t all = 0;
+  for (const std::uint16_t f : checked.flags) all |= f;
+  EXPECT_EQ(all & kFindings, kFindings);
+  // Findings of an element checked meanwhile write nothing.
+  const ChEdgeFindings lateEdge = ch_SearchEdge(&topo, 1);
+  EXPECT_FALSE(lateEdge.searched);
+  EXPECT_EQ(ch_WriteEdgeFindings(&topo, 1, lateEdge), 0);
+  const ChLineFindings lateLine = ch_SearchLine(&topo, 1);
+  EXPECT_FALSE(lateLine.searched);
+  EXPECT_EQ(ch_WriteLineFindings(&topo, 1, lateLine), 0);
+}
+
 }  // namespace

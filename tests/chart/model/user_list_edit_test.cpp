@@ -53,4 +53,40 @@ TEST(UserListEdit, InterleavedChangesOfSeveralListsKeepTheirQueueOrderPerList) {
   for (ChCrossRef& target : targets) chart::model::detail::freeBlock(topology->elementHeap, target.elementUsers);
 }
 
+// Short queues and short lists are worked on the stack, long ones on the
+// scratch heap: every mix gives the list the changes played in order give.
+TEST(UserListEdit, ShortAndLongQueuesOnShortAndLongListsGiveTheSameLists) {
+  chart::test::TopologyBuilder builder;
+  ChTopology* topology = builder.get();
+  for (const std::uint32_t listed : {3u, 100u}) {
+    for (const std::int32_t capacity : {4, 40}) {
+      ChCrossRef target{};
+      Users expected;
+      for (std::uint32_t value = 1; value <= listed; ++value) {
+        chart::model::detail::appendToList(topology->elementHeap, target.elementUsers, target.elementUserCount, value);
+        expected.push_back(value);
+      }
+      {
+        UserListEdit edit(topology);
+        ASSERT_TRUE(edit.start(capacity));
+        for (std::int32_t k = 0; k < capacity; ++k) {
+          // Alternately drop the second entry and append a new one.
+          if (k % 2 == 0) {
+            const std::uint32_t dropped = expected[1];
+            edit.remove(&target, kMatchWhole, dropped, kChKindEdge, 1);
+            expected.erase(expected.begin() + 1);
+          } else {
+            edit.add(&target, 1000u + static_cast<std::uint32_t>(k), kChKindEdge, 1);
+            expected.push_back(1000u + static_cast<std::uint32_t>(k));
+          }
+        }
+        ASSERT_TRUE(edit.prepare());
+        edit.commit();
+      }
+      EXPECT_EQ(usersOf(target), expected) << listed << " listed, " << capacity << " changes";
+      chart::model::detail::freeBlock(topology->elementHeap, target.elementUsers);
+    }
+  }
+}
+
 }  // namespace

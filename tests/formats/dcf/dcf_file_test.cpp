@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "chart/model/attr_list_bytes.h"
 #include "support/tablestore/table_store.h"
@@ -122,6 +124,39 @@ TEST_F(DcfFile, ReadFailuresHaveTheirCodes) {
   EXPECT_EQ(Load_ReadDcfFile(nullptr), LOAD_ERR_NULL);
 }
 
+// Topology and identifier streams well past the writer's gathering size, with
+// one edge whose points alone are a larger piece than it gathers.
+TEST_F(DcfFile, LargeTopologyStreamsReadBackWhole) {
+  _chart_* chart = sampleChart("large");
+  ChTopology* t = &chart->topology;
+  std::int32_t ends[2] = {};
+  ASSERT_EQ(ch_CreateConnectedNode(t, &ends[0], _xy_{10, 10}), 0);
+  ASSERT_EQ(ch_CreateConnectedNode(t, &ends[1], _xy_{990, 990}), 0);
+  std::vector<_xy_> points;
+  for (std::int32_t i = 0; i < 20000; ++i) points.push_back(_xy_{(i % 2 ? 900 : 20) + i % 50, 20 + (i * 37) % 960});
+  std::int32_t longEdge = 0;
+  ASSERT_EQ(ch_CreateEdge(t, &longEdge, ends[0], ends[1], static_cast<std::int32_t>(points.size()), points.data(),
+                          nullptr),
+            0);
+  for (std::int32_t i = 0; i < 5000; ++i) {
+    std::int32_t node = 0;
+    ASSERT_EQ(ch_CreateNode(t, &node, _xy_{30 + i % 900, 30 + i / 900}), 0);
+  }
+  ASSERT_EQ(Load_SaveChartDcf(chart, file("large.dcf").c_str()), LOAD_OK);
+  _chart_* read = Load_OpenChart(file("large.dcf").c_str(), nullptr, 0, nullptr);
+  ASSERT_EQ(Load_ReadDcfFile(read), LOAD_OK);
+  EXPECT_EQ(read->topology.tables->nodes.live, t->tables->nodes.live);
+  const ChEdgeRecord& a = t->tables->edges.records[longEdge];
+  const ChEdgeRecord& b = read->topology.tables->edges.records[longEdge];
+  ASSERT_EQ(b.vertexCount, a.vertexCount);
+  EXPECT_TRUE(std::equal(a.vertices, a.vertices + a.vertexCount, b.vertices,
+                         [](_xy_ p, _xy_ q) { return p.x == q.x && p.y == q.y; }));
+  ASSERT_EQ(Load_SaveChartDcf(read, file("large again.dcf").c_str()), LOAD_OK);
+  EXPECT_TRUE(readWholeFile(file("large.dcf")) == readWholeFile(file("large again.dcf")));
+  EXPECT_EQ(closeLoaded(read), LOAD_OK);
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
+}
+
 TEST_F(DcfFile, AMemoryImageReadsAsTheFileDoes) {
   _chart_* chart = sampleChart("memory");
   ASSERT_EQ(Load_SaveChartDcf(chart, file("memory.dcf").c_str()), LOAD_OK);
@@ -193,6 +228,29 @@ TEST_F(DcfStreams, MissingStreamsHaveTheirCodes) {
     copyStreams(file("all.dcf"), file("some.dcf"), c.streams);
     EXPECT_EQ(readInto(file("some.dcf")), c.code);
   }
+}
+
+TEST_F(DcfStreams, ADamagedIdentifierBlockLeavesTheChartLoaded) {
+  _chart_* chart = sampleChart("identifiers");
+  ASSERT_EQ(Load_SaveChartDcf(chart, file("all.dcf").c_str()), LOAD_OK);
+  const std::int32_t liveNodes = chart->topology.tables->nodes.live;
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
+  copyStreams(file("all.dcf"), file("damaged.dcf"), {"Core", "Metr", "Hdr", "DSPM", "Objb", "Objs", "Attr", "Ob2O"});
+  std::array<std::uint8_t, 84> title{};
+  title[0] = 84;
+  TbStore* store = Tb_OpenFile(file("damaged.dcf").c_str(), title.data(), TB_STORE_WRITE, 0);
+  ASSERT_TRUE(store);
+  TbStream* ms57 = Tb_OpenStream(store, "MS57", TB_PAGE_1M);
+  const std::vector<std::uint8_t> garbage(40, 0xEE);
+  TbStream_Write(ms57, garbage.data(), static_cast<std::uint32_t>(garbage.size()));
+  TbStream_Close(ms57);
+  ASSERT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
+
+  _chart_* read = Load_OpenChart(file("damaged.dcf").c_str(), nullptr, 0, nullptr);
+  ASSERT_EQ(Load_ReadDcfFile(read), LOAD_OK);
+  EXPECT_EQ(read->topology.tables->nodes.live, liveNodes);
+  EXPECT_GT(read->featureTable->rowCount, 0);
+  EXPECT_EQ(closeLoaded(read), LOAD_OK);
 }
 
 TEST_F(DcfStreams, AFileReadPutsSingleEdgeFeaturesOnLines) {

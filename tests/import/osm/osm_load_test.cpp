@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_digests.h"
@@ -474,6 +475,39 @@ TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {
   load(osmFile(nodes + ways), kAllLoaded);
   const std::string fatal = fatalLine();
   EXPECT_NE(fatal.find("does not fit its 24-bit field (limit 3)"), std::string::npos) << fatal;
+}
+
+// Two multipolygons over the same ways share one contour; one that begins
+// with the same way and closes over another keeps its own.
+TEST_F(OsmFileTest, MultipolygonsOverOneRingShareOneContour) {
+  const std::string nodes = node(1, 47.000, 9.000) + node(2, 47.000, 9.001) + node(3, 47.001, 9.001) +
+                            node(4, 47.001, 9.000) + node(5, 47.002, 9.000);
+  const std::string ways = way(20, {1, 2, 3}) + way(21, {3, 4, 1}) + way(22, {3, 5, 1});
+  const auto multipolygon = [](int id, int first, int second, const std::string& tags) {
+    return "<relation id=\"" + std::to_string(id) + "\"><member type=\"way\" ref=\"" + std::to_string(first) +
+           "\" role=\"outer\"/><member type=\"way\" ref=\"" + std::to_string(second) + "\" role=\"outer\"/>" +
+           tag("type", "multipolygon") + tags + "</relation>\n";
+  };
+  const std::string relations = multipolygon(30, 20, 21, tag("landuse", "forest")) +
+                                multipolygon(31, 20, 22, tag("landuse", "grass")) +
+                                multipolygon(32, 20, 21, tag("building", "yes"));
+  ASSERT_EQ(load(osmFile(nodes + ways + relations), kAllLoaded), 1);
+  std::map<std::string, std::int32_t> contourOf;
+  ChFeatureTable* table = m_chart->featureTable;
+  const ChElementTables& t = *m_chart->topology.tables;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    const ChElementRef* ref = ch_GetFeatureGeomRef(f);
+    if (!ref || (chRefBits(*ref) & 0x0F) != kChKindArea) continue;
+    std::uint8_t type = 0;
+    const auto* source = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 129, &type));
+    const ChAreaRecord& area = t.areas.records[chRefIndex(*ref)];
+    ASSERT_TRUE(source);
+    ASSERT_EQ(area.refCount, 1) << source;
+    contourOf[source] = chRefIndex(area.refs[0]);
+  }
+  ASSERT_EQ(contourOf.size(), 3u);
+  EXPECT_EQ(contourOf["rel=30"], contourOf["rel=32"]);
+  EXPECT_NE(contourOf["rel=30"], contourOf["rel=31"]);
 }
 
 }  // namespace

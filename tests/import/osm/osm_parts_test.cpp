@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/chart_digests.h"
+#include "chart/model/ring_status.h"
 #include "tests/import/common/sample_data.h"
 #include "tests/import/osm/osm_file_fixture.h"
 
@@ -112,6 +113,17 @@ struct Load {
   std::vector<std::string> records;
 };
 
+// The same load as wanted: result and chart, and (unless told) the lines
+// printed and the records reported.
+void expectSameLoad(const Load& got, const Load& wanted, const std::string& what, bool messages = true) {
+  EXPECT_EQ(got.result, wanted.result) << what;
+  EXPECT_EQ(got.topology, wanted.topology) << what;
+  EXPECT_EQ(got.objects, wanted.objects) << what;
+  if (!messages) return;
+  EXPECT_EQ(got.lines, wanted.lines) << what;
+  EXPECT_EQ(got.records, wanted.records) << what;
+}
+
 class OsmPartsTest : public OsmFileTest {
  protected:
   Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr, double scale = 100000,
@@ -187,11 +199,7 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
     const Load parted = loadWith(c.text, 4);
     if (c.cut) EXPECT_GE(parted.parts, 4u) << c.name;
     else EXPECT_EQ(parted.parts, 1u) << c.name;
-    EXPECT_EQ(parted.result, whole.result) << c.name;
-    EXPECT_EQ(parted.topology, whole.topology) << c.name;
-    EXPECT_EQ(parted.objects, whole.objects) << c.name;
-    EXPECT_EQ(parted.lines, whole.lines) << c.name;
-    EXPECT_EQ(parted.records, whole.records) << c.name;
+    expectSameLoad(parted, whole, c.name);
     if (c.cut) {
       EXPECT_GT(whole.objects.size(), 100u) << c.name;
     }
@@ -204,11 +212,7 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
   EXPECT_GE(parted.parts, 4u);
   ASSERT_EQ(whole.result, 1);
   EXPECT_GT(whole.objects.size(), 10u);
-  EXPECT_EQ(parted.result, whole.result);
-  EXPECT_EQ(parted.topology, whole.topology);
-  EXPECT_EQ(parted.objects, whole.objects);
-  EXPECT_EQ(parted.lines, whole.lines);
-  EXPECT_EQ(parted.records, whole.records);
+  expectSameLoad(parted, whole, "bounds given");
   EXPECT_LT(whole.objects.size(), loadWith(plain, 1).objects.size());
 }
 
@@ -225,6 +229,7 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
   const double bounds[] = {47.1300, 9.5011, 47.1009, 9.5400};  // north, west, south, east
   for (const double* given : {static_cast<const double*>(nullptr), bounds}) {
     const Load kept = loadWith(header + t.nodes + t.ways + "</osm>\n", 4, given);
+    const Load keptWhole = loadWith(header + t.nodes + t.ways + "</osm>\n", 1, given);  // one block, several jobs
     const Load parsed = loadWith(
         header + t.nodes.substr(0, nodeLine) + "  <note><node id=\"888888\" lat=\"47.1002\" lon=\"9.5002\"/></note>\n" +
             t.nodes.substr(nodeLine) + t.ways + "</osm>\n",
@@ -232,8 +237,9 @@ TEST_F(OsmPartsTest, KeptNodesAreStoredAsParsedOnes) {
     EXPECT_GE(kept.parts, 4u);
     ASSERT_EQ(kept.result, 1);
     EXPECT_GT(kept.objects.size(), 100u);
-    EXPECT_EQ(kept.topology, parsed.topology);
-    EXPECT_EQ(kept.objects, parsed.objects);
+    // The nested node's line moves the places of what comes after it.
+    expectSameLoad(kept, parsed, "four threads", false);
+    expectSameLoad(keptWhole, parsed, "one thread", false);
   }
 }
 
@@ -276,9 +282,7 @@ TEST_F(OsmPartsTest, ARefusedKeptNodeIsReportedAsAParsedOne) {
     const Load one = loadWith(header + c.nodes + t.ways + "</osm>\n", 1, nullptr, 1000);
     const Load four = loadWith(header + c.nodes + t.ways + "</osm>\n", 4, nullptr, 1000);
     EXPECT_GE(four.parts, 4u) << c.name;
-    EXPECT_EQ(four.result, one.result) << c.name;
-    EXPECT_EQ(four.lines, one.lines) << c.name;
-    EXPECT_EQ(four.records, one.records) << c.name;
+    expectSameLoad(four, one, c.name);
     EXPECT_EQ(one.result, parsed.result) << c.name;
     EXPECT_EQ(one.lines, parsed.lines) << c.name;
     EXPECT_EQ(placesByLine(one.records), placesByLine(parsed.records)) << c.name;
@@ -312,11 +316,7 @@ TEST_F(OsmPartsTest, WaysMappedAheadGiveWhatEachWayGives) {
   ASSERT_EQ(one.result, 1);
   EXPECT_EQ(four.parts, 1u);
   EXPECT_GT(one.objects.size(), static_cast<std::size_t>(kWays / 2));
-  EXPECT_EQ(four.result, one.result);
-  EXPECT_EQ(four.topology, one.topology);
-  EXPECT_EQ(four.objects, one.objects);
-  EXPECT_EQ(four.lines, one.lines);
-  EXPECT_EQ(four.records, one.records);
+  expectSameLoad(four, one, "four threads");
 }
 
 // Nests of three areas of one class, in two file orders (middle, inner,
@@ -394,6 +394,101 @@ TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneFourAndEightThreads) {
     EXPECT_EQ(results[i].objects, results[0].objects) << threads[i];
     EXPECT_EQ(results[i].lines, results[0].lines) << threads[i];
   }
+}
+
+// A grid of groups, each a road with a piece of no length in the middle (two
+// nodes at one place, each a junction with a side road) and a building drawn
+// one way round or the other, some crossing themselves, every fiftieth way
+// with a second area object; a multipolygon after the ways takes one building
+// as its outer ring. Enough of them for many jobs and more than one window of
+// edge checks. The pieces are cleared; every contour bounding an area ends
+// checked and closed, with the orientation and crossing of its drawing, every
+// area's ring valid as its contour's flags say; and all of it, edges, flags,
+// objects and messages, is the same on one thread as on four.
+TEST_F(OsmPartsTest, ClearedPiecesAndCheckedContoursAreAlikeOnOneThreadAndOnFour) {
+  constexpr int kGroups = 11000;
+  std::string nodes, ways;
+  for (int g = 0; g < kGroups; ++g) {
+    const double lat = 47.0 + 0.004 * (g / 100), lon = 9.0 + 0.003 * (g % 100);
+    const std::uint64_t n = static_cast<std::uint64_t>(g) * 20 + 1;
+    nodes += node(n, lat, lon) + node(n + 1, lat + 0.0005, lon) + node(n + 2, lat + 0.0005, lon) +
+             node(n + 3, lat + 0.001, lon) + node(n + 4, lat + 0.0005, lon - 0.0005) +
+             node(n + 5, lat + 0.0005, lon + 0.0005);
+    nodes += node(n + 6, lat, lon + 0.001) + node(n + 7, lat, lon + 0.0015) + node(n + 8, lat + 0.0005, lon + 0.0015) +
+             node(n + 9, lat + 0.0005, lon + 0.001);
+    const std::uint64_t w = static_cast<std::uint64_t>(g) * 10 + 1;
+    ways += way(w, {n, n + 1, n + 2, n + 3}, tag("highway", "residential"));
+    ways += way(w + 1, {n + 4, n + 1}, tag("highway", "service")) + way(w + 2, {n + 2, n + 5}, tag("highway", "service"));
+    const std::vector<std::uint64_t> around =
+        g % 7 == 3   ? std::vector<std::uint64_t>{n + 6, n + 8, n + 7, n + 9, n + 6}   // crossing itself
+        : g % 2 == 0 ? std::vector<std::uint64_t>{n + 6, n + 7, n + 8, n + 9, n + 6}   // one way round
+                     : std::vector<std::uint64_t>{n + 6, n + 9, n + 8, n + 7, n + 6};  // the other
+    ways += way(w + 3, around, g % 50 == 0 ? tag("building", "yes") + tag("landuse", "forest") : tag("building", "yes"));
+  }
+  const std::string relation = "<relation id=\"1\"><member type=\"way\" ref=\"4\" role=\"outer\"/>" +
+                               tag("type", "multipolygon") + tag("landuse", "grass") + "</relation>\n";
+  const std::string text = osmFile(nodes + ways + relation);
+  const auto edgesOf = [this] {
+    std::vector<std::string> out;
+    const ChElementTables& t = *m_chart->topology.tables;
+    for (std::int32_t e = 1; e < t.edges.count; ++e) {
+      const ChEdgeRecord& r = t.edges.records[e];
+      std::string text = std::to_string(r.flags) + " " + std::to_string(r.beginNode) + "-" + std::to_string(r.endNode);
+      for (std::int32_t i = 0; i < r.vertexCount; ++i)
+        text += " " + std::to_string(r.vertices[i].x) + "," + std::to_string(r.vertices[i].y);
+      if (t.edges.problemPoints)
+        text += " @" + std::to_string(t.edges.problemPoints[e].x) + "," + std::to_string(t.edges.problemPoints[e].y);
+      out.push_back(text);
+    }
+    return out;
+  };
+  const auto contours = [this] {
+    std::vector<std::string> out;
+    const ChElementTables& t = *m_chart->topology.tables;
+    for (std::int32_t a = 1; a < t.areas.count; ++a) {
+      const ChAreaRecord& area = t.areas.records[a];
+      if (!(area.flags & kChElemLive)) continue;
+      for (std::int32_t i = 0; i < area.refCount; ++i) {
+        const ChElementRef ref = area.refs[i];
+        const std::uint16_t flags = (ref & kChKindEdge) ? t.edges.records[chRefIndex(ref)].flags
+                                                        : t.lines.records[chRefIndex(ref)].flags;
+        EXPECT_EQ(flags & (kChElemChecked | kChElemClosedRing), kChElemChecked | kChElemClosedRing) << "area " << a;
+        EXPECT_EQ((ref & kChRingValid) != 0, ch_IsClosedRingFlags(flags) != 0) << "area " << a;
+        out.push_back(std::to_string(a) + ":" + std::to_string(ref) + ":" + std::to_string(flags));
+      }
+    }
+    return out;
+  };
+  const Load one = loadWith(text, 1);
+  ASSERT_EQ(one.result, 1);
+  const std::vector<std::string> edgesOne = edgesOf();
+  ASSERT_GT(edgesOne.size(), 65536u);
+  std::size_t live = 0;
+  for (std::int32_t e = 1; e < m_chart->topology.tables->edges.count; ++e) {
+    const ChEdgeRecord& r = m_chart->topology.tables->edges.records[e];
+    if (!(r.flags & kChElemLive)) continue;
+    ++live;
+    EXPECT_FALSE(r.flags & kChElemDegenerate) << e;
+  }
+  EXPECT_EQ(live, 5u * kGroups);  // each group's piece of no length gone
+  const std::vector<std::string> ringsOne = contours();
+  EXPECT_GT(ringsOne.size(), static_cast<std::size_t>(kGroups));
+  // Both ways round and the crossings are told apart.
+  std::map<std::uint16_t, int> kinds;
+  const ChElementTables& t = *m_chart->topology.tables;
+  for (std::int32_t l = 1; l < t.lines.count; ++l)
+    if (t.lines.records[l].flags & kChElemLive)
+      ++kinds[t.lines.records[l].flags & (kChElemClosedRing | kChElemOrientation | kChElemSelfCrossing)];
+  EXPECT_GT(kinds[kChElemClosedRing], 0);
+  EXPECT_GT(kinds[kChElemClosedRing | kChElemOrientation], 0);
+  EXPECT_GT(kinds[kChElemClosedRing | kChElemSelfCrossing] + kinds[kChElemClosedRing | kChElemSelfCrossing | kChElemOrientation], 0);
+  const Load four = loadWith(text, 4);
+  EXPECT_EQ(edgesOf(), edgesOne);
+  EXPECT_EQ(contours(), ringsOne);
+  EXPECT_EQ(four.objects, one.objects);
+  EXPECT_EQ(four.topology, one.topology);
+  EXPECT_EQ(four.lines, one.lines);
+  EXPECT_EQ(four.records, one.records);
 }
 
 }  // namespace osm_parts_test

@@ -120,25 +120,6 @@ TEST(OsmTagListTest, ALongFirstTagFitsThePool) {
   EXPECT_EQ(tags.Find("description"), longValue);
 }
 
-TEST(OsmRecordsTest, ANewNodeTakesItsIdAndTheExtremePositionsAndRefusesWiderOnes) {
-  OsmNodeRecord node;
-  ASSERT_TRUE(PlaceNewNode(node, 0xFFFFFFFFFFull, 0x3FFFFFFF, -0x40000000));
-  EXPECT_EQ(node.id, 0xFFFFFFFFFFull);
-  EXPECT_EQ(OsmNodeX(node), 0x3FFFFFFF);
-  EXPECT_EQ(OsmNodeY(node), -0x40000000);
-  EXPECT_EQ(OsmNodeUse(node), 0);
-  const struct {
-    std::int32_t x, y;
-  } refused[] = {{0x40000000, 0}, {0, -0x40000001}};
-  for (const auto& r : refused) {
-    OsmNodeRecord fresh;
-    EXPECT_FALSE(PlaceNewNode(fresh, 7, r.x, r.y)) << r.x << "," << r.y;
-    EXPECT_EQ(fresh.id, 0u);
-    EXPECT_EQ(fresh.x, 0u);
-    EXPECT_EQ(fresh.y, 0u);
-  }
-}
-
 TEST(OsmRecordsTest, UseStatesAndFieldWidths) {
   const struct {
     int before;

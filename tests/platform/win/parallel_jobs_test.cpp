@@ -46,6 +46,54 @@ TEST(ParallelJobs, AJobsExceptionReachesTheCallerAfterAllThreadsEnd) {
   }
 }
 
+// Beside: the side job on its own thread while the main one runs on the
+// caller; alone: main, then side, on the caller. A failure comes back once
+// both ended, main's before side's; alone, a failing main ends the run.
+TEST(ParallelJobsBeside, BothRunAndFailuresComeBackAfterBoth) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside);
+    std::vector<std::string> order;
+    std::thread::id sideThread, mainThread;
+    std::mutex lock;
+    ParallelJobs_RunBeside(
+        beside,
+        [&] {
+          sideThread = std::this_thread::get_id();
+          const std::lock_guard<std::mutex> held(lock);
+          order.push_back("side");
+        },
+        [&] {
+          mainThread = std::this_thread::get_id();
+          const std::lock_guard<std::mutex> held(lock);
+          order.push_back("main");
+        });
+    EXPECT_EQ(order.size(), 2u);
+    EXPECT_EQ(mainThread, caller);
+    EXPECT_EQ(sideThread == caller, !beside);
+    if (!beside) {
+      EXPECT_EQ(order, (std::vector<std::string>{"main", "side"}));
+    }
+
+    bool sideRan = false;
+    EXPECT_THROW(ParallelJobs_RunBeside(beside, [&] { sideRan = true; }, [] { throw std::logic_error("main"); }),
+                 std::logic_error);
+    // Alone, a failing main ends the run before side; beside, side ran anyway.
+    EXPECT_EQ(sideRan, beside);
+    std::atomic<bool> mainRan{false};
+    EXPECT_THROW(ParallelJobs_RunBeside(beside, [] { throw std::bad_alloc(); }, [&] { mainRan = true; }),
+                 std::bad_alloc);
+    EXPECT_TRUE(mainRan.load());
+    try {
+      ParallelJobs_RunBeside(beside, [] { throw std::bad_alloc(); }, [] { throw std::logic_error("main"); });
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::logic_error&) {
+    } catch (...) {
+      ADD_FAILURE() << "side's failure came back before main's";
+    }
+  }
+}
+
 // Equal keys end in an order set by the slices alone: the same sorted
 // result on one thread and on several, for any number of slices.
 TEST(ParallelJobs, ASortInSlicesGivesTheSameOrderWhateverTheThreads) {
@@ -226,37 +274,34 @@ TEST(ParallelJobsOrderedQueue, DeliversEveryItemInHandOverOrderWhateverTheThread
   }
 }
 
-// A caller that waits (in finish(), or in hand() while too much is on its
-// way) works on waiting items beside the one worker: two items are worked
-// at once, and they still come out in order.
-TEST(ParallelJobsOrderedQueue, AWaitingCallerWorksBesideTheWorkers) {
-  for (const std::size_t limit : {std::size_t(100), std::size_t(2)}) {
-    std::mutex lock;
-    std::condition_variable changed;
-    int working = 0;
-    bool together = false;
-    std::vector<int> delivered;
-    {
-      ParallelJobs_OrderedQueue<int> queue(
-          1, limit,
-          [&](int& item) {
-            std::unique_lock<std::mutex> held(lock);
-            ++working;
-            changed.notify_all();
-            // Waits for a second item in work; alone after two seconds.
-            if (changed.wait_for(held, std::chrono::seconds(2), [&] { return together || working > 1; }))
-              together = true;
-            changed.notify_all();
-            --working;
-            item *= 10;
-          },
-          [&](int& item) { delivered.push_back(item); });
-      for (int i = 1; i <= 4; ++i) queue.hand(i, 1);
-      queue.finish();
-    }
-    EXPECT_TRUE(together) << "limit " << limit << ": the caller did not work";
-    EXPECT_EQ(delivered, (std::vector<int>{10, 20, 30, 40})) << "limit " << limit;
+// A caller that waits in finish() works on waiting items beside the one
+// worker: two items are worked at once, and they still come out in order.
+TEST(ParallelJobsOrderedQueue, AFinishingCallerWorksBesideTheWorkers) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int working = 0;
+  bool together = false;
+  std::vector<int> delivered;
+  {
+    ParallelJobs_OrderedQueue<int> queue(
+        1, 100,
+        [&](int& item) {
+          std::unique_lock<std::mutex> held(lock);
+          ++working;
+          changed.notify_all();
+          // Waits for a second item in work; alone after two seconds.
+          if (changed.wait_for(held, std::chrono::seconds(2), [&] { return together || working > 1; }))
+            together = true;
+          changed.notify_all();
+          --working;
+          item *= 10;
+        },
+        [&](int& item) { delivered.push_back(item); });
+    for (int i = 1; i <= 4; ++i) queue.hand(i, 1);
+    queue.finish();
   }
+  EXPECT_TRUE(together) << "the caller did not work";
+  EXPECT_EQ(delivered, (std::vector<int>{10, 20, 30, 40}));
 }
 
 struct Weighed {

@@ -119,6 +119,23 @@ TEST_F(TableStoreFile, OpeningByNameAndFlags) {
   EXPECT_EQ(getStream(store, "Core"), kTen);
   EXPECT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
 
+  // By its exact name the other letter case is a file of its own: made new,
+  // the first one left as it was.
+  const std::string exactName = path("chart.tb");
+  EXPECT_EQ(Tb_OpenFile(exactName.c_str(), nullptr, TB_STORE_EXACT_NAME, 0), nullptr);
+  store = Tb_OpenFile(exactName.c_str(), nullptr, kCreate | TB_STORE_EXACT_NAME, 0);
+  ASSERT_NE(store, nullptr);
+  ASSERT_TRUE(putStream(store, "Core", Bytes{7}));
+  EXPECT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
+  store = Tb_OpenFile(file.c_str(), nullptr, TB_STORE_EXACT_NAME, 0);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(getStream(store, "Core"), kTen);
+  EXPECT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
+  store = Tb_OpenFile(exactName.c_str(), nullptr, TB_STORE_EXACT_NAME, 0);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(getStream(store, "Core"), Bytes{7});
+  EXPECT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
+
   EXPECT_EQ(Tb_OpenFile(nullptr, nullptr, 0, 0), nullptr);
   EXPECT_EQ(Tb_CloseFile(nullptr), TOOL_ERR_NULL);
   EXPECT_EQ(Tb_GetTitle(nullptr, nullptr), TOOL_ERR_NULL);
