@@ -119,8 +119,10 @@ std::int32_t CopyElement(const ChTopology* source, std::uint32_t kind, std::int3
   if (table && table[index] != 0) return table[index];
   const std::int32_t made = copyNew(source, kind, index, target, memo);
   if (table && made != 0) {
-    table[index] = made;
+    // Noted before it is set: should the note fail for memory, no entry is
+    // left set that the clearing of shared tables would not know of.
     if (memo.written) memo.written->emplace_back(kind, index);
+    table[index] = made;
   }
   return made;
 }

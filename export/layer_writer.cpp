@@ -118,11 +118,11 @@ LayerSave::Kind LayerSave::kind() const {
   return Kind::kCells;
 }
 
-int LayerSave::begin(ConversionJob& job, _chart_* source) {
+int LayerSave::begin(ConversionJob& job, _chart_* source, LayerCellMaps* maps) {
   if (!source || !source->featureTable) return 0;
   const std::string name =
       LayerChartName(m_workFolder, m_level, m_layerNumber, m_classCode, ch_ChartDictionary(source->featureTable, 0));
-  m_cell = CopyLayerCell(job, source, name.c_str(), m_count, m_rows, m_minScale, m_maxScale, m_options);
+  m_cell = CopyLayerCell(job, source, name.c_str(), m_count, m_rows, m_minScale, m_maxScale, m_options, maps);
   return m_cell ? 1 : 0;
 }
 

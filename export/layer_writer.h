@@ -14,6 +14,7 @@
 struct ConversionJob;
 
 class PoiCategoryTable;
+struct LayerCellMaps;
 
 // Layer identities of their own.
 inline constexpr std::int32_t kStreetNameLayer = 65532;
@@ -53,8 +54,9 @@ class LayerSave {
   // in the three parts.
   enum class Kind { kNothing, kBuildings, kCells };
   Kind kind() const;
-  // 0 when the cell chart cannot be copied (SaveLayer's result then).
-  int begin(ConversionJob& job, _chart_* source);
+  // 0 when the cell chart cannot be copied (SaveLayer's result then). Layers
+  // begun one after another from one source may pass the same maps.
+  int begin(ConversionJob& job, _chart_* source, LayerCellMaps* maps = nullptr);
   void write(ConversionJob& job);
   // SaveLayer's result.
   int end(ConversionJob& job, std::string& catalogue);

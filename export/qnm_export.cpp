@@ -34,6 +34,7 @@
 #include "export/export_description.h"
 #include "export/export_texts.h"
 #include "export/graphic_styles.h"
+#include "export/layer_cell_copy.h"
 #include "export/layer_writer.h"
 #include "export/package_finishing.h"
 #include "export/record_orders.h"
@@ -814,6 +815,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   // take its slot for the next run's condition variable.
   const auto sourceLock = std::make_unique<std::mutex>();
   if (router) router->job.sourceLock = sourceLock.get();
+  // The layers are copied one at a time under that lock, all from the same
+  // source: one set of element maps serves them all, and each copy finds
+  // the pages the last one wrote instead of mapping and faulting its own.
+  LayerCellMaps cellMaps;
   // Cells worked on at once hold memory beside the source chart: together
   // at most about the source's estimated size (a layer's cutting takes
   // about twice its size, the router about its own), which keeps the peak
@@ -854,7 +859,7 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         LayerSave& save = saves[i - offset];
         if (save.kind() == LayerSave::Kind::kCells) {
           const std::lock_guard<std::mutex> turn(*sourceLock);
-          begun[i] = save.begin(workers[i]->job(), m_chart) != 0;
+          begun[i] = save.begin(workers[i]->job(), m_chart, &cellMaps) != 0;
         }
         // Not under the source lock: the router may need it to finish.
         takeShare(i, std::size_t{save.cellSize()} * 2);
