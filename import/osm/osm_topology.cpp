@@ -531,6 +531,10 @@ void putOffContourCheck(OsmReader& r, std::int32_t line) {
   // A full window is written first: what waits stays one window whatever
   // the file's size.
   if (r.putOffChecks.size() >= kContoursPerWindow) checkPutOffContours(r);
+  // Room for a whole window at once: grown step by step, the list would be
+  // copied into new pages at each step, and each new page's first write is
+  // a fault the pass waits for.
+  if (r.putOffChecks.capacity() < kContoursPerWindow) r.putOffChecks.reserve(kContoursPerWindow);
   r.putOffChecks.push_back({line, 0});
 }
 

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -139,6 +143,68 @@ struct Chunk {
   std::size_t bytes;
 };
 
+// Chunks of the largest size made on a thread of its own, each of its
+// pages written once there: the first write to a page fresh from the system
+// costs a fault, which on a virtual machine takes ten microseconds and more,
+// and a heap filled fast by one thread (a chart's elements as an import makes
+// them) would wait for every one. The heap takes a ready chunk when it needs
+// one and never waits for the maker: with none ready it makes its own.
+class ChunkStock {
+ public:
+  ChunkStock() : m_maker([this] { makeLoop(); }) {}
+  ~ChunkStock() {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_maker.join();
+    for (void* chunk : m_ready) std::free(chunk);
+  }
+  ChunkStock(const ChunkStock&) = delete;
+  ChunkStock& operator=(const ChunkStock&) = delete;
+
+  // A ready chunk of kLargestChunkBytes, or null.
+  void* take() {
+    void* chunk = nullptr;
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      if (m_ready.empty()) return nullptr;
+      chunk = m_ready.back();
+      m_ready.pop_back();
+    }
+    m_changed.notify_all();
+    return chunk;
+  }
+
+ private:
+  // Enough to stay ahead of a heap that takes a chunk every few
+  // milliseconds, little enough to hold no memory worth counting.
+  static constexpr std::size_t kReady = 8;
+
+  void makeLoop() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+      m_changed.wait(guard, [&] { return m_stopping || m_ready.size() < kReady; });
+      if (m_stopping) return;
+      guard.unlock();
+      void* chunk = std::aligned_alloc(kPageBytes, kLargestChunkBytes);
+      // Zeros, as the system gave them: only the fault is wanted.
+      if (chunk)
+        for (std::size_t at = 0; at < kLargestChunkBytes; at += kPageBytes) static_cast<char*>(chunk)[at] = 0;
+      guard.lock();
+      if (!chunk) return;  // the heap makes its own from now on
+      m_ready.push_back(chunk);
+    }
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<void*> m_ready;
+  bool m_stopping = false;
+  std::thread m_maker;  // last: started once the rest is made
+};
+
 // Heap numbers: never 0, which marks a freed block.
 std::uint32_t nextHeapNumber() {
   static std::atomic<std::uint32_t> last{0};
@@ -157,7 +223,10 @@ class Heap {
  public:
   Heap(std::size_t maximumSize, bool serialised)
       : m_number(nextHeapNumber()), m_maximum(maximumSize), m_serialised(serialised) {}
-  ~Heap() { releaseAll(); }
+  ~Heap() {
+    m_stock.reset();
+    releaseAll();
+  }
 
   void* alloc(std::size_t size, std::uint32_t flags) {
     Guard guard(*this);
@@ -249,6 +318,25 @@ class Heap {
   std::size_t bytesInUse() {
     Guard guard(*this);
     return m_bytes;
+  }
+
+  std::size_t chunksTakenAhead() {
+    Guard guard(*this);
+    return m_chunksTakenAhead;
+  }
+
+  void makeChunksAhead(bool on) {
+    Guard guard(*this);
+    if (!on) {
+      m_stock.reset();
+      return;
+    }
+    if (m_stock) return;
+    try {
+      m_stock = std::make_unique<ChunkStock>();
+    } catch (const std::system_error&) {  // no thread to be had: the heap makes its chunks itself
+    } catch (const std::bad_alloc&) {
+    }
   }
 
  private:
@@ -416,7 +504,9 @@ class Heap {
 
   bool newChunk() {
     const std::size_t bytes = m_nextChunkBytes;
-    void* chunk = std::aligned_alloc(kPageBytes, bytes);
+    void* chunk = m_stock && bytes == kLargestChunkBytes ? m_stock->take() : nullptr;
+    m_chunksTakenAhead += chunk != nullptr;
+    if (!chunk) chunk = std::aligned_alloc(kPageBytes, bytes);
     if (!chunk) return false;
     const Chunk entry{reinterpret_cast<std::uintptr_t>(chunk), bytes};
     try {
@@ -550,6 +640,8 @@ class Heap {
   std::vector<char*> m_pooledPages;
   std::size_t m_blocks = 0;
   std::size_t m_bytes = 0;
+  std::unique_ptr<ChunkStock> m_stock;  // while chunks are made ahead
+  std::size_t m_chunksTakenAhead = 0;
 };
 
 Heap* heapCreate(std::size_t /*initialSize*/, std::size_t maximumSize, bool serialised) {
@@ -605,7 +697,12 @@ std::size_t heapSize(Heap* heap, const void* block) {
 
 std::size_t heapTrim(Heap* heap) { return heap ? heap->trim() : 0; }
 
+void heapMakeChunksAhead(Heap* heap, bool on) {
+  if (heap && heap != processHeap()) heap->makeChunksAhead(on);
+}
+
 std::size_t heapBlockCount(Heap* heap) { return heap ? heap->blockCount() : 0; }
 std::size_t heapBytesInUse(Heap* heap) { return heap ? heap->bytesInUse() : 0; }
+std::size_t heapChunksTakenAhead(Heap* heap) { return heap ? heap->chunksTakenAhead() : 0; }
 
 }  // namespace platform::win

@@ -42,6 +42,13 @@ std::size_t heapSize(Heap* heap, const void* block);
 // owner that freed many small blocks it will not make again; the bytes
 // handed back. Live blocks stay where they are.
 std::size_t heapTrim(Heap* heap);
+// While on, a thread of its own makes the heap's next pages of small blocks
+// ahead and writes each of them once, so that the heap's user does not wait
+// for the first write's fault (slow on a virtual machine): for a heap one
+// thread fills fast for a while. Only the chunks the heap takes are kept;
+// turning it off (or destroying the heap) ends the thread and frees the
+// others. Not for the process heap.
+void heapMakeChunksAhead(Heap* heap, bool on);
 
 // Makes every thread of the process allocate from malloc's one main arena.
 // By default glibc gives each thread that allocates an arena of its own and
@@ -63,5 +70,7 @@ void unmapZeroedTable(void* table, std::size_t bytes);
 // Introspection for tests and diagnostics.
 std::size_t heapBlockCount(Heap* heap);
 std::size_t heapBytesInUse(Heap* heap);
+// The chunks of pages the heap took from the thread that made them ahead.
+std::size_t heapChunksTakenAhead(Heap* heap);
 
 }  // namespace platform::win

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -219,6 +221,64 @@ TEST(Heap, TrimHandsBackPagesWithoutLiveBlocksAndReusesThem) {
   for (std::size_t k = 0; k < kept.size(); k += 2)
     ASSERT_EQ(std::count(kept[k], kept[k] + 12, static_cast<unsigned char>(k % 251)), 12) << k;
   heapDestroy(heap);
+}
+
+// Chunks of pages made ahead on another thread serve as the heap's own:
+// every block keeps its size and contents and is freed, trimmed and reused
+// as any other, whether the making ends before the heap's use does, goes on
+// to its destruction, or never began.
+TEST(Heap, ChunksMadeAheadServeAsTheHeapsOwn) {
+  enum class Ahead { kNever, kEndedMidway, kUntilDestroyed };
+  for (const Ahead ahead : {Ahead::kNever, Ahead::kEndedMidway, Ahead::kUntilDestroyed}) {
+    Heap* heap = heapCreate(0, 0, false);
+    ASSERT_NE(heap, nullptr);
+    if (ahead != Ahead::kNever) heapMakeChunksAhead(heap, true);
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    // Bursts of blocks with pauses between, so that chunks are ready when
+    // the heap comes for them.
+    for (int burst = 0; burst < 400 && blocks.size() < 60000; ++burst) {
+      if (ahead == Ahead::kEndedMidway && burst == 200) heapMakeChunksAhead(heap, false);
+      for (int k = 0; k < 300; ++k) {
+        const std::size_t size = 1 + (blocks.size() * 37) % 256;
+        auto* block = static_cast<unsigned char*>(heapAlloc(heap, size));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, static_cast<int>(blocks.size() % 251), size);
+        blocks.emplace_back(block, size);
+      }
+      if (ahead != Ahead::kNever && heapChunksTakenAhead(heap) < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (ahead == Ahead::kNever || !kSmallBlocksAreCarved) {
+      EXPECT_EQ(heapChunksTakenAhead(heap), 0u);
+    } else {
+      EXPECT_GE(heapChunksTakenAhead(heap), 3u);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const auto [block, size] = blocks[i];
+      ASSERT_EQ(heapSize(heap, block), size) << i;
+      ASSERT_EQ(std::count(block, block + size, static_cast<unsigned char>(i % 251)), static_cast<std::ptrdiff_t>(size)) << i;
+    }
+    // The first half goes: its pages are handed back and given out again.
+    const std::size_t half = blocks.size() / 2;
+    for (std::size_t i = 0; i < half; ++i) ASSERT_TRUE(heapFree(heap, blocks[i].first)) << i;
+    EXPECT_FALSE(heapFree(heap, blocks[0].first));
+    const std::size_t trimmed = heapTrim(heap);
+    EXPECT_EQ(trimmed > 0, kSmallBlocksAreCarved);
+    for (std::size_t i = 0; i < half; ++i) {
+      auto* block = static_cast<unsigned char*>(heapAlloc(heap, 40));
+      ASSERT_NE(block, nullptr);
+      std::memset(block, 0x5A, 40);
+      blocks[i] = {block, 40};
+    }
+    EXPECT_EQ(heapBlockCount(heap), blocks.size());
+    for (std::size_t i = half; i < blocks.size(); ++i) {
+      const auto [block, size] = blocks[i];
+      ASSERT_EQ(std::count(block, block + size, static_cast<unsigned char>(i % 251)), static_cast<std::ptrdiff_t>(size)) << i;
+    }
+    // The sanitizer build's leak checker fails this test if a chunk made
+    // ahead and never taken survives.
+    EXPECT_TRUE(heapDestroy(heap));
+  }
 }
 
 TEST(Heap, MaximumSizeLimitsLiveBytes) {
