@@ -28,13 +28,11 @@
 #include "platform/win/files.h"
 #include "support/geodesy/projection.h"
 #include "support/tablestore/table_store.h"
-#include "support/tool/options.h"
 
 namespace formats::dcf {
 
 namespace {
 
-constexpr int kOptionElementTables = 29;
 constexpr std::uint16_t kDroppedClass = 0xFFFF;
 constexpr RecordForm kFormWithDroppedRows{1, 0};
 
@@ -228,7 +226,7 @@ int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool from
       // it, every node and edge would first get a generated identifier, all
       // replaced by the block at once.
       const StreamData ms57 =
-          Tool_GetOption(kOptionElementTables) != 0 ? readStream(store, "MS57") : StreamData{};
+          chart::model::idAttrTablesOption() != 0 ? readStream(store, "MS57") : StreamData{};
       result = ch_LoadTopology(&chart->topology, metr.data(), metr.size(), ms57.data(), ms57.size());
       // A damaged identifier block leaves the chart loaded (the topology
       // stands); only a topology that could not be read fails the load.
