@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "appcore/export_options.h"
+#include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -32,18 +33,21 @@ void removeReductionFile(const std::string& path) {
 _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string& backup, const std::string& name) {
   const std::uint32_t token = ConvCloseChart(job, chart);
   const auto start = std::chrono::steady_clock::now();
-  _chart_* reopened = ConvOpenChart(job, backup.c_str(), token);
+  _chart_* reopened = nullptr;
+  {
+    // Nothing the export makes from its chart reads element identifiers or
+    // element attributes (cells, routers and indexes take geometry and feature
+    // attributes), so the working chart goes on without their tables: about a
+    // quarter of its element tables, held through every later step, and an
+    // identifier generated for every node and edge on each opening.
+    const chart::model::NoElementIdTablesScope noIdTables;
+    reopened = ConvOpenChart(job, backup.c_str(), token);
+  }
   if (!reopened) {
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + backup);
     return nullptr;
   }
   RenameChart(reopened, name.c_str());
-  // Nothing the export makes from its chart reads element identifiers or
-  // element attributes (cells, routers and indexes take geometry and feature
-  // attributes), so the working chart goes on without their tables (opening
-  // a chart file without them gives new ones): about a quarter of its
-  // element tables, held through every later step.
-  ch_DropIndexTables(&reopened->topology, kChHasIdAttrs);
   AddExportPhaseTime(job, kPhaseCloseReopen, std::chrono::steady_clock::now() - start);
   return reopened;
 }
@@ -51,9 +55,10 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
 // Saves the chart as the backup; on failure the chart is closed, as no
 // caller may go on with a chart the file does not hold. Either way the
 // chart is closed next, and the file holds no user lists (opening it builds
-// them): freed first, their memory serves the writer's buffers.
+// them) nor element identifiers (the reopened chart goes without them):
+// freed first, their memory serves the writer's buffers.
 bool saveBackup(ConversionJob& job, _chart_* chart, const std::string& folder, const std::string& backup) {
-  ch_DropIndexTables(&chart->topology, kChHasCrossRefs);
+  ch_DropIndexTables(&chart->topology, kChHasCrossRefs | kChHasIdAttrs);
   const int error = Load_SaveChartDcf(chart, backup.c_str());
   if (error == 0) return true;
   ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,

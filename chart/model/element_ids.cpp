@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_tables.h"
@@ -19,6 +20,7 @@ chart::model::IdClock g_clock = systemClock;
 thread_local std::uint8_t g_idBuffer[kChElementIdSize];
 std::atomic<std::uint32_t> g_idCounter{0};
 std::uint8_t g_nodeRecordName = kChRecordIsolatedNode;
+thread_local bool g_noIdTables = false;
 
 // (day of the year x 1000 + hour x 60 + minute) x 10000 of the current UTC
 // time, in 32-bit arithmetic; the day of the year counts from 1.
@@ -163,6 +165,11 @@ std::uint8_t setNodeRecordName(std::uint8_t recordName) {
 
 std::uint32_t idGeneratorCounter() { return g_idCounter; }
 
+NoElementIdTablesScope::NoElementIdTablesScope() : m_previous(std::exchange(g_noIdTables, true)) {}
+NoElementIdTablesScope::~NoElementIdTablesScope() { g_noIdTables = m_previous; }
+
+int idAttrTablesOption() { return g_noIdTables ? 0 : Tool_GetOption(kChOptionIdAttrTables); }
+
 }  // namespace chart::model
 
 int ch_SetElementId(ChTopology* topology, std::uint32_t kind, std::int32_t index, const std::uint8_t* identifier) {
@@ -213,7 +220,7 @@ const std::uint8_t* ch_MakeElementId(ChTopology* topology, std::uint32_t kindMas
 
 int ch_LoadElementAttrs(ChTopology* topology, const std::uint8_t* block, std::size_t blockLength) {
   if (!topology || !topology->tables) return CH_BAD_TABLES;
-  const int option = Tool_GetOption(kChOptionIdAttrTables);
+  const int option = chart::model::idAttrTablesOption();
   if (option == 0 || (option == 1 && !block)) return CH_OK;
   ch_DropIndexTables(topology, kChHasIdAttrs);
   const int made = makeIdAttrTables(topology);
@@ -227,7 +234,7 @@ int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source) {
   if (!source || !source->tables || !(source->tables->presence & kChHasIdAttrs))
     return ch_LoadElementAttrs(topology, nullptr, 0);
   if (!topology || !topology->tables) return CH_BAD_TABLES;
-  if (Tool_GetOption(kChOptionIdAttrTables) == 0) return CH_OK;
+  if (chart::model::idAttrTablesOption() == 0) return CH_OK;
   ch_DropIndexTables(topology, kChHasIdAttrs);
   const int made = makeIdAttrTables(topology);
   if (made != CH_OK) return made;

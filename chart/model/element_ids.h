@@ -61,7 +61,7 @@ ChIdAttrRecord* ch_FindEdgeIdRecord(const ChTopology* topology, const std::uint8
 const std::uint8_t* ch_MakeElementId(ChTopology* topology, std::uint32_t kindMask, std::int32_t index);
 
 // Sets up the identifier/attribute tables after a chart is loaded, as option
-// kChOptionIdAttrTables says: 0, or 1 without a block, leaves the chart as it is. Otherwise fresh
+// kChOptionIdAttrTables says (chart::model::idAttrTablesOption): 0, or 1 without a block, leaves the chart as it is. Otherwise fresh
 // tables replace any present ones, then the stored block is read (its result
 // is returned) or, without a block, every node and edge gets a generated
 // identifier. 1 when the tables cannot be had.
@@ -86,5 +86,24 @@ std::uint8_t setNodeRecordName(std::uint8_t recordName);
 
 // The generator's counter (raised by every generated identifier).
 std::uint32_t idGeneratorCounter();
+
+// While one is alive, charts loaded (or copied) on this thread get no
+// identifier/attribute tables, whatever option kChOptionIdAttrTables says.
+// For a working copy whose user reads no element identifiers: the tables, and
+// an identifier generated for every node and edge, would only be dropped again.
+class NoElementIdTablesScope {
+ public:
+  NoElementIdTablesScope();
+  ~NoElementIdTablesScope();
+  NoElementIdTablesScope(const NoElementIdTablesScope&) = delete;
+  NoElementIdTablesScope& operator=(const NoElementIdTablesScope&) = delete;
+
+ private:
+  bool m_previous;
+};
+
+// Option kChOptionIdAttrTables as it applies to charts loaded on this thread
+// now: 0 inside a NoElementIdTablesScope.
+int idAttrTablesOption();
 
 }  // namespace chart::model

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/model/element_attr_block.h"
@@ -27,46 +28,78 @@
 #include "platform/win/files.h"
 #include "support/geodesy/projection.h"
 #include "support/tablestore/table_store.h"
-#include "support/tool/options.h"
 
 namespace formats::dcf {
 
 namespace {
 
-constexpr int kOptionElementTables = 29;
 constexpr std::uint16_t kDroppedClass = 0xFFFF;
 constexpr RecordForm kFormWithDroppedRows{1, 0};
 
-// One stream read whole: empty when missing. The buffer is not zeroed first:
-// the read fills it, and the large streams of a chart cost a pass each.
-struct StreamData {
-  bool present = false;
-  std::unique_ptr<std::uint8_t[]> buffer;
-  std::size_t size = 0;
-  StreamView view() const { return {buffer.get(), size}; }
-  const std::uint8_t* data() const { return buffer.get(); }
-  bool empty() const { return size == 0; }
+// One stream read whole into its single page and read there, without a
+// copy: a chart's large streams would otherwise cost a second buffer each
+// (its page faults and a pass over it). Empty when missing. The stream stays
+// open while the data is held, so it must go before the store is closed.
+class StreamData {
+ public:
+  StreamData() = default;
+  StreamData(TbStore* store, const char* name);
+  ~StreamData() { reset(); }
+  StreamData(StreamData&& other) noexcept { *this = std::move(other); }
+  StreamData& operator=(StreamData&& other) noexcept;
+
+  bool present() const { return m_present; }
+  StreamView view() const { return {m_bytes, m_size}; }
+  const std::uint8_t* data() const { return m_bytes; }
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+
+ private:
+  void reset();
+
+  TbStream* m_stream = nullptr;
+  bool m_present = false;
+  const std::uint8_t* m_bytes = nullptr;
+  std::size_t m_size = 0;
 };
 
-StreamData readStream(TbStore* store, const char* name) {
-  StreamData data;
-  TbStream* stream = Tb_OpenStream(store, name, TB_PAGE_WHOLE);
-  if (!stream) return data;
+StreamData::StreamData(TbStore* store, const char* name) : m_stream(Tb_OpenStream(store, name, TB_PAGE_WHOLE)) {
+  if (!m_stream) return;
   std::int32_t size = 0;
-  TbStream_Seek(stream, &size, TB_SEEK_GET_SIZE);
-  std::int32_t start = 0;
-  TbStream_Seek(stream, &start, TB_SEEK_SET);
-  if (size > 0) {
-    data.buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
-    data.present = TbStream_Read(stream, data.buffer.get(), static_cast<std::uint32_t>(size)) == 0;
-    data.size = data.present ? static_cast<std::size_t>(size) : 0;
-    if (!data.present) data.buffer.reset();
-  } else {
-    data.present = true;
+  TbStream_Seek(m_stream, &size, TB_SEEK_GET_SIZE);
+  if (size <= 0) {
+    m_present = true;
+    return;
   }
-  TbStream_Close(stream);
-  return data;
+  const void* bytes = TbStream_GetData(m_stream);
+  if (!bytes || TbStream_GetLastError(m_stream) != 0) {
+    reset();
+    return;
+  }
+  m_bytes = static_cast<const std::uint8_t*>(bytes);
+  m_size = static_cast<std::size_t>(size);
+  m_present = true;
 }
+
+StreamData& StreamData::operator=(StreamData&& other) noexcept {
+  if (this == &other) return *this;
+  reset();
+  m_stream = std::exchange(other.m_stream, nullptr);
+  m_present = std::exchange(other.m_present, false);
+  m_bytes = std::exchange(other.m_bytes, nullptr);
+  m_size = std::exchange(other.m_size, 0);
+  return *this;
+}
+
+void StreamData::reset() {
+  if (m_stream) TbStream_Close(m_stream);
+  m_stream = nullptr;
+  m_present = false;
+  m_bytes = nullptr;
+  m_size = 0;
+}
+
+StreamData readStream(TbStore* store, const char* name) { return StreamData(store, name); }
 
 int codeOf(StreamResult result, int missingDictionaryCode) {
   switch (result) {
@@ -81,9 +114,9 @@ int codeOf(StreamResult result, int missingDictionaryCode) {
 // The parameter record from "Pasp" (when present and not empty) or "DSPM".
 int readParams(TbStore* store, ChFeatureTable& table) {
   const StreamData pasp = readStream(store, "Pasp");
-  const bool older = pasp.present && !pasp.empty();
+  const bool older = pasp.present() && !pasp.empty();
   const StreamData dspm = older ? StreamData{} : readStream(store, "DSPM");
-  if (!older && !dspm.present) return LOAD_OK;
+  if (!older && !dspm.present()) return LOAD_OK;
   StoredParams stored;
   const bool read = older ? readPaspStream(pasp.view(), stored) : readParamsStream(dspm.view(), stored);
   if (!read) return LOAD_ERR_NOT_DCF;
@@ -101,7 +134,7 @@ int readFeatureTable(TbStore* store, RecordForm form, ChFeatureTable& table) {
     return code;
   };
   const StreamData hdr = readStream(store, "Hdr");
-  const int hdrCode = hdr.present ? codeOf(readHdr(hdr.view(), table), LOAD_ERR_DCF_HEADER) : LOAD_ERR_DCF_HEADER;
+  const int hdrCode = hdr.present() ? codeOf(readHdr(hdr.view(), table), LOAD_ERR_DCF_HEADER) : LOAD_ERR_DCF_HEADER;
   if (hdrCode != LOAD_OK && (stopOnHeader || hdrCode == LOAD_ERR_NOT_DCF)) return hdrCode;
   note(hdrCode);
   const int paramsCode = readParams(store, table);
@@ -165,6 +198,13 @@ void dropMarkedRows(ChFeatureTable& table) {
   }
 }
 
+int readProjection(TbStore* store, _chart_* chart) {
+  const StreamData core = readStream(store, "Core");
+  if (!core.present() || core.size() < kGeodProjectionSize) return LOAD_ERR_DCF_CORE;
+  geodReadProjection(std::as_bytes(core.view()), chart->projection);
+  return LOAD_OK;
+}
+
 // title: the title record the store filled when it was opened.
 int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool fromFile, bool memoryStore) {
   RecordForm form;
@@ -176,27 +216,21 @@ int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool from
     closeStore();
     return LOAD_ERR_NOT_DCF;
   }
-  int result = LOAD_OK;
-  const StreamData core = readStream(store, "Core");
-  if (!core.present || core.size < kGeodProjectionSize) {
-    result = LOAD_ERR_DCF_CORE;
-  } else {
-    geodReadProjection(std::as_bytes(core.view()), chart->projection);
-  }
+  int result = readProjection(store, chart);
   if (result == LOAD_OK) {
     const StreamData metr = readStream(store, "Metr");
-    if (!metr.present) {
+    if (!metr.present()) {
       result = LOAD_ERR_DCF_METR;
     } else {
       // The stored identifier block goes in with the topology: loaded without
       // it, every node and edge would first get a generated identifier, all
       // replaced by the block at once.
       const StreamData ms57 =
-          Tool_GetOption(kOptionElementTables) != 0 ? readStream(store, "MS57") : StreamData{};
-      result = ch_LoadTopology(&chart->topology, metr.data(), metr.size, ms57.data(), ms57.size);
+          chart::model::idAttrTablesOption() != 0 ? readStream(store, "MS57") : StreamData{};
+      result = ch_LoadTopology(&chart->topology, metr.data(), metr.size(), ms57.data(), ms57.size());
       // A damaged identifier block leaves the chart loaded (the topology
       // stands); only a topology that could not be read fails the load.
-      if (result != LOAD_OK && result != CH_NO_MEMORY && ms57.present && chart->topology.tables) {
+      if (result != LOAD_OK && result != CH_NO_MEMORY && ms57.present() && chart->topology.tables) {
         result = LOAD_OK;
       }
     }

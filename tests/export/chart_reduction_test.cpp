@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/export_state.h"
@@ -102,6 +103,7 @@ TEST_F(ChartReduction, DeletedRowsStayDeletedAndTheOthersKeepTheirNumbers) {
     b->setInt(rows.back(), 133, 1000 + k);
   }
   const std::string name = chart->name;
+  const std::uint32_t counterBefore = chart::model::idGeneratorCounter();
   ASSERT_NE(reload({rows[2], rows[7], rows[11]}), nullptr);
   EXPECT_EQ(std::string(chart->name), name);
   EXPECT_EQ(ch_FeatureCount(chart->featureTable), 9);
@@ -118,6 +120,10 @@ TEST_F(ChartReduction, DeletedRowsStayDeletedAndTheOthersKeepTheirNumbers) {
   EXPECT_EQ(g_reloads.closes, 1);
   EXPECT_EQ(g_reloads.opens, 1);
   EXPECT_FALSE(fs::exists(folder / "____~~~src.dcf"));
+  // The working chart goes on without element identifiers, and none were
+  // generated for it on the way.
+  EXPECT_EQ(chart->topology.tables->presence & kChHasIdAttrs, 0u);
+  EXPECT_EQ(chart::model::idGeneratorCounter(), counterBefore);
   ASSERT_FALSE(m_record.progressStarts.empty());
   EXPECT_EQ(m_record.progressStarts.back(), (std::pair<std::string, std::int32_t>{"Clearing ...", 4}));
   // Without host callbacks the chart library closes and opens the file.

@@ -217,6 +217,32 @@ TEST_F(LoadTest, OptionDecidesWhetherTablesAreMade) {
   EXPECT_EQ(loaded.tables().edges.idAttrs[edge].id[0], 130);
 }
 
+// The scope overrides the option on its own thread only, and nested scopes
+// leave it on until the outermost one ends.
+TEST_F(LoadTest, NoTablesScopeHoldsOnItsThreadOnly) {
+  Tool_SetOption(kChOptionIdAttrTables, 2);
+  TopologyBuilder loaded(0);  // as a chart is after loading its topology
+  const std::int32_t node = loaded.node(0, 0);
+  const std::uint32_t counter = chart::model::idGeneratorCounter();
+  {
+    const chart::model::NoElementIdTablesScope outer;
+    {
+      const chart::model::NoElementIdTablesScope inner;
+    }
+    EXPECT_EQ(chart::model::idAttrTablesOption(), 0);
+    int elsewhere = -1;
+    std::thread([&elsewhere] { elsewhere = chart::model::idAttrTablesOption(); }).join();
+    EXPECT_EQ(elsewhere, 2);
+    EXPECT_EQ(ch_LoadElementAttrs(loaded.get(), nullptr, 0), CH_OK);
+    EXPECT_EQ(loaded.tables().presence & kChHasIdAttrs, 0u);
+    EXPECT_EQ(chart::model::idGeneratorCounter(), counter);  // nothing generated either
+  }
+  EXPECT_EQ(chart::model::idAttrTablesOption(), 2);
+  EXPECT_EQ(ch_LoadElementAttrs(loaded.get(), nullptr, 0), CH_OK);
+  ASSERT_NE(loaded.tables().presence & kChHasIdAttrs, 0u);
+  EXPECT_EQ(loaded.tables().nodes.idAttrs[node].id[0], 110);
+}
+
 TEST_F(LoadTest, ReloadingReplacesTablesAndAttributes) {
   Tool_SetOption(kChOptionIdAttrTables, 2);
   const std::int32_t node = topo.node(0, 0);
