@@ -157,7 +157,7 @@ class RouterSaver {
     }
     // Objects deleted since the last tidy leave free rows that the cell
     // would keep as objects without class.
-    ch_Compact(router, kChCompactKeepOrder);
+    ch_Compact(router, kChCompactKeepOrder, RouterReadingThreads(m_conversion));
     _chart_* written = nullptr;
     const std::string cellText = writeAndReopenRouterCell(m_conversion, router, m_job, &written);
     if (cellText.empty()) return 0;
