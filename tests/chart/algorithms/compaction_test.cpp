@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/geometry/geometry_checks.h"
+#include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 
@@ -258,6 +259,9 @@ TEST_F(CompactionTest, ManyBlocksMergeOnThreadsAsOnOne) {
     feature(kBuoy, row % 2 ? std::vector<AttrValue>{colour, name} : std::vector<AttrValue>{name, colour});
   }
   for (int row = 0; row < kRows; row += 7) ASSERT_EQ(ch_DeleteFeature(chart, row), 0);
+  // The list walker makes its table of type sizes at its first use, which a
+  // program has long made before it compacts: here too, before the threads.
+  ch_SortAttrList(kBuoy, at(1)->block->list, dictionary);
 
   ASSERT_EQ(ch_Compact(chart, kChCompactKeepOrder, 4), CH_OK);
 
