@@ -57,7 +57,7 @@ class ChartTidy {
     step();
     ch_PurgeUnused(m_t);
     step();
-    ch_Compact(m_chart, (m_bits & kTidyKeepOrder) ? 1 : 0);
+    ch_Compact(m_chart, (m_bits & kTidyKeepOrder) ? 1 : 0, m_threads);
     if (m_bits & kTidyOwnBlocks) {
       step();
       RebuildAreaFeatureRefs(m_chart->featureTable, m_chart->heap);

@@ -58,9 +58,11 @@ std::string writeRouterCell(ConversionJob& conversion, _chart_* chart, const Rou
 }
 
 // writeRouterCell for the router, whose route index is built from the chart
-// as its DCF file holds it: the file is opened again (into *reopened, null
-// when it cannot be) while its cell member is made from it, on a thread of
-// its own when the job reads on more than one. Both only read the file.
+// as its DCF file holds it: the chart is closed and the file opened again
+// (into *reopened, null when it cannot be) while its cell member is made
+// from the file, on a thread of its own when the job reads on more than
+// one. Both only read the file; the close (handing a heap of the router's
+// size back) still comes before the reopened chart takes as much again.
 // The cell is told to the job's listener before it goes into the package.
 std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, const RouterSaveJob& job,
                                      _chart_** reopened) {
@@ -70,16 +72,20 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   written.chartName = chart->name ? chart->name : "";
   CellEntries entries;
   SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
-  Load_CloseChart(chart);
   std::string cellText = "\n";
-  const auto reopen = [&] { *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str()); };
+  const bool beside = !entries.empty() && RouterReadingThreads(conversion) > 1;
+  if (!beside) Load_CloseChart(chart);
+  const auto reopen = [&] {
+    if (beside) Load_CloseChart(chart);
+    *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str());
+  };
   const auto makeMember = [&] {
     ExportPhaseTimer timer(conversion, kPhaseLayerCells);
     written.members = WriteEntryMembers(conversion, entries, CellMemberMode(options, true), 0, 0,
                                         job.priorityBase + kRouterPriorityOffset, cellText, options, 24);
   };
   if (entries.empty()) makeMember();
-  else ParallelJobs_RunBeside(RouterReadingThreads(conversion) > 1, reopen, makeMember);
+  else ParallelJobs_RunBeside(beside, reopen, makeMember);
   AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
   if (cellText.size() > 1) return cellText;
   if (*reopened) Load_CloseChart(*reopened);
@@ -151,7 +157,7 @@ class RouterSaver {
     }
     // Objects deleted since the last tidy leave free rows that the cell
     // would keep as objects without class.
-    ch_Compact(router, kChCompactKeepOrder);
+    ch_Compact(router, kChCompactKeepOrder, RouterReadingThreads(m_conversion));
     _chart_* written = nullptr;
     const std::string cellText = writeAndReopenRouterCell(m_conversion, router, m_job, &written);
     if (cellText.empty()) return 0;

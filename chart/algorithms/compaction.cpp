@@ -11,6 +11,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/tool/tool_heap.h"
 
 namespace {
@@ -191,10 +192,13 @@ void renumberPlainUsers(ChCrossRef& users, const RenumberMap& containers, const 
   renumberFeatureUsers(users.featureUsers, users.featureUserCount, features);
 }
 
-void renumberTopology(ChElementTables& t, const CompactionMaps& maps) {
+void renumberNodes(ChElementTables& t, const CompactionMaps& maps) {
   for (std::int32_t i = t.nodes.count - 1; i >= 1; --i) {
     if (liveRecord(t.nodes.records[i]) && t.nodes.crossRefs) renumberPlainUsers(t.nodes.crossRefs[i], maps.edges, maps.features);
   }
+}
+
+void renumberEdges(ChElementTables& t, const CompactionMaps& maps) {
   for (std::int32_t i = t.edges.count - 1; i >= 1; --i) {
     ChEdgeRecord& edge = t.edges.records[i];
     if (!liveRecord(edge)) continue;
@@ -208,12 +212,18 @@ void renumberTopology(ChElementTables& t, const CompactionMaps& maps) {
     }
     renumberFeatureUsers(users.featureUsers, users.featureUserCount, maps.features);
   }
+}
+
+void renumberLines(ChElementTables& t, const CompactionMaps& maps) {
   for (std::int32_t i = t.lines.count - 1; i >= 1; --i) {
     ChLineRecord& line = t.lines.records[i];
     if (!liveRecord(line)) continue;
     for (std::int32_t r = 0; r < line.refCount; ++r) line.refs[r] = renumberedRef(maps.edges, line.refs[r]);
     if (t.lines.crossRefs) renumberPlainUsers(t.lines.crossRefs[i], maps.areas, maps.features);
   }
+}
+
+void renumberAreas(ChElementTables& t, const CompactionMaps& maps) {
   for (std::int32_t i = t.areas.count - 1; i >= 1; --i) {
     ChAreaRecord& area = t.areas.records[i];
     if (!liveRecord(area)) continue;
@@ -247,6 +257,21 @@ void renumberFeatures(ChFeatureTable& table, const CompactionMaps& maps) {
   }
 }
 
+// Every reference renumbered: each of the four element tables and the
+// feature table writes only its own rows and lists, so they are done at
+// once on the threads.
+void renumberChart(ChElementTables* t, ChFeatureTable* table, const CompactionMaps& maps, unsigned threads) {
+  void (*const elementParts[])(ChElementTables&, const CompactionMaps&) = {renumberNodes, renumberEdges,
+                                                                           renumberLines, renumberAreas};
+  ParallelJobs_Run(std::size(elementParts) + 1, threads, [&](std::size_t part) {
+    if (part < std::size(elementParts)) {
+      if (t) elementParts[part](*t, maps);
+    } else if (table) {
+      renumberFeatures(*table, maps);
+    }
+  });
+}
+
 // ---- Attribute blocks ----------------------------------------------------------------------------
 
 const DictHandle* blockDictionary(const ChFeatureTable& table, const ChAttrBlock& block) {
@@ -277,36 +302,59 @@ KeyedBlock keyedBlock(const ChAttrBlock& block, std::size_t position) {
   return key;
 }
 
+// The order of ch_CompareAttrBlocks, then of the old positions: a total
+// order, so slices sorted on threads and merged give what one stable sort
+// gives.
 bool blockKeyLess(const KeyedBlock& a, const KeyedBlock& b, const std::vector<ChAttrBlock>& blocks) {
   if (a.classCode != b.classCode) return a.classCode < b.classCode;
   if (a.dictIndex != b.dictIndex) return a.dictIndex < b.dictIndex;
   if (a.hasList != b.hasList) return b.hasList;
   if (a.size != b.size) return a.size < b.size;
   if (a.firstBytes != b.firstBytes) return a.firstBytes < b.firstBytes;
-  return blockLess(blocks[a.position], blocks[b.position]);
+  if (const int lists = ch_CompareAttrBlocks(&blocks[a.position], &blocks[b.position]); lists != 0) return lists < 0;
+  return a.position < b.position;
 }
 
-// Identical blocks become one; blocks no live feature uses go. Every live
-// feature points at its block in the new array.
-void mergeAttributeBlocks(ChFeatureTable& table) {
-  if (table.blockCount <= 0) return;
-  const auto blockCount = static_cast<std::size_t>(table.blockCount);
-  std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
-  // One order per class and dictionary: a chart has few classes and many blocks.
+constexpr std::size_t kBlocksPerJob = 8192;
+
+// Every block's list put in its class's order, and the blocks' keys; the
+// lists are sorted on the threads, each job its own blocks, with the orders
+// (one per class and dictionary: a chart has few classes and many blocks)
+// made beforehand.
+std::vector<KeyedBlock> sortedListKeys(const ChFeatureTable& table, const std::vector<ChAttrBlock>& blocks,
+                                       unsigned threads) {
   std::map<std::pair<std::uint16_t, std::uint32_t>, ChAttrOrder> orders;
-  for (ChAttrBlock& block : blocks) {
+  std::vector<const ChAttrOrder*> orderOf(blocks.size(), nullptr);
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const ChAttrBlock& block = blocks[k];
     if (!block.list || block.classCode == 0) continue;
     const auto key = std::make_pair(block.classCode, static_cast<std::uint32_t>(block.dictIndex));
     auto order = orders.find(key);
     if (order == orders.end())
       order = orders.emplace(key, ChAttrOrder(block.classCode, blockDictionary(table, block))).first;
-    ch_SortAttrListInOrder(block.list, order->second);
+    orderOf[k] = &order->second;
   }
-  std::vector<KeyedBlock> sorted;
-  sorted.reserve(blockCount);
-  for (std::size_t k = 0; k < blockCount; ++k) sorted.push_back(keyedBlock(blocks[k], k));
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [&](const KeyedBlock& a, const KeyedBlock& b) { return blockKeyLess(a, b, blocks); });
+  std::vector<KeyedBlock> keys(blocks.size());
+  ParallelJobs_Run((blocks.size() + kBlocksPerJob - 1) / kBlocksPerJob, threads, [&](std::size_t job) {
+    const std::size_t end = std::min(blocks.size(), (job + 1) * kBlocksPerJob);
+    for (std::size_t k = job * kBlocksPerJob; k < end; ++k) {
+      if (orderOf[k]) ch_SortAttrListInOrder(blocks[k].list, *orderOf[k]);
+      keys[k] = keyedBlock(blocks[k], k);
+    }
+  });
+  return keys;
+}
+
+// Identical blocks become one; blocks no live feature uses go. Every live
+// feature points at its block in the new array.
+void mergeAttributeBlocks(ChFeatureTable& table, unsigned threads) {
+  if (table.blockCount <= 0) return;
+  const auto blockCount = static_cast<std::size_t>(table.blockCount);
+  const std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
+  std::vector<KeyedBlock> sorted = sortedListKeys(table, blocks, threads);
+  const std::size_t slices = std::clamp<std::size_t>(blockCount / kBlocksPerJob, 1, threads);
+  ParallelJobs_Sort(sorted.begin(), sorted.end(), slices, threads,
+                    [&](const KeyedBlock& a, const KeyedBlock& b) { return blockKeyLess(a, b, blocks); });
   // Unique blocks in front, repeats behind (their lists are freed below); the
   // unique block of each old position is noted on the way.
   std::vector<ChAttrBlock> unique, dropped;
@@ -433,8 +481,9 @@ int ch_CompareAttrBlocks(const ChAttrBlock* first, const ChAttrBlock* second) {
   return (bytes > 0) - (bytes < 0);
 }
 
-int ch_Compact(_chart_* chart, int options) {
+int ch_Compact(_chart_* chart, int options, unsigned threads) {
   if (!chart) return CH_NO_MEMORY;
+  threads = std::max(threads, 1u);
   ChTopology* topology = &chart->topology;
   ChFeatureTable* table = chart->featureTable;
   const bool keepOrder = options & kChCompactKeepOrder;
@@ -466,13 +515,12 @@ int ch_Compact(_chart_* chart, int options) {
   if (!maps.featuresMoved && !maps.elementsMoved) return CH_OK;
   if (maps.featuresMoved) ++table->changeCounter;
   if (maps.elementsMoved) ++topology->tables->modifications;
-  if (topology->tables) renumberTopology(*topology->tables, maps);
-  if (table) renumberFeatures(*table, maps);
+  renumberChart(topology->tables, table, maps, threads);
   if (table && !elementsOnly) {
     shrinkFeatureRows(*table);
     // Without memory for the merge the blocks stay as they are.
     try {
-      mergeAttributeBlocks(*table);
+      mergeAttributeBlocks(*table, threads);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -570,7 +618,6 @@ int ch_ReorderChart(_chart_* chart, const std::int32_t* featureOrder, std::int32
   } catch (const std::bad_alloc&) {
     return CH_NO_MEMORY;
   }
-  if (t) renumberTopology(*t, maps);
-  if (table) renumberFeatures(*table, maps);
+  renumberChart(t, table, maps, 1);
   return CH_OK;
 }

@@ -21,8 +21,10 @@ inline constexpr int kChCompactElementsInOrder = 4;
 // chart is left as it is, blocks and sizes included. A chart without
 // cross-reference lists is compacted all the same. The problem points move
 // with their rows; the attribute-block use counts "-B-" are dropped when the
-// blocks are merged (rebuild them with ch_BuildUseCountBlock).
-int ch_Compact(_chart_* chart, int options);
+// blocks are merged (rebuild them with ch_BuildUseCountBlock). The blocks'
+// lists are sorted, and the tables renumbered, on up to threads threads;
+// the chart comes out the same with any number.
+int ch_Compact(_chart_* chart, int options, unsigned threads = 1);
 // ch_Compact with options 0.
 int ch_ShrinkChart(_chart_* chart);
 // Drops the free feature rows and dead element slots behind the last live

@@ -65,20 +65,21 @@ bool growRows(ChFeatureTable& table) {
   return true;
 }
 
-// Moves the blocks into a new array of newCount blocks and points every
-// record at the same block in it.
+// Grows the block array to newCount blocks, the new ones zero, and points
+// every record at the same block in it. The array is resized rather than
+// copied into a new one: it grows by one step at a time, and a copy (and a
+// fresh zeroed array) at every step made filling a big table quadratic.
 bool moveBlocks(ChFeatureTable& table, std::int32_t newCount) {
-  auto* fresh = static_cast<ChAttrBlock*>(
-      Tool_HeapAllocFlags(table.heap, static_cast<std::size_t>(newCount) * sizeof(ChAttrBlock), TOOL_HEAP_ZERO_MEMORY));
-  if (!fresh) return false;
-  if (table.blockCount > 0) std::memcpy(fresh, table.blocks, static_cast<std::size_t>(table.blockCount) * sizeof(ChAttrBlock));
+  const auto oldAddress = reinterpret_cast<std::uintptr_t>(table.blocks);
+  if (!resizeZeroed(table.heap, table.blocks, newCount)) return false;
+  table.blockCount = newCount;
+  if (reinterpret_cast<std::uintptr_t>(table.blocks) == oldAddress) return true;
   for (std::int32_t row = 0; row < table.rowCount; ++row) {
     ChFeature& record = table.records[row];
-    if (record.block) record.block = fresh + (record.block - table.blocks);
+    if (!record.block) continue;
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(record.block) - oldAddress;
+    record.block = table.blocks + offset / sizeof(ChAttrBlock);
   }
-  if (table.blocks) Tool_HeapFree(table.heap, table.blocks);
-  table.blocks = fresh;
-  table.blockCount = newCount;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/geometry/geometry_checks.h"
+#include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 
@@ -245,6 +246,41 @@ TEST_F(CompactionTest, MergedBlocksKeepTheFullOrderWhereTheirFirstBytesAgree) {
   EXPECT_EQ(at(0)->block, at(3)->block);
 }
 
+// Enough blocks for their lists to be sorted, and the blocks themselves, in
+// several slices on the threads: the merged blocks must still be unique and
+// in order, and every row keep its own values, as one thread leaves them.
+TEST_F(CompactionTest, ManyBlocksMergeOnThreadsAsOnOne) {
+  constexpr int kRows = 40000, kNames = 3001;
+  const auto nameOf = [](int row) { return "n" + std::to_string(row % kNames); };
+  const auto colourOf = [](int row) { return static_cast<std::uint8_t>(row % 3); };
+  for (int row = 0; row < kRows; ++row) {
+    const AttrValue name{kName, 8, text(nameOf(row).c_str())}, colour{kColour, 2, {1, colourOf(row)}};
+    // Every other list out of the class's order: the sort puts it in order.
+    feature(kBuoy, row % 2 ? std::vector<AttrValue>{colour, name} : std::vector<AttrValue>{name, colour});
+  }
+  for (int row = 0; row < kRows; row += 7) ASSERT_EQ(ch_DeleteFeature(chart, row), 0);
+  // The list walker makes its table of type sizes at its first use, which a
+  // program has long made before it compacts: here too, before the threads.
+  ch_SortAttrList(kBuoy, at(1)->block->list, dictionary);
+
+  ASSERT_EQ(ch_Compact(chart, kChCompactKeepOrder, 4), CH_OK);
+
+  for (std::int32_t k = 0; k + 1 < table->blockCount; ++k)
+    ASSERT_LT(ch_CompareAttrBlocks(&table->blocks[k], &table->blocks[k + 1]), 0) << k;
+  std::set<std::pair<int, int>> valueSets;
+  std::int32_t row = 0;
+  for (int old = 0; old < kRows; ++old) {
+    if (old % 7 == 0) continue;
+    valueSets.emplace(old % kNames, colourOf(old));
+    ASSERT_EQ(chart::test::listBytes(at(row)->block->list),
+              chart::test::packedList({{kName, 8, text(nameOf(old).c_str())}, {kColour, 2, {1, colourOf(old)}}}))
+        << old;
+    ++row;
+  }
+  EXPECT_EQ(row, table->rowCount);
+  EXPECT_EQ(table->blockCount, static_cast<std::int32_t>(valueSets.size()));
+}
+
 struct BlockOrderCase {
   const char* label;
   ChAttrBlock first, second;
@@ -283,6 +319,7 @@ struct ElementCase {
   const char* label;
   int options;
   std::vector<std::int32_t> edgesAfter;  // new index of the four ring edges
+  unsigned threads = 1;                  // each table renumbered on a thread of its own
 };
 
 void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.label; }
@@ -321,7 +358,7 @@ TEST_P(ElementRenumberTest, ReferencesFollowMovedElements) {
   ASSERT_EQ(ch_DeleteNode(topo(), junkNode), CH_OK);
   const std::uint32_t modifications = t().modifications;
 
-  ASSERT_EQ(ch_Compact(chart, c.options), CH_OK);
+  ASSERT_EQ(ch_Compact(chart, c.options, c.threads), CH_OK);
   EXPECT_GT(t().modifications, modifications);
 
   // Nodes, lines and areas fill the hole with their last row.
@@ -388,7 +425,9 @@ TEST_P(ElementRenumberTest, ReferencesFollowMovedElements) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ElementRenumberTest,
                          ::testing::Values(ElementCase{"Fill", 0, {2, 3, 4, 1}},
-                                           ElementCase{"KeepOrder", kChCompactKeepOrder, {1, 2, 3, 4}}),
+                                           ElementCase{"KeepOrder", kChCompactKeepOrder, {1, 2, 3, 4}},
+                                           ElementCase{"FillOnThreads", 0, {2, 3, 4, 1}, 4},
+                                           ElementCase{"KeepOrderOnThreads", kChCompactKeepOrder, {1, 2, 3, 4}, 4}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Every element as what it is rather than where it stands: a node by its
