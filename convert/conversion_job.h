@@ -102,11 +102,6 @@ struct ConversionJob {
   // one-core machine). The package and the messages are the same with any
   // number.
   unsigned exportThreads = 0;
-  // Threads the cell writer may start beside its own: to cut and write the
-  // halves of a chart at once, and to turn its cells into members at once
-  // (0: one after the other). A job that runs beside small ones only gets
-  // them; the cells, lines and messages are the same either way.
-  unsigned cellWriterHelpers = 0;
   // A worker's job keeps what must happen on the export's thread in the
   // serial order (adding members to the package): it is run there later, at
   // its place among what the worker reported. Empty: it runs at once.

@@ -2,10 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "appcore/export_options.h"
@@ -25,7 +23,6 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/files.h"
-#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -72,16 +69,8 @@ int CellSplitDepth(const ConversionJob& job) { return job.cellSplitDepth; }
 std::vector<std::string> WriteEntryMembers(ConversionJob& job, const CellEntries& entries, std::uint32_t mode,
                                            std::int32_t minDefault, std::int32_t maxDefault, std::int32_t priority,
                                            std::string& catalogue, std::uint32_t options, int errorNumber) {
-  // Each conversion touches only its own two files: with helper threads
-  // they run at once, and what they gave is told in entry order.
-  std::vector<int> results(entries.size(), 0);
-  ParallelJobs_Run(entries.size(), job.cellWriterHelpers + 1, [&](std::size_t k) {
-    const std::string name = entries[k].substr(0, entries[k].find('|'));
-    results[k] = WriteCellMember(job, (name + ".dcf").c_str(), (name + ".qnm").c_str(), mode);
-  });
   std::vector<std::string> members;
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::string& entry = entries[k];
+  for (const std::string& entry : entries) {
     const std::size_t bar = entry.find('|');
     const std::string name = entry.substr(0, bar);
     std::string extent = bar == std::string::npos ? std::string() : entry.substr(bar + 1), scale;
@@ -90,7 +79,7 @@ std::vector<std::string> WriteEntryMembers(ConversionJob& job, const CellEntries
       extent.resize(second);
     }
     const std::string dcf = name + ".dcf", member = name + ".qnm";
-    if (results[k] != 0) {
+    if (WriteCellMember(job, dcf.c_str(), member.c_str(), mode) != 0) {
       SetExportErrorNumber(job, errorNumber);
       ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", member.c_str()));
     } else {
@@ -141,8 +130,7 @@ namespace {
 
 // One halving of an oversized chart: each half is first cut out of the chart
 // (extract), then written as a cell or halved again (write). The second
-// half's cut takes the chart itself, so it comes after the first's; after
-// that the two halves share nothing and may be written at once.
+// half's cut takes the chart itself, so it comes after the first's.
 class Halving {
  public:
   Halving(std::uint32_t size, std::uint32_t sizeLimit, int splitType, int direction, std::int32_t minScaleDefault,
@@ -171,37 +159,16 @@ class Halving {
     bool whole = false, last = false;
   };
 
-  // A half taken out of the chart (the chart itself or a copy), not yet cut.
-  struct Taken {
-    ZoneChart zone;
-    std::int32_t objects = 0;
-    int number = 0;
-    bool last = false;
-  };
-
-  Taken take(ConversionJob& job, CellSplitState& state, int half) const {
-    Taken taken;
-    if (!state.chart && !(state.chart = reopen(job))) return taken.last = true, taken;
-    taken.objects = ch_FeatureCount(state.chart->featureTable);
-    taken.number = half + 2 * m_zoneNumber - 1;
+  Zone extract(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half) const {
+    Zone zone;
+    if (!state.chart && !(state.chart = reopen(job))) return zone.last = true, zone;
+    const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
+    zone.number = half + 2 * m_zoneNumber - 1;
     // The last half is cut from the chart itself: nothing reads it afterwards.
     const bool takeOver = parked() || half == 2;
     if (!takeOver || parked() || ReadyChartForTakeOver(state.chart) == 0)
-      taken.zone =
-          TakeZoneChart(job, state, half, m_direction, m_splitType, takeOver, CellSplitDepth(job), taken.number);
-    return taken;
-  }
-
-  // Whether the first half's cut is weighed against the whole chart, which
-  // is then written whole when too uneven: it must be cut before the second.
-  bool weighsFirstHalf() const { return m_size < 2 * static_cast<std::uint64_t>(m_sizeLimit); }
-
-  Zone finish(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half, const Taken& taken) const {
-    Zone zone;
-    zone.number = taken.number;
-    if (taken.last) return zone.last = true, zone;
-    const std::int32_t objects = taken.objects;
-    zone.chart = CutZoneChart(job, taken.zone, half, m_direction, m_splitType);
+      zone.chart =
+          ExtractZone(job, state, half, m_direction, m_splitType, takeOver, CellSplitDepth(job), zone.number);
     if (!zone.chart) {
       SetExportErrorNumber(job, 11);
       ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
@@ -210,7 +177,9 @@ class Halving {
     }
     // Every object went into this half: it is written as one cell.
     if (m_splitType != 2 && ch_FeatureCount(zone.chart->featureTable) >= objects) return zone.whole = true, zone;
-    if (half == 1 && weighsFirstHalf()) {
+    // The first half's cut is weighed against the whole chart, which is
+    // written whole when the cut is too uneven.
+    if (half == 1 && m_size < 2 * static_cast<std::uint64_t>(m_sizeLimit)) {
       {
         ExportPhaseTimer timer(job, kPhaseCompact);
         ch_ShrinkChart(zone.chart);
@@ -232,10 +201,6 @@ class Halving {
     return zone;
   }
 
-  Zone extract(ConversionJob& job, CellSplitState& state, CellEntries& entries, int half) const {
-    return finish(job, state, entries, half, take(job, state, half));
-  }
-
   void write(ConversionJob& job, CellEntries& entries, const Zone& zone) const {
     if (!zone.chart) return;
     if (zone.whole) {
@@ -245,51 +210,6 @@ class Halving {
                               m_options, m_cellList, zone.number)) {
       Load_CloseChart(zone.chart);
     }
-  }
-
-  // The second half cut and written on a thread of its own, reporting to a
-  // job of its own, while the first is finished here (writeFirst); then what
-  // it reported and its cells follow the first half's, as one after the
-  // other gives them.
-  template <typename WriteFirst>
-  void writeHalvesAtOnce(ConversionJob& job, CellSplitState& state, CellEntries& entries,
-                         const WriteFirst& writeFirst) const {
-    // The helpers left are shared between the halves, given back at the end.
-    struct Share {
-      ConversionJob& job;
-      const unsigned helpers = job.cellWriterHelpers;
-      ~Share() { job.cellWriterHelpers = helpers; }
-    } share{job};
-    const unsigned helpers = share.helpers - 1;
-    WorkerJob second(job);
-    second.job().cellWriterHelpers = helpers / 2;
-    job.cellWriterHelpers = helpers - helpers / 2;
-    CellEntries secondEntries;
-    std::exception_ptr secondFailure;
-    const auto writeSecond = [&] {
-      try {
-        write(second.job(), secondEntries, extract(second.job(), state, secondEntries, 2));
-      } catch (...) {
-        secondFailure = std::current_exception();
-      }
-    };
-    std::thread helper;
-    try {
-      helper = std::thread(writeSecond);
-    } catch (const std::system_error&) {
-      writeSecond();
-    }
-    struct Join {
-      std::thread& thread;
-      ~Join() {
-        if (thread.joinable()) thread.join();
-      }
-    } join{helper};
-    writeFirst();
-    if (helper.joinable()) helper.join();
-    if (secondFailure) std::rethrow_exception(secondFailure);
-    second.replay(job);
-    entries.insert(entries.end(), secondEntries.begin(), secondEntries.end());
   }
 
  private:
@@ -355,25 +275,10 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
   const Halving halving(size, sizeLimit, splitType, direction, minScaleDefault, maxScaleDefault, options, cellList,
                         zoneNumber, name, parkPath);
   CellSplitState state{chart};
-  // Halves at once only where they would not be written one after the
-  // other anyway: a parked chart is parked to hold one half at a time, and a
-  // cell list takes its cells in order.
-  if (job.cellWriterHelpers > 0 && !halving.parked() && cellList == nullptr) {
-    const Halving::Taken first = halving.take(job, state, 1);
-    if (!first.last && !halving.weighsFirstHalf()) {
-      // The first half is cut here while the second takes the chart itself.
-      halving.writeHalvesAtOnce(job, state, entries, [&] {
-        halving.write(job, entries, halving.finish(job, state, entries, 1, first));
-      });
-    } else if (const Halving::Zone zone = halving.finish(job, state, entries, 1, first); !zone.last) {
-      halving.writeHalvesAtOnce(job, state, entries, [&] { halving.write(job, entries, zone); });
-    }
-  } else {
-    for (int half = 1; half <= 2; ++half) {
-      const Halving::Zone zone = halving.extract(job, state, entries, half);
-      halving.write(job, entries, zone);
-      if (zone.last) break;
-    }
+  for (int half = 1; half <= 2; ++half) {
+    const Halving::Zone zone = halving.extract(job, state, entries, half);
+    halving.write(job, entries, zone);
+    if (zone.last) break;
   }
   if (halving.parked()) removeFile(parkPath);
   return state.chart ? 1 : 0;

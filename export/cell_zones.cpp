@@ -455,13 +455,11 @@ std::string ZoneChartName(const char* chartName, int depth, int zone) {
 
 int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_BuildIndexes(chart) : CH_BAD_TABLES; }
 
-ZoneChart TakeZoneChart(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType,
-                        bool takeOver, int depth, int zoneNumber) {
-  ZoneChart taken;
-  if (!state.chart) return taken;
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
+                     int depth, int zoneNumber) {
+  if (!state.chart) return nullptr;
   Window window{};
-  if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return taken;
-  taken.parent = extentOf(state.chart);
+  if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
   const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
   _chart_* chart = nullptr;
   if (takeOver) {
@@ -470,23 +468,16 @@ ZoneChart TakeZoneChart(ConversionJob& job, CellSplitState& state, int zone, int
     // Under its old name the zone would be written as the whole chart's cell.
     if (!RenameChart(chart, name.c_str())) {
       Load_CloseChart(chart);
-      return taken;
+      return nullptr;
     }
   } else {
     chart = Load_DuplicateChart(state.chart, name.c_str());
   }
-  if (!chart) return taken;
+  if (!chart) return nullptr;
   if (!chart->featureTable || !chart->topology.tables || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {
     Load_CloseChart(chart);
-    return taken;
+    return nullptr;
   }
-  taken.chart = chart;
-  return taken;
-}
-
-_chart_* CutZoneChart(ConversionJob& job, const ZoneChart& taken, int zone, int direction, int splitType) {
-  _chart_* chart = taken.chart;
-  if (!chart) return nullptr;
   if (splitType == 2) {
     ExportPhaseTimer timer(job, kPhaseZoneCut);
     if (!cutAlongZone(chart, zone)) {
@@ -495,8 +486,6 @@ _chart_* CutZoneChart(ConversionJob& job, const ZoneChart& taken, int zone, int 
       return nullptr;
     }
   } else {
-    Window window{};
-    zoneWindow(taken.parent, direction, zone, &window);
     deleteOutside(chart, window);
   }
   {
@@ -506,12 +495,6 @@ _chart_* CutZoneChart(ConversionJob& job, const ZoneChart& taken, int zone, int 
   ConvUpdateChartBounds(chart);
   ch_ShrinkChart(chart);
   return chart;
-}
-
-_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
-                     int depth, int zoneNumber) {
-  return CutZoneChart(job, TakeZoneChart(job, state, zone, direction, splitType, takeOver, depth, zoneNumber), zone,
-                      direction, splitType);
 }
 
 int RenameChart(_chart_* chart, const char* name) {

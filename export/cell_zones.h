@@ -8,7 +8,6 @@
 #include <string>
 
 #include "chart/model/chart_handle.h"
-#include "chart/model/chart_types.h"
 #include "chart/model/feature_types.h"
 
 struct ConversionJob;
@@ -54,17 +53,6 @@ std::string ZoneChartName(const char* chartName, int depth, int zone);
 // failure (also when zone polygon i is missing).
 _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
                      int depth, int zoneNumber);
-// ExtractZone in its two steps, so that two zones of one chart can be cut at
-// once: the zone's chart (the chart itself with takeOver, else a copy) under
-// the zone's name, with the extent of the chart it came from; then its cut.
-// Null on failure (the chart closed).
-struct ZoneChart {
-  _chart_* chart = nullptr;
-  ChExtent parent{};
-};
-ZoneChart TakeZoneChart(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType,
-                        bool takeOver, int depth, int zoneNumber);
-_chart_* CutZoneChart(ConversionJob& job, const ZoneChart& taken, int zone, int direction, int splitType);
 
 // Renames the chart in the chart registry and gives it the new name: 1, or
 // 0 when the registry refuses.

@@ -133,13 +133,6 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 // A job's share of the cells' budget that lets it run only beside smaller ones.
 bool isBigShare(std::uint64_t share, std::size_t limit) { return share > limit / 3; }
-// Threads a big layer's cell writer starts beside its own. None for now:
-// after the router the route index is built beside the big layers and the
-// package's writer deflates their members, so the layers' end waits for
-// those; at 16 copies of the sample one helper halved the big layers' own
-// time but not the step's (median 680 against 625 ms after the router, 9
-// pairs) and raised its memory by up to 8 MiB.
-constexpr unsigned kBigLayerWriterHelpers = 0;
 
 class QnmExport {
  public:
@@ -881,9 +874,6 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
           // The router's memory is gone: the route index may take its place.
           if (m_routeIndexAhead) m_routeIndexAhead->start();
         } else if (begun[i]) {
-          // A big layer runs beside small ones only, mostly alone after the
-          // router: its halves may be cut at once on threads more.
-          if (big[i]) workers[i]->job().cellWriterHelpers = kBigLayerWriterHelpers;
           saves[i - offset].write(workers[i]->job());
         }
       },

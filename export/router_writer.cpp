@@ -86,6 +86,7 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   };
   if (entries.empty()) makeMember();
   else ParallelJobs_RunBeside(beside, reopen, makeMember);
+  if (job.routerCellWritten && written.members.size() == 1) job.routerCellWritten(written.members.front());
   AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
   if (cellText.size() > 1) return cellText;
   if (*reopened) Load_CloseChart(*reopened);

@@ -17,7 +17,6 @@ WorkerJob::WorkerJob(const ConversionJob& exportJob) : m_failingStepAtStart(expo
   m_job.failNextCatalogueAdd = exportJob.failNextCatalogueAdd;
   m_job.failNextSingleCellWorkChart = exportJob.failNextSingleCellWorkChart;
   m_job.exportThreads = exportJob.exportThreads;
-  m_job.cellWriterHelpers = exportJob.cellWriterHelpers;
   m_job.print = [this](const char* line) {
     add(Kind::kPrint).text = line ? line : "";
     return 1;

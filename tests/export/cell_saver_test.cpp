@@ -283,17 +283,16 @@ TEST_F(CellSaver, OptionFourKeepsEveryDcfAndTheWholeLayer) {
   }
 }
 
-// The halves of a halving cut and written at once, and the cells turned
-// into members at once, on threads beside the writer's own, give the cells,
-// catalogue lines, messages and error number of one after the other, also
-// when every cell or some members fail.
-TEST_F(CellSaver, CellsWrittenAtOnceGiveWhatOneAfterTheOtherGives) {
+// A layer halved down to its cells gives a cell and a catalogue line per
+// zone; cells that cannot be written and members that cannot be created each
+// give their message and the error number, and the members that fail no line.
+TEST_F(CellSaver, HalvedLayersGiveTheirCellsOrTheirFailures) {
   enum Failing { kNothing, kCells, kMembers };
   struct Written {
     std::string catalogue;
     std::vector<std::string> lines;
     int errorNumber = 0;
-    std::map<std::string, std::string> files;
+    std::size_t dcfFiles = 0;
   };
   // Eight columns and a limit in sixteenths of the layer's size; members that
   // cannot be created (a folder stands in their place).
@@ -308,7 +307,7 @@ TEST_F(CellSaver, CellsWrittenAtOnceGiveWhatOneAfterTheOtherGives) {
       // Above four columns: two halves, the first weighed against the whole.
       {10, 2, {"0100ff_L011.qnm"}},
   };
-  const auto write = [&](unsigned helpers, int splitType, Failing failing, const Shape& shape) {
+  const auto write = [&](int splitType, Failing failing, const Shape& shape) {
     ResetExportState(m_job);
     m_record.lines.clear();
     catalogue.clear();
@@ -321,15 +320,11 @@ TEST_F(CellSaver, CellsWrittenAtOnceGiveWhatOneAfterTheOtherGives) {
     ChartBuilder b(chart, paperChart());
     columns(b, {50, 150, 250, 350, 650, 750, 850, 950}, 20);
     const std::uint32_t limit = sizeOf(chart) * shape.sixteenths / 16;
-    m_job.cellWriterHelpers = helpers;
     saveLayer(chart, limit, splitType, 4);
-    EXPECT_EQ(m_job.cellWriterHelpers, helpers);
     EXPECT_EQ(CellSplitDepth(m_job), 0);
-    Written written{catalogue, m_record.lines, ExportErrorNumber(m_job), {}};
+    Written written{catalogue, m_record.lines, ExportErrorNumber(m_job), 0};
     for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().extension() == ".dcf")
-        written.files[entry.path().filename().string()] = runtime_test::readFile(entry.path().string());
-    m_job.cellWriterHelpers = 0;
+      if (entry.path().extension() == ".dcf") ++written.dcfFiles;
     return written;
   };
   const auto failures = [](const Written& written) {
@@ -341,29 +336,21 @@ TEST_F(CellSaver, CellsWrittenAtOnceGiveWhatOneAfterTheOtherGives) {
       for (Failing failing : {kNothing, kCells, kMembers}) {
         SCOPED_TRACE(::testing::Message() << shape.cells << " cells, split type " << splitType << ", failing "
                                           << failing);
-        const Written serial = write(0, splitType, failing, shape);
+        const Written written = write(splitType, failing, shape);
         switch (failing) {
           case kNothing:
-            EXPECT_EQ(export_kit::CatalogueCellLines(serial.catalogue).size(), shape.cells);
-            EXPECT_EQ(serial.files.size(), shape.cells + 1);  // the cells and the whole layer
+            EXPECT_EQ(export_kit::CatalogueCellLines(written.catalogue).size(), shape.cells);
+            EXPECT_EQ(written.dcfFiles, shape.cells + 1);  // the cells and the whole layer
             break;
           case kCells:
-            EXPECT_EQ(serial.errorNumber, 8);
-            EXPECT_EQ(failures(serial), static_cast<std::ptrdiff_t>(shape.cells));
+            EXPECT_EQ(written.errorNumber, 8);
+            EXPECT_EQ(failures(written), static_cast<std::ptrdiff_t>(shape.cells));
             break;
           case kMembers:
-            EXPECT_EQ(serial.errorNumber, 24);
-            EXPECT_EQ(failures(serial), static_cast<std::ptrdiff_t>(shape.blocked.size()));
-            EXPECT_EQ(export_kit::CatalogueCellLines(serial.catalogue).size(), shape.cells - shape.blocked.size());
+            EXPECT_EQ(written.errorNumber, 24);
+            EXPECT_EQ(failures(written), static_cast<std::ptrdiff_t>(shape.blocked.size()));
+            EXPECT_EQ(export_kit::CatalogueCellLines(written.catalogue).size(), shape.cells - shape.blocked.size());
             break;
-        }
-        for (unsigned helpers : {1u, 3u}) {
-          SCOPED_TRACE(helpers);
-          const Written atOnce = write(helpers, splitType, failing, shape);
-          EXPECT_EQ(atOnce.catalogue, serial.catalogue);
-          EXPECT_EQ(atOnce.lines, serial.lines);
-          EXPECT_EQ(atOnce.errorNumber, serial.errorNumber);
-          EXPECT_EQ(atOnce.files, serial.files);
         }
       }
     }

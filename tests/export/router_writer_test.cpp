@@ -165,6 +165,27 @@ TEST_F(RouterWriter, ARouterWithASubRouterOfItsExcludedRoads) {
             nullptr);
 }
 
+// The route index is made ahead from the router cell's file: the listener
+// hears of the router's cell (not the sub-router's) while the file still
+// holds what the package's member gets.
+TEST_F(RouterWriter, TheRouterCellIsToldBeforeItGoesIntoThePackage) {
+  _chart_* router = newRouter();
+  town(router);
+  const std::vector<std::int32_t> excluded = {14};
+  job.excluded = &excluded;
+  job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
+  std::vector<std::string> told;
+  std::string toldBytes;
+  job.routerCellWritten = [&](const std::string& cellFile) {
+    told.push_back(fs::path(cellFile).filename().string());
+    toldBytes = runtime_test::readFile(cellFile);
+  };
+  ASSERT_EQ(save(router) & kRouterWritten, kRouterWritten);
+  EXPECT_EQ(told, std::vector<std::string>{"InfRouter.qnm"});
+  EXPECT_FALSE(toldBytes.empty());
+  EXPECT_EQ(toldBytes, member("InfRouter.qnm"));
+}
+
 TEST_F(RouterWriter, WithoutAnExcludedListNothingIsSeparatedAndTypesComeFromTheirTexts) {
   _chart_* router = newRouter();
   town(router);
