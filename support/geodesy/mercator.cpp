@@ -37,20 +37,23 @@ double isometricLatitude(double lat, double e) {
 }
 
 // Each step is close to a Newton step (d/dφ of tan(π/4 + φ/2) is about that
-// value ÷ (1 − sin φ)); the first starts from the spherical estimate.
+// value ÷ (1 − sin φ)); the first starts from the spherical estimate. The
+// route index measures every road segment through here, so each step takes
+// sin φ once for both of its uses.
 double mercatorLatitude(double ordinate, double k, double e, double unitsPerMm) {
   const double d = std::fabs(ordinate);
-  const double spherical = k == 0.0 ? kGeodNoValue : 2.0 * (std::atan(std::exp(d / k)) - kPi / 4);
+  const double target = std::exp(d / k);
+  const double spherical = k == 0.0 ? kGeodNoValue : 2.0 * (std::atan(target) - kPi / 4);
   const double flattened =
       k == 0.0 ? kGeodNoValue : 2.0 * (std::atan(std::exp(d / (k * std::sqrt(1.0 - e)))) - kPi / 4);
-  const double target = std::exp(d / k);
   const double tolerance = 0.1 / (unitsPerMm * k);
   double phi = (spherical + flattened) / 2;
   for (int step = 0; step < kMercatorLatitudeSteps; ++step) {
-    const double es = e * std::sin(phi);
+    const double sine = std::sin(phi);
+    const double es = e * sine;
     const double j = std::tan(kPi / 4 + phi / 2) * std::pow((1.0 - es) / (1.0 + es), e / 2) - target;
     if (std::fabs(j) < tolerance) break;
-    phi = (step == 0 ? spherical : phi) - j * (1.0 - std::sin(phi));
+    phi = (step == 0 ? spherical : phi) - j * (1.0 - sine);
   }
   return ordinate < 0.0 ? -phi : phi;
 }
