@@ -116,20 +116,24 @@ class RouterWriter : public router_kit::RouterKit {
     road(router, {cf}, RoadAttrs().type(14).cls(1));
     noPassage(router, cf, bc);
   }
+  // The town's service roads (type 14) go to a sub-router of their own.
+  void excludeServiceRoads() {
+    job.excluded = &serviceRoads;
+    job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
+  }
 
   fs::path folder;
   ToolHeap* heap = nullptr;
   _chart_* source = nullptr;
   std::string catalogue;
   RouterSaveJob job;
+  const std::vector<std::int32_t> serviceRoads = {14};
 };
 
 TEST_F(RouterWriter, ARouterWithASubRouterOfItsExcludedRoads) {
   _chart_* router = newRouter();
   town(router);
-  const std::vector<std::int32_t> excluded = {14};
-  job.excluded = &excluded;
-  job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
+  excludeServiceRoads();
   job.gridSize = 1;
   EXPECT_EQ(save(router), kRouterWritten | kSubRouterWritten | kRouterHasStreets);
   EXPECT_EQ(ExportErrorNumber(m_job), 0);
@@ -171,9 +175,7 @@ TEST_F(RouterWriter, ARouterWithASubRouterOfItsExcludedRoads) {
 TEST_F(RouterWriter, TheRouterCellIsToldBeforeItGoesIntoThePackage) {
   _chart_* router = newRouter();
   town(router);
-  const std::vector<std::int32_t> excluded = {14};
-  job.excluded = &excluded;
-  job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
+  excludeServiceRoads();
   std::vector<std::string> told;
   std::string toldBytes;
   job.routerCellWritten = [&](const std::string& cellFile) {
