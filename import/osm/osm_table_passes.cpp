@@ -252,7 +252,8 @@ void storeWay(OsmReader& r) {
 // syntax is checked and the usual value gathered in one walk: without an
 // exponent, with at most 2^53 as its digits and 22 decimals, both numbers of
 // the quotient are exact doubles and the division rounds once, to the value
-// strtod gives; other numbers go to strtod.
+// strtod gives; other numbers go to strtod. The digits are gathered while
+// they are checked (past 19 of them the wrapped sum is not used).
 bool readDecimal(const char* text, double* value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -263,13 +264,17 @@ bool readDecimal(const char* text, double* value) {
   const char* at = text;
   const bool negative = *at == '-';
   if (*at == '+' || *at == '-') ++at;
+  std::uint64_t digits = 0;
+  const auto gatherDigits = [&] {
+    for (; isDigit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+  };
   const char* const whole = at;
-  while (isDigit(*at)) ++at;
+  gatherDigits();
   const char* const wholeEnd = at;
   const char* fraction = at;
   if (*at == '.') {
     fraction = ++at;
-    while (isDigit(*at)) ++at;
+    gatherDigits();
   }
   const char* const fractionEnd = at;
   if (wholeEnd == whole && fractionEnd == fraction) return false;
@@ -285,15 +290,10 @@ bool readDecimal(const char* text, double* value) {
   if (*at != 0) return false;
   const std::ptrdiff_t decimals = fractionEnd - fraction;
   if (exact && decimals < static_cast<std::ptrdiff_t>(std::size(kPowersOfTen)) &&
-      (wholeEnd - whole) + decimals <= kDigitsWithoutOverflow) {
-    std::uint64_t digits = 0;
-    for (const char* d = whole; d < wholeEnd; ++d) digits = digits * 10 + static_cast<std::uint64_t>(*d - '0');
-    for (const char* d = fraction; d < fractionEnd; ++d) digits = digits * 10 + static_cast<std::uint64_t>(*d - '0');
-    if (digits <= kLargestExact) {
-      const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
-      *value = negative ? -magnitude : magnitude;
-      return true;
-    }
+      (wholeEnd - whole) + decimals <= kDigitsWithoutOverflow && digits <= kLargestExact) {
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    *value = negative ? -magnitude : magnitude;
+    return true;
   }
   errno = 0;
   *value = platform::win::cStrtod(text, nullptr);
