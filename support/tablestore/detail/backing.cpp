@@ -1,7 +1,6 @@
 #include "support/tablestore/detail/backing.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,7 @@ namespace {
 
 class FileBacking final : public Backing {
  public:
-  FileBacking(int fd, bool writable) : m_fd(fd), m_writable(writable) {}
+  explicit FileBacking(int fd) : m_fd(fd) {}
   ~FileBacking() override {
     if (m_fd >= 0) ::close(m_fd);
   }
@@ -60,19 +59,8 @@ class FileBacking final : public Backing {
   }
   std::uint64_t usedLength() const override { return readableLength(); }
 
-  std::unique_ptr<MappedBytes> map(std::uint32_t offset, std::uint32_t count) override {
-    if (m_writable || count == 0) return nullptr;
-    static const auto pageBytes = static_cast<std::uint32_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint32_t skip = offset % pageBytes;
-    const std::size_t length = std::size_t{skip} + count;
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, m_fd, offset - skip);
-    if (base == MAP_FAILED) return nullptr;
-    return std::make_unique<MappedBytes>(base, length, skip);
-  }
-
  private:
   int m_fd;
-  bool m_writable;
 };
 
 class MemoryBacking final : public Backing {
@@ -110,8 +98,6 @@ class MemoryBacking final : public Backing {
 
 }  // namespace
 
-MappedBytes::~MappedBytes() { ::munmap(m_base, m_length); }
-
 std::unique_ptr<Backing> openFileBacking(const std::string& fileName, bool writable, bool mayCreate, bool exactName) {
   // A name given as on Windows is found whatever its letter case; a file to be
   // created is made under the name as given.
@@ -121,7 +107,7 @@ std::unique_ptr<Backing> openFileBacking(const std::string& fileName, bool writa
   if (writable && mayCreate) flags |= O_CREAT;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
-  return std::make_unique<FileBacking>(fd, writable);
+  return std::make_unique<FileBacking>(fd);
 }
 
 std::unique_ptr<Backing> makeMemoryBacking(void* block, std::uint32_t length, bool writable) {

@@ -9,22 +9,6 @@
 
 namespace tablestore::detail {
 
-// Bytes of a file mapped in place, unmapped when it ends.
-class MappedBytes {
- public:
-  MappedBytes(void* base, std::size_t length, std::size_t skip)
-      : m_base(base), m_length(length), m_data(static_cast<std::byte*>(base) + skip) {}
-  ~MappedBytes();
-  MappedBytes(const MappedBytes&) = delete;
-  MappedBytes& operator=(const MappedBytes&) = delete;
-  std::byte* data() const { return m_data; }
-
- private:
-  void* m_base;
-  std::size_t m_length;
-  std::byte* m_data;
-};
-
 class Backing {
  public:
   virtual ~Backing() = default;
@@ -38,10 +22,6 @@ class Backing {
   virtual std::uint64_t readableLength() const = 0;
   // Bytes the store occupies (the highest byte written, or the readable length).
   virtual std::uint64_t usedLength() const = 0;
-  // The count bytes at offset of a file opened read-only, mapped private
-  // (writes to them stay in memory); null where a read must do. The caller
-  // checks the range against readableLength first.
-  virtual std::unique_ptr<MappedBytes> map(std::uint32_t /*offset*/, std::uint32_t /*count*/) { return nullptr; }
 };
 
 // Null with errno set when the file cannot be opened. exactName: no search by

@@ -107,12 +107,8 @@ struct TbStream {
   int copyIn(std::uint32_t at, const std::byte* in, std::uint32_t count);
   int flush();
 
-  bool mapWhole(const tablestore::detail::DirEntry& e);
-
   std::uint32_t m_pageSize;
   std::vector<std::unique_ptr<std::byte[]>> m_pages;  // null: not yet written, reads as zeros
-  // A large one-page stream of a read-only file: its bytes mapped, no page.
-  std::unique_ptr<tablestore::detail::MappedBytes> m_mapped;
   std::uint32_t m_position = 0;
   std::uint32_t m_size = 0;
 };

@@ -16,10 +16,6 @@ using namespace tablestore::detail;
 namespace {
 
 constexpr std::uint32_t kMiB = 1024 * 1024;
-// From this size on a one-page stream of a read-only file is mapped rather
-// than read: the read would fault in every page of a fresh buffer and copy
-// the bytes, where the mapping takes the file's cached pages a batch at a time.
-constexpr std::uint32_t kMapFromBytes = 256 * 1024;
 
 std::uint32_t pageSizeFor(std::uint32_t openFlags, std::uint32_t entrySize) {
   switch (openFlags & 7) {
@@ -42,7 +38,6 @@ TbStream::TbStream(TbStore& owner, std::size_t index, std::uint32_t flags)
     : store(owner), entryIndex(index), openFlags(flags), m_pageSize(pageSizeFor(flags, owner.entry(index).size)) {}
 
 std::byte* TbStream::page(std::size_t index, bool create) {
-  if (m_mapped && index == 0) return m_mapped->data();
   if (index >= m_pages.size()) {
     if (!create) return nullptr;
     m_pages.resize(index + 1);
@@ -93,7 +88,6 @@ int TbStream::load() {
   if (e.size > kMaxStreamSize + kCheckValueSize ||
       std::uint64_t{e.offset} + e.size > store.backing().readableLength())
     return TOOL_ERR_WRITE;
-  if (mapWhole(e)) return TOOL_OK;
   try {
     for (std::uint32_t done = 0; done < e.size;) {
       const std::uint32_t chunk = std::min(m_pageSize, e.size - done);
@@ -112,18 +106,6 @@ int TbStream::load() {
     if (stored != checkValueOf(bytes)) return TOOL_ERR_CHECK_VALUE;
   }
   return TOOL_OK;
-}
-
-// Whether the stream's bytes were mapped (else they are read into pages).
-bool TbStream::mapWhole(const DirEntry& e) {
-  const bool checked = (e.flags & kEntryCheckValue) && (openFlags & TB_OPEN_CHECK);
-  if (store.writable() || checked || e.size < kMapFromBytes || e.size > m_pageSize) return false;
-  try {
-    m_mapped = store.backing().map(e.offset, e.size);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return m_mapped != nullptr;
 }
 
 int TbStream::read(std::byte* out, std::uint32_t count) {
@@ -181,7 +163,6 @@ int TbStream::finish() {
   if (store.writable()) rc = (openFlags & TB_OPEN_NO_LOAD) ? TOOL_ERR_NOT_ALLOWED : flush();
   store.entry(entryIndex).flags &= ~kEntryTransient;
   m_pages.clear();
-  m_mapped.reset();
   return rc;
 }
 

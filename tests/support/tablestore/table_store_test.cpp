@@ -56,55 +56,6 @@ TEST_F(TableStoreFile, ReopenedReadOnlyGivesTheBytesAndTitleBack) {
   EXPECT_EQ(readFile(path("core.tb")), readFile(kwtest::testDataDir() / "tablestore" / "core10.tb"));
 }
 
-// Large one-page streams of a read-only store are taken from the file in
-// place: every page size and offset (the small stream first puts the others
-// off the system's page boundaries) reads back the same bytes, a checked
-// stream still has its check value verified, and writing into the bytes
-// handed out in place never reaches the file.
-TEST_F(TableStoreFile, LargeStreamsOfAReadOnlyStoreReadBackInPlace) {
-  const Bytes whole = pattern(300 * 1024 + 7, 3), paged = pattern(1024 * 1024 + 5, 9),
-              checked = pattern(400 * 1024, 5);
-  TbStore* store = Tb_OpenFile(path("large.tb").c_str(), Title{}.bytes, kCreate, 0);
-  ASSERT_NE(store, nullptr);
-  ASSERT_TRUE(putStream(store, "Core", kTen));
-  ASSERT_TRUE(putStream(store, "Big", whole));
-  ASSERT_TRUE(putStream(store, "Pgd", paged, TB_PAGE_64K));
-  ASSERT_TRUE(putStream(store, "Chk", checked, TB_OPEN_CHECK));
-  ASSERT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
-  const Bytes image = readFile(path("large.tb"));
-
-  std::uint8_t title[84] = {84};
-  store = Tb_OpenFile(path("large.tb").c_str(), title, 0, 0);
-  ASSERT_NE(store, nullptr);
-  struct Case {
-    const char* name;
-    std::uint32_t flags;
-    const Bytes& bytes;
-  };
-  for (const Case& c : {Case{"Big", TB_PAGE_WHOLE, whole}, Case{"Big", TB_PAGE_1M, whole},
-                        Case{"Big", TB_PAGE_16K, whole}, Case{"Pgd", TB_PAGE_WHOLE, paged},
-                        Case{"Pgd", TB_PAGE_1M, paged}, Case{"Chk", TB_PAGE_WHOLE | TB_OPEN_CHECK, checked},
-                        Case{"Chk", TB_PAGE_WHOLE, checked}}) {
-    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.flags));
-    EXPECT_EQ(getStream(store, c.name, nullptr, c.flags), c.bytes);
-  }
-  TbStream* inPlace = Tb_OpenStream(store, "Big", TB_PAGE_WHOLE);
-  ASSERT_NE(inPlace, nullptr);
-  auto* data = static_cast<std::uint8_t*>(TbStream_GetData(inPlace));
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(TbStream_GetLastError(inPlace), TOOL_OK);
-  EXPECT_EQ(Bytes(data, data + whole.size()), whole);
-  std::memset(data, 0xEE, whole.size());
-  std::int32_t at = 5;
-  TbStream_Seek(inPlace, &at, TB_SEEK_SET);
-  std::uint8_t read[3] = {};
-  EXPECT_EQ(TbStream_Read(inPlace, read, 3), TOOL_OK);
-  EXPECT_EQ(read[2], 0xEE);  // reads see the bytes as changed in memory
-  EXPECT_EQ(TbStream_Close(inPlace), TOOL_OK);
-  EXPECT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
-  EXPECT_EQ(readFile(path("large.tb")), image);
-}
-
 TEST_F(TableStoreFile, WritableReopenWithoutChangesKeepsEveryByte) {
   fs::copy_file(kwtest::testDataDir() / "tablestore" / "core10.tb", path("core.tb"));
   TbStore* store = Tb_OpenFile(path("core.tb").c_str(), nullptr, TB_STORE_WRITE, 0);
