@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace platform::win {
 namespace {
@@ -23,14 +25,48 @@ const std::map<std::uint32_t, const char*>& knownPages() {
   return pages;
 }
 
-// RAII wrapper of one conversion descriptor.
+// The descriptors a thread opened, kept for its later conversions: opening
+// one costs more than converting a short text, and the importers convert
+// many. Closed when the thread ends.
+class OpenDescriptors {
+ public:
+  OpenDescriptors() = default;
+  ~OpenDescriptors() {
+    for (const Entry& entry : m_entries) iconv_close(entry.cd);
+  }
+  OpenDescriptors(const OpenDescriptors&) = delete;
+  OpenDescriptors& operator=(const OpenDescriptors&) = delete;
+
+  // The thread's descriptor from one page to another, opened at first use.
+  iconv_t get(const char* to, const char* from) {
+    for (const Entry& entry : m_entries) {
+      if (entry.to == to && entry.from == from) return entry.cd;
+    }
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw CodePageError(std::string("cannot convert from ") + from + " to " + to);
+    m_entries.push_back({to, from, cd});
+    return cd;
+  }
+
+ private:
+  struct Entry {
+    std::string to, from;
+    iconv_t cd;
+  };
+  std::vector<Entry> m_entries;
+};
+
+// One conversion on the thread's descriptor. A conversion that stopped
+// midway (a refused sequence) may have left a stateful page's descriptor
+// in a shift state, so each starts from the initial one.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
-    if (m_cd == reinterpret_cast<iconv_t>(-1))
-      throw CodePageError(std::string("cannot convert from ") + from + " to " + to);
+  Converter(const char* to, const char* from) {
+    thread_local OpenDescriptors descriptors;
+    m_cd = descriptors.get(to, from);
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
   }
-  ~Converter() { iconv_close(m_cd); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace platform::win {
 namespace {
 
@@ -108,6 +113,42 @@ TEST(CodePage, InvalidUtf8IsReplacedOrRefused) {
   EXPECT_EQ(decoded.text, u"ok\uFFFD(");
   EXPECT_THROW(decode("ok\xC3(", kCodePageUtf8, {.strict = true}), CodePageError);
   EXPECT_EQ(utf16ToUtf8(utf8ToUtf16("Zürich")), "Zürich");
+}
+
+// Each thread converts on descriptors of its own that it keeps between
+// conversions: a conversion that stopped midway must not leave its shift
+// state to the next one, nor may threads converting at once disturb each
+// other.
+TEST(CodePage, ConversionsStartAfreshOnEveryThread) {
+  // UTF-7 keeps a shift state: "é" waits in base64 for the bits that
+  // follow, and a refused lone surrogate stops the conversion before the
+  // "-" that ends it is written.
+  EXPECT_THROW(encode(u"\u00e9\xD800", 65000, {.strict = true}), CodePageError);
+  EXPECT_EQ(fromUtf16(u"e", 65000), "e");
+  EXPECT_EQ(fromUtf16(u"\u00e9", 65000), "+AOk-");
+
+  struct Case {
+    std::uint32_t page;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {{1251, "\xCC\xEE\xF1\xEA\xE2\xE0", u"Москва"},
+                        {65001, "Z\xC3\xBCrich", u"Zürich"},
+                        {850, "Z\x81rich", u"Zürich"},
+                        {65000, "+AOk-x", u"\u00e9x"}};
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&cases, &wrong] {
+      for (int round = 0; round < 500; ++round) {
+        for (const Case& c : cases) {
+          if (toUtf16(c.bytes, c.page) != c.text || fromUtf16(c.text, c.page) != c.bytes) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
