@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_tables.h"
@@ -119,7 +121,51 @@ bool reserveOrReport(const OsmReader& r, int result, const char* format, std::in
 
 std::int32_t asCount(std::int64_t n) { return n > INT32_MAX ? -1 : static_cast<std::int32_t>(n); }
 
-bool reserveChart(OsmReader& r) {
+// The rows pass V may fill: the objects pass II counted, one for each way a
+// relation makes an area of, and the chart's description. Known after pass II.
+std::int64_t objectRowsWanted(const OsmReader& r) {
+  std::int64_t relationAreaWays = 0;
+  for (const OsmWayRecord& way : r.ways) relationAreaWays += (way.use & 0x80) != 0;
+  return r.objectsEstimate + relationAreaWays + 1;
+}
+
+// Pass V's object rows, reserved beside passes III and IV: their number is
+// known after pass II, nothing uses the feature table before pass V, and the
+// first writes of the rows' pages (the reservation links every row to its
+// attribute block) would keep the load's one busy thread waiting.
+class ObjectRowsAhead {
+ public:
+  explicit ObjectRowsAhead(const OsmReader& r) {
+    if (osm_detail::readerThreads(r) <= 1) return;
+    m_count = objectRowsWanted(r);
+    ChFeatureTable* table = r.chart->featureTable;
+    try {
+      m_thread = std::thread([this, table] { m_reserved = ReserveObjectRows(table, m_count) != 0; });
+    } catch (const std::system_error&) {
+      // reserved when needed, as on one thread
+    }
+  }
+  ~ObjectRowsAhead() { wait(); }
+  ObjectRowsAhead(const ObjectRowsAhead&) = delete;
+  ObjectRowsAhead& operator=(const ObjectRowsAhead&) = delete;
+
+  // True when the rows for count objects are reserved already.
+  bool reserved(std::int64_t count) {
+    wait();
+    return m_reserved && count == m_count;
+  }
+
+ private:
+  void wait() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  std::thread m_thread;
+  std::int64_t m_count = -1;
+  bool m_reserved = false;
+};
+
+bool reserveChart(OsmReader& r, ObjectRowsAhead& objectRows) {
   std::int64_t junctions = 0, pointWays = 0, relationPointWays = 0, areaWays = 0, relationAreaWays = 0, lineWays = 0,
                relationLineWays = 0;
   for (const OsmNodeRecord& node : r.nodes) junctions += OsmNodeUse(node) == 3;
@@ -134,7 +180,7 @@ bool reserveChart(OsmReader& r) {
   const std::int64_t nodes = junctions + pointWays + relationPointWays;
   const std::int64_t areas = areaWays + relationAreaWays;
   const std::int64_t lines = areas + lineWays + relationLineWays;
-  const std::int64_t objects = r.objectsEstimate + relationAreaWays + 1;
+  const std::int64_t objects = objectRowsWanted(r);
   ChTopology* topology = &r.chart->topology;
   const auto reserve = [](std::int64_t n, int (*fn)(ChTopology*, std::int32_t), ChTopology* t) {
     const std::int32_t count = asCount(n);
@@ -146,7 +192,7 @@ bool reserveChart(OsmReader& r) {
       !reserveOrReport(r, reserve(lines, ch_ReserveLines, topology), "no memory to allocate %lld lines",
                        lines - areas) ||
       !reserveOrReport(r, reserve(areas, ch_ReserveAreas, topology), "no memory to allocate %lld faces", areas) ||
-      !reserveOrReport(r, ReserveObjectRows(r.chart->featureTable, objects) ? 0 : 1,
+      !reserveOrReport(r, objectRows.reserved(objects) || ReserveObjectRows(r.chart->featureTable, objects) ? 0 : 1,
                        "no memory to allocate %lld objects", objects))
     return false;
   osm_detail::ObjectMaker maker(*r.mapping);
@@ -278,10 +324,11 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   }
   SortById(r.nodes);
   SortById(r.ways);
+  ObjectRowsAhead objectRows(r);
   if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
-  if (!reserveChart(r)) return;
+  if (!reserveChart(r, objectRows)) return;
   const ChartPagesAhead pagesAhead(r);
   r.releaseTape = true;
   const bool placed =
