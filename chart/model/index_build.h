@@ -10,8 +10,9 @@
 // The element-user lists of nodes, edges and lines, then the feature-user
 // lists; on success presence flag 1 is set. 0; 1 no memory; 5 an element or
 // feature that names an element that is not live (the lists are then left
-// partly built and the flag clear).
-int ch_BuildIndexes(_chart_* chart);
+// partly built and the flag clear). With threads above 1 the new tables'
+// pages are first written on up to that many threads; the lists are the same.
+int ch_BuildIndexes(_chart_* chart, unsigned threads = 1);
 // Builds the lists (ch_BuildIndexes) of a chart that has none, for a reader
 // that asks for users of a chart whose lists were released; 0 when they are
 // there or were built.

@@ -95,7 +95,7 @@ bool finishOsmLoad(OsmReader& r) {
   chart->featureTable->flags &= ~kConvLoadingTableMark;
   chart->topology.flags &= ~kConvLoadingTopologyMark;
   ch_NumberFeatures(chart->featureTable);
-  if (const int result = ch_BuildIndexes(chart); result != 0) {
+  if (const int result = ch_BuildIndexes(chart, readerThreads(r)); result != 0) {
     r.errorText = ConvFormat("finalize failure: %d", result);
     return false;
   }

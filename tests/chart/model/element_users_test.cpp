@@ -146,6 +146,59 @@ TEST_F(ElementUsersTest, RebuildReplacesFeatureUsers) {
   EXPECT_EQ(tables().nodes.crossRefs[n].featureUsers[0], static_cast<std::uint32_t>(row));
 }
 
+// The tables a build makes are first written on the threads given, in
+// slices; the lists and problem points must be those one thread makes, fresh
+// or over tables built before.
+TEST_F(ElementUsersTest, IndexesBuiltOnSeveralThreadsAreThoseOfOne) {
+  constexpr std::int32_t kEdges = 40000;  // every new table several slices long
+  ChTopology* topology = &chart->topology;
+  ASSERT_EQ(ch_ReserveNodes(topology, kEdges + 1), CH_OK);
+  ASSERT_EQ(ch_ReserveEdges(topology, kEdges), CH_OK);
+  ASSERT_EQ(ch_ReserveLines(topology, kEdges / 2), CH_OK);
+  ASSERT_EQ(ch_ReserveAreas(topology, kEdges / 4), CH_OK);
+  std::int32_t previous = node(0, 0);
+  for (std::int32_t i = 1; i <= kEdges; ++i) {
+    const std::int32_t next = node(i, i % 7);
+    const std::int32_t e = edge(previous, next);
+    previous = next;
+    if (i % 2 != 0) continue;
+    const std::int32_t l = line({chMakeRef(e - 1, 0), chMakeRef(e, kChRefReversed)});
+    if (i % 4 == 0) featureOn(chMakeRef(area({chMakeRef(l, 0), chMakeRef(e, kChKindEdge)}), kChKindArea));
+    if (i % 6 == 0) featureOn(chMakeRef(l, kChKindLine));
+    if (i % 10 == 0) featureOn(chMakeRef(next, kChKindNode));
+  }
+  using Lists = std::vector<Rows>;
+  const auto snapshot = [this] {
+    Lists lists;
+    const ChElementTables& t = tables();
+    const auto add = [&lists](std::int32_t count, const std::uint32_t* list) {
+      lists.push_back(list ? Rows(list, list + count) : Rows{});
+    };
+    for (std::int32_t i = 1; i < t.nodes.count; ++i) {
+      add(t.nodes.crossRefs[i].elementUserCount, t.nodes.crossRefs[i].elementUsers);
+      add(t.nodes.crossRefs[i].featureUserCount, t.nodes.crossRefs[i].featureUsers);
+    }
+    for (std::int32_t i = 1; i < t.edges.count; ++i) add(t.edges.crossRefs[i].elementUserCount, t.edges.crossRefs[i].elementUsers);
+    for (std::int32_t i = 1; i < t.lines.count; ++i) add(t.lines.crossRefs[i].elementUserCount, t.lines.crossRefs[i].elementUsers);
+    for (std::int32_t i = 1; i < t.areas.count; ++i) add(t.areas.crossRefs[i].featureUserCount, t.areas.crossRefs[i].featureUsers);
+    Rows unsetPoints;
+    for (std::int32_t i = 1; i < t.edges.capacity; ++i) unsetPoints.push_back(t.edges.problemPoints[i] == kChNullPoint);
+    for (std::int32_t i = 1; i < t.lines.capacity; ++i) unsetPoints.push_back(t.lines.problemPoints[i] == kChNullPoint);
+    lists.push_back(unsetPoints);
+    return lists;
+  };
+  ch_DropIndexTables(topology, kChHasCrossRefs);
+  ASSERT_EQ(ch_BuildIndexes(chart, 1), CH_OK);
+  const Lists one = snapshot();
+  EXPECT_EQ(one.back(), Rows(static_cast<std::size_t>(tables().edges.capacity + tables().lines.capacity - 2), 1u));
+  EXPECT_EQ(one[static_cast<std::size_t>(2 * (kEdges - 1))], (Rows{static_cast<std::uint32_t>(kEdges - 1), static_cast<std::uint32_t>(kEdges)}));
+  ch_DropIndexTables(topology, kChHasCrossRefs);
+  ASSERT_EQ(ch_BuildIndexes(chart, 4), CH_OK);
+  EXPECT_TRUE(snapshot() == one);
+  ASSERT_EQ(ch_BuildIndexes(chart, 4), CH_OK);
+  EXPECT_TRUE(snapshot() == one);
+}
+
 TEST_F(ElementUsersTest, UsedNodeAtAPoint) {
   const std::int32_t first = node(5, 5);
   const std::int32_t second = node(5, 5);
