@@ -46,6 +46,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/heap.h"
 #include "platform/win/parallel_jobs.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_handle.h"
@@ -189,6 +190,7 @@ class QnmExport {
   void addBackground();
   void readDescriptionAndEmbed();
   void createCellList();
+  void featurePagesAhead(bool on);
   bool saveBuildings();
   bool saveHeightMarks();
   bool removeHidden();
@@ -258,6 +260,7 @@ class QnmExport {
   bool m_folderCreated = false;
   bool m_staged = false;
   ToolHeap* m_heap = nullptr;
+  ToolHeap* m_featureHeapAhead = nullptr;  // while the first steps run
   std::unique_ptr<PoiCategoryTable> m_categories;
   int m_previousProgress = 0;
   bool m_progressSwitched = false;
@@ -432,6 +435,21 @@ bool QnmExport::reload(std::vector<std::int32_t>& rows, const char* caption) {
   return m_chart != nullptr;
 }
 
+// The first steps (analysis, styles, the scale limits of buildings and
+// roads) add attributes to a great many objects; with threads to spare, the feature
+// table heap's next pages are made ahead beside them (each page's first
+// write a fault the steps would wait for). Off before the chart is saved,
+// reloaded or shared with the cells' threads.
+void QnmExport::featurePagesAhead(bool on) {
+  if (on && ExportWorkerThreads(m_job) > 1 && !m_featureHeapAhead) {
+    m_featureHeapAhead = table()->heap;
+    platform::win::heapMakeChunksAhead(m_featureHeapAhead, true);
+  } else if (!on && m_featureHeapAhead) {
+    platform::win::heapMakeChunksAhead(m_featureHeapAhead, false);
+    m_featureHeapAhead = nullptr;
+  }
+}
+
 bool QnmExport::saveBuildings() {
   ConvProgressStart(m_job, "Preparing buildings ...", ch_FeatureCount(table()));
   std::vector<std::int32_t> parts, buildings, marks, kept, hidden;
@@ -464,6 +482,7 @@ bool QnmExport::saveBuildings() {
       kept.push_back(row);
     }
   }
+  featurePagesAhead(false);
   timing("TP Prepare buildings: %d ms");
   if (!buildings.empty()) {
     if (!m_steps.saveBuildingCells) return missing("SaveBuildingCells"), false;
@@ -534,6 +553,7 @@ bool QnmExport::prepareScaleLevels() {
   std::vector<std::int32_t> upper;
   if (multiLevel)
     ch_EditDeleteAttr(feature(m_descriptionRow), kExtraLevelAttr, dictionary(), table());
+  featurePagesAhead(true);
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     const FeatureNumbers numbers(record);
     const auto level = numbers.level();
@@ -551,6 +571,7 @@ bool QnmExport::prepareScaleLevels() {
     if (const std::int32_t scale = levelScale(record); scale != 0)
       ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
   }
+  featurePagesAhead(false);
   if (!multiLevel) return true;
   if (!upper.empty() && !reload(upper, "Clearing upper scale levels ...")) return false;
   if (!(m_flags & export_options::kOverviewOnly)) {
@@ -1034,6 +1055,7 @@ int QnmExport::body() {
                               (m_flags & export_options::kSwap) ? "On" : "Off")
                        .c_str());
   if (!m_steps.displayLevel) return missing("GetDisplayLevel");
+  featurePagesAhead(true);
   if (!analyse()) return 0;
   addBackground();
   readDescriptionAndEmbed();
@@ -1160,6 +1182,7 @@ int QnmExport::run() {
   ResetExportState(m_job);
   m_start = m_lastTiming = nowMs();
   const int written = body();
+  featurePagesAhead(false);
   // Its thread and files go before the working folder may.
   m_routeIndexAhead.reset();
   if (m_staged) finishStagedPackage();
