@@ -20,6 +20,7 @@
 #include "import/osm/osm_tag_list.h"
 #include "import/osm/tag_mapping.h"
 #include "platform/win/heap.h"
+#include "platform/win/pages_ahead.h"
 
 class DictHandle;
 
@@ -192,6 +193,7 @@ struct OsmNodeRun {
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
   std::vector<Block> blocks;  // freed as pass II reads them
+  platform::win::PagesAhead pagesAhead;  // of the block being filled
   std::vector<std::size_t> inside;  // the nodes of each block inside the load's bounds
   std::vector<Tagged> tagged;
   std::string tagText;  // key, zero, value, zero, ...
@@ -218,6 +220,7 @@ struct OsmElementTape {
   };
   bool open = false, plain = true;
   std::vector<Block> blocks;
+  platform::win::PagesAhead pagesAhead;  // of the block being filled
   std::uint64_t nds = 0;  // nd records kept
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
