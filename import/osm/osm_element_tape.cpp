@@ -133,6 +133,7 @@ char* reserveRecord(OsmElementTape& tape, std::size_t size) {
   }
   OsmElementTape::Bytes& bytes = tape.blocks.back().bytes;
   const std::size_t used = bytes.size();
+  tape.pagesAhead.beforeWrite(bytes.data() + used, bytes.data() + bytes.capacity());
   bytes.resize(used + size);
   return bytes.data() + used;
 }

@@ -27,7 +27,9 @@ void recordNode(OsmReader& r, bool inside) {
     run.blocks.back().reserve(OsmNodeRun::kBlock);
     run.inside.push_back(0);
   }
-  run.blocks.back().push_back({r.nodeId, r.nodeLat, r.nodeLon});
+  OsmNodeRun::Block& block = run.blocks.back();
+  run.pagesAhead.beforeWrite(block.data() + block.size(), block.data() + block.capacity());
+  block.push_back({r.nodeId, r.nodeLat, r.nodeLon});
   run.inside.back() += inside;
   if (r.tags.Count() > 0) {
     for (std::size_t i = 0; i < r.tags.Count(); ++i) {

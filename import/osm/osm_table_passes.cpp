@@ -301,13 +301,15 @@ bool readDecimal(const char* text, double* value) {
 }
 
 void readNodeAttributes(OsmReader& r, const char** attributes) {
-  // One walk over the attributes for the three (a node has eight or so).
+  // One walk over the attributes for the three (a node has eight or so),
+  // told apart by their letters: every node of the file comes here.
   const char *id = nullptr, *lat = nullptr, *lon = nullptr;
   for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
     const char* name = a[0];
     if (!id && name[0] == 'i' && name[1] == 'd' && name[2] == 0) id = a[1];
-    else if (!lat && name[0] == 'l' && std::strcmp(name, "lat") == 0) lat = a[1];
-    else if (!lon && name[0] == 'l' && std::strcmp(name, "lon") == 0) lon = a[1];
+    else if (name[0] != 'l' || name[1] == 0 || name[2] == 0 || name[3] != 0) continue;
+    else if (!lat && name[1] == 'a' && name[2] == 't') lat = a[1];
+    else if (!lon && name[1] == 'o' && name[2] == 'n') lon = a[1];
   }
   if (!id) r.fatal("cannot find node ID");
   if (!lat || !lon) r.fatal("cannot find node coordinates");
@@ -556,6 +558,7 @@ class RunNodeStore {
     auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b] + first,
                                        [](const OsmNodeRun::Tagged& t, std::size_t ordinal) { return t.ordinal < ordinal; });
     const std::size_t end = std::min(nodes.size(), first + kStretch);
+    platform::win::PagesAhead pagesAhead;
     for (std::size_t i = first; i < end; ++i) {
       const OsmNodeRun::Node& node = nodes[i];
       const std::size_t ordinal = m_firsts[b] + i;
@@ -574,6 +577,7 @@ class RunNodeStore {
         return;
       }
       stored.id = node.id;
+      pagesAhead.beforeWrite(m_r.nodes.data() + record, m_r.nodes.data() + m_r.nodes.size());
       m_r.nodes[record] = stored;
       if (isTagged) {
         const auto k = static_cast<std::size_t>(nextTagged++ - tagged.begin());

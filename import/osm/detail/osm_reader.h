@@ -20,6 +20,7 @@
 #include "import/osm/osm_tag_list.h"
 #include "import/osm/tag_mapping.h"
 #include "platform/win/heap.h"
+#include "platform/win/pages_ahead.h"
 
 class DictHandle;
 
@@ -99,6 +100,22 @@ struct OsmBlockAllocator {
   }
 };
 
+// The allocator of a block whose elements are written after it was sized:
+// an element made without a value is left as it is instead of zeroed, so
+// growing the block costs nothing before the writes.
+template <typename T>
+struct OsmUninitialisedAllocator : OsmBlockAllocator<T> {
+  OsmUninitialisedAllocator() = default;
+  template <typename U>
+  OsmUninitialisedAllocator(const OsmUninitialisedAllocator<U>&) {}
+  template <typename U>
+  void construct(U*) {}
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
 // The allocator of the node table: its blocks come zeroed (a large one
 // mapped from the system) and an entry made without a value is left as it
 // is, so a page of the table becomes resident only when the table pass
@@ -107,17 +124,11 @@ struct OsmBlockAllocator {
 // for a table sized once on a new block (entries a shrink left behind would
 // not be zeroed again).
 template <typename T>
-struct OsmZeroedTableAllocator : OsmBlockAllocator<T> {
+struct OsmZeroedTableAllocator : OsmUninitialisedAllocator<T> {
   OsmZeroedTableAllocator() = default;
   template <typename U>
   OsmZeroedTableAllocator(const OsmZeroedTableAllocator<U>&) {}
   T* allocate(std::size_t n) { return OsmBlockAllocator<T>::allocateWith(n, platform::win::kHeapZeroMemory); }
-  template <typename U>
-  void construct(U*) {}  // the block's zeros are the empty entry
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
 };
 using OsmNodeTable = std::vector<OsmNodeRecord, OsmZeroedTableAllocator<OsmNodeRecord>>;
 
@@ -182,6 +193,7 @@ struct OsmNodeRun {
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
   std::vector<Block> blocks;  // freed as pass II reads them
+  platform::win::PagesAhead pagesAhead;  // of the block being filled
   std::vector<std::size_t> inside;  // the nodes of each block inside the load's bounds
   std::vector<Tagged> tagged;
   std::string tagText;  // key, zero, value, zero, ...
@@ -199,14 +211,16 @@ struct OsmNodeRun {
 struct OsmElementTape {
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
   // Places are steps from the place before; a block's first step is from
-  // the place it holds (so blocks recorded apart can be joined).
-  using Bytes = std::basic_string<char, std::char_traits<char>, OsmBlockAllocator<char>>;
+  // the place it holds (so blocks recorded apart can be joined). A record is
+  // written into room it was given first, so that room is not zeroed.
+  using Bytes = std::vector<char, OsmUninitialisedAllocator<char>>;
   struct Block {
     Bytes bytes;
     std::uint64_t line = 0, offset = 0;
   };
   bool open = false, plain = true;
   std::vector<Block> blocks;
+  platform::win::PagesAhead pagesAhead;  // of the block being filled
   std::uint64_t nds = 0;  // nd records kept
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;

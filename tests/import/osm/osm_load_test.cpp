@@ -57,6 +57,11 @@ TEST_F(OsmFileTest, StructureErrors) {
       {"duplicated node ids", osmFile(node(7, 47, 9) + node(7, 47.1, 9) + way(5, {7, 7})), "duplicated nodes id=7"},
       {"node without id", osmFile("<node lat=\"47\" lon=\"9\"/>"), "cannot find node ID"},
       {"node without lon", osmFile("<node id=\"1\" lat=\"47\"/>"), "cannot find node coordinates"},
+      // Only "lat" and "lon" themselves are coordinates, not names that begin or differ like them.
+      {"coordinates under longer names", osmFile("<node id=\"1\" lats=\"47\" lonx=\"9\"/>"), "cannot find node coordinates"},
+      {"coordinates under shorter names", osmFile("<node id=\"1\" la=\"47\" l=\"9\" lo=\"9\"/>"),
+       "cannot find node coordinates"},
+      {"names that differ in one letter", osmFile("<node id=\"1\" lan=\"x\" lot=\"y\" lat=\"47\" lon=\"9\"/>"), ""},
       {"unreadable coordinate", osmFile("<node id=\"4\" lat=\"4x7\" lon=\"9\"/>"),
        "cannot accept node #4 coordinates: 0.000000:9.000000"},
       // Decimal text only: no hexadecimal, no words, nothing that underflows.
