@@ -352,11 +352,16 @@ class Heap {
         else link = &(*link)->next;
       }
     }
-    for (char* page : empty) {
-      // The page reads as zeros afterwards: no slots, so no block is found in it.
-      if (::madvise(page, kPageBytes, MADV_DONTNEED) != 0) std::memset(page, 0, sizeof(CarvedPage));
-      m_pooledPages.push_back(page);
+    // A run of neighbouring pages goes back in one call: each call makes
+    // every thread of the process drop its cached addresses.
+    for (std::size_t first = 0, next; first < empty.size(); first = next) {
+      for (next = first + 1; next < empty.size() && empty[next] == empty[next - 1] + kPageBytes;) ++next;
+      // The pages read as zeros afterwards: no slots, so no block is found in them.
+      if (::madvise(empty[first], (next - first) * kPageBytes, MADV_DONTNEED) != 0) {
+        for (std::size_t k = first; k < next; ++k) std::memset(empty[k], 0, sizeof(CarvedPage));
+      }
     }
+    m_pooledPages.insert(m_pooledPages.end(), empty.begin(), empty.end());
     return empty.size() * kPageBytes;
   }
   std::size_t bytesInUse() {
