@@ -20,6 +20,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/heap.h"
+#include "platform/win/heap_reuse.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ void removeReductionFile(const std::string& path) {
 // Closes the chart and opens the backup under the chart's former name; the
 // time from the close to the renaming goes to the close-and-reopen counter.
 _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string& backup, const std::string& name) {
+  // The reopened chart is about the size of the closed one: it takes the
+  // closed one's pages rather than fault as many fresh ones in.
+  const platform::win::HeapReuseScope reuse;
   const std::uint32_t token = ConvCloseChart(job, chart);
   const auto start = std::chrono::steady_clock::now();
   _chart_* reopened = nullptr;

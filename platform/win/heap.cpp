@@ -1,4 +1,5 @@
 #include "platform/win/heap.h"
+#include "platform/win/heap_reuse.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -205,6 +206,49 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
+// The reuse scopes open and whether a heap destroyed in them left free
+// memory to hand back when the last one ends.
+class ReuseScopes {
+ public:
+  // Leaked on purpose: heaps may be destroyed by static destructors.
+  static ReuseScopes& instance() {
+    static auto* scopes = new ReuseScopes;
+    return *scopes;
+  }
+
+  void open() {
+    const std::lock_guard<std::mutex> guard(m_lock);
+    ++m_open;
+  }
+
+  void close() {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      if (--m_open > 0 || !m_trimOwed) return;
+      m_trimOwed = false;
+    }
+    malloc_trim(0);
+  }
+
+  // After a large heap's destruction: hands malloc's free pages back now
+  // unless a scope is open, which does it at its end.
+  void trimAfterLargeHeap() {
+    {
+      const std::lock_guard<std::mutex> guard(m_lock);
+      if (m_open > 0) {
+        m_trimOwed = true;
+        return;
+      }
+    }
+    malloc_trim(0);
+  }
+
+ private:
+  std::mutex m_lock;
+  int m_open = 0;
+  bool m_trimOwed = false;
+};
+
 // Heap numbers: never 0, which marks a freed block.
 std::uint32_t nextHeapNumber() {
   static std::atomic<std::uint32_t> last{0};
@@ -308,11 +352,16 @@ class Heap {
         else link = &(*link)->next;
       }
     }
-    for (char* page : empty) {
-      // The page reads as zeros afterwards: no slots, so no block is found in it.
-      if (::madvise(page, kPageBytes, MADV_DONTNEED) != 0) std::memset(page, 0, sizeof(CarvedPage));
-      m_pooledPages.push_back(page);
+    // A run of neighbouring pages goes back in one call: each call makes
+    // every thread of the process drop its cached addresses.
+    for (std::size_t first = 0, next; first < empty.size(); first = next) {
+      for (next = first + 1; next < empty.size() && empty[next] == empty[next - 1] + kPageBytes;) ++next;
+      // The pages read as zeros afterwards: no slots, so no block is found in them.
+      if (::madvise(empty[first], (next - first) * kPageBytes, MADV_DONTNEED) != 0) {
+        for (std::size_t k = first; k < next; ++k) std::memset(empty[k], 0, sizeof(CarvedPage));
+      }
     }
+    m_pooledPages.insert(m_pooledPages.end(), empty.begin(), empty.end());
     return empty.size() * kPageBytes;
   }
   std::size_t bytesInUse() {
@@ -656,9 +705,12 @@ bool heapDestroy(Heap* heap) {
   // their pages; handing the free ones back lets the next chart of the same
   // run (an export reopens its chart several times) grow into fresh pages
   // rather than add its own to the ones kept.
-  if (large) malloc_trim(0);
+  if (large) ReuseScopes::instance().trimAfterLargeHeap();
   return true;
 }
+
+HeapReuseScope::HeapReuseScope() { ReuseScopes::instance().open(); }
+HeapReuseScope::~HeapReuseScope() { ReuseScopes::instance().close(); }
 
 Heap* processHeap() {
   // Leaked on purpose: blocks on it may be freed by static destructors.

@@ -1,11 +1,15 @@
 #include "platform/win/heap.h"
+#include "platform/win/heap_reuse.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -221,6 +225,71 @@ TEST(Heap, TrimHandsBackPagesWithoutLiveBlocksAndReusesThem) {
   for (std::size_t k = 0; k < kept.size(); k += 2)
     ASSERT_EQ(std::count(kept[k], kept[k] + 12, static_cast<unsigned char>(k % 251)), 12) << k;
   heapDestroy(heap);
+}
+
+// Freed memory at the top of malloc's heap goes back to the system on its
+// own, as a destroyed heap's would among the blocks of a whole program that
+// live on: kept off while one lives, only the trims the heaps make do it.
+class NoTrimOfTheTop {
+ public:
+  NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()); }
+  ~NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold); }
+  NoTrimOfTheTop(const NoTrimOfTheTop&) = delete;
+  NoTrimOfTheTop& operator=(const NoTrimOfTheTop&) = delete;
+
+ private:
+  static constexpr int kDefaultTrimThreshold = 128 * 1024;
+};
+
+// A heap large enough that destroying it hands malloc's free pages back,
+// filled with small blocks, destroyed; a sample of its pages.
+class DestroyedHeapPages {
+ public:
+  DestroyedHeapPages() {
+    constexpr std::size_t kBlock = 256, kBlocks = (16u << 20) / kBlock;
+    Heap* heap = heapCreate(0, 0, false);
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+      void* block = heapAlloc(heap, kBlock);
+      std::memset(block, 1, kBlock);
+      if (k % 512 == 256) m_pages.push_back(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095});
+    }
+    heapDestroy(heap);
+  }
+
+  // The share of the sampled pages still resident, 0 to 1.
+  double residentShare() const {
+    std::size_t resident = 0;
+    for (const std::uintptr_t page : m_pages) {
+      unsigned char in = 0;
+      resident += ::mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1) != 0;
+    }
+    return static_cast<double>(resident) / static_cast<double>(m_pages.size());
+  }
+
+ private:
+  std::vector<std::uintptr_t> m_pages;
+};
+
+// A large heap's pages go back to the system when it is destroyed, but not
+// while a reuse scope is open (the next heap is to take them resident):
+// then when the outermost scope ends, and only then.
+TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
+  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
+  const NoTrimOfTheTop noTopTrim;
+  {
+    const DestroyedHeapPages alone;
+    EXPECT_LT(alone.residentShare(), 0.1);
+  }
+  std::optional<HeapReuseScope> outer(std::in_place);
+  std::optional<DestroyedHeapPages> destroyed;
+  {
+    const HeapReuseScope inner;
+    destroyed.emplace();
+    EXPECT_GT(destroyed->residentShare(), 0.9);
+  }
+  EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back while a scope was still open";
+  outer.reset();
+  EXPECT_LT(destroyed->residentShare(), 0.1) << "never handed back";
 }
 
 // Chunks of pages made ahead on another thread serve as the heap's own:
