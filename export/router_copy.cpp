@@ -6,6 +6,7 @@
 
 #include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_reserve.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
@@ -288,8 +289,11 @@ _chart_* CopyRouterData(ConversionJob& job, _chart_* source, const char* routerP
     return nullptr;
   }
   int failed = 0;
+  const unsigned threads = RouterReadingThreads(job);
   try {
-    failed = RouterCopy(source, router, level, codePage, options, RouterReadingThreads(job)).copy();
+    // The copy fills the router's heaps on one thread.
+    const ChartPagesAhead pagesAhead(router, threads > 1);
+    failed = RouterCopy(source, router, level, codePage, options, threads).copy();
   } catch (const std::bad_alloc&) {
     Load_CloseChart(router);
     SetExportErrorNumber(job, kErrorRouterMemory);

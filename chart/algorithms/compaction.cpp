@@ -302,17 +302,32 @@ KeyedBlock keyedBlock(const ChAttrBlock& block, std::size_t position) {
   return key;
 }
 
-// The order of ch_CompareAttrBlocks, then of the old positions: a total
-// order, so slices sorted on threads and merged give what one stable sort
-// gives.
-bool blockKeyLess(const KeyedBlock& a, const KeyedBlock& b, const std::vector<ChAttrBlock>& blocks) {
-  if (a.classCode != b.classCode) return a.classCode < b.classCode;
-  if (a.dictIndex != b.dictIndex) return a.dictIndex < b.dictIndex;
-  if (a.hasList != b.hasList) return b.hasList;
-  if (a.size != b.size) return a.size < b.size;
-  if (a.firstBytes != b.firstBytes) return a.firstBytes < b.firstBytes;
-  if (const int lists = ch_CompareAttrBlocks(&blocks[a.position], &blocks[b.position]); lists != 0) return lists < 0;
-  return a.position < b.position;
+// The order of ch_CompareAttrBlocks: below, equal to or above zero.
+int compareKeyedBlocks(const KeyedBlock& a, const KeyedBlock& b, const std::vector<ChAttrBlock>& blocks) {
+  if (a.classCode != b.classCode) return a.classCode < b.classCode ? -1 : 1;
+  if (a.dictIndex != b.dictIndex) return a.dictIndex < b.dictIndex ? -1 : 1;
+  if (a.hasList != b.hasList) return b.hasList ? -1 : 1;
+  if (a.size != b.size) return a.size < b.size ? -1 : 1;
+  if (a.firstBytes != b.firstBytes) return a.firstBytes < b.firstBytes ? -1 : 1;
+  return ch_CompareAttrBlocks(&blocks[a.position], &blocks[b.position]);
+}
+
+// Sorts the keys (in the order of their old positions) as one stable sort
+// would. Slices sorted on threads and merged need a total order: equal
+// blocks are told apart by their old positions. One slice is stable-sorted
+// without that tie-break, which makes fewer comparisons than a sort under it.
+void sortBlockKeys(std::vector<KeyedBlock>& keys, const std::vector<ChAttrBlock>& blocks, std::size_t slices,
+                   unsigned threads) {
+  if (slices <= 1) {
+    std::stable_sort(keys.begin(), keys.end(), [&](const KeyedBlock& a, const KeyedBlock& b) {
+      return compareKeyedBlocks(a, b, blocks) < 0;
+    });
+    return;
+  }
+  ParallelJobs_Sort(keys.begin(), keys.end(), slices, threads, [&](const KeyedBlock& a, const KeyedBlock& b) {
+    const int order = compareKeyedBlocks(a, b, blocks);
+    return order != 0 ? order < 0 : a.position < b.position;
+  });
 }
 
 constexpr std::size_t kBlocksPerJob = 8192;
@@ -353,8 +368,7 @@ void mergeAttributeBlocks(ChFeatureTable& table, unsigned threads) {
   const std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
   std::vector<KeyedBlock> sorted = sortedListKeys(table, blocks, threads);
   const std::size_t slices = std::clamp<std::size_t>(blockCount / kBlocksPerJob, 1, threads);
-  ParallelJobs_Sort(sorted.begin(), sorted.end(), slices, threads,
-                    [&](const KeyedBlock& a, const KeyedBlock& b) { return blockKeyLess(a, b, blocks); });
+  sortBlockKeys(sorted, blocks, slices, threads);
   // Unique blocks in front, repeats behind (their lists are freed below); the
   // unique block of each old position is noted on the way.
   std::vector<ChAttrBlock> unique, dropped;

@@ -30,3 +30,14 @@ int ChartReserveCapacity(_chart_* chart, std::int32_t nodes, std::int32_t edges,
   }
   return failed != 0 ? 1 : 0;
 }
+
+ChartPagesAhead::ChartPagesAhead(_chart_* chart, bool wanted) {
+  if (!wanted || !chart) return;
+  m_heaps[0] = chart->topology.elementHeap;
+  m_heaps[1] = chart->featureTable ? chart->featureTable->heap : nullptr;
+  for (ToolHeap* heap : m_heaps) platform::win::heapMakeChunksAhead(heap, true);
+}
+
+ChartPagesAhead::~ChartPagesAhead() {
+  for (ToolHeap* heap : m_heaps) platform::win::heapMakeChunksAhead(heap, false);
+}

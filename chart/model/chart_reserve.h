@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "chart/model/chart_handle.h"
+#include "support/tool/tool_heap.h"
 
 // Set on the feature table while reserved rows are handed out: new rows get
 // no user value (the objects are numbered when the reservation ends).
@@ -26,3 +27,19 @@ int ChartReserveObjects(_chart_* chart, std::int32_t count);
 // mark and numbers the objects. 0, or 1 when a reservation failed.
 int ChartReserveCapacity(_chart_* chart, std::int32_t nodes, std::int32_t edges, std::int32_t lines,
                          std::int32_t areas, std::int32_t objects);
+
+// While it lives, and when asked for, threads of their own make the next
+// pages of the chart's element and feature heaps and write each of them
+// once: for a step that fills the chart as fast as one thread can, which
+// would otherwise wait for every page's first-write fault (slow on a
+// virtual machine). It must end before the chart is closed.
+class ChartPagesAhead {
+ public:
+  ChartPagesAhead(_chart_* chart, bool wanted);
+  ~ChartPagesAhead();
+  ChartPagesAhead(const ChartPagesAhead&) = delete;
+  ChartPagesAhead& operator=(const ChartPagesAhead&) = delete;
+
+ private:
+  ToolHeap* m_heaps[2] = {};
+};

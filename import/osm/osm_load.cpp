@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_reserve.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
@@ -22,7 +23,6 @@
 #include "convert/work_chart.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
-#include "platform/win/heap.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace {
@@ -271,28 +271,6 @@ void releaseUnusableRecord(OsmReader& r) {
   releaseStorage(r.elementTape.blocks);
 }
 
-// Pass V and the finishing step fill the chart's heaps with new elements,
-// attribute lists and cross-references as fast as one thread can; with
-// threads to spare, the heaps' next pages are made and first written
-// beside them (each page's first write a fault the pass would wait for).
-class ChartPagesAhead {
- public:
-  explicit ChartPagesAhead(const OsmReader& r) {
-    if (osm_detail::readerThreads(r) <= 1) return;
-    m_heaps[0] = r.chart->topology.elementHeap;
-    m_heaps[1] = r.chart->featureTable->heap;
-    for (platform::win::Heap* heap : m_heaps) platform::win::heapMakeChunksAhead(heap, true);
-  }
-  ~ChartPagesAhead() {
-    for (platform::win::Heap* heap : m_heaps) platform::win::heapMakeChunksAhead(heap, false);
-  }
-  ChartPagesAhead(const ChartPagesAhead&) = delete;
-  ChartPagesAhead& operator=(const ChartPagesAhead&) = delete;
-
- private:
-  platform::win::Heap* m_heaps[2] = {};
-};
-
 // The passes after the file was opened; the chart, when made, stays in r.
 void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   using namespace osm_detail;
@@ -329,7 +307,9 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
   if (!reserveChart(r, objectRows)) return;
-  const ChartPagesAhead pagesAhead(r);
+  // Pass V and the finishing step fill the chart's heaps as fast as one
+  // thread can.
+  const ChartPagesAhead pagesAhead(r.chart, osm_detail::readerThreads(r) > 1);
   r.releaseTape = true;
   const bool placed =
       rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes, geometryNd, elementTag},

@@ -757,4 +757,6 @@ std::size_t heapBlockCount(Heap* heap) { return heap ? heap->blockCount() : 0; }
 std::size_t heapBytesInUse(Heap* heap) { return heap ? heap->bytesInUse() : 0; }
 std::size_t heapChunksTakenAhead(Heap* heap) { return heap ? heap->chunksTakenAhead() : 0; }
 
+bool heapCarvesSmallBlocks() { return KW_HEAP_CARVES_SMALL_BLOCKS != 0; }
+
 }  // namespace platform::win

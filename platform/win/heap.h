@@ -72,5 +72,9 @@ std::size_t heapBlockCount(Heap* heap);
 std::size_t heapBytesInUse(Heap* heap);
 // The chunks of pages the heap took from the thread that made them ahead.
 std::size_t heapChunksTakenAhead(Heap* heap);
+// Whether small blocks are carved from the heap's pages (not under the
+// address sanitizer, where every block is malloc's own and no page is made
+// ahead).
+bool heapCarvesSmallBlocks();
 
 }  // namespace platform::win

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "chart/model/attr_list.h"
@@ -79,6 +82,43 @@ TEST_F(ChartReserveTest, NothingToReserveInAndBadCounts) {
   const std::int32_t rowsBefore = table->rowCount;
   EXPECT_EQ(ChartReserveObjects(chart, INT32_MAX), 1);
   EXPECT_EQ(table->rowCount, rowsBefore);
+}
+
+// Pages made ahead reach both of the chart's heaps while wanted, and only
+// then: none before, none when not wanted, none once it has ended.
+TEST_F(ChartReserveTest, PagesAreMadeAheadForBothHeapsOnlyWhileWanted) {
+  if (!platform::win::heapCarvesSmallBlocks()) GTEST_SKIP() << "every block is malloc's own";
+  ToolHeap* heaps[] = {chart->topology.elementHeap, table->heap};
+  ASSERT_NE(heaps[0], heaps[1]);
+  // Small blocks in bursts with pauses, so that made chunks are ready when
+  // a heap comes for them.
+  const auto fill = [&](bool waitForChunks) {
+    for (int burst = 0; burst < 400; ++burst) {
+      for (ToolHeap* heap : heaps)
+        for (int k = 0; k < 200; ++k) ASSERT_NE(Tool_HeapAlloc(heap, 48), nullptr);
+      if (!waitForChunks) continue;
+      if (platform::win::heapChunksTakenAhead(heaps[0]) >= 2 && platform::win::heapChunksTakenAhead(heaps[1]) >= 2)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  const auto taken = [&] {
+    return std::pair{platform::win::heapChunksTakenAhead(heaps[0]), platform::win::heapChunksTakenAhead(heaps[1])};
+  };
+  {
+    const ChartPagesAhead notWanted(chart, false);
+    fill(false);
+  }
+  ASSERT_EQ(taken(), std::pair(std::size_t{0}, std::size_t{0}));
+  {
+    const ChartPagesAhead wanted(chart, true);
+    fill(true);
+  }
+  const auto whileWanted = taken();
+  EXPECT_GE(whileWanted.first, 2u);
+  EXPECT_GE(whileWanted.second, 2u);
+  fill(false);
+  EXPECT_EQ(taken(), whileWanted);
 }
 
 }  // namespace
