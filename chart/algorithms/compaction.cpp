@@ -332,16 +332,36 @@ void sortBlockKeys(std::vector<KeyedBlock>& keys, const std::vector<ChAttrBlock>
 
 constexpr std::size_t kBlocksPerJob = 8192;
 
-// Every block's list put in its class's order, and the blocks' keys; the
-// lists are sorted on the threads, each job its own blocks, with the orders
-// (one per class and dictionary: a chart has few classes and many blocks)
-// made beforehand.
+// The positions of the blocks live features use. Blocks no live feature uses
+// go anyway (a chart cut in two has freed or orphaned about half of its
+// blocks), so they are neither put in order nor sorted. A live feature whose
+// block lies outside the array is matched by content against every block:
+// then all positions are taken.
+std::vector<std::size_t> usedBlockPositions(const ChFeatureTable& table, std::size_t blockCount) {
+  std::vector<char> used(blockCount, 0);
+  bool outside = false;
+  for (std::int32_t row = 0; row < table.rowCount && !outside; ++row) {
+    const ChFeature& record = table.records[row];
+    if (!(record.flags & kChFeatureLive) || !record.block) continue;
+    outside = record.block < table.blocks || record.block >= table.blocks + blockCount;
+    if (!outside) used[static_cast<std::size_t>(record.block - table.blocks)] = 1;
+  }
+  std::vector<std::size_t> positions;
+  for (std::size_t k = 0; k < blockCount; ++k)
+    if (outside || used[k]) positions.push_back(k);
+  return positions;
+}
+
+// The lists of the blocks at the positions put in their class's order, and
+// those blocks' keys; the lists are sorted on the threads, each job its own
+// blocks, with the orders (one per class and dictionary: a chart has few
+// classes and many blocks) made beforehand.
 std::vector<KeyedBlock> sortedListKeys(const ChFeatureTable& table, const std::vector<ChAttrBlock>& blocks,
-                                       unsigned threads) {
+                                       const std::vector<std::size_t>& positions, unsigned threads) {
   std::map<std::pair<std::uint16_t, std::uint32_t>, ChAttrOrder> orders;
-  std::vector<const ChAttrOrder*> orderOf(blocks.size(), nullptr);
-  for (std::size_t k = 0; k < blocks.size(); ++k) {
-    const ChAttrBlock& block = blocks[k];
+  std::vector<const ChAttrOrder*> orderOf(positions.size(), nullptr);
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const ChAttrBlock& block = blocks[positions[k]];
     if (!block.list || block.classCode == 0) continue;
     const auto key = std::make_pair(block.classCode, static_cast<std::uint32_t>(block.dictIndex));
     auto order = orders.find(key);
@@ -349,12 +369,12 @@ std::vector<KeyedBlock> sortedListKeys(const ChFeatureTable& table, const std::v
       order = orders.emplace(key, ChAttrOrder(block.classCode, blockDictionary(table, block))).first;
     orderOf[k] = &order->second;
   }
-  std::vector<KeyedBlock> keys(blocks.size());
-  ParallelJobs_Run((blocks.size() + kBlocksPerJob - 1) / kBlocksPerJob, threads, [&](std::size_t job) {
-    const std::size_t end = std::min(blocks.size(), (job + 1) * kBlocksPerJob);
+  std::vector<KeyedBlock> keys(positions.size());
+  ParallelJobs_Run((positions.size() + kBlocksPerJob - 1) / kBlocksPerJob, threads, [&](std::size_t job) {
+    const std::size_t end = std::min(positions.size(), (job + 1) * kBlocksPerJob);
     for (std::size_t k = job * kBlocksPerJob; k < end; ++k) {
-      if (orderOf[k]) ch_SortAttrListInOrder(blocks[k].list, *orderOf[k]);
-      keys[k] = keyedBlock(blocks[k], k);
+      if (orderOf[k]) ch_SortAttrListInOrder(blocks[positions[k]].list, *orderOf[k]);
+      keys[k] = keyedBlock(blocks[positions[k]], positions[k]);
     }
   });
   return keys;
@@ -366,8 +386,9 @@ void mergeAttributeBlocks(ChFeatureTable& table, unsigned threads) {
   if (table.blockCount <= 0) return;
   const auto blockCount = static_cast<std::size_t>(table.blockCount);
   const std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
-  std::vector<KeyedBlock> sorted = sortedListKeys(table, blocks, threads);
-  const std::size_t slices = std::clamp<std::size_t>(blockCount / kBlocksPerJob, 1, threads);
+  const std::vector<std::size_t> positions = usedBlockPositions(table, blockCount);
+  std::vector<KeyedBlock> sorted = sortedListKeys(table, blocks, positions, threads);
+  const std::size_t slices = std::clamp<std::size_t>(sorted.size() / kBlocksPerJob, 1, threads);
   sortBlockKeys(sorted, blocks, slices, threads);
   // Unique blocks in front, repeats behind (their lists are freed below); the
   // unique block of each old position is noted on the way.
@@ -378,6 +399,11 @@ void mergeAttributeBlocks(ChFeatureTable& table, unsigned threads) {
     if (!unique.empty() && ch_CompareAttrBlocks(&unique.back(), &block) == 0) dropped.push_back(block);
     else unique.push_back(block);
     uniqueOf[key.position] = static_cast<std::int32_t>(unique.size()) - 1;
+  }
+  // The blocks left out above: used by no live feature.
+  for (std::size_t k = 0, next = 0; k < blockCount; ++k) {
+    if (next < positions.size() && positions[next] == k) ++next;
+    else dropped.push_back(blocks[k]);
   }
   std::vector<std::int32_t> users(unique.size(), 0);
   auto find = [&](const ChAttrBlock& block) {

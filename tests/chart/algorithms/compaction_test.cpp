@@ -9,7 +9,10 @@
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/feature_links.h"
+#include "platform/win/heap.h"
+#include "support/tool/tool_heap.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 
 namespace {
@@ -222,6 +225,48 @@ TEST_F(CompactionTest, IdenticalBlocksMergeAndUnusedBlocksGo) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_NE(fresh->block, at(0)->block);
   EXPECT_NE(fresh->block, at(3)->block);
+}
+
+// Blocks no live feature uses go with their lists whatever values they hold
+// (one with the values of used blocks, ahead of two of them; one with values
+// of its own). Of the used blocks with equal values one stays, and every row
+// keeps its values on a list that is still the heap's.
+TEST_F(CompactionTest, UnusedBlocksGoWithTheirListsAlsoWhenUsedOnesHoldTheirValues) {
+  const std::vector<AttrValue> named = {{kName, 8, text("x")}, {kColour, 2, {1, 4}}};
+  const std::vector<AttrValue> other = {{kName, 8, text("other")}};
+  const auto orphanWith = [&](std::int32_t row) {
+    const ChAttrList* list = at(row)->block->list;
+    ChAttrBlock* orphan = ch_NewAttrBlock(table);
+    ASSERT_NE(orphan, nullptr);
+    orphan->classCode = kBuoy;
+    orphan->list =
+        static_cast<ChAttrList*>(Tool_HeapMemDup(table->heap, list, chart::model::detail::attrListSize(list)));
+  };
+  orphanWith(feature(kBuoy, named));
+  feature(kBuoy, other);
+  feature(kBuoy, named);
+  const std::int32_t gone = feature(kBuoy, {{kName, 8, text("gone")}});
+  orphanWith(gone);
+  feature(kBuoy, named);
+  ASSERT_EQ(ch_DeleteFeature(chart, gone), 0);
+  ch_DropUseCountBlock(table);
+  const std::size_t blocksBefore = platform::win::heapBlockCount(table->heap);
+
+  ASSERT_EQ(ch_Compact(chart, kChCompactKeepOrder), CH_OK);
+
+  ASSERT_EQ(table->rowCount, 4);
+  EXPECT_EQ(table->blockCount, 2);
+  const std::vector<std::vector<AttrValue>> values = {named, other, named, named};
+  for (std::int32_t row = 0; row < 4; ++row) {
+    EXPECT_EQ(chart::test::listBytes(at(row)->block->list),
+              chart::test::packedList(values[static_cast<std::size_t>(row)]))
+        << row;
+    EXPECT_NE(platform::win::heapSize(table->heap, at(row)->block->list), 0u) << row;
+  }
+  EXPECT_EQ(at(0)->block, at(2)->block);
+  EXPECT_EQ(at(0)->block, at(3)->block);
+  // Both orphans' lists and two of the three used ones with equal values.
+  EXPECT_EQ(platform::win::heapBlockCount(table->heap), blocksBefore - 4);
 }
 
 // Blocks are sorted by a key of their first bytes before their lists are
