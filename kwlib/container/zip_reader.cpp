@@ -19,12 +19,23 @@ namespace {
 
 constexpr int kIgnoreAsciiCase = 2;  // minizip's case-insensitive comparison
 constexpr std::uint32_t kNameRoom = 261;
+// minizip's look-up refuses names this long, and compares only this many
+// bytes of a directory entry's name.
+constexpr std::size_t kLocateNameLimit = 256;
 // Deflate cannot expand one byte to more than 1032 (258-byte matches coded
 // in two bits); a little more is allowed for block overhead.
 constexpr std::uint64_t kDeflateMaxExpansion = 1032;
 constexpr std::uint64_t kMaxMemberSize = 0x7FFFFFFF;
 
 unzFile asUnz(void* handle) { return static_cast<unzFile>(handle); }
+
+// A name as minizip's case-ignoring comparison sees it: ASCII letters in one case.
+std::string asciiLower(const char* name) {
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return lower;
+}
 
 bool plausibleSize(const unz_file_info64& info) {
   if (info.uncompressed_size > kMaxMemberSize) return false;
@@ -57,6 +68,7 @@ void ZipArchiveReader::close() {
   m_handle = nullptr;
   m_lost = false;
   m_memberOpen = false;
+  m_entries = {};
 }
 
 bool ZipArchiveReader::open(const char* path) {
@@ -111,13 +123,55 @@ bool ZipArchiveReader::locate(const char* name) {
   if (!name || !ensureOpen()) return false;
   closeMember();
   m_memberName = name;
-  int code = unzLocateFile(asUnz(m_handle), name, kIgnoreAsciiCase);
+  int code = locateCode(name);
   if (code == UNZ_ERRNO) {
     if (!reopen()) return false;
-    code = unzLocateFile(asUnz(m_handle), name, kIgnoreAsciiCase);
+    code = locateCode(name);
   }
   if (code != UNZ_OK) dropAfter(code);
   return code == UNZ_OK;
+}
+
+int ZipArchiveReader::locateCode(const char* name) {
+  unzFile zip = asUnz(m_handle);
+  unz64_file_pos here;
+  // What minizip refuses (a name too long, no current entry to come back
+  // to) gets minizip's own answer.
+  if (std::strlen(name) >= kLocateNameLimit || unzGetFilePos64(zip, &here) != UNZ_OK)
+    return unzLocateFile(zip, name, kIgnoreAsciiCase);
+  if (m_entries.state == NameIndex::kUnread) indexNames(ZipEntryPos{here.pos_in_zip_directory, here.num_of_file});
+  // The current entry could not be found again: the archive changed.
+  if (m_entries.state == NameIndex::kLost) return UNZ_ERRNO;
+  // A directory that cannot be walked whole is searched by minizip, which
+  // finds what comes before the damage.
+  if (m_entries.state == NameIndex::kUnreadable) return unzLocateFile(zip, name, kIgnoreAsciiCase);
+  const auto found = m_entries.places.find(asciiLower(name));
+  // Not found, the current entry stays, as minizip leaves it.
+  if (found == m_entries.places.end()) return UNZ_END_OF_LIST_OF_FILE;
+  const unz64_file_pos at{found->second.directoryOffset, found->second.entryNumber};
+  return unzGoToFilePos64(zip, &at);
+}
+
+void ZipArchiveReader::indexNames(const ZipEntryPos& here) {
+  unzFile zip = asUnz(m_handle);
+  int code = unzGoToFirstFile(zip);
+  while (code == UNZ_OK) {
+    char name[kLocateNameLimit + 1] = {};
+    unz64_file_pos at;
+    code = unzGetFilePos64(zip, &at);
+    if (code == UNZ_OK) code = unzGetCurrentFileInfo64(zip, nullptr, name, kLocateNameLimit, nullptr, 0, nullptr, 0);
+    if (code != UNZ_OK) break;
+    m_entries.places.try_emplace(asciiLower(name), ZipEntryPos{at.pos_in_zip_directory, at.num_of_file});
+    code = unzGoToNextFile(zip);
+  }
+  const unz64_file_pos back{here.directoryOffset, here.entryNumber};
+  if (unzGoToFilePos64(zip, &back) != UNZ_OK) {
+    m_entries = {NameIndex::kLost, {}};
+  } else if (code != UNZ_END_OF_LIST_OF_FILE) {
+    m_entries = {NameIndex::kUnreadable, {}};
+  } else {
+    m_entries.state = NameIndex::kIndexed;
+  }
 }
 
 bool ZipArchiveReader::openCurrent() {

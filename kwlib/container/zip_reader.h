@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/files/std_file.h"
@@ -73,6 +74,13 @@ class ZipArchiveReader {
  private:
   bool ensureOpen();
   bool locate(const char* name);
+  // minizip's case-ignoring look-up (its result code), answered from the
+  // name index when there is one: minizip walks the whole directory per
+  // look-up, a seek and a read per entry.
+  int locateCode(const char* name);
+  // Reads the directory's names into the index, then goes back to the
+  // current entry (here).
+  void indexNames(const ZipEntryPos& here);
   bool openCurrent();
   bool currentName(const char** outName);
   // Drops the archive after an input/output error so that it is reopened.
@@ -90,6 +98,12 @@ class ZipArchiveReader {
   bool m_memberOpen = false;
   cArray m_path;
   cArray m_names;
+  // The directory's names (ASCII letters in lower case; the first entry of
+  // a name) and their places, read at the first look-up of an opening.
+  struct NameIndex {
+    enum State { kUnread, kIndexed, kUnreadable, kLost } state = kUnread;
+    std::unordered_map<std::string, ZipEntryPos> places;
+  } m_entries;
 };
 
 }  // namespace kwlib::detail

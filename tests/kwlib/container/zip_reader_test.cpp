@@ -1,7 +1,9 @@
 // The shared zip member reader against archives that lie about their sizes
-// or lose their end: refused before room is made, nothing left behind.
+// or lose their end: refused before room is made, nothing left behind; its
+// member look-ups as minizip's own search answers them.
 
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
 
 #include <string>
 
@@ -133,6 +135,77 @@ TEST_F(ZipReaderTest, AnArchiveWithoutAWholeEndRecordDoesNotOpen) {
     EXPECT_EQ(faults.LastFault().kind, c.kind) << c.cut;
   }
   EXPECT_TRUE(reader.open(archive(whole).c_str()));
+}
+
+// The member minizip's own case-ignoring search gives for the name: its
+// content, or "-" when there is none.
+std::string minizipFinds(const std::string& path, const std::string& name) {
+  unzFile zip = unzOpen64(path.c_str());
+  std::string content = "-";
+  if (zip && unzLocateFile(zip, name.c_str(), 2) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+    char piece[64];
+    content.clear();
+    for (int got; (got = unzReadCurrentFile(zip, piece, sizeof piece)) > 0;) content.append(piece, std::size_t(got));
+    unzCloseCurrentFile(zip);
+  }
+  if (zip) unzClose(zip);
+  return content;
+}
+
+// Names are found as minizip finds them, also once the reader knows the
+// directory: ASCII letters in any case, the first of two names that differ
+// only so, other letters and separators as they are, names minizip refuses
+// for their length never.
+TEST_F(ZipReaderTest, MembersAreFoundAsMinizipFindsThem) {
+  const std::string path = (folder.path() / "names.zip").string();
+  const std::string longName(300, 'x');
+  ASSERT_TRUE(kwtest::makeZip(path, {{"Alpha.txt", "1"},
+                                     {"ALPHA.TXT", "2"},
+                                     {"beta/Gamma.bin", "3"},
+                                     {"\xc3\x9cmlaut.txt", "4"},
+                                     {longName, "5"},
+                                     {std::string(255, 'y'), "6"}}));
+  const struct {
+    std::string name;
+    const char* content;
+  } cases[] = {
+      {"Alpha.txt", "1"},  {"aLPHA.txt", "1"},         {"BETA/gamma.BIN", "3"}, {"beta\\gamma.bin", "-"},
+      {"\xc3\x9cMLAUT.txt", "4"}, {"\xc3\xbcmlaut.txt", "-"}, {"Alpha.tx", "-"},       {"", "-"},
+      {longName, "-"},     {longName.substr(0, 255), "-"}, {std::string(255, 'Y'), "6"},
+  };
+  ASSERT_TRUE(reader.open(path.c_str()));
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name.substr(0, 20) + " in round " + std::to_string(round));
+      ASSERT_EQ(minizipFinds(path, c.name), c.content);
+      cArray array;
+      cArray_Init(&array, 1, 16);
+      const bool found = reader.readMember(c.name.c_str(), &array, false, nullptr);
+      EXPECT_EQ(found ? std::string(static_cast<const char*>(array.items), array.count) : "-", c.content);
+      cArray_Free(&array);
+    }
+  }
+}
+
+// A look-up that finds nothing leaves the walk through the names where it
+// was, the first look-up of an opening too.
+TEST_F(ZipReaderTest, AMissedLookUpKeepsThePlaceInTheNames) {
+  const std::string path = (folder.path() / "three.zip").string();
+  ASSERT_TRUE(kwtest::makeZip(path, {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+  for (const bool knownBefore : {false, true}) {
+    SCOPED_TRACE(knownBefore ? "directory known before" : "first look-up");
+    ASSERT_TRUE(reader.open(path.c_str()));
+    if (knownBefore) {
+      EXPECT_FALSE(reader.readMember("z", nullptr, false, nullptr));
+    }
+    const char* name = nullptr;
+    ASSERT_TRUE(reader.firstName(&name));
+    ASSERT_TRUE(reader.nextName(&name));
+    EXPECT_STREQ(name, "b");
+    EXPECT_FALSE(reader.readMember("missing", nullptr, false, nullptr));
+    ASSERT_TRUE(reader.nextName(&name));
+    EXPECT_STREQ(name, "c");
+  }
 }
 
 }  // namespace
