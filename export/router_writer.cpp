@@ -24,7 +24,6 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
-#include "platform/win/heap_reuse.h"
 #include "platform/win/parallel_jobs.h"
 
 namespace {
@@ -75,8 +74,6 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
   std::string cellText = "\n";
   const bool beside = !entries.empty() && RouterReadingThreads(conversion) > 1;
-  // The reopened chart takes the closed one's pages as they are.
-  const platform::win::HeapReuseScope reuse;
   if (!beside) Load_CloseChart(chart);
   const auto reopen = [&] {
     if (beside) Load_CloseChart(chart);

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -206,47 +208,115 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
-// The reuse scopes open and whether a heap destroyed in them left free
-// memory to hand back when the last one ends.
+// A thread's reuse scopes: how many are open, whether a heap destroyed in
+// them left free memory of malloc's to hand back when the last one ends, and
+// the mapped blocks freed in them, kept for the mapped blocks made next.
+// Each thread has its own: what one thread frees is not held for another.
+// Nothing to destroy, so that blocks freed by static destructors still
+// find it.
 class ReuseScopes {
  public:
-  // Leaked on purpose: heaps may be destroyed by static destructors.
-  static ReuseScopes& instance() {
-    static auto* scopes = new ReuseScopes;
-    return *scopes;
+  static ReuseScopes& ofThisThread() {
+    thread_local ReuseScopes scopes;
+    return scopes;
   }
 
-  void open() {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    ++m_open;
-  }
-
+  void open() { ++m_open; }
   void close() {
-    {
-      const std::lock_guard<std::mutex> guard(m_lock);
-      if (--m_open > 0 || !m_trimOwed) return;
-      m_trimOwed = false;
-    }
-    malloc_trim(0);
+    if (--m_open == 0) handBack();
   }
 
   // After a large heap's destruction: hands malloc's free pages back now
   // unless a scope is open, which does it at its end.
   void trimAfterLargeHeap() {
-    {
-      const std::lock_guard<std::mutex> guard(m_lock);
-      if (m_open > 0) {
-        m_trimOwed = true;
-        return;
-      }
-    }
-    malloc_trim(0);
+    if (m_open > 0) m_trimOwed = true;
+    else malloc_trim(0);
+  }
+
+  // A freed mapped block: kept while a scope is open, else unmapped.
+  void release(void* start, std::size_t bytes) {
+    if (m_open > 0 && m_keptCount < m_kept.size()) m_kept[m_keptCount++] = {start, bytes};
+    else ::munmap(start, bytes);
+  }
+
+  // Zeroed mapped memory of the bytes: a kept mapping resized to them when
+  // there is one, else fresh from the system; null when there is none.
+  void* map(std::size_t bytes) {
+    if (void* kept = takeKept(bytes)) return kept;
+    void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return fresh == MAP_FAILED ? nullptr : fresh;
   }
 
  private:
-  std::mutex m_lock;
+  struct Mapping {
+    void* start;
+    std::size_t bytes;
+  };
+
+  void handBack() {
+    for (; m_keptCount > 0; --m_keptCount) ::munmap(m_kept[m_keptCount - 1].start, m_kept[m_keptCount - 1].bytes);
+    if (std::exchange(m_trimOwed, false)) malloc_trim(0);
+  }
+
+  void* takeKept(std::size_t bytes) {
+    if (m_keptCount == 0) return nullptr;
+    const Mapping mapping = takeClosest(bytes);
+    void* resized =
+        mapping.bytes == bytes ? mapping.start : ::mremap(mapping.start, mapping.bytes, bytes, MREMAP_MAYMOVE);
+    if (resized == MAP_FAILED) {
+      ::munmap(mapping.start, mapping.bytes);
+      return nullptr;
+    }
+    if (!zeroed(static_cast<char*>(resized), std::min(mapping.bytes, bytes))) {
+      ::munmap(resized, bytes);
+      return nullptr;
+    }
+    return resized;
+  }
+
+  // A kept mapping's old contents zeroed, as a fresh mapping's: its resident
+  // pages written (less than faulting them in again), the others dropped
+  // (they read as zeros without taking memory, as the closed structure's
+  // untouched parts of a table did; a page swapped out loses its contents).
+  static bool zeroed(char* start, std::size_t bytes) {
+    const std::size_t pages = bytes / kPageBytes;
+    std::vector<unsigned char> resident;
+    try {
+      resident.resize(pages);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (::mincore(start, bytes, resident.data()) != 0) return false;
+    for (std::size_t first = 0, next; first < pages; first = next) {
+      const bool inMemory = resident[first] & 1;
+      for (next = first + 1; next < pages && (resident[next] & 1) == inMemory;) ++next;
+      char* const run = start + first * kPageBytes;
+      const std::size_t runBytes = (next - first) * kPageBytes;
+      if (inMemory) std::memset(run, 0, runBytes);
+      else if (::madvise(run, runBytes, MADV_DONTNEED) != 0) return false;
+    }
+    return true;
+  }
+
+  // The smallest mapping that holds the bytes, else the largest: as many of
+  // the pages asked for as can be are resident already, and few beyond.
+  Mapping takeClosest(std::size_t bytes) {
+    const auto closer = [bytes](const Mapping& a, const Mapping& b) {
+      const bool aHolds = a.bytes >= bytes, bHolds = b.bytes >= bytes;
+      if (aHolds != bHolds) return aHolds;
+      return aHolds ? a.bytes < b.bytes : a.bytes > b.bytes;
+    };
+    const auto best = std::min_element(m_kept.begin(), m_kept.begin() + m_keptCount, closer);
+    const Mapping taken = *best;
+    *best = m_kept[--m_keptCount];
+    return taken;
+  }
+
   int m_open = 0;
   bool m_trimOwed = false;
+  // More than a chart's large tables; any beyond go back at once.
+  std::array<Mapping, 64> m_kept;
+  std::size_t m_keptCount = 0;
 };
 
 // Heap numbers: never 0, which marks a freed block.
@@ -495,7 +565,7 @@ class Heap {
   }
 
   static void freeLarge(LargeHeader* header) {
-    if (header->tag.size == kMappedBlock) ::munmap(header, mappedBytes(header->size));
+    if (header->tag.size == kMappedBlock) ReuseScopes::ofThisThread().release(header, mappedBytes(header->size));
     else std::free(header);
   }
 
@@ -578,8 +648,7 @@ class Heap {
     // until its entries are used.
     void* block;
     if (size >= kMappedFrom) {
-      block = ::mmap(nullptr, mappedBytes(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (block == MAP_FAILED) block = nullptr;
+      block = ReuseScopes::ofThisThread().map(mappedBytes(size));
     } else {
       block = zeroed ? std::calloc(1, kLargeHeaderSize + size) : std::malloc(kLargeHeaderSize + size);
     }
@@ -705,12 +774,12 @@ bool heapDestroy(Heap* heap) {
   // their pages; handing the free ones back lets the next chart of the same
   // run (an export reopens its chart several times) grow into fresh pages
   // rather than add its own to the ones kept.
-  if (large) ReuseScopes::instance().trimAfterLargeHeap();
+  if (large) ReuseScopes::ofThisThread().trimAfterLargeHeap();
   return true;
 }
 
-HeapReuseScope::HeapReuseScope() { ReuseScopes::instance().open(); }
-HeapReuseScope::~HeapReuseScope() { ReuseScopes::instance().close(); }
+HeapReuseScope::HeapReuseScope() { ReuseScopes::ofThisThread().open(); }
+HeapReuseScope::~HeapReuseScope() { ReuseScopes::ofThisThread().close(); }
 
 Heap* processHeap() {
   // Leaked on purpose: blocks on it may be freed by static destructors.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -271,14 +272,27 @@ class DestroyedHeapPages {
 };
 
 // A large heap's pages go back to the system when it is destroyed, but not
-// while a reuse scope is open (the next heap is to take them resident):
-// then when the outermost scope ends, and only then.
+// while a reuse scope of the destroying thread is open (the next heap is to
+// take them resident): then when its outermost scope ends, and only then.
 TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
   if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
   const NoTrimOfTheTop noTopTrim;
   {
     const DestroyedHeapPages alone;
     EXPECT_LT(alone.residentShare(), 0.1);
+  }
+  {
+    std::promise<void> opened, done;
+    std::thread other([&] {
+      const HeapReuseScope elsewhere;
+      opened.set_value();
+      done.get_future().wait();
+    });
+    opened.get_future().wait();
+    const DestroyedHeapPages besideAnotherThreadsScope;
+    EXPECT_LT(besideAnotherThreadsScope.residentShare(), 0.1) << "held for another thread's scope";
+    done.set_value();
+    other.join();
   }
   std::optional<HeapReuseScope> outer(std::in_place);
   std::optional<DestroyedHeapPages> destroyed;
@@ -290,6 +304,56 @@ TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
   EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back while a scope was still open";
   outer.reset();
   EXPECT_LT(destroyed->residentShare(), 0.1) << "never handed back";
+}
+
+// In a reuse scope, the mapped blocks a destroyed heap leaves serve the next
+// heap's large blocks: each must read as zero as a fresh mapping does,
+// wherever its pages come from, also past a size it grows to (the heap's
+// growth zeroes only what it does not know to be zero), and the pages the
+// old block never used must take no memory in the new one either (a table
+// reserved ahead would otherwise be resident whole). A kept block asked
+// for at its own size or smaller stays where it was.
+TEST(Heap, BlocksLeftInAReuseScopeServeTheNextHeapZeroed) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Case {
+    std::size_t freed, written;  // the old block and how much of it was used
+    std::size_t first, grown;    // the next heap's block: made at first, then grown
+    bool samePlace;
+  };
+  for (const Case& c : {Case{3 * kMiB, 3 * kMiB, 3 * kMiB, 3 * kMiB, true},
+                        Case{3 * kMiB, 3 * kMiB, 2 * kMiB, 2 * kMiB + 5000, true},
+                        Case{4 * kMiB, 1 * kMiB, 4 * kMiB, 4 * kMiB, true},
+                        Case{2 * kMiB, 2 * kMiB, 5 * kMiB, 6 * kMiB, false},
+                        Case{2 * kMiB, 2 * kMiB, 5000, 2 * kMiB, false}}) {
+    SCOPED_TRACE(testing::Message() << c.freed << " (" << c.written << " used) -> " << c.first << " -> " << c.grown);
+    const HeapReuseScope reuse;
+    Heap* closed = heapCreate(0, 0, false);
+    auto* old = static_cast<unsigned char*>(heapAlloc(closed, c.freed));
+    ASSERT_NE(old, nullptr);
+    std::memset(old, 0xAB, c.written);
+    heapDestroy(closed);
+    Heap* next = heapCreate(0, 0, false);
+    auto* block = static_cast<unsigned char*>(heapAlloc(next, c.first, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    if (c.samePlace) {
+      EXPECT_EQ(block, old);
+    }
+    if (c.samePlace && c.written < c.freed) {
+      // The mapping's pages wholly past the bytes written (the block's
+      // header starts the first page).
+      unsigned char* const mapping = old - (reinterpret_cast<std::uintptr_t>(old) & 4095);
+      std::vector<unsigned char> resident((c.freed - c.written) / 4096);
+      ASSERT_EQ(::mincore(mapping + c.written + 4096, resident.size() * 4096, resident.data()), 0);
+      EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char in) { return (in & 1) != 0; }), 0);
+    }
+    block = static_cast<unsigned char*>(heapReAlloc(next, block, c.grown, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    const unsigned char* begin = block;
+    const unsigned char* end = block + c.grown;
+    const unsigned char* dirty = std::find_if(begin, end, [](unsigned char b) { return b != 0; });
+    EXPECT_EQ(dirty, end) << "first stale byte at " << (dirty - block);
+    heapDestroy(next);
+  }
 }
 
 // Chunks of pages made ahead on another thread serve as the heap's own:
