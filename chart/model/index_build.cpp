@@ -2,8 +2,7 @@
 
 #include "chart/model/index_build.h"
 
-#include <algorithm>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
@@ -68,30 +67,25 @@ bool featureElementIsLive(const ChTopology* topology, const ChFeature& record, s
   return chart::model::isLiveElement(topology, kind, index);
 }
 
-// A byte range of a table made below, with what its entries start as.
-struct FreshRange {
-  char* begin;
-  std::size_t bytes;
-  bool nullPoints;  // else zero bytes
-};
+using ByteRanges = std::vector<std::pair<void*, std::size_t>>;
 
 // The cross-reference and problem-point tables the builders would make
 // fresh, made first; false when one cannot be (the builders then meet that
 // themselves). Each range is what the builders will write from the start.
-bool makeFreshTables(ChTopology* topology, std::vector<FreshRange>& ranges) {
+bool makeFreshTables(ChTopology* topology, ByteRanges& ranges) {
   ChElementTables* t = topology->tables;
   ToolHeap* heap = topology->elementHeap;
   const auto crossRefs = [&](auto*& table, std::int32_t count, std::int32_t capacity) {
     if (table) return true;
     if (!ensureCrossRefs(heap, table, capacity)) return false;
-    ranges.push_back({reinterpret_cast<char*>(table), static_cast<std::size_t>(count) * sizeof(*table), false});
+    ranges.emplace_back(table, static_cast<std::size_t>(count) * sizeof(*table));
     return true;
   };
   const auto problemPoints = [&](_xy_*& points, std::int32_t capacity) {
-    if (points || capacity < 2) return true;
+    if (points) return true;
     points = static_cast<_xy_*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(_xy_)));
     if (!points) return false;
-    ranges.push_back({reinterpret_cast<char*>(points + 1), static_cast<std::size_t>(capacity - 1) * sizeof(_xy_), true});
+    ranges.emplace_back(points, static_cast<std::size_t>(capacity) * sizeof(_xy_));
     return true;
   };
   return crossRefs(t->nodes.crossRefs, t->nodes.count, t->nodes.capacity) &&
@@ -104,26 +98,11 @@ bool makeFreshTables(ChTopology* topology, std::vector<FreshRange>& ranges) {
 
 // A large chart's new tables take thousands of pages, and the first write
 // of each waits for the system: alone that is most of the builders' time.
-// Made first and written in slices on several threads, they are resident
-// when the builders (one thread, as their heap allows) fill them.
+// Made first and written on several threads, they are resident when the
+// builders (one thread, as their heap allows) fill them.
 void writeFreshTablesAhead(ChTopology* topology, unsigned threads) {
-  constexpr std::size_t kSliceBytes = std::size_t{256} << 10;  // whole points
-  std::vector<FreshRange> ranges;
-  if (!makeFreshTables(topology, ranges)) return;
-  std::vector<FreshRange> slices;
-  for (const FreshRange& range : ranges) {
-    for (std::size_t at = 0; at < range.bytes; at += kSliceBytes)
-      slices.push_back({range.begin + at, std::min(kSliceBytes, range.bytes - at), range.nullPoints});
-  }
-  ParallelJobs_Run(slices.size(), threads, [&slices](std::size_t i) {
-    const FreshRange& slice = slices[i];
-    if (!slice.nullPoints) {
-      std::memset(slice.begin, 0, slice.bytes);
-      return;
-    }
-    auto* points = reinterpret_cast<_xy_*>(slice.begin);
-    std::fill(points, points + slice.bytes / sizeof(_xy_), kChNullPoint);
-  });
+  ByteRanges ranges;
+  if (makeFreshTables(topology, ranges)) ParallelJobs_ZeroFill(ranges, threads);
 }
 
 }  // namespace

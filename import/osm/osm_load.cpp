@@ -23,6 +23,7 @@
 #include "convert/work_chart.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace {
@@ -69,6 +70,11 @@ bool allocateTables(OsmReader& r) {
   try {
     osm_detail::releaseStorage(r.nodes);
     r.nodes.resize(static_cast<std::size_t>(r.nodesCounted));
+    // Pass II writes every record of the fresh table (and the sort after it
+    // moves them all): with threads to spare, the first writes of its pages
+    // are spread over them instead of waited for one by one in pass II.
+    if (const unsigned threads = osm_detail::readerThreads(r); threads > 1)
+      ParallelJobs_ZeroFill({{r.nodes.data(), r.nodes.size() * sizeof(OsmNodeRecord)}}, threads);
   } catch (const std::bad_alloc&) {
     reportNoMemory(r, ConvFormat("no memory for %lld nodes", static_cast<long long>(r.nodesCounted)));
     return false;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -57,6 +58,20 @@ void ParallelJobs_Run(std::size_t count, unsigned threads, const Job& job) {
   work();
   for (std::thread& worker : workers) worker.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+// Fills the byte ranges with zeros in slices on up to threads threads (the
+// caller's included). For tables fresh from the system, zero already, that
+// one thread is about to fill: the first write of each page waits for the
+// system, and spread over threads those waits overlap.
+inline void ParallelJobs_ZeroFill(const std::vector<std::pair<void*, std::size_t>>& ranges, unsigned threads) {
+  constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
+  std::vector<std::pair<char*, std::size_t>> slices;
+  for (const auto& [begin, bytes] : ranges) {
+    for (std::size_t at = 0; at < bytes; at += kSliceBytes)
+      slices.emplace_back(static_cast<char*>(begin) + at, std::min(kSliceBytes, bytes - at));
+  }
+  ParallelJobs_Run(slices.size(), threads, [&slices](std::size_t i) { std::memset(slices[i].first, 0, slices[i].second); });
 }
 
 // Sorts [first, last) in slices (at least one), each sorted on its own on up

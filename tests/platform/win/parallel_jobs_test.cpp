@@ -96,6 +96,37 @@ TEST(ParallelJobsBeside, BothRunAndFailuresComeBackAfterBoth) {
 
 // Equal keys end in an order set by the slices alone: the same sorted
 // result on one thread and on several, for any number of slices.
+// Ranges of any length, one or several, shorter or longer than a slice and
+// not on its bounds, are zeroed to their last byte and not a byte beyond.
+TEST(ParallelJobs, AZeroFillZeroesEveryRangeAndNothingElse) {
+  constexpr std::size_t kSlice = std::size_t{256} << 10;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {0}, {1}, {kSlice - 1}, {kSlice}, {kSlice + 1}, {3 * kSlice + 17}, {5, kSlice + 3, 0, 2 * kSlice}};
+  for (const unsigned threads : {1u, 4u}) {
+    for (const std::vector<std::size_t>& lengths : cases) {
+      std::size_t total = 1;
+      for (const std::size_t length : lengths) total += length + 1;
+      std::vector<unsigned char> bytes(total, 0xAB);
+      std::vector<std::pair<void*, std::size_t>> ranges;
+      std::size_t at = 1;  // a byte before and after each range stays as it is
+      for (const std::size_t length : lengths) {
+        ranges.emplace_back(bytes.data() + at, length);
+        at += length + 1;
+      }
+      ParallelJobs_ZeroFill(ranges, threads);
+      const auto zeros = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0));
+      at = 0;
+      bool boundsKept = bytes[0] == 0xAB;
+      for (const std::size_t length : lengths) {
+        at += length + 1;
+        boundsKept = boundsKept && bytes[at] == 0xAB;
+      }
+      EXPECT_EQ(zeros, total - lengths.size() - 1) << lengths.size() << " ranges, first " << lengths[0];
+      EXPECT_TRUE(boundsKept) << lengths.size() << " ranges, first " << lengths[0];
+    }
+  }
+}
+
 TEST(ParallelJobs, ASortInSlicesGivesTheSameOrderWhateverTheThreads) {
   std::vector<std::pair<int, int>> values;
   for (int i = 0; i < 5000; ++i) values.emplace_back((i * 7919) % 97, i);  // many equal keys
