@@ -10,7 +10,9 @@ namespace platform::win {
 
 void PagesAhead::makeReady(const char* at, const char* blockEnd) {
   if (at >= blockEnd) return;
-  static const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // Asked each time (the system keeps it at hand): a function-local static
+  // would put an initialisation guard between the parse's threads.
+  const auto pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto first = reinterpret_cast<std::uintptr_t>(at) / pageBytes * pageBytes;
   const auto blockLast = reinterpret_cast<std::uintptr_t>(blockEnd - 1) / pageBytes * pageBytes;
   const std::uintptr_t end = std::min<std::uintptr_t>(first + kStretchBytes, blockLast + pageBytes);
