@@ -558,7 +558,6 @@ class RunNodeStore {
     auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b] + first,
                                        [](const OsmNodeRun::Tagged& t, std::size_t ordinal) { return t.ordinal < ordinal; });
     const std::size_t end = std::min(nodes.size(), first + kStretch);
-    platform::win::PagesAhead pagesAhead;
     for (std::size_t i = first; i < end; ++i) {
       const OsmNodeRun::Node& node = nodes[i];
       const std::size_t ordinal = m_firsts[b] + i;
@@ -577,7 +576,6 @@ class RunNodeStore {
         return;
       }
       stored.id = node.id;
-      pagesAhead.beforeWrite(m_r.nodes.data() + record, m_r.nodes.data() + m_r.nodes.size());
       m_r.nodes[record] = stored;
       if (isTagged) {
         const auto k = static_cast<std::size_t>(nextTagged++ - tagged.begin());
