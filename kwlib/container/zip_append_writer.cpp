@@ -1,10 +1,11 @@
 #include "kwlib/container/zip_append_writer.h"
 
+#include <libdeflate.h>
 #include <minizip/zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kwlib/container/detail/zip_end_record.h"
+#include "kwlib/container/detail/zip_text_flag.h"
 #include "kwlib/container/detail/zip_writing.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "kwlib/files/member_name.h"
@@ -24,8 +26,9 @@ namespace kwlib {
 
 namespace {
 
-// minizip's memory level for deflate.
-constexpr int kZipMemLevel = 8;
+// libdeflate's level 6 deflates about four times as fast as zlib's default
+// level, and a little smaller.
+constexpr int kDeflateLevel = 6;
 // Raw data is written to minizip in pieces of at most this size.
 constexpr std::size_t kZipWritePiece = std::size_t(1) << 30;
 
@@ -35,6 +38,19 @@ std::string lowerName(const char* name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return lower;
 }
+
+}  // namespace
+
+struct ZipFreeBytes {
+  void operator()(char* bytes) const { std::free(bytes); }
+};
+// Heap bytes that are not set when they are made: a buffer sized for the
+// worst case makes only the pages written resident.
+using HeapBytes = std::unique_ptr<char, ZipFreeBytes>;
+
+namespace {
+
+HeapBytes heapBytes(std::size_t size) { return HeapBytes(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)))); }
 
 }  // namespace
 
@@ -49,7 +65,8 @@ struct ZipPendingMember {
   std::uint32_t dosDate = 0;
   std::unique_ptr<std::FILE, ZipFileCloser> file;
   std::uint64_t fileSize = 0;  // when it was handed over
-  std::string bytes;           // deflated
+  HeapBytes bytes;             // deflated
+  std::size_t byteCount = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
   bool read = false;
@@ -64,59 +81,108 @@ struct ZipDeflatedAhead {
   std::filesystem::file_time_type writeTime;
 };
 
+// The writer's compressors, kept from member to member: each holds some
+// 650 KiB of tables, whose pages a fresh one would fault in for every member.
+class ZipCompressors {
+ public:
+  ZipCompressors() = default;
+  ZipCompressors(const ZipCompressors&) = delete;
+  ZipCompressors& operator=(const ZipCompressors&) = delete;
+  ~ZipCompressors() {
+    for (libdeflate_compressor* compressor : m_idle) libdeflate_free_compressor(compressor);
+  }
+
+  // An idle compressor or a new one; null without the memory for one.
+  libdeflate_compressor* take() {
+    {
+      const std::lock_guard<std::mutex> lock(m_lock);
+      if (!m_idle.empty()) {
+        libdeflate_compressor* compressor = m_idle.back();
+        m_idle.pop_back();
+        return compressor;
+      }
+    }
+    return libdeflate_alloc_compressor(kDeflateLevel);
+  }
+  void giveBack(libdeflate_compressor* compressor) {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    try {
+      m_idle.push_back(compressor);
+    } catch (const std::bad_alloc&) {
+      libdeflate_free_compressor(compressor);
+    }
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<libdeflate_compressor*> m_idle;
+};
+
 namespace {
 
-// Appends what deflate gave in the piece to the member's bytes and makes
-// the piece free again.
-void takeOutput(z_stream& stream, std::vector<Bytef>& piece, std::string* bytes) {
-  bytes->append(reinterpret_cast<const char*>(piece.data()), piece.size() - stream.avail_out);
-  stream.next_out = piece.data();
-  stream.avail_out = static_cast<uInt>(piece.size());
+class CompressorLease {
+ public:
+  explicit CompressorLease(ZipCompressors& compressors) : m_compressors(compressors), m_compressor(compressors.take()) {}
+  ~CompressorLease() {
+    if (m_compressor) m_compressors.giveBack(m_compressor);
+  }
+  CompressorLease(const CompressorLease&) = delete;
+  CompressorLease& operator=(const CompressorLease&) = delete;
+  libdeflate_compressor* get() const { return m_compressor; }
+
+ private:
+  ZipCompressors& m_compressors;
+  libdeflate_compressor* m_compressor;
+};
+
+// Reads the member's file whole, keeping its size and CRC-32. A file whose
+// size differs from the size it had when it was handed over counts as
+// unreadable: it was changed meanwhile.
+void readMember(ZipPendingMember& member, char* input) {
+  std::FILE* file = member.file.get();
+  member.size = std::fread(input, 1, static_cast<std::size_t>(member.fileSize), file);
+  const bool atEnd = member.size == member.fileSize && std::fgetc(file) == EOF;
+  member.read = atEnd && !std::ferror(file);
+  member.file.reset();
+  if (member.read) member.crc = libdeflate_crc32(0, input, static_cast<std::size_t>(member.size));
 }
 
-// Reads the member's file and deflates it as minizip deflates an added file
-// (raw deflate, default level, memory level 8, default strategy; the stream
-// does not depend on how the input is cut into pieces), keeping its CRC-32
-// and size, and whether zlib took the data for text, which minizip notes in
-// the directory. A file whose size differs from the size it had when it was
-// handed over counts as unreadable: it was changed meanwhile.
-void deflateMember(ZipPendingMember& member) {
+// Deflates the input raw into the member's bytes, and notes whether
+// minizip's zlib would have taken it for text.
+void deflateInput(ZipPendingMember& member, const char* input, ZipCompressors& compressors) {
+  const auto size = static_cast<std::size_t>(member.size);
+  bool text = false;
+  if (!detail::zipDeflateSeesText(input, size, &text)) return;
+  const CompressorLease compressor(compressors);
+  if (!compressor.get()) return;
+  const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size);
+  member.bytes = heapBytes(bound);
+  if (!member.bytes) return;
+  const std::size_t written = libdeflate_deflate_compress(compressor.get(), input, size, member.bytes.get(), bound);
+  if (written == 0) return member.bytes.reset();
+  // A member waiting for its turn keeps only what it needs: shrinking in
+  // place hands back the bound's unwritten rest.
+  if (char* exact = static_cast<char*>(std::realloc(member.bytes.get(), written))) {
+    static_cast<void>(member.bytes.release());
+    member.bytes.reset(exact);
+  }
+  member.byteCount = written;
+  member.text = text;
+  member.deflated = true;
+}
+
+// Reads the member's file and deflates it whole, in memory, for minizip to
+// write raw.
+void deflateMember(ZipPendingMember& member, ZipCompressors& compressors) {
   if (member.deflatedAhead) return;
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, kZipMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+  const HeapBytes input = heapBytes(static_cast<std::size_t>(member.fileSize));
+  if (!input) {
     member.read = true;  // nothing wrong with the file: deflated stays false
     member.file.reset();
     return;
   }
-  std::vector<Bytef> input(kZipTransferBytes), piece(kZipTransferBytes * 4);
-  stream.next_out = piece.data();
-  stream.avail_out = static_cast<uInt>(piece.size());
-  bool ok = true;
-  for (;;) {
-    const std::size_t got = std::fread(input.data(), 1, input.size(), member.file.get());
-    if (got == 0) break;
-    member.crc = static_cast<std::uint32_t>(crc32_z(member.crc, input.data(), got));
-    member.size += got;
-    stream.next_in = input.data();
-    stream.avail_in = static_cast<uInt>(got);
-    while (ok && stream.avail_in > 0) {
-      ok = deflate(&stream, Z_NO_FLUSH) == Z_OK;
-      if (stream.avail_out == 0) takeOutput(stream, piece, &member.bytes);
-    }
-  }
-  member.read = !std::ferror(member.file.get()) && member.size == member.fileSize;
-  member.file.reset();
-  int code = Z_OK;
-  while (ok && code == Z_OK) {
-    code = deflate(&stream, Z_FINISH);
-    ok = code == Z_OK || code == Z_STREAM_END;
-    takeOutput(stream, piece, &member.bytes);
-  }
-  member.deflated = ok && code == Z_STREAM_END;
-  member.text = stream.data_type == Z_TEXT;
-  deflateEnd(&stream);
-  // A member waiting for its turn keeps only what it needs.
-  if (member.bytes.capacity() > member.bytes.size() + member.bytes.size() / 4) member.bytes.shrink_to_fit();
+  readMember(member, input.get());
+  if (member.read) deflateInput(member, input.get(), compressors);
 }
 
 }  // namespace
@@ -128,8 +194,10 @@ class ZipMemberQueue : public ParallelJobs_OrderedQueue<ZipPendingMember> {
 
 ZipAppendWriter::ZipAppendWriter(std::string archivePath, unsigned threads, ZipAppendLimits limits)
     : m_path(std::move(archivePath)), m_limits(limits) {
-  m_queue = std::make_unique<ZipMemberQueue>(threads, m_limits.pendingBytes, deflateMember,
-                                             [this](ZipPendingMember& member) { write(member); });
+  m_compressors = std::make_unique<ZipCompressors>();
+  m_queue = std::make_unique<ZipMemberQueue>(
+      threads, m_limits.pendingBytes, [this](ZipPendingMember& member) { deflateMember(member, *m_compressors); },
+      [this](ZipPendingMember& member) { write(member); });
 }
 
 ZipAppendWriter::~ZipAppendWriter() {
@@ -209,7 +277,7 @@ bool ZipAppendWriter::handOver(const char* filePath) {
     ahead->member.name = name;
     ahead->member.dosDate = member.dosDate;
     m_names.insert(lowerName(name));
-    const std::size_t weight = ahead->member.bytes.size();
+    const std::size_t weight = ahead->member.byteCount;
     try {
       m_queue->hand(std::move(ahead->member), held ? 0 : weight);
     } catch (...) {
@@ -260,7 +328,7 @@ bool ZipAppendWriter::deflateAhead(const char* filePath) {
   if (error) return false;
   ahead->member.file.reset(std::fopen(source.c_str(), "rbe"));
   if (!ahead->member.file) return false;
-  deflateMember(ahead->member);
+  deflateMember(ahead->member, *m_compressors);
   if (!ahead->member.read || !ahead->member.deflated) return false;
   ahead->member.deflatedAhead = true;
   const std::lock_guard<std::mutex> lock(m_aheadLock);
@@ -296,15 +364,15 @@ void ZipAppendWriter::write(ZipPendingMember& member) {
   info.dosDate = member.dosDate;
   bool ok = zipOpenNewFileInZip2(archive, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                  Z_DEFAULT_COMPRESSION, 1) == ZIP_OK;
-  for (std::size_t at = 0; ok && at < member.bytes.size(); at += kZipWritePiece) {
-    const auto piece = static_cast<unsigned>(std::min(kZipWritePiece, member.bytes.size() - at));
-    ok = zipWriteInFileInZip(archive, member.bytes.data() + at, piece) == ZIP_OK;
+  for (std::size_t at = 0; ok && at < member.byteCount; at += kZipWritePiece) {
+    const auto piece = static_cast<unsigned>(std::min(kZipWritePiece, member.byteCount - at));
+    ok = zipWriteInFileInZip(archive, member.bytes.get() + at, piece) == ZIP_OK;
   }
   ok = zipCloseFileInZipRaw64(archive, member.size, member.crc) == ZIP_OK && ok;
   if (!ok) keepFailure("member '" + member.name + "' cannot be written to '" + m_path + "'");
   if (ok) m_textFlags.push_back(member.text);
   // The member's memory goes now, not when the queue drops the slot.
-  std::string().swap(member.bytes);
+  member.bytes.reset();
 }
 
 void ZipAppendWriter::keepFailure(const std::string& why) {

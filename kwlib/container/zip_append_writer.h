@@ -1,12 +1,13 @@
 #pragma once
 // An archive that grows at its end while no one reads it: members handed
 // over one after another are deflated on a few threads and written in the
-// order they were handed over, the directory after the last of them. The
-// bytes are those of adding each file with minizip's deflate (level
-// Z_DEFAULT_COMPRESSION), whatever the number of threads: each member is
-// deflated whole by one thread with the same zlib parameters and written
-// raw. An export builds its package this way, so compressing its members no
-// longer holds up the steps that make them.
+// order they were handed over, the directory after the last of them. A
+// reader sees what adding each file with minizip gives (names, order, dates,
+// CRC-32, sizes, the text flag, the bytes unpacked); only the deflated
+// streams differ: each member is deflated whole, in memory, by one thread
+// with libdeflate and written raw, so the archive's bytes do not depend on
+// the number of threads. An export builds its package this way, so
+// compressing its members no longer holds up the steps that make them.
 //
 // Everything that can fail with the caller's file (its name, opening it) is
 // found before add() returns; what can fail later (reading, deflating,
@@ -28,6 +29,7 @@ namespace kwlib {
 
 struct ZipPendingMember;
 struct ZipDeflatedAhead;
+class ZipCompressors;
 class ZipMemberQueue;
 
 // How much of the files a writer holds in memory.
@@ -117,6 +119,8 @@ class ZipAppendWriter {
   std::mutex m_holdLock;
   std::condition_variable m_released;
   bool m_held = false;
+  // Before the queue: its threads use them until it is gone.
+  std::unique_ptr<ZipCompressors> m_compressors;
   std::unique_ptr<ZipMemberQueue> m_queue;
   std::mutex m_aheadLock;
   std::map<std::filesystem::path, std::unique_ptr<ZipDeflatedAhead>> m_ahead;

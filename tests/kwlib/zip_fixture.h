@@ -1,8 +1,11 @@
 #pragma once
-// Builds small zip archives for the reader tests with minizip itself.
+// Builds small zip archives for the reader tests with minizip itself, and
+// tells what a reader sees of one.
 
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +75,49 @@ inline std::string textBytes(std::size_t n) {
   for (unsigned i = 0; text.size() < n; ++i) text += words[(i * 7 + i / 5) % 7];
   text.resize(n);
   return text;
+}
+
+// What a reader sees of an archive: per member in directory order, every
+// field of its directory entry but the compressed size and the offset (so
+// not how it was deflated), and its bytes unpacked, checked against their
+// CRC-32. An archive that cannot be read whole sees nothing.
+struct ZipSeen {
+  std::string directory;
+  std::vector<std::string> contents;
+  bool operator==(const ZipSeen&) const = default;
+};
+
+inline ZipSeen zipAsSeen(const std::string& path) {
+  unzFile zip = unzOpen64(path.c_str());
+  if (!zip) return {};
+  ZipSeen seen;
+  std::ostringstream directory;
+  bool ok = true;
+  for (int code = unzGoToFirstFile(zip); ok && code == UNZ_OK; code = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    char name[256] = {};
+    ok = unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK;
+    directory << name << ": made by " << info.version << ", needs " << info.version_needed << ", flags "
+              << info.flag << ", method " << info.compression_method << ", date " << info.dosDate << ", crc "
+              << info.crc << ", size " << info.uncompressed_size << ", extra " << info.size_file_extra
+              << ", comment " << info.size_file_comment << ", disk " << info.disk_num_start << ", internal "
+              << info.internal_fa << ", external " << info.external_fa << "\n";
+    std::string content(static_cast<std::size_t>(info.uncompressed_size), '\0');
+    ok = ok && unzOpenCurrentFile(zip) == UNZ_OK;
+    ok = ok && unzReadCurrentFile(zip, content.data(), static_cast<unsigned>(content.size())) ==
+                   static_cast<int>(content.size());
+    char beyond = 0;
+    ok = ok && unzReadCurrentFile(zip, &beyond, 1) == 0;
+    ok = unzCloseCurrentFile(zip) == UNZ_OK && ok;  // UNZ_CRCERROR for bytes that do not match their CRC-32
+    seen.contents.push_back(std::move(content));
+  }
+  unz_global_info64 global{};
+  ok = ok && unzGetGlobalInfo64(zip, &global) == UNZ_OK && global.number_entry == seen.contents.size();
+  directory << global.size_comment << " bytes of archive comment\n";
+  unzClose(zip);
+  if (!ok) return {};
+  seen.directory = directory.str();
+  return seen;
 }
 
 }  // namespace kwtest

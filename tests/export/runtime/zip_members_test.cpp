@@ -13,6 +13,7 @@
 #include "convert/conversion_job.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/kwlib/zip_fixture.h"
 
 namespace {
 
@@ -235,12 +236,16 @@ struct StagedPackageTest : ZipMembersTest {
   }
 };
 
-TEST_F(StagedPackageTest, GivesTheBytesOfTheSerialRewritesWhateverTheThreads) {
+// A reader sees the package of the serial rewrites; the threads change
+// nothing, not even how the members are deflated.
+TEST_F(StagedPackageTest, GivesWhatTheSerialRewritesGiveWhateverTheThreads) {
   const std::vector<std::string> cellFiles = cells();
   ConversionJob serial;
   const std::vector<int> expectedResults = export_(serial, cellFiles);
   EXPECT_EQ(expectedResults, (std::vector<int>{2, 24, 1, 1}));
-  const std::string expected = zipmembers::fileText(archive);
+  const kwtest::ZipSeen expected = kwtest::zipAsSeen(archive);
+  ASSERT_EQ(expected.contents.size(), 27u);
+  std::string firstPackage;
   for (int threads : {0, 1, 4}) {
     fs::remove(archive);
     ConversionJob staged;
@@ -249,7 +254,11 @@ TEST_F(StagedPackageTest, GivesTheBytesOfTheSerialRewritesWhateverTheThreads) {
     EXPECT_EQ(export_(staged, cellFiles), expectedResults) << threads << " threads";
     EXPECT_FALSE(staged.stagedPackageWriter);
     EXPECT_EQ(staged.zipReplaceCalls, 4u);
-    EXPECT_TRUE(zipmembers::fileText(archive) == expected) << threads << " threads: the package differs";
+    const kwtest::ZipSeen seen = kwtest::zipAsSeen(archive);
+    EXPECT_EQ(seen.directory, expected.directory) << threads << " threads";
+    EXPECT_TRUE(seen.contents == expected.contents) << threads << " threads: members unpack to other bytes";
+    if (firstPackage.empty()) firstPackage = zipmembers::fileText(archive);
+    EXPECT_TRUE(zipmembers::fileText(archive) == firstPackage) << threads << " threads: the bytes differ";
   }
   EXPECT_EQ(names().back(), "Router.ndx");
 }

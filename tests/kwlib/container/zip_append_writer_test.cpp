@@ -1,6 +1,7 @@
-// The archive written at its end on several threads: the same bytes as
-// adding each file with minizip on one thread, members readable after a
-// flush, and a failure told where the serial writing would meet it.
+// The archive written at its end on several threads: what a reader sees is
+// what adding each file with minizip on one thread gives, members are
+// readable after a flush, and a failure is told where the serial writing
+// would meet it.
 
 #include "kwlib/container/zip_append_writer.h"
 
@@ -44,10 +45,10 @@ struct ZipAppendWriterTest : ::testing::Test {
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
   }
-  // The archive as the files give it when each is added on this thread by
-  // minizip's own deflate: the first batch into a new archive, every later
-  // one appended by a rewrite.
-  std::string serialArchive(const std::vector<std::vector<std::string>>& batches) {
+  // What a reader sees of the archive the files give when each is added on
+  // this thread by minizip's own deflate: the first batch into a new
+  // archive, every later one appended by a rewrite.
+  kwtest::ZipSeen serialArchive(const std::vector<std::vector<std::string>>& batches) {
     const std::string path = (folder / "serial.zip").string();
     fs::remove(path);
     for (const std::vector<std::string>& batch : batches) {
@@ -56,15 +57,21 @@ struct ZipAppendWriterTest : ::testing::Test {
       EXPECT_TRUE(kwlib::zipReplaceMembers(path.c_str(), static_cast<std::uint32_t>(files.size()), files.data()))
           << kwlib::zipLastError();
     }
-    return fileText(path);
+    return kwtest::zipAsSeen(path);
+  }
+  static void expectSeenAs(const kwtest::ZipSeen& expected, const std::string& path, const std::string& label) {
+    const kwtest::ZipSeen seen = kwtest::zipAsSeen(path);
+    EXPECT_EQ(seen.directory, expected.directory) << label;
+    EXPECT_TRUE(seen.contents == expected.contents) << label << ": members unpack to other bytes";
   }
   fs::path folder;
 };
 
 // Member kinds of a package: empty, one byte, text, bytes that do not
 // compress, long runs, and files past the writer's limits (more than the
-// pending bytes, larger than a file it holds whole).
-TEST_F(ZipAppendWriterTest, GivesTheBytesOfTheSerialWritingWhateverTheThreads) {
+// pending bytes, larger than a file it holds whole). The threads change
+// nothing, not even how the members are deflated.
+TEST_F(ZipAppendWriterTest, GivesWhatTheSerialWritingGivesWhateverTheThreads) {
   std::string text;
   for (int i = 0; i < 4000; ++i) text += "cell " + std::to_string(i * 7 % 113) + " | N 47.1 W 9.5\n";
   const std::vector<std::vector<std::string>> batches = {
@@ -73,9 +80,11 @@ TEST_F(ZipAppendWriterTest, GivesTheBytesOfTheSerialWritingWhateverTheThreads) {
       {file("Catalog", "#catalogue\n" + text.substr(0, 999))},
       {file("Large.ndx", kwtest::noiseBytes(700000, 7) + std::string(600000, 'z')), file("Tail.tnm", "end")},
   };
-  const std::string expected = serialArchive(batches);
+  const kwtest::ZipSeen expected = serialArchive(batches);
+  ASSERT_EQ(expected.contents.size(), 8u);
   const kwlib::ZipAppendLimits small{200000, 1000000};
   for (const kwlib::ZipAppendLimits& limits : {kwlib::ZipAppendLimits{}, small}) {
+    std::string firstArchive;
     for (unsigned threads : {0u, 1u, 4u}) {
       const std::string path = (folder / ("parallel" + std::to_string(threads) + ".zip")).string();
       fs::remove(path);
@@ -94,10 +103,12 @@ TEST_F(ZipAppendWriterTest, GivesTheBytesOfTheSerialWritingWhateverTheThreads) {
         ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
         EXPECT_TRUE(writer.holds("catalog"));
         EXPECT_FALSE(writer.holds("Router.ndx"));
-        EXPECT_GE(writer.bytesWritten(), expected.size());
+        EXPECT_GE(writer.bytesWritten(), fs::file_size(path));
       }
-      EXPECT_TRUE(fileText(path) == expected)
-          << threads << " threads, pending bytes " << limits.pendingBytes << ": archive differs";
+      const std::string label = std::to_string(threads) + " threads, pending bytes " + std::to_string(limits.pendingBytes);
+      expectSeenAs(expected, path, label);
+      if (firstArchive.empty()) firstArchive = fileText(path);
+      EXPECT_TRUE(fileText(path) == firstArchive) << label << ": the bytes differ from those of 0 threads";
     }
   }
 }
@@ -105,12 +116,12 @@ TEST_F(ZipAppendWriterTest, GivesTheBytesOfTheSerialWritingWhateverTheThreads) {
 // Held writes leave the archive as the last flush wrote it, byte for byte,
 // however large or many the members handed over meanwhile (past both
 // limits: nothing may wait for a write); released, the archive is the
-// serial writing's. A writer without threads cannot hold.
+// serial writing's to a reader. A writer without threads cannot hold.
 TEST_F(ZipAppendWriterTest, HeldMembersWaitUnwrittenAndThenGiveTheSerialBytes) {
   const std::string catalog = file("Catalog", "#cells\n"), cell = file("A1.qnm", kwtest::noiseBytes(50000));
   const std::string index = file("Router.ndx", kwtest::noiseBytes(400000, 3) + std::string(900000, 'i'));
   const std::string search = file("m.ist", kwtest::noiseBytes(300000, 5)), towns = file("m.tnm", "towns");
-  const std::string expected = serialArchive({{catalog, cell}, {index, search, towns}});
+  const kwtest::ZipSeen expected = serialArchive({{catalog, cell}, {index, search, towns}});
   const kwlib::ZipAppendLimits small{200000, 1000000};
   for (unsigned threads : {1u, 4u}) {
     const std::string path = (folder / ("held" + std::to_string(threads) + ".zip")).string();
@@ -131,7 +142,7 @@ TEST_F(ZipAppendWriterTest, HeldMembersWaitUnwrittenAndThenGiveTheSerialBytes) {
     const char* third[] = {towns.c_str()};
     ASSERT_EQ(writer.add(1, third, false), 1);
     ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
-    EXPECT_TRUE(fileText(path) == expected) << threads << " threads: archive differs";
+    expectSeenAs(expected, path, std::to_string(threads) + " threads");
   }
   kwlib::ZipAppendWriter withoutThreads((folder / "inline.zip").string(), 0);
   EXPECT_FALSE(withoutThreads.holdWrites());
@@ -139,7 +150,7 @@ TEST_F(ZipAppendWriterTest, HeldMembersWaitUnwrittenAndThenGiveTheSerialBytes) {
 
 // A file deflated ahead, on another thread while members go in, goes in at
 // its own turn, also while writes are held and past the largest file held
-// whole (its bytes are deflateMember's either way); a file changed since
+// whole (a reader sees what plain adding gives); a file changed since
 // (size or time) is read again. add() trusts the size and the time: a file rewritten
 // in place with its time set back goes in as it was deflated.
 TEST_F(ZipAppendWriterTest, AFileDeflatedAheadGoesInAtItsTurnUnlessChanged) {
@@ -206,7 +217,7 @@ TEST_F(ZipAppendWriterTest, AFileDeflatedAheadGoesInAtItsTurnUnlessChanged) {
           const char* all[] = {cell.c_str(), catalog.c_str(), index.c_str()};
           ASSERT_EQ(writer.add(3, all, false), 3);
         }
-        EXPECT_TRUE(fileText(path) == fileText(plain)) << "the archive differs from plain adding's";
+        expectSeenAs(kwtest::zipAsSeen(plain), path, "deflated ahead");
       }
     }
   }
