@@ -48,12 +48,6 @@ struct ZipFreeBytes {
 // worst case makes only the pages written resident.
 using HeapBytes = std::unique_ptr<char, ZipFreeBytes>;
 
-namespace {
-
-HeapBytes heapBytes(std::size_t size) { return HeapBytes(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)))); }
-
-}  // namespace
-
 struct ZipFileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -81,59 +75,13 @@ struct ZipDeflatedAhead {
   std::filesystem::file_time_type writeTime;
 };
 
-// The writer's compressors, kept from member to member: each holds some
-// 650 KiB of tables, whose pages a fresh one would fault in for every member.
-class ZipCompressors {
- public:
-  ZipCompressors() = default;
-  ZipCompressors(const ZipCompressors&) = delete;
-  ZipCompressors& operator=(const ZipCompressors&) = delete;
-  ~ZipCompressors() {
-    for (libdeflate_compressor* compressor : m_idle) libdeflate_free_compressor(compressor);
-  }
-
-  // An idle compressor or a new one; null without the memory for one.
-  libdeflate_compressor* take() {
-    {
-      const std::lock_guard<std::mutex> lock(m_lock);
-      if (!m_idle.empty()) {
-        libdeflate_compressor* compressor = m_idle.back();
-        m_idle.pop_back();
-        return compressor;
-      }
-    }
-    return libdeflate_alloc_compressor(kDeflateLevel);
-  }
-  void giveBack(libdeflate_compressor* compressor) {
-    const std::lock_guard<std::mutex> lock(m_lock);
-    try {
-      m_idle.push_back(compressor);
-    } catch (const std::bad_alloc&) {
-      libdeflate_free_compressor(compressor);
-    }
-  }
-
- private:
-  std::mutex m_lock;
-  std::vector<libdeflate_compressor*> m_idle;
-};
-
 namespace {
 
-class CompressorLease {
- public:
-  explicit CompressorLease(ZipCompressors& compressors) : m_compressors(compressors), m_compressor(compressors.take()) {}
-  ~CompressorLease() {
-    if (m_compressor) m_compressors.giveBack(m_compressor);
-  }
-  CompressorLease(const CompressorLease&) = delete;
-  CompressorLease& operator=(const CompressorLease&) = delete;
-  libdeflate_compressor* get() const { return m_compressor; }
-
- private:
-  ZipCompressors& m_compressors;
-  libdeflate_compressor* m_compressor;
+struct CompressorFreer {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
+
+HeapBytes heapBytes(std::size_t size) { return HeapBytes(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)))); }
 
 // Reads the member's file whole, keeping its size and CRC-32. A file whose
 // size differs from the size it had when it was handed over counts as
@@ -149,12 +97,15 @@ void readMember(ZipPendingMember& member, char* input) {
 
 // Deflates the input raw into the member's bytes, and notes whether
 // minizip's zlib would have taken it for text.
-void deflateInput(ZipPendingMember& member, const char* input, ZipCompressors& compressors) {
+void deflateInput(ZipPendingMember& member, const char* input) {
   const auto size = static_cast<std::size_t>(member.size);
   bool text = false;
   if (!detail::zipDeflateSeesText(input, size, &text)) return;
-  const CompressorLease compressor(compressors);
-  if (!compressor.get()) return;
+  // One per member, as zlib's state was: kept for the writer, the
+  // compressors' tables would stay resident beside the export's peak, where
+  // freed they make room for its other blocks.
+  const std::unique_ptr<libdeflate_compressor, CompressorFreer> compressor(libdeflate_alloc_compressor(kDeflateLevel));
+  if (!compressor) return;
   const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size);
   member.bytes = heapBytes(bound);
   if (!member.bytes) return;
@@ -173,7 +124,7 @@ void deflateInput(ZipPendingMember& member, const char* input, ZipCompressors& c
 
 // Reads the member's file and deflates it whole, in memory, for minizip to
 // write raw.
-void deflateMember(ZipPendingMember& member, ZipCompressors& compressors) {
+void deflateMember(ZipPendingMember& member) {
   if (member.deflatedAhead) return;
   const HeapBytes input = heapBytes(static_cast<std::size_t>(member.fileSize));
   if (!input) {
@@ -182,7 +133,7 @@ void deflateMember(ZipPendingMember& member, ZipCompressors& compressors) {
     return;
   }
   readMember(member, input.get());
-  if (member.read) deflateInput(member, input.get(), compressors);
+  if (member.read) deflateInput(member, input.get());
 }
 
 }  // namespace
@@ -194,10 +145,8 @@ class ZipMemberQueue : public ParallelJobs_OrderedQueue<ZipPendingMember> {
 
 ZipAppendWriter::ZipAppendWriter(std::string archivePath, unsigned threads, ZipAppendLimits limits)
     : m_path(std::move(archivePath)), m_limits(limits) {
-  m_compressors = std::make_unique<ZipCompressors>();
-  m_queue = std::make_unique<ZipMemberQueue>(
-      threads, m_limits.pendingBytes, [this](ZipPendingMember& member) { deflateMember(member, *m_compressors); },
-      [this](ZipPendingMember& member) { write(member); });
+  m_queue = std::make_unique<ZipMemberQueue>(threads, m_limits.pendingBytes, deflateMember,
+                                             [this](ZipPendingMember& member) { write(member); });
 }
 
 ZipAppendWriter::~ZipAppendWriter() {
@@ -328,7 +277,7 @@ bool ZipAppendWriter::deflateAhead(const char* filePath) {
   if (error) return false;
   ahead->member.file.reset(std::fopen(source.c_str(), "rbe"));
   if (!ahead->member.file) return false;
-  deflateMember(ahead->member, *m_compressors);
+  deflateMember(ahead->member);
   if (!ahead->member.read || !ahead->member.deflated) return false;
   ahead->member.deflatedAhead = true;
   const std::lock_guard<std::mutex> lock(m_aheadLock);

@@ -29,7 +29,6 @@ namespace kwlib {
 
 struct ZipPendingMember;
 struct ZipDeflatedAhead;
-class ZipCompressors;
 class ZipMemberQueue;
 
 // How much of the files a writer holds in memory.
@@ -119,8 +118,6 @@ class ZipAppendWriter {
   std::mutex m_holdLock;
   std::condition_variable m_released;
   bool m_held = false;
-  // Before the queue: its threads use them until it is gone.
-  std::unique_ptr<ZipCompressors> m_compressors;
   std::unique_ptr<ZipMemberQueue> m_queue;
   std::mutex m_aheadLock;
   std::map<std::filesystem::path, std::unique_ptr<ZipDeflatedAhead>> m_ahead;
