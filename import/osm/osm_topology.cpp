@@ -634,7 +634,10 @@ struct AreaPair {
   std::uint32_t position;
 };
 
-constexpr std::size_t kAreasPerJob = 128;
+// A later area is compared with more earlier ones, and a few large areas cost
+// most of the comparisons: small jobs, the latest handed out first, keep one
+// long job from ending the step alone.
+constexpr std::size_t kAreasPerJob = 16;
 
 // For every noted area, the earlier ones whose boxes can hold one another
 // (latest first) and their positions. Areas whose boxes cannot hold one
@@ -646,7 +649,9 @@ std::vector<std::vector<AreaPair>> comparedPairs(OsmReader& r, const std::vector
   };
   std::vector<std::vector<AreaPair>> pairs(noted.size());
   ChTopology& topology = r.chart->topology;
-  ParallelJobs_Run((noted.size() + kAreasPerJob - 1) / kAreasPerJob, readerThreads(r), [&](std::size_t job) {
+  const std::size_t jobs = (noted.size() + kAreasPerJob - 1) / kAreasPerJob;
+  ParallelJobs_Run(jobs, readerThreads(r), [&](std::size_t turn) {
+    const std::size_t job = jobs - 1 - turn;
     TopologyReadView view(topology);
     ChTopology* reader = view.get();
     if (!reader) throw std::bad_alloc();
