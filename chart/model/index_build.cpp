@@ -138,28 +138,38 @@ int ch_BuildFeatureUsers(_chart_* chart) {
   }
   const FeatureUserSlots slots{t};
   ChFeatureTable* table = chart->featureTable;
-  std::vector<std::int32_t> counts[4];
-  for (int k = 0; k < 4; ++k) counts[k].assign(static_cast<std::size_t>(slots.count(kUserKinds[k])), 0);
-  auto kindSlot = [](std::uint32_t kind) { return kind == kChKindNode ? 0 : kind == kChKindEdge ? 1 : kind == kChKindLine ? 2 : 3; };
+  // Checked first: a bad index leaves the lists as they were.
   for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
     const auto [kind, index] = featureElement(table->records[row]);
-    if (kind == 0) continue;
-    if (index <= 0 || index >= slots.count(kind)) return CH_BAD_INDEX;
-    ++counts[kindSlot(kind)][static_cast<std::size_t>(index)];
+    if (kind != 0 && (index <= 0 || index >= slots.count(kind))) return CH_BAD_INDEX;
   }
-  // Lists built before are replaced, not added to.
-  for (int k = 0; k < 4; ++k) {
-    for (std::int32_t i = 1; i < slots.count(kUserKinds[k]); ++i) {
-      auto [count, list] = slots.users(kUserKinds[k], i);
+  // Lists built before are replaced, not added to. The users are counted in
+  // the count fields themselves: count tables beside them would be as many
+  // fresh pages again, each waiting for the system on its first write.
+  for (const std::uint32_t kind : kUserKinds) {
+    for (std::int32_t i = 1; i < slots.count(kind); ++i) {
+      auto [count, list] = slots.users(kind, i);
       if (*list) Tool_HeapFree(heap, *list);
       *list = nullptr;
       *count = 0;
-      const std::int32_t needed = counts[k][static_cast<std::size_t>(i)];
-      if (needed == 0 || !chart::model::isLiveElement(topology, kUserKinds[k], i)) continue;
-      *list = static_cast<std::uint32_t*>(Tool_HeapAlloc(heap, static_cast<std::size_t>(needed) * sizeof(std::uint32_t)));
-      if (!*list) return CH_NO_MEMORY;
     }
   }
+  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
+    const auto [kind, index] = featureElement(table->records[row]);
+    if (kind != 0) ++*slots.users(kind, index).first;
+  }
+  bool allocated = true;
+  for (const std::uint32_t kind : kUserKinds) {
+    for (std::int32_t i = 1; i < slots.count(kind); ++i) {
+      auto [count, list] = slots.users(kind, i);
+      const std::int32_t needed = *count;
+      *count = 0;
+      if (!allocated || needed == 0 || !chart::model::isLiveElement(topology, kind, i)) continue;
+      *list = static_cast<std::uint32_t*>(Tool_HeapAlloc(heap, static_cast<std::size_t>(needed) * sizeof(std::uint32_t)));
+      allocated = *list != nullptr;
+    }
+  }
+  if (!allocated) return CH_NO_MEMORY;
   for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
     const ChFeature& record = table->records[row];
     const auto [kind, index] = featureElement(record);
