@@ -171,6 +171,13 @@ struct ClassStyleFacts {
   std::vector<std::int32_t> colours;  // its colour attribute codes, in the order they are named
 };
 
+// The codes the styling of an object asks about, besides its class's colours.
+constexpr std::int32_t kAskedCodes[] = {export_codes::kStyle,          export_codes::kColour,
+                                        export_codes::kLabel,          export_codes::kPointSymbol,
+                                        export_codes::kSymbolRotation, export_codes::kTextRotation,
+                                        export_codes::kFacadeColour,   export_codes::kPatternIndex};
+constexpr std::size_t kPresenceBits = 64;
+
 class StyleEmbedding {
  public:
   StyleEmbedding(ConversionJob& job, const GraphDict_t* library, _chart_* chart, char* text, std::uintptr_t dc)
@@ -183,8 +190,10 @@ class StyleEmbedding {
     const ClassStyleFacts& facts = classFacts(ch_GetFeatureCode(record));
     if (facts.item < 0) return;
     const std::int16_t item = facts.item;
+    notePresence(record, facts.colours);
     nameColours(record, facts.colours);
-    const bool ownStyle = GetObjAttrText(m_table, record, export_codes::kStyle, m_text, kAttrTextMost) != nullptr;
+    const bool ownStyle =
+        carries(export_codes::kStyle) && GetObjAttrText(m_table, record, export_codes::kStyle, m_text, kAttrTextMost) != nullptr;
     const std::string name = ownStyle ? m_text : Dict_GetItemAcronym(item, m_dictionary);
     if (!name.empty() && name[0] == '#') return;
     StyleList list;
@@ -206,13 +215,57 @@ class StyleEmbedding {
   }
 
  private:
+  // Which of the codes asked about the object carries, from one walk of its
+  // list: most objects carry few of them, and each look-up on its own would
+  // walk the list again. Values set afterwards are noted as they are set.
+  void notePresence(const ChFeature* record, const std::vector<std::int32_t>& colours) {
+    m_colours = &colours;
+    m_present = 0;
+    // The low six bits of each code asked about: most values are passed
+    // over on one test.
+    std::uint64_t asked = 0;
+    for (const std::int32_t code : kAskedCodes) asked |= lowBitsMask(code);
+    for (const std::int32_t code : colours) asked |= lowBitsMask(code);
+    chart::model::AttrCursor cursor(ch_GetFeatureAttrList(record));
+    while (cursor.next()) {
+      if (asked & lowBitsMask(cursor.code())) notePresent(cursor.code());
+    }
+  }
+  static std::uint64_t lowBitsMask(std::int32_t code) { return std::uint64_t{1} << (static_cast<std::uint16_t>(code) & 63); }
+  // The code's bit: the asked codes', then the colours'; -1 for a code with
+  // none, which is then always looked up.
+  int presenceBit(std::int32_t code) const {
+    int bit = 0;
+    for (const std::int32_t asked : kAskedCodes) {
+      if (asked == code) return bit;
+      ++bit;
+    }
+    for (const std::int32_t colour : *m_colours) {
+      if (bit == static_cast<int>(kPresenceBits)) break;
+      if (colour == code) return bit;
+      ++bit;
+    }
+    return -1;
+  }
+  void notePresent(std::int32_t code) {
+    if (const int bit = presenceBit(code); bit >= 0) m_present |= std::uint64_t{1} << bit;
+  }
+  // False only when the object surely has no value of the code.
+  bool carries(std::int32_t code) const {
+    const int bit = presenceBit(code);
+    return bit < 0 || (m_present >> bit & 1) != 0;
+  }
+
   bool has(const ChFeature* record, std::int32_t code) const {
-    return ch_GetFeatureAttr(record, static_cast<std::int16_t>(code), m_dictionary, nullptr, nullptr) != nullptr;
+    return carries(code) &&
+           ch_GetFeatureAttr(record, static_cast<std::int16_t>(code), m_dictionary, nullptr, nullptr) != nullptr;
   }
   void setText(ChFeature* record, std::int32_t code, const std::string& text) {
     ch_EditSetAttr(record, static_cast<std::int16_t>(code), text.c_str(), m_dictionary, m_table, kChSetReplace);
+    notePresent(code);
   }
   void setInteger(ChFeature* record, std::int32_t code, std::int32_t value) {
+    notePresent(code);
     std::uint8_t bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * k));
     ch_EditSetAttr(record, static_cast<std::int16_t>(code), bytes, m_dictionary, m_table, kChSetReplace);
@@ -255,6 +308,7 @@ class StyleEmbedding {
   // Colour names of the library's colour table become "#rrggbb".
   void nameColours(ChFeature* record, const std::vector<std::int32_t>& colours) {
     for (const std::int32_t code : colours) {
+      if (!carries(code)) continue;
       const char* text = GetObjAttrText(m_table, record, code, m_text, kAttrTextMost);
       if (!text || text[0] == '#') continue;
       GraphColour colour;
@@ -305,6 +359,8 @@ class StyleEmbedding {
   bool m_rowFree;  // no script hook can make a style depend on the object
   std::map<std::pair<const DictHandle*, int>, ClassStyleFacts> m_classes;
   std::map<std::pair<int, std::string>, std::pair<int, std::string>> m_styles;
+  const std::vector<std::int32_t>* m_colours = nullptr;  // the current object's class's
+  std::uint64_t m_present = 0;                           // the current object's codes, by presenceBit
 };
 
 }  // namespace

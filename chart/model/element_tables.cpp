@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chart/model/detail/heap_arrays.h"
+#include "platform/win/parallel_jobs.h"
 
 using chart::model::detail::freeBlock;
 
@@ -372,3 +373,25 @@ int ch_ReserveNodes(ChTopology* topology, std::int32_t n) { return reserve(topol
 int ch_ReserveEdges(ChTopology* topology, std::int32_t n) { return reserve(topology, kChKindEdge, n); }
 int ch_ReserveLines(ChTopology* topology, std::int32_t n) { return reserve(topology, kChKindLine, n); }
 int ch_ReserveAreas(ChTopology* topology, std::int32_t n) { return reserve(topology, kChKindArea, n); }
+
+namespace {
+
+// The bytes of a group's next n records, within its capacity.
+template <class Group>
+std::pair<void*, std::size_t> nextRecords(const Group& group, std::int32_t n) {
+  const auto end =
+      static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{group.count} + std::max(n, 0), group.capacity));
+  const std::int32_t first = std::min(group.count, end);
+  return {group.records + first, static_cast<std::size_t>(end - first) * sizeof(*group.records)};
+}
+
+}  // namespace
+
+void ch_WriteRecordsAhead(ChTopology* topology, std::int32_t nodes, std::int32_t edges, std::int32_t lines,
+                          std::int32_t areas, unsigned threads) {
+  if (!topology || !topology->tables) return;
+  const ChElementTables& t = *topology->tables;
+  ParallelJobs_ZeroFill({nextRecords(t.nodes, nodes), nextRecords(t.edges, edges), nextRecords(t.lines, lines),
+                         nextRecords(t.areas, areas)},
+                        threads);
+}

@@ -32,6 +32,14 @@ int ch_ReserveEdges(ChTopology* topology, std::int32_t n);
 int ch_ReserveLines(ChTopology* topology, std::int32_t n);
 int ch_ReserveAreas(ChTopology* topology, std::int32_t n);
 
+// Writes the record pages of the next nodes, edges, lines and areas (as many
+// as asked for, within the capacity) once, zero as they are, on up to threads
+// threads: for one thread about to fill reserved tables, whose every fresh
+// page would otherwise wait for the system on its first write. Ask only for
+// records that will be filled: pages written stay resident.
+void ch_WriteRecordsAhead(ChTopology* topology, std::int32_t nodes, std::int32_t edges, std::int32_t lines,
+                          std::int32_t areas, unsigned threads);
+
 namespace chart::model {
 
 // True when every byte of a table entry is zero. A work chart's identifier

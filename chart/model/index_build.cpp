@@ -37,8 +37,6 @@ struct FeatureUserSlots {
   }
 };
 
-constexpr std::uint32_t kUserKinds[] = {kChKindNode, kChKindEdge, kChKindLine, kChKindArea};
-
 template <class T>
 bool ensureCrossRefs(ToolHeap* heap, T*& table, std::int32_t capacity) {
   if (!table) table = static_cast<T*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(T)));
@@ -65,6 +63,33 @@ bool featureElementIsLive(const ChTopology* topology, const ChFeature& record, s
     if (bits != kChKindEdge && bits != kChKindConnectedEdge && bits != kChKind3DEdge) return false;
   }
   return chart::model::isLiveElement(topology, kind, index);
+}
+
+// Every feature-user list of a group let go, its count zero.
+template <class CrossRef>
+void dropFeatureUsers(ToolHeap* heap, CrossRef* crossRefs, std::int32_t count) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    if (crossRefs[i].featureUsers) Tool_HeapFree(heap, crossRefs[i].featureUsers);
+    crossRefs[i].featureUsers = nullptr;
+    crossRefs[i].featureUserCount = 0;
+  }
+}
+
+// A list as long as the count of users counted for each live element, the
+// count back to zero for the filling; false (every count still zeroed) when
+// memory ran out.
+template <class CrossRef>
+bool makeFeatureUserLists(ChTopology* topology, std::uint32_t kind, CrossRef* crossRefs, std::int32_t count) {
+  bool allocated = true;
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::int32_t needed = crossRefs[i].featureUserCount;
+    crossRefs[i].featureUserCount = 0;
+    if (!allocated || needed == 0 || !chart::model::isLiveElement(topology, kind, i)) continue;
+    crossRefs[i].featureUsers = static_cast<std::uint32_t*>(
+        Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(needed) * sizeof(std::uint32_t)));
+    allocated = crossRefs[i].featureUsers != nullptr;
+  }
+  return allocated;
 }
 
 using ByteRanges = std::vector<std::pair<void*, std::size_t>>;
@@ -138,28 +163,28 @@ int ch_BuildFeatureUsers(_chart_* chart) {
   }
   const FeatureUserSlots slots{t};
   ChFeatureTable* table = chart->featureTable;
-  std::vector<std::int32_t> counts[4];
-  for (int k = 0; k < 4; ++k) counts[k].assign(static_cast<std::size_t>(slots.count(kUserKinds[k])), 0);
-  auto kindSlot = [](std::uint32_t kind) { return kind == kChKindNode ? 0 : kind == kChKindEdge ? 1 : kind == kChKindLine ? 2 : 3; };
+  // Checked first: a bad index leaves the lists as they were.
   for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
     const auto [kind, index] = featureElement(table->records[row]);
-    if (kind == 0) continue;
-    if (index <= 0 || index >= slots.count(kind)) return CH_BAD_INDEX;
-    ++counts[kindSlot(kind)][static_cast<std::size_t>(index)];
+    if (kind != 0 && (index <= 0 || index >= slots.count(kind))) return CH_BAD_INDEX;
   }
-  // Lists built before are replaced, not added to.
-  for (int k = 0; k < 4; ++k) {
-    for (std::int32_t i = 1; i < slots.count(kUserKinds[k]); ++i) {
-      auto [count, list] = slots.users(kUserKinds[k], i);
-      if (*list) Tool_HeapFree(heap, *list);
-      *list = nullptr;
-      *count = 0;
-      const std::int32_t needed = counts[k][static_cast<std::size_t>(i)];
-      if (needed == 0 || !chart::model::isLiveElement(topology, kUserKinds[k], i)) continue;
-      *list = static_cast<std::uint32_t*>(Tool_HeapAlloc(heap, static_cast<std::size_t>(needed) * sizeof(std::uint32_t)));
-      if (!*list) return CH_NO_MEMORY;
-    }
+  // Lists built before are replaced, not added to. The users are counted in
+  // the count fields themselves: count tables beside them would be as many
+  // fresh pages again, each waiting for the system on its first write.
+  dropFeatureUsers(heap, t->nodes.crossRefs, t->nodes.count);
+  dropFeatureUsers(heap, t->edges.crossRefs, t->edges.count);
+  dropFeatureUsers(heap, t->lines.crossRefs, t->lines.count);
+  dropFeatureUsers(heap, t->areas.crossRefs, t->areas.count);
+  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
+    const auto [kind, index] = featureElement(table->records[row]);
+    if (kind != 0) ++*slots.users(kind, index).first;
   }
+  // Every group's counts go back to zero, also after one ran out of memory.
+  bool allocated = makeFeatureUserLists(topology, kChKindNode, t->nodes.crossRefs, t->nodes.count);
+  allocated = makeFeatureUserLists(topology, kChKindEdge, t->edges.crossRefs, t->edges.count) && allocated;
+  allocated = makeFeatureUserLists(topology, kChKindLine, t->lines.crossRefs, t->lines.count) && allocated;
+  allocated = makeFeatureUserLists(topology, kChKindArea, t->areas.crossRefs, t->areas.count) && allocated;
+  if (!allocated) return CH_NO_MEMORY;
   for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
     const ChFeature& record = table->records[row];
     const auto [kind, index] = featureElement(record);

@@ -6,6 +6,7 @@
 
 #include "import/osm/osm_load.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -201,6 +202,13 @@ bool reserveChart(OsmReader& r, ObjectRowsAhead& objectRows) {
       !reserveOrReport(r, objectRows.reserved(objects) || ReserveObjectRows(r.chart->featureTable, objects) ? 0 : 1,
                        "no memory to allocate %lld objects", objects))
     return false;
+  // Pass V fills the tables alone. The edge estimate counts every junction
+  // end and runs to about twice the edges made, and pages written and not
+  // filled would stay resident into the export: edges are written ahead
+  // only as far as one per line, which every placed way makes.
+  if (const unsigned threads = osm_detail::readerThreads(r); threads > 1)
+    ch_WriteRecordsAhead(topology, asCount(nodes), asCount(std::min(r.edgeEstimate, lines)), asCount(lines), asCount(areas),
+                         threads);
   osm_detail::ObjectMaker maker(*r.mapping);
   const std::int32_t descriptor = maker.create(city_plan::kClassMapDescriptor);
   if (descriptor < 0) {

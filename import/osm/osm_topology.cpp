@@ -290,6 +290,7 @@ KeyedLine keyedLine(const ChTopology& t, std::int32_t line) {
 std::int32_t RemoveDuplicateContours(OsmReader& r) {
   ChTopology& t = r.chart->topology;
   std::vector<KeyedLine> lines;
+  lines.reserve(static_cast<std::size_t>(std::max(t.tables->lines.live, 0)));
   for (std::int32_t i = 1; i < t.tables->lines.count; ++i)
     if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(keyedLine(t, i));
   // Lines of equal edges stay in table order, as a stable sort of the list
@@ -480,6 +481,11 @@ bool stillAsSearched(const SearchedEdge& s, const ChEdgeRecord& e) {
          s.box.ymax == e.box.ymax;
 }
 
+// A window's findings, each entry written first by the job that searches it:
+// the window's fresh pages are then first written on the threads, not here.
+using SearchedEdges = std::vector<SearchedEdge, OsmUninitialisedAllocator<SearchedEdge>>;
+using LineFindings = std::vector<ChLineFindings, OsmUninitialisedAllocator<ChLineFindings>>;
+
 // Edges searched at once, and per job: few windows keep the threads' starts
 // rare, a window's findings stay small.
 constexpr std::int32_t kEdgesPerWindow = 65536;
@@ -488,15 +494,17 @@ constexpr std::int32_t kEdgesPerSearchJob = 512;
 // The checks of edges low..high, searched on the load's threads while the
 // chart stands still. An edge a thread could not search keeps no findings
 // and is checked where it is cleared.
-void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, std::vector<SearchedEdge>& out) {
-  out.assign(static_cast<std::size_t>(high - low + 1), SearchedEdge{});
+void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, SearchedEdges& out) {
+  out.resize(static_cast<std::size_t>(high - low + 1));
   ChTopology& topology = r.chart->topology;
   const std::size_t jobs = (out.size() + kEdgesPerSearchJob - 1) / kEdgesPerSearchJob;
   ParallelJobs_Run(jobs, readerThreads(r), [&](std::size_t job) {
+    const std::size_t end = std::min(out.size(), (job + 1) * kEdgesPerSearchJob);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(job * kEdgesPerSearchJob),
+              out.begin() + static_cast<std::ptrdiff_t>(end), SearchedEdge{});
     TopologyReadView view(topology);
     ChTopology* reader = view.get();
     if (!reader) return;
-    const std::size_t end = std::min(out.size(), (job + 1) * kEdgesPerSearchJob);
     for (std::size_t k = job * kEdgesPerSearchJob; k < end; ++k) {
       const auto edge = static_cast<std::int32_t>(low + static_cast<std::int32_t>(k));
       const ChEdgeRecord& e = topology.tables->edges.records[edge];
@@ -512,14 +520,16 @@ constexpr std::size_t kContoursPerSearchJob = 256;
 // The checks of a window of put-off contours, searched on the load's threads
 // while the chart stands still. A contour a thread could not search keeps no
 // findings and is checked where they are written.
-void searchContours(OsmReader& r, std::size_t first, std::size_t count, std::vector<ChLineFindings>& out) {
-  out.assign(count, ChLineFindings{});
+void searchContours(OsmReader& r, std::size_t first, std::size_t count, LineFindings& out) {
+  out.resize(count);
   ChTopology& topology = r.chart->topology;
   ParallelJobs_Run((count + kContoursPerSearchJob - 1) / kContoursPerSearchJob, readerThreads(r), [&](std::size_t job) {
+    const std::size_t end = std::min(count, (job + 1) * kContoursPerSearchJob);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(job * kContoursPerSearchJob),
+              out.begin() + static_cast<std::ptrdiff_t>(end), ChLineFindings{});
     TopologyReadView view(topology);
     ChTopology* reader = view.get();
     if (!reader) return;
-    const std::size_t end = std::min(count, (job + 1) * kContoursPerSearchJob);
     for (std::size_t k = job * kContoursPerSearchJob; k < end; ++k)
       out[k] = ch_SearchLine(reader, r.putOffChecks[first + k].line);
   });
@@ -540,7 +550,7 @@ void putOffContourCheck(OsmReader& r, std::int32_t line) {
 
 void checkPutOffContours(OsmReader& r) {
   ChTopology& t = r.chart->topology;
-  std::vector<ChLineFindings> found;
+  LineFindings found;
   for (std::size_t first = 0; first < r.putOffChecks.size(); first += kContoursPerWindow) {
     const std::size_t count = std::min(kContoursPerWindow, r.putOffChecks.size() - first);
     searchContours(r, first, count, found);
@@ -560,7 +570,7 @@ int ClearDegenerateEdges(OsmReader& r) {
   // The checks are searched ahead a window at a time; the clearing below
   // writes them edge by edge in the old order, and checks afresh an edge it
   // has changed since (another edge's end node moved onto it).
-  std::vector<SearchedEdge> searched;
+  SearchedEdges searched;
   std::int32_t windowLow = INT32_MAX;
   for (std::int32_t edge = t.tables->edges.count - 1; edge >= 1; --edge) {
     const ChEdgeRecord& e = t.tables->edges.records[edge];
@@ -624,7 +634,10 @@ struct AreaPair {
   std::uint32_t position;
 };
 
-constexpr std::size_t kAreasPerJob = 128;
+// A later area is compared with more earlier ones, and a few large areas cost
+// most of the comparisons: small jobs, the latest handed out first, keep one
+// long job from ending the step alone.
+constexpr std::size_t kAreasPerJob = 16;
 
 // For every noted area, the earlier ones whose boxes can hold one another
 // (latest first) and their positions. Areas whose boxes cannot hold one
@@ -636,7 +649,9 @@ std::vector<std::vector<AreaPair>> comparedPairs(OsmReader& r, const std::vector
   };
   std::vector<std::vector<AreaPair>> pairs(noted.size());
   ChTopology& topology = r.chart->topology;
-  ParallelJobs_Run((noted.size() + kAreasPerJob - 1) / kAreasPerJob, readerThreads(r), [&](std::size_t job) {
+  const std::size_t jobs = (noted.size() + kAreasPerJob - 1) / kAreasPerJob;
+  ParallelJobs_Run(jobs, readerThreads(r), [&](std::size_t turn) {
+    const std::size_t job = jobs - 1 - turn;
     TopologyReadView view(topology);
     ChTopology* reader = view.get();
     if (!reader) throw std::bad_alloc();

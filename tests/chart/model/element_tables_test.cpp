@@ -1,6 +1,11 @@
 #include "chart/model/element_tables.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/win/heap.h"
 #include "tests/chart/topology_builder.h"
@@ -187,6 +192,55 @@ TEST(ElementTables, DropIndexTablesByMask) {
   ch_FreeElementTables(topo.get());
   EXPECT_EQ(topo.get()->tables, nullptr);
   EXPECT_EQ(platform::win::heapBlockCount(topo.get()->elementHeap), 0u);
+}
+
+// Which whole pages of [begin, end) are resident, one flag per page.
+std::vector<bool> residentPages(const void* begin, const void* end) {
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(kPage - 1);
+  std::vector<unsigned char> flags(last > first ? (last - first) / kPage : 0);
+  if (!flags.empty()) {
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(first), last - first, flags.data()), 0);
+  }
+  std::vector<bool> resident;
+  for (const unsigned char flag : flags) resident.push_back((flag & 1) != 0);
+  return resident;
+}
+
+bool all(const std::vector<bool>& flags, bool value) {
+  return std::all_of(flags.begin(), flags.end(), [value](bool flag) { return flag == value; });
+}
+
+// Written ahead are the records after those made, as many as asked for and
+// never past the capacity; what the records held stays, and the pages after
+// those asked for stay untouched (they would cost resident memory).
+TEST(ElementTables, RecordsWrittenAheadAreTheNextOnesAskedFor) {
+  TopologyBuilder topo;
+  const std::int32_t a = topo.node(1, 2), b = topo.node(7, 8);
+  const std::int32_t edge = topo.edge({{1, 2}, {7, 8}}, a, b);
+  ChElementTables& t = topo.tables();
+  // Tables this large are mappings of their own: their new pages are fresh.
+  ASSERT_EQ(ch_ReserveEdges(topo.get(), 200000), CH_OK);
+  ASSERT_EQ(ch_ReserveLines(topo.get(), 100000), CH_OK);
+  const struct {
+    std::int32_t edges, lines;
+  } asked = {50000, t.lines.capacity * 2};
+  ch_WriteRecordsAhead(topo.get(), 0, asked.edges, asked.lines, 0, 4);
+
+  EXPECT_EQ(t.nodes.records[b].x, 7);
+  EXPECT_EQ(t.edges.records[edge].beginNode, a);
+  EXPECT_EQ(t.edges.records[edge].endNode, b);
+  EXPECT_EQ(t.edges.count, 2);
+  const ChEdgeRecord* edges = t.edges.records;
+  EXPECT_TRUE(all(residentPages(edges + t.edges.count, edges + t.edges.count + asked.edges), true));
+  EXPECT_TRUE(all(residentPages(edges + t.edges.count + asked.edges + 4096 / sizeof(ChEdgeRecord) + 1,
+                                edges + t.edges.capacity),
+                  false));
+  // Asked for more than there is room for: the whole rest, and no further
+  // (the sanitizer build sees a write past the table).
+  EXPECT_TRUE(all(residentPages(t.lines.records + t.lines.count, t.lines.records + t.lines.capacity), true));
+  for (std::int32_t i = t.edges.count; i < t.edges.capacity; i += 997) EXPECT_EQ(t.edges.records[i].flags, 0);
 }
 
 }  // namespace

@@ -146,6 +146,32 @@ TEST_F(ElementUsersTest, RebuildReplacesFeatureUsers) {
   EXPECT_EQ(tables().nodes.crossRefs[n].featureUsers[0], static_cast<std::uint32_t>(row));
 }
 
+// Users counted afresh per element on every build (two features on one
+// line, one on an area), and a feature naming an element past the table
+// refused before anything built earlier is let go.
+TEST_F(ElementUsersTest, FeatureUsersAreCountedAfreshAndABadIndexKeepsThoseBuilt) {
+  const std::int32_t e = edge(node(0, 0), node(4, 0));
+  const std::int32_t l = line({chMakeRef(e, 0)});
+  const std::int32_t a = area({chMakeRef(l, 0)});
+  const auto first = static_cast<std::uint32_t>(featureOn(chMakeRef(l, kChKindLine)));
+  const auto second = static_cast<std::uint32_t>(featureOn(chMakeRef(l, kChKindLine)));
+  const auto onArea = static_cast<std::uint32_t>(featureOn(chMakeRef(a, kChKindArea)));
+  const auto usersOf = [](const ChCrossRef& refs) { return Rows(refs.featureUsers, refs.featureUsers + refs.featureUserCount); };
+  const auto expectBuilt = [&] {
+    EXPECT_EQ(usersOf(tables().lines.crossRefs[l]), (Rows{first, second}));
+    ASSERT_EQ(tables().areas.crossRefs[a].featureUserCount, 1);
+    EXPECT_EQ(tables().areas.crossRefs[a].featureUsers[0], onArea);
+    EXPECT_EQ(tables().edges.crossRefs[e].featureUserCount, 0);
+  };
+  for (int build = 0; build < 2; ++build) {
+    ASSERT_EQ(ch_BuildFeatureUsers(chart), CH_OK);
+    expectBuilt();
+  }
+  featureOn(chMakeRef(tables().lines.count + 3, kChKindLine));
+  EXPECT_EQ(ch_BuildFeatureUsers(chart), CH_BAD_INDEX);
+  expectBuilt();
+}
+
 // The tables a build makes are first written on the threads given, in
 // slices; the lists and problem points must be those one thread makes, fresh
 // or over tables built before.
