@@ -267,9 +267,8 @@ std::string dcfFileName(const char* name, bool appendWhenLonger) {
 int writeStream(TbStore* store, const char* name, std::uint32_t pageClass, const StreamBytes& bytes, int openError) {
   TbStream* stream = Tb_OpenStream(store, name, pageClass);
   if (!stream) return openError;
-  const int written = bytes.empty() ? 0 : TbStream_Write(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  const int closed = TbStream_Close(stream);
-  return written != 0 ? written : closed;
+  if (bytes.empty()) return TbStream_Close(stream);
+  return TbStream_WriteAndClose(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
 // The topology writers hand over a record at a time (the identifier block

@@ -140,11 +140,25 @@ struct FreeCarved {
   FreeCarved* next;
 };
 
-// A chunk of pages: where it lies, for the lookup that tells a carved block.
+// A chunk of pages: where it lies, for the lookup that tells a carved block,
+// and the malloc block it lies in.
 struct Chunk {
   std::uintptr_t start;
   std::size_t bytes;
+  void* block;
 };
+
+// A page-aligned chunk inside a malloc block a page larger, null when there
+// is no memory. Not aligned_alloc: malloc serves that with a larger block
+// than it asks for, so a freed chunk never fits the next one, and a closed
+// heap's chunks lie free (and resident, until handed back page run by page
+// run) while the next heap takes fresh ones. Blocks of one size fit again.
+Chunk allocChunk(std::size_t bytes) {
+  void* block = std::malloc(bytes + kPageBytes);
+  if (!block) return {0, 0, nullptr};
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(block) + kPageBytes) & ~(kPageBytes - 1);
+  return {start, bytes, block};
+}
 
 // Chunks of the largest size made on a thread of its own, each of its
 // pages written once there: the first write to a page fresh from the system
@@ -162,17 +176,17 @@ class ChunkStock {
     }
     m_changed.notify_all();
     m_maker.join();
-    for (void* chunk : m_ready) std::free(chunk);
+    for (const Chunk& chunk : m_ready) std::free(chunk.block);
   }
   ChunkStock(const ChunkStock&) = delete;
   ChunkStock& operator=(const ChunkStock&) = delete;
 
-  // A ready chunk of kLargestChunkBytes, or null.
-  void* take() {
-    void* chunk = nullptr;
+  // A ready chunk of kLargestChunkBytes, or one without a block.
+  Chunk take() {
+    Chunk chunk{0, 0, nullptr};
     {
       const std::lock_guard<std::mutex> guard(m_lock);
-      if (m_ready.empty()) return nullptr;
+      if (m_ready.empty()) return chunk;
       chunk = m_ready.back();
       m_ready.pop_back();
     }
@@ -191,19 +205,20 @@ class ChunkStock {
       m_changed.wait(guard, [&] { return m_stopping || m_ready.size() < kReady; });
       if (m_stopping) return;
       guard.unlock();
-      void* chunk = std::aligned_alloc(kPageBytes, kLargestChunkBytes);
-      // Zeros, as the system gave them: only the fault is wanted.
-      if (chunk)
-        for (std::size_t at = 0; at < kLargestChunkBytes; at += kPageBytes) static_cast<char*>(chunk)[at] = 0;
+      const Chunk chunk = allocChunk(kLargestChunkBytes);
+      // A write a page, for its fault when the page is fresh; what a reused
+      // block held does not matter, as the heap writes what it gives out.
+      if (chunk.block)
+        for (std::size_t at = 0; at < kLargestChunkBytes; at += kPageBytes) reinterpret_cast<char*>(chunk.start)[at] = 0;
       guard.lock();
-      if (!chunk) return;  // the heap makes its own from now on
+      if (!chunk.block) return;  // the heap makes its own from now on
       m_ready.push_back(chunk);
     }
   }
 
   std::mutex m_lock;
   std::condition_variable m_changed;
-  std::vector<void*> m_ready;
+  std::vector<Chunk> m_ready;
   bool m_stopping = false;
   std::thread m_maker;  // last: started once the rest is made
 };
@@ -623,20 +638,19 @@ class Heap {
 
   bool newChunk() {
     const std::size_t bytes = m_nextChunkBytes;
-    void* chunk = m_stock && bytes == kLargestChunkBytes ? m_stock->take() : nullptr;
-    m_chunksTakenAhead += chunk != nullptr;
-    if (!chunk) chunk = std::aligned_alloc(kPageBytes, bytes);
-    if (!chunk) return false;
-    const Chunk entry{reinterpret_cast<std::uintptr_t>(chunk), bytes};
+    Chunk entry = m_stock && bytes == kLargestChunkBytes ? m_stock->take() : Chunk{0, 0, nullptr};
+    m_chunksTakenAhead += entry.block != nullptr;
+    if (!entry.block) entry = allocChunk(bytes);
+    if (!entry.block) return false;
     try {
       auto at = m_chunks.begin();
       while (at != m_chunks.end() && at->start < entry.start) ++at;
       m_chunks.insert(at, entry);
     } catch (const std::bad_alloc&) {
-      std::free(chunk);
+      std::free(entry.block);
       return false;
     }
-    m_chunkFree = static_cast<char*>(chunk);
+    m_chunkFree = reinterpret_cast<char*>(entry.start);
     m_chunkEnd = m_chunkFree + bytes;
     if (m_nextChunkBytes < kLargestChunkBytes) m_nextChunkBytes *= 2;
     return true;
@@ -728,7 +742,7 @@ class Heap {
       freeLarge(header);
       header = next;
     }
-    for (const Chunk& chunk : m_chunks) std::free(reinterpret_cast<void*>(chunk.start));
+    for (const Chunk& chunk : m_chunks) std::free(chunk.block);
     m_firstLarge = nullptr;
     m_chunks.clear();
     m_pooledPages.clear();

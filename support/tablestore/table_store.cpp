@@ -116,6 +116,17 @@ int TbStream_Write(TbStream* stream, const void* bytes, std::uint32_t count) {
   return stream->lastError = guarded([&] { return stream->write(static_cast<const std::byte*>(bytes), count); });
 }
 
+int TbStream_WriteAndClose(TbStream* stream, const void* bytes, std::uint32_t count) {
+  if (!stream) return TOOL_ERR_NULL;
+  int written = TOOL_ERR_NULL;
+  if (bytes || count == 0) {
+    written = stream->lastError =
+        guarded([&] { return stream->writeWhole(static_cast<const std::byte*>(bytes), count); });
+  }
+  const int closed = TbStream_Close(stream);
+  return written != TOOL_OK ? written : closed;
+}
+
 int TbStream_Seek(TbStream* stream, std::int32_t* value, int mode) {
   if (!stream) return TOOL_ERR_NULL;
   return stream->lastError = stream->seek(value, mode);

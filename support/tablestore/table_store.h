@@ -85,6 +85,11 @@ TbStream* Tb_OpenStreamByKey(TbStore* store, std::uint32_t key, std::uint32_t op
 int TbStream_Read(TbStream* stream, void* buffer, std::uint32_t count);
 // Writes at the position, growing the stream; 4018 in a read-only store.
 int TbStream_Write(TbStream* stream, const void* bytes, std::uint32_t count);
+// TbStream_Write and then TbStream_Close: the write's failure, else the
+// close's; the handle ends either way. A stream just made goes to the store
+// straight from the bytes, never copied into pages: a writer that holds a
+// stream whole saves a copy of it and the memory of one.
+int TbStream_WriteAndClose(TbStream* stream, const void* bytes, std::uint32_t count);
 // Modes above; 4029 for a position outside 0..size, 4001 for a null value or
 // another mode.
 int TbStream_Seek(TbStream* stream, std::int32_t* value, int mode);

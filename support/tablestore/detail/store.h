@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,10 @@ struct TbStream {
   int load();
   int read(std::byte* out, std::uint32_t count);
   int write(const std::byte* in, std::uint32_t count);
+  // The bytes as the whole contents of a stream just made, written to the
+  // store at once instead of copied into pages for the close to write; any
+  // other stream takes them as write does.
+  int writeWhole(const std::byte* in, std::uint32_t count);
   int seek(std::int32_t* value, int mode);
   std::byte* data();
   // Writes a changed stream back (writable store) or drops it.
@@ -106,6 +111,7 @@ struct TbStream {
   int copyOut(std::uint32_t from, std::byte* out, std::uint32_t count);
   int copyIn(std::uint32_t at, const std::byte* in, std::uint32_t count);
   int flush();
+  int writeRun(std::uint32_t total, const std::function<int(std::uint32_t)>& writeAt);
 
   std::uint32_t m_pageSize;
   std::vector<std::unique_ptr<std::byte[]>> m_pages;  // null: not yet written, reads as zeros

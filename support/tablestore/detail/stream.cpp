@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -185,6 +186,20 @@ int TbStream::flush() {
     if (const int rc = copyIn(m_size, value, kCheckValueSize)) return rc;
     total += kCheckValueSize;
   }
+  return writeRun(total, [&](std::uint32_t offset) {
+    int rc = TOOL_OK;
+    for (std::uint32_t done = 0; done < total && rc == TOOL_OK; done += m_pageSize) {
+      const std::uint32_t chunk = std::min(m_pageSize, total - done);
+      rc = store.backing().write(offset + done, page(done / m_pageSize, true), chunk);
+    }
+    return rc;
+  });
+}
+
+// The stream's new total bytes go to its run (moved as flush says) through
+// writeAt, which writes them at the offset it is given.
+int TbStream::writeRun(std::uint32_t total, const std::function<int(std::uint32_t)>& writeAt) {
+  DirEntry& e = store.entry(entryIndex);
   const bool move = (e.flags & kEntryGrown) || total > e.size || (total > 0 && e.offset < kHeaderSize);
   std::uint32_t offset = e.offset;
   if (move && !store.reserveRun(total, &offset)) {
@@ -193,10 +208,7 @@ int TbStream::flush() {
   }
   int rc = TOOL_OK;
   try {
-    for (std::uint32_t done = 0; done < total && rc == TOOL_OK; done += m_pageSize) {
-      const std::uint32_t chunk = std::min(m_pageSize, total - done);
-      rc = store.backing().write(offset + done, page(done / m_pageSize, true), chunk);
-    }
+    rc = writeAt(offset);
   } catch (const std::bad_alloc&) {
     rc = TOOL_ERR_NO_MEMORY;
   }
@@ -207,5 +219,27 @@ int TbStream::flush() {
   }
   e.offset = offset;
   e.size = total;
+  e.flags &= ~kEntryChanged;
   return TOOL_OK;
+}
+
+int TbStream::writeWhole(const std::byte* in, std::uint32_t count) {
+  const bool fresh = m_size == 0 && m_position == 0 && m_pages.empty() && references == 1;
+  const bool direct = fresh && count != 0 && count <= kMaxStreamSize && store.writable() && !(openFlags & TB_OPEN_NO_LOAD);
+  if (!direct) return write(in, count);
+  DirEntry& e = store.entry(entryIndex);
+  e.flags |= kEntryChanged | kEntryGrown;
+  const bool checked = (e.flags & kEntryCheckValue) != 0;
+  std::byte value[kCheckValueSize];
+  if (checked) put4(value, Tool_Crc32Update(0, in, count));
+  const std::uint32_t total = count + (checked ? kCheckValueSize : 0);
+  const int rc = writeRun(total, [&](std::uint32_t offset) {
+    const int written = store.backing().write(offset, in, count);
+    return written != TOOL_OK || !checked ? written : store.backing().write(offset + count, value, kCheckValueSize);
+  });
+  // Failed, the stream is left empty, as a store without the bytes holds it;
+  // the failure is the store's to report again at its close.
+  if (rc == TOOL_OK) m_size = m_position = count;
+  e.flags &= ~kEntryChanged;
+  return rc;
 }

@@ -360,6 +360,42 @@ TEST(Heap, BlocksLeftInAReuseScopeServeTheNextHeapZeroed) {
 // every block keeps its size and contents and is freed, trimmed and reused
 // as any other, whether the making ends before the heap's use does, goes on
 // to its destruction, or never began.
+TEST(Heap, ADestroyedHeapsChunksServeTheNextHeap) {
+  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "small blocks are not carved in chunks in this build";
+  constexpr std::uintptr_t kPage = 4096;
+  const auto pageOf = [&](const void* block) { return reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1); };
+  // Two heaps filled in turn, as a chart's heap fills beside the others of a
+  // run, so that neither heap's chunks lie next to each other and a freed
+  // one cannot merge with its neighbours.
+  Heap* first = heapCreate(0, 0, false);
+  Heap* beside = heapCreate(0, 0, false);
+  std::vector<std::uintptr_t> firstPages;
+  for (int round = 0; round < 40; ++round) {
+    for (int k = 0; k < 400; ++k) {
+      void* block = heapAlloc(first, 200);
+      ASSERT_NE(block, nullptr);
+      firstPages.push_back(pageOf(block));
+      ASSERT_NE(heapAlloc(beside, 200), nullptr);
+    }
+  }
+  std::sort(firstPages.begin(), firstPages.end());
+  ASSERT_TRUE(heapDestroy(first));
+  // The next heap of the same shape takes the freed chunks instead of
+  // growing into fresh memory while they lie unused.
+  Heap* next = heapCreate(0, 0, false);
+  std::size_t onFreedPages = 0, blocks = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int k = 0; k < 400; ++k, ++blocks) {
+      void* block = heapAlloc(next, 200);
+      ASSERT_NE(block, nullptr);
+      onFreedPages += std::binary_search(firstPages.begin(), firstPages.end(), pageOf(block));
+    }
+  }
+  EXPECT_GE(onFreedPages, blocks * 9 / 10);
+  EXPECT_TRUE(heapDestroy(next));
+  EXPECT_TRUE(heapDestroy(beside));
+}
+
 TEST(Heap, ChunksMadeAheadServeAsTheHeapsOwn) {
   enum class Ahead { kNever, kEndedMidway, kUntilDestroyed };
   for (const Ahead ahead : {Ahead::kNever, Ahead::kEndedMidway, Ahead::kUntilDestroyed}) {

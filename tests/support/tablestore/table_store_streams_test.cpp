@@ -3,6 +3,7 @@
 
 #include "tests/common/test_paths.h"
 #include <cstring>
+#include <functional>
 
 #include "store_fixture.h"
 #include "support/tablestore/table_store.h"
@@ -183,6 +184,70 @@ TEST_F(MemoryStore, EmptyStreamWithCheckValueIsPlacedAfterTheHeader) {
   while (mainEntry(m_block, entry).key != 0x706D45u) ++entry;
   EXPECT_EQ(mainEntry(m_block, entry).offset, tablestore::detail::kHeaderSize);
   EXPECT_EQ(mainEntry(m_block, entry).size, 4u);
+}
+
+// The image of a store holding an earlier stream "Old" (16 KiB pages) that
+// is then written with the bytes through writeAndClose, beside a stream "New"
+// that is made by the same call; the block's bytes up to the store's end.
+Bytes storeWrittenWith(const std::function<int(TbStream*, const Bytes&)>& writeAndClose, const Bytes& bytes,
+                       std::uint32_t flags) {
+  Bytes block(1 << 20, 0);
+  TbStore* store = TbMem_Open(block.data(), static_cast<std::uint32_t>(block.size()), nullptr, TB_STORE_WRITE, 0);
+  if (!store || !putStream(store, "Old", pattern(40000, 9), flags)) return {};
+  for (const char* name : {"Old", "New"}) {
+    TbStream* stream = Tb_OpenStream(store, name, flags);
+    if (!stream || writeAndClose(stream, bytes) != TOOL_OK) return {};
+  }
+  std::uint32_t used = 0;
+  if (Tb_CloseMem(store, &used) != TB_CLOSE_DONE) return {};
+  block.resize(used);
+  return block;
+}
+
+TEST_F(MemoryStore, WritingAndClosingAtOnceMakesTheSameStoreAsWriteThenClose) {
+  const auto separately = [](TbStream* stream, const Bytes& bytes) {
+    const int written = TbStream_Write(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const int closed = TbStream_Close(stream);
+    return written != TOOL_OK ? written : closed;
+  };
+  const auto atOnce = [](TbStream* stream, const Bytes& bytes) {
+    return TbStream_WriteAndClose(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  };
+  // A made stream goes straight to the store; the earlier one, shorter or
+  // longer than its new bytes, is rewritten through its pages. Check values
+  // and page sizes must come out the same either way.
+  const struct {
+    std::size_t size;
+    std::uint32_t flags;
+  } cases[] = {{0, 0}, {0, TB_OPEN_CHECK}, {1, 0}, {100, TB_OPEN_CHECK},
+               {70000, TB_PAGE_16K}, {70000, TB_PAGE_16K | TB_OPEN_CHECK}, {300000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes, flags " << c.flags);
+    const Bytes bytes = pattern(c.size, 3);
+    const Bytes expected = storeWrittenWith(separately, bytes, c.flags);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(storeWrittenWith(atOnce, bytes, c.flags), expected);
+  }
+}
+
+TEST(TableStoreWriteFailure, StreamWrittenAtOnceThatDoesNotFitFailsAndLeavesTheOthers) {
+  Bytes block(700, 0);
+  TbStore* store = TbMem_Open(block.data(), 700, nullptr, TB_STORE_WRITE, 0);
+  ASSERT_NE(store, nullptr);
+  ASSERT_TRUE(putStream(store, "Core", Bytes(10, 1)));
+  TbStream* big = Tb_OpenStream(store, "Big", TB_OPEN_CHECK);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(TbStream_WriteAndClose(big, Bytes(200, 2).data(), 200), TOOL_ERR_WRITE);
+  // The run it could not fill is free again for a stream that fits.
+  ASSERT_TRUE(putStream(store, "Fits", Bytes(100, 3)));
+  EXPECT_EQ(Tb_CloseMem(store, nullptr), TOOL_ERR_WRITE);
+  store = TbMem_Open(block.data(), 700, nullptr, 0, 0);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(getStream(store, "Core"), Bytes(10, 1));
+  EXPECT_EQ(getStream(store, "Fits"), Bytes(100, 3));
+  int error = 0;
+  EXPECT_TRUE(getStream(store, "Big", &error, TB_OPEN_CHECK).empty());
+  EXPECT_EQ(Tb_CloseMem(store, nullptr), TB_CLOSE_DONE);
 }
 
 TEST_F(MemoryStore, DirectoryOverflowsIntoItsOwnStreamAndFillsUp) {
