@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "chart/model/attr_list.h"
@@ -240,15 +241,18 @@ int addOrphanStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage
   ChFeatureTable* sourceTable = source->featureTable;
   ChFeatureTable* routerTable = router->featureTable;
   if (ch_FeatureCount(sourceTable) == 0 && ch_FeatureCount(routerTable) == 0) return 8;
-  const std::vector<StreetEntry> streets = BuildStreetNameList(codePage, routerTable);
+  // The router's streets are listed at the first address point with a street
+  // name: a source without any (most of them) spares the router-wide list.
+  std::optional<std::vector<StreetEntry>> streets;
   std::map<std::u16string, std::vector<_xy_>, StreetOrder> orphans;
   int orphanCount = 0;
   const ChNodeGroup& nodes = source->topology.tables->nodes;
   for (ChFeature* record = ch_NextFeature(sourceTable, nullptr); record; record = ch_NextFeature(sourceTable, record)) {
     const std::int32_t node = AddressPointNode(source, record);
     std::u16string name;
-    if (node == 0 || !GetAddressStreetName(&name, codePage, record) || FindStreetEntry(streets, name) != nullptr)
-      continue;
+    if (node == 0 || !GetAddressStreetName(&name, codePage, record)) continue;
+    if (!streets) streets = BuildStreetNameList(codePage, routerTable);
+    if (FindStreetEntry(*streets, name) != nullptr) continue;
     orphans[name].push_back(_xy_{nodes.records[node].x, nodes.records[node].y});
     ++orphanCount;
   }

@@ -119,6 +119,13 @@ struct Grid {
     return static_cast<std::int32_t>(std::max<std::ptrdiff_t>(column, 0) +
                                       kRouterGridRowStep * std::max<std::ptrdiff_t>(row, 0));
   }
+  // The cell of every edge by its index, for the steps after the last change
+  // of an edge's box: each edge is asked about several times.
+  std::vector<std::int32_t> cellsOfEdges(const ChEdgeGroup& edges) const {
+    std::vector<std::int32_t> cells(static_cast<std::size_t>(std::max(edges.count, 1)), -1);
+    for (std::int32_t e = 1; e < edges.count; ++e) cells[static_cast<std::size_t>(e)] = cellOf(edges.records[e].box);
+    return cells;
+  }
 };
 
 // The offset is worked out in 64 bits: over an extent wider than 2^31 units
@@ -200,9 +207,8 @@ class CopyUserValues {
 
 // Lines are cut where neighbouring references lie in different cells: the
 // part from the later reference on goes to a copy of the object.
-int cutLinesAtCells(_chart_* router, const Grid& grid) {
+int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells) {
   ChFeatureTable* table = router->featureTable;
-  const ChEdgeGroup& edges = router->topology.tables->edges;
   CopyUserValues userValues(table);
   const std::vector<std::int32_t> rows = LiveRows(table);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -211,7 +217,8 @@ int cutLinesAtCells(_chart_* router, const Grid& grid) {
     std::vector<ChElementRef> refs(LineRecordOf(router, line).refs,
                                    LineRecordOf(router, line).refs + LineRecordOf(router, line).refCount);
     for (std::size_t k = refs.size() - 1; k >= 1; --k) {
-      if (grid.cellOf(edges.records[chRefIndex(refs[k])].box) == grid.cellOf(edges.records[chRefIndex(refs[k - 1])].box))
+      if (edgeCells[static_cast<std::size_t>(chRefIndex(refs[k]))] ==
+          edgeCells[static_cast<std::size_t>(chRefIndex(refs[k - 1]))])
         continue;
       const std::vector<ChElementRef> tail(refs.begin() + static_cast<std::ptrdiff_t>(k), refs.end());
       std::int32_t piece = 0;
@@ -268,11 +275,12 @@ bool meetsGridLine(const ChEdgeGroup& edges, const ChExtent& box, std::span<cons
   return first != lines.end() && chart::geometry::detail::extentsOverlap(box, edges.records[*first].box);
 }
 
-std::int32_t firstEdgeCell(_chart_* router, const Grid& grid, const ChFeature* record, bool* hasLine) {
+std::int32_t firstEdgeCell(_chart_* router, const std::vector<std::int32_t>& edgeCells, const ChFeature* record,
+                           bool* hasLine) {
   const std::int32_t line = LineOf(router, record);
   *hasLine = line != 0 && LineRecordOf(router, line).refCount > 0;
   if (!*hasLine) return -1;
-  return grid.cellOf(router->topology.tables->edges.records[chRefIndex(LineRecordOf(router, line).refs[0])].box);
+  return edgeCells[static_cast<std::size_t>(chRefIndex(LineRecordOf(router, line).refs[0]))];
 }
 
 }  // namespace
@@ -314,13 +322,14 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
     ch_PurgeUnused(&topology);
     dropPointsBesideSplits(router, oldNodes);
     trimNoPassages(router, oldNodes);
-    if (const int result = cutLinesAtCells(router, grid); result != CH_OK) return result;
+    const std::vector<std::int32_t> edgeCells = grid.cellsOfEdges(edges);
+    if (const int result = cutLinesAtCells(router, edgeCells); result != CH_OK) return result;
 
     ChFeatureTable* table = router->featureTable;
     std::vector<std::pair<std::int32_t, std::int32_t>> cellOfRow;
     for (const std::int32_t row : LiveRows(table)) {
       bool hasLine = false;
-      const std::int32_t cell = firstEdgeCell(router, grid, FeatureOf(router, row), &hasLine);
+      const std::int32_t cell = firstEdgeCell(router, edgeCells, FeatureOf(router, row), &hasLine);
       if (hasLine && markCells) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
       cellOfRow.emplace_back(cell, row);
     }
@@ -330,7 +339,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
     for (const auto& [cell, row] : cellOfRow) featureOrder.push_back(row);
     std::vector<std::pair<std::int32_t, std::int32_t>> cellOfEdge;
     for (std::int32_t e = 1; e < edges.count; ++e)
-      if (edges.records[e].flags & kChElemLive) cellOfEdge.emplace_back(grid.cellOf(edges.records[e].box), e);
+      if (edges.records[e].flags & kChElemLive) cellOfEdge.emplace_back(edgeCells[static_cast<std::size_t>(e)], e);
     std::stable_sort(cellOfEdge.begin(), cellOfEdge.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::int32_t> edgeOrder;

@@ -5,6 +5,7 @@
 
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/ring_view.h"
+#include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
 
 using chart::geometry::detail::extentsOverlap;
@@ -30,12 +31,23 @@ Polyline polylineOf(const ChTopology* topology, std::int32_t edge) {
   if (!record.vertices || record.vertexCount < 2) return line;
   line.v = record.vertices;
   line.n = record.vertexCount;
-  for (std::int32_t i = 0; i + 1 < line.n; ++i) {
-    if (!line.segmentUsable(i)) continue;
-    if (line.first < 0) line.first = i;
-    line.last = i;
-  }
+  // The first usable segment from the front, the last from the back: a
+  // crossing search asks this of every edge pair it looks at.
+  for (std::int32_t i = 0; i + 1 < line.n && line.first < 0; ++i)
+    if (line.segmentUsable(i)) line.first = i;
+  for (std::int32_t i = line.n - 2; i >= line.first && line.first >= 0; --i)
+    if (line.segmentUsable(i)) {
+      line.last = i;
+      break;
+    }
   return line;
+}
+
+// The extent of the line's usable segments.
+ChExtent usableExtent(const Polyline& line) {
+  ChExtent box{};
+  ch_PointsExtent(&box, line.v + line.first, line.last - line.first + 2);
+  return box;
 }
 
 // One contact position: vertex pos, and the point to insert (null: none).
@@ -174,9 +186,12 @@ int ch_FindEdgeCrossing(const ChTopology* topology, std::int32_t edge1, std::int
   const Polyline e1 = polylineOf(topology, edge1);
   const Polyline e2 = polylineOf(topology, edge2);
   if (e1.first >= 0 && e2.first >= 0) {
+    // A segment of the first edge away from the whole second one meets none of its segments.
+    const ChExtent box2 = usableExtent(e2);
     for (std::int32_t i1 = e1.first; i1 <= e1.last && !found; ++i1) {
       if (!e1.segmentUsable(i1)) continue;
       const ChExtent box1 = segmentExtent(e1.v[i1], e1.v[i1 + 1]);
+      if (!extentsOverlap(box1, box2)) continue;
       for (std::int32_t i2 = e2.first; i2 <= e2.last; ++i2) {
         if (!e2.segmentUsable(i2) || !extentsOverlap(box1, segmentExtent(e2.v[i2], e2.v[i2 + 1]))) continue;
         const int code = ch_SegmentsCross(e1.v[i1], e1.v[i1 + 1], e2.v[i2], e2.v[i2 + 1]);

@@ -140,6 +140,20 @@ TEST_F(SplitTest, ManyEdgesCrossingOneLineShareTheNodesAtTheirCrossings) {
   EXPECT_EQ(t().edges.live, 1 + 201 + 101 + 200);
 }
 
+// A pair found apart is looked at again in the next pass once an edge of it
+// changed: the rounded point where the second road splits the line bends the
+// line's first part onto the first road's end, which the straight line missed.
+TEST_F(SplitTest, APairFoundApartIsSearchedAgainAfterOneOfItsEdgesWasSplit) {
+  const std::int32_t line = polyline({{0, 0}, {12, 5}});
+  const std::int32_t missing = polyline({{3, 1}, {4, -5}});  // its end lies below the line
+  const std::int32_t crossing = polyline({{5, -10}, {6, 10}});  // meets the line at (5.6, 2.3)
+  const std::int32_t roads[] = {missing, crossing};
+  ch_SplitEdgesAtCrossings(chart, 2, roads, 1, &line);
+  EXPECT_EQ(vertices(line), (Points{{0, 0}, {3, 1}}));
+  EXPECT_EQ(vertices(missing), (Points{{3, 1}, {4, -5}}));
+  EXPECT_EQ(t().edges.live, 3 + 3);  // the line in three parts, the crossing road in two
+}
+
 TEST_F(SplitTest, PairsSetsAndLists) {
   // A zigzag crossing a straight edge twice.
   const std::int32_t straight = polyline({{0, 0}, {40, 0}});
