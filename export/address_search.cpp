@@ -207,6 +207,7 @@ class AddressIndexRun {
     std::uint32_t object;
     std::int32_t x, y;
   };
+  static bool positionBefore(const Vertex& p, const Vertex& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; }
   std::vector<Vertex> m_vertices;
   std::vector<std::uint32_t> m_streetSize;     // by representative: width + height
   std::vector<std::u16string> m_recordNames;  // by representative: the name its record holds
@@ -347,7 +348,9 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
   return true;
 }
 
-// The ends of every run of the street objects' lines, sorted by y.
+// The ends of every run of the street objects' lines, sorted by position
+// (y, then x; in the order found within one point): a crossing is looked up
+// by its exact point, and many ends share a y (a map of strips side by side).
 void AddressIndexRun::indexVertices() {
   for (std::uint32_t object = 0; object < b.objects.size(); ++object) {
     if (b.objects[object].representative < 0 || geometryOf(object).kind != 2) continue;
@@ -363,7 +366,7 @@ void AddressIndexRun::indexVertices() {
       lastPart = part;
     });
   }
-  std::stable_sort(m_vertices.begin(), m_vertices.end(), [](const Vertex& p, const Vertex& q) { return p.y < q.y; });
+  std::stable_sort(m_vertices.begin(), m_vertices.end(), positionBefore);
 }
 
 bool AddressIndexRun::findCrossings() {
@@ -371,11 +374,11 @@ bool AddressIndexRun::findCrossings() {
   std::int32_t current = -1;
   std::vector<AddressIndexBuilder::Crossing>* crossings = nullptr;
   const auto lookUp = [&](wb::CellPoint point) {
-    const auto low = std::lower_bound(m_vertices.begin(), m_vertices.end(), point.y,
-                                      [](const Vertex& v, std::int32_t y) { return v.y < y; });
-    for (auto it = low; it != m_vertices.end() && it->y == point.y; ++it) {
+    const Vertex at{0, point.x, point.y};
+    const auto low = std::lower_bound(m_vertices.begin(), m_vertices.end(), at, positionBefore);
+    for (auto it = low; it != m_vertices.end() && it->y == point.y && it->x == point.x; ++it) {
       const std::int32_t other = streetOf(it->object);
-      if (it->x != point.x || other < 0 || other == current) continue;
+      if (other < 0 || other == current) continue;
       if (std::any_of(crossings->begin(), crossings->end(),
                       [&](const AddressIndexBuilder::Crossing& c) { return c.representative == other; }))
         continue;
