@@ -159,16 +159,23 @@ class AddressIndexRun {
   bool resolveCrossings();
   bool write();
 
-  // What the cell tells of an object's geometry (its kind, 0 for none, and
-  // its parts), asked once: each asking decodes an edge's points for a box.
+  // What the cell tells of an object's geometry (its kind, 0 for none, its
+  // parts and its box when it has one), asked once: each asking decodes an
+  // edge's points for the box.
   struct Geometry {
     int kind = -1;  // not asked yet
     std::uint32_t parts = 0;
+    bool boxed = false;
+    wb::CellBox box{};
   };
   const Geometry& geometryOf(std::uint32_t object) {
     if (m_geometry.size() <= object) m_geometry.resize(object + 1u);
     Geometry& geometry = m_geometry[object];
-    if (geometry.kind < 0) geometry.kind = m_cell->GetObjectInfo(object, &geometry.parts, nullptr, nullptr, nullptr);
+    if (geometry.kind >= 0) return geometry;
+    const wb::CellBox* box = nullptr;
+    geometry.kind = m_cell->GetObjectInfo(object, &geometry.parts, nullptr, &box, nullptr);
+    geometry.boxed = geometry.kind != 0 && box != nullptr;
+    if (geometry.boxed) geometry.box = *box;
     return geometry;
   }
   // forEachRun with the object's geometry asked once.
@@ -320,11 +327,12 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
   std::uint32_t representative = street.front();
   int withAddress = 0;
   for (const std::uint32_t object : street) {
-    const wb::CellBox* box = nullptr;
-    if (m_cell->GetObjectInfo(object, nullptr, nullptr, &box, nullptr) != 0 && box != nullptr) {
-      bounds = first ? *box
-                     : wb::CellBox{std::min(bounds.x0, box->x0), std::min(bounds.y0, box->y0),
-                                   std::max(bounds.x1, box->x1), std::max(bounds.y1, box->y1)};
+    const Geometry& geometry = geometryOf(object);
+    if (geometry.boxed) {
+      const wb::CellBox& box = geometry.box;
+      bounds = first ? box
+                     : wb::CellBox{std::min(bounds.x0, box.x0), std::min(bounds.y0, box.y0), std::max(bounds.x1, box.x1),
+                                   std::max(bounds.y1, box.y1)};
       first = false;
     }
     if (b.objects[object].addressEntry >= 0) {
