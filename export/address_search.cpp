@@ -235,6 +235,8 @@ int AddressIndexRun::run() {
   b.objects.assign(objects, AddressIndexBuilder::RoadObject{});
   m_texts.resize(objects);
   m_recordNames.resize(objects);
+  // Sized once: grown object by object, every doubling took fresh pages.
+  m_geometry.resize(objects);
   m_streetSize.assign(objects, 0);
   for (std::uint32_t object = 0; object < objects; ++object) m_texts[object] = objectTexts(m_cell, object, &m_items);
   readAddressMember();
