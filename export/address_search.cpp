@@ -159,16 +159,23 @@ class AddressIndexRun {
   bool resolveCrossings();
   bool write();
 
-  // What the cell tells of an object's geometry (its kind, 0 for none, and
-  // its parts), asked once: each asking decodes an edge's points for a box.
+  // What the cell tells of an object's geometry (its kind, 0 for none, its
+  // parts and its box when it has one), asked once: each asking decodes an
+  // edge's points for the box.
   struct Geometry {
     int kind = -1;  // not asked yet
     std::uint32_t parts = 0;
+    bool boxed = false;
+    wb::CellBox box{};
   };
   const Geometry& geometryOf(std::uint32_t object) {
     if (m_geometry.size() <= object) m_geometry.resize(object + 1u);
     Geometry& geometry = m_geometry[object];
-    if (geometry.kind < 0) geometry.kind = m_cell->GetObjectInfo(object, &geometry.parts, nullptr, nullptr, nullptr);
+    if (geometry.kind >= 0) return geometry;
+    const wb::CellBox* box = nullptr;
+    geometry.kind = m_cell->GetObjectInfo(object, &geometry.parts, nullptr, &box, nullptr);
+    geometry.boxed = geometry.kind != 0 && box != nullptr;
+    if (geometry.boxed) geometry.box = *box;
     return geometry;
   }
   // forEachRun with the object's geometry asked once.
@@ -207,6 +214,7 @@ class AddressIndexRun {
     std::uint32_t object;
     std::int32_t x, y;
   };
+  static bool positionBefore(const Vertex& p, const Vertex& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; }
   std::vector<Vertex> m_vertices;
   std::vector<std::uint32_t> m_streetSize;     // by representative: width + height
   std::vector<std::u16string> m_recordNames;  // by representative: the name its record holds
@@ -227,6 +235,8 @@ int AddressIndexRun::run() {
   b.objects.assign(objects, AddressIndexBuilder::RoadObject{});
   m_texts.resize(objects);
   m_recordNames.resize(objects);
+  // Sized once: grown object by object, every doubling took fresh pages.
+  m_geometry.resize(objects);
   m_streetSize.assign(objects, 0);
   for (std::uint32_t object = 0; object < objects; ++object) m_texts[object] = objectTexts(m_cell, object, &m_items);
   readAddressMember();
@@ -319,11 +329,12 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
   std::uint32_t representative = street.front();
   int withAddress = 0;
   for (const std::uint32_t object : street) {
-    const wb::CellBox* box = nullptr;
-    if (m_cell->GetObjectInfo(object, nullptr, nullptr, &box, nullptr) != 0 && box != nullptr) {
-      bounds = first ? *box
-                     : wb::CellBox{std::min(bounds.x0, box->x0), std::min(bounds.y0, box->y0),
-                                   std::max(bounds.x1, box->x1), std::max(bounds.y1, box->y1)};
+    const Geometry& geometry = geometryOf(object);
+    if (geometry.boxed) {
+      const wb::CellBox& box = geometry.box;
+      bounds = first ? box
+                     : wb::CellBox{std::min(bounds.x0, box.x0), std::min(bounds.y0, box.y0), std::max(bounds.x1, box.x1),
+                                   std::max(bounds.y1, box.y1)};
       first = false;
     }
     if (b.objects[object].addressEntry >= 0) {
@@ -347,7 +358,9 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
   return true;
 }
 
-// The ends of every run of the street objects' lines, sorted by y.
+// The ends of every run of the street objects' lines, sorted by position
+// (y, then x; in the order found within one point): a crossing is looked up
+// by its exact point, and many ends share a y (a map of strips side by side).
 void AddressIndexRun::indexVertices() {
   for (std::uint32_t object = 0; object < b.objects.size(); ++object) {
     if (b.objects[object].representative < 0 || geometryOf(object).kind != 2) continue;
@@ -363,7 +376,7 @@ void AddressIndexRun::indexVertices() {
       lastPart = part;
     });
   }
-  std::stable_sort(m_vertices.begin(), m_vertices.end(), [](const Vertex& p, const Vertex& q) { return p.y < q.y; });
+  std::stable_sort(m_vertices.begin(), m_vertices.end(), positionBefore);
 }
 
 bool AddressIndexRun::findCrossings() {
@@ -371,11 +384,11 @@ bool AddressIndexRun::findCrossings() {
   std::int32_t current = -1;
   std::vector<AddressIndexBuilder::Crossing>* crossings = nullptr;
   const auto lookUp = [&](wb::CellPoint point) {
-    const auto low = std::lower_bound(m_vertices.begin(), m_vertices.end(), point.y,
-                                      [](const Vertex& v, std::int32_t y) { return v.y < y; });
-    for (auto it = low; it != m_vertices.end() && it->y == point.y; ++it) {
+    const Vertex at{0, point.x, point.y};
+    const auto low = std::lower_bound(m_vertices.begin(), m_vertices.end(), at, positionBefore);
+    for (auto it = low; it != m_vertices.end() && it->y == point.y && it->x == point.x; ++it) {
       const std::int32_t other = streetOf(it->object);
-      if (it->x != point.x || other < 0 || other == current) continue;
+      if (other < 0 || other == current) continue;
       if (std::any_of(crossings->begin(), crossings->end(),
                       [&](const AddressIndexBuilder::Crossing& c) { return c.representative == other; }))
         continue;

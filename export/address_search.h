@@ -40,8 +40,6 @@ struct AddressIndexBuilder {
     std::uint32_t record = 0xFFFFFFFF;
     std::int32_t firstWord = -1;
     std::int32_t shape = -1;
-    bool named = false;
-    std::u16string name;
   };
   struct Shape {
     std::int32_t west = 0, south = 0, east = 0, north = 0, middleLongitude = 0, middleLatitude = 0;

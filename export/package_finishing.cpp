@@ -133,12 +133,20 @@ void RouteIndexAhead::start() {
   }
 }
 
-bool RouteIndexAhead::take(std::string* ndxPath, KnownPackageMember* routerCell, std::vector<std::uint8_t>* cellBytes) {
+void RouteIndexAhead::readCell(std::vector<std::uint8_t>* cellBytes) {
+  release();
+  const bool read = !m_taken && m_built.result == kRouterNdxAdded && !m_keptCell.empty() &&
+                    ReadRouterNdxAheadCell(m_keptCell.c_str(), m_built, cellBytes);
+  if (!read) *cellBytes = {};
+}
+
+bool RouteIndexAhead::take(std::string* ndxPath, KnownPackageMember* routerCell,
+                           const std::vector<std::uint8_t>* cellBytes) {
   release();
   std::string cellMember;
   const bool fits = !m_taken && m_built.result == kRouterNdxAdded &&
                     RouterNdxAheadFits(m_packagePath.c_str(), m_built, &cellMember);
-  if (fits && routerCell && cellBytes && ReadRouterNdxAheadCell(m_keptCell.c_str(), m_built, cellBytes)) {
+  if (fits && routerCell && cellBytes && !cellBytes->empty()) {
     routerCell->name = cellMember;
     routerCell->bytes = *cellBytes;
   }
@@ -168,12 +176,14 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
   // is deflated while the searches still read, when the package's writer
   // can hold it back from the archive meanwhile. A route index made ahead
   // that fits the package stands for the one built here, and the router
-  // cell it was made from spares the address search an inflating.
+  // cell it was made from spares the address search an inflating; that
+  // cell is read while the package's writer deflates its last members.
+  std::vector<std::uint8_t> routerCellBytes;
+  if (ahead && addresses) ahead->readCell(&routerCellBytes);
   FlushStagedPackage(job);
   StagedPackageWritesHeld hold(job);
   std::string ndxPath;
   KnownPackageMember routerCell;
-  std::vector<std::uint8_t> routerCellBytes;
   const bool madeAhead = ahead && ahead->take(&ndxPath, addresses ? &routerCell : nullptr, &routerCellBytes);
   int ndx = madeAhead ? kRouterNdxAdded : kRouterNdxNoMemory;
   bool ndxAdded = false;

@@ -69,13 +69,17 @@ class RouteIndexAhead {
   // without one), on the router's thread. Begun once the router has let its
   // memory go, the index adds nothing to the export's peak.
   void start();
+  // Waits for the index; with one built, the router cell it was made from,
+  // read from the kept file (empty when it cannot be, or changed since).
+  // It needs no package: read while the package's writer still works.
+  void readCell(std::vector<std::uint8_t>* cellBytes);
   // Waits for the index; true, with its loose file's path, when it fits
   // the package as it stands (read from its path). Otherwise the index
-  // written ahead is removed. With routerCell, also the router cell as the
-  // package holds it, read from the kept file (empty when it cannot be);
-  // the kept file goes.
+  // written ahead is removed. With routerCell and the bytes readCell gave,
+  // also the router cell as the package holds it (empty when the index does
+  // not fit or the bytes are empty); the kept file goes.
   bool take(std::string* ndxPath, KnownPackageMember* routerCell = nullptr,
-            std::vector<std::uint8_t>* cellBytes = nullptr);
+            const std::vector<std::uint8_t>* cellBytes = nullptr);
   bool taken() const { return m_taken; }
 
  private:

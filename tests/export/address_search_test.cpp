@@ -142,6 +142,50 @@ TEST_F(AddressSearchTest, StreetsWithTownsWordsCrossingsAndHouses) {
   EXPECT_EQ(mapOf(6), 0xFFFFFFFFu) << "no street mark";
 }
 
+// Three strips of the same streets side by side (a map's copies along the
+// x axis): every end of a strip shares its y with the ends of the others, and
+// a street meets only the streets of its own strip, at its exact points.
+TEST_F(AddressSearchTest, CrossingsAreFoundAtTheirExactPointsAmongEndsOfOneY) {
+  Package package;
+  const std::u16string strips[] = {u"A", u"B", u"C"};
+  for (std::int32_t k = 0; k < 3; ++k) {
+    const std::int32_t x = 10000 * k;
+    package.roads.push_back({u"Nord " + strips[k], {{{x, 0}, {x, 1000}}}});
+    package.roads.push_back({u"Ost " + strips[k], {{{x, 1000}, {x + 500, 1000}}}});
+    package.roads.push_back({u"West " + strips[k], {{{x - 500, 0}, {x, 0}}}});
+  }
+  std::string message;
+  int result = 0;
+  LoadedSearch file(build(package, &message, &result));
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(file.loaded);
+  const auto wordOf = [&](const std::u16string& name) {
+    const std::vector<wb::SearchHit> hits = file.find(name);
+    const auto hit = std::find_if(hits.begin(), hits.end(), [&](const wb::SearchHit& h) { return h.name == name; });
+    return hit == hits.end() ? -1 : hit->word;
+  };
+  const auto crossingsOf = [&](const std::u16string& name) {
+    std::vector<std::int32_t> words;
+    wb::SearchStreetBlob blob;
+    if (!wb::SearchReader_SelectStreet(&file.reader, wordOf(name), &blob)) return words;
+    for (std::uint32_t i = 0; i < blob.crossings; ++i) {
+      std::uint32_t word = 0;
+      std::int32_t lat = 0, lon = 0;
+      if (wb::SearchReader_Crossing(&file.reader, i, &word, &lat, &lon))
+        words.push_back(static_cast<std::int32_t>(word));
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+  };
+  for (const std::u16string& strip : strips) {
+    std::vector<std::int32_t> nord = {wordOf(u"Ost " + strip), wordOf(u"West " + strip)};
+    std::sort(nord.begin(), nord.end());
+    EXPECT_EQ(crossingsOf(u"Nord " + strip), nord) << "strip " << char(strip[0]);
+    EXPECT_EQ(crossingsOf(u"Ost " + strip), std::vector<std::int32_t>{wordOf(u"Nord " + strip)});
+    EXPECT_EQ(crossingsOf(u"West " + strip), std::vector<std::int32_t>{wordOf(u"Nord " + strip)});
+  }
+}
+
 TEST_F(AddressSearchTest, WithoutTheAddressMemberStreetsHaveNoHouses) {
   Package package = cityPackage();
   package.withAddress = false;

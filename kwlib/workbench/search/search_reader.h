@@ -149,8 +149,10 @@ bool SearchReader_Word(SearchReader* reader, std::uint32_t index, SearchWordEntr
 
 struct MapSet;
 // Loads the reader from the member of map `index` named by the value-table
-// slot: its streets (records read on demand) for a non-zero kind, its grid
-// for kind 0. 0 when the member cannot be opened or the load fails.
-int MapSet_OpenSearch(MapSet* set, std::int32_t index, std::uint32_t slot, SearchReader* reader, int kind);
+// slot: its streets for a non-zero kind (records read on demand, or all at
+// once with recordsInMemory), its grid for kind 0. 0 when the member cannot
+// be opened or the load fails.
+int MapSet_OpenSearch(MapSet* set, std::int32_t index, std::uint32_t slot, SearchReader* reader, int kind,
+                      bool recordsInMemory = false);
 
 }  // namespace kwlib::workbench

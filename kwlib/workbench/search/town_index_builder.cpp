@@ -84,7 +84,9 @@ void addTownLogLine(TownIndexBuilder* b, const char* format, ...) {
 void collectTownsOfSearch(TownIndexBuilder* b, MapSet* set, std::int32_t mapIndex, std::uint32_t* townCount) {
   SearchReader reader;
   SearchReader_Init(&reader);
-  if (MapSet_OpenSearch(set, mapIndex, kSlotRoads, &reader, 1)) {
+  // Every street's record is read, in word order: all of them at once, not
+  // a seek and a read each.
+  if (MapSet_OpenSearch(set, mapIndex, kSlotRoads, &reader, 1, true)) {
     const std::uint32_t count = SearchReader_TownCount(&reader);
     if (townCount) *townCount = count;
     for (std::uint32_t i = 0; i < count; ++i) {
