@@ -18,7 +18,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -208,9 +207,8 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
-// A thread's reuse scopes: how many are open, whether a heap destroyed in
-// them left free memory of malloc's to hand back when the last one ends, and
-// the mapped blocks freed in them, kept for the mapped blocks made next.
+// A thread's reuse scopes: how many are open and the mapped blocks freed in
+// them, kept for the mapped blocks made next.
 // Each thread has its own: what one thread frees is not held for another.
 // Nothing to destroy, so that blocks freed by static destructors still
 // find it.
@@ -226,11 +224,13 @@ class ReuseScopes {
     if (--m_open == 0) handBack();
   }
 
-  // After a large heap's destruction: hands malloc's free pages back now
-  // unless a scope is open, which does it at its end.
+  // After a large heap's destruction: hands malloc's free pages back unless
+  // a scope is open. Not at the scope's end either: what the structure
+  // rebuilt in it left free is what the thread's next stage fills (an
+  // export's router copy and layers after its chart's reload), which would
+  // only fault as many pages in again.
   void trimAfterLargeHeap() {
-    if (m_open > 0) m_trimOwed = true;
-    else malloc_trim(0);
+    if (m_open == 0) malloc_trim(0);
   }
 
   // A freed mapped block: kept while a scope is open, else unmapped.
@@ -255,7 +255,6 @@ class ReuseScopes {
 
   void handBack() {
     for (; m_keptCount > 0; --m_keptCount) ::munmap(m_kept[m_keptCount - 1].start, m_kept[m_keptCount - 1].bytes);
-    if (std::exchange(m_trimOwed, false)) malloc_trim(0);
   }
 
   void* takeKept(std::size_t bytes) {
@@ -313,7 +312,6 @@ class ReuseScopes {
   }
 
   int m_open = 0;
-  bool m_trimOwed = false;
   // More than a chart's large tables; any beyond go back at once.
   std::array<Mapping, 64> m_kept;
   std::size_t m_keptCount = 0;

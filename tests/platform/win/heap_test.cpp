@@ -272,9 +272,11 @@ class DestroyedHeapPages {
 };
 
 // A large heap's pages go back to the system when it is destroyed, but not
-// while a reuse scope of the destroying thread is open (the next heap is to
-// take them resident): then when its outermost scope ends, and only then.
-TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
+// while a reuse scope of the destroying thread is open: the next heap is to
+// take them resident, and what it leaves is for the thread's next stage, so
+// they stay with malloc when the outermost scope ends too. Another thread's
+// scope holds nothing back.
+TEST(Heap, AReuseScopeKeepsThePagesOfHeapsDestroyedInItWithMalloc) {
   if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
   const NoTrimOfTheTop noTopTrim;
   {
@@ -303,7 +305,7 @@ TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
   }
   EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back while a scope was still open";
   outer.reset();
-  EXPECT_LT(destroyed->residentShare(), 0.1) << "never handed back";
+  EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back when the last scope ended";
 }
 
 // In a reuse scope, the mapped blocks a destroyed heap leaves serve the next
