@@ -244,7 +244,13 @@ class ReuseScopes {
   void* map(std::size_t bytes) {
     if (void* kept = takeKept(bytes)) return kept;
     void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return fresh == MAP_FAILED ? nullptr : fresh;
+    if (fresh == MAP_FAILED) return nullptr;
+    // A chart's tables are written through: in huge pages (where the system
+    // makes them on request) each first write takes one fault for 2 MiB
+    // instead of 512, and a fault costs tens of microseconds on a virtual
+    // machine. Without them the pages come as before.
+    (void)::madvise(fresh, bytes, MADV_HUGEPAGE);
+    return fresh;
   }
 
  private:
