@@ -18,7 +18,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -223,9 +222,8 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
-// A thread's reuse scopes: how many are open, whether a heap destroyed in
-// them left free memory of malloc's to hand back when the last one ends, and
-// the mapped blocks freed in them, kept for the mapped blocks made next.
+// A thread's reuse scopes: how many are open and the mapped blocks freed in
+// them, kept for the mapped blocks made next.
 // Each thread has its own: what one thread frees is not held for another.
 // Nothing to destroy, so that blocks freed by static destructors still
 // find it.
@@ -241,11 +239,13 @@ class ReuseScopes {
     if (--m_open == 0) handBack();
   }
 
-  // After a large heap's destruction: hands malloc's free pages back now
-  // unless a scope is open, which does it at its end.
+  // After a large heap's destruction: hands malloc's free pages back unless
+  // a scope is open. Not at the scope's end either: what the structure
+  // rebuilt in it left free is what the thread's next stage fills (an
+  // export's router copy and layers after its chart's reload), which would
+  // only fault as many pages in again.
   void trimAfterLargeHeap() {
-    if (m_open > 0) m_trimOwed = true;
-    else malloc_trim(0);
+    if (m_open == 0) malloc_trim(0);
   }
 
   // A freed mapped block: kept while a scope is open, else unmapped.
@@ -259,7 +259,13 @@ class ReuseScopes {
   void* map(std::size_t bytes) {
     if (void* kept = takeKept(bytes)) return kept;
     void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return fresh == MAP_FAILED ? nullptr : fresh;
+    if (fresh == MAP_FAILED) return nullptr;
+    // A chart's tables are written through: in huge pages (where the system
+    // makes them on request) each first write takes one fault for 2 MiB
+    // instead of 512, and a fault costs tens of microseconds on a virtual
+    // machine. Without them the pages come as before.
+    (void)::madvise(fresh, bytes, MADV_HUGEPAGE);
+    return fresh;
   }
 
  private:
@@ -270,7 +276,6 @@ class ReuseScopes {
 
   void handBack() {
     for (; m_keptCount > 0; --m_keptCount) ::munmap(m_kept[m_keptCount - 1].start, m_kept[m_keptCount - 1].bytes);
-    if (std::exchange(m_trimOwed, false)) malloc_trim(0);
   }
 
   void* takeKept(std::size_t bytes) {
@@ -328,7 +333,6 @@ class ReuseScopes {
   }
 
   int m_open = 0;
-  bool m_trimOwed = false;
   // More than a chart's large tables; any beyond go back at once.
   std::array<Mapping, 64> m_kept;
   std::size_t m_keptCount = 0;

@@ -10,8 +10,8 @@ namespace platform::win {
 // structure closed and rebuilt at once (a chart closed and opened again)
 // then reuses the closed one's resident pages instead of handing them back
 // run by run (each call a flush of every thread's address cache) and
-// faulting as many in again. The thread's last one to end hands back, once,
-// whatever is left.
+// faulting as many in again. The thread's last one to end unmaps the kept
+// blocks; malloc's pages stay for the thread's next stage.
 class HeapReuseScope {
  public:
   HeapReuseScope();

@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -272,9 +276,11 @@ class DestroyedHeapPages {
 };
 
 // A large heap's pages go back to the system when it is destroyed, but not
-// while a reuse scope of the destroying thread is open (the next heap is to
-// take them resident): then when its outermost scope ends, and only then.
-TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
+// while a reuse scope of the destroying thread is open: the next heap is to
+// take them resident, and what it leaves is for the thread's next stage, so
+// they stay with malloc when the outermost scope ends too. Another thread's
+// scope holds nothing back.
+TEST(Heap, AReuseScopeKeepsThePagesOfHeapsDestroyedInItWithMalloc) {
   if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
   const NoTrimOfTheTop noTopTrim;
   {
@@ -303,7 +309,7 @@ TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
   }
   EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back while a scope was still open";
   outer.reset();
-  EXPECT_LT(destroyed->residentShare(), 0.1) << "never handed back";
+  EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back when the last scope ended";
 }
 
 // In a reuse scope, the mapped blocks a destroyed heap leaves serve the next
@@ -311,7 +317,7 @@ TEST(Heap, AReuseScopeHoldsTheHandingBackOfDestroyedHeapsUntilTheLastOneEnds) {
 // wherever its pages come from, also past a size it grows to (the heap's
 // growth zeroes only what it does not know to be zero), and the pages the
 // old block never used must take no memory in the new one either (a table
-// reserved ahead would otherwise be resident whole). A kept block asked
+// reserved ahead would otherwise be resident whole; huge pages come whole). A kept block asked
 // for at its own size or smaller stays where it was.
 TEST(Heap, BlocksLeftInAReuseScopeServeTheNextHeapZeroed) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -322,7 +328,7 @@ TEST(Heap, BlocksLeftInAReuseScopeServeTheNextHeapZeroed) {
   };
   for (const Case& c : {Case{3 * kMiB, 3 * kMiB, 3 * kMiB, 3 * kMiB, true},
                         Case{3 * kMiB, 3 * kMiB, 2 * kMiB, 2 * kMiB + 5000, true},
-                        Case{4 * kMiB, 1 * kMiB, 4 * kMiB, 4 * kMiB, true},
+                        Case{8 * kMiB, 1 * kMiB, 8 * kMiB, 8 * kMiB, true},
                         Case{2 * kMiB, 2 * kMiB, 5 * kMiB, 6 * kMiB, false},
                         Case{2 * kMiB, 2 * kMiB, 5000, 2 * kMiB, false}}) {
     SCOPED_TRACE(testing::Message() << c.freed << " (" << c.written << " used) -> " << c.first << " -> " << c.grown);
@@ -339,11 +345,16 @@ TEST(Heap, BlocksLeftInAReuseScopeServeTheNextHeapZeroed) {
       EXPECT_EQ(block, old);
     }
     if (c.samePlace && c.written < c.freed) {
-      // The mapping's pages wholly past the bytes written (the block's
-      // header starts the first page).
+      // The mapping's pages past the huge page that holds the last byte
+      // written (the pages written come whole where they are huge).
+      constexpr std::uintptr_t kHugePage = 2 * kMiB;
       unsigned char* const mapping = old - (reinterpret_cast<std::uintptr_t>(old) & 4095);
-      std::vector<unsigned char> resident((c.freed - c.written) / 4096);
-      ASSERT_EQ(::mincore(mapping + c.written + 4096, resident.size() * 4096, resident.data()), 0);
+      unsigned char* const mappingEnd = mapping + 4096 + c.freed;
+      const std::uintptr_t writtenEnd = reinterpret_cast<std::uintptr_t>(old + c.written);
+      auto* const unused = reinterpret_cast<unsigned char*>((writtenEnd + kHugePage - 1) / kHugePage * kHugePage);
+      ASSERT_LT(unused, mappingEnd);
+      std::vector<unsigned char> resident(static_cast<std::size_t>(mappingEnd - unused) / 4096);
+      ASSERT_EQ(::mincore(unused, resident.size() * 4096, resident.data()), 0);
       EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char in) { return (in & 1) != 0; }), 0);
     }
     block = static_cast<unsigned char*>(heapReAlloc(next, block, c.grown, kHeapZeroMemory));
@@ -354,6 +365,54 @@ TEST(Heap, BlocksLeftInAReuseScopeServeTheNextHeapZeroed) {
     EXPECT_EQ(dirty, end) << "first stale byte at " << (dirty - block);
     heapDestroy(next);
   }
+}
+
+// Whether the system makes huge pages for memory that asks for them.
+bool hugePagesOnRequest() {
+  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(setting, modes);
+  return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+// The flags of the mapping holding the address, as the system lists them
+// ("hg": it asked for huge pages); empty when none holds it.
+std::string mappingFlags(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream maps("/proc/self/smaps");
+  bool holds = false;
+  for (std::string line; std::getline(maps, line);) {
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> start >> dash >> end && dash == '-') holds = start <= at && at < end;
+    else if (holds && line.rfind("VmFlags:", 0) == 0) return line;
+  }
+  return {};
+}
+
+// A heap's blocks of a megabyte and more ask for huge pages: a chart's
+// tables are written through, and each first write to a small page is a
+// fault of its own. Made at that size, grown to it from a smaller block,
+// and taken again in a reuse scope, they all do; small blocks do not.
+TEST(Heap, LargeBlocksAskForHugePages) {
+  if (!hugePagesOnRequest()) GTEST_SKIP() << "the system makes no huge pages on request";
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const HeapReuseScope reuse;
+  Heap* heap = heapCreate(0, 0, false);
+  void* made = heapAlloc(heap, 4 * kMiB);
+  void* grown = heapReAlloc(heap, heapAlloc(heap, 1000), 3 * kMiB);
+  void* small = heapAlloc(heap, 100 * 1024);
+  ASSERT_TRUE(made && grown && small);
+  heapFree(heap, made);
+  void* taken = heapAlloc(heap, 2 * kMiB);
+  ASSERT_NE(taken, nullptr);
+  for (const auto& [block, asks] : {std::pair{grown, true}, std::pair{taken, true}, std::pair{small, false}}) {
+    const std::string flags = mappingFlags(block);
+    ASSERT_FALSE(flags.empty());
+    EXPECT_EQ(flags.find(" hg") != std::string::npos, asks) << flags;
+  }
+  heapDestroy(heap);
 }
 
 // Chunks of pages made ahead on another thread serve as the heap's own:
