@@ -234,9 +234,14 @@ TEST(ElementTables, RecordsWrittenAheadAreTheNextOnesAskedFor) {
   EXPECT_EQ(t.edges.count, 2);
   const ChEdgeRecord* edges = t.edges.records;
   EXPECT_TRUE(all(residentPages(edges + t.edges.count, edges + t.edges.count + asked.edges), true));
-  EXPECT_TRUE(all(residentPages(edges + t.edges.count + asked.edges + 4096 / sizeof(ChEdgeRecord) + 1,
-                                edges + t.edges.capacity),
-                  false));
+  // Untouched: the pages past the huge page that holds the last record
+  // written (a large table's block may come in huge pages, made whole).
+  constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+  const auto writtenEnd = reinterpret_cast<std::uintptr_t>(edges + t.edges.count + asked.edges);
+  const auto* untouched = reinterpret_cast<const char*>((writtenEnd + kHugePage - 1) / kHugePage * kHugePage);
+  const auto* tableEnd = reinterpret_cast<const char*>(edges + t.edges.capacity);
+  ASSERT_LT(untouched, tableEnd) << "the table is too small to show pages left untouched";
+  EXPECT_TRUE(all(residentPages(untouched, tableEnd), false));
   // Asked for more than there is room for: the whole rest, and no further
   // (the sanitizer build sees a write past the table).
   EXPECT_TRUE(all(residentPages(t.lines.records + t.lines.count, t.lines.records + t.lines.capacity), true));
