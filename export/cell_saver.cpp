@@ -1,5 +1,6 @@
 #include "export/cell_saver.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/files.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -50,6 +52,29 @@ void removeFile(const std::string& path) {
   std::error_code error;
   std::filesystem::remove(platform::win::pathFromText(path), error);
 }
+
+// A thread that writes a second half beside the first: a few at once across
+// the export, whatever the depth, as each holds its half's charts meanwhile.
+class SpareCutter {
+ public:
+  explicit SpareCutter(bool wanted) {
+    const int limit = static_cast<int>(ParallelJobs_Threads()) - 1;
+    int running = s_running.load();
+    while (wanted && running < limit && !s_running.compare_exchange_weak(running, running + 1)) {
+    }
+    m_taken = wanted && running < limit;
+  }
+  ~SpareCutter() {
+    if (m_taken) --s_running;
+  }
+  SpareCutter(const SpareCutter&) = delete;
+  SpareCutter& operator=(const SpareCutter&) = delete;
+  explicit operator bool() const { return m_taken; }
+
+ private:
+  static inline std::atomic<int> s_running{0};
+  bool m_taken = false;
+};
 
 class DepthGuard {
  public:
@@ -201,6 +226,32 @@ class Halving {
     return zone;
   }
 
+  // Writes the first half and then cuts and writes the second. With more
+  // than one thread the second is cut first, from the chart itself, into a
+  // job of its own: the halves then share nothing and the chart is gone, so
+  // the two hold what the chart and the first held in turn. A small second
+  // half (one more halving at most) is written beside the first when a
+  // thread is spare; a bigger one after it, as its cutting would hold about
+  // as much again meanwhile. What the second half's job was told is told
+  // after the first half, and its entries follow the first's: the serial
+  // order.
+  void writeHalves(ConversionJob& job, CellSplitState& state, CellEntries& entries, const Zone& first) const {
+    if (m_cellList || ExportWorkerThreads(job) < 2) {
+      write(job, entries, first);
+      write(job, entries, extract(job, state, entries, 2));
+      return;
+    }
+    WorkerJob secondJob(job);
+    CellEntries secondEntries;
+    const Zone second = extract(secondJob.job(), state, secondEntries, 2);
+    const SpareCutter beside(second.chart && EstimateChartSize(second.chart) <= 2 * std::uint64_t{m_sizeLimit});
+    ParallelJobs_RunBeside(
+        static_cast<bool>(beside), [&] { write(secondJob.job(), secondEntries, second); },
+        [&] { write(job, entries, first); });
+    secondJob.replay(job);
+    entries.insert(entries.end(), secondEntries.begin(), secondEntries.end());
+  }
+
   void write(ConversionJob& job, CellEntries& entries, const Zone& zone) const {
     if (!zone.chart) return;
     if (zone.whole) {
@@ -275,11 +326,11 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
   const Halving halving(size, sizeLimit, splitType, direction, minScaleDefault, maxScaleDefault, options, cellList,
                         zoneNumber, name, parkPath);
   CellSplitState state{chart};
-  for (int half = 1; half <= 2; ++half) {
-    const Halving::Zone zone = halving.extract(job, state, entries, half);
-    halving.write(job, entries, zone);
-    if (zone.last) break;
-  }
+  const Halving::Zone first = halving.extract(job, state, entries, 1);
+  if (first.last)
+    halving.write(job, entries, first);
+  else
+    halving.writeHalves(job, state, entries, first);
   if (halving.parked()) removeFile(parkPath);
   return state.chart ? 1 : 0;
 }

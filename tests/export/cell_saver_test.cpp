@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -353,6 +354,52 @@ TEST_F(CellSaver, HalvedLayersGiveTheirCellsOrTheirFailures) {
             break;
         }
       }
+    }
+  }
+}
+
+// With spare threads the second half of each halving is cut and written
+// beside the first; what comes out is what one thread writes: the same cells
+// with the same bytes, catalogue lines, messages in the same order and the
+// error number. Failing cells show the order of the messages.
+TEST_F(CellSaver, HalvesWrittenBesideEachOtherComeOutAsOnOneThread) {
+  struct Written {
+    std::string catalogue;
+    std::vector<std::string> lines;
+    int errorNumber = 0;
+    std::map<std::string, std::string> dcfFiles;
+  };
+  const auto write = [&](int splitType, bool failing, unsigned threads) {
+    ResetExportState(m_job);
+    m_job.exportThreads = threads;
+    m_record.lines.clear();
+    catalogue.clear();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    _chart_* chart =
+        workChart(export_kit::kPaperChartId, (folder / (failing ? "missing/" : "") / "0100ff_L").string());
+    ChartBuilder b(chart, paperChart());
+    columns(b, {50, 150, 250, 350, 650, 750, 850, 950}, 20);
+    b.lineFeature(kLine, b.line({b.edge(b.node(0, 5), b.node(1000, 95), {{400, 60}, {700, 20}})}));
+    saveLayer(chart, sizeOf(chart) * 3 / 16, splitType, 4);
+    Written written{catalogue, m_record.lines, ExportErrorNumber(m_job), {}};
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".dcf") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      written.dcfFiles[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(CellSplitDepth(m_job), 0);
+    return written;
+  };
+  for (int splitType : {0, 1, 2}) {
+    for (bool failing : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "split type " << splitType << (failing ? ", failing cells" : ""));
+      const Written serial = write(splitType, failing, 1), beside = write(splitType, failing, 4);
+      EXPECT_GE(export_kit::CatalogueCellLines(serial.catalogue).size() + serial.lines.size(), 4u);
+      EXPECT_EQ(beside.catalogue, serial.catalogue);
+      EXPECT_EQ(beside.lines, serial.lines);
+      EXPECT_EQ(beside.errorNumber, serial.errorNumber);
+      EXPECT_EQ(beside.dcfFiles, serial.dcfFiles);
     }
   }
 }
