@@ -163,11 +163,15 @@ void widen(ChExtent& extent, _xy_ p) {
                     std::max(extent.ymax, p.y)};
 }
 
+// By the edge's box, which the edits keep to the extent of its vertices:
+// walking every object's vertices at every halving took a tenth of the
+// cutting's instructions.
 bool widenByEdge(const ChElementTables& t, std::int32_t edge, ChExtent& extent) {
   if (edge <= 0 || edge >= t.edges.count) return false;
   const ChEdgeRecord& record = t.edges.records[edge];
   if (record.vertexCount < 1 || !record.vertices) return false;
-  for (std::int32_t v = 0; v < record.vertexCount; ++v) widen(extent, record.vertices[v]);
+  widen(extent, _xy_{record.box.xmin, record.box.ymin});
+  widen(extent, _xy_{record.box.xmax, record.box.ymax});
   return true;
 }
 
