@@ -229,14 +229,15 @@ class Halving {
   // Writes the first half and then cuts and writes the second. With more
   // than one thread the second is cut first, from the chart itself, into a
   // job of its own: the halves then share nothing and the chart is gone, so
-  // the two hold what the chart and the first held in turn. A small second
-  // half (one more halving at most) is written beside the first when a
-  // thread is spare; a bigger one after it, as its cutting would hold about
-  // as much again meanwhile. What the second half's job was told is told
-  // after the first half, and its entries follow the first's: the serial
-  // order.
+  // the two hold what the chart and the first held in turn. (Not so for a
+  // parked chart: its second half is read back from the file only once the
+  // first is written.) A small second half (one more halving at most) is
+  // written beside the first when a thread is spare; a bigger one after it,
+  // as its cutting would hold about as much again meanwhile. What the second
+  // half's job was told is told after the first half, and its entries
+  // follow the first's: the serial order.
   void writeHalves(ConversionJob& job, CellSplitState& state, CellEntries& entries, const Zone& first) const {
-    if (m_cellList || ExportWorkerThreads(job) < 2) {
+    if (m_cellList || parked() || ExportWorkerThreads(job) < 2) {
       write(job, entries, first);
       write(job, entries, extract(job, state, entries, 2));
       return;
