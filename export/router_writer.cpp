@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -24,6 +25,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/heap_reuse.h"
 #include "platform/win/parallel_jobs.h"
 
 namespace {
@@ -74,7 +76,16 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
   std::string cellText = "\n";
   const bool beside = !entries.empty() && RouterReadingThreads(conversion) > 1;
-  if (!beside) Load_CloseChart(chart);
+  // On one thread the reopened chart takes the closed one's pages, mapped
+  // tables and malloc's alike, rather than hand them back and fault as many
+  // in again; what it leaves goes back once it is made. Beside the member
+  // the closed chart's pages would wait among those of the jobs on other
+  // threads, which cannot take them: the run's peak.
+  std::optional<platform::win::HeapReuseScope> reuse;
+  if (!beside) {
+    reuse.emplace(platform::win::HeapReuseScope::MallocPages::kHandedBackAtEnd);
+    Load_CloseChart(chart);
+  }
   const auto reopen = [&] {
     if (beside) Load_CloseChart(chart);
     *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str());
@@ -86,6 +97,7 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   };
   if (entries.empty()) makeMember();
   else ParallelJobs_RunBeside(beside, reopen, makeMember);
+  reuse.reset();
   if (job.routerCellWritten && written.members.size() == 1) job.routerCellWritten(written.members.front());
   AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
   if (cellText.size() > 1) return cellText;
