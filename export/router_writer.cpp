@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -24,6 +25,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/heap_reuse.h"
 #include "platform/win/parallel_jobs.h"
 
 namespace {
@@ -74,9 +76,24 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
   std::string cellText = "\n";
   const bool beside = !entries.empty() && RouterReadingThreads(conversion) > 1;
-  if (!beside) Load_CloseChart(chart);
+  // The reopened chart takes the closed one's pages rather than have them
+  // handed back and fault as many in again. On one thread it takes them all,
+  // mapped tables and malloc's alike; what it leaves goes back once it is
+  // made. Beside the member only the mapped tables wait for it: malloc's
+  // pages lie in the arenas of the threads that made the chart, which the
+  // reopen does not draw on, and held they would add to the run's peak.
+  using platform::win::HeapReuseScope;
+  std::optional<HeapReuseScope> reuse;
+  if (!beside) {
+    reuse.emplace(HeapReuseScope::MallocPages::kHandedBackAtEnd);
+    Load_CloseChart(chart);
+  }
   const auto reopen = [&] {
-    if (beside) Load_CloseChart(chart);
+    const HeapReuseScope tables;
+    if (beside) {
+      const HeapReuseScope mallocPagesBack(HeapReuseScope::MallocPages::kHandedBackAtEnd);
+      Load_CloseChart(chart);
+    }
     *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str());
   };
   const auto makeMember = [&] {
@@ -86,6 +103,7 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   };
   if (entries.empty()) makeMember();
   else ParallelJobs_RunBeside(beside, reopen, makeMember);
+  reuse.reset();
   if (job.routerCellWritten && written.members.size() == 1) job.routerCellWritten(written.members.front());
   AddLayerCellMembers(conversion, job.packagePath.c_str(), written);
   if (cellText.size() > 1) return cellText;

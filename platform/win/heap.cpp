@@ -235,16 +235,21 @@ class ReuseScopes {
   }
 
   void open() { ++m_open; }
-  void close() {
+  // A scope that hands malloc's pages back at its end trims only when a
+  // large heap was destroyed since it opened (largeHeapsBefore then).
+  void close(std::uint64_t largeHeapsBefore, bool handMallocPagesBack) {
+    if (handMallocPagesBack && m_largeHeapsDestroyed != largeHeapsBefore) malloc_trim(0);
     if (--m_open == 0) handBack();
   }
+  std::uint64_t largeHeapsDestroyed() const { return m_largeHeapsDestroyed; }
 
   // After a large heap's destruction: hands malloc's free pages back unless
-  // a scope is open. Not at the scope's end either: what the structure
-  // rebuilt in it left free is what the thread's next stage fills (an
-  // export's router copy and layers after its chart's reload), which would
-  // only fault as many pages in again.
+  // a scope is open. Not at the scope's end either, unless it asks: what
+  // the structure rebuilt in it left free is what the thread's next stage
+  // fills (an export's router copy and layers after its chart's reload),
+  // which would only fault as many pages in again.
   void trimAfterLargeHeap() {
+    ++m_largeHeapsDestroyed;
     if (m_open == 0) malloc_trim(0);
   }
 
@@ -333,6 +338,7 @@ class ReuseScopes {
   }
 
   int m_open = 0;
+  std::uint64_t m_largeHeapsDestroyed = 0;
   // More than a chart's large tables; any beyond go back at once.
   std::array<Mapping, 64> m_kept;
   std::size_t m_keptCount = 0;
@@ -796,8 +802,13 @@ bool heapDestroy(Heap* heap) {
   return true;
 }
 
-HeapReuseScope::HeapReuseScope() { ReuseScopes::ofThisThread().open(); }
-HeapReuseScope::~HeapReuseScope() { ReuseScopes::ofThisThread().close(); }
+HeapReuseScope::HeapReuseScope(MallocPages mallocPages)
+    : m_mallocPages(mallocPages), m_largeHeapsBefore(ReuseScopes::ofThisThread().largeHeapsDestroyed()) {
+  ReuseScopes::ofThisThread().open();
+}
+HeapReuseScope::~HeapReuseScope() {
+  ReuseScopes::ofThisThread().close(m_largeHeapsBefore, m_mallocPages == MallocPages::kHandedBackAtEnd);
+}
 
 Heap* processHeap() {
   // Leaked on purpose: blocks on it may be freed by static destructors.

@@ -312,6 +312,29 @@ TEST(Heap, AReuseScopeKeepsThePagesOfHeapsDestroyedInItWithMalloc) {
   EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back when the last scope ended";
 }
 
+// A scope that hands malloc's pages back at its end keeps a destroyed large
+// heap's pages while it is open (the structure rebuilt in it takes them) and
+// returns them when it ends; one in which no large heap went returns
+// nothing, not even what an enclosing scope keeps for its next stage.
+TEST(Heap, AScopeHandingMallocPagesBackAtItsEndReturnsOnlyWhatWentInIt) {
+  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
+  const NoTrimOfTheTop noTopTrim;
+  constexpr auto kAtEnd = HeapReuseScope::MallocPages::kHandedBackAtEnd;
+  {
+    std::optional<DestroyedHeapPages> destroyed;
+    {
+      const HeapReuseScope reuse(kAtEnd);
+      destroyed.emplace();
+      EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back before the scope ended";
+    }
+    EXPECT_LT(destroyed->residentShare(), 0.1) << "kept after the scope ended";
+  }
+  const HeapReuseScope outer;
+  const DestroyedHeapPages keptForTheNextStage;
+  { const HeapReuseScope idle(kAtEnd); }
+  EXPECT_GT(keptForTheNextStage.residentShare(), 0.9) << "an idle scope handed back the enclosing scope's pages";
+}
+
 // In a reuse scope, the mapped blocks a destroyed heap leaves serve the next
 // heap's large blocks: each must read as zero as a fresh mapping does,
 // wherever its pages come from, also past a size it grows to (the heap's
