@@ -75,7 +75,7 @@ kwlib::ZipAppendWriter& stagedWriter(ConversionJob& job) {
     kwlib::ZipAppendLimits limits;
     limits.pendingBytes = std::size_t(10) << 20;
     // The layers' cells that wait for a slow layer's turn, deflated
-    // meanwhile into files beside them (16 copies of the sample: 1.4 MB,
+    // meanwhile into a file beside the package (16 copies of the sample: 1.4 MB,
     // 2.3 with the cells of the first big layer, which waits for the second).
     limits.laterBytes = std::size_t(8) << 20;
     job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(job.stagedPackage, threads, limits);

@@ -63,9 +63,9 @@ struct ZipPendingMember {
   std::unique_ptr<std::FILE, ZipFileCloser> file;
   std::uint64_t fileSize = 0;  // when it was handed over
   HeapBytes bytes;             // deflated
-  // Or the deflated bytes in a file of no name, for a member that waits
-  // long for its turn.
-  std::unique_ptr<std::FILE, ZipFileCloser> parked;
+  // Or, for a member that waits long for its turn, where its deflated
+  // bytes lie in the writer's parking file.
+  std::int64_t parkedAt = -1;
   std::size_t byteCount = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
@@ -151,35 +151,14 @@ bool writeHeldBytes(zipFile archive, const ZipPendingMember& member) {
   return true;
 }
 
-bool writeParkedBytes(zipFile archive, const ZipPendingMember& member) {
-  std::FILE* file = member.parked.get();
-  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+bool writeParkedBytes(zipFile archive, const ZipPendingMember& member, int parkingFile) {
   std::vector<char> piece(kZipTransferBytes);
-  for (std::size_t left = member.byteCount; left > 0;) {
-    const std::size_t read = std::fread(piece.data(), 1, std::min(piece.size(), left), file);
-    if (read == 0 || zipWriteInFileInZip(archive, piece.data(), static_cast<unsigned>(read)) != ZIP_OK) return false;
-    left -= read;
+  for (std::size_t done = 0; done < member.byteCount;) {
+    const ssize_t read = ::pread(parkingFile, piece.data(), std::min(piece.size(), member.byteCount - done),
+                                 static_cast<off_t>(member.parkedAt + static_cast<std::int64_t>(done)));
+    if (read <= 0 || zipWriteInFileInZip(archive, piece.data(), static_cast<unsigned>(read)) != ZIP_OK) return false;
+    done += static_cast<std::size_t>(read);
   }
-  return true;
-}
-
-// Moves the deflated bytes out of memory into a file of no name in the
-// folder (gone when closed): a member deflated long before its turn then
-// holds no memory meanwhile. False, with the bytes still held, when no
-// such file can be made or written.
-bool parkDeflatedBytes(ZipPendingMember& member, const fs::path& folder) {
-  const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (descriptor < 0) return false;
-  std::unique_ptr<std::FILE, ZipFileCloser> file(::fdopen(descriptor, "w+b"));
-  if (!file) {
-    ::close(descriptor);
-    return false;
-  }
-  if (std::fwrite(member.bytes.get(), 1, member.byteCount, file.get()) != member.byteCount ||
-      std::fflush(file.get()) != 0)
-    return false;
-  member.parked = std::move(file);
-  member.bytes.reset();
   return true;
 }
 
@@ -202,6 +181,7 @@ ZipAppendWriter::~ZipAppendWriter() {
     flush();
   } catch (...) {
   }
+  if (m_parkingFile >= 0) ::close(m_parkingFile);
 }
 
 bool ZipAppendWriter::holds(const char* memberName) {
@@ -357,51 +337,54 @@ void ZipAppendWriter::keepAheadLocked(const fs::path& source, std::unique_ptr<Zi
 
 void ZipAppendWriter::deflateLater(std::uint32_t count, const char* const* filePaths) {
   if (m_queue->threads() == 0 || !filePaths) return;
-  std::vector<fs::path> sources;
-  for (std::uint32_t k = 0; k < count; ++k)
-    if (filePaths[k]) sources.push_back(detail::resolveExisting(filePaths[k]));
-  const std::lock_guard<std::mutex> lock(m_aheadLock);
-  if (m_stopLater) return;
-  for (fs::path& source : sources)
-    if (!source.empty()) m_announced.push_back(std::move(source));
-  if (!m_laterThread.joinable()) {
-    try {
-      m_laterThread = std::thread([this] { deflateAnnounced(); });
-    } catch (const std::system_error&) {
-      // Deflated at their turns as ever.
-      m_announced.clear();
-      return;
-    }
+  try {
+    std::vector<fs::path> sources;
+    for (std::uint32_t k = 0; k < count; ++k)
+      if (filePaths[k]) sources.push_back(detail::resolveExisting(filePaths[k]));
+    const std::lock_guard<std::mutex> lock(m_aheadLock);
+    if (m_stopLater) return;
+    for (fs::path& source : sources)
+      if (!source.empty()) m_announced.push_back(std::move(source));
+    if (!m_laterThread.joinable()) m_laterThread = std::thread([this] { deflateAnnounced(); });
+  } catch (...) {
+    // No memory or no thread: deflated at their turns as ever.
+    const std::lock_guard<std::mutex> lock(m_aheadLock);
+    if (!m_laterThread.joinable()) m_announced.clear();
   }
   m_laterChanged.notify_all();
 }
 
-// The thread of deflateLater: the announced files one after another, each
-// kept while the bytes held leave room for it.
+// The thread of deflateLater: the announced files one after another.
 void ZipAppendWriter::deflateAnnounced() {
   std::unique_lock<std::mutex> lock(m_aheadLock);
   for (;;) {
     m_laterChanged.wait(lock, [&] { return m_stopLater || !m_announced.empty(); });
     if (m_stopLater) return;
-    const fs::path source = std::move(m_announced.front());
-    m_announced.pop_front();
-    m_deflatingLater = source;
-    const bool room = m_laterBytesHeld < m_limits.laterBytes;
-    lock.unlock();
-    std::unique_ptr<ZipDeflatedAhead> ahead;
     try {
-      if (room) ahead = deflatedNow(source);
+      deflateNextAnnounced(lock);
     } catch (...) {
       // No memory for it now: deflated at its turn.
-    }
-    if (ahead) parkDeflatedBytes(ahead->member, source.parent_path());
-    lock.lock();
-    if (ahead && m_laterBytesHeld + ahead->member.byteCount <= m_limits.laterBytes) {
-      ahead->announced = true;
-      keepAheadLocked(source, std::move(ahead));
+      if (!lock.owns_lock()) lock.lock();
     }
     m_deflatingLater.clear();
     m_laterChanged.notify_all();
+  }
+}
+
+// Deflates the first announced file, the lock let go meanwhile, and keeps
+// it while the bytes kept leave room for it.
+void ZipAppendWriter::deflateNextAnnounced(std::unique_lock<std::mutex>& lock) {
+  m_deflatingLater = m_announced.front();
+  m_announced.pop_front();
+  const fs::path source = m_deflatingLater;
+  const bool room = m_laterBytesHeld < m_limits.laterBytes;
+  lock.unlock();
+  std::unique_ptr<ZipDeflatedAhead> ahead = room ? deflatedNow(source) : nullptr;
+  if (ahead) parkDeflatedBytes(ahead->member);
+  lock.lock();
+  if (ahead && m_laterBytesHeld + ahead->member.byteCount <= m_limits.laterBytes) {
+    ahead->announced = true;
+    keepAheadLocked(source, std::move(ahead));
   }
 }
 
@@ -461,13 +444,35 @@ void ZipAppendWriter::write(ZipPendingMember& member) {
   info.dosDate = member.dosDate;
   bool ok = zipOpenNewFileInZip2(archive, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                  Z_DEFAULT_COMPRESSION, 1) == ZIP_OK;
-  ok = ok && (member.parked ? writeParkedBytes(archive, member) : writeHeldBytes(archive, member));
+  ok = ok && (member.parkedAt >= 0 ? writeParkedBytes(archive, member, m_parkingFile) : writeHeldBytes(archive, member));
   ok = zipCloseFileInZipRaw64(archive, member.size, member.crc) == ZIP_OK && ok;
   if (!ok) keepFailure("member '" + member.name + "' cannot be written to '" + m_path + "'");
   if (ok) m_textFlags.push_back(member.text);
-  // The member's memory and file go now, not when the queue drops the slot.
+  // The member's memory goes now, not when the queue drops the slot.
   member.bytes.reset();
-  member.parked.reset();
+}
+
+// Moves the deflated bytes out of memory to the end of the parking file, a
+// file of no name beside the archive (gone when closed), made at the first:
+// a member deflated long before its turn then holds no memory meanwhile.
+// Only the thread of deflateLater parks. False, with the bytes still held,
+// when the file cannot be made or written.
+bool ZipAppendWriter::parkDeflatedBytes(ZipPendingMember& member) {
+  if (m_parkingFile < 0) {
+    const fs::path folder = fs::absolute(detail::resolveForWrite(m_path)).parent_path();
+    m_parkingFile = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_parkingFile < 0) return false;
+  }
+  for (std::size_t done = 0; done < member.byteCount;) {
+    const ssize_t written = ::pwrite(m_parkingFile, member.bytes.get() + done, member.byteCount - done,
+                                     static_cast<off_t>(m_parkingEnd + static_cast<std::int64_t>(done)));
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  member.parkedAt = m_parkingEnd;
+  m_parkingEnd += static_cast<std::int64_t>(member.byteCount);
+  member.bytes.reset();
+  return true;
 }
 
 void ZipAppendWriter::keepFailure(const std::string& why) {

@@ -43,8 +43,8 @@ struct ZipAppendLimits {
   std::uint64_t largestHeldFile = std::uint64_t(64) << 20;
   // Files announced by deflateLater are deflated while the deflated bytes
   // kept for them come to at most about this many; the rest wait for their
-  // turn. Kept in files of no name beside them, they hold no memory (in
-  // memory where no such file can be made).
+  // turn. Kept in a file of no name beside the archive, they hold no memory
+  // (in memory where no such file can be made).
   std::size_t laterBytes = std::size_t(2) << 20;
 };
 
@@ -120,10 +120,12 @@ class ZipAppendWriter {
   std::unique_ptr<ZipDeflatedAhead> takeAhead(const std::filesystem::path& source, std::uint64_t size);
   void keepAheadLocked(const std::filesystem::path& source, std::unique_ptr<ZipDeflatedAhead> ahead);
   void deflateAnnounced();
+  void deflateNextAnnounced(std::unique_lock<std::mutex>& lock);
   void settleAnnounced(const std::vector<std::filesystem::path>& sources);
   void stopDeflatingLater();
   bool writesHeld();
   void write(ZipPendingMember& member);
+  bool parkDeflatedBytes(ZipPendingMember& member);
   void keepFailure(const std::string& why);
 
   const std::string m_path;
@@ -151,6 +153,8 @@ class ZipAppendWriter {
   bool m_stopLater = false;
   std::condition_variable m_laterChanged;
   std::thread m_laterThread;
+  int m_parkingFile = -1;
+  std::int64_t m_parkingEnd = 0;
 };
 
 }  // namespace kwlib
