@@ -119,6 +119,10 @@ struct ConversionJob {
   std::string stagedPackage;
   std::shared_ptr<kwlib::ZipAppendWriter> stagedPackageWriter;
   int stagedPackageThreads = -1;
+  // A worker's job: the export's writer of that package, which may deflate
+  // the worker's member files ahead of their turn (ZipDeflateBeforeTurn);
+  // nothing is written through it here.
+  std::weak_ptr<kwlib::ZipAppendWriter> stagedPackageAhead;
 
   // What tests provoke: the export step that fails next (kNone: none), a
   // failing next catalogue line and single-cell working chart, a narrower

@@ -9,6 +9,7 @@
 #include "export/cell_saver.h"
 #include "export/cell_zones.h"
 #include "export/layer_cell_copy.h"
+#include "export/runtime/zip_members.h"
 #include "formats/registry/load_library.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -136,6 +137,7 @@ void LayerSave::write(ConversionJob& job) {
                                              m_lines, m_options, false, m_cellList);
   m_chartName = std::move(written.chartName);
   m_members = std::move(written.members);
+  ZipDeflateBeforeTurn(job, m_packagePath, m_members);
 }
 
 int LayerSave::end(ConversionJob& job, std::string& catalogue) {

@@ -13,6 +13,7 @@ WorkerJob::WorkerJob(const ConversionJob& exportJob) : m_failingStepAtStart(expo
   m_job.cellSplitDepth = exportJob.cellSplitDepth;
   m_job.routerGridDescriptor = exportJob.routerGridDescriptor;
   m_job.stagedPackage = exportJob.stagedPackage;
+  m_job.stagedPackageAhead = exportJob.stagedPackageWriter;
   m_job.failingExportStep = exportJob.failingExportStep;
   m_job.failNextCatalogueAdd = exportJob.failNextCatalogueAdd;
   m_job.failNextSingleCellWorkChart = exportJob.failNextSingleCellWorkChart;

@@ -74,6 +74,10 @@ kwlib::ZipAppendWriter& stagedWriter(ConversionJob& job) {
     // with it every layer's members behind it.
     kwlib::ZipAppendLimits limits;
     limits.pendingBytes = std::size_t(10) << 20;
+    // The layers' cells that wait for a slow layer's turn, deflated
+    // meanwhile into a file beside the package (16 copies of the sample: 1.4 MB,
+    // 2.3 with the cells of the first big layer, which waits for the second).
+    limits.laterBytes = std::size_t(8) << 20;
     job.stagedPackageWriter = std::make_shared<kwlib::ZipAppendWriter>(job.stagedPackage, threads, limits);
   }
   return *job.stagedPackageWriter;
@@ -139,6 +143,15 @@ StagedPackageWritesHeld::~StagedPackageWritesHeld() { release(); }
 void StagedPackageWritesHeld::release() {
   if (m_writer) m_writer->releaseWrites();
   m_writer.reset();
+}
+
+void ZipDeflateBeforeTurn(const ConversionJob& job, const char* archivePath, const std::vector<std::string>& files) {
+  if (!job.exportThreadStep || files.empty() || !archivePath || !isStagedPackage(job, archivePath)) return;
+  const std::shared_ptr<kwlib::ZipAppendWriter> writer = job.stagedPackageAhead.lock();
+  if (!writer) return;
+  std::vector<const char*> paths;
+  for (const std::string& file : files) paths.push_back(file.c_str());
+  writer->deflateLater(static_cast<std::uint32_t>(paths.size()), paths.data());
 }
 
 bool FinishStagedPackage(ConversionJob& job, std::string* failure) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ConversionJob;
 namespace kwlib {
@@ -65,6 +66,12 @@ class StagedPackageWritesHeld {
   const ConversionJob& m_job;
   std::shared_ptr<kwlib::ZipAppendWriter> m_writer;
 };
+// For member files a worker's job made that go into the job's staged
+// package only at its hand-over: the export's package writer deflates them
+// meanwhile, on a thread of its own (ZipAppendWriter::deflateLater), so the
+// hand-over of a job that waited behind a slow one costs only the writing.
+// Nothing when the job adds its members at once or the archive is another.
+void ZipDeflateBeforeTurn(const ConversionJob& job, const char* archivePath, const std::vector<std::string>& files);
 // Writes the rest of the staged package and lets its writer go. False when
 // a member could not be written, with the reason in *failure.
 bool FinishStagedPackage(ConversionJob& job, std::string* failure);

@@ -1,7 +1,9 @@
 #include "kwlib/container/zip_append_writer.h"
 
+#include <fcntl.h>
 #include <libdeflate.h>
 #include <minizip/zip.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "kwlib/container/detail/zip_end_record.h"
@@ -60,6 +63,9 @@ struct ZipPendingMember {
   std::unique_ptr<std::FILE, ZipFileCloser> file;
   std::uint64_t fileSize = 0;  // when it was handed over
   HeapBytes bytes;             // deflated
+  // Or, for a member that waits long for its turn, where its deflated
+  // bytes lie in the writer's parking file.
+  std::int64_t parkedAt = -1;
   std::size_t byteCount = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
@@ -73,6 +79,7 @@ struct ZipPendingMember {
 struct ZipDeflatedAhead {
   ZipPendingMember member;
   std::filesystem::file_time_type writeTime;
+  bool announced = false;  // by deflateLater: its bytes count against laterBytes
 };
 
 namespace {
@@ -136,6 +143,25 @@ void deflateMember(ZipPendingMember& member) {
   if (member.read) deflateInput(member, input.get());
 }
 
+bool writeHeldBytes(zipFile archive, const ZipPendingMember& member) {
+  for (std::size_t at = 0; at < member.byteCount; at += kZipWritePiece) {
+    const auto piece = static_cast<unsigned>(std::min(kZipWritePiece, member.byteCount - at));
+    if (zipWriteInFileInZip(archive, member.bytes.get() + at, piece) != ZIP_OK) return false;
+  }
+  return true;
+}
+
+bool writeParkedBytes(zipFile archive, const ZipPendingMember& member, int parkingFile) {
+  std::vector<char> piece(kZipTransferBytes);
+  for (std::size_t done = 0; done < member.byteCount;) {
+    const ssize_t read = ::pread(parkingFile, piece.data(), std::min(piece.size(), member.byteCount - done),
+                                 static_cast<off_t>(member.parkedAt + static_cast<std::int64_t>(done)));
+    if (read <= 0 || zipWriteInFileInZip(archive, piece.data(), static_cast<unsigned>(read)) != ZIP_OK) return false;
+    done += static_cast<std::size_t>(read);
+  }
+  return true;
+}
+
 }  // namespace
 
 class ZipMemberQueue : public ParallelJobs_OrderedQueue<ZipPendingMember> {
@@ -150,10 +176,12 @@ ZipAppendWriter::ZipAppendWriter(std::string archivePath, unsigned threads, ZipA
 }
 
 ZipAppendWriter::~ZipAppendWriter() {
+  stopDeflatingLater();
   try {
     flush();
   } catch (...) {
   }
+  if (m_parkingFile >= 0) ::close(m_parkingFile);
 }
 
 bool ZipAppendWriter::holds(const char* memberName) {
@@ -199,9 +227,13 @@ int ZipAppendWriter::add(std::uint32_t count, const char* const* filePaths, bool
     safe[k] = false;
   }
   if (!m_archive && !open()) return 0;
+  std::vector<fs::path> sources(count);
+  for (std::uint32_t k = 0; k < count; ++k)
+    if (safe[k]) sources[k] = detail::resolveExisting(filePaths[k]);
+  settleAnnounced(sources);
   int handed = 0;
   for (std::uint32_t k = 0; k < count; ++k) {
-    if (safe[k] && handOver(filePaths[k])) {
+    if (safe[k] && handOver(filePaths[k], sources[k])) {
       ++handed;
     } else if (!takeWhatCan) {
       break;
@@ -210,8 +242,7 @@ int ZipAppendWriter::add(std::uint32_t count, const char* const* filePaths, bool
   return handed;
 }
 
-bool ZipAppendWriter::handOver(const char* filePath) {
-  const fs::path source = detail::resolveExisting(filePath);
+bool ZipAppendWriter::handOver(const char* filePath, const fs::path& source) {
   const char* name = ZipMemberNameOf(filePath);
   const std::string failure = std::string("'") + filePath + "' cannot be added";
   std::error_code error;
@@ -266,23 +297,121 @@ bool ZipAppendWriter::handOver(const char* filePath) {
   return true;
 }
 
-bool ZipAppendWriter::deflateAhead(const char* filePath) {
-  const fs::path source = filePath ? detail::resolveExisting(filePath) : fs::path();
+namespace {
+
+// The file's member deflated now, with the file's size and time; null when
+// it cannot be read or deflated.
+std::unique_ptr<ZipDeflatedAhead> deflatedNow(const fs::path& source) {
   std::error_code error;
-  if (source.empty() || !fs::is_regular_file(source, error)) return false;
+  if (source.empty() || !fs::is_regular_file(source, error)) return nullptr;
   auto ahead = std::make_unique<ZipDeflatedAhead>();
   ahead->writeTime = fs::last_write_time(source, error);
-  if (error) return false;
+  if (error) return nullptr;
   ahead->member.fileSize = fs::file_size(source, error);
-  if (error) return false;
+  if (error) return nullptr;
   ahead->member.file.reset(std::fopen(source.c_str(), "rbe"));
-  if (!ahead->member.file) return false;
+  if (!ahead->member.file) return nullptr;
   deflateMember(ahead->member);
-  if (!ahead->member.read || !ahead->member.deflated) return false;
+  if (!ahead->member.read || !ahead->member.deflated) return nullptr;
   ahead->member.deflatedAhead = true;
+  return ahead;
+}
+
+}  // namespace
+
+bool ZipAppendWriter::deflateAhead(const char* filePath) {
+  const fs::path source = filePath ? detail::resolveExisting(filePath) : fs::path();
+  std::unique_ptr<ZipDeflatedAhead> ahead = deflatedNow(source);
+  if (!ahead) return false;
   const std::lock_guard<std::mutex> lock(m_aheadLock);
-  m_ahead[source] = std::move(ahead);
+  keepAheadLocked(source, std::move(ahead));
   return true;
+}
+
+void ZipAppendWriter::keepAheadLocked(const fs::path& source, std::unique_ptr<ZipDeflatedAhead> ahead) {
+  std::unique_ptr<ZipDeflatedAhead>& kept = m_ahead[source];
+  if (kept && kept->announced) m_laterBytesHeld -= kept->member.byteCount;
+  if (ahead->announced) m_laterBytesHeld += ahead->member.byteCount;
+  kept = std::move(ahead);
+}
+
+void ZipAppendWriter::deflateLater(std::uint32_t count, const char* const* filePaths) {
+  if (m_queue->threads() == 0 || !filePaths) return;
+  try {
+    std::vector<fs::path> sources;
+    for (std::uint32_t k = 0; k < count; ++k)
+      if (filePaths[k]) sources.push_back(detail::resolveExisting(filePaths[k]));
+    const std::lock_guard<std::mutex> lock(m_aheadLock);
+    if (m_stopLater) return;
+    for (fs::path& source : sources)
+      if (!source.empty()) m_announced.push_back(std::move(source));
+    if (!m_laterThread.joinable()) m_laterThread = std::thread([this] { deflateAnnounced(); });
+  } catch (...) {
+    // No memory or no thread: deflated at their turns as ever.
+    const std::lock_guard<std::mutex> lock(m_aheadLock);
+    if (!m_laterThread.joinable()) m_announced.clear();
+  }
+  m_laterChanged.notify_all();
+}
+
+// The thread of deflateLater: the announced files one after another.
+void ZipAppendWriter::deflateAnnounced() {
+  std::unique_lock<std::mutex> lock(m_aheadLock);
+  for (;;) {
+    m_laterChanged.wait(lock, [&] { return m_stopLater || !m_announced.empty(); });
+    if (m_stopLater) return;
+    try {
+      deflateNextAnnounced(lock);
+    } catch (...) {
+      // No memory for it now: deflated at its turn.
+      if (!lock.owns_lock()) lock.lock();
+    }
+    m_deflatingLater.clear();
+    m_laterChanged.notify_all();
+  }
+}
+
+// Deflates the first announced file, the lock let go meanwhile, and keeps
+// it while the bytes kept leave room for it.
+void ZipAppendWriter::deflateNextAnnounced(std::unique_lock<std::mutex>& lock) {
+  m_deflatingLater = m_announced.front();
+  m_announced.pop_front();
+  const fs::path source = m_deflatingLater;
+  const bool room = m_laterBytesHeld < m_limits.laterBytes;
+  lock.unlock();
+  std::unique_ptr<ZipDeflatedAhead> ahead = room ? deflatedNow(source) : nullptr;
+  if (ahead) parkDeflatedBytes(ahead->member);
+  lock.lock();
+  if (ahead && m_laterBytesHeld + ahead->member.byteCount <= m_limits.laterBytes) {
+    ahead->announced = true;
+    keepAheadLocked(source, std::move(ahead));
+  }
+}
+
+// Files handed over leave the announced ones, all at once: those not begun
+// are deflated at their turns, on the writer's threads beside each other;
+// one being deflated is waited for.
+void ZipAppendWriter::settleAnnounced(const std::vector<fs::path>& sources) {
+  std::unique_lock<std::mutex> lock(m_aheadLock);
+  if (m_announced.empty() && m_deflatingLater.empty()) return;
+  const auto handed = [&](const fs::path& file) { return std::find(sources.begin(), sources.end(), file) != sources.end(); };
+  m_announced.erase(std::remove_if(m_announced.begin(), m_announced.end(), handed), m_announced.end());
+  m_laterChanged.wait(lock, [&] { return m_deflatingLater.empty() || !handed(m_deflatingLater); });
+}
+
+void ZipAppendWriter::waitForAnnounced() {
+  std::unique_lock<std::mutex> lock(m_aheadLock);
+  m_laterChanged.wait(lock, [&] { return m_announced.empty() && m_deflatingLater.empty(); });
+}
+
+void ZipAppendWriter::stopDeflatingLater() {
+  {
+    const std::lock_guard<std::mutex> lock(m_aheadLock);
+    m_stopLater = true;
+    m_announced.clear();
+  }
+  m_laterChanged.notify_all();
+  if (m_laterThread.joinable()) m_laterThread.join();
 }
 
 std::unique_ptr<ZipDeflatedAhead> ZipAppendWriter::takeAhead(const fs::path& source, std::uint64_t size) {
@@ -293,7 +422,9 @@ std::unique_ptr<ZipDeflatedAhead> ZipAppendWriter::takeAhead(const fs::path& sou
     if (found == m_ahead.end()) return nullptr;
     ahead = std::move(found->second);
     m_ahead.erase(found);
+    if (ahead->announced) m_laterBytesHeld -= ahead->member.byteCount;
   }
+  m_laterChanged.notify_all();
   std::error_code error;
   const fs::file_time_type writeTime = fs::last_write_time(source, error);
   if (error || writeTime != ahead->writeTime || size != ahead->member.size) return nullptr;
@@ -313,15 +444,35 @@ void ZipAppendWriter::write(ZipPendingMember& member) {
   info.dosDate = member.dosDate;
   bool ok = zipOpenNewFileInZip2(archive, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                  Z_DEFAULT_COMPRESSION, 1) == ZIP_OK;
-  for (std::size_t at = 0; ok && at < member.byteCount; at += kZipWritePiece) {
-    const auto piece = static_cast<unsigned>(std::min(kZipWritePiece, member.byteCount - at));
-    ok = zipWriteInFileInZip(archive, member.bytes.get() + at, piece) == ZIP_OK;
-  }
+  ok = ok && (member.parkedAt >= 0 ? writeParkedBytes(archive, member, m_parkingFile) : writeHeldBytes(archive, member));
   ok = zipCloseFileInZipRaw64(archive, member.size, member.crc) == ZIP_OK && ok;
   if (!ok) keepFailure("member '" + member.name + "' cannot be written to '" + m_path + "'");
   if (ok) m_textFlags.push_back(member.text);
   // The member's memory goes now, not when the queue drops the slot.
   member.bytes.reset();
+}
+
+// Moves the deflated bytes out of memory to the end of the parking file, a
+// file of no name beside the archive (gone when closed), made at the first:
+// a member deflated long before its turn then holds no memory meanwhile.
+// Only the thread of deflateLater parks. False, with the bytes still held,
+// when the file cannot be made or written.
+bool ZipAppendWriter::parkDeflatedBytes(ZipPendingMember& member) {
+  if (m_parkingFile < 0) {
+    const fs::path folder = fs::absolute(detail::resolveForWrite(m_path)).parent_path();
+    m_parkingFile = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_parkingFile < 0) return false;
+  }
+  for (std::size_t done = 0; done < member.byteCount;) {
+    const ssize_t written = ::pwrite(m_parkingFile, member.bytes.get() + done, member.byteCount - done,
+                                     static_cast<off_t>(m_parkingEnd + static_cast<std::int64_t>(done)));
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  member.parkedAt = m_parkingEnd;
+  m_parkingEnd += static_cast<std::int64_t>(member.byteCount);
+  member.bytes.reset();
+  return true;
 }
 
 void ZipAppendWriter::keepFailure(const std::string& why) {

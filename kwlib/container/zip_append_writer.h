@@ -17,11 +17,13 @@
 #include <cstddef>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -39,6 +41,11 @@ struct ZipAppendLimits {
   // A larger file is not held whole: it is deflated while it is read, on
   // the adding thread, once the members before it are written.
   std::uint64_t largestHeldFile = std::uint64_t(64) << 20;
+  // Files announced by deflateLater are deflated while the deflated bytes
+  // kept for them come to at most about this many; the rest wait for their
+  // turn. Kept in a file of no name beside the archive, they hold no memory
+  // (in memory where no such file can be made).
+  std::size_t laterBytes = std::size_t(2) << 20;
 };
 
 class ZipAppendWriter {
@@ -73,6 +80,17 @@ class ZipAppendWriter {
   // any thread beside the writer's other calls; the bytes are held until
   // that add() or until the writer goes.
   bool deflateAhead(const char* filePath);
+  // Announces files that will be handed over later, long after they were
+  // made (cells whose turn comes after a slow one's): a thread of the
+  // writer's own deflates them in this order as deflateAhead does, while
+  // the bytes kept stay within ZipAppendLimits::laterBytes, so that their
+  // turn costs only the writing. A file handed over before its deflating
+  // began is deflated at its turn as ever (one being deflated is waited
+  // for); one past the limit too. Nothing without threads. Safe on any
+  // thread beside the writer's other calls.
+  void deflateLater(std::uint32_t count, const char* const* filePaths);
+  // Waits until every file announced so far is deflated or left.
+  void waitForAnnounced();
   // Whether a member of the name (ASCII case ignored) is in the archive or
   // handed over. The archive is listed when it was written by others since
   // the last flush.
@@ -97,11 +115,17 @@ class ZipAppendWriter {
  private:
   bool open();
   bool listArchive();
-  bool handOver(const char* filePath);
+  bool handOver(const char* filePath, const std::filesystem::path& source);
   // The file's bytes deflated ahead, when it is still as it was then.
   std::unique_ptr<ZipDeflatedAhead> takeAhead(const std::filesystem::path& source, std::uint64_t size);
+  void keepAheadLocked(const std::filesystem::path& source, std::unique_ptr<ZipDeflatedAhead> ahead);
+  void deflateAnnounced();
+  void deflateNextAnnounced(std::unique_lock<std::mutex>& lock);
+  void settleAnnounced(const std::vector<std::filesystem::path>& sources);
+  void stopDeflatingLater();
   bool writesHeld();
   void write(ZipPendingMember& member);
+  bool parkDeflatedBytes(ZipPendingMember& member);
   void keepFailure(const std::string& why);
 
   const std::string m_path;
@@ -121,6 +145,16 @@ class ZipAppendWriter {
   std::unique_ptr<ZipMemberQueue> m_queue;
   std::mutex m_aheadLock;
   std::map<std::filesystem::path, std::unique_ptr<ZipDeflatedAhead>> m_ahead;
+  // Under m_aheadLock: files announced by deflateLater and not begun, the
+  // one being deflated, and the deflated bytes of those kept in m_ahead.
+  std::deque<std::filesystem::path> m_announced;
+  std::filesystem::path m_deflatingLater;
+  std::size_t m_laterBytesHeld = 0;
+  bool m_stopLater = false;
+  std::condition_variable m_laterChanged;
+  std::thread m_laterThread;
+  int m_parkingFile = -1;
+  std::int64_t m_parkingEnd = 0;
 };
 
 }  // namespace kwlib

@@ -225,6 +225,68 @@ TEST_F(ZipAppendWriterTest, AFileDeflatedAheadGoesInAtItsTurnUnlessChanged) {
   EXPECT_FALSE(writer.deflateAhead((folder / "files" / "missing.bin").string().c_str()));
 }
 
+// Files announced for deflating later go in at their turns, in order, as
+// plain adding gives them. Those deflated while the bytes held left room go
+// in as they were then (a file rewritten since, same size, time set back,
+// shows it); one past the room, or handed over before its deflating began,
+// is read at its turn.
+TEST_F(ZipAppendWriterTest, FilesDeflatedLaterGoInAtTheirTurns) {
+  struct Case {
+    const char* name;
+    std::size_t laterBytes;
+    std::vector<bool> kept;  // empty: handed over at once, nothing rewritten
+  };
+  // Noise deflates to about its own size: 100 000, 120 000 and a few bytes.
+  const std::vector<Case> cases = {
+      {"room for all", std::size_t(1) << 20, {true, true, true}},
+      {"room for the first and the last", 150000, {true, false, true}},
+      {"no room", 0, {false, false, false}},
+      {"handed over at once", std::size_t(1) << 20, {}},
+  };
+  const std::vector<std::string> names = {"A1.qnm", "B2.qnm", "C3.qnm"};
+  const std::vector<std::string> before = {kwtest::noiseBytes(100000, 1), kwtest::noiseBytes(120000, 2),
+                                           std::string(5000, 'c')};
+  const std::vector<std::string> after = {kwtest::noiseBytes(100000, 3), kwtest::noiseBytes(120000, 4),
+                                          std::string(5000, 'd')};
+  for (const Case& c : cases) {
+    const std::string catalog = file("Catalog", "#cells\n");
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < names.size(); ++k) paths.push_back(file(names[k], before[k]));
+    const std::string path = (folder / "later.zip").string();
+    fs::remove(path);
+    std::vector<std::string> expected = {catalog};
+    {
+      kwlib::ZipAppendLimits limits;
+      limits.laterBytes = c.laterBytes;
+      kwlib::ZipAppendWriter writer(path, 2, limits);
+      const char* first[] = {catalog.c_str()};
+      ASSERT_EQ(writer.add(1, first, false), 1);
+      std::vector<const char*> cells;
+      for (const std::string& cell : paths) cells.push_back(cell.c_str());
+      writer.deflateLater(static_cast<std::uint32_t>(cells.size()), cells.data());
+      if (!c.kept.empty()) {
+        writer.waitForAnnounced();
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+          const auto time = fs::last_write_time(paths[k]);
+          std::ofstream(paths[k], std::ios::binary) << after[k];
+          fs::last_write_time(paths[k], time);
+        }
+      }
+      ASSERT_EQ(writer.add(static_cast<std::uint32_t>(cells.size()), cells.data(), false), 3) << c.name;
+      ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
+    }
+    fs::create_directories(folder / "expected");
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const bool old = c.kept.empty() || c.kept[k];
+      const fs::path plain = folder / "expected" / names[k];
+      std::ofstream(plain, std::ios::binary) << (old ? before[k] : after[k]);
+      fs::last_write_time(plain, fs::last_write_time(paths[k]));  // the same date in the directory
+      expected.push_back(plain.string());
+    }
+    expectSeenAs(serialArchive({expected}), path, c.name);
+  }
+}
+
 TEST_F(ZipAppendWriterTest, AFlushedMemberCanBeReadWhileTheWriterGoesOn) {
   const std::string path = (folder / "package.zip").string();
   kwlib::ZipAppendWriter writer(path, 4);
