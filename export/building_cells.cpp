@@ -482,15 +482,6 @@ class CellMapsPool {
   std::vector<std::unique_ptr<LayerCellMaps>> m_free;
 };
 
-// Nothing else runs while the building cells are written and each cell is
-// small, so they take more threads than the export's two (which are set by
-// what the router and the big layers hold at once).
-unsigned buildingCellThreads(const ConversionJob& job) {
-  const unsigned threads = ExportWorkerThreads(job);
-  if (threads < 2 || job.exportThreads != 0) return threads;
-  return std::max(threads, ParallelJobs_Threads());
-}
-
 }  // namespace
 
 std::u16string PrependPartNumber(const std::u16string& text, std::int32_t number, bool first) {
@@ -573,7 +564,10 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
     return CopyLayerCell(into, source, name.c_str(), static_cast<std::int32_t>(cellRows.size()), cellRows.data(),
                          minScaleDefault, maxScaleDefault, options, &cellMaps);
   };
-  const unsigned threads = buildingCellThreads(job);
+  // Nothing else runs while the building cells are written and each cell is
+  // small, so they take more threads than the export's two (which are set by
+  // what the router and the big layers hold at once).
+  const unsigned threads = ExportAloneThreads(job);
   const std::uint32_t memberMode = CellMemberMode(options, true);
   catalogue += "\n#areaheight:20\n";
   std::vector<std::string> written;

@@ -8,6 +8,7 @@
 #include "appcore/export_options.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/index_build.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/export_state.h"
@@ -16,6 +17,7 @@
 #include "export/cell_zones.h"
 #include "export/feature_rows.h"
 #include "export/layer_cell_copy.h"
+#include "export/worker_job.h"
 #include "export/runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
@@ -45,6 +47,9 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
     // quarter of its element tables, held through every later step, and an
     // identifier generated for every node and edge on each opening.
     const chart::model::NoElementIdTablesScope noIdTables;
+    // The reload runs alone: the other cores write the new lists' tables
+    // ahead, each page's first write a wait the lists' builders would make.
+    const chart::model::IndexBuildThreadsScope indexThreads(ExportAloneThreads(job));
     reopened = ConvOpenChart(job, backup.c_str(), token);
   }
   if (!reopened) {

@@ -1,6 +1,8 @@
 #include "export/record_orders.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/bytes/byte_io.h"
 
@@ -52,33 +54,73 @@ int CompareLayerRecords(const LayerRecordKey& a, const LayerRecordKey& b) {
   return signedOrder(a.weight, b.weight);
 }
 
+namespace {
+
+// The ternary split over the points of one box at a time: each box's points
+// are kept together (in their index order, so weights add up in the same
+// order as a pass over all points would), and a split reads only its own
+// box's points. A pass over every point for each box made the split grow
+// with the number of points times the number of boxes.
+class TernarySplit {
+ public:
+  TernarySplit(const SplitPoint* points, std::uint32_t* codes, const double* weights, double limit,
+               std::size_t count)
+      : m_points(points), m_codes(codes), m_weights(weights), m_limit(limit) {
+    m_second.reserve(count);
+  }
+
+  void split(std::uint32_t* begin, std::uint32_t* end, std::int32_t xmin, std::int32_t ymin, std::int32_t xmax,
+             std::int32_t ymax, std::uint32_t code) {
+    while (code < kDeepestCode) {
+      const bool alongX = std::int64_t{xmax} - xmin > std::int64_t{ymax} - ymin;
+      const std::int32_t middle = static_cast<std::int32_t>(
+          alongX ? (std::int64_t{xmin} + xmax) / 2 : (std::int64_t{ymin} + ymax) / 2);
+      const std::uint32_t first = 3 * code + 1, second = 3 * code + 2;
+      double firstWeight = 0, secondWeight = 0;
+      std::uint32_t* firstEnd = begin;
+      m_second.clear();
+      for (std::uint32_t* at = begin; at != end; ++at) {
+        const std::uint32_t i = *at;
+        const std::int32_t v = alongX ? m_points[i].x : m_points[i].y;
+        if (v < middle) {
+          m_codes[i] = first;
+          firstWeight += m_weights[i];
+          *firstEnd++ = i;
+        } else {
+          m_codes[i] = second;
+          secondWeight += m_weights[i];
+          m_second.push_back(i);
+        }
+      }
+      std::copy(m_second.begin(), m_second.end(), firstEnd);
+      if (firstWeight > m_limit) {
+        if (alongX) split(begin, firstEnd, xmin, ymin, middle, ymax, first);
+        else split(begin, firstEnd, xmin, ymin, xmax, middle, first);
+      }
+      if (secondWeight <= m_limit) return;
+      if (alongX) xmin = middle;
+      else ymin = middle;
+      begin = firstEnd;
+      code = second;
+    }
+  }
+
+ private:
+  const SplitPoint* m_points;
+  std::uint32_t* m_codes;
+  const double* m_weights;
+  double m_limit;
+  std::vector<std::uint32_t> m_second;  // a split's second half, before it goes behind the first
+};
+
+}  // namespace
+
 void SplitPointsTernary(std::uint32_t count, const SplitPoint* points, std::uint32_t* codes, const double* weights,
                         std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, std::int32_t ymax, double limit,
                         std::uint32_t code) {
-  while (code < kDeepestCode) {
-    const bool alongX = std::int64_t{xmax} - xmin > std::int64_t{ymax} - ymin;
-    const std::int32_t middle = static_cast<std::int32_t>(
-        alongX ? (std::int64_t{xmin} + xmax) / 2 : (std::int64_t{ymin} + ymax) / 2);
-    const std::uint32_t first = 3 * code + 1, second = 3 * code + 2;
-    double firstWeight = 0, secondWeight = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (codes[i] != code) continue;
-      const std::int32_t v = alongX ? points[i].x : points[i].y;
-      if (v < middle) {
-        codes[i] = first;
-        firstWeight += weights[i];
-      } else {
-        codes[i] = second;
-        secondWeight += weights[i];
-      }
-    }
-    if (firstWeight > limit) {
-      if (alongX) SplitPointsTernary(count, points, codes, weights, xmin, ymin, middle, ymax, limit, first);
-      else SplitPointsTernary(count, points, codes, weights, xmin, ymin, xmax, middle, limit, first);
-    }
-    if (secondWeight <= limit) return;
-    if (alongX) xmin = middle;
-    else ymin = middle;
-    code = second;
-  }
+  std::vector<std::uint32_t> members;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (codes[i] == code) members.push_back(i);
+  TernarySplit(points, codes, weights, limit, members.size())
+      .split(members.data(), members.data() + members.size(), xmin, ymin, xmax, ymax, code);
 }

@@ -128,3 +128,9 @@ unsigned ExportWorkerThreads(const ConversionJob& job) {
   // against 129 MiB, the same time).
   return std::min(2u, ParallelJobs_Threads());
 }
+
+unsigned ExportAloneThreads(const ConversionJob& job) {
+  const unsigned threads = ExportWorkerThreads(job);
+  if (threads < 2 || job.exportThreads != 0) return threads;
+  return std::max(threads, ParallelJobs_Threads());
+}

@@ -71,3 +71,7 @@ void DeferExportThreadSteps(ConversionJob& job);
 // two when the machine has them; one while a test provokes a failure, which
 // only the serial order tells where to fall.
 unsigned ExportWorkerThreads(const ConversionJob& job);
+// The threads for a step during which nothing else of the export runs: the
+// machine's, unless the job fixed its threads (or ExportWorkerThreads
+// gives one).
+unsigned ExportAloneThreads(const ConversionJob& job);

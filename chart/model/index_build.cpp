@@ -130,7 +130,19 @@ void writeFreshTablesAhead(ChTopology* topology, unsigned threads) {
   if (makeFreshTables(topology, ranges)) ParallelJobs_ZeroFill(ranges, threads);
 }
 
+thread_local unsigned g_indexBuildThreads = 1;
+
 }  // namespace
+
+namespace chart::model {
+
+IndexBuildThreadsScope::IndexBuildThreadsScope(unsigned threads)
+    : m_previous(std::exchange(g_indexBuildThreads, threads < 1 ? 1 : threads)) {}
+IndexBuildThreadsScope::~IndexBuildThreadsScope() { g_indexBuildThreads = m_previous; }
+
+unsigned indexBuildThreads() { return g_indexBuildThreads; }
+
+}  // namespace chart::model
 
 int ch_BuildIndexes(_chart_* chart, unsigned threads) {
   if (!chart || !chart->topology.tables) return CH_BAD_TABLES;

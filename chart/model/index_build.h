@@ -31,3 +31,26 @@ int ch_ComparePoints(const void* a, const void* b);
 // same kind; attributes that cannot be read or set are skipped.
 void ch_CopyElementAttrs(const ChTopology* source, std::uint32_t kind, std::int32_t index, ChTopology* target,
                          std::int32_t targetIndex);
+
+namespace chart::model {
+
+// While it lives, the charts this thread loads build their lists
+// (ch_BuildIndexes) with up to `threads` threads writing the new tables
+// ahead: for a caller that knows the machine's other cores are idle while it
+// loads, where the loader cannot know it.
+class IndexBuildThreadsScope {
+ public:
+  explicit IndexBuildThreadsScope(unsigned threads);
+  ~IndexBuildThreadsScope();
+  IndexBuildThreadsScope(const IndexBuildThreadsScope&) = delete;
+  IndexBuildThreadsScope& operator=(const IndexBuildThreadsScope&) = delete;
+
+ private:
+  unsigned m_previous;
+};
+
+// The threads a chart loaded on this thread now builds its lists with: 1
+// outside an IndexBuildThreadsScope.
+unsigned indexBuildThreads();
+
+}  // namespace chart::model

@@ -243,7 +243,7 @@ int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool from
   }
   closeStore();
   if (result == LOAD_OK) {
-    result = ch_BuildIndexes(chart);
+    result = ch_BuildIndexes(chart, chart::model::indexBuildThreads());
     if (result == LOAD_OK && form == kFormWithDroppedRows) dropMarkedRows(*chart->featureTable);
   }
   if (const ChDatasetParams* params = chart->featureTable ? chart->featureTable->datasetParams : nullptr;

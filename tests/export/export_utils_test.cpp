@@ -203,6 +203,66 @@ TEST(ExportOrders, TernarySplitKeepsEveryBoxWithinTheLimit) {
   EXPECT_GT(boxes.size(), 30u);
 }
 
+// The split as a pass over every point for each box: the codes any faster
+// split must give.
+void splitByWholePasses(std::vector<std::uint32_t>& codes, const std::vector<SplitPoint>& points,
+                        const std::vector<double>& weights, std::int32_t xmin, std::int32_t ymin, std::int32_t xmax,
+                        std::int32_t ymax, double limit, std::uint32_t code) {
+  while (code < 1162261467u) {
+    const bool alongX = std::int64_t{xmax} - xmin > std::int64_t{ymax} - ymin;
+    const auto middle = static_cast<std::int32_t>(alongX ? (std::int64_t{xmin} + xmax) / 2 : (std::int64_t{ymin} + ymax) / 2);
+    double firstWeight = 0, secondWeight = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] != code) continue;
+      const bool first = (alongX ? points[i].x : points[i].y) < middle;
+      codes[i] = 3 * code + (first ? 1 : 2);
+      (first ? firstWeight : secondWeight) += weights[i];
+    }
+    if (firstWeight > limit) {
+      if (alongX) splitByWholePasses(codes, points, weights, xmin, ymin, middle, ymax, limit, 3 * code + 1);
+      else splitByWholePasses(codes, points, weights, xmin, ymin, xmax, middle, limit, 3 * code + 1);
+    }
+    if (secondWeight <= limit) return;
+    (alongX ? xmin : ymin) = middle;
+    code = 3 * code + 2;
+  }
+}
+
+TEST(ExportOrders, TernarySplitGivesTheCodesOfAPassOverEveryPointPerBox) {
+  struct Case {
+    const char* what;
+    int points;
+    double limit;
+    int spread;  // points fall on a grid of this many steps a side: small spreads pile them up
+  };
+  const Case cases[] = {{"scattered", 2000, 37.5, 997}, {"piled on few places", 1500, 20, 7},
+                        {"one box", 300, 1e9, 500},      {"down to the deepest boxes", 200, 0.5, 1}};
+  for (const Case& c : cases) {
+    std::vector<SplitPoint> points;
+    std::vector<double> weights;
+    // Points of another box (code 7 rather than 4) stay out of the split.
+    std::vector<std::uint32_t> codes;
+    for (int i = 0; i < c.points; ++i) {
+      points.push_back({(i * 7919) % c.spread * (1000 / c.spread), (i * 104729) % c.spread * (700 / c.spread)});
+      // Weights of mixed size: their sums depend on the order they are added in.
+      weights.push_back(i % 3 == 0 ? 0.1 * (i % 11) : 1e-3 * (i % 101) + 1);
+      codes.push_back(i % 9 == 0 ? 7 : 4);
+    }
+    std::vector<std::uint32_t> expected = codes;
+    splitByWholePasses(expected, points, weights, 0, 0, 1000, 700, c.limit, 4);
+    SplitPointsTernary(static_cast<std::uint32_t>(points.size()), points.data(), codes.data(), weights.data(), 0, 0,
+                       1000, 700, c.limit, 4);
+    EXPECT_EQ(codes, expected) << c.what;
+  }
+  // 1 + 1e-16 + 1e-16 is 1 when added in the points' order but more than 1
+  // the other way round: the box of the first three must stay whole.
+  const std::vector<SplitPoint> points = {{600, 5}, {610, 5}, {620, 5}, {900, 5}};
+  const std::vector<double> weights = {1, 1e-16, 1e-16, 0.5};
+  std::vector<std::uint32_t> codes(points.size(), 0);
+  SplitPointsTernary(4, points.data(), codes.data(), weights.data(), 0, 0, 1000, 10, 1, 0);
+  EXPECT_EQ(codes, (std::vector<std::uint32_t>{7, 7, 7, 8}));
+}
+
 class ExportAttributeTexts : public export_kit::ExportKit {};
 
 TEST_F(ExportAttributeTexts, CategoryTextsInEveryNationalForm) {

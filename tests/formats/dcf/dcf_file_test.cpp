@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/index_build.h"
 #include "support/tablestore/table_store.h"
 #include "tests/formats/dcf/dcf_fixture.h"
 
@@ -64,6 +68,57 @@ TEST_F(DcfFile, SaveReadSaveGivesTheSameFileAndChart) {
   EXPECT_EQ(read->topology.tables->edges.live, source->topology.tables->edges.live);
   EXPECT_EQ(read->projection->code, source->projection->code);
   EXPECT_EQ(closeLoaded(read), LOAD_OK);
+  EXPECT_EQ(closeLoaded(source), LOAD_OK);
+}
+
+// Every element's element-user and feature-user lists, as text.
+template <class CrossRef>
+std::string userListsOf(const CrossRef* refs, std::int32_t count) {
+  std::string text;
+  for (std::int32_t i = 1; i < count; ++i) {
+    if constexpr (requires { refs[i].elementUsers; }) {
+      for (std::int32_t k = 0; k < refs[i].elementUserCount; ++k) text += "e" + std::to_string(refs[i].elementUsers[k]);
+    }
+    for (std::int32_t k = 0; k < refs[i].featureUserCount; ++k) text += "f" + std::to_string(refs[i].featureUsers[k]);
+    text += ';';
+  }
+  return text;
+}
+
+std::string userListsOf(const _chart_* chart) {
+  const ChElementTables& t = *chart->topology.tables;
+  return userListsOf(t.nodes.crossRefs, t.nodes.count) + "|" + userListsOf(t.edges.crossRefs, t.edges.count) + "|" +
+         userListsOf(t.lines.crossRefs, t.lines.count) + "|" + userListsOf(t.areas.crossRefs, t.areas.count);
+}
+
+TEST_F(DcfFile, ListsBuiltOnThreadsAreThoseBuiltOnOne) {
+  _chart_* source = sampleChart("source");
+  ASSERT_EQ(Load_SaveChartDcf(source, file("lists.dcf").c_str()), LOAD_OK);
+  const auto readBack = [&] {
+    _chart_* read = Load_OpenChart(file("lists.dcf").c_str(), nullptr, 0, nullptr);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(Load_ReadDcfFile(read), LOAD_OK);
+    return read;
+  };
+  _chart_* alone = readBack();
+  _chart_* onThreads = nullptr;
+  {
+    const chart::model::IndexBuildThreadsScope threads(4);
+    {
+      const chart::model::IndexBuildThreadsScope inner(2);
+    }
+    EXPECT_EQ(chart::model::indexBuildThreads(), 4u);
+    unsigned elsewhere = 0;
+    std::thread([&elsewhere] { elsewhere = chart::model::indexBuildThreads(); }).join();
+    EXPECT_EQ(elsewhere, 1u);
+    onThreads = readBack();
+  }
+  EXPECT_EQ(chart::model::indexBuildThreads(), 1u);
+  ASSERT_NE(onThreads->topology.tables->presence & kChHasCrossRefs, 0u);
+  EXPECT_NE(userListsOf(alone), "");
+  EXPECT_EQ(userListsOf(onThreads), userListsOf(alone));
+  EXPECT_EQ(closeLoaded(onThreads), LOAD_OK);
+  EXPECT_EQ(closeLoaded(alone), LOAD_OK);
   EXPECT_EQ(closeLoaded(source), LOAD_OK);
 }
 
