@@ -454,6 +454,10 @@ bool QnmExport::saveBuildings() {
   ConvProgressStart(m_job, "Preparing buildings ...", ch_FeatureCount(table()));
   std::vector<std::int32_t> parts, buildings, marks, kept, hidden;
   std::int32_t largestScaMin = 0;
+  // Only a swapped export takes everything else out while the buildings are
+  // saved; without it, a row list the size of the chart would be grown for
+  // nothing (on a large chart each step of it is fresh pages to fault in).
+  const bool swap = m_flags & export_options::kSwap;
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     ConvProgressStep(m_job);
     const std::int32_t row = ch_FeatureRow(table(), record);
@@ -478,7 +482,7 @@ bool QnmExport::saveBuildings() {
     } else if (code == kHeightMarkClass && (geometry == kChKindNode || geometry == kChKindLine) &&
                exportNumber(record, kHeightAttr) && visible) {
       marks.push_back(row);
-    } else if (code != city_plan::kClassMapDescriptor && code != kCoverageClass) {
+    } else if (swap && code != city_plan::kClassMapDescriptor && code != kCoverageClass) {
       kept.push_back(row);
     }
   }
@@ -488,7 +492,7 @@ bool QnmExport::saveBuildings() {
     if (!m_steps.saveBuildingCells) return missing("SaveBuildingCells"), false;
     const std::string sourcePath = m_chart->name ? m_chart->name : "";
     const std::string swapPath = m_workFolder + "/____~~~src_builds.dcf";
-    if (m_flags & export_options::kSwap) {
+    if (swap) {
       removeExportFile(swapPath);
       if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0)
         return fail(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str())), false;
@@ -497,7 +501,7 @@ bool QnmExport::saveBuildings() {
     m_steps.saveBuildingCells(m_job, static_cast<std::int32_t>(buildings.size()), buildings.data(), m_heap, m_chart,
                               m_output.c_str(), m_workFolder.c_str(), m_highestLevel, largestScaMin, 0, 2, m_cellSize,
                               m_buildingLines, m_flags, 0, m_cellList, true, m_partCount);
-    if (m_flags & export_options::kSwap) {
+    if (swap) {
       const std::uint32_t token = ConvCloseChart(m_job, m_chart);
       m_chart = ConvOpenChart(m_job, swapPath.c_str(), token);
       if (m_chart == nullptr) return fail("***** cannot restore " + swapPath), false;

@@ -506,6 +506,42 @@ TEST_F(QnmExportDriver, HiddenObjectsLeaveWithTheBuildingsInOneRoundTrip) {
   EXPECT_EQ(recorded.layers.front().count, 1) << "the hidden point is in no layer";
 }
 
+// A swapped export saves the chart, takes everything but the buildings out
+// for their saving and reopens the whole chart afterwards; an export without
+// swap keeps every object in place and only the buildings leave.
+TEST_F(QnmExportDriver, OnlyASwappedExportTakesTheOtherObjectsOutForTheBuildings) {
+  constexpr std::uint16_t kBuilding = 60060;
+  for (const bool swap : {false, true}) {
+    SCOPED_TRACE(swap ? "swap" : "no swap");
+    TearDown();
+    recorded = {};
+    SetUp();
+    const std::int32_t point = poi(12, 10);
+    ChartBuilder b = build();
+    const std::int32_t a = b.node(0, 0), c = b.node(900, 900), d = b.node(900, 0);
+    const std::int32_t building = b.areaFeature(kBuilding, b.area({b.line({b.edge(a, d), b.edge(d, c), b.edge(c, a)})}));
+    b.setInt(building, 1703, 12);
+    static std::int32_t featuresSeen = 0;
+    featuresSeen = 0;
+    ExportSteps steps = recordingSteps();
+    steps.saveBuildingCells = [](ConversionJob&, std::int32_t, const std::int32_t*, ToolHeap*, _chart_* seen,
+                                 const char*, const char*, int, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
+                                 std::string& lines, std::uint32_t, int, _chart_*, bool, std::int32_t) {
+      featuresSeen = ch_FeatureCount(seen->featureTable);
+      return lines += "buildings\n", 1;
+    };
+    m_job.exportSteps = &steps;
+    EXPECT_EQ(save(swap ? export_options::kSwap : 0), 1);
+    std::vector<std::vector<std::int32_t>> expected;
+    if (swap) expected.push_back({point});
+    expected.push_back({building});
+    EXPECT_EQ(recorded.removals, expected);
+    EXPECT_EQ(featuresSeen, swap ? 2 : 3) << "the buildings are saved beside the description alone when swapped";
+    ASSERT_EQ(recorded.layers.size(), 1u);
+    EXPECT_EQ(recorded.layers.front().count, 1) << "the point is back for its layer";
+  }
+}
+
 TEST_F(QnmExportDriver, AFailedSwapSaveBeforeTheLayersCleansUpAndFails) {
   poi(12, 10);
   fs::create_directories(output + ".wrk/___~~~src.dcf/blocked");  // a folder where the copy should go
