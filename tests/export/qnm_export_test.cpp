@@ -22,6 +22,7 @@
 #include "export/package_finishing.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"
+#include "presentation/graphdict/graph_dict.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
 
@@ -234,6 +235,46 @@ TEST_F(QnmExportDriver, OneLevelWithAnExtraLowerLevelGetsItsScaleAsMinimum) {
     ASSERT_EQ(recorded.layers.size(), 1u);
     EXPECT_EQ(recorded.layers[0].scamin, c.scamin);
     EXPECT_EQ(recorded.layers[0].scamax, 0);
+  }
+}
+
+// A road at the highest level without a scale range of its own takes one:
+// by its road class when the chart is drawn at one level, else by the level
+// it is first drawn at; one drawn from the chart's lowest level takes the
+// nearest scale in a multi-level export and none otherwise.
+TEST_F(QnmExportDriver, TheScaleLevelStepGivesRoadsTheirMinimumScale) {
+  constexpr std::int32_t kRoadClassAttr = 17508, kLowestLevelAttr = 61230, kScaMinAttr = 133;
+  enum Expected { kNone, kByRoadClass, kByLevel, kNearest };
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    int chartLowest, roadLowest;  // lowest levels drawn; 0: none given
+    Expected expected;
+  } cases[] = {{"one level", 0, 0, 0, kByRoadClass},
+               {"drawn from a lower level", 0, 9, 10, kByLevel},
+               {"drawn from the lowest level", 0, 9, 9, kNone},
+               {"multi-level, drawn from a lower level", export_options::kMultiLevel, 9, 10, kByLevel},
+               {"multi-level, drawn from the lowest level", export_options::kMultiLevel, 9, 9, kNearest}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    recorded = {};
+    SetUp();
+    const std::int32_t point = poi(12, 10);
+    const std::int32_t row = road(12, 100);
+    ChartBuilder b = build();
+    if (c.chartLowest) b.setInt(point, kLowestLevelAttr, c.chartLowest);
+    if (c.roadLowest) b.setInt(row, kLowestLevelAttr, c.roadLowest);
+    b.setInt(row, kRoadClassAttr, 2);
+    std::int32_t expected = 0;
+    if (c.expected == kByRoadClass) expected = GraphDict_GetRoadClassScale(graphLibrary(), 2);
+    if (c.expected == kByLevel) expected = GraphDict_GetLevelScale(graphLibrary(), c.roadLowest);
+    if (c.expected == kNearest) expected = 0x7FFFFFFE;
+    if (c.expected != kNone) {
+      ASSERT_NE(expected, 0) << "the library gives the scale asked for";
+    }
+    ASSERT_EQ(save(c.flags), 1);
+    EXPECT_EQ(ConvNumberAttr(ch_FeatureAt(chart->featureTable, row), kScaMinAttr).value_or(0), expected);
   }
 }
 
