@@ -195,7 +195,7 @@ class QnmExport {
   bool saveHeightMarks();
   bool removeHidden();
   bool prepareScaleLevels();
-  std::int32_t levelScale(const ChFeature* record) const;
+  std::int32_t levelScale(const FeatureNumbers& numbers) const;
   bool reload(std::vector<std::int32_t>& rows, const char* caption);
   bool buildObjectTable();
   bool prepareLevels();
@@ -537,16 +537,16 @@ bool QnmExport::removeHidden() {
   return rows.empty() || reload(rows, "Clearing hidden ...");
 }
 
-// The SCAMIN a feature at the highest level gets (0: none).
-std::int32_t QnmExport::levelScale(const ChFeature* record) const {
+// The SCAMIN a feature at the highest level gets (0: none), from the
+// numbers the pass has read of it already.
+std::int32_t QnmExport::levelScale(const FeatureNumbers& numbers) const {
   if (m_lowestLevel != m_highestLevel) {
-    const auto level = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
-                                                          : exportNumber(record, city_plan::kAttrLevelBits);
+    const auto level = numbers.lowestOrLevel();
     if (!level) return 0;
     if (*level == m_lowestLevel) return kNearestScale;
     return GraphDict_GetLevelScale(m_graph, static_cast<int>(*level));
   }
-  const auto roadClass = exportNumber(record, kRoadClassAttr);
+  const auto roadClass = numbers.roadClass();
   return roadClass && *roadClass != 0 ? GraphDict_GetRoadClassScale(m_graph, static_cast<int>(*roadClass)) : 0;
 }
 
@@ -572,7 +572,7 @@ bool QnmExport::prepareScaleLevels() {
       if (ch_GetFeatureCode(record) != kRoadClass) continue;
       if (m_lowestLevel != m_highestLevel && numbers.lowest().value_or(-1) == m_lowestLevel) continue;
     }
-    if (const std::int32_t scale = levelScale(record); scale != 0)
+    if (const std::int32_t scale = levelScale(numbers); scale != 0)
       ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
   }
   featurePagesAhead(false);
