@@ -547,6 +547,55 @@ TEST_F(QnmExportDriver, HiddenObjectsLeaveWithTheBuildingsInOneRoundTrip) {
   EXPECT_EQ(recorded.layers.front().count, 1) << "the hidden point is in no layer";
 }
 
+// The buildings saved are the visible ones at the highest level; each takes
+// the scale of the level it is first drawn at unless it has a minimum scale
+// of its own, and the largest of them goes with the buildings.
+TEST_F(QnmExportDriver, TheBuildingsSavedAndTheirMinimumScales) {
+  constexpr std::uint16_t kBuilding = 60060;
+  constexpr std::int32_t kLevelAttr = 1703, kLowestLevelAttr = 61230, kScaMinAttr = 133, kHiddenAttr = 1675;
+  poi(12, 10);
+  const auto building = [this](int level) {
+    ChartBuilder b = build();
+    const std::int32_t a = b.node(0, 0), c = b.node(900, 900), d = b.node(900, 0);
+    const std::int32_t row = b.areaFeature(kBuilding, b.area({b.line({b.edge(a, d), b.edge(d, c), b.edge(c, a)})}));
+    b.setInt(row, kLevelAttr, level);
+    return row;
+  };
+  const std::int32_t plain = building(12), ownScale = building(12), fromLower = building(12);
+  const std::int32_t hidden = building(12), lower = building(10);
+  build().setInt(ownScale, kScaMinAttr, 999999);
+  build().setInt(fromLower, kLowestLevelAttr, 10);
+  build().setByte(hidden, kHiddenAttr, 1);
+  static std::vector<std::int32_t> saved;
+  static std::int32_t largest = 0;
+  saved.clear();
+  ExportSteps steps = recordingSteps();
+  steps.saveBuildingCells = [](ConversionJob&, std::int32_t count, const std::int32_t* rows, ToolHeap*, _chart_*,
+                               const char*, const char*, int, std::int32_t largestScaMin, std::int32_t, std::int32_t,
+                               std::uint32_t, std::string& lines, std::uint32_t, int, _chart_*, bool, std::int32_t) {
+    saved.assign(rows, rows + count);
+    largest = largestScaMin;
+    return lines += "buildings\n", 1;
+  };
+  m_job.exportSteps = &steps;
+  const std::int32_t scale12 = GraphDict_GetLevelScale(graphLibrary(), 12);
+  const std::int32_t scale10 = GraphDict_GetLevelScale(graphLibrary(), 10);
+  ASSERT_NE(scale12, 0);
+  ASSERT_NE(scale10, 0);
+  // The rows stay, for what the step gave each building to be read afterwards.
+  steps.removeFeaturesAndReload = [](ConversionJob&, _chart_* chart, const char*, ToolHeap*, std::int32_t count,
+                                     const std::int32_t* rows, std::uint32_t, const char*) {
+    g_recorded->removals.emplace_back(rows, rows + count);
+    return chart;
+  };
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(saved, (std::vector<std::int32_t>{plain, ownScale, fromLower}));
+  for (const auto& [row, scale] : {std::pair{plain, scale12}, {ownScale, 999999}, {fromLower, scale10}})
+    EXPECT_EQ(ConvNumberAttr(ch_FeatureAt(chart->featureTable, row), kScaMinAttr).value_or(0), scale) << row;
+  EXPECT_FALSE(ConvNumberAttr(ch_FeatureAt(chart->featureTable, lower), kScaMinAttr)) << "not at the highest level";
+  EXPECT_EQ(largest, std::max({scale12, scale10, 999999}));
+}
+
 // A swapped export saves the chart, takes everything but the buildings out
 // for their saving and reopens the whole chart afterwards; an export without
 // swap keeps every object in place and only the buildings leave.
