@@ -195,7 +195,7 @@ class QnmExport {
   bool saveHeightMarks();
   bool removeHidden();
   bool prepareScaleLevels();
-  std::int32_t levelScale(const ChFeature* record) const;
+  std::int32_t levelScale(const FeatureNumbers& numbers) const;
   bool reload(std::vector<std::int32_t>& rows, const char* caption);
   bool buildObjectTable();
   bool prepareLevels();
@@ -454,6 +454,10 @@ bool QnmExport::saveBuildings() {
   ConvProgressStart(m_job, "Preparing buildings ...", ch_FeatureCount(table()));
   std::vector<std::int32_t> parts, buildings, marks, kept, hidden;
   std::int32_t largestScaMin = 0;
+  // Only a swapped export takes everything else out while the buildings are
+  // saved; without it, a row list the size of the chart would be grown for
+  // nothing (on a large chart each step of it is fresh pages to fault in).
+  const bool swap = m_flags & export_options::kSwap;
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     ConvProgressStep(m_job);
     const std::int32_t row = ch_FeatureRow(table(), record);
@@ -478,7 +482,7 @@ bool QnmExport::saveBuildings() {
     } else if (code == kHeightMarkClass && (geometry == kChKindNode || geometry == kChKindLine) &&
                exportNumber(record, kHeightAttr) && visible) {
       marks.push_back(row);
-    } else if (code != city_plan::kClassMapDescriptor && code != kCoverageClass) {
+    } else if (swap && code != city_plan::kClassMapDescriptor && code != kCoverageClass) {
       kept.push_back(row);
     }
   }
@@ -488,7 +492,7 @@ bool QnmExport::saveBuildings() {
     if (!m_steps.saveBuildingCells) return missing("SaveBuildingCells"), false;
     const std::string sourcePath = m_chart->name ? m_chart->name : "";
     const std::string swapPath = m_workFolder + "/____~~~src_builds.dcf";
-    if (m_flags & export_options::kSwap) {
+    if (swap) {
       removeExportFile(swapPath);
       if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0)
         return fail(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str())), false;
@@ -497,7 +501,7 @@ bool QnmExport::saveBuildings() {
     m_steps.saveBuildingCells(m_job, static_cast<std::int32_t>(buildings.size()), buildings.data(), m_heap, m_chart,
                               m_output.c_str(), m_workFolder.c_str(), m_highestLevel, largestScaMin, 0, 2, m_cellSize,
                               m_buildingLines, m_flags, 0, m_cellList, true, m_partCount);
-    if (m_flags & export_options::kSwap) {
+    if (swap) {
       const std::uint32_t token = ConvCloseChart(m_job, m_chart);
       m_chart = ConvOpenChart(m_job, swapPath.c_str(), token);
       if (m_chart == nullptr) return fail("***** cannot restore " + swapPath), false;
@@ -533,16 +537,16 @@ bool QnmExport::removeHidden() {
   return rows.empty() || reload(rows, "Clearing hidden ...");
 }
 
-// The SCAMIN a feature at the highest level gets (0: none).
-std::int32_t QnmExport::levelScale(const ChFeature* record) const {
+// The SCAMIN a feature at the highest level gets (0: none), from the
+// numbers the pass has read of it already.
+std::int32_t QnmExport::levelScale(const FeatureNumbers& numbers) const {
   if (m_lowestLevel != m_highestLevel) {
-    const auto level = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
-                                                          : exportNumber(record, city_plan::kAttrLevelBits);
+    const auto level = numbers.lowestOrLevel();
     if (!level) return 0;
     if (*level == m_lowestLevel) return kNearestScale;
     return GraphDict_GetLevelScale(m_graph, static_cast<int>(*level));
   }
-  const auto roadClass = exportNumber(record, kRoadClassAttr);
+  const auto roadClass = numbers.roadClass();
   return roadClass && *roadClass != 0 ? GraphDict_GetRoadClassScale(m_graph, static_cast<int>(*roadClass)) : 0;
 }
 
@@ -568,7 +572,7 @@ bool QnmExport::prepareScaleLevels() {
       if (ch_GetFeatureCode(record) != kRoadClass) continue;
       if (m_lowestLevel != m_highestLevel && numbers.lowest().value_or(-1) == m_lowestLevel) continue;
     }
-    if (const std::int32_t scale = levelScale(record); scale != 0)
+    if (const std::int32_t scale = levelScale(numbers); scale != 0)
       ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
   }
   featurePagesAhead(false);

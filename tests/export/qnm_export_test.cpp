@@ -22,6 +22,7 @@
 #include "export/package_finishing.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"
+#include "presentation/graphdict/graph_dict.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
 
@@ -234,6 +235,46 @@ TEST_F(QnmExportDriver, OneLevelWithAnExtraLowerLevelGetsItsScaleAsMinimum) {
     ASSERT_EQ(recorded.layers.size(), 1u);
     EXPECT_EQ(recorded.layers[0].scamin, c.scamin);
     EXPECT_EQ(recorded.layers[0].scamax, 0);
+  }
+}
+
+// A road at the highest level without a scale range of its own takes one:
+// by its road class when the chart is drawn at one level, else by the level
+// it is first drawn at; one drawn from the chart's lowest level takes the
+// nearest scale in a multi-level export and none otherwise.
+TEST_F(QnmExportDriver, TheScaleLevelStepGivesRoadsTheirMinimumScale) {
+  constexpr std::int32_t kRoadClassAttr = 17508, kLowestLevelAttr = 61230, kScaMinAttr = 133;
+  enum Expected { kNone, kByRoadClass, kByLevel, kNearest };
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    int chartLowest, roadLowest;  // lowest levels drawn; 0: none given
+    Expected expected;
+  } cases[] = {{"one level", 0, 0, 0, kByRoadClass},
+               {"drawn from a lower level", 0, 9, 10, kByLevel},
+               {"drawn from the lowest level", 0, 9, 9, kNone},
+               {"multi-level, drawn from a lower level", export_options::kMultiLevel, 9, 10, kByLevel},
+               {"multi-level, drawn from the lowest level", export_options::kMultiLevel, 9, 9, kNearest}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    recorded = {};
+    SetUp();
+    const std::int32_t point = poi(12, 10);
+    const std::int32_t row = road(12, 100);
+    ChartBuilder b = build();
+    if (c.chartLowest) b.setInt(point, kLowestLevelAttr, c.chartLowest);
+    if (c.roadLowest) b.setInt(row, kLowestLevelAttr, c.roadLowest);
+    b.setInt(row, kRoadClassAttr, 2);
+    std::int32_t expected = 0;
+    if (c.expected == kByRoadClass) expected = GraphDict_GetRoadClassScale(graphLibrary(), 2);
+    if (c.expected == kByLevel) expected = GraphDict_GetLevelScale(graphLibrary(), c.roadLowest);
+    if (c.expected == kNearest) expected = 0x7FFFFFFE;
+    if (c.expected != kNone) {
+      ASSERT_NE(expected, 0) << "the library gives the scale asked for";
+    }
+    ASSERT_EQ(save(c.flags), 1);
+    EXPECT_EQ(ConvNumberAttr(ch_FeatureAt(chart->featureTable, row), kScaMinAttr).value_or(0), expected);
   }
 }
 
@@ -504,6 +545,91 @@ TEST_F(QnmExportDriver, HiddenObjectsLeaveWithTheBuildingsInOneRoundTrip) {
       << "hidden passages and districts stay for the later steps";
   ASSERT_EQ(recorded.layers.size(), 1u);
   EXPECT_EQ(recorded.layers.front().count, 1) << "the hidden point is in no layer";
+}
+
+// The buildings saved are the visible ones at the highest level; each takes
+// the scale of the level it is first drawn at unless it has a minimum scale
+// of its own, and the largest of them goes with the buildings.
+TEST_F(QnmExportDriver, TheBuildingsSavedAndTheirMinimumScales) {
+  constexpr std::uint16_t kBuilding = 60060;
+  constexpr std::int32_t kLevelAttr = 1703, kLowestLevelAttr = 61230, kScaMinAttr = 133, kHiddenAttr = 1675;
+  poi(12, 10);
+  const auto building = [this](int level) {
+    ChartBuilder b = build();
+    const std::int32_t a = b.node(0, 0), c = b.node(900, 900), d = b.node(900, 0);
+    const std::int32_t row = b.areaFeature(kBuilding, b.area({b.line({b.edge(a, d), b.edge(d, c), b.edge(c, a)})}));
+    b.setInt(row, kLevelAttr, level);
+    return row;
+  };
+  const std::int32_t plain = building(12), ownScale = building(12), fromLower = building(12);
+  const std::int32_t hidden = building(12), lower = building(10);
+  build().setInt(ownScale, kScaMinAttr, 999999);
+  build().setInt(fromLower, kLowestLevelAttr, 10);
+  build().setByte(hidden, kHiddenAttr, 1);
+  static std::vector<std::int32_t> saved;
+  static std::int32_t largest = 0;
+  saved.clear();
+  ExportSteps steps = recordingSteps();
+  steps.saveBuildingCells = [](ConversionJob&, std::int32_t count, const std::int32_t* rows, ToolHeap*, _chart_*,
+                               const char*, const char*, int, std::int32_t largestScaMin, std::int32_t, std::int32_t,
+                               std::uint32_t, std::string& lines, std::uint32_t, int, _chart_*, bool, std::int32_t) {
+    saved.assign(rows, rows + count);
+    largest = largestScaMin;
+    return lines += "buildings\n", 1;
+  };
+  m_job.exportSteps = &steps;
+  const std::int32_t scale12 = GraphDict_GetLevelScale(graphLibrary(), 12);
+  const std::int32_t scale10 = GraphDict_GetLevelScale(graphLibrary(), 10);
+  ASSERT_NE(scale12, 0);
+  ASSERT_NE(scale10, 0);
+  // The rows stay, for what the step gave each building to be read afterwards.
+  steps.removeFeaturesAndReload = [](ConversionJob&, _chart_* chart, const char*, ToolHeap*, std::int32_t count,
+                                     const std::int32_t* rows, std::uint32_t, const char*) {
+    g_recorded->removals.emplace_back(rows, rows + count);
+    return chart;
+  };
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(saved, (std::vector<std::int32_t>{plain, ownScale, fromLower}));
+  for (const auto& [row, scale] : {std::pair{plain, scale12}, {ownScale, 999999}, {fromLower, scale10}})
+    EXPECT_EQ(ConvNumberAttr(ch_FeatureAt(chart->featureTable, row), kScaMinAttr).value_or(0), scale) << row;
+  EXPECT_FALSE(ConvNumberAttr(ch_FeatureAt(chart->featureTable, lower), kScaMinAttr)) << "not at the highest level";
+  EXPECT_EQ(largest, std::max({scale12, scale10, 999999}));
+}
+
+// A swapped export saves the chart, takes everything but the buildings out
+// for their saving and reopens the whole chart afterwards; an export without
+// swap keeps every object in place and only the buildings leave.
+TEST_F(QnmExportDriver, OnlyASwappedExportTakesTheOtherObjectsOutForTheBuildings) {
+  constexpr std::uint16_t kBuilding = 60060;
+  for (const bool swap : {false, true}) {
+    SCOPED_TRACE(swap ? "swap" : "no swap");
+    TearDown();
+    recorded = {};
+    SetUp();
+    const std::int32_t point = poi(12, 10);
+    ChartBuilder b = build();
+    const std::int32_t a = b.node(0, 0), c = b.node(900, 900), d = b.node(900, 0);
+    const std::int32_t building = b.areaFeature(kBuilding, b.area({b.line({b.edge(a, d), b.edge(d, c), b.edge(c, a)})}));
+    b.setInt(building, 1703, 12);
+    static std::int32_t featuresSeen = 0;
+    featuresSeen = 0;
+    ExportSteps steps = recordingSteps();
+    steps.saveBuildingCells = [](ConversionJob&, std::int32_t, const std::int32_t*, ToolHeap*, _chart_* seen,
+                                 const char*, const char*, int, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
+                                 std::string& lines, std::uint32_t, int, _chart_*, bool, std::int32_t) {
+      featuresSeen = ch_FeatureCount(seen->featureTable);
+      return lines += "buildings\n", 1;
+    };
+    m_job.exportSteps = &steps;
+    EXPECT_EQ(save(swap ? export_options::kSwap : 0), 1);
+    std::vector<std::vector<std::int32_t>> expected;
+    if (swap) expected.push_back({point});
+    expected.push_back({building});
+    EXPECT_EQ(recorded.removals, expected);
+    EXPECT_EQ(featuresSeen, swap ? 2 : 3) << "the buildings are saved beside the description alone when swapped";
+    ASSERT_EQ(recorded.layers.size(), 1u);
+    EXPECT_EQ(recorded.layers.front().count, 1) << "the point is back for its layer";
+  }
 }
 
 TEST_F(QnmExportDriver, AFailedSwapSaveBeforeTheLayersCleansUpAndFails) {
