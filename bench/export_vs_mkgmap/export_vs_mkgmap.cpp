@@ -11,9 +11,11 @@
 // renumbered, each copy 0.3 degrees east of the one before) and each size is
 // run in a child process against mkgmap on the same file: wall and CPU time,
 // peak memory, their ratios, and the growth exponents from 4 to 16 copies of
-// the whole run and of each "TP" phase (1 is linear).
+// the whole run and of each "TP" phase (1 is linear). A phase of 50-200 ms
+// swings by a third from run to run, so one run's exponent says little:
+// --runs N runs our side N times at each size and reports the medians.
 //
-//   export_vs_mkgmap [--scale] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
+//   export_vs_mkgmap [--scale [--runs N]] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
 // (default: the sample region; run from the repository root). --keep keeps
 // each size's package as DIR/x<N>.qnm; --against compares each size's package
 // member for member with DIR/x<N>.qnm (tools/compare_packages), so a change
@@ -83,6 +85,8 @@ constexpr std::uint32_t kBatchFlags = 0x5013;
 
 // Set by --serial: every step on one thread.
 bool g_serial = false;
+// Set by --runs: how often each size runs on our side.
+int g_runs = 1;
 
 std::vector<std::string>& timingLines() {
   static std::vector<std::string> lines;
@@ -284,6 +288,74 @@ bool writeCopiesApart(const std::string& osm, int n, const std::string& path) {
   return waitpid(writer, &status, 0) == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The middle value (the mean of the two middle ones for an even count).
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// Our side's runs at one size, each in a child process: costs and phase
+// times are the runs' medians, the exit code the first failure's.
+struct OurRuns {
+  ChildCost cost;
+  std::map<std::string, double> phases;
+};
+
+// One run of our side in a child process; its "TP" lines come back through a file.
+ChildCost runChild(const std::string& copies, const std::string& keptAs, std::map<std::string, double>* phases) {
+  const std::string timings = copies + ".tp";
+  std::fflush(stdout);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int code = runOnce(copies, false, keptAs);
+    {
+      // Closed before _exit, which would drop what the stream still buffers.
+      std::ofstream out(timings);
+      for (const std::string& line : timingLines()) out << line << "\n";
+    }
+    std::fflush(stdout);
+    _exit(code);
+  }
+  const ChildCost cost = waitForChild(child, start);
+  std::vector<std::string> lines;
+  std::ifstream in(timings);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  *phases = phaseTimes(lines);
+  std::error_code ignored;
+  fs::remove(timings, ignored);
+  return cost;
+}
+
+// g_runs runs at one size; only the first keeps (and so compares) its package.
+OurRuns runOurSide(const std::string& copies, const std::string& keptAs) {
+  std::vector<double> walls, cpus, peaks;
+  std::map<std::string, std::vector<double>> phaseRuns;
+  OurRuns runs;
+  runs.cost.exitCode = 0;
+  for (int run = 0; run < g_runs; ++run) {
+    std::map<std::string, double> phases;
+    const ChildCost cost = runChild(copies, run == 0 ? keptAs : std::string(), &phases);
+    if (runs.cost.exitCode == 0) runs.cost.exitCode = cost.exitCode;
+    walls.push_back(cost.wall);
+    cpus.push_back(cost.cpu);
+    peaks.push_back(static_cast<double>(cost.peakKb));
+    for (const auto& [phase, time] : phases) phaseRuns[phase].push_back(time);
+  }
+  runs.cost.wall = median(walls);
+  runs.cost.cpu = median(cpus);
+  runs.cost.peakKb = static_cast<long>(median(peaks));
+  for (const auto& [phase, times] : phaseRuns) runs.phases[phase] = median(times);
+  if (g_runs > 1) {
+    std::printf("  our %d runs: wall %.2f-%.2f s, CPU %.2f-%.2f s (medians below)\n", g_runs,
+                *std::min_element(walls.begin(), walls.end()), *std::max_element(walls.begin(), walls.end()),
+                *std::min_element(cpus.begin(), cpus.end()), *std::max_element(cpus.begin(), cpus.end()));
+  }
+  return runs;
+}
+
 // 1, 4 and 16 copies, each in a child process, against mkgmap.
 int runScaled(const std::string& given, const PackageFolders& folders) {
   std::string unpacked;
@@ -297,30 +369,14 @@ int runScaled(const std::string& given, const PackageFolders& folders) {
   std::map<std::string, double> phases[3];
   for (int k = 0; k < 3; ++k) {
     const std::string copies = scratch("x" + std::to_string(sizes[k]) + ".osm");
-    const std::string timings = copies + ".tp";
     if (!writeCopiesApart(osm, sizes[k], copies)) {
       std::fprintf(stderr, "cannot write %s\n", copies.c_str());
       return 1;
     }
     std::printf("== %d x\n", sizes[k]);
-    std::fflush(stdout);
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-      const int code = runOnce(copies, false, keptPackage(folders, sizes[k]));
-      {
-        // Closed before _exit, which would drop what the stream still buffers.
-        std::ofstream out(timings);
-        for (const std::string& line : timingLines()) out << line << "\n";
-      }
-      std::fflush(stdout);
-      _exit(code);
-    }
-    ours[k] = waitForChild(child, start);
-    std::vector<std::string> lines;
-    std::ifstream in(timings);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    phases[k] = phaseTimes(lines);
+    const OurRuns runs = runOurSide(copies, keptPackage(folders, sizes[k]));
+    ours[k] = runs.cost;
+    phases[k] = runs.phases;
     std::error_code ignored;
     if (!folders.against.empty()) {
       const std::string kept = keptPackage(folders, sizes[k]);
@@ -332,7 +388,6 @@ int runScaled(const std::string& given, const PackageFolders& folders) {
     theirs[k] = mkgmapCost(copies, outDir);
     fs::remove_all(outDir, ignored);
     fs::remove(copies, ignored);
-    fs::remove(timings, ignored);
   }
   std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
   for (int k = 0; k < 3; ++k) {
@@ -375,12 +430,14 @@ int main(int argc, char** argv) {
     const std::string argument = argv[k];
     if (argument == "--scale") {
       scaled = true;
+    } else if (argument == "--runs" && k + 1 < argc) {
+      g_runs = std::max(1, std::atoi(argv[++k]));
     } else if (argument == "--serial") {
       g_serial = true;
     } else if ((argument == "--keep" || argument == "--against") && k + 1 < argc) {
       (argument == "--keep" ? folders.keep : folders.against) = argv[++k];
     } else if (argument.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: export_vs_mkgmap [--scale] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]\n");
+      std::fprintf(stderr, "usage: export_vs_mkgmap [--scale [--runs N]] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]\n");
       return 2;
     } else {
       given = argument;
