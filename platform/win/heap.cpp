@@ -76,8 +76,14 @@ constexpr std::size_t kClassCount = kLargestCarved / kClassStep;
 // Pages come in chunks that start at one page (many heaps hold a few
 // blocks) and double up to this.
 constexpr std::size_t kLargestChunkBytes = 16 * kPageBytes;
-// Destroying a heap of at least this many bytes hands free pages back.
-constexpr std::size_t kLargeHeapBytes = 16 * 1024 * 1024;
+// A heap that took this much in chunks from malloc takes its next chunks as
+// slabs of its own mapped from the system. Its pages then lie apart from
+// every other thread's blocks: destroying it unmaps them in a few calls,
+// where freed to malloc they would stay resident among blocks that live on
+// until a trim of the whole arena (a call per free run, all under malloc's
+// one lock). The thousands of small heaps never get that far.
+constexpr std::size_t kSlabFrom = 1024 * 1024;
+constexpr std::size_t kSlabBytes = 256 * 1024;
 
 BlockTag* tagOf(const void* block) {
   return reinterpret_cast<BlockTag*>(const_cast<char*>(static_cast<const char*>(block)) - kTagSize);
@@ -140,12 +146,25 @@ struct FreeCarved {
 };
 
 // A chunk of pages: where it lies, for the lookup that tells a carved block,
-// and the malloc block it lies in.
+// and the malloc block it lies in, or the slab's own mapping.
 struct Chunk {
   std::uintptr_t start;
   std::size_t bytes;
   void* block;
 };
+
+// Malloc's chunks are smaller than a slab.
+bool isSlab(const Chunk& chunk) { return chunk.bytes == kSlabBytes; }
+
+Chunk slabAt(void* mapping) {
+  return mapping ? Chunk{reinterpret_cast<std::uintptr_t>(mapping), kSlabBytes, mapping} : Chunk{0, 0, nullptr};
+}
+
+// Pages fresh from the system, reading as zeros; null when it has none.
+void* mapFresh(std::size_t bytes) {
+  void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return fresh == MAP_FAILED ? nullptr : fresh;
+}
 
 // A page-aligned chunk inside a malloc block a page larger, null when there
 // is no memory. Not aligned_alloc: malloc serves that with a larger block
@@ -159,8 +178,8 @@ Chunk allocChunk(std::size_t bytes) {
   return {start, bytes, block};
 }
 
-// Chunks of the largest size made on a thread of its own, each of its
-// pages written once there: the first write to a page fresh from the system
+// Slabs made on a thread of its own, each of their pages written once
+// there: the first write to a page fresh from the system
 // costs a fault, which on a virtual machine takes ten microseconds and more,
 // and a heap filled fast by one thread (a chart's elements as an import makes
 // them) would wait for every one. The heap takes a ready chunk when it needs
@@ -175,12 +194,12 @@ class ChunkStock {
     }
     m_changed.notify_all();
     m_maker.join();
-    for (const Chunk& chunk : m_ready) std::free(chunk.block);
+    for (const Chunk& slab : m_ready) ::munmap(slab.block, slab.bytes);
   }
   ChunkStock(const ChunkStock&) = delete;
   ChunkStock& operator=(const ChunkStock&) = delete;
 
-  // A ready chunk of kLargestChunkBytes, or one without a block.
+  // A ready slab, or a chunk without a block.
   Chunk take() {
     Chunk chunk{0, 0, nullptr};
     {
@@ -194,9 +213,9 @@ class ChunkStock {
   }
 
  private:
-  // Enough to stay ahead of a heap that takes a chunk every few
+  // Enough to stay ahead of a heap that takes a slab every few
   // milliseconds, little enough to hold no memory worth counting.
-  static constexpr std::size_t kReady = 8;
+  static constexpr std::size_t kReady = 2;
 
   void makeLoop() {
     std::unique_lock<std::mutex> guard(m_lock);
@@ -204,11 +223,10 @@ class ChunkStock {
       m_changed.wait(guard, [&] { return m_stopping || m_ready.size() < kReady; });
       if (m_stopping) return;
       guard.unlock();
-      const Chunk chunk = allocChunk(kLargestChunkBytes);
-      // A write a page, for its fault when the page is fresh; what a reused
-      // block held does not matter, as the heap writes what it gives out.
+      const Chunk chunk = slabAt(mapFresh(kSlabBytes));
+      // A write a page, for its fault.
       if (chunk.block)
-        for (std::size_t at = 0; at < kLargestChunkBytes; at += kPageBytes) reinterpret_cast<char*>(chunk.start)[at] = 0;
+        for (std::size_t at = 0; at < kSlabBytes; at += kPageBytes) reinterpret_cast<char*>(chunk.start)[at] = 0;
       guard.lock();
       if (!chunk.block) return;  // the heap makes its own from now on
       m_ready.push_back(chunk);
@@ -222,8 +240,8 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
-// A thread's reuse scopes: how many are open and the mapped blocks freed in
-// them, kept for the mapped blocks made next.
+// A thread's reuse scopes: how many are open and the mappings (mapped
+// blocks and slabs) freed in them, kept for the mappings made next.
 // Each thread has its own: what one thread frees is not held for another.
 // Nothing to destroy, so that blocks freed by static destructors still
 // find it.
@@ -235,43 +253,35 @@ class ReuseScopes {
   }
 
   void open() { ++m_open; }
-  // A scope that hands malloc's pages back at its end trims only when a
-  // large heap was destroyed since it opened (largeHeapsBefore then).
-  void close(std::uint64_t largeHeapsBefore, bool handMallocPagesBack) {
-    if (handMallocPagesBack && m_largeHeapsDestroyed != largeHeapsBefore) malloc_trim(0);
+  void close() {
     if (--m_open == 0) handBack();
   }
-  std::uint64_t largeHeapsDestroyed() const { return m_largeHeapsDestroyed; }
 
-  // After a large heap's destruction: hands malloc's free pages back unless
-  // a scope is open. Not at the scope's end either, unless it asks: what
-  // the structure rebuilt in it left free is what the thread's next stage
-  // fills (an export's router copy and layers after its chart's reload),
-  // which would only fault as many pages in again.
-  void trimAfterLargeHeap() {
-    ++m_largeHeapsDestroyed;
-    if (m_open == 0) malloc_trim(0);
-  }
+  // Whether a mapping freed now would be kept.
+  bool keeps() const { return m_open > 0 && m_keptCount < m_kept.size(); }
 
-  // A freed mapped block: kept while a scope is open, else unmapped.
+  // A freed mapping: kept while a scope is open, else unmapped.
   void release(void* start, std::size_t bytes) {
-    if (m_open > 0 && m_keptCount < m_kept.size()) m_kept[m_keptCount++] = {start, bytes};
+    if (keeps()) m_kept[m_keptCount++] = {start, bytes};
     else ::munmap(start, bytes);
   }
 
   // Zeroed mapped memory of the bytes: a kept mapping resized to them when
   // there is one, else fresh from the system; null when there is none.
   void* map(std::size_t bytes) {
-    if (void* kept = takeKept(bytes)) return kept;
-    void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (fresh == MAP_FAILED) return nullptr;
+    if (void* kept = takeKept(bytes, true)) return kept;
+    void* fresh = mapFresh(bytes);
     // A chart's tables are written through: in huge pages (where the system
     // makes them on request) each first write takes one fault for 2 MiB
     // instead of 512, and a fault costs tens of microseconds on a virtual
     // machine. Without them the pages come as before.
-    (void)::madvise(fresh, bytes, MADV_HUGEPAGE);
+    if (fresh) (void)::madvise(fresh, bytes, MADV_HUGEPAGE);
     return fresh;
   }
+
+  // A kept mapping resized to a slab, as it was (the heap writes what it
+  // gives out); null when none is kept.
+  void* takeKeptSlab() { return takeKept(kSlabBytes, false); }
 
  private:
   struct Mapping {
@@ -279,11 +289,19 @@ class ReuseScopes {
     std::size_t bytes;
   };
 
+  // A run of neighbouring mappings (a heap's slabs mostly are) in one call.
   void handBack() {
-    for (; m_keptCount > 0; --m_keptCount) ::munmap(m_kept[m_keptCount - 1].start, m_kept[m_keptCount - 1].bytes);
+    const auto kept = m_kept.begin(), keptEnd = kept + m_keptCount;
+    std::sort(kept, keptEnd, [](const Mapping& a, const Mapping& b) { return a.start < b.start; });
+    for (auto first = kept, next = kept; first != keptEnd; first = next) {
+      char* end = static_cast<char*>(first->start) + first->bytes;
+      for (++next; next != keptEnd && next->start == end; ++next) end += next->bytes;
+      ::munmap(first->start, static_cast<std::size_t>(end - static_cast<char*>(first->start)));
+    }
+    m_keptCount = 0;
   }
 
-  void* takeKept(std::size_t bytes) {
+  void* takeKept(std::size_t bytes, bool zeroedAsFresh) {
     if (m_keptCount == 0) return nullptr;
     const Mapping mapping = takeClosest(bytes);
     void* resized =
@@ -292,7 +310,7 @@ class ReuseScopes {
       ::munmap(mapping.start, mapping.bytes);
       return nullptr;
     }
-    if (!zeroed(static_cast<char*>(resized), std::min(mapping.bytes, bytes))) {
+    if (zeroedAsFresh && !zeroed(static_cast<char*>(resized), std::min(mapping.bytes, bytes))) {
       ::munmap(resized, bytes);
       return nullptr;
     }
@@ -338,9 +356,8 @@ class ReuseScopes {
   }
 
   int m_open = 0;
-  std::uint64_t m_largeHeapsDestroyed = 0;
-  // More than a chart's large tables; any beyond go back at once.
-  std::array<Mapping, 64> m_kept;
+  // More than a chart's large tables and slabs; any beyond go back at once.
+  std::array<Mapping, 256> m_kept;
   std::size_t m_keptCount = 0;
 };
 
@@ -505,6 +522,9 @@ class Heap {
   Found find(const void* block) const {
     Found found;
     if (chunkOf(block)) {
+      // The newest chunk's pages not given out yet hold no block of this
+      // heap, though a slab kept from a destroyed heap holds that one's.
+      if (static_cast<const char*>(block) >= m_chunkFree && static_cast<const char*>(block) < m_chunkEnd) return found;
       CarvedPage* page = pageOf(block);
       const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(static_cast<const void*>(block)) -
                                                           reinterpret_cast<const char*>(page));
@@ -647,23 +667,56 @@ class Heap {
   }
 
   bool newChunk() {
-    const std::size_t bytes = m_nextChunkBytes;
-    Chunk entry = m_stock && bytes == kLargestChunkBytes ? m_stock->take() : Chunk{0, 0, nullptr};
-    m_chunksTakenAhead += entry.block != nullptr;
-    if (!entry.block) entry = allocChunk(bytes);
+    const bool slab = m_stock || m_mallocChunkBytes >= kSlabFrom;
+    const Chunk entry = slab ? newSlab() : allocChunk(m_nextChunkBytes);
     if (!entry.block) return false;
     try {
       auto at = m_chunks.begin();
       while (at != m_chunks.end() && at->start < entry.start) ++at;
       m_chunks.insert(at, entry);
     } catch (const std::bad_alloc&) {
-      std::free(entry.block);
+      freeChunk(entry);
       return false;
     }
     m_chunkFree = reinterpret_cast<char*>(entry.start);
-    m_chunkEnd = m_chunkFree + bytes;
+    m_chunkEnd = m_chunkFree + entry.bytes;
+    if (slab) return true;
+    m_mallocChunkBytes += entry.bytes;
     if (m_nextChunkBytes < kLargestChunkBytes) m_nextChunkBytes *= 2;
     return true;
+  }
+
+  // A slab the thread's reuse scope kept (resident already), else one made
+  // ahead, else a fresh one.
+  Chunk newSlab() {
+    if (void* kept = ReuseScopes::ofThisThread().takeKeptSlab()) return slabAt(kept);
+    const Chunk ready = m_stock ? m_stock->take() : Chunk{0, 0, nullptr};
+    m_chunksTakenAhead += ready.block != nullptr;
+    return ready.block ? ready : slabAt(mapFresh(kSlabBytes));
+  }
+
+  static void freeChunk(const Chunk& chunk) {
+    if (isSlab(chunk)) ReuseScopes::ofThisThread().release(chunk.block, chunk.bytes);
+    else std::free(chunk.block);
+  }
+
+  // Slabs lie in address order in the list and mostly next to each other:
+  // unless a reuse scope keeps them one by one, each run of neighbours goes
+  // back in one call.
+  void releaseChunks() {
+    ReuseScopes& scopes = ReuseScopes::ofThisThread();
+    for (std::size_t first = 0, next; first < m_chunks.size(); first = next) {
+      next = first + 1;
+      const Chunk& chunk = m_chunks[first];
+      if (!isSlab(chunk) || scopes.keeps()) {
+        freeChunk(chunk);
+        continue;
+      }
+      std::uintptr_t end = chunk.start + chunk.bytes;
+      for (; next < m_chunks.size() && isSlab(m_chunks[next]) && m_chunks[next].start == end; ++next)
+        end += m_chunks[next].bytes;
+      ::munmap(chunk.block, end - chunk.start);
+    }
   }
 
   [[gnu::noinline]] BlockTag* newLarge(std::size_t size, bool zeroed) {
@@ -752,7 +805,7 @@ class Heap {
       freeLarge(header);
       header = next;
     }
-    for (const Chunk& chunk : m_chunks) std::free(chunk.block);
+    releaseChunks();
     m_firstLarge = nullptr;
     m_chunks.clear();
     m_pooledPages.clear();
@@ -760,7 +813,8 @@ class Heap {
     for (FreeCarved*& list : m_freeCarved) list = nullptr;
     for (char*& next : m_classNext) next = nullptr;
     for (char*& end : m_classEnd) end = nullptr;
-    m_blocks = m_bytes = 0;
+    m_blocks = m_bytes = m_mallocChunkBytes = 0;
+    m_nextChunkBytes = kPageBytes;
   }
 
   std::uint32_t m_number;
@@ -774,6 +828,7 @@ class Heap {
   char* m_chunkFree = nullptr;
   char* m_chunkEnd = nullptr;
   std::size_t m_nextChunkBytes = kPageBytes;
+  std::size_t m_mallocChunkBytes = 0;
   // Per class: freed blocks, and the slots of its newest page not yet carved.
   FreeCarved* m_freeCarved[kClassCount > 0 ? kClassCount : 1] = {};
   char* m_classNext[kClassCount > 0 ? kClassCount : 1] = {};
@@ -792,23 +847,12 @@ Heap* heapCreate(std::size_t /*initialSize*/, std::size_t maximumSize, bool seri
 
 bool heapDestroy(Heap* heap) {
   if (!heap || heap == processHeap()) return false;
-  const bool large = heapBytesInUse(heap) >= kLargeHeapBytes;
   delete heap;
-  // The blocks of a chart lie among blocks that live on, so malloc keeps
-  // their pages; handing the free ones back lets the next chart of the same
-  // run (an export reopens its chart several times) grow into fresh pages
-  // rather than add its own to the ones kept.
-  if (large) ReuseScopes::ofThisThread().trimAfterLargeHeap();
   return true;
 }
 
-HeapReuseScope::HeapReuseScope(MallocPages mallocPages)
-    : m_mallocPages(mallocPages), m_largeHeapsBefore(ReuseScopes::ofThisThread().largeHeapsDestroyed()) {
-  ReuseScopes::ofThisThread().open();
-}
-HeapReuseScope::~HeapReuseScope() {
-  ReuseScopes::ofThisThread().close(m_largeHeapsBefore, m_mallocPages == MallocPages::kHandedBackAtEnd);
-}
+HeapReuseScope::HeapReuseScope() { ReuseScopes::ofThisThread().open(); }
+HeapReuseScope::~HeapReuseScope() { ReuseScopes::ofThisThread().close(); }
 
 Heap* processHeap() {
   // Leaked on purpose: blocks on it may be freed by static destructors.

@@ -233,8 +233,8 @@ TEST(Heap, TrimHandsBackPagesWithoutLiveBlocksAndReusesThem) {
 }
 
 // Freed memory at the top of malloc's heap goes back to the system on its
-// own, as a destroyed heap's would among the blocks of a whole program that
-// live on: kept off while one lives, only the trims the heaps make do it.
+// own: kept off while one lives, so that malloc's free pages stay resident
+// unless something trims its whole arena.
 class NoTrimOfTheTop {
  public:
   NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()); }
@@ -246,46 +246,92 @@ class NoTrimOfTheTop {
   static constexpr int kDefaultTrimThreshold = 128 * 1024;
 };
 
-// A heap large enough that destroying it hands malloc's free pages back,
-// filled with small blocks, destroyed; a sample of its pages.
-class DestroyedHeapPages {
- public:
-  DestroyedHeapPages() {
-    constexpr std::size_t kBlock = 256, kBlocks = (16u << 20) / kBlock;
-    Heap* heap = heapCreate(0, 0, false);
-    for (std::size_t k = 0; k < kBlocks; ++k) {
-      void* block = heapAlloc(heap, kBlock);
-      std::memset(block, 1, kBlock);
-      if (k % 512 == 256) m_pages.push_back(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095});
-    }
-    heapDestroy(heap);
+// The share of the pages resident, 0 to 1 (a page no longer mapped is not).
+double residentShare(const std::vector<std::uintptr_t>& pages) {
+  std::size_t resident = 0;
+  for (const std::uintptr_t page : pages) {
+    unsigned char in = 0;
+    resident += ::mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1) != 0;
   }
+  return static_cast<double>(resident) / static_cast<double>(pages.size());
+}
 
-  // The share of the sampled pages still resident, 0 to 1.
-  double residentShare() const {
-    std::size_t resident = 0;
-    for (const std::uintptr_t page : m_pages) {
-      unsigned char in = 0;
-      resident += ::mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1) != 0;
+// A heap filled with 16 MiB of small blocks, and the pages of its blocks
+// past its first two megabytes (which a heap takes from malloc), with the
+// first block of each.
+class LargeHeap {
+ public:
+  LargeHeap() : m_heap(heapCreate(0, 0, false)) {
+    constexpr std::size_t kBlock = 256, kBlocks = (16u << 20) / kBlock, kFromMalloc = (2u << 20) / kBlock;
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+      void* block = heapAlloc(m_heap, kBlock);
+      std::memset(block, 0xAB, kBlock);
+      const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
+      if (k >= kFromMalloc && (m_pages.empty() || m_pages.back() != page)) {
+        m_pages.push_back(page);
+        m_firstBlocks.push_back(block);
+      }
     }
-    return static_cast<double>(resident) / static_cast<double>(m_pages.size());
+    std::sort(m_pages.begin(), m_pages.end());
   }
+  ~LargeHeap() { destroy(); }
+  LargeHeap(const LargeHeap&) = delete;
+  LargeHeap& operator=(const LargeHeap&) = delete;
+
+  void destroy() {
+    heapDestroy(m_heap);
+    m_heap = nullptr;
+  }
+  const std::vector<std::uintptr_t>& pages() const { return m_pages; }
+  const std::vector<void*>& firstBlocks() const { return m_firstBlocks; }
 
  private:
+  Heap* m_heap;
   std::vector<std::uintptr_t> m_pages;
+  std::vector<void*> m_firstBlocks;
 };
 
-// A large heap's pages go back to the system when it is destroyed, but not
-// while a reuse scope of the destroying thread is open: the next heap is to
-// take them resident, and what it leaves is for the thread's next stage, so
-// they stay with malloc when the outermost scope ends too. Another thread's
-// scope holds nothing back.
-TEST(Heap, AReuseScopeKeepsThePagesOfHeapsDestroyedInItWithMalloc) {
+// Free memory in malloc's arena below a block that stays, resident: only a
+// trim of the whole arena hands it back.
+class FreeMallocPages {
+ public:
+  FreeMallocPages() {
+    std::vector<void*> blocks;
+    for (int k = 0; k < 64; ++k) {
+      blocks.push_back(std::malloc(kBlock));
+      std::memset(blocks.back(), 1, kBlock);
+      m_pages.push_back((reinterpret_cast<std::uintptr_t>(blocks.back()) + 4096) & ~std::uintptr_t{4095});
+    }
+    m_fence = std::malloc(64);
+    for (void* block : blocks) std::free(block);
+  }
+  ~FreeMallocPages() { std::free(m_fence); }
+  FreeMallocPages(const FreeMallocPages&) = delete;
+  FreeMallocPages& operator=(const FreeMallocPages&) = delete;
+
+  double residentShare() const { return platform::win::residentShare(m_pages); }
+
+ private:
+  static constexpr std::size_t kBlock = 60 * 1024;  // served from the arena, not mapped
+  std::vector<std::uintptr_t> m_pages;
+  void* m_fence;
+};
+
+// A large heap's pages are its own: destroying it hands them back to the
+// system at once, and leaves malloc's free memory, which the other threads
+// reuse, alone. A reuse scope of the destroying thread keeps them for the
+// thread's next heaps until its outermost scope ends; another thread's scope
+// keeps nothing.
+TEST(Heap, ALargeHeapsPagesGoBackWhenDestroyedUnlessAReuseScopeKeepsThem) {
   if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
   const NoTrimOfTheTop noTopTrim;
   {
-    const DestroyedHeapPages alone;
-    EXPECT_LT(alone.residentShare(), 0.1);
+    const FreeMallocPages mallocs;
+    ASSERT_GT(mallocs.residentShare(), 0.9);
+    LargeHeap alone;
+    alone.destroy();
+    EXPECT_LT(residentShare(alone.pages()), 0.1);
+    EXPECT_GT(mallocs.residentShare(), 0.9) << "malloc's arena was trimmed";
   }
   {
     std::promise<void> opened, done;
@@ -295,44 +341,57 @@ TEST(Heap, AReuseScopeKeepsThePagesOfHeapsDestroyedInItWithMalloc) {
       done.get_future().wait();
     });
     opened.get_future().wait();
-    const DestroyedHeapPages besideAnotherThreadsScope;
-    EXPECT_LT(besideAnotherThreadsScope.residentShare(), 0.1) << "held for another thread's scope";
+    LargeHeap besideAnotherThreadsScope;
+    besideAnotherThreadsScope.destroy();
+    EXPECT_LT(residentShare(besideAnotherThreadsScope.pages()), 0.1) << "held for another thread's scope";
     done.set_value();
     other.join();
   }
   std::optional<HeapReuseScope> outer(std::in_place);
-  std::optional<DestroyedHeapPages> destroyed;
+  LargeHeap kept;
   {
     const HeapReuseScope inner;
-    destroyed.emplace();
-    EXPECT_GT(destroyed->residentShare(), 0.9);
+    kept.destroy();
+    EXPECT_GT(residentShare(kept.pages()), 0.9);
   }
-  EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back while a scope was still open";
+  EXPECT_GT(residentShare(kept.pages()), 0.9) << "handed back while a scope was still open";
   outer.reset();
-  EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back when the last scope ended";
+  EXPECT_LT(residentShare(kept.pages()), 0.1) << "kept after the last scope ended";
 }
 
-// A scope that hands malloc's pages back at its end keeps a destroyed large
-// heap's pages while it is open (the structure rebuilt in it takes them) and
-// returns them when it ends; one in which no large heap went returns
-// nothing, not even what an enclosing scope keeps for its next stage.
-TEST(Heap, AScopeHandingMallocPagesBackAtItsEndReturnsOnlyWhatWentInIt) {
-  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
-  const NoTrimOfTheTop noTopTrim;
-  constexpr auto kAtEnd = HeapReuseScope::MallocPages::kHandedBackAtEnd;
-  {
-    std::optional<DestroyedHeapPages> destroyed;
-    {
-      const HeapReuseScope reuse(kAtEnd);
-      destroyed.emplace();
-      EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back before the scope ended";
-    }
-    EXPECT_LT(destroyed->residentShare(), 0.1) << "kept after the scope ended";
+// The next heap made in the scope grows into the kept pages as they are:
+// what it is asked to zero comes zeroed, and what the closed heap left in
+// the pages it has not carved yet is no block of its own.
+TEST(Heap, ANewHeapTakesThePagesAReuseScopeKeptWithoutTheirOldBlocks) {
+  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "small blocks are not carved in slabs in this build";
+  const HeapReuseScope reuse;
+  std::optional<LargeHeap> closed(std::in_place);
+  closed->destroy();
+  const std::vector<std::uintptr_t>& closedPages = closed->pages();
+  Heap* next = heapCreate(0, 0, false);
+  std::vector<std::uintptr_t> nextPages;
+  std::size_t onClosedPages = 0, blocks = 0;
+  for (; blocks < (8u << 20) / 96; ++blocks) {
+    auto* block = static_cast<unsigned char*>(heapAlloc(next, 90, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(std::count(block, block + 90, 0), 90) << blocks;
+    const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
+    onClosedPages += std::binary_search(closedPages.begin(), closedPages.end(), page);
+    if (nextPages.empty() || nextPages.back() != page) nextPages.push_back(page);
   }
-  const HeapReuseScope outer;
-  const DestroyedHeapPages keptForTheNextStage;
-  { const HeapReuseScope idle(kAtEnd); }
-  EXPECT_GT(keptForTheNextStage.residentShare(), 0.9) << "an idle scope handed back the enclosing scope's pages";
+  EXPECT_GE(onClosedPages, blocks / 2);
+  std::sort(nextPages.begin(), nextPages.end());
+  std::size_t stale = 0;
+  for (void* old : closed->firstBlocks()) {
+    const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(old) & ~std::uintptr_t{4095};
+    if (std::binary_search(nextPages.begin(), nextPages.end(), page)) continue;
+    ++stale;
+    ASSERT_EQ(heapSize(next, old), std::numeric_limits<std::size_t>::max()) << old;
+    ASSERT_FALSE(heapFree(next, old)) << old;
+  }
+  EXPECT_GT(stale, 1000u);
+  EXPECT_EQ(heapBlockCount(next), blocks);
+  heapDestroy(next);
 }
 
 // In a reuse scope, the mapped blocks a destroyed heap leaves serve the next
@@ -448,12 +507,13 @@ TEST(Heap, ADestroyedHeapsChunksServeTheNextHeap) {
   const auto pageOf = [&](const void* block) { return reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1); };
   // Two heaps filled in turn, as a chart's heap fills beside the others of a
   // run, so that neither heap's chunks lie next to each other and a freed
-  // one cannot merge with its neighbours.
+  // one cannot merge with its neighbours. Both stay below a megabyte, where
+  // a heap's chunks are malloc's.
   Heap* first = heapCreate(0, 0, false);
   Heap* beside = heapCreate(0, 0, false);
   std::vector<std::uintptr_t> firstPages;
   for (int round = 0; round < 40; ++round) {
-    for (int k = 0; k < 400; ++k) {
+    for (int k = 0; k < 100; ++k) {
       void* block = heapAlloc(first, 200);
       ASSERT_NE(block, nullptr);
       firstPages.push_back(pageOf(block));
@@ -467,7 +527,7 @@ TEST(Heap, ADestroyedHeapsChunksServeTheNextHeap) {
   Heap* next = heapCreate(0, 0, false);
   std::size_t onFreedPages = 0, blocks = 0;
   for (int round = 0; round < 40; ++round) {
-    for (int k = 0; k < 400; ++k, ++blocks) {
+    for (int k = 0; k < 100; ++k, ++blocks) {
       void* block = heapAlloc(next, 200);
       ASSERT_NE(block, nullptr);
       onFreedPages += std::binary_search(firstPages.begin(), firstPages.end(), pageOf(block));
