@@ -76,9 +76,9 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
   std::string cellText = "\n";
   const bool beside = !entries.empty() && RouterReadingThreads(conversion) > 1;
-  // The reopened chart takes the closed one's mapped tables and slabs on the
-  // thread that closes it rather than have them handed back and fault as
-  // many in again; what it leaves goes back once it is made.
+  // The reopened chart takes the closed one's mapped tables on the thread
+  // that closes it rather than have them handed back and fault as many in
+  // again; what it leaves goes back once it is made.
   using platform::win::HeapReuseScope;
   std::optional<HeapReuseScope> reuse;
   if (!beside) {
@@ -86,7 +86,7 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
     Load_CloseChart(chart);
   }
   const auto reopen = [&] {
-    const HeapReuseScope reuseBeside;
+    const HeapReuseScope tables;
     if (beside) Load_CloseChart(chart);
     *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str());
   };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,15 +47,17 @@ namespace heap_detail {
 // megabyte on they are mapped from the system instead, so a closed chart's
 // tables go back to it at once rather than stay resident among blocks that
 // live on (an export closes and reopens its chart several times), and they
-// grow by remapping, not copying.
+// grow by remapping, not copying. A heap grown into slabs (see kSlabFrom)
+// carves its larger blocks below kSlabBlocksBelow from slabs instead,
+// behind the same header.
 struct BlockTag {
   std::uint32_t heap;  // the owner's number; 0 once freed
-  std::uint32_t size;  // kLargeBlock or kMappedBlock
+  std::uint32_t size;  // kLargeBlock, kMappedBlock or a slab block's kind
 };
 
 struct alignas(std::max_align_t) LargeHeader {
   LargeHeader* prev;
-  LargeHeader* next;
+  LargeHeader* next;  // a freed slab block: the next freed one of its class
   std::size_t size;
   BlockTag tag;
 };
@@ -63,6 +66,10 @@ constexpr std::uint32_t kLargeBlock = 0xFFFFFFFFu;
 // A large block mapped from the system rather than taken from malloc.
 constexpr std::uint32_t kMappedBlock = 0xFFFFFFFEu;
 constexpr std::size_t kMappedFrom = 1024 * 1024;
+// A block carved from a slab: this plus its class (not linked: the slab
+// goes with the heap).
+constexpr std::uint32_t kSlabBlock = 0xFFFFFF00u;
+constexpr std::size_t kSlabBlocksBelow = 16 * 1024;
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kTagSize = sizeof(BlockTag);
 constexpr std::size_t kLargeHeaderSize = sizeof(LargeHeader);
@@ -76,14 +83,18 @@ constexpr std::size_t kClassCount = kLargestCarved / kClassStep;
 // Pages come in chunks that start at one page (many heaps hold a few
 // blocks) and double up to this.
 constexpr std::size_t kLargestChunkBytes = 16 * kPageBytes;
-// A heap that took this much in chunks from malloc takes its next chunks as
-// slabs of its own mapped from the system. Its pages then lie apart from
-// every other thread's blocks: destroying it unmaps them in a few calls,
-// where freed to malloc they would stay resident among blocks that live on
-// until a trim of the whole arena (a call per free run, all under malloc's
-// one lock). The thousands of small heaps never get that far.
+// A heap that took this much in chunks takes its next ones as slabs of this
+// size, and carves its larger blocks below kSlabBlocksBelow from slabs too
+// (the thousands of small heaps never get that far). A large chart's
+// thousands of lists and tables then do not lie one by one among every
+// other thread's blocks in malloc's arena: destroyed, the heap hands malloc
+// a few dozen slabs, which the next heaps fit whole, rather than free runs
+// between blocks that live on, which stay resident unless the whole arena
+// is trimmed (a call per free run, all under malloc's one lock). A slab
+// stays below the size from which malloc maps a block of its own (128 KiB
+// at the least), so that slabs come from its arena and go back to it.
 constexpr std::size_t kSlabFrom = 1024 * 1024;
-constexpr std::size_t kSlabBytes = 256 * 1024;
+constexpr std::size_t kSlabBytes = 30 * kPageBytes;
 
 BlockTag* tagOf(const void* block) {
   return reinterpret_cast<BlockTag*>(const_cast<char*>(static_cast<const char*>(block)) - kTagSize);
@@ -94,8 +105,26 @@ LargeHeader* largeHeaderOf(BlockTag* tag) {
 void* payloadOf(BlockTag* tag) { return reinterpret_cast<char*>(tag) + kTagSize; }
 
 std::size_t classOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kClassStep; }
+
 std::size_t classBytes(std::size_t sizeClass) { return (sizeClass + 1) * kClassStep; }
 std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+// Slab blocks, header included, come in classes a quarter of a power of two
+// apart from 320 bytes: lists and tables grow by doubling, so a freed block
+// mostly fits a later one of its class, and none wastes more than a fifth.
+constexpr std::size_t kSlabClassCount = 4 * 7;
+constexpr std::size_t kSmallestSlabClassPower = 8;
+std::size_t slabClassOf(std::size_t bytes) {
+  const auto power = static_cast<std::size_t>(std::bit_width(bytes - 1) - 1);  // 2^power < bytes
+  const std::size_t quarter = std::size_t{1} << (power - 2);
+  const std::size_t quarters = (bytes - (std::size_t{1} << power) + quarter - 1) / quarter;  // 1 to 4
+  return (power - kSmallestSlabClassPower) * 4 + quarters - 1;
+}
+std::size_t slabClassBytes(std::size_t slabClass) {
+  const std::size_t power = slabClass / 4 + kSmallestSlabClassPower;
+  return (std::size_t{1} << power) + (slabClass % 4 + 1) * (std::size_t{1} << (power - 2));
+}
+bool isSlabBlock(std::uint32_t kind) { return kind >= kSlabBlock && kind < kSlabBlock + kSlabClassCount; }
 
 // The head of a page of carved blocks: the slots' sizes follow it, then the
 // slots, eight-byte aligned.
@@ -146,25 +175,12 @@ struct FreeCarved {
 };
 
 // A chunk of pages: where it lies, for the lookup that tells a carved block,
-// and the malloc block it lies in, or the slab's own mapping.
+// and the malloc block it lies in.
 struct Chunk {
   std::uintptr_t start;
   std::size_t bytes;
   void* block;
 };
-
-// Malloc's chunks are smaller than a slab.
-bool isSlab(const Chunk& chunk) { return chunk.bytes == kSlabBytes; }
-
-Chunk slabAt(void* mapping) {
-  return mapping ? Chunk{reinterpret_cast<std::uintptr_t>(mapping), kSlabBytes, mapping} : Chunk{0, 0, nullptr};
-}
-
-// Pages fresh from the system, reading as zeros; null when it has none.
-void* mapFresh(std::size_t bytes) {
-  void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return fresh == MAP_FAILED ? nullptr : fresh;
-}
 
 // A page-aligned chunk inside a malloc block a page larger, null when there
 // is no memory. Not aligned_alloc: malloc serves that with a larger block
@@ -194,7 +210,7 @@ class ChunkStock {
     }
     m_changed.notify_all();
     m_maker.join();
-    for (const Chunk& slab : m_ready) ::munmap(slab.block, slab.bytes);
+    for (const Chunk& slab : m_ready) std::free(slab.block);
   }
   ChunkStock(const ChunkStock&) = delete;
   ChunkStock& operator=(const ChunkStock&) = delete;
@@ -215,7 +231,7 @@ class ChunkStock {
  private:
   // Enough to stay ahead of a heap that takes a slab every few
   // milliseconds, little enough to hold no memory worth counting.
-  static constexpr std::size_t kReady = 2;
+  static constexpr std::size_t kReady = 4;
 
   void makeLoop() {
     std::unique_lock<std::mutex> guard(m_lock);
@@ -223,8 +239,9 @@ class ChunkStock {
       m_changed.wait(guard, [&] { return m_stopping || m_ready.size() < kReady; });
       if (m_stopping) return;
       guard.unlock();
-      const Chunk chunk = slabAt(mapFresh(kSlabBytes));
-      // A write a page, for its fault.
+      const Chunk chunk = allocChunk(kSlabBytes);
+      // A write a page, for its fault when the page is fresh; what a reused
+      // block held does not matter, as the heap writes what it gives out.
       if (chunk.block)
         for (std::size_t at = 0; at < kSlabBytes; at += kPageBytes) reinterpret_cast<char*>(chunk.start)[at] = 0;
       guard.lock();
@@ -240,8 +257,8 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
-// A thread's reuse scopes: how many are open and the mappings (mapped
-// blocks and slabs) freed in them, kept for the mappings made next.
+// A thread's reuse scopes: how many are open and the mapped blocks freed in
+// them, kept for the mapped blocks made next.
 // Each thread has its own: what one thread frees is not held for another.
 // Nothing to destroy, so that blocks freed by static destructors still
 // find it.
@@ -257,31 +274,25 @@ class ReuseScopes {
     if (--m_open == 0) handBack();
   }
 
-  // Whether a mapping freed now would be kept.
-  bool keeps() const { return m_open > 0 && m_keptCount < m_kept.size(); }
-
-  // A freed mapping: kept while a scope is open, else unmapped.
+  // A freed mapped block: kept while a scope is open, else unmapped.
   void release(void* start, std::size_t bytes) {
-    if (keeps()) m_kept[m_keptCount++] = {start, bytes};
+    if (m_open > 0 && m_keptCount < m_kept.size()) m_kept[m_keptCount++] = {start, bytes};
     else ::munmap(start, bytes);
   }
 
   // Zeroed mapped memory of the bytes: a kept mapping resized to them when
   // there is one, else fresh from the system; null when there is none.
   void* map(std::size_t bytes) {
-    if (void* kept = takeKept(bytes, true)) return kept;
-    void* fresh = mapFresh(bytes);
+    if (void* kept = takeKept(bytes)) return kept;
+    void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return nullptr;
     // A chart's tables are written through: in huge pages (where the system
     // makes them on request) each first write takes one fault for 2 MiB
     // instead of 512, and a fault costs tens of microseconds on a virtual
     // machine. Without them the pages come as before.
-    if (fresh) (void)::madvise(fresh, bytes, MADV_HUGEPAGE);
+    (void)::madvise(fresh, bytes, MADV_HUGEPAGE);
     return fresh;
   }
-
-  // A kept mapping resized to a slab, as it was (the heap writes what it
-  // gives out); null when none is kept.
-  void* takeKeptSlab() { return takeKept(kSlabBytes, false); }
 
  private:
   struct Mapping {
@@ -289,19 +300,11 @@ class ReuseScopes {
     std::size_t bytes;
   };
 
-  // A run of neighbouring mappings (a heap's slabs mostly are) in one call.
   void handBack() {
-    const auto kept = m_kept.begin(), keptEnd = kept + m_keptCount;
-    std::sort(kept, keptEnd, [](const Mapping& a, const Mapping& b) { return a.start < b.start; });
-    for (auto first = kept, next = kept; first != keptEnd; first = next) {
-      char* end = static_cast<char*>(first->start) + first->bytes;
-      for (++next; next != keptEnd && next->start == end; ++next) end += next->bytes;
-      ::munmap(first->start, static_cast<std::size_t>(end - static_cast<char*>(first->start)));
-    }
-    m_keptCount = 0;
+    for (; m_keptCount > 0; --m_keptCount) ::munmap(m_kept[m_keptCount - 1].start, m_kept[m_keptCount - 1].bytes);
   }
 
-  void* takeKept(std::size_t bytes, bool zeroedAsFresh) {
+  void* takeKept(std::size_t bytes) {
     if (m_keptCount == 0) return nullptr;
     const Mapping mapping = takeClosest(bytes);
     void* resized =
@@ -310,7 +313,7 @@ class ReuseScopes {
       ::munmap(mapping.start, mapping.bytes);
       return nullptr;
     }
-    if (zeroedAsFresh && !zeroed(static_cast<char*>(resized), std::min(mapping.bytes, bytes))) {
+    if (!zeroed(static_cast<char*>(resized), std::min(mapping.bytes, bytes))) {
       ::munmap(resized, bytes);
       return nullptr;
     }
@@ -356,8 +359,8 @@ class ReuseScopes {
   }
 
   int m_open = 0;
-  // More than a chart's large tables and slabs; any beyond go back at once.
-  std::array<Mapping, 256> m_kept;
+  // More than a chart's large tables; any beyond go back at once.
+  std::array<Mapping, 64> m_kept;
   std::size_t m_keptCount = 0;
 };
 
@@ -523,7 +526,7 @@ class Heap {
     Found found;
     if (chunkOf(block)) {
       // The newest chunk's pages not given out yet hold no block of this
-      // heap, though a slab kept from a destroyed heap holds that one's.
+      // heap, though what malloc gives again may hold a destroyed heap's.
       if (static_cast<const char*>(block) >= m_chunkFree && static_cast<const char*>(block) < m_chunkEnd) return found;
       CarvedPage* page = pageOf(block);
       const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(static_cast<const void*>(block)) -
@@ -538,7 +541,7 @@ class Heap {
       return found;
     }
     const BlockTag* tag = tagOf(block);
-    found.live = tag->heap == m_number && (tag->size == kLargeBlock || tag->size == kMappedBlock);
+    found.live = tag->heap == m_number && (tag->size == kLargeBlock || tag->size == kMappedBlock || isSlabBlock(tag->size));
     return found;
   }
 
@@ -605,8 +608,19 @@ class Heap {
     BlockTag* tag = tagOf(block);
     tag->heap = 0;
     LargeHeader* header = largeHeaderOf(tag);
+    if (isSlabBlock(tag->size)) {
+      keepSlabBlock(header);
+      return;
+    }
     unlink(header);
     freeLarge(header);
+  }
+
+  void keepSlabBlock(LargeHeader* header) {
+    header->tag.heap = 0;
+    LargeHeader*& freed = m_freeSlabBlocks[header->tag.size - kSlabBlock];
+    header->next = freed;
+    freed = header;
   }
 
   static void freeLarge(LargeHeader* header) {
@@ -667,59 +681,33 @@ class Heap {
   }
 
   bool newChunk() {
-    const bool slab = m_stock || m_mallocChunkBytes >= kSlabFrom;
-    const Chunk entry = slab ? newSlab() : allocChunk(m_nextChunkBytes);
+    m_inSlabs = m_inSlabs || m_stock || m_chunkBytes >= kSlabFrom;
+    const Chunk entry = m_inSlabs ? newSlab() : allocChunk(m_nextChunkBytes);
     if (!entry.block) return false;
     try {
       auto at = m_chunks.begin();
       while (at != m_chunks.end() && at->start < entry.start) ++at;
       m_chunks.insert(at, entry);
     } catch (const std::bad_alloc&) {
-      freeChunk(entry);
+      std::free(entry.block);
       return false;
     }
     m_chunkFree = reinterpret_cast<char*>(entry.start);
     m_chunkEnd = m_chunkFree + entry.bytes;
-    if (slab) return true;
-    m_mallocChunkBytes += entry.bytes;
+    m_chunkBytes += entry.bytes;
     if (m_nextChunkBytes < kLargestChunkBytes) m_nextChunkBytes *= 2;
     return true;
   }
 
-  // A slab the thread's reuse scope kept (resident already), else one made
-  // ahead, else a fresh one.
+  // A slab made ahead, else one of the heap's own making.
   Chunk newSlab() {
-    if (void* kept = ReuseScopes::ofThisThread().takeKeptSlab()) return slabAt(kept);
     const Chunk ready = m_stock ? m_stock->take() : Chunk{0, 0, nullptr};
     m_chunksTakenAhead += ready.block != nullptr;
-    return ready.block ? ready : slabAt(mapFresh(kSlabBytes));
-  }
-
-  static void freeChunk(const Chunk& chunk) {
-    if (isSlab(chunk)) ReuseScopes::ofThisThread().release(chunk.block, chunk.bytes);
-    else std::free(chunk.block);
-  }
-
-  // Slabs lie in address order in the list and mostly next to each other:
-  // unless a reuse scope keeps them one by one, each run of neighbours goes
-  // back in one call.
-  void releaseChunks() {
-    ReuseScopes& scopes = ReuseScopes::ofThisThread();
-    for (std::size_t first = 0, next; first < m_chunks.size(); first = next) {
-      next = first + 1;
-      const Chunk& chunk = m_chunks[first];
-      if (!isSlab(chunk) || scopes.keeps()) {
-        freeChunk(chunk);
-        continue;
-      }
-      std::uintptr_t end = chunk.start + chunk.bytes;
-      for (; next < m_chunks.size() && isSlab(m_chunks[next]) && m_chunks[next].start == end; ++next)
-        end += m_chunks[next].bytes;
-      ::munmap(chunk.block, end - chunk.start);
-    }
+    return ready.block ? ready : allocChunk(kSlabBytes);
   }
 
   [[gnu::noinline]] BlockTag* newLarge(std::size_t size, bool zeroed) {
+    if (m_inSlabs && size < kSlabBlocksBelow) return newSlabBlock(size, zeroed);
     // calloc, not malloc and memset: memory fresh from the system is zero
     // already, so a large table reserved ahead costs no resident pages
     // until its entries are used.
@@ -736,6 +724,54 @@ class Heap {
     header->tag.size = size >= kMappedFrom ? kMappedBlock : kLargeBlock;
     link(header);
     return &header->tag;
+  }
+
+  // A freed block of the class, else one carved from the newest slab of
+  // blocks (what a full one has left is not worth a search).
+  BlockTag* newSlabBlock(std::size_t size, bool zeroed) {
+    const std::size_t slabClass = slabClassOf(kLargeHeaderSize + size);
+    LargeHeader* header = m_freeSlabBlocks[slabClass];
+    if (header) {
+      m_freeSlabBlocks[slabClass] = header->next;
+    } else {
+      const std::size_t bytes = slabClassBytes(slabClass);
+      if (static_cast<std::size_t>(m_blockSlabEnd - m_blockSlabNext) < bytes && !newBlockSlab()) return nullptr;
+      header = reinterpret_cast<LargeHeader*>(m_blockSlabNext);
+      m_blockSlabNext += bytes;
+    }
+    header->size = size;
+    header->tag = {m_number, kSlabBlock + static_cast<std::uint32_t>(slabClass)};
+    if (zeroed) std::memset(payloadOf(&header->tag), 0, size);
+    return &header->tag;
+  }
+
+  bool newBlockSlab() {
+    const Chunk slab = newSlab();
+    if (!slab.block) return false;
+    try {
+      m_blockSlabs.push_back(slab);
+    } catch (const std::bad_alloc&) {
+      std::free(slab.block);
+      return false;
+    }
+    m_blockSlabNext = reinterpret_cast<char*>(slab.start);
+    m_blockSlabEnd = m_blockSlabNext + slab.bytes;
+    return true;
+  }
+
+  // A slab block stays where it is while the size fits its class, else moves.
+  BlockTag* resizedSlabBlock(BlockTag* tag, std::size_t size, std::size_t* zeroFrom) {
+    LargeHeader* header = largeHeaderOf(tag);
+    if (kLargeHeaderSize + size <= slabClassBytes(tag->size - kSlabBlock)) {
+      header->size = size;
+      return tag;
+    }
+    BlockTag* moved = newLarge(size, false);
+    if (!moved) return nullptr;
+    std::memcpy(payloadOf(moved), payloadOf(tag), header->size);
+    if (moved->size == kMappedBlock) *zeroFrom = header->size;
+    keepSlabBlock(header);
+    return moved;
   }
 
   // A carved block stays where it is while the new size is of its class;
@@ -756,6 +792,7 @@ class Heap {
   // *zeroFrom: where the payload's known zero bytes begin (a mapping's new
   // pages); left alone when nothing is known.
   BlockTag* resizedLarge(BlockTag* tag, std::size_t size, std::size_t* zeroFrom) {
+    if (isSlabBlock(tag->size)) return resizedSlabBlock(tag, size, zeroFrom);
     LargeHeader* header = largeHeaderOf(tag);
     if (tag->size == kLargeBlock && size >= kMappedFrom) {
       BlockTag* mapped = newLarge(size, false);
@@ -805,16 +842,19 @@ class Heap {
       freeLarge(header);
       header = next;
     }
-    releaseChunks();
+    for (const Chunk& chunk : m_chunks) std::free(chunk.block);
+    for (const Chunk& slab : m_blockSlabs) std::free(slab.block);
     m_firstLarge = nullptr;
+    m_blockSlabs.clear();
+    m_blockSlabNext = m_blockSlabEnd = nullptr;
+    for (LargeHeader*& list : m_freeSlabBlocks) list = nullptr;
     m_chunks.clear();
     m_pooledPages.clear();
     m_chunkFree = m_chunkEnd = nullptr;
     for (FreeCarved*& list : m_freeCarved) list = nullptr;
     for (char*& next : m_classNext) next = nullptr;
     for (char*& end : m_classEnd) end = nullptr;
-    m_blocks = m_bytes = m_mallocChunkBytes = 0;
-    m_nextChunkBytes = kPageBytes;
+    m_blocks = m_bytes = 0;
   }
 
   std::uint32_t m_number;
@@ -828,7 +868,14 @@ class Heap {
   char* m_chunkFree = nullptr;
   char* m_chunkEnd = nullptr;
   std::size_t m_nextChunkBytes = kPageBytes;
-  std::size_t m_mallocChunkBytes = 0;
+  std::size_t m_chunkBytes = 0;
+  bool m_inSlabs = false;  // chunks and larger blocks come from slabs
+  // Slabs of larger blocks, the newest one's part not carved yet, and the
+  // freed blocks by class.
+  std::vector<Chunk> m_blockSlabs;
+  char* m_blockSlabNext = nullptr;
+  char* m_blockSlabEnd = nullptr;
+  LargeHeader* m_freeSlabBlocks[kSlabClassCount] = {};
   // Per class: freed blocks, and the slots of its newest page not yet carved.
   FreeCarved* m_freeCarved[kClassCount > 0 ? kClassCount : 1] = {};
   char* m_classNext[kClassCount > 0 ? kClassCount : 1] = {};

@@ -131,6 +131,84 @@ TEST(Heap, GrownBlocksAreZeroPastTheirOldSizeAfterAShrink) {
   }
 }
 
+// A heap grown past its first megabyte carves its larger blocks below
+// 16 KiB from slabs, in classes of sizes a quarter of a power of two apart:
+// each block, carved or not, keeps its exact size and contents when it
+// shrinks and grows in its class or out of it, bytes a shrink left past its
+// size read as zero when it grows again, and a freed block comes back
+// zeroed when asked, while the others stay as they were.
+TEST(Heap, LargerBlocksOfAHeapGrownIntoSlabsKeepSizesContentsAndZeroes) {
+  const auto isAll = [](const unsigned char* from, const unsigned char* to, unsigned char value) {
+    return std::all_of(from, to, [value](unsigned char b) { return b == value; });
+  };
+  Heap* heap = heapCreate(0, 0, false);
+  // A block made before the slabs shrinks and grows among them.
+  constexpr std::size_t kEarly = 200000;
+  auto* early = static_cast<unsigned char*>(heapAlloc(heap, kEarly));
+  ASSERT_NE(early, nullptr);
+  std::memset(early, 0x77, kEarly);
+  std::vector<unsigned char*> small;
+  for (int k = 0; k < (2 << 20) / 64; ++k) {
+    small.push_back(static_cast<unsigned char*>(heapAlloc(heap, 64)));
+    ASSERT_NE(small.back(), nullptr);
+    std::memset(small.back(), k % 251, 64);
+  }
+  for (const std::size_t size : {kEarly / 2, kEarly + kEarly / 2}) {
+    early = static_cast<unsigned char*>(heapReAlloc(heap, early, size, kHeapZeroMemory));
+    ASSERT_NE(early, nullptr);
+    EXPECT_TRUE(isAll(early, early + kEarly / 2, 0x77)) << size;
+  }
+  EXPECT_TRUE(isAll(early + kEarly / 2, early + kEarly + kEarly / 2, 0));
+  for (std::size_t k = 0; k < small.size(); ++k)
+    ASSERT_TRUE(isAll(small[k], small[k] + 64, static_cast<unsigned char>(k % 251))) << k;
+  ASSERT_TRUE(heapFree(heap, early));
+  const std::size_t smallBlocks = heapBlockCount(heap), smallBytes = heapBytesInUse(heap);
+  std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+  for (std::size_t size : {257, 288, 289, 700, 4096, 5000, 16383, 16384, 65535, 300000}) {
+    SCOPED_TRACE(size);
+    auto* block = static_cast<unsigned char*>(heapAlloc(heap, size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    std::memset(block, 0xAB, size);
+    const std::size_t shrunk = size / 2 + 1, grown = size + 100;
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, shrunk));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(heapReAlloc(heap, block, grown, kHeapReallocInPlaceOnly), nullptr);
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, grown, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(heapSize(heap, block), grown);
+    EXPECT_TRUE(isAll(block, block + shrunk, 0xAB));
+    EXPECT_TRUE(isAll(block + shrunk, block + grown, 0));
+    std::memset(block, static_cast<int>(blocks.size() + 1), grown);
+    // A block of the same size freed dirty and taken again zeroed.
+    auto* dirty = static_cast<unsigned char*>(heapAlloc(heap, size));
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xCD, size);
+    ASSERT_TRUE(heapFree(heap, dirty));
+    // A freed block still lies in its slab or in malloc's arena (a mapped
+    // one is gone, and under the address sanitizer a freed block is not to
+    // be read).
+    if (kSmallBlocksAreCarved && size < 65536) {
+      EXPECT_FALSE(heapFree(heap, dirty));
+    }
+    auto* clean = static_cast<unsigned char*>(heapAlloc(heap, size, kHeapZeroMemory));
+    ASSERT_NE(clean, nullptr);
+    EXPECT_TRUE(isAll(clean, clean + size, 0));
+    ASSERT_TRUE(heapFree(heap, clean));
+    blocks.emplace_back(block, grown);
+  }
+  std::size_t bytes = smallBytes;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [block, size] = blocks[i];
+    EXPECT_EQ(heapSize(heap, block), size);
+    EXPECT_TRUE(isAll(block, block + size, static_cast<unsigned char>(i + 1))) << size;
+    bytes += size;
+  }
+  EXPECT_EQ(heapBlockCount(heap), smallBlocks + blocks.size());
+  EXPECT_EQ(heapBytesInUse(heap), bytes);
+  heapDestroy(heap);
+}
+
 // Small blocks lie side by side in pages of their size class, with nothing
 // before them: the heap must still know each one's exact size, keep their
 // contents apart across many pages, and refuse what is not a live block of
@@ -232,18 +310,23 @@ TEST(Heap, TrimHandsBackPagesWithoutLiveBlocksAndReusesThem) {
   heapDestroy(heap);
 }
 
-// Freed memory at the top of malloc's heap goes back to the system on its
-// own: kept off while one lives, so that malloc's free pages stay resident
-// unless something trims its whole arena.
-class NoTrimOfTheTop {
+// Malloc on its own hands freed memory back when it lies at the top of its
+// heap, and maps blocks from a size that grows as the program frees large
+// ones: kept off while one lives, so that freed blocks stay in malloc's
+// arena, resident, unless something trims the whole arena.
+class MallocKeepsFreedMemory {
  public:
-  NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()); }
-  ~NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold); }
-  NoTrimOfTheTop(const NoTrimOfTheTop&) = delete;
-  NoTrimOfTheTop& operator=(const NoTrimOfTheTop&) = delete;
+  MallocKeepsFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, kLargestFromTheArena);
+  }
+  ~MallocKeepsFreedMemory() { mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold); }
+  MallocKeepsFreedMemory(const MallocKeepsFreedMemory&) = delete;
+  MallocKeepsFreedMemory& operator=(const MallocKeepsFreedMemory&) = delete;
 
  private:
   static constexpr int kDefaultTrimThreshold = 128 * 1024;
+  static constexpr int kLargestFromTheArena = 4 << 20;
 };
 
 // The share of the pages resident, 0 to 1 (a page no longer mapped is not).
@@ -257,8 +340,8 @@ double residentShare(const std::vector<std::uintptr_t>& pages) {
 }
 
 // A heap filled with 16 MiB of small blocks, and the pages of its blocks
-// past its first two megabytes (which a heap takes from malloc), with the
-// first block of each.
+// past its first two megabytes (where it carves from slabs), with the first
+// block of each.
 class LargeHeap {
  public:
   LargeHeap() : m_heap(heapCreate(0, 0, false)) {
@@ -317,57 +400,23 @@ class FreeMallocPages {
   void* m_fence;
 };
 
-// A large heap's pages are its own: destroying it hands them back to the
-// system at once, and leaves malloc's free memory, which the other threads
-// reuse, alone. A reuse scope of the destroying thread keeps them for the
-// thread's next heaps until its outermost scope ends; another thread's scope
-// keeps nothing.
-TEST(Heap, ALargeHeapsPagesGoBackWhenDestroyedUnlessAReuseScopeKeepsThem) {
-  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
-  const NoTrimOfTheTop noTopTrim;
-  {
-    const FreeMallocPages mallocs;
-    ASSERT_GT(mallocs.residentShare(), 0.9);
-    LargeHeap alone;
-    alone.destroy();
-    EXPECT_LT(residentShare(alone.pages()), 0.1);
-    EXPECT_GT(mallocs.residentShare(), 0.9) << "malloc's arena was trimmed";
-  }
-  {
-    std::promise<void> opened, done;
-    std::thread other([&] {
-      const HeapReuseScope elsewhere;
-      opened.set_value();
-      done.get_future().wait();
-    });
-    opened.get_future().wait();
-    LargeHeap besideAnotherThreadsScope;
-    besideAnotherThreadsScope.destroy();
-    EXPECT_LT(residentShare(besideAnotherThreadsScope.pages()), 0.1) << "held for another thread's scope";
-    done.set_value();
-    other.join();
-  }
-  std::optional<HeapReuseScope> outer(std::in_place);
-  LargeHeap kept;
-  {
-    const HeapReuseScope inner;
-    kept.destroy();
-    EXPECT_GT(residentShare(kept.pages()), 0.9);
-  }
-  EXPECT_GT(residentShare(kept.pages()), 0.9) << "handed back while a scope was still open";
-  outer.reset();
-  EXPECT_LT(residentShare(kept.pages()), 0.1) << "kept after the last scope ended";
-}
-
-// The next heap made in the scope grows into the kept pages as they are:
-// what it is asked to zero comes zeroed, and what the closed heap left in
-// the pages it has not carved yet is no block of its own.
-TEST(Heap, ANewHeapTakesThePagesAReuseScopeKeptWithoutTheirOldBlocks) {
+// A large heap's memory goes back to malloc in slabs, and nothing trims
+// malloc's arena: a trim at each large heap's end costs a call per free run
+// of the whole arena, under malloc's one lock, and the next stage faults as
+// many pages in again. The next heap grows into the slabs as they are: what
+// it is asked to zero comes zeroed, and what the closed heap left in them is
+// no block of its own.
+TEST(Heap, ALargeHeapsSlabsServeTheNextHeapWithoutATrimOfMallocsArena) {
   if (!kSmallBlocksAreCarved) GTEST_SKIP() << "small blocks are not carved in slabs in this build";
-  const HeapReuseScope reuse;
+  const MallocKeepsFreedMemory keeps;
+  const FreeMallocPages mallocs;
+  ASSERT_GT(mallocs.residentShare(), 0.9);
   std::optional<LargeHeap> closed(std::in_place);
   closed->destroy();
   const std::vector<std::uintptr_t>& closedPages = closed->pages();
+  EXPECT_GT(residentShare(closedPages), 0.9) << "the slabs were handed back";
+  EXPECT_GT(mallocs.residentShare(), 0.9) << "malloc's arena was trimmed";
+
   Heap* next = heapCreate(0, 0, false);
   std::vector<std::uintptr_t> nextPages;
   std::size_t onClosedPages = 0, blocks = 0;
@@ -507,13 +556,12 @@ TEST(Heap, ADestroyedHeapsChunksServeTheNextHeap) {
   const auto pageOf = [&](const void* block) { return reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1); };
   // Two heaps filled in turn, as a chart's heap fills beside the others of a
   // run, so that neither heap's chunks lie next to each other and a freed
-  // one cannot merge with its neighbours. Both stay below a megabyte, where
-  // a heap's chunks are malloc's.
+  // one cannot merge with its neighbours.
   Heap* first = heapCreate(0, 0, false);
   Heap* beside = heapCreate(0, 0, false);
   std::vector<std::uintptr_t> firstPages;
   for (int round = 0; round < 40; ++round) {
-    for (int k = 0; k < 100; ++k) {
+    for (int k = 0; k < 400; ++k) {
       void* block = heapAlloc(first, 200);
       ASSERT_NE(block, nullptr);
       firstPages.push_back(pageOf(block));
@@ -527,7 +575,7 @@ TEST(Heap, ADestroyedHeapsChunksServeTheNextHeap) {
   Heap* next = heapCreate(0, 0, false);
   std::size_t onFreedPages = 0, blocks = 0;
   for (int round = 0; round < 40; ++round) {
-    for (int k = 0; k < 100; ++k, ++blocks) {
+    for (int k = 0; k < 400; ++k, ++blocks) {
       void* block = heapAlloc(next, 200);
       ASSERT_NE(block, nullptr);
       onFreedPages += std::binary_search(firstPages.begin(), firstPages.end(), pageOf(block));
