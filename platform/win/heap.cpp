@@ -194,11 +194,11 @@ Chunk allocChunk(std::size_t bytes) {
   return {start, bytes, block};
 }
 
-// Slabs made on a thread of its own, each of their pages written once
-// there: the first write to a page fresh from the system
-// costs a fault, which on a virtual machine takes ten microseconds and more,
-// and a heap filled fast by one thread (a chart's elements as an import makes
-// them) would wait for every one. The heap takes a ready chunk when it needs
+// Slabs made on a thread of its own, each of their pages written once there:
+// the first write to a page fresh from the system costs a fault, which on a
+// virtual machine takes ten microseconds and more, and a heap filled fast by
+// one thread (a chart's elements as an import makes them) would wait for
+// every one. The heap takes a ready chunk when it needs
 // one and never waits for the maker: with none ready it makes its own.
 class ChunkStock {
  public:

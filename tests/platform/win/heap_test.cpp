@@ -310,23 +310,18 @@ TEST(Heap, TrimHandsBackPagesWithoutLiveBlocksAndReusesThem) {
   heapDestroy(heap);
 }
 
-// Malloc on its own hands freed memory back when it lies at the top of its
-// heap, and maps blocks from a size that grows as the program frees large
-// ones: kept off while one lives, so that freed blocks stay in malloc's
-// arena, resident, unless something trims the whole arena.
-class MallocKeepsFreedMemory {
+// Freed memory at the top of malloc's heap goes back to the system on its
+// own: kept off while one lives, so that malloc's free pages stay resident
+// unless something trims its whole arena.
+class NoTrimOfTheTop {
  public:
-  MallocKeepsFreedMemory() {
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    mallopt(M_MMAP_THRESHOLD, kLargestFromTheArena);
-  }
-  ~MallocKeepsFreedMemory() { mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold); }
-  MallocKeepsFreedMemory(const MallocKeepsFreedMemory&) = delete;
-  MallocKeepsFreedMemory& operator=(const MallocKeepsFreedMemory&) = delete;
+  NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()); }
+  ~NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold); }
+  NoTrimOfTheTop(const NoTrimOfTheTop&) = delete;
+  NoTrimOfTheTop& operator=(const NoTrimOfTheTop&) = delete;
 
  private:
   static constexpr int kDefaultTrimThreshold = 128 * 1024;
-  static constexpr int kLargestFromTheArena = 4 << 20;
 };
 
 // The share of the pages resident, 0 to 1 (a page no longer mapped is not).
@@ -408,7 +403,7 @@ class FreeMallocPages {
 // no block of its own.
 TEST(Heap, ALargeHeapsSlabsServeTheNextHeapWithoutATrimOfMallocsArena) {
   if (!kSmallBlocksAreCarved) GTEST_SKIP() << "small blocks are not carved in slabs in this build";
-  const MallocKeepsFreedMemory keeps;
+  const NoTrimOfTheTop noTopTrim;
   const FreeMallocPages mallocs;
   ASSERT_GT(mallocs.residentShare(), 0.9);
   std::optional<LargeHeap> closed(std::in_place);
