@@ -76,24 +76,18 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
   std::string cellText = "\n";
   const bool beside = !entries.empty() && RouterReadingThreads(conversion) > 1;
-  // The reopened chart takes the closed one's pages rather than have them
-  // handed back and fault as many in again. On one thread it takes them all,
-  // mapped tables and malloc's alike; what it leaves goes back once it is
-  // made. Beside the member only the mapped tables wait for it: malloc's
-  // pages lie in the arenas of the threads that made the chart, which the
-  // reopen does not draw on, and held they would add to the run's peak.
+  // The reopened chart takes the closed one's mapped tables on the thread
+  // that closes it rather than have them handed back and fault as many in
+  // again; what it leaves goes back once it is made.
   using platform::win::HeapReuseScope;
   std::optional<HeapReuseScope> reuse;
   if (!beside) {
-    reuse.emplace(HeapReuseScope::MallocPages::kHandedBackAtEnd);
+    reuse.emplace();
     Load_CloseChart(chart);
   }
   const auto reopen = [&] {
     const HeapReuseScope tables;
-    if (beside) {
-      const HeapReuseScope mallocPagesBack(HeapReuseScope::MallocPages::kHandedBackAtEnd);
-      Load_CloseChart(chart);
-    }
+    if (beside) Load_CloseChart(chart);
     *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str());
   };
   const auto makeMember = [&] {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,15 +47,17 @@ namespace heap_detail {
 // megabyte on they are mapped from the system instead, so a closed chart's
 // tables go back to it at once rather than stay resident among blocks that
 // live on (an export closes and reopens its chart several times), and they
-// grow by remapping, not copying.
+// grow by remapping, not copying. A heap grown into slabs (see kSlabFrom)
+// carves its larger blocks below kSlabBlocksBelow from slabs instead,
+// behind the same header.
 struct BlockTag {
   std::uint32_t heap;  // the owner's number; 0 once freed
-  std::uint32_t size;  // kLargeBlock or kMappedBlock
+  std::uint32_t size;  // kLargeBlock, kMappedBlock or a slab block's kind
 };
 
 struct alignas(std::max_align_t) LargeHeader {
   LargeHeader* prev;
-  LargeHeader* next;
+  LargeHeader* next;  // a freed slab block: the next freed one of its class
   std::size_t size;
   BlockTag tag;
 };
@@ -63,6 +66,10 @@ constexpr std::uint32_t kLargeBlock = 0xFFFFFFFFu;
 // A large block mapped from the system rather than taken from malloc.
 constexpr std::uint32_t kMappedBlock = 0xFFFFFFFEu;
 constexpr std::size_t kMappedFrom = 1024 * 1024;
+// A block carved from a slab: this plus its class (not linked: the slab
+// goes with the heap).
+constexpr std::uint32_t kSlabBlock = 0xFFFFFF00u;
+constexpr std::size_t kSlabBlocksBelow = 16 * 1024;
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kTagSize = sizeof(BlockTag);
 constexpr std::size_t kLargeHeaderSize = sizeof(LargeHeader);
@@ -76,8 +83,18 @@ constexpr std::size_t kClassCount = kLargestCarved / kClassStep;
 // Pages come in chunks that start at one page (many heaps hold a few
 // blocks) and double up to this.
 constexpr std::size_t kLargestChunkBytes = 16 * kPageBytes;
-// Destroying a heap of at least this many bytes hands free pages back.
-constexpr std::size_t kLargeHeapBytes = 16 * 1024 * 1024;
+// A heap that took this much in chunks takes its next ones as slabs of this
+// size, and carves its larger blocks below kSlabBlocksBelow from slabs too
+// (the thousands of small heaps never get that far). A large chart's
+// thousands of lists and tables then do not lie one by one among every
+// other thread's blocks in malloc's arena: destroyed, the heap hands malloc
+// a few dozen slabs, which the next heaps fit whole, rather than free runs
+// between blocks that live on, which stay resident unless the whole arena
+// is trimmed (a call per free run, all under malloc's one lock). A slab
+// stays below the size from which malloc maps a block of its own (128 KiB
+// at the least), so that slabs come from its arena and go back to it.
+constexpr std::size_t kSlabFrom = 1024 * 1024;
+constexpr std::size_t kSlabBytes = 30 * kPageBytes;
 
 BlockTag* tagOf(const void* block) {
   return reinterpret_cast<BlockTag*>(const_cast<char*>(static_cast<const char*>(block)) - kTagSize);
@@ -88,8 +105,26 @@ LargeHeader* largeHeaderOf(BlockTag* tag) {
 void* payloadOf(BlockTag* tag) { return reinterpret_cast<char*>(tag) + kTagSize; }
 
 std::size_t classOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kClassStep; }
+
 std::size_t classBytes(std::size_t sizeClass) { return (sizeClass + 1) * kClassStep; }
 std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+// Slab blocks, header included, come in classes a quarter of a power of two
+// apart from 320 bytes: lists and tables grow by doubling, so a freed block
+// mostly fits a later one of its class, and none wastes more than a fifth.
+constexpr std::size_t kSlabClassCount = 4 * 7;
+constexpr std::size_t kSmallestSlabClassPower = 8;
+std::size_t slabClassOf(std::size_t bytes) {
+  const auto power = static_cast<std::size_t>(std::bit_width(bytes - 1) - 1);  // 2^power < bytes
+  const std::size_t quarter = std::size_t{1} << (power - 2);
+  const std::size_t quarters = (bytes - (std::size_t{1} << power) + quarter - 1) / quarter;  // 1 to 4
+  return (power - kSmallestSlabClassPower) * 4 + quarters - 1;
+}
+std::size_t slabClassBytes(std::size_t slabClass) {
+  const std::size_t power = slabClass / 4 + kSmallestSlabClassPower;
+  return (std::size_t{1} << power) + (slabClass % 4 + 1) * (std::size_t{1} << (power - 2));
+}
+bool isSlabBlock(std::uint32_t kind) { return kind >= kSlabBlock && kind < kSlabBlock + kSlabClassCount; }
 
 // The head of a page of carved blocks: the slots' sizes follow it, then the
 // slots, eight-byte aligned.
@@ -159,11 +194,11 @@ Chunk allocChunk(std::size_t bytes) {
   return {start, bytes, block};
 }
 
-// Chunks of the largest size made on a thread of its own, each of its
-// pages written once there: the first write to a page fresh from the system
-// costs a fault, which on a virtual machine takes ten microseconds and more,
-// and a heap filled fast by one thread (a chart's elements as an import makes
-// them) would wait for every one. The heap takes a ready chunk when it needs
+// Slabs made on a thread of its own, each of their pages written once there:
+// the first write to a page fresh from the system costs a fault, which on a
+// virtual machine takes ten microseconds and more, and a heap filled fast by
+// one thread (a chart's elements as an import makes them) would wait for
+// every one. The heap takes a ready chunk when it needs
 // one and never waits for the maker: with none ready it makes its own.
 class ChunkStock {
  public:
@@ -175,12 +210,12 @@ class ChunkStock {
     }
     m_changed.notify_all();
     m_maker.join();
-    for (const Chunk& chunk : m_ready) std::free(chunk.block);
+    for (const Chunk& slab : m_ready) std::free(slab.block);
   }
   ChunkStock(const ChunkStock&) = delete;
   ChunkStock& operator=(const ChunkStock&) = delete;
 
-  // A ready chunk of kLargestChunkBytes, or one without a block.
+  // A ready slab, or a chunk without a block.
   Chunk take() {
     Chunk chunk{0, 0, nullptr};
     {
@@ -194,9 +229,9 @@ class ChunkStock {
   }
 
  private:
-  // Enough to stay ahead of a heap that takes a chunk every few
+  // Enough to stay ahead of a heap that takes a slab every few
   // milliseconds, little enough to hold no memory worth counting.
-  static constexpr std::size_t kReady = 8;
+  static constexpr std::size_t kReady = 4;
 
   void makeLoop() {
     std::unique_lock<std::mutex> guard(m_lock);
@@ -204,11 +239,11 @@ class ChunkStock {
       m_changed.wait(guard, [&] { return m_stopping || m_ready.size() < kReady; });
       if (m_stopping) return;
       guard.unlock();
-      const Chunk chunk = allocChunk(kLargestChunkBytes);
+      const Chunk chunk = allocChunk(kSlabBytes);
       // A write a page, for its fault when the page is fresh; what a reused
       // block held does not matter, as the heap writes what it gives out.
       if (chunk.block)
-        for (std::size_t at = 0; at < kLargestChunkBytes; at += kPageBytes) reinterpret_cast<char*>(chunk.start)[at] = 0;
+        for (std::size_t at = 0; at < kSlabBytes; at += kPageBytes) reinterpret_cast<char*>(chunk.start)[at] = 0;
       guard.lock();
       if (!chunk.block) return;  // the heap makes its own from now on
       m_ready.push_back(chunk);
@@ -235,22 +270,8 @@ class ReuseScopes {
   }
 
   void open() { ++m_open; }
-  // A scope that hands malloc's pages back at its end trims only when a
-  // large heap was destroyed since it opened (largeHeapsBefore then).
-  void close(std::uint64_t largeHeapsBefore, bool handMallocPagesBack) {
-    if (handMallocPagesBack && m_largeHeapsDestroyed != largeHeapsBefore) malloc_trim(0);
+  void close() {
     if (--m_open == 0) handBack();
-  }
-  std::uint64_t largeHeapsDestroyed() const { return m_largeHeapsDestroyed; }
-
-  // After a large heap's destruction: hands malloc's free pages back unless
-  // a scope is open. Not at the scope's end either, unless it asks: what
-  // the structure rebuilt in it left free is what the thread's next stage
-  // fills (an export's router copy and layers after its chart's reload),
-  // which would only fault as many pages in again.
-  void trimAfterLargeHeap() {
-    ++m_largeHeapsDestroyed;
-    if (m_open == 0) malloc_trim(0);
   }
 
   // A freed mapped block: kept while a scope is open, else unmapped.
@@ -338,7 +359,6 @@ class ReuseScopes {
   }
 
   int m_open = 0;
-  std::uint64_t m_largeHeapsDestroyed = 0;
   // More than a chart's large tables; any beyond go back at once.
   std::array<Mapping, 64> m_kept;
   std::size_t m_keptCount = 0;
@@ -505,6 +525,9 @@ class Heap {
   Found find(const void* block) const {
     Found found;
     if (chunkOf(block)) {
+      // The newest chunk's pages not given out yet hold no block of this
+      // heap, though what malloc gives again may hold a destroyed heap's.
+      if (static_cast<const char*>(block) >= m_chunkFree && static_cast<const char*>(block) < m_chunkEnd) return found;
       CarvedPage* page = pageOf(block);
       const std::size_t offset = static_cast<std::size_t>(static_cast<const char*>(static_cast<const void*>(block)) -
                                                           reinterpret_cast<const char*>(page));
@@ -518,7 +541,7 @@ class Heap {
       return found;
     }
     const BlockTag* tag = tagOf(block);
-    found.live = tag->heap == m_number && (tag->size == kLargeBlock || tag->size == kMappedBlock);
+    found.live = tag->heap == m_number && (tag->size == kLargeBlock || tag->size == kMappedBlock || isSlabBlock(tag->size));
     return found;
   }
 
@@ -585,8 +608,19 @@ class Heap {
     BlockTag* tag = tagOf(block);
     tag->heap = 0;
     LargeHeader* header = largeHeaderOf(tag);
+    if (isSlabBlock(tag->size)) {
+      keepSlabBlock(header);
+      return;
+    }
     unlink(header);
     freeLarge(header);
+  }
+
+  void keepSlabBlock(LargeHeader* header) {
+    header->tag.heap = 0;
+    LargeHeader*& freed = m_freeSlabBlocks[header->tag.size - kSlabBlock];
+    header->next = freed;
+    freed = header;
   }
 
   static void freeLarge(LargeHeader* header) {
@@ -647,10 +681,8 @@ class Heap {
   }
 
   bool newChunk() {
-    const std::size_t bytes = m_nextChunkBytes;
-    Chunk entry = m_stock && bytes == kLargestChunkBytes ? m_stock->take() : Chunk{0, 0, nullptr};
-    m_chunksTakenAhead += entry.block != nullptr;
-    if (!entry.block) entry = allocChunk(bytes);
+    m_inSlabs = m_inSlabs || m_stock || m_chunkBytes >= kSlabFrom;
+    const Chunk entry = m_inSlabs ? newSlab() : allocChunk(m_nextChunkBytes);
     if (!entry.block) return false;
     try {
       auto at = m_chunks.begin();
@@ -661,12 +693,21 @@ class Heap {
       return false;
     }
     m_chunkFree = reinterpret_cast<char*>(entry.start);
-    m_chunkEnd = m_chunkFree + bytes;
+    m_chunkEnd = m_chunkFree + entry.bytes;
+    m_chunkBytes += entry.bytes;
     if (m_nextChunkBytes < kLargestChunkBytes) m_nextChunkBytes *= 2;
     return true;
   }
 
+  // A slab made ahead, else one of the heap's own making.
+  Chunk newSlab() {
+    const Chunk ready = m_stock ? m_stock->take() : Chunk{0, 0, nullptr};
+    m_chunksTakenAhead += ready.block != nullptr;
+    return ready.block ? ready : allocChunk(kSlabBytes);
+  }
+
   [[gnu::noinline]] BlockTag* newLarge(std::size_t size, bool zeroed) {
+    if (m_inSlabs && size < kSlabBlocksBelow) return newSlabBlock(size, zeroed);
     // calloc, not malloc and memset: memory fresh from the system is zero
     // already, so a large table reserved ahead costs no resident pages
     // until its entries are used.
@@ -683,6 +724,54 @@ class Heap {
     header->tag.size = size >= kMappedFrom ? kMappedBlock : kLargeBlock;
     link(header);
     return &header->tag;
+  }
+
+  // A freed block of the class, else one carved from the newest slab of
+  // blocks (what a full one has left is not worth a search).
+  BlockTag* newSlabBlock(std::size_t size, bool zeroed) {
+    const std::size_t slabClass = slabClassOf(kLargeHeaderSize + size);
+    LargeHeader* header = m_freeSlabBlocks[slabClass];
+    if (header) {
+      m_freeSlabBlocks[slabClass] = header->next;
+    } else {
+      const std::size_t bytes = slabClassBytes(slabClass);
+      if (static_cast<std::size_t>(m_blockSlabEnd - m_blockSlabNext) < bytes && !newBlockSlab()) return nullptr;
+      header = reinterpret_cast<LargeHeader*>(m_blockSlabNext);
+      m_blockSlabNext += bytes;
+    }
+    header->size = size;
+    header->tag = {m_number, kSlabBlock + static_cast<std::uint32_t>(slabClass)};
+    if (zeroed) std::memset(payloadOf(&header->tag), 0, size);
+    return &header->tag;
+  }
+
+  bool newBlockSlab() {
+    const Chunk slab = newSlab();
+    if (!slab.block) return false;
+    try {
+      m_blockSlabs.push_back(slab);
+    } catch (const std::bad_alloc&) {
+      std::free(slab.block);
+      return false;
+    }
+    m_blockSlabNext = reinterpret_cast<char*>(slab.start);
+    m_blockSlabEnd = m_blockSlabNext + slab.bytes;
+    return true;
+  }
+
+  // A slab block stays where it is while the size fits its class, else moves.
+  BlockTag* resizedSlabBlock(BlockTag* tag, std::size_t size, std::size_t* zeroFrom) {
+    LargeHeader* header = largeHeaderOf(tag);
+    if (kLargeHeaderSize + size <= slabClassBytes(tag->size - kSlabBlock)) {
+      header->size = size;
+      return tag;
+    }
+    BlockTag* moved = newLarge(size, false);
+    if (!moved) return nullptr;
+    std::memcpy(payloadOf(moved), payloadOf(tag), header->size);
+    if (moved->size == kMappedBlock) *zeroFrom = header->size;
+    keepSlabBlock(header);
+    return moved;
   }
 
   // A carved block stays where it is while the new size is of its class;
@@ -703,6 +792,7 @@ class Heap {
   // *zeroFrom: where the payload's known zero bytes begin (a mapping's new
   // pages); left alone when nothing is known.
   BlockTag* resizedLarge(BlockTag* tag, std::size_t size, std::size_t* zeroFrom) {
+    if (isSlabBlock(tag->size)) return resizedSlabBlock(tag, size, zeroFrom);
     LargeHeader* header = largeHeaderOf(tag);
     if (tag->size == kLargeBlock && size >= kMappedFrom) {
       BlockTag* mapped = newLarge(size, false);
@@ -753,7 +843,11 @@ class Heap {
       header = next;
     }
     for (const Chunk& chunk : m_chunks) std::free(chunk.block);
+    for (const Chunk& slab : m_blockSlabs) std::free(slab.block);
     m_firstLarge = nullptr;
+    m_blockSlabs.clear();
+    m_blockSlabNext = m_blockSlabEnd = nullptr;
+    for (LargeHeader*& list : m_freeSlabBlocks) list = nullptr;
     m_chunks.clear();
     m_pooledPages.clear();
     m_chunkFree = m_chunkEnd = nullptr;
@@ -774,6 +868,14 @@ class Heap {
   char* m_chunkFree = nullptr;
   char* m_chunkEnd = nullptr;
   std::size_t m_nextChunkBytes = kPageBytes;
+  std::size_t m_chunkBytes = 0;
+  bool m_inSlabs = false;  // chunks and larger blocks come from slabs
+  // Slabs of larger blocks, the newest one's part not carved yet, and the
+  // freed blocks by class.
+  std::vector<Chunk> m_blockSlabs;
+  char* m_blockSlabNext = nullptr;
+  char* m_blockSlabEnd = nullptr;
+  LargeHeader* m_freeSlabBlocks[kSlabClassCount] = {};
   // Per class: freed blocks, and the slots of its newest page not yet carved.
   FreeCarved* m_freeCarved[kClassCount > 0 ? kClassCount : 1] = {};
   char* m_classNext[kClassCount > 0 ? kClassCount : 1] = {};
@@ -792,23 +894,12 @@ Heap* heapCreate(std::size_t /*initialSize*/, std::size_t maximumSize, bool seri
 
 bool heapDestroy(Heap* heap) {
   if (!heap || heap == processHeap()) return false;
-  const bool large = heapBytesInUse(heap) >= kLargeHeapBytes;
   delete heap;
-  // The blocks of a chart lie among blocks that live on, so malloc keeps
-  // their pages; handing the free ones back lets the next chart of the same
-  // run (an export reopens its chart several times) grow into fresh pages
-  // rather than add its own to the ones kept.
-  if (large) ReuseScopes::ofThisThread().trimAfterLargeHeap();
   return true;
 }
 
-HeapReuseScope::HeapReuseScope(MallocPages mallocPages)
-    : m_mallocPages(mallocPages), m_largeHeapsBefore(ReuseScopes::ofThisThread().largeHeapsDestroyed()) {
-  ReuseScopes::ofThisThread().open();
-}
-HeapReuseScope::~HeapReuseScope() {
-  ReuseScopes::ofThisThread().close(m_largeHeapsBefore, m_mallocPages == MallocPages::kHandedBackAtEnd);
-}
+HeapReuseScope::HeapReuseScope() { ReuseScopes::ofThisThread().open(); }
+HeapReuseScope::~HeapReuseScope() { ReuseScopes::ofThisThread().close(); }
 
 Heap* processHeap() {
   // Leaked on purpose: blocks on it may be freed by static destructors.

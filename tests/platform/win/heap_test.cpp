@@ -131,6 +131,84 @@ TEST(Heap, GrownBlocksAreZeroPastTheirOldSizeAfterAShrink) {
   }
 }
 
+// A heap grown past its first megabyte carves its larger blocks below
+// 16 KiB from slabs, in classes of sizes a quarter of a power of two apart:
+// each block, carved or not, keeps its exact size and contents when it
+// shrinks and grows in its class or out of it, bytes a shrink left past its
+// size read as zero when it grows again, and a freed block comes back
+// zeroed when asked, while the others stay as they were.
+TEST(Heap, LargerBlocksOfAHeapGrownIntoSlabsKeepSizesContentsAndZeroes) {
+  const auto isAll = [](const unsigned char* from, const unsigned char* to, unsigned char value) {
+    return std::all_of(from, to, [value](unsigned char b) { return b == value; });
+  };
+  Heap* heap = heapCreate(0, 0, false);
+  // A block made before the slabs shrinks and grows among them.
+  constexpr std::size_t kEarly = 200000;
+  auto* early = static_cast<unsigned char*>(heapAlloc(heap, kEarly));
+  ASSERT_NE(early, nullptr);
+  std::memset(early, 0x77, kEarly);
+  std::vector<unsigned char*> small;
+  for (int k = 0; k < (2 << 20) / 64; ++k) {
+    small.push_back(static_cast<unsigned char*>(heapAlloc(heap, 64)));
+    ASSERT_NE(small.back(), nullptr);
+    std::memset(small.back(), k % 251, 64);
+  }
+  for (const std::size_t size : {kEarly / 2, kEarly + kEarly / 2}) {
+    early = static_cast<unsigned char*>(heapReAlloc(heap, early, size, kHeapZeroMemory));
+    ASSERT_NE(early, nullptr);
+    EXPECT_TRUE(isAll(early, early + kEarly / 2, 0x77)) << size;
+  }
+  EXPECT_TRUE(isAll(early + kEarly / 2, early + kEarly + kEarly / 2, 0));
+  for (std::size_t k = 0; k < small.size(); ++k)
+    ASSERT_TRUE(isAll(small[k], small[k] + 64, static_cast<unsigned char>(k % 251))) << k;
+  ASSERT_TRUE(heapFree(heap, early));
+  const std::size_t smallBlocks = heapBlockCount(heap), smallBytes = heapBytesInUse(heap);
+  std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+  for (std::size_t size : {257, 288, 289, 700, 4096, 5000, 16383, 16384, 65535, 300000}) {
+    SCOPED_TRACE(size);
+    auto* block = static_cast<unsigned char*>(heapAlloc(heap, size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+    std::memset(block, 0xAB, size);
+    const std::size_t shrunk = size / 2 + 1, grown = size + 100;
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, shrunk));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(heapReAlloc(heap, block, grown, kHeapReallocInPlaceOnly), nullptr);
+    block = static_cast<unsigned char*>(heapReAlloc(heap, block, grown, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(heapSize(heap, block), grown);
+    EXPECT_TRUE(isAll(block, block + shrunk, 0xAB));
+    EXPECT_TRUE(isAll(block + shrunk, block + grown, 0));
+    std::memset(block, static_cast<int>(blocks.size() + 1), grown);
+    // A block of the same size freed dirty and taken again zeroed.
+    auto* dirty = static_cast<unsigned char*>(heapAlloc(heap, size));
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xCD, size);
+    ASSERT_TRUE(heapFree(heap, dirty));
+    // A freed block still lies in its slab or in malloc's arena (a mapped
+    // one is gone, and under the address sanitizer a freed block is not to
+    // be read).
+    if (kSmallBlocksAreCarved && size < 65536) {
+      EXPECT_FALSE(heapFree(heap, dirty));
+    }
+    auto* clean = static_cast<unsigned char*>(heapAlloc(heap, size, kHeapZeroMemory));
+    ASSERT_NE(clean, nullptr);
+    EXPECT_TRUE(isAll(clean, clean + size, 0));
+    ASSERT_TRUE(heapFree(heap, clean));
+    blocks.emplace_back(block, grown);
+  }
+  std::size_t bytes = smallBytes;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [block, size] = blocks[i];
+    EXPECT_EQ(heapSize(heap, block), size);
+    EXPECT_TRUE(isAll(block, block + size, static_cast<unsigned char>(i + 1))) << size;
+    bytes += size;
+  }
+  EXPECT_EQ(heapBlockCount(heap), smallBlocks + blocks.size());
+  EXPECT_EQ(heapBytesInUse(heap), bytes);
+  heapDestroy(heap);
+}
+
 // Small blocks lie side by side in pages of their size class, with nothing
 // before them: the heap must still know each one's exact size, keep their
 // contents apart across many pages, and refuse what is not a live block of
@@ -233,8 +311,8 @@ TEST(Heap, TrimHandsBackPagesWithoutLiveBlocksAndReusesThem) {
 }
 
 // Freed memory at the top of malloc's heap goes back to the system on its
-// own, as a destroyed heap's would among the blocks of a whole program that
-// live on: kept off while one lives, only the trims the heaps make do it.
+// own: kept off while one lives, so that malloc's free pages stay resident
+// unless something trims its whole arena.
 class NoTrimOfTheTop {
  public:
   NoTrimOfTheTop() { mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()); }
@@ -246,93 +324,118 @@ class NoTrimOfTheTop {
   static constexpr int kDefaultTrimThreshold = 128 * 1024;
 };
 
-// A heap large enough that destroying it hands malloc's free pages back,
-// filled with small blocks, destroyed; a sample of its pages.
-class DestroyedHeapPages {
- public:
-  DestroyedHeapPages() {
-    constexpr std::size_t kBlock = 256, kBlocks = (16u << 20) / kBlock;
-    Heap* heap = heapCreate(0, 0, false);
-    for (std::size_t k = 0; k < kBlocks; ++k) {
-      void* block = heapAlloc(heap, kBlock);
-      std::memset(block, 1, kBlock);
-      if (k % 512 == 256) m_pages.push_back(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095});
-    }
-    heapDestroy(heap);
+// The share of the pages resident, 0 to 1 (a page no longer mapped is not).
+double residentShare(const std::vector<std::uintptr_t>& pages) {
+  std::size_t resident = 0;
+  for (const std::uintptr_t page : pages) {
+    unsigned char in = 0;
+    resident += ::mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1) != 0;
   }
-
-  // The share of the sampled pages still resident, 0 to 1.
-  double residentShare() const {
-    std::size_t resident = 0;
-    for (const std::uintptr_t page : m_pages) {
-      unsigned char in = 0;
-      resident += ::mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1) != 0;
-    }
-    return static_cast<double>(resident) / static_cast<double>(m_pages.size());
-  }
-
- private:
-  std::vector<std::uintptr_t> m_pages;
-};
-
-// A large heap's pages go back to the system when it is destroyed, but not
-// while a reuse scope of the destroying thread is open: the next heap is to
-// take them resident, and what it leaves is for the thread's next stage, so
-// they stay with malloc when the outermost scope ends too. Another thread's
-// scope holds nothing back.
-TEST(Heap, AReuseScopeKeepsThePagesOfHeapsDestroyedInItWithMalloc) {
-  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
-  const NoTrimOfTheTop noTopTrim;
-  {
-    const DestroyedHeapPages alone;
-    EXPECT_LT(alone.residentShare(), 0.1);
-  }
-  {
-    std::promise<void> opened, done;
-    std::thread other([&] {
-      const HeapReuseScope elsewhere;
-      opened.set_value();
-      done.get_future().wait();
-    });
-    opened.get_future().wait();
-    const DestroyedHeapPages besideAnotherThreadsScope;
-    EXPECT_LT(besideAnotherThreadsScope.residentShare(), 0.1) << "held for another thread's scope";
-    done.set_value();
-    other.join();
-  }
-  std::optional<HeapReuseScope> outer(std::in_place);
-  std::optional<DestroyedHeapPages> destroyed;
-  {
-    const HeapReuseScope inner;
-    destroyed.emplace();
-    EXPECT_GT(destroyed->residentShare(), 0.9);
-  }
-  EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back while a scope was still open";
-  outer.reset();
-  EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back when the last scope ended";
+  return static_cast<double>(resident) / static_cast<double>(pages.size());
 }
 
-// A scope that hands malloc's pages back at its end keeps a destroyed large
-// heap's pages while it is open (the structure rebuilt in it takes them) and
-// returns them when it ends; one in which no large heap went returns
-// nothing, not even what an enclosing scope keeps for its next stage.
-TEST(Heap, AScopeHandingMallocPagesBackAtItsEndReturnsOnlyWhatWentInIt) {
-  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory its own way";
-  const NoTrimOfTheTop noTopTrim;
-  constexpr auto kAtEnd = HeapReuseScope::MallocPages::kHandedBackAtEnd;
-  {
-    std::optional<DestroyedHeapPages> destroyed;
-    {
-      const HeapReuseScope reuse(kAtEnd);
-      destroyed.emplace();
-      EXPECT_GT(destroyed->residentShare(), 0.9) << "handed back before the scope ended";
+// A heap filled with 16 MiB of small blocks, and the pages of its blocks
+// past its first two megabytes (where it carves from slabs), with the first
+// block of each.
+class LargeHeap {
+ public:
+  LargeHeap() : m_heap(heapCreate(0, 0, false)) {
+    constexpr std::size_t kBlock = 256, kBlocks = (16u << 20) / kBlock, kFromMalloc = (2u << 20) / kBlock;
+    for (std::size_t k = 0; k < kBlocks; ++k) {
+      void* block = heapAlloc(m_heap, kBlock);
+      std::memset(block, 0xAB, kBlock);
+      const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
+      if (k >= kFromMalloc && (m_pages.empty() || m_pages.back() != page)) {
+        m_pages.push_back(page);
+        m_firstBlocks.push_back(block);
+      }
     }
-    EXPECT_LT(destroyed->residentShare(), 0.1) << "kept after the scope ended";
+    std::sort(m_pages.begin(), m_pages.end());
   }
-  const HeapReuseScope outer;
-  const DestroyedHeapPages keptForTheNextStage;
-  { const HeapReuseScope idle(kAtEnd); }
-  EXPECT_GT(keptForTheNextStage.residentShare(), 0.9) << "an idle scope handed back the enclosing scope's pages";
+  ~LargeHeap() { destroy(); }
+  LargeHeap(const LargeHeap&) = delete;
+  LargeHeap& operator=(const LargeHeap&) = delete;
+
+  void destroy() {
+    heapDestroy(m_heap);
+    m_heap = nullptr;
+  }
+  const std::vector<std::uintptr_t>& pages() const { return m_pages; }
+  const std::vector<void*>& firstBlocks() const { return m_firstBlocks; }
+
+ private:
+  Heap* m_heap;
+  std::vector<std::uintptr_t> m_pages;
+  std::vector<void*> m_firstBlocks;
+};
+
+// Free memory in malloc's arena below a block that stays, resident: only a
+// trim of the whole arena hands it back.
+class FreeMallocPages {
+ public:
+  FreeMallocPages() {
+    std::vector<void*> blocks;
+    for (int k = 0; k < 64; ++k) {
+      blocks.push_back(std::malloc(kBlock));
+      std::memset(blocks.back(), 1, kBlock);
+      m_pages.push_back((reinterpret_cast<std::uintptr_t>(blocks.back()) + 4096) & ~std::uintptr_t{4095});
+    }
+    m_fence = std::malloc(64);
+    for (void* block : blocks) std::free(block);
+  }
+  ~FreeMallocPages() { std::free(m_fence); }
+  FreeMallocPages(const FreeMallocPages&) = delete;
+  FreeMallocPages& operator=(const FreeMallocPages&) = delete;
+
+  double residentShare() const { return platform::win::residentShare(m_pages); }
+
+ private:
+  static constexpr std::size_t kBlock = 60 * 1024;  // served from the arena, not mapped
+  std::vector<std::uintptr_t> m_pages;
+  void* m_fence;
+};
+
+// A large heap's memory goes back to malloc in slabs, and nothing trims
+// malloc's arena: a trim at each large heap's end costs a call per free run
+// of the whole arena, under malloc's one lock, and the next stage faults as
+// many pages in again. The next heap grows into the slabs as they are: what
+// it is asked to zero comes zeroed, and what the closed heap left in them is
+// no block of its own.
+TEST(Heap, ALargeHeapsSlabsServeTheNextHeapWithoutATrimOfMallocsArena) {
+  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "small blocks are not carved in slabs in this build";
+  const NoTrimOfTheTop noTopTrim;
+  const FreeMallocPages mallocs;
+  ASSERT_GT(mallocs.residentShare(), 0.9);
+  std::optional<LargeHeap> closed(std::in_place);
+  closed->destroy();
+  const std::vector<std::uintptr_t>& closedPages = closed->pages();
+  EXPECT_GT(residentShare(closedPages), 0.9) << "the slabs were handed back";
+  EXPECT_GT(mallocs.residentShare(), 0.9) << "malloc's arena was trimmed";
+
+  Heap* next = heapCreate(0, 0, false);
+  std::vector<std::uintptr_t> nextPages;
+  std::size_t onClosedPages = 0, blocks = 0;
+  for (; blocks < (8u << 20) / 96; ++blocks) {
+    auto* block = static_cast<unsigned char*>(heapAlloc(next, 90, kHeapZeroMemory));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(std::count(block, block + 90, 0), 90) << blocks;
+    const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
+    onClosedPages += std::binary_search(closedPages.begin(), closedPages.end(), page);
+    if (nextPages.empty() || nextPages.back() != page) nextPages.push_back(page);
+  }
+  EXPECT_GE(onClosedPages, blocks / 2);
+  std::sort(nextPages.begin(), nextPages.end());
+  std::size_t stale = 0;
+  for (void* old : closed->firstBlocks()) {
+    const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(old) & ~std::uintptr_t{4095};
+    if (std::binary_search(nextPages.begin(), nextPages.end(), page)) continue;
+    ++stale;
+    ASSERT_EQ(heapSize(next, old), std::numeric_limits<std::size_t>::max()) << old;
+    ASSERT_FALSE(heapFree(next, old)) << old;
+  }
+  EXPECT_GT(stale, 1000u);
+  EXPECT_EQ(heapBlockCount(next), blocks);
+  heapDestroy(next);
 }
 
 // In a reuse scope, the mapped blocks a destroyed heap leaves serve the next
