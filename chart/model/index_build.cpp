@@ -200,10 +200,23 @@ constexpr auto edgeUserKey = [](std::uint32_t user) {
 };
 constexpr auto plainKey = [](std::uint32_t user) { return std::uint64_t{user}; };
 
+// Most lists hold a few users: they are put in order in place, where a
+// stable sort would take and let go a buffer for each.
 template <class Key>
 void putInBuildOrder(std::uint32_t* users, std::int32_t count, Key key) {
   const auto less = [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); };
-  if (!std::is_sorted(users, users + count, less)) std::stable_sort(users, users + count, less);
+  if (std::is_sorted(users, users + count, less)) return;
+  constexpr std::int32_t kShortList = 16;
+  if (count > kShortList) {
+    std::stable_sort(users, users + count, less);
+    return;
+  }
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::uint32_t user = users[i];
+    std::int32_t j = i;
+    for (; j > 0 && less(user, users[j - 1]); --j) users[j] = users[j - 1];
+    users[j] = user;
+  }
 }
 
 void dropList(ToolHeap* heap, std::uint32_t*& users, std::int32_t& count) {

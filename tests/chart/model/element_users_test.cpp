@@ -302,7 +302,8 @@ class IndexOrderTest : public chart::test::FeatureFixture {
     if (!edges.problemPoints)
       edges.problemPoints = static_cast<_xy_*>(Tool_HeapCalloc(topology()->elementHeap, static_cast<std::size_t>(edges.capacity), sizeof(_xy_)));
     edges.problemPoints[spokes[2]] = {1, 1};
-    for (int k = 0; k < 3; ++k) featureOn(chMakeRef(line, kChKindLine));
+    // A long list as well as the short ones.
+    for (int k = 0; k < 20; ++k) featureOn(chMakeRef(line, kChKindLine));
     featureOn(chMakeRef(area, kChKindArea));
     featureOn(chMakeRef(outer, kChKindArea));
     featureOn(chMakeRef(first, kChKindArea));
