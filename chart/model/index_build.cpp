@@ -225,26 +225,23 @@ void dropList(ToolHeap* heap, std::uint32_t*& users, std::int32_t& count) {
   count = 0;
 }
 
-template <class Group, class Key>
-void elementUsersInBuildOrder(const ChTopology* topology, std::uint32_t kind, Group& group, Key key) {
-  for (std::int32_t i = 1; i < group.count; ++i) {
-    ChCrossRef& entry = group.crossRefs[i];
-    if (entry.elementUserCount > 0 && namesLiveElement(topology, kind, i))
-      putInBuildOrder(entry.elementUsers, entry.elementUserCount, key);
+// Every live element's list of one kind in the build's order; the lists of
+// dead elements, and empty ones, let go.
+template <class CrossRef, class Key>
+void usersInBuildOrder(const ChTopology* topology, std::uint32_t kind, CrossRef* crossRefs, std::int32_t count,
+                       std::uint32_t* CrossRef::*users, std::int32_t CrossRef::*userCount, Key key) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    CrossRef& entry = crossRefs[i];
+    if (entry.*userCount > 0 && namesLiveElement(topology, kind, i))
+      putInBuildOrder(entry.*users, entry.*userCount, key);
     else
-      dropList(topology->elementHeap, entry.elementUsers, entry.elementUserCount);
+      dropList(topology->elementHeap, entry.*users, entry.*userCount);
   }
 }
 
-template <class Group>
-void featureUsersInBuildOrder(const ChTopology* topology, std::uint32_t kind, Group& group) {
-  for (std::int32_t i = 1; i < group.count; ++i) {
-    auto& entry = group.crossRefs[i];
-    if (entry.featureUserCount > 0 && namesLiveElement(topology, kind, i))
-      putInBuildOrder(entry.featureUsers, entry.featureUserCount, plainKey);
-    else
-      dropList(topology->elementHeap, entry.featureUsers, entry.featureUserCount);
-  }
+template <class CrossRef>
+void featureUsersInBuildOrder(const ChTopology* topology, std::uint32_t kind, CrossRef* crossRefs, std::int32_t count) {
+  usersInBuildOrder(topology, kind, crossRefs, count, &CrossRef::featureUsers, &CrossRef::featureUserCount, plainKey);
 }
 
 // As the builders leave them: made when missing, every entry from 1 up unset.
@@ -267,13 +264,15 @@ int ch_OrderIndexesAsBuilt(_chart_* chart) {
       !resetProblemPoints(topology->elementHeap, t.edges.problemPoints, t.edges.capacity) ||
       !resetProblemPoints(topology->elementHeap, t.lines.problemPoints, t.lines.capacity))
     return ch_BuildIndexes(chart);
-  elementUsersInBuildOrder(topology, kChKindNode, t.nodes, plainKey);
-  elementUsersInBuildOrder(topology, kChKindEdge, t.edges, edgeUserKey);
-  elementUsersInBuildOrder(topology, kChKindLine, t.lines, plainKey);
-  featureUsersInBuildOrder(topology, kChKindNode, t.nodes);
-  featureUsersInBuildOrder(topology, kChKindEdge, t.edges);
-  featureUsersInBuildOrder(topology, kChKindLine, t.lines);
-  featureUsersInBuildOrder(topology, kChKindArea, t.areas);
+  constexpr auto elementUsers = &ChCrossRef::elementUsers;
+  constexpr auto elementUserCount = &ChCrossRef::elementUserCount;
+  usersInBuildOrder(topology, kChKindNode, t.nodes.crossRefs, t.nodes.count, elementUsers, elementUserCount, plainKey);
+  usersInBuildOrder(topology, kChKindEdge, t.edges.crossRefs, t.edges.count, elementUsers, elementUserCount, edgeUserKey);
+  usersInBuildOrder(topology, kChKindLine, t.lines.crossRefs, t.lines.count, elementUsers, elementUserCount, plainKey);
+  featureUsersInBuildOrder(topology, kChKindNode, t.nodes.crossRefs, t.nodes.count);
+  featureUsersInBuildOrder(topology, kChKindEdge, t.edges.crossRefs, t.edges.count);
+  featureUsersInBuildOrder(topology, kChKindLine, t.lines.crossRefs, t.lines.count);
+  featureUsersInBuildOrder(topology, kChKindArea, t.areas.crossRefs, t.areas.count);
   ++t.modifications;
   return CH_OK;
 }
