@@ -8,13 +8,13 @@
 #include "chart/model/cross_refs.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/element_attrs.h"
-#include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/index_build.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/projection_ops.h"
+#include "tests/chart/algorithms/algorithm_fixture.h"
 #include "tests/chart/feature_fixture.h"
 
 namespace {
@@ -232,83 +232,60 @@ TEST_F(ElementUsersTest, IndexesBuiltOnSeveralThreadsAreThoseOfOne) {
 // element's list last. Put in order where they are, the lists and problem
 // points are those a build makes; a chart naming a dead element is left to
 // the build, which refuses it.
-class IndexOrderTest : public chart::test::FeatureFixture {
+class IndexOrderTest : public chart::test::AlgorithmFixture {
  protected:
-  ChTopology* topology() { return &chart->topology; }
-  ChElementTables& tables() { return *chart->topology.tables; }
-  std::int32_t madeNode(std::int32_t x, std::int32_t y) {
-    std::int32_t index = 0;
-    EXPECT_EQ(ch_CreateNode(topology(), &index, {x, y}), CH_OK);
-    return index;
-  }
-  std::int32_t madeEdge(std::int32_t begin, std::int32_t end) {
-    std::int32_t index = 0;
-    EXPECT_EQ(ch_CreateEdge(topology(), &index, begin, end, 0, nullptr, nullptr), CH_OK);
-    return index;
-  }
-  std::int32_t madeRing(bool area, const std::vector<ChElementRef>& refs) {
-    std::int32_t index = 0;
-    const auto n = static_cast<std::int32_t>(refs.size());
-    EXPECT_EQ(area ? ch_CreateArea(topology(), &index, n, refs.data()) : ch_CreateLine(topology(), &index, n, refs.data()),
-              CH_OK);
-    return index;
-  }
-  std::int32_t featureOn(ChElementRef ref) {
-    const std::int32_t row = feature(chart::test::kBuoy);
-    EXPECT_EQ(ch_SetFeatureGeometry(at(row), 1, &ref, chart), 0);
-    return row;
-  }
   std::vector<Rows> lists() {
     std::vector<Rows> all;
-    const ChElementTables& t = *chart->topology.tables;
+    const ChElementTables& tables = t();
     const auto add = [&all](std::int32_t count, const std::uint32_t* list) {
       all.push_back(list ? Rows(list, list + count) : Rows{});
     };
-    for (std::int32_t i = 1; i < t.nodes.count; ++i) {
-      add(t.nodes.crossRefs[i].elementUserCount, t.nodes.crossRefs[i].elementUsers);
-      add(t.nodes.crossRefs[i].featureUserCount, t.nodes.crossRefs[i].featureUsers);
+    for (std::int32_t i = 1; i < tables.nodes.count; ++i) {
+      add(tables.nodes.crossRefs[i].elementUserCount, tables.nodes.crossRefs[i].elementUsers);
+      add(tables.nodes.crossRefs[i].featureUserCount, tables.nodes.crossRefs[i].featureUsers);
     }
-    for (std::int32_t i = 1; i < t.edges.count; ++i) {
-      add(t.edges.crossRefs[i].elementUserCount, t.edges.crossRefs[i].elementUsers);
-      add(t.edges.crossRefs[i].featureUserCount, t.edges.crossRefs[i].featureUsers);
+    for (std::int32_t i = 1; i < tables.edges.count; ++i) {
+      add(tables.edges.crossRefs[i].elementUserCount, tables.edges.crossRefs[i].elementUsers);
+      add(tables.edges.crossRefs[i].featureUserCount, tables.edges.crossRefs[i].featureUsers);
     }
-    for (std::int32_t i = 1; i < t.lines.count; ++i) {
-      add(t.lines.crossRefs[i].elementUserCount, t.lines.crossRefs[i].elementUsers);
-      add(t.lines.crossRefs[i].featureUserCount, t.lines.crossRefs[i].featureUsers);
+    for (std::int32_t i = 1; i < tables.lines.count; ++i) {
+      add(tables.lines.crossRefs[i].elementUserCount, tables.lines.crossRefs[i].elementUsers);
+      add(tables.lines.crossRefs[i].featureUserCount, tables.lines.crossRefs[i].featureUsers);
     }
-    for (std::int32_t i = 1; i < t.areas.count; ++i) add(t.areas.crossRefs[i].featureUserCount, t.areas.crossRefs[i].featureUsers);
+    for (std::int32_t i = 1; i < tables.areas.count; ++i) add(tables.areas.crossRefs[i].featureUserCount, tables.areas.crossRefs[i].featureUsers);
     Rows unset;
-    for (std::int32_t i = 1; i < t.edges.capacity; ++i) unset.push_back(t.edges.problemPoints && t.edges.problemPoints[i] == kChNullPoint);
-    for (std::int32_t i = 1; i < t.lines.capacity; ++i) unset.push_back(t.lines.problemPoints && t.lines.problemPoints[i] == kChNullPoint);
+    for (std::int32_t i = 1; i < tables.edges.capacity; ++i) unset.push_back(tables.edges.problemPoints && tables.edges.problemPoints[i] == kChNullPoint);
+    for (std::int32_t i = 1; i < tables.lines.capacity; ++i) unset.push_back(tables.lines.problemPoints && tables.lines.problemPoints[i] == kChNullPoint);
     all.push_back(unset);
     return all;
   }
   // Edits that leave every kind of list out of the build's order.
   void editOutOfOrder() {
-    const std::int32_t centre = madeNode(0, 0);
+    const std::int32_t centre = makeNode({0, 0});
     std::vector<std::int32_t> spokes;
-    for (std::int32_t k = 1; k <= 3; ++k) spokes.push_back(madeEdge(centre, madeNode(k, 10)));
-    ASSERT_EQ(ch_DeleteEdge(topology(), spokes[0]), CH_OK);
-    spokes[0] = madeEdge(centre, madeNode(5, 10));
-    const std::int32_t ring = madeEdge(madeNode(20, 0), madeNode(20, 0));
+    for (std::int32_t k = 1; k <= 3; ++k) spokes.push_back(makeEdge(centre, makeNode({k, 10})));
+    ASSERT_EQ(ch_DeleteEdge(topo(), spokes[0]), CH_OK);
+    spokes[0] = makeEdge(centre, makeNode({5, 10}));
+    const std::int32_t ring = makeEdge(makeNode({20, 0}), makeNode({20, 0}));
     // The area takes a lower index than the line that comes after it.
-    madeRing(false, {chMakeRef(spokes[0], 0)});
-    const std::int32_t area = madeRing(true, {chMakeRef(spokes[1], kChKindEdge)});
-    const std::int32_t line = madeRing(false, {chMakeRef(spokes[1], 0), chMakeRef(spokes[2], 0)});
-    const std::int32_t outer = madeRing(true, {chMakeRef(line, 0)});
-    const std::int32_t first = madeRing(true, {chMakeRef(ring, kChKindEdge)});
+    makeLine({chMakeRef(spokes[0], 0)});
+    const std::int32_t area = makeArea({chMakeRef(spokes[1], kChKindEdge)});
+    const std::int32_t line = makeLine({chMakeRef(spokes[1], 0), chMakeRef(spokes[2], 0)});
+    const std::int32_t outer = makeArea({chMakeRef(line, 0)});
+    const std::int32_t first = makeArea({chMakeRef(ring, kChKindEdge)});
     // A problem point left by a check: a build unsets every one.
-    ChEdgeGroup& edges = tables().edges;
+    ChEdgeGroup& edges = t().edges;
     if (!edges.problemPoints)
-      edges.problemPoints = static_cast<_xy_*>(Tool_HeapCalloc(topology()->elementHeap, static_cast<std::size_t>(edges.capacity), sizeof(_xy_)));
+      edges.problemPoints = static_cast<_xy_*>(
+          Tool_HeapCalloc(topo()->elementHeap, static_cast<std::size_t>(edges.capacity), sizeof(_xy_)));
     edges.problemPoints[spokes[2]] = {1, 1};
     // A long list as well as the short ones.
-    for (int k = 0; k < 20; ++k) featureOn(chMakeRef(line, kChKindLine));
-    featureOn(chMakeRef(area, kChKindArea));
-    featureOn(chMakeRef(outer, kChKindArea));
-    featureOn(chMakeRef(first, kChKindArea));
+    for (int k = 0; k < 20; ++k) featureOn(chart::test::kBuoy, chMakeRef(line, kChKindLine));
+    featureOn(chart::test::kBuoy, chMakeRef(area, kChKindArea));
+    featureOn(chart::test::kBuoy, chMakeRef(outer, kChKindArea));
+    featureOn(chart::test::kBuoy, chMakeRef(first, kChKindArea));
     ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
-    featureOn(chMakeRef(line, kChKindLine));
+    featureOn(chart::test::kBuoy, chMakeRef(line, kChKindLine));
   }
 };
 
@@ -324,8 +301,8 @@ TEST_F(IndexOrderTest, ListsPutInOrderAreThoseABuildMakes) {
 
 TEST_F(IndexOrderTest, AChartNamingADeadElementIsLeftToTheBuild) {
   editOutOfOrder();
-  const std::int32_t row = featureOn(chMakeRef(tables().edges.count - 1, kChKindEdge));
-  tables().edges.records[chRefIndex(at(row)->geomRef)].flags = 0;
+  const std::int32_t row = featureOn(chart::test::kBuoy, chMakeRef(t().edges.count - 1, kChKindEdge));
+  t().edges.records[chRefIndex(at(row)->geomRef)].flags = 0;
   EXPECT_EQ(ch_OrderIndexesAsBuilt(chart), CH_BAD_INDEX);
 }
 
