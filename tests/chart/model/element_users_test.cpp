@@ -21,6 +21,37 @@ namespace {
 
 using Rows = std::vector<std::uint32_t>;
 
+// Every user list (nodes' edges and features, edges' and lines' containers
+// and features, areas' features, in slot order), then whether each problem
+// point from 1 up is unset.
+std::vector<Rows> userLists(const ChElementTables& tables) {
+  std::vector<Rows> all;
+  const auto add = [&all](std::int32_t count, const std::uint32_t* list) {
+    all.push_back(list ? Rows(list, list + count) : Rows{});
+  };
+  for (std::int32_t i = 1; i < tables.nodes.count; ++i) {
+    add(tables.nodes.crossRefs[i].elementUserCount, tables.nodes.crossRefs[i].elementUsers);
+    add(tables.nodes.crossRefs[i].featureUserCount, tables.nodes.crossRefs[i].featureUsers);
+  }
+  for (std::int32_t i = 1; i < tables.edges.count; ++i) {
+    add(tables.edges.crossRefs[i].elementUserCount, tables.edges.crossRefs[i].elementUsers);
+    add(tables.edges.crossRefs[i].featureUserCount, tables.edges.crossRefs[i].featureUsers);
+  }
+  for (std::int32_t i = 1; i < tables.lines.count; ++i) {
+    add(tables.lines.crossRefs[i].elementUserCount, tables.lines.crossRefs[i].elementUsers);
+    add(tables.lines.crossRefs[i].featureUserCount, tables.lines.crossRefs[i].featureUsers);
+  }
+  for (std::int32_t i = 1; i < tables.areas.count; ++i)
+    add(tables.areas.crossRefs[i].featureUserCount, tables.areas.crossRefs[i].featureUsers);
+  Rows unset;
+  for (std::int32_t i = 1; i < tables.edges.capacity; ++i)
+    unset.push_back(tables.edges.problemPoints && tables.edges.problemPoints[i] == kChNullPoint);
+  for (std::int32_t i = 1; i < tables.lines.capacity; ++i)
+    unset.push_back(tables.lines.problemPoints && tables.lines.problemPoints[i] == kChNullPoint);
+  all.push_back(unset);
+  return all;
+}
+
 class ElementUsersTest : public chart::test::FeatureFixture {
  protected:
   ChElementTables& tables() { return *chart->topology.tables; }
@@ -195,25 +226,7 @@ TEST_F(ElementUsersTest, IndexesBuiltOnSeveralThreadsAreThoseOfOne) {
     if (i % 10 == 0) featureOn(chMakeRef(next, kChKindNode));
   }
   using Lists = std::vector<Rows>;
-  const auto snapshot = [this] {
-    Lists lists;
-    const ChElementTables& t = tables();
-    const auto add = [&lists](std::int32_t count, const std::uint32_t* list) {
-      lists.push_back(list ? Rows(list, list + count) : Rows{});
-    };
-    for (std::int32_t i = 1; i < t.nodes.count; ++i) {
-      add(t.nodes.crossRefs[i].elementUserCount, t.nodes.crossRefs[i].elementUsers);
-      add(t.nodes.crossRefs[i].featureUserCount, t.nodes.crossRefs[i].featureUsers);
-    }
-    for (std::int32_t i = 1; i < t.edges.count; ++i) add(t.edges.crossRefs[i].elementUserCount, t.edges.crossRefs[i].elementUsers);
-    for (std::int32_t i = 1; i < t.lines.count; ++i) add(t.lines.crossRefs[i].elementUserCount, t.lines.crossRefs[i].elementUsers);
-    for (std::int32_t i = 1; i < t.areas.count; ++i) add(t.areas.crossRefs[i].featureUserCount, t.areas.crossRefs[i].featureUsers);
-    Rows unsetPoints;
-    for (std::int32_t i = 1; i < t.edges.capacity; ++i) unsetPoints.push_back(t.edges.problemPoints[i] == kChNullPoint);
-    for (std::int32_t i = 1; i < t.lines.capacity; ++i) unsetPoints.push_back(t.lines.problemPoints[i] == kChNullPoint);
-    lists.push_back(unsetPoints);
-    return lists;
-  };
+  const auto snapshot = [this] { return userLists(tables()); };
   ch_DropIndexTables(topology, kChHasCrossRefs);
   ASSERT_EQ(ch_BuildIndexes(chart, 1), CH_OK);
   const Lists one = snapshot();
@@ -234,31 +247,6 @@ TEST_F(ElementUsersTest, IndexesBuiltOnSeveralThreadsAreThoseOfOne) {
 // the build, which refuses it.
 class IndexOrderTest : public chart::test::AlgorithmFixture {
  protected:
-  std::vector<Rows> lists() {
-    std::vector<Rows> all;
-    const ChElementTables& tables = t();
-    const auto add = [&all](std::int32_t count, const std::uint32_t* list) {
-      all.push_back(list ? Rows(list, list + count) : Rows{});
-    };
-    for (std::int32_t i = 1; i < tables.nodes.count; ++i) {
-      add(tables.nodes.crossRefs[i].elementUserCount, tables.nodes.crossRefs[i].elementUsers);
-      add(tables.nodes.crossRefs[i].featureUserCount, tables.nodes.crossRefs[i].featureUsers);
-    }
-    for (std::int32_t i = 1; i < tables.edges.count; ++i) {
-      add(tables.edges.crossRefs[i].elementUserCount, tables.edges.crossRefs[i].elementUsers);
-      add(tables.edges.crossRefs[i].featureUserCount, tables.edges.crossRefs[i].featureUsers);
-    }
-    for (std::int32_t i = 1; i < tables.lines.count; ++i) {
-      add(tables.lines.crossRefs[i].elementUserCount, tables.lines.crossRefs[i].elementUsers);
-      add(tables.lines.crossRefs[i].featureUserCount, tables.lines.crossRefs[i].featureUsers);
-    }
-    for (std::int32_t i = 1; i < tables.areas.count; ++i) add(tables.areas.crossRefs[i].featureUserCount, tables.areas.crossRefs[i].featureUsers);
-    Rows unset;
-    for (std::int32_t i = 1; i < tables.edges.capacity; ++i) unset.push_back(tables.edges.problemPoints && tables.edges.problemPoints[i] == kChNullPoint);
-    for (std::int32_t i = 1; i < tables.lines.capacity; ++i) unset.push_back(tables.lines.problemPoints && tables.lines.problemPoints[i] == kChNullPoint);
-    all.push_back(unset);
-    return all;
-  }
   // Edits that leave every kind of list out of the build's order.
   void editOutOfOrder() {
     const std::int32_t centre = makeNode({0, 0});
@@ -291,11 +279,11 @@ class IndexOrderTest : public chart::test::AlgorithmFixture {
 
 TEST_F(IndexOrderTest, ListsPutInOrderAreThoseABuildMakes) {
   editOutOfOrder();
-  const std::vector<Rows> edited = lists();
+  const std::vector<Rows> edited = userLists(t());
   ASSERT_EQ(ch_OrderIndexesAsBuilt(chart), CH_OK);
-  const std::vector<Rows> ordered = lists();
+  const std::vector<Rows> ordered = userLists(t());
   ASSERT_EQ(ch_BuildIndexes(chart), CH_OK);
-  EXPECT_EQ(ordered, lists());
+  EXPECT_EQ(ordered, userLists(t()));
   EXPECT_NE(edited, ordered);
 }
 
