@@ -457,7 +457,7 @@ std::string ZoneChartName(const char* chartName, int depth, int zone) {
   return name + suffix;
 }
 
-int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_BuildIndexes(chart) : CH_BAD_TABLES; }
+int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_OrderIndexesAsBuilt(chart) : CH_BAD_TABLES; }
 
 _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
                      int depth, int zoneNumber) {

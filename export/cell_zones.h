@@ -41,7 +41,9 @@ struct CellSplitState {
 // Readies a chart to be cut as its own last zone instead of a copy of it: a
 // copy lists the users of each element in row order, while edits and
 // compaction leave them in the order they came, and the cut follows that
-// order. 0, else what rebuilding the lists answered (the chart is then unfit).
+// order. The lists are put in that order where they are, not built anew: a
+// rebuild let go and took every list of the chart at every halving. 0, else
+// what rebuilding the lists answered (the chart is then unfit).
 int ReadyChartForTakeOver(_chart_* chart);
 // The name of zone number `zone` at `depth` of a chart: its name less a
 // trailing ".~.dcf" or ".dcf", less trailing digits, then "%02d" and the number.

@@ -312,22 +312,50 @@ int compareKeyedBlocks(const KeyedBlock& a, const KeyedBlock& b, const std::vect
   return ch_CompareAttrBlocks(&blocks[a.position], &blocks[b.position]);
 }
 
+// The order of ch_CompareAttrBlocks with equal blocks told apart by their
+// old positions: the order a stable sort of keys in position order gives.
+bool keyedBlockLess(const KeyedBlock& a, const KeyedBlock& b, const std::vector<ChAttrBlock>& blocks) {
+  const int order = compareKeyedBlocks(a, b, blocks);
+  return order != 0 ? order < 0 : a.position < b.position;
+}
+
+// A chart cut out of a compacted one keeps its blocks in their merged order
+// but for the few its edits made, and a sort of all its blocks at every
+// halving compared each about log n times. Keys still in order (each not
+// below the last taken nor above the next) stay as they are; the others are
+// sorted and merged in. False, with the keys as they were, when more than an
+// eighth are out of order.
+bool mergeStrayKeys(std::vector<KeyedBlock>& keys, const std::vector<ChAttrBlock>& blocks) {
+  const auto less = [&](const KeyedBlock& a, const KeyedBlock& b) { return keyedBlockLess(a, b, blocks); };
+  std::vector<KeyedBlock> inOrder, strays;
+  inOrder.reserve(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const bool fits = (inOrder.empty() || !less(keys[k], inOrder.back())) &&
+                      (k + 1 == keys.size() || !less(keys[k + 1], keys[k]));
+    (fits ? inOrder : strays).push_back(keys[k]);
+    if (strays.size() > keys.size() / 8) return false;
+  }
+  if (strays.empty()) return true;
+  std::sort(strays.begin(), strays.end(), less);
+  std::merge(inOrder.begin(), inOrder.end(), strays.begin(), strays.end(), keys.begin(), less);
+  return true;
+}
+
 // Sorts the keys (in the order of their old positions) as one stable sort
 // would. Slices sorted on threads and merged need a total order: equal
 // blocks are told apart by their old positions. One slice is stable-sorted
 // without that tie-break, which makes fewer comparisons than a sort under it.
 void sortBlockKeys(std::vector<KeyedBlock>& keys, const std::vector<ChAttrBlock>& blocks, std::size_t slices,
                    unsigned threads) {
+  if (mergeStrayKeys(keys, blocks)) return;
   if (slices <= 1) {
     std::stable_sort(keys.begin(), keys.end(), [&](const KeyedBlock& a, const KeyedBlock& b) {
       return compareKeyedBlocks(a, b, blocks) < 0;
     });
     return;
   }
-  ParallelJobs_Sort(keys.begin(), keys.end(), slices, threads, [&](const KeyedBlock& a, const KeyedBlock& b) {
-    const int order = compareKeyedBlocks(a, b, blocks);
-    return order != 0 ? order < 0 : a.position < b.position;
-  });
+  ParallelJobs_Sort(keys.begin(), keys.end(), slices, threads,
+                    [&](const KeyedBlock& a, const KeyedBlock& b) { return keyedBlockLess(a, b, blocks); });
 }
 
 constexpr std::size_t kBlocksPerJob = 8192;

@@ -155,7 +155,7 @@ class FeatureCut {
   std::vector<std::int32_t> m_bare;          // rows without geometry and links before the cut
   std::vector<std::uint32_t> m_noted;        // edges to split at the area boundaries
   std::vector<bool> m_deleting;              // by row: in m_toDelete
-  std::vector<std::int32_t> m_pieces;        // the pieces of one area feature's overlay
+  std::unique_ptr<std::int32_t[]> m_pieces;  // the pieces of one area feature's overlay
   std::unique_ptr<BoxGrid> m_ringEdges;      // boxes of the areas' ring edges
 };
 
@@ -356,13 +356,15 @@ int FeatureCut::cutLineFeature(std::int32_t row) {
 }
 
 int FeatureCut::cutAreaFeature(std::int32_t row, std::int32_t area) {
-  // Room for the most pieces an overlay gives, made once for the whole cut.
-  if (m_pieces.empty()) m_pieces.resize(static_cast<std::size_t>(kChOverlayMaxAreas));
-  std::vector<std::int32_t>& pieces = m_pieces;
+  // Room for the most pieces an overlay gives, made once for the whole cut
+  // and left unwritten: the overlay only writes it, and clearing its quarter
+  // of a megabyte was a tenth of the work of the cuts that meet areas.
+  if (!m_pieces) m_pieces = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(kChOverlayMaxAreas));
+  std::int32_t* pieces = m_pieces.get();
   const std::int32_t count = static_cast<std::int32_t>(m_areas.size());
   const std::int32_t n =
-      m_keepInside ? ch_IntersectAreaList(m_topology, area, count, m_areas.data(), pieces.data())
-                   : ch_SubtractAreas(m_topology, area, count, m_areas.data(), pieces.data(), m_progress ? nullptr : m_caption);
+      m_keepInside ? ch_IntersectAreaList(m_topology, area, count, m_areas.data(), pieces)
+                   : ch_SubtractAreas(m_topology, area, count, m_areas.data(), pieces, m_progress ? nullptr : m_caption);
   // A failed subtraction is no count of pieces: the cut fails.
   if (n < 0) return CH_NO_MEMORY;
   if (n == 0) {
@@ -374,7 +376,7 @@ int FeatureCut::cutAreaFeature(std::int32_t row, std::int32_t area) {
   if (set != CH_OK) return set;
   ch_DeleteElement(m_topology, kChKindArea, area, kChCascadeLines);
   for (std::int32_t i = n - 1; i >= 1; --i) {
-    const ChElementRef ref = chMakeRef(pieces[static_cast<std::size_t>(i)], kChKindArea);
+    const ChElementRef ref = chMakeRef(pieces[i], kChKindArea);
     if (ch_CloneFeatureWithGeometry(m_chart, row, &ref) < 0) return CH_NO_MEMORY;
   }
   return CH_OK;

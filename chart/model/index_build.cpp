@@ -2,6 +2,7 @@
 
 #include "chart/model/index_build.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,126 @@ int ch_BuildIndexes(_chart_* chart, unsigned threads) {
   if (status == CH_OK) status = ch_BuildFeatureUsers(chart);
   if (status == CH_OK) topology->tables->presence |= kChHasCrossRefs;
   return status;
+}
+
+namespace {
+
+bool namesLiveElement(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  return chart::model::isLiveElement(topology, kind, index);
+}
+
+// What the builders check before they fill a list: every edge end, line and
+// area reference and feature geometry names a live element.
+bool namesOnlyLiveElements(const _chart_* chart) {
+  const ChTopology* topology = &chart->topology;
+  const ChElementTables& t = *topology->tables;
+  for (std::int32_t e = 1; e < t.edges.count; ++e) {
+    const ChEdgeRecord& edge = t.edges.records[e];
+    if (!(edge.flags & kChElemLive)) continue;
+    for (const std::int32_t node : {edge.beginNode, edge.endNode})
+      if (node != 0 && !namesLiveElement(topology, kChKindNode, node)) return false;
+  }
+  for (std::int32_t l = 1; l < t.lines.count; ++l) {
+    const ChLineRecord& line = t.lines.records[l];
+    for (std::int32_t r = 0; (line.flags & kChElemLive) && r < line.refCount; ++r)
+      if (!namesLiveElement(topology, kChKindEdge, chRefIndex(line.refs[r]))) return false;
+  }
+  for (std::int32_t a = 1; a < t.areas.count; ++a) {
+    const ChAreaRecord& area = t.areas.records[a];
+    for (std::int32_t r = 0; (area.flags & kChElemLive) && r < area.refCount; ++r) {
+      const std::uint32_t kind = (area.refs[r] & kChKindEdge) ? kChKindEdge : kChKindLine;
+      if (!namesLiveElement(topology, kind, chRefIndex(area.refs[r]))) return false;
+    }
+  }
+  const ChFeatureTable* table = chart->featureTable;
+  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
+    const auto [kind, index] = featureElement(table->records[row]);
+    if (kind != 0 && !featureElementIsLive(topology, table->records[row], kind, index)) return false;
+  }
+  return true;
+}
+
+// The build's order of an edge's users, and of every other list.
+constexpr auto edgeUserKey = [](std::uint32_t user) {
+  return ((user & kChKindArea) ? std::uint64_t{1} << 32 : 0) | (user >> 8);
+};
+constexpr auto plainKey = [](std::uint32_t user) { return std::uint64_t{user}; };
+
+// Most lists hold a few users: they are put in order in place, where a
+// stable sort would take and let go a buffer for each.
+template <class Key>
+void putInBuildOrder(std::uint32_t* users, std::int32_t count, Key key) {
+  const auto less = [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); };
+  if (std::is_sorted(users, users + count, less)) return;
+  constexpr std::int32_t kShortList = 16;
+  if (count > kShortList) {
+    std::stable_sort(users, users + count, less);
+    return;
+  }
+  for (std::int32_t i = 1; i < count; ++i) {
+    const std::uint32_t user = users[i];
+    std::int32_t j = i;
+    for (; j > 0 && less(user, users[j - 1]); --j) users[j] = users[j - 1];
+    users[j] = user;
+  }
+}
+
+void dropList(ToolHeap* heap, std::uint32_t*& users, std::int32_t& count) {
+  if (users) Tool_HeapFree(heap, users);
+  users = nullptr;
+  count = 0;
+}
+
+// Every live element's list of one kind in the build's order; the lists of
+// dead elements, and empty ones, let go.
+template <class CrossRef, class Key>
+void usersInBuildOrder(const ChTopology* topology, std::uint32_t kind, CrossRef* crossRefs, std::int32_t count,
+                       std::uint32_t* CrossRef::*users, std::int32_t CrossRef::*userCount, Key key) {
+  for (std::int32_t i = 1; i < count; ++i) {
+    CrossRef& entry = crossRefs[i];
+    if (entry.*userCount > 0 && namesLiveElement(topology, kind, i))
+      putInBuildOrder(entry.*users, entry.*userCount, key);
+    else
+      dropList(topology->elementHeap, entry.*users, entry.*userCount);
+  }
+}
+
+template <class CrossRef>
+void featureUsersInBuildOrder(const ChTopology* topology, std::uint32_t kind, CrossRef* crossRefs, std::int32_t count) {
+  usersInBuildOrder(topology, kind, crossRefs, count, &CrossRef::featureUsers, &CrossRef::featureUserCount, plainKey);
+}
+
+// As the builders leave them: made when missing, every entry from 1 up unset.
+bool resetProblemPoints(ToolHeap* heap, _xy_*& points, std::int32_t capacity) {
+  if (!points) points = static_cast<_xy_*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(_xy_)));
+  if (!points) return false;
+  std::fill(points + 1, points + std::max(capacity, 1), kChNullPoint);
+  return true;
+}
+
+}  // namespace
+
+int ch_OrderIndexesAsBuilt(_chart_* chart) {
+  if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
+  ChTopology* topology = &chart->topology;
+  ChElementTables& t = *topology->tables;
+  const bool listed = (t.presence & kChHasCrossRefs) && t.nodes.crossRefs && t.edges.crossRefs &&
+                      t.lines.crossRefs && t.areas.crossRefs;
+  if (!listed || !namesOnlyLiveElements(chart) ||
+      !resetProblemPoints(topology->elementHeap, t.edges.problemPoints, t.edges.capacity) ||
+      !resetProblemPoints(topology->elementHeap, t.lines.problemPoints, t.lines.capacity))
+    return ch_BuildIndexes(chart);
+  constexpr auto elementUsers = &ChCrossRef::elementUsers;
+  constexpr auto elementUserCount = &ChCrossRef::elementUserCount;
+  usersInBuildOrder(topology, kChKindNode, t.nodes.crossRefs, t.nodes.count, elementUsers, elementUserCount, plainKey);
+  usersInBuildOrder(topology, kChKindEdge, t.edges.crossRefs, t.edges.count, elementUsers, elementUserCount, edgeUserKey);
+  usersInBuildOrder(topology, kChKindLine, t.lines.crossRefs, t.lines.count, elementUsers, elementUserCount, plainKey);
+  featureUsersInBuildOrder(topology, kChKindNode, t.nodes.crossRefs, t.nodes.count);
+  featureUsersInBuildOrder(topology, kChKindEdge, t.edges.crossRefs, t.edges.count);
+  featureUsersInBuildOrder(topology, kChKindLine, t.lines.crossRefs, t.lines.count);
+  featureUsersInBuildOrder(topology, kChKindArea, t.areas.crossRefs, t.areas.count);
+  ++t.modifications;
+  return CH_OK;
 }
 
 int ch_EnsureIndexes(_chart_* chart) {

@@ -19,6 +19,15 @@ int ch_BuildIndexes(_chart_* chart, unsigned threads = 1);
 int ch_EnsureIndexes(_chart_* chart);
 // The feature-user lists of every element from the features' geometry. 0, 1 or 5.
 int ch_BuildFeatureUsers(_chart_* chart);
+// The lists a chart keeps through its edits hold the users a build would
+// give, in the order the edits and compaction left them. This puts every
+// list of a live element in the order ch_BuildIndexes gives (an edge's lines
+// before its areas, each by index; every other list by index or row), lets
+// go the lists of dead ones, resets the problem points and raises the
+// modification counter as a build does, without building a list anew. What
+// ch_BuildIndexes answers; a chart without lists, or whose records name an
+// element that is not live, is built by it.
+int ch_OrderIndexesAsBuilt(_chart_* chart);
 
 // The first live node at point that has element users; failing that the last
 // live node there without users; 0 when none.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -289,6 +290,40 @@ TEST_F(CompactionTest, MergedBlocksKeepTheFullOrderWhereTheirFirstBytesAgree) {
               chart::test::packedList({{kName, 8, text(names[row].c_str())}}))
         << row;
   EXPECT_EQ(at(0)->block, at(3)->block);
+}
+
+// A chart cut out of a compacted one holds its blocks in order but for a
+// few new ones (bigger, smaller, or equal to one in order, before or after
+// it): the blocks still come out sorted and unique, every row on its own
+// values, and of equal blocks the one at the lowest old position stays, as
+// a stable sort of all of them leaves it.
+TEST_F(CompactionTest, BlocksMostlyInOrderMergeAsOneSortOfAllWould) {
+  const auto name = [](int k) {
+    std::string digits = std::to_string(k);
+    return "n" + std::string(4 - digits.size(), '0') + digits;
+  };
+  std::vector<std::string> names = {"gone", name(70), "zzz"};
+  for (int k = 0; k < 100; ++k) names.push_back(name(k));
+  names.insert(names.end(), {"a", name(50), name(70)});
+  std::map<std::string, const ChAttrList*> firstList;
+  for (const std::string& n : names) {
+    const std::int32_t row = feature(kBuoy, {{kName, 8, text(n.c_str())}});
+    firstList.emplace(n, at(row)->block->list);
+  }
+  ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
+
+  ASSERT_EQ(ch_Compact(chart, kChCompactKeepOrder), CH_OK);
+
+  ASSERT_EQ(table->rowCount, static_cast<std::int32_t>(names.size()) - 1);
+  EXPECT_EQ(table->blockCount, table->rowCount - 3);  // two more of n0070, one more of n0050
+  for (std::int32_t k = 0; k + 1 < table->blockCount; ++k)
+    EXPECT_LT(ch_CompareAttrBlocks(&table->blocks[k], &table->blocks[k + 1]), 0) << k;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const std::string& n = names[static_cast<std::size_t>(row) + 1];
+    EXPECT_EQ(chart::test::listBytes(at(row)->block->list), chart::test::packedList({{kName, 8, text(n.c_str())}}))
+        << n;
+    EXPECT_EQ(at(row)->block->list, firstList[n]) << n;
+  }
 }
 
 // Enough blocks for their lists to be sorted, and the blocks themselves, in

@@ -14,11 +14,43 @@
 #include "chart/model/index_build.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/projection_ops.h"
+#include "tests/chart/algorithms/algorithm_fixture.h"
 #include "tests/chart/feature_fixture.h"
 
 namespace {
 
 using Rows = std::vector<std::uint32_t>;
+
+// Every user list (nodes' edges and features, edges' and lines' containers
+// and features, areas' features, in slot order), then whether each problem
+// point from 1 up is unset.
+std::vector<Rows> userLists(const ChElementTables& tables) {
+  std::vector<Rows> all;
+  const auto add = [&all](std::int32_t count, const std::uint32_t* list) {
+    all.push_back(list ? Rows(list, list + count) : Rows{});
+  };
+  for (std::int32_t i = 1; i < tables.nodes.count; ++i) {
+    add(tables.nodes.crossRefs[i].elementUserCount, tables.nodes.crossRefs[i].elementUsers);
+    add(tables.nodes.crossRefs[i].featureUserCount, tables.nodes.crossRefs[i].featureUsers);
+  }
+  for (std::int32_t i = 1; i < tables.edges.count; ++i) {
+    add(tables.edges.crossRefs[i].elementUserCount, tables.edges.crossRefs[i].elementUsers);
+    add(tables.edges.crossRefs[i].featureUserCount, tables.edges.crossRefs[i].featureUsers);
+  }
+  for (std::int32_t i = 1; i < tables.lines.count; ++i) {
+    add(tables.lines.crossRefs[i].elementUserCount, tables.lines.crossRefs[i].elementUsers);
+    add(tables.lines.crossRefs[i].featureUserCount, tables.lines.crossRefs[i].featureUsers);
+  }
+  for (std::int32_t i = 1; i < tables.areas.count; ++i)
+    add(tables.areas.crossRefs[i].featureUserCount, tables.areas.crossRefs[i].featureUsers);
+  Rows unset;
+  for (std::int32_t i = 1; i < tables.edges.capacity; ++i)
+    unset.push_back(tables.edges.problemPoints && tables.edges.problemPoints[i] == kChNullPoint);
+  for (std::int32_t i = 1; i < tables.lines.capacity; ++i)
+    unset.push_back(tables.lines.problemPoints && tables.lines.problemPoints[i] == kChNullPoint);
+  all.push_back(unset);
+  return all;
+}
 
 class ElementUsersTest : public chart::test::FeatureFixture {
  protected:
@@ -194,25 +226,7 @@ TEST_F(ElementUsersTest, IndexesBuiltOnSeveralThreadsAreThoseOfOne) {
     if (i % 10 == 0) featureOn(chMakeRef(next, kChKindNode));
   }
   using Lists = std::vector<Rows>;
-  const auto snapshot = [this] {
-    Lists lists;
-    const ChElementTables& t = tables();
-    const auto add = [&lists](std::int32_t count, const std::uint32_t* list) {
-      lists.push_back(list ? Rows(list, list + count) : Rows{});
-    };
-    for (std::int32_t i = 1; i < t.nodes.count; ++i) {
-      add(t.nodes.crossRefs[i].elementUserCount, t.nodes.crossRefs[i].elementUsers);
-      add(t.nodes.crossRefs[i].featureUserCount, t.nodes.crossRefs[i].featureUsers);
-    }
-    for (std::int32_t i = 1; i < t.edges.count; ++i) add(t.edges.crossRefs[i].elementUserCount, t.edges.crossRefs[i].elementUsers);
-    for (std::int32_t i = 1; i < t.lines.count; ++i) add(t.lines.crossRefs[i].elementUserCount, t.lines.crossRefs[i].elementUsers);
-    for (std::int32_t i = 1; i < t.areas.count; ++i) add(t.areas.crossRefs[i].featureUserCount, t.areas.crossRefs[i].featureUsers);
-    Rows unsetPoints;
-    for (std::int32_t i = 1; i < t.edges.capacity; ++i) unsetPoints.push_back(t.edges.problemPoints[i] == kChNullPoint);
-    for (std::int32_t i = 1; i < t.lines.capacity; ++i) unsetPoints.push_back(t.lines.problemPoints[i] == kChNullPoint);
-    lists.push_back(unsetPoints);
-    return lists;
-  };
+  const auto snapshot = [this] { return userLists(tables()); };
   ch_DropIndexTables(topology, kChHasCrossRefs);
   ASSERT_EQ(ch_BuildIndexes(chart, 1), CH_OK);
   const Lists one = snapshot();
@@ -223,6 +237,61 @@ TEST_F(ElementUsersTest, IndexesBuiltOnSeveralThreadsAreThoseOfOne) {
   EXPECT_TRUE(snapshot() == one);
   ASSERT_EQ(ch_BuildIndexes(chart, 4), CH_OK);
   EXPECT_TRUE(snapshot() == one);
+}
+
+// Lists kept through edits are in the order the edits came: an edge that
+// takes a freed slot joins its node's list last, an area on an edge ring
+// goes in before a line on that edge, a feature in a freed row joins its
+// element's list last. Put in order where they are, the lists and problem
+// points are those a build makes; a chart naming a dead element is left to
+// the build, which refuses it.
+class IndexOrderTest : public chart::test::AlgorithmFixture {
+ protected:
+  // Edits that leave every kind of list out of the build's order.
+  void editOutOfOrder() {
+    const std::int32_t centre = makeNode({0, 0});
+    std::vector<std::int32_t> spokes;
+    for (std::int32_t k = 1; k <= 3; ++k) spokes.push_back(makeEdge(centre, makeNode({k, 10})));
+    ASSERT_EQ(ch_DeleteEdge(topo(), spokes[0]), CH_OK);
+    spokes[0] = makeEdge(centre, makeNode({5, 10}));
+    const std::int32_t ring = makeEdge(makeNode({20, 0}), makeNode({20, 0}));
+    // The area takes a lower index than the line that comes after it.
+    makeLine({chMakeRef(spokes[0], 0)});
+    const std::int32_t area = makeArea({chMakeRef(spokes[1], kChKindEdge)});
+    const std::int32_t line = makeLine({chMakeRef(spokes[1], 0), chMakeRef(spokes[2], 0)});
+    const std::int32_t outer = makeArea({chMakeRef(line, 0)});
+    const std::int32_t first = makeArea({chMakeRef(ring, kChKindEdge)});
+    // A problem point left by a check: a build unsets every one.
+    ChEdgeGroup& edges = t().edges;
+    if (!edges.problemPoints)
+      edges.problemPoints = static_cast<_xy_*>(
+          Tool_HeapCalloc(topo()->elementHeap, static_cast<std::size_t>(edges.capacity), sizeof(_xy_)));
+    edges.problemPoints[spokes[2]] = {1, 1};
+    // A long list as well as the short ones.
+    for (int k = 0; k < 20; ++k) featureOn(chart::test::kBuoy, chMakeRef(line, kChKindLine));
+    featureOn(chart::test::kBuoy, chMakeRef(area, kChKindArea));
+    featureOn(chart::test::kBuoy, chMakeRef(outer, kChKindArea));
+    featureOn(chart::test::kBuoy, chMakeRef(first, kChKindArea));
+    ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
+    featureOn(chart::test::kBuoy, chMakeRef(line, kChKindLine));
+  }
+};
+
+TEST_F(IndexOrderTest, ListsPutInOrderAreThoseABuildMakes) {
+  editOutOfOrder();
+  const std::vector<Rows> edited = userLists(t());
+  ASSERT_EQ(ch_OrderIndexesAsBuilt(chart), CH_OK);
+  const std::vector<Rows> ordered = userLists(t());
+  ASSERT_EQ(ch_BuildIndexes(chart), CH_OK);
+  EXPECT_EQ(ordered, userLists(t()));
+  EXPECT_NE(edited, ordered);
+}
+
+TEST_F(IndexOrderTest, AChartNamingADeadElementIsLeftToTheBuild) {
+  editOutOfOrder();
+  const std::int32_t row = featureOn(chart::test::kBuoy, chMakeRef(t().edges.count - 1, kChKindEdge));
+  t().edges.records[chRefIndex(at(row)->geomRef)].flags = 0;
+  EXPECT_EQ(ch_OrderIndexesAsBuilt(chart), CH_BAD_INDEX);
 }
 
 TEST_F(ElementUsersTest, UsedNodeAtAPoint) {
