@@ -91,15 +91,10 @@ class ListIndex {
 
   // Files an entry again under its edge's present box.
   void refile(std::int32_t position) {
-    const std::int32_t edge = m_list[position];
-    if (!isLiveElement(m_topology, kChKindEdge, edge)) {
-      m_unboxed.push_back(position);
-      m_filed[position] = Range{};
-      return;
-    }
-    const Range range = rangeOf(m_topology->tables->edges.records[edge].box);
+    Range range;
+    if (!presentRange(position, range)) return;
     if (within(range, m_filed[position])) m_filed[position] = range;
-    else file(position);
+    else fileIn(position, range);
   }
 
   // The positions below end whose boxes may meet the box, ascending.
@@ -178,13 +173,24 @@ class ListIndex {
       m_filed.resize(position + 1);
       m_seen.resize(position + 1, 0);
     }
+    Range range;
+    if (presentRange(position, range)) fileIn(position, range);
+  }
+
+  // The cells of the entry's edge's present box; false when the edge is
+  // dead, the entry then offered to every edge.
+  bool presentRange(std::int32_t position, Range& range) {
     const std::int32_t edge = m_list[position];
-    if (!isLiveElement(m_topology, kChKindEdge, edge)) {
-      m_unboxed.push_back(position);
-      m_filed[position] = Range{};
-      return;
+    if (isLiveElement(m_topology, kChKindEdge, edge)) {
+      range = rangeOf(m_topology->tables->edges.records[edge].box);
+      return true;
     }
-    const Range range = rangeOf(m_topology->tables->edges.records[edge].box);
+    m_unboxed.push_back(position);
+    m_filed[position] = Range{};
+    return false;
+  }
+
+  void fileIn(std::int32_t position, const Range& range) {
     m_filed[position] = range;
     for (std::int32_t y = range.y0; y <= range.y1; ++y)
       for (std::int32_t x = range.x0; x <= range.x1; ++x) m_cells[cellAt(x, y)].push_back(position);
