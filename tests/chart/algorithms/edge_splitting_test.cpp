@@ -145,8 +145,8 @@ TEST_F(SplitTest, ManyEdgesCrossingOneLineShareTheNodesAtTheirCrossings) {
 // A strip of map a thousand times wider than tall, as a row of regions side
 // by side is, under a grid of lines: every road crosses every long line and
 // a few short roads cross the cross lines. Roads come in a scattered order,
-// so the long lines lose pieces at both ends of what is left of them. Every
-// crossing is split, and no road piece is left crossing a line piece.
+// so the long lines lose parts at both ends of what is left of them. Every
+// crossing is split, and no road part is left crossing a line part.
 TEST_F(SplitTest, EveryCrossingOfAWideStripIsSplitWhateverTheOrderOfTheRoads) {
   constexpr std::int32_t kWidth = 100000, kRoads = 500, kLongLines = 4;
   std::vector<std::int32_t> lines;
@@ -165,21 +165,21 @@ TEST_F(SplitTest, EveryCrossingOfAWideStripIsSplitWhateverTheOrderOfTheRoads) {
   ch_SplitEdgesAtCrossings(chart, static_cast<std::int32_t>(roads.size()), roads.data(),
                            static_cast<std::int32_t>(lines.size()), lines.data());
 
-  // Pieces of the lines lie on y = 20..80 or x = 25000, 50000, 75000; the rest are road pieces.
-  std::vector<std::int32_t> linePieces, roadPieces;
+  // Parts of the lines lie on y = 20..80 or x = 25000, 50000, 75000; the rest are road parts.
+  std::vector<std::int32_t> lineParts, roadParts;
   for (std::int32_t e = 1; e < t().edges.count; ++e) {
     if (!live(kChKindEdge, e)) continue;
     const ChExtent& box = t().edges.records[e].box;
     const bool alongLine = (box.ymin == box.ymax && box.ymin % 20 == 0) || (box.xmin == box.xmax && box.xmin % 25000 == 0);
-    (alongLine ? linePieces : roadPieces).push_back(e);
+    (alongLine ? lineParts : roadParts).push_back(e);
   }
-  EXPECT_EQ(linePieces.size(), std::size_t{kLongLines * (kRoads + 1) + 3 * 2});
-  EXPECT_EQ(roadPieces.size(), std::size_t{kRoads * (kLongLines + 1) + 3 * 2});
-  EXPECT_EQ(t().edges.count - before, static_cast<std::int32_t>(linePieces.size() + roadPieces.size()) -
+  EXPECT_EQ(lineParts.size(), std::size_t{kLongLines * (kRoads + 1) + 3 * 2});
+  EXPECT_EQ(roadParts.size(), std::size_t{kRoads * (kLongLines + 1) + 3 * 2});
+  EXPECT_EQ(t().edges.count - before, static_cast<std::int32_t>(lineParts.size() + roadParts.size()) -
                                           static_cast<std::int32_t>(lines.size() + roads.size()));
   std::int32_t stillCrossing = 0;
-  for (const std::int32_t road : roadPieces)
-    for (const std::int32_t line : linePieces) {
+  for (const std::int32_t road : roadParts)
+    for (const std::int32_t line : lineParts) {
       if (!chart::geometry::detail::extentsOverlap(t().edges.records[road].box, t().edges.records[line].box)) continue;
       std::int32_t p1 = 0, p2 = 0;
       _xy_ q1{}, q2{};
