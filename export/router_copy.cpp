@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "appcore/export_options.h"
@@ -55,11 +56,13 @@ std::int32_t copyLineOf(_chart_* chart, const ChFeature* record, std::int32_t* r
   return line;
 }
 
-bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
-  if (a.refCount != b.refCount) return false;
-  for (std::int32_t k = 0; k < a.refCount; ++k)
-    if (chRefIndex(a.refs[k]) != chRefIndex(b.refs[k]) || ((a.refs[k] ^ b.refs[k]) & kChRefReversed)) return false;
-  return true;
+// A line's references as the repeat of a No Passage line is told by: its
+// edges in order, each with its direction.
+std::vector<std::int64_t> passageKey(const ChLineRecord& line) {
+  std::vector<std::int64_t> key(static_cast<std::size_t>(line.refCount));
+  for (std::int32_t k = 0; k < line.refCount; ++k)
+    key[static_cast<std::size_t>(k)] = std::int64_t{chRefIndex(line.refs[k])} * 2 + ((line.refs[k] & kChRefReversed) ? 1 : 0);
+  return key;
 }
 
 // Source objects are looked at in batches: what the router takes from each
@@ -180,10 +183,7 @@ class RouterCopy {
     if ((m_options & export_options::kSkipNoPassageOnOneEdge) && refs == 2 &&
         chRefIndex(own.refs[0]) == chRefIndex(own.refs[1]))
       return false;
-    for (const std::int32_t earlier : m_passageLines)
-      if (sameLineRefs(export_router::LineRecordOf(m_source, earlier), own)) return false;
-    m_passageLines.push_back(line);
-    return true;
+    return m_passageKeys.insert(passageKey(own)).second;
   }
 
   // Whether an object other than a No Passage line is wanted: read only.
@@ -229,7 +229,7 @@ class RouterCopy {
   const RoadEndNodes m_roadEnds;
   std::vector<std::int32_t> m_nodes, m_edges, m_lines, m_areas;
   ElementMemo m_memo;
-  std::vector<std::int32_t> m_passageLines;
+  std::set<std::vector<std::int64_t>> m_passageKeys;  // of the No Passage lines taken
   int m_failed = 0;
   ChFeature* m_walk = nullptr;  // the last source object put in a batch
   bool m_walked = false;

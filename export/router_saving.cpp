@@ -13,6 +13,7 @@
 #include "chart/geometry/ring_view.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_reserve.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_copy.h"
@@ -205,21 +206,41 @@ class CopyUserValues {
   std::uint32_t m_next = 0;
 };
 
+bool crossesCell(const std::vector<std::int32_t>& edgeCells, ChElementRef from, ChElementRef to) {
+  return edgeCells[static_cast<std::size_t>(chRefIndex(from))] != edgeCells[static_cast<std::size_t>(chRefIndex(to))];
+}
+
+// The copies that cutting the lines of the rows makes.
+std::int64_t cutsAtCells(_chart_* router, const std::vector<std::int32_t>& rows,
+                         const std::vector<std::int32_t>& edgeCells) {
+  std::int64_t cuts = 0;
+  for (const std::int32_t row : rows) {
+    const std::int32_t line = LineOf(router, FeatureOf(router, row));
+    if (line == 0) continue;
+    const ChLineRecord& refs = LineRecordOf(router, line);
+    for (std::int32_t k = 1; k < refs.refCount; ++k) cuts += crossesCell(edgeCells, refs.refs[k - 1], refs.refs[k]);
+  }
+  return cuts;
+}
+
 // Lines are cut where neighbouring references lie in different cells: the
-// part from the later reference on goes to a copy of the object.
+// part from the later reference on goes to a copy of the object. Rows for
+// all the copies are made first: made a step at a time as the copies come,
+// each step moved the table's attribute blocks and pointed every row at
+// them again, which grows with the rows times the cuts.
 int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells) {
   ChFeatureTable* table = router->featureTable;
   CopyUserValues userValues(table);
   const std::vector<std::int32_t> rows = LiveRows(table);
+  const std::int64_t cuts = cutsAtCells(router, rows, edgeCells);
+  if (cuts > INT32_MAX || ChartReserveObjects(router, static_cast<std::int32_t>(cuts)) != 0) return CH_NO_MEMORY;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     const std::int32_t line = LineOf(router, FeatureOf(router, *it));
     if (line == 0 || LineRecordOf(router, line).refCount < 2) continue;
     std::vector<ChElementRef> refs(LineRecordOf(router, line).refs,
                                    LineRecordOf(router, line).refs + LineRecordOf(router, line).refCount);
     for (std::size_t k = refs.size() - 1; k >= 1; --k) {
-      if (edgeCells[static_cast<std::size_t>(chRefIndex(refs[k]))] ==
-          edgeCells[static_cast<std::size_t>(chRefIndex(refs[k - 1]))])
-        continue;
+      if (!crossesCell(edgeCells, refs[k - 1], refs[k])) continue;
       const std::vector<ChElementRef> tail(refs.begin() + static_cast<std::ptrdiff_t>(k), refs.end());
       std::int32_t piece = 0;
       int result = ch_CreateLine(&router->topology, &piece, static_cast<std::int32_t>(tail.size()), tail.data());

@@ -64,13 +64,16 @@ std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeL
 
 // The entries of a growing edge list filed by the cells of a coarse grid
 // that their boxes cover, so that an edge meets the entries near it without
-// a scan of the whole list. Splits only ever shrink an edge's box, so an
-// entry filed under its earlier box is still found; an entry is filed anew
-// when its edge was split, which keeps the cells small. Entries whose edge
-// was dead when filed are offered to every edge.
+// a scan of the whole list. The cells are about square and about as many as
+// the edges that take part, whatever the shape of the extent: a long strip
+// of map laid out in square cells of a fixed count would put ever more
+// entries in each. Splits only ever shrink an edge's box, so an entry filed
+// under its earlier box is still found; an entry is filed anew when its edge
+// was split, which narrows the cells it counts in (the cells it has left drop
+// it when next read). Entries whose edge was dead when filed are offered to
+// every edge.
 class ListIndex {
  public:
-  // The grid's side follows the number of edges that take part.
   ListIndex(const ChTopology* topology, const EdgeList& list, std::int32_t edges) : m_topology(topology), m_list(list) {
     build(edges);
   }
@@ -78,7 +81,7 @@ class ListIndex {
   // Lays a finer grid once the list has outgrown this one (every entry
   // filed anew under its present box).
   void fit() {
-    if (m_side < kMostSide && m_list.size() > 4 * m_side * m_side) build(m_list.size());
+    if (m_cellCount < kMostCells && m_list.size() > 4 * m_cellCount) build(m_list.size());
   }
 
   // Files the entries added to the list since the last call.
@@ -88,8 +91,10 @@ class ListIndex {
 
   // Files an entry again under its edge's present box.
   void refile(std::int32_t position) {
-    unfile(position);
-    file(position);
+    Range range;
+    if (!presentRange(position, range)) return;
+    if (within(range, m_filed[position])) m_filed[position] = range;
+    else fileIn(position, range);
   }
 
   // The positions below end whose boxes may meet the box, ascending.
@@ -98,8 +103,11 @@ class ListIndex {
     ++m_stamp;
     const Range range = rangeOf(box);
     for (std::int32_t y = range.y0; y <= range.y1; ++y)
-      for (std::int32_t x = range.x0; x <= range.x1; ++x)
-        for (const std::int32_t position : m_cells[cellAt(x, y)]) take(position, end, out);
+      for (std::int32_t x = range.x0; x <= range.x1; ++x) {
+        std::vector<std::int32_t>& cell = m_cells[cellAt(x, y)];
+        std::erase_if(cell, [&](std::int32_t position) { return !covers(m_filed[position], x, y); });
+        for (const std::int32_t position : cell) take(position, end, out);
+      }
     for (const std::int32_t position : m_unboxed) take(position, end, out);
     std::sort(out.begin(), out.end());
   }
@@ -109,14 +117,23 @@ class ListIndex {
     std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   };
 
-  std::int32_t clampedCell(std::int64_t offset, std::int64_t width) const {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset / width, 0, m_side - 1));
+  static bool covers(const Range& range, std::int32_t x, std::int32_t y) {
+    return range.x0 <= x && x <= range.x1 && range.y0 <= y && y <= range.y1;
+  }
+  static bool within(const Range& inner, const Range& outer) {
+    return outer.x0 <= inner.x0 && inner.x1 <= outer.x1 && outer.y0 <= inner.y0 && inner.y1 <= outer.y1;
+  }
+
+  static std::int32_t clampedCell(std::int64_t offset, std::int64_t width, std::int32_t cells) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset / width, 0, cells - 1));
   }
   Range rangeOf(const ChExtent& box) const {
-    return {clampedCell(std::int64_t{box.xmin} - m_x0, m_cellWidth), clampedCell(std::int64_t{box.ymin} - m_y0, m_cellHeight),
-            clampedCell(std::int64_t{box.xmax} - m_x0, m_cellWidth), clampedCell(std::int64_t{box.ymax} - m_y0, m_cellHeight)};
+    return {clampedCell(std::int64_t{box.xmin} - m_x0, m_cellWidth, m_columns),
+            clampedCell(std::int64_t{box.ymin} - m_y0, m_cellHeight, m_rows),
+            clampedCell(std::int64_t{box.xmax} - m_x0, m_cellWidth, m_columns),
+            clampedCell(std::int64_t{box.ymax} - m_y0, m_cellHeight, m_rows)};
   }
-  std::size_t cellAt(std::int32_t x, std::int32_t y) const { return static_cast<std::size_t>(y) * m_side + x; }
+  std::size_t cellAt(std::int32_t x, std::int32_t y) const { return static_cast<std::size_t>(y) * m_columns + x; }
 
   // The grid covers the boxes of the list's edges; boxes beyond it fall in
   // its border cells.
@@ -131,11 +148,16 @@ class ListIndex {
     if (extent.xmin > extent.xmax) extent = {0, 0, 0, 0};
     m_x0 = extent.xmin;
     m_y0 = extent.ymin;
-    const double n = std::max<std::int32_t>(edges, 1);
-    m_side = std::clamp<std::int32_t>(static_cast<std::int32_t>(std::sqrt(n)), 1, kMostSide);
-    m_cellWidth = std::max<std::int64_t>((std::int64_t{extent.xmax} - m_x0) / m_side + 1, 1);
-    m_cellHeight = std::max<std::int64_t>((std::int64_t{extent.ymax} - m_y0) / m_side + 1, 1);
-    m_cells.assign(static_cast<std::size_t>(m_side) * m_side, {});
+    const std::int64_t width = std::int64_t{extent.xmax} - m_x0 + 1, height = std::int64_t{extent.ymax} - m_y0 + 1;
+    const std::int32_t cells = std::clamp<std::int32_t>(edges, 1, kMostCells);
+    // Columns over rows as width over height, so that the cells are about square.
+    const double columns = std::sqrt(static_cast<double>(cells) * static_cast<double>(width) / static_cast<double>(height));
+    m_columns = static_cast<std::int32_t>(std::lround(std::clamp<double>(columns, 1, cells)));
+    m_rows = std::clamp<std::int32_t>(cells / m_columns, 1, cells);
+    m_cellCount = m_columns * m_rows;
+    m_cellWidth = std::max<std::int64_t>(width / m_columns + 1, 1);
+    m_cellHeight = std::max<std::int64_t>(height / m_rows + 1, 1);
+    m_cells.assign(static_cast<std::size_t>(m_cellCount), {});
     m_unboxed.clear();
     fileFrom(0);
   }
@@ -151,37 +173,35 @@ class ListIndex {
       m_filed.resize(position + 1);
       m_seen.resize(position + 1, 0);
     }
+    Range range;
+    if (presentRange(position, range)) fileIn(position, range);
+  }
+
+  // The cells of the entry's edge's present box; false when the edge is
+  // dead, the entry then offered to every edge.
+  bool presentRange(std::int32_t position, Range& range) {
     const std::int32_t edge = m_list[position];
-    if (!isLiveElement(m_topology, kChKindEdge, edge)) {
-      m_unboxed.push_back(position);
-      m_filed[position] = Range{};
-      return;
+    if (isLiveElement(m_topology, kChKindEdge, edge)) {
+      range = rangeOf(m_topology->tables->edges.records[edge].box);
+      return true;
     }
-    const Range range = rangeOf(m_topology->tables->edges.records[edge].box);
+    m_unboxed.push_back(position);
+    m_filed[position] = Range{};
+    return false;
+  }
+
+  void fileIn(std::int32_t position, const Range& range) {
     m_filed[position] = range;
     for (std::int32_t y = range.y0; y <= range.y1; ++y)
       for (std::int32_t x = range.x0; x <= range.x1; ++x) m_cells[cellAt(x, y)].push_back(position);
   }
 
-  void unfile(std::int32_t position) {
-    const Range range = m_filed[position];
-    for (std::int32_t y = range.y0; y <= range.y1; ++y)
-      for (std::int32_t x = range.x0; x <= range.x1; ++x) {
-        std::vector<std::int32_t>& cell = m_cells[cellAt(x, y)];
-        const auto at = std::find(cell.begin(), cell.end(), position);
-        if (at == cell.end()) continue;
-        *at = cell.back();
-        cell.pop_back();
-      }
-    m_filed[position] = Range{};
-  }
-
-  static constexpr std::int32_t kMostSide = 64;
+  static constexpr std::int32_t kMostCells = 1 << 16;
 
   const ChTopology* m_topology;
   const EdgeList& m_list;
   std::int64_t m_x0 = 0, m_y0 = 0, m_cellWidth = 1, m_cellHeight = 1;
-  std::int32_t m_side = 1;
+  std::int32_t m_columns = 1, m_rows = 1, m_cellCount = 1;
   std::vector<std::vector<std::int32_t>> m_cells;
   std::vector<Range> m_filed;
   std::vector<std::int32_t> m_unboxed;

@@ -504,11 +504,11 @@ bool nodeJoinsTwoEdges(_chart_* chart, std::int32_t node, std::uint32_t* buffer)
   if (edges.count != 2 || edges.users[0] == edges.users[1]) return false;
   const auto e1 = static_cast<std::int32_t>(edges.users[0]), e2 = static_cast<std::int32_t>(edges.users[1]);
   if (t->edges.crossRefs[e1].featureUserCount > 0 || t->edges.crossRefs[e2].featureUserCount > 0) return false;
-  if (t->edges.idAttrs && ch_CompareElementAttrs(kChKindEdge, &t->edges.idAttrs[e1], kChKindEdge, &t->edges.idAttrs[e2]) != 0)
-    return false;
   const md::UserSpan users1 = md::elementUsers(topology, kChKindEdge, e1);
   const md::UserSpan users2 = md::elementUsers(topology, kChKindEdge, e2);
   if (ch_SameElementList(users1.users, users1.count, users2.count, users2.users) != 0) return false;
+  if (t->edges.idAttrs && ch_CompareElementAttrs(kChKindEdge, &t->edges.idAttrs[e1], kChKindEdge, &t->edges.idAttrs[e2]) != 0)
+    return false;
   return !ch_EdgeHasProtectedFeature(chart, e1, buffer) && !ch_EdgeHasProtectedFeature(chart, e2, buffer);
 }
 

@@ -110,13 +110,16 @@ TEST_F(RouterCopyTest, NoPassageLinesTheOptionsSkipAndRepeatedOnes) {
   object(kCopiedTurnBan, {ab, bc, cd});  // more than two edges
   object(kCopiedTurnBan, {bc, bc});      // two references to one edge
   object(kCopiedTurnBan, {ab});          // one edge: no turn
+  object(kCopiedTurnBan, {ab, -bc});     // the same edges, one the other way: another line
+  object(kCopiedTurnBan, {bc, ab});      // the same edges in the other order: another line
+  object(kCopiedTurnBan, {ab, -bc});     // a repeat of the one the other way
   struct Case {
     std::uint32_t options;
     int passages;
-  } cases[] = {{0, 3},
-               {export_options::kSkipLongNoPassage, 2},
-               {export_options::kSkipNoPassageOnOneEdge, 2},
-               {export_options::kSkipLongNoPassage | export_options::kSkipNoPassageOnOneEdge, 1}};
+  } cases[] = {{0, 5},
+               {export_options::kSkipLongNoPassage, 4},
+               {export_options::kSkipNoPassageOnOneEdge, 4},
+               {export_options::kSkipLongNoPassage | export_options::kSkipNoPassageOnOneEdge, 3}};
   for (const Case& c : cases) {
     ASSERT_EQ(copied(c.options), 3 + c.passages) << c.options;
     EXPECT_EQ(directions()[export_route::kDirectionNoPassage], c.passages) << c.options;

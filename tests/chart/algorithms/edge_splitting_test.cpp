@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "chart/geometry/edge_crossing.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
@@ -138,6 +140,52 @@ TEST_F(SplitTest, ManyEdgesCrossingOneLineShareTheNodesAtTheirCrossings) {
   }
   EXPECT_EQ(onLine, 100 + 1 + 1);  // 100 crossings, the road's end, and one more piece than cuts
   EXPECT_EQ(t().edges.live, 1 + 201 + 101 + 200);
+}
+
+// A strip of map a thousand times wider than tall, as a row of regions side
+// by side is, under a grid of lines: every road crosses every long line and
+// a few short roads cross the cross lines. Roads come in a scattered order,
+// so the long lines lose parts at both ends of what is left of them. Every
+// crossing is split, and no road part is left crossing a line part.
+TEST_F(SplitTest, EveryCrossingOfAWideStripIsSplitWhateverTheOrderOfTheRoads) {
+  constexpr std::int32_t kWidth = 100000, kRoads = 500, kLongLines = 4;
+  std::vector<std::int32_t> lines;
+  for (std::int32_t k = 1; k <= kLongLines; ++k) lines.push_back(polyline({{0, 20 * k}, {kWidth, 20 * k}}));
+  std::vector<std::int32_t> roads, shortRoads;
+  for (const std::int32_t x : {25000, 50000, 75000}) {
+    lines.push_back(polyline({{x, 0}, {x, 100}}));
+    shortRoads.push_back(polyline({{x - 10, 10}, {x + 10, 10}}));
+  }
+  for (std::int32_t k = 0; k < kRoads; ++k) {
+    const std::int32_t x = (k * 211 % kRoads) * (kWidth / kRoads) + 7;  // 211 and 500 share no factor
+    roads.push_back(polyline({{x, 5}, {x + 3, 95}}));
+  }
+  roads.insert(roads.end(), shortRoads.begin(), shortRoads.end());
+  const std::int32_t before = t().edges.count;
+  ch_SplitEdgesAtCrossings(chart, static_cast<std::int32_t>(roads.size()), roads.data(),
+                           static_cast<std::int32_t>(lines.size()), lines.data());
+
+  // Parts of the lines lie on y = 20..80 or x = 25000, 50000, 75000; the rest are road parts.
+  std::vector<std::int32_t> lineParts, roadParts;
+  for (std::int32_t e = 1; e < t().edges.count; ++e) {
+    if (!live(kChKindEdge, e)) continue;
+    const ChExtent& box = t().edges.records[e].box;
+    const bool alongLine = (box.ymin == box.ymax && box.ymin % 20 == 0) || (box.xmin == box.xmax && box.xmin % 25000 == 0);
+    (alongLine ? lineParts : roadParts).push_back(e);
+  }
+  EXPECT_EQ(lineParts.size(), std::size_t{kLongLines * (kRoads + 1) + 3 * 2});
+  EXPECT_EQ(roadParts.size(), std::size_t{kRoads * (kLongLines + 1) + 3 * 2});
+  EXPECT_EQ(t().edges.count - before, static_cast<std::int32_t>(lineParts.size() + roadParts.size()) -
+                                          static_cast<std::int32_t>(lines.size() + roads.size()));
+  std::int32_t stillCrossing = 0;
+  for (const std::int32_t road : roadParts)
+    for (const std::int32_t line : lineParts) {
+      if (!chart::geometry::detail::extentsOverlap(t().edges.records[road].box, t().edges.records[line].box)) continue;
+      std::int32_t p1 = 0, p2 = 0;
+      _xy_ q1{}, q2{};
+      stillCrossing += ch_FindEdgeCrossing(topo(), road, line, &p1, &p2, &q1, &q2);
+    }
+  EXPECT_EQ(stillCrossing, 0);
 }
 
 // A pair found apart is looked at again in the next pass once an edge of it
