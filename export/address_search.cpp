@@ -60,11 +60,10 @@ struct ObjectTexts {
   bool hasArea = false;
 };
 
-ObjectTexts objectTexts(wb::KwDataCell* cell, std::uint32_t object, std::vector<wb::AttributeItem>* items) {
+ObjectTexts objectTexts(const std::vector<wb::AttributeItem>& items) {
   ObjectTexts texts;
-  if (!cell->GetAttributes(object, nullptr, nullptr, items)) return texts;
   bool named = false, tagged = false;
-  for (const wb::AttributeItem& item : *items) {
+  for (const wb::AttributeItem& item : items) {
     const bool text = item.kind == wb::kAttributeText && item.text != nullptr;
     if (item.code == kNameAttr && text && !named) {
       texts.name = item.text;
@@ -206,7 +205,6 @@ class AddressIndexRun {
   wb::CellCursor m_cursor;
   wb::KwDataCell* m_cell = nullptr;
   std::uint32_t m_codePage = 1251;
-  std::vector<wb::AttributeItem> m_items;
   std::vector<std::uint32_t> m_order;
   std::vector<ObjectTexts> m_texts;  // by object
   std::vector<Geometry> m_geometry;  // by object
@@ -229,16 +227,19 @@ int AddressIndexRun::run() {
     m_codePage = static_cast<std::uint32_t>(value.integer);
   wb::CellCursor_Init(&m_cursor);
   if (!loadRouterCell()) return b.status;
-  if (!m_cell->SortByAttribute(kNameAttr)) return b.status;
-  addMainTown();
   const std::uint32_t objects = static_cast<std::uint32_t>(std::max(0, m_cell->GetParameters().objectCount));
-  b.objects.assign(objects, AddressIndexBuilder::RoadObject{});
   m_texts.resize(objects);
+  // The sort reads every object's attributes: the texts are taken then.
+  const auto takeTexts = [&](std::uint32_t object, const std::vector<wb::AttributeItem>& items) {
+    if (object < m_texts.size()) m_texts[object] = objectTexts(items);
+  };
+  if (!m_cell->SortByAttribute(kNameAttr, takeTexts)) return b.status;
+  addMainTown();
+  b.objects.assign(objects, AddressIndexBuilder::RoadObject{});
   m_recordNames.resize(objects);
   // Sized once: grown object by object, every doubling took fresh pages.
   m_geometry.resize(objects);
   m_streetSize.assign(objects, 0);
-  for (std::uint32_t object = 0; object < objects; ++object) m_texts[object] = objectTexts(m_cell, object, &m_items);
   readAddressMember();
   m_order = sortedObjects(m_cell);
   if (!groupStreets()) {

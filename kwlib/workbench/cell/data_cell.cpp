@@ -69,7 +69,6 @@ int CDataCell::OpenBytes(std::span<const std::uint8_t> bytes) {
     if (runEdge(*object, 0, 0, &edge, &reversed) && (m_store.edge(edge)->word & kEdgeHeightsBit))
       object->feature |= cell::kFeatureHeightsBit;
   }
-  AssignEdgeLevels();
   m_memorySize = m_store.memorySize();
   return 1;
 }
@@ -99,6 +98,7 @@ void CDataCell::Clear() {
   m_textWork.clear();
   m_sorted.clear();
   m_scanNext = 1;
+  m_edgeLevels.clear();
 }
 
 bool CDataCell::IsObject(std::uint32_t object) const {
@@ -247,45 +247,51 @@ int CDataCell::GetAttributes(std::uint32_t object, std::uint16_t* classCode, std
 }
 
 void CDataCell::AssignEdgeLevels() {
+  // A box GetObjectInfo handed out before stays as it was.
+  const CellBox handedOut = m_box;
+  m_edgeLevels.assign(m_store.edgeCount(), 0);
   for (std::uint32_t o = 1; o < m_store.objectCount(); ++o) {
     std::uint32_t parts = 0;
     const CellBox* box = nullptr;
     const int kind = GetObjectInfo(o, &parts, nullptr, &box, nullptr);
     if (kind != 2 && kind != 3) continue;
-    const std::uint32_t level = cell::sizeClassOf(*box, m_store.params());
+    const auto level = static_cast<std::uint8_t>(cell::sizeClassOf(*box, m_store.params()));
     const cell::ObjectRecord* record = m_store.object(o);
     for (std::uint32_t part = 0; part < parts; ++part) {
       std::uint32_t edge = 0;
       bool reversed = false;
-      for (std::uint32_t run = 0; runEdge(*record, part, run, &edge, &reversed); ++run)
-        m_store.edge(edge)->word |= level << cell::kLevelShift;
+      for (std::uint32_t run = 0; runEdge(*record, part, run, &edge, &reversed); ++run) m_edgeLevels[edge] |= level;
     }
   }
+  m_box = handedOut;
 }
 
 int CDataCell::GetEdgeLevelScale(std::uint32_t edge, std::uint32_t* value) const {
-  const cell::EdgeRecord* record = m_store.edge(edge);
-  if (!record) return 0;
-  if (value) *value = cell::kSizeClassTable[(record->word & cell::kLevelBits) >> cell::kLevelShift];
+  if (!m_store.edge(edge)) return 0;
+  // Asked of one reader at a time, as the cell's work buffers are.
+  if (m_edgeLevels.empty()) const_cast<CDataCell*>(this)->AssignEdgeLevels();
+  if (value) *value = cell::kSizeClassTable[m_edgeLevels[edge] & 7];
   return 1;
 }
 
-int CDataCell::SortByAttribute(std::uint16_t code) {
+int CDataCell::SortByAttribute(std::uint16_t code, const AttributeVisit& visit) {
   m_sorted.assign(m_store.objectCount(), SortEntry{});
   std::int32_t lastKind = kAttributeNone;
   std::vector<AttributeItem> items;
   for (std::uint32_t o = 0; o < m_store.objectCount(); ++o) {
     if (!GetAttributes(o, nullptr, nullptr, &items)) continue;
+    if (visit) visit(o, items);
     for (const AttributeItem& item : items) {
       if (item.code != code) continue;
-      m_sorted[o] = {static_cast<std::int32_t>(o), item.kind, item.kind == kAttributeText ? item.text : nullptr};
+      m_sorted[o] = {static_cast<std::int32_t>(o), item.kind,
+                     item.kind == kAttributeText && item.text ? std::u16string_view(item.text) : std::u16string_view()};
       lastKind = item.kind;
     }
   }
   std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](const SortEntry& a, const SortEntry& b) {
     if ((a.object < 0) != (b.object < 0)) return b.object < 0;
-    if (a.object < 0 || lastKind != kAttributeText || !a.text || !b.text) return false;
-    return std::u16string_view(a.text) < std::u16string_view(b.text);
+    if (a.object < 0 || lastKind != kAttributeText || !a.text.data() || !b.text.data()) return false;
+    return a.text < b.text;
   });
   return 1;
 }
