@@ -161,13 +161,21 @@ class AddressIndexRun {
   // What the cell tells of an object's geometry (its kind, 0 for none, its
   // parts and its box when it has one), asked once: each asking decodes an
   // edge's points for the box.
+  // What the first walk over an object's runs kept: the ends of its runs.
+  enum class RunsWalked : std::uint8_t { kNot, kWhole, kPartUnread };
   struct Geometry {
     int kind = -1;  // not asked yet
     std::uint32_t parts = 0;
     bool boxed = false;
+    RunsWalked runs = RunsWalked::kNot;
+    std::uint32_t firstRunEnds = 0, runEndsCount = 0;  // in m_runEnds
     wb::CellBox box{};
   };
-  const Geometry& geometryOf(std::uint32_t object) {
+  struct RunEnds {
+    std::uint32_t part;
+    wb::CellPoint front, back;
+  };
+  Geometry& geometryOf(std::uint32_t object) {
     if (m_geometry.size() <= object) m_geometry.resize(object + 1u);
     Geometry& geometry = m_geometry[object];
     if (geometry.kind >= 0) return geometry;
@@ -177,11 +185,30 @@ class AddressIndexRun {
     if (geometry.boxed) geometry.box = *box;
     return geometry;
   }
-  // forEachRun with the object's geometry asked once.
+  // The first and last point of every run of the object's parts that has
+  // points, in the direction the object uses it, as visit(part, front,
+  // back). The runs are decoded once: the crossings' index and their
+  // look-ups both walk every street object's ends. False when a part cannot
+  // be read (the ends before it are given).
   template <typename Visit>
-  bool forEachRunOf(std::uint32_t object, Visit visit) {
-    const Geometry& geometry = geometryOf(object);
-    return geometry.kind == 0 || forEachRunOfParts(m_cell, object, geometry.parts, visit);
+  bool forEachRunEnds(std::uint32_t object, Visit visit) {
+    Geometry& geometry = geometryOf(object);
+    if (geometry.runs == RunsWalked::kNot) {
+      const auto first = static_cast<std::uint32_t>(m_runEnds.size());
+      const bool whole =
+          geometry.kind == 0 ||
+          forEachRunOfParts(m_cell, object, geometry.parts, [&](std::uint32_t part, const std::vector<wb::CellPoint>& run) {
+            if (!run.empty()) m_runEnds.push_back(RunEnds{part, run.front(), run.back()});
+          });
+      geometry.runs = whole ? RunsWalked::kWhole : RunsWalked::kPartUnread;
+      geometry.firstRunEnds = first;
+      geometry.runEndsCount = static_cast<std::uint32_t>(m_runEnds.size()) - first;
+    }
+    for (std::uint32_t k = 0; k < geometry.runEndsCount; ++k) {
+      const RunEnds& ends = m_runEnds[geometry.firstRunEnds + k];
+      visit(ends.part, ends.front, ends.back);
+    }
+    return geometry.runs == RunsWalked::kWhole;
   }
 
   std::int32_t streetOf(std::uint32_t object) const {
@@ -208,6 +235,7 @@ class AddressIndexRun {
   std::vector<std::uint32_t> m_order;
   std::vector<ObjectTexts> m_texts;  // by object
   std::vector<Geometry> m_geometry;  // by object
+  std::vector<RunEnds> m_runEnds;
   struct Vertex {
     std::uint32_t object;
     std::int32_t x, y;
@@ -367,13 +395,11 @@ void AddressIndexRun::indexVertices() {
     if (b.objects[object].representative < 0 || geometryOf(object).kind != 2) continue;
     std::int64_t lastPart = -1;
     wb::CellPoint last{};
-    forEachRunOf(object, [&](std::uint32_t part, const std::vector<wb::CellPoint>& run) {
-      if (run.empty()) return;
+    forEachRunEnds(object, [&](std::uint32_t part, wb::CellPoint front, wb::CellPoint back) {
       const bool samePart = std::int64_t(part) == lastPart;
-      if (!samePart || run.front().x != last.x || run.front().y != last.y)
-        m_vertices.push_back(Vertex{object, run.front().x, run.front().y});
-      m_vertices.push_back(Vertex{object, run.back().x, run.back().y});
-      last = run.back();
+      if (!samePart || front.x != last.x || front.y != last.y) m_vertices.push_back(Vertex{object, front.x, front.y});
+      m_vertices.push_back(Vertex{object, back.x, back.y});
+      last = back;
       lastPart = part;
     });
   }
@@ -407,11 +433,10 @@ bool AddressIndexRun::findCrossings() {
     }
     bool havePrevious = false;
     wb::CellPoint previous{};
-    const bool read = forEachRunOf(object, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
-      if (run.empty()) return;
-      if (!havePrevious || run.front().x != previous.x || run.front().y != previous.y) lookUp(run.front());
-      lookUp(run.back());
-      previous = run.back();
+    const bool read = forEachRunEnds(object, [&](std::uint32_t, wb::CellPoint front, wb::CellPoint back) {
+      if (!havePrevious || front.x != previous.x || front.y != previous.y) lookUp(front);
+      lookUp(back);
+      previous = back;
       havePrevious = true;
     });
     if (!read) {
