@@ -127,6 +127,8 @@ class CDataCell final : public KwDataCell, public FaultRecord {
                bool* reversed) const;
   bool elementBox(std::uint32_t word, bool areaElement, CellBox* box) const;
   bool passesScale(std::uint32_t object);
+  struct SortEntry;
+  static void sortByText(std::vector<SortEntry>& entries);
 
   cell::PlainCellStore m_store;
   std::uint64_t m_memorySize = 0;

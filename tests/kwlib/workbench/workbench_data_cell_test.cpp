@@ -246,6 +246,39 @@ TEST(WorkbenchDataCell, EdgeLevelsJoinTheLevelsOfTheObjectsUsingThem) {
   EXPECT_EQ(value, kwlib::cell::kSizeClassTable[0]);
 }
 
+// The sorted order: by text, objects of one text in object order, the last
+// of an object's values counting; by a value that is no text, object order;
+// objects without it left out.
+TEST(WorkbenchDataCell, SortedObjectsByTextOrInObjectOrder) {
+  KitCell kit;
+  kit.texts = std::u16string(u"b\0a\0ab\0", 7);
+  kit.nodes = {{10, 20}};
+  const auto feature = [](std::vector<kwtest::KitAttribute> attributes) {
+    kwtest::KitFeature f;
+    f.classCode = 1652;
+    f.attributes = std::move(attributes);
+    return f;
+  };
+  constexpr std::uint32_t b = 0, a = 2, ab = 4;
+  kit.features = {feature({{50, 8, b}, {52, 1, 9}}), feature({{50, 8, a}, {52, 1, 3}}),
+                  feature({{51, 1, 1}, {52, 1, 5}}), feature({{50, 8, b}, {52, 1, 1}, {50, 8, ab}}),
+                  feature({{50, 8, b}})};
+  for (std::int32_t f = 1; f <= 5; ++f) kit.references.push_back({f, 1u << 8 | 1});
+  CDataCell cell;
+  ASSERT_EQ(open(cell, kit), 1) << kwlib::describeFault(cell.LastFault());
+  const struct {
+    std::uint16_t code;
+    std::vector<std::int32_t> order;
+  } cases[] = {{50, {2, 4, 1, 5}}, {52, {1, 2, 3, 4}}, {51, {3}}, {53, {}}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(cell.SortByAttribute(c.code, {}), 1);
+    std::uint32_t position = 0;
+    std::vector<std::int32_t> order;
+    for (std::int32_t o; (o = cell.NextSorted(&position)) >= 0;) order.push_back(o);
+    EXPECT_EQ(order, c.order) << c.code;
+  }
+}
+
 TEST(WorkbenchDataCell, PointFormsBySizeAndExtent) {
   const auto edgeOf = [](std::size_t n, std::int32_t step) {
     kwtest::KitEdge edge;
