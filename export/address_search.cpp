@@ -164,15 +164,14 @@ class AddressIndexRun {
   // What the first walk over an object's runs kept: the ends of its runs.
   enum class RunsWalked : std::uint8_t { kNot, kWhole, kPartUnread };
   struct Geometry {
-    int kind = -1;  // not asked yet
-    std::uint32_t parts = 0;
+    std::int8_t kind = -1;  // not asked yet
     bool boxed = false;
     RunsWalked runs = RunsWalked::kNot;
+    std::uint32_t parts = 0;
     std::uint32_t firstRunEnds = 0, runEndsCount = 0;  // in m_runEnds
     wb::CellBox box{};
   };
   struct RunEnds {
-    std::uint32_t part;
     wb::CellPoint front, back;
   };
   Geometry& geometryOf(std::uint32_t object) {
@@ -180,16 +179,16 @@ class AddressIndexRun {
     Geometry& geometry = m_geometry[object];
     if (geometry.kind >= 0) return geometry;
     const wb::CellBox* box = nullptr;
-    geometry.kind = m_cell->GetObjectInfo(object, &geometry.parts, nullptr, &box, nullptr);
+    geometry.kind = static_cast<std::int8_t>(m_cell->GetObjectInfo(object, &geometry.parts, nullptr, &box, nullptr));
     geometry.boxed = geometry.kind != 0 && box != nullptr;
     if (geometry.boxed) geometry.box = *box;
     return geometry;
   }
   // The first and last point of every run of the object's parts that has
-  // points, in the direction the object uses it, as visit(part, front,
-  // back). The runs are decoded once: the crossings' index and their
-  // look-ups both walk every street object's ends. False when a part cannot
-  // be read (the ends before it are given).
+  // points, in the direction the object uses it, as visit(front, back). The
+  // runs are decoded once: the crossings' index and their look-ups both walk
+  // every street object's ends. False when a part cannot be read (the ends
+  // before it are given).
   template <typename Visit>
   bool forEachRunEnds(std::uint32_t object, Visit visit) {
     Geometry& geometry = geometryOf(object);
@@ -197,8 +196,8 @@ class AddressIndexRun {
       const auto first = static_cast<std::uint32_t>(m_runEnds.size());
       const bool whole =
           geometry.kind == 0 ||
-          forEachRunOfParts(m_cell, object, geometry.parts, [&](std::uint32_t part, const std::vector<wb::CellPoint>& run) {
-            if (!run.empty()) m_runEnds.push_back(RunEnds{part, run.front(), run.back()});
+          forEachRunOfParts(m_cell, object, geometry.parts, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
+            if (!run.empty()) m_runEnds.push_back(RunEnds{run.front(), run.back()});
           });
       geometry.runs = whole ? RunsWalked::kWhole : RunsWalked::kPartUnread;
       geometry.firstRunEnds = first;
@@ -206,7 +205,7 @@ class AddressIndexRun {
     }
     for (std::uint32_t k = 0; k < geometry.runEndsCount; ++k) {
       const RunEnds& ends = m_runEnds[geometry.firstRunEnds + k];
-      visit(ends.part, ends.front, ends.back);
+      visit(ends.front, ends.back);
     }
     return geometry.runs == RunsWalked::kWhole;
   }
@@ -391,16 +390,23 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
 // (y, then x; in the order found within one point): a crossing is looked up
 // by its exact point, and many ends share a y (a map of strips side by side).
 void AddressIndexRun::indexVertices() {
+  // Sized once, for as many runs as the cell has edges (street objects'
+  // runs seldom pass them): only the pages filled are touched, where growing
+  // by doubling copied them into fresh ones.
+  const auto edges = static_cast<std::size_t>(std::max(0, m_cell->GetParameters().edgeCount));
+  m_runEnds.reserve(edges);
+  m_vertices.reserve(2 * edges);
   for (std::uint32_t object = 0; object < b.objects.size(); ++object) {
     if (b.objects[object].representative < 0 || geometryOf(object).kind != 2) continue;
-    std::int64_t lastPart = -1;
+    // A run that begins where the one before ended adds only its end: a
+    // second entry of the object at a point finds no other street.
+    bool haveLast = false;
     wb::CellPoint last{};
-    forEachRunEnds(object, [&](std::uint32_t part, wb::CellPoint front, wb::CellPoint back) {
-      const bool samePart = std::int64_t(part) == lastPart;
-      if (!samePart || front.x != last.x || front.y != last.y) m_vertices.push_back(Vertex{object, front.x, front.y});
+    forEachRunEnds(object, [&](wb::CellPoint front, wb::CellPoint back) {
+      if (!haveLast || front.x != last.x || front.y != last.y) m_vertices.push_back(Vertex{object, front.x, front.y});
       m_vertices.push_back(Vertex{object, back.x, back.y});
       last = back;
-      lastPart = part;
+      haveLast = true;
     });
   }
   std::stable_sort(m_vertices.begin(), m_vertices.end(), positionBefore);
@@ -433,7 +439,7 @@ bool AddressIndexRun::findCrossings() {
     }
     bool havePrevious = false;
     wb::CellPoint previous{};
-    const bool read = forEachRunEnds(object, [&](std::uint32_t, wb::CellPoint front, wb::CellPoint back) {
+    const bool read = forEachRunEnds(object, [&](wb::CellPoint front, wb::CellPoint back) {
       if (!havePrevious || front.x != previous.x || front.y != previous.y) lookUp(front);
       lookUp(back);
       previous = back;
