@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <string_view>
 
 #include "kwlib/search/search_file.h"
 #include "kwlib/text/text.h"
@@ -53,10 +54,12 @@ std::int32_t toAngle(double radians) {
 }
 
 // One name per object: its text attribute 102 and whether it counts as a
-// street (148 starting with "#"); the containing area (17524) as text.
+// street (148 starting with "#"); the containing area (17524) as text. The
+// texts are the cell's own (its text pool lives as long as the cell): a copy
+// of every object's name took as much memory as the rest of the search.
 struct ObjectTexts {
   bool street = false;
-  std::u16string name, area;
+  std::u16string_view name, area;
   bool hasArea = false;
 };
 
@@ -472,7 +475,7 @@ bool AddressIndexRun::addStreet(std::uint32_t representative) {
   AddressIndexBuilder::RoadObject& road = b.objects[representative];
   const ObjectTexts& texts = m_texts[representative];
   if (texts.name.size() >= kAddressMaxNameChars) return false;
-  std::u16string name = texts.name;
+  std::u16string name(texts.name);
   std::int32_t town = b.currentTown;
   const std::size_t open = name.find(u'(');
   if (open != std::u16string::npos) {
@@ -483,7 +486,7 @@ bool AddressIndexRun::addStreet(std::uint32_t representative) {
     while (!name.empty() && name.back() == u' ') name.pop_back();
     town = townIndex(SearchText_SkipSeparators(inside.c_str()));
     if (texts.hasArea) {
-      const std::int32_t area = townIndex(texts.area);
+      const std::int32_t area = townIndex(std::u16string(texts.area));
       b.towns[static_cast<std::size_t>(area)].flags |= kTownArea;
       b.towns[static_cast<std::size_t>(town)].area = static_cast<std::uint16_t>(area + 1);
     }
