@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "kwlib/search/search_file.h"
@@ -91,20 +92,16 @@ std::vector<std::uint32_t> sortedObjects(wb::KwDataCell* cell) {
   return order;
 }
 
-// Every run of the object's parts, each as its points in the direction the
-// object uses it. False when a part cannot be read.
+// Every run of the object's parts, each as the points the cell stores and
+// whether the object uses them reversed. False when a part cannot be read.
 template <typename Visit>
-bool forEachRunOfParts(wb::KwDataCell* cell, std::uint32_t object, std::uint32_t parts, Visit visit) {
-  std::vector<wb::CellPoint> run;
+bool forEachStoredRun(wb::KwDataCell* cell, std::uint32_t object, std::uint32_t parts, Visit visit) {
   for (std::uint32_t part = 0; part < parts; ++part) {
     if (!cell->SelectPart(object, part, nullptr)) return false;
     std::uint32_t counter = 0, flags = 0, count = 0;
     const wb::CellPoint* points = nullptr;
-    while (cell->NextRun(object, part, &counter, nullptr, &flags, nullptr, &count, &points)) {
-      run.assign(points, points + count);
-      if (flags & wb::kRunReversed) std::reverse(run.begin(), run.end());
-      visit(part, run);
-    }
+    while (cell->NextRun(object, part, &counter, nullptr, &flags, nullptr, &count, &points))
+      visit(std::span<const wb::CellPoint>(points, count), (flags & wb::kRunReversed) != 0);
   }
   return true;
 }
@@ -115,7 +112,12 @@ template <typename Visit>
 bool forEachRun(wb::KwDataCell* cell, std::uint32_t object, Visit visit) {
   std::uint32_t parts = 0;
   if (cell->GetObjectInfo(object, &parts, nullptr, nullptr, nullptr) == 0) return true;
-  return forEachRunOfParts(cell, object, parts, visit);
+  std::vector<wb::CellPoint> run;
+  return forEachStoredRun(cell, object, parts, [&](std::span<const wb::CellPoint> points, bool reversed) {
+    run.assign(points.begin(), points.end());
+    if (reversed) std::reverse(run.begin(), run.end());
+    visit(run);
+  });
 }
 
 // Merge sort that stays in bounds whatever the comparison answers (the
@@ -199,8 +201,9 @@ class AddressIndexRun {
       const auto first = static_cast<std::uint32_t>(m_runEnds.size());
       const bool whole =
           geometry.kind == 0 ||
-          forEachRunOfParts(m_cell, object, geometry.parts, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
-            if (!run.empty()) m_runEnds.push_back(RunEnds{run.front(), run.back()});
+          forEachStoredRun(m_cell, object, geometry.parts, [&](std::span<const wb::CellPoint> points, bool reversed) {
+            if (points.empty()) return;
+            m_runEnds.push_back(reversed ? RunEnds{points.back(), points.front()} : RunEnds{points.front(), points.back()});
           });
       geometry.runs = whole ? RunsWalked::kWhole : RunsWalked::kPartUnread;
       geometry.firstRunEnds = first;
@@ -716,7 +719,7 @@ bool StreetMiddlePoint(wb::KwDataCell* cell, std::uint32_t object, wb::CellPoint
   };
   std::vector<Segment> segments;
   double total = 0;
-  forEachRun(cell, object, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
+  forEachRun(cell, object, [&](const std::vector<wb::CellPoint>& run) {
     for (std::size_t k = 1; k < run.size(); ++k) {
       const double dx = double(run[k].x) - run[k - 1].x, dy = double(run[k].y) - run[k - 1].y;
       segments.push_back(Segment{run[k - 1], run[k], std::sqrt(dx * dx + dy * dy)});
