@@ -163,11 +163,11 @@ class AddressIndexRun {
   bool resolveCrossings();
   bool write();
 
+  // Whether an object's runs were walked, and whether every part was read.
+  enum class RunsWalked : std::uint8_t { kNot, kWhole, kPartUnread };
   // What the cell tells of an object's geometry (its kind, 0 for none, its
   // parts and its box when it has one), asked once: each asking decodes an
-  // edge's points for the box.
-  // What the first walk over an object's runs kept: the ends of its runs.
-  enum class RunsWalked : std::uint8_t { kNot, kWhole, kPartUnread };
+  // edge's points for the box. With the ends of its runs once walked.
   struct Geometry {
     std::int8_t kind = -1;  // not asked yet
     bool boxed = false;

@@ -295,7 +295,7 @@ int CDataCell::SortByAttribute(std::uint16_t code, const AttributeVisit& visit) 
     }
     if (entry.object < 0) continue;
     m_sorted.push_back(entry);
-    allTexts = allTexts && entry.text.data();
+    allTexts = allTexts && entry.text.data() != nullptr;
   }
   if (lastKind != kAttributeText) return 1;  // the values are not compared
   if (allTexts) {
