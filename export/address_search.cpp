@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <span>
+#include <string_view>
 
 #include "kwlib/search/search_file.h"
 #include "kwlib/text/text.h"
@@ -53,18 +55,19 @@ std::int32_t toAngle(double radians) {
 }
 
 // One name per object: its text attribute 102 and whether it counts as a
-// street (148 starting with "#"); the containing area (17524) as text.
+// street (148 starting with "#"); the containing area (17524) as text. The
+// texts are the cell's own (its text pool lives as long as the cell): a copy
+// of every object's name took as much memory as the rest of the search.
 struct ObjectTexts {
   bool street = false;
-  std::u16string name, area;
+  std::u16string_view name, area;
   bool hasArea = false;
 };
 
-ObjectTexts objectTexts(wb::KwDataCell* cell, std::uint32_t object, std::vector<wb::AttributeItem>* items) {
+ObjectTexts objectTexts(const std::vector<wb::AttributeItem>& items) {
   ObjectTexts texts;
-  if (!cell->GetAttributes(object, nullptr, nullptr, items)) return texts;
   bool named = false, tagged = false;
-  for (const wb::AttributeItem& item : *items) {
+  for (const wb::AttributeItem& item : items) {
     const bool text = item.kind == wb::kAttributeText && item.text != nullptr;
     if (item.code == kNameAttr && text && !named) {
       texts.name = item.text;
@@ -89,20 +92,16 @@ std::vector<std::uint32_t> sortedObjects(wb::KwDataCell* cell) {
   return order;
 }
 
-// Every run of the object's parts, each as its points in the direction the
-// object uses it. False when a part cannot be read.
+// Every run of the object's parts, each as the points the cell stores and
+// whether the object uses them reversed. False when a part cannot be read.
 template <typename Visit>
-bool forEachRunOfParts(wb::KwDataCell* cell, std::uint32_t object, std::uint32_t parts, Visit visit) {
-  std::vector<wb::CellPoint> run;
+bool forEachStoredRun(wb::KwDataCell* cell, std::uint32_t object, std::uint32_t parts, Visit visit) {
   for (std::uint32_t part = 0; part < parts; ++part) {
     if (!cell->SelectPart(object, part, nullptr)) return false;
     std::uint32_t counter = 0, flags = 0, count = 0;
     const wb::CellPoint* points = nullptr;
-    while (cell->NextRun(object, part, &counter, nullptr, &flags, nullptr, &count, &points)) {
-      run.assign(points, points + count);
-      if (flags & wb::kRunReversed) std::reverse(run.begin(), run.end());
-      visit(part, run);
-    }
+    while (cell->NextRun(object, part, &counter, nullptr, &flags, nullptr, &count, &points))
+      visit(std::span<const wb::CellPoint>(points, count), (flags & wb::kRunReversed) != 0);
   }
   return true;
 }
@@ -113,7 +112,12 @@ template <typename Visit>
 bool forEachRun(wb::KwDataCell* cell, std::uint32_t object, Visit visit) {
   std::uint32_t parts = 0;
   if (cell->GetObjectInfo(object, &parts, nullptr, nullptr, nullptr) == 0) return true;
-  return forEachRunOfParts(cell, object, parts, visit);
+  std::vector<wb::CellPoint> run;
+  return forEachStoredRun(cell, object, parts, [&](std::span<const wb::CellPoint> points, bool reversed) {
+    run.assign(points.begin(), points.end());
+    if (reversed) std::reverse(run.begin(), run.end());
+    visit(run);
+  });
 }
 
 // Merge sort that stays in bounds whatever the comparison answers (the
@@ -159,30 +163,57 @@ class AddressIndexRun {
   bool resolveCrossings();
   bool write();
 
+  // Whether an object's runs were walked, and whether every part was read.
+  enum class RunsWalked : std::uint8_t { kNot, kWhole, kPartUnread };
   // What the cell tells of an object's geometry (its kind, 0 for none, its
   // parts and its box when it has one), asked once: each asking decodes an
-  // edge's points for the box.
+  // edge's points for the box. With the ends of its runs once walked.
   struct Geometry {
-    int kind = -1;  // not asked yet
-    std::uint32_t parts = 0;
+    std::int8_t kind = -1;  // not asked yet
     bool boxed = false;
+    RunsWalked runs = RunsWalked::kNot;
+    std::uint32_t parts = 0;
+    std::uint32_t firstRunEnds = 0, runEndsCount = 0;  // in m_runEnds
     wb::CellBox box{};
   };
-  const Geometry& geometryOf(std::uint32_t object) {
+  struct RunEnds {
+    wb::CellPoint front, back;
+  };
+  Geometry& geometryOf(std::uint32_t object) {
     if (m_geometry.size() <= object) m_geometry.resize(object + 1u);
     Geometry& geometry = m_geometry[object];
     if (geometry.kind >= 0) return geometry;
     const wb::CellBox* box = nullptr;
-    geometry.kind = m_cell->GetObjectInfo(object, &geometry.parts, nullptr, &box, nullptr);
+    geometry.kind = static_cast<std::int8_t>(m_cell->GetObjectInfo(object, &geometry.parts, nullptr, &box, nullptr));
     geometry.boxed = geometry.kind != 0 && box != nullptr;
     if (geometry.boxed) geometry.box = *box;
     return geometry;
   }
-  // forEachRun with the object's geometry asked once.
+  // The first and last point of every run of the object's parts that has
+  // points, in the direction the object uses it, as visit(front, back). The
+  // runs are decoded once: the crossings' index and their look-ups both walk
+  // every street object's ends. False when a part cannot be read (the ends
+  // before it are given).
   template <typename Visit>
-  bool forEachRunOf(std::uint32_t object, Visit visit) {
-    const Geometry& geometry = geometryOf(object);
-    return geometry.kind == 0 || forEachRunOfParts(m_cell, object, geometry.parts, visit);
+  bool forEachRunEnds(std::uint32_t object, Visit visit) {
+    Geometry& geometry = geometryOf(object);
+    if (geometry.runs == RunsWalked::kNot) {
+      const auto first = static_cast<std::uint32_t>(m_runEnds.size());
+      const bool whole =
+          geometry.kind == 0 ||
+          forEachStoredRun(m_cell, object, geometry.parts, [&](std::span<const wb::CellPoint> points, bool reversed) {
+            if (points.empty()) return;
+            m_runEnds.push_back(reversed ? RunEnds{points.back(), points.front()} : RunEnds{points.front(), points.back()});
+          });
+      geometry.runs = whole ? RunsWalked::kWhole : RunsWalked::kPartUnread;
+      geometry.firstRunEnds = first;
+      geometry.runEndsCount = static_cast<std::uint32_t>(m_runEnds.size()) - first;
+    }
+    for (std::uint32_t k = 0; k < geometry.runEndsCount; ++k) {
+      const RunEnds& ends = m_runEnds[geometry.firstRunEnds + k];
+      visit(ends.front, ends.back);
+    }
+    return geometry.runs == RunsWalked::kWhole;
   }
 
   std::int32_t streetOf(std::uint32_t object) const {
@@ -206,10 +237,10 @@ class AddressIndexRun {
   wb::CellCursor m_cursor;
   wb::KwDataCell* m_cell = nullptr;
   std::uint32_t m_codePage = 1251;
-  std::vector<wb::AttributeItem> m_items;
   std::vector<std::uint32_t> m_order;
   std::vector<ObjectTexts> m_texts;  // by object
   std::vector<Geometry> m_geometry;  // by object
+  std::vector<RunEnds> m_runEnds;
   struct Vertex {
     std::uint32_t object;
     std::int32_t x, y;
@@ -229,16 +260,19 @@ int AddressIndexRun::run() {
     m_codePage = static_cast<std::uint32_t>(value.integer);
   wb::CellCursor_Init(&m_cursor);
   if (!loadRouterCell()) return b.status;
-  if (!m_cell->SortByAttribute(kNameAttr)) return b.status;
-  addMainTown();
   const std::uint32_t objects = static_cast<std::uint32_t>(std::max(0, m_cell->GetParameters().objectCount));
-  b.objects.assign(objects, AddressIndexBuilder::RoadObject{});
   m_texts.resize(objects);
+  // The sort reads every object's attributes: the texts are taken then.
+  const auto takeTexts = [&](std::uint32_t object, const std::vector<wb::AttributeItem>& items) {
+    if (object < m_texts.size()) m_texts[object] = objectTexts(items);
+  };
+  if (!m_cell->SortByAttribute(kNameAttr, takeTexts)) return b.status;
+  addMainTown();
+  b.objects.assign(objects, AddressIndexBuilder::RoadObject{});
   m_recordNames.resize(objects);
   // Sized once: grown object by object, every doubling took fresh pages.
   m_geometry.resize(objects);
   m_streetSize.assign(objects, 0);
-  for (std::uint32_t object = 0; object < objects; ++object) m_texts[object] = objectTexts(m_cell, object, &m_items);
   readAddressMember();
   m_order = sortedObjects(m_cell);
   if (!groupStreets()) {
@@ -362,18 +396,23 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
 // (y, then x; in the order found within one point): a crossing is looked up
 // by its exact point, and many ends share a y (a map of strips side by side).
 void AddressIndexRun::indexVertices() {
+  // Sized once, for as many runs as the cell has edges (street objects'
+  // runs seldom pass them): only the pages filled are touched, where growing
+  // by doubling copied them into fresh ones.
+  const auto edges = static_cast<std::size_t>(std::max(0, m_cell->GetParameters().edgeCount));
+  m_runEnds.reserve(edges);
+  m_vertices.reserve(2 * edges);
   for (std::uint32_t object = 0; object < b.objects.size(); ++object) {
     if (b.objects[object].representative < 0 || geometryOf(object).kind != 2) continue;
-    std::int64_t lastPart = -1;
+    // A run that begins where the one before ended adds only its end: a
+    // second entry of the object at a point finds no other street.
+    bool haveLast = false;
     wb::CellPoint last{};
-    forEachRunOf(object, [&](std::uint32_t part, const std::vector<wb::CellPoint>& run) {
-      if (run.empty()) return;
-      const bool samePart = std::int64_t(part) == lastPart;
-      if (!samePart || run.front().x != last.x || run.front().y != last.y)
-        m_vertices.push_back(Vertex{object, run.front().x, run.front().y});
-      m_vertices.push_back(Vertex{object, run.back().x, run.back().y});
-      last = run.back();
-      lastPart = part;
+    forEachRunEnds(object, [&](wb::CellPoint front, wb::CellPoint back) {
+      if (!haveLast || front.x != last.x || front.y != last.y) m_vertices.push_back(Vertex{object, front.x, front.y});
+      m_vertices.push_back(Vertex{object, back.x, back.y});
+      last = back;
+      haveLast = true;
     });
   }
   std::stable_sort(m_vertices.begin(), m_vertices.end(), positionBefore);
@@ -406,11 +445,10 @@ bool AddressIndexRun::findCrossings() {
     }
     bool havePrevious = false;
     wb::CellPoint previous{};
-    const bool read = forEachRunOf(object, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
-      if (run.empty()) return;
-      if (!havePrevious || run.front().x != previous.x || run.front().y != previous.y) lookUp(run.front());
-      lookUp(run.back());
-      previous = run.back();
+    const bool read = forEachRunEnds(object, [&](wb::CellPoint front, wb::CellPoint back) {
+      if (!havePrevious || front.x != previous.x || front.y != previous.y) lookUp(front);
+      lookUp(back);
+      previous = back;
       havePrevious = true;
     });
     if (!read) {
@@ -440,7 +478,7 @@ bool AddressIndexRun::addStreet(std::uint32_t representative) {
   AddressIndexBuilder::RoadObject& road = b.objects[representative];
   const ObjectTexts& texts = m_texts[representative];
   if (texts.name.size() >= kAddressMaxNameChars) return false;
-  std::u16string name = texts.name;
+  std::u16string name(texts.name);
   std::int32_t town = b.currentTown;
   const std::size_t open = name.find(u'(');
   if (open != std::u16string::npos) {
@@ -451,7 +489,7 @@ bool AddressIndexRun::addStreet(std::uint32_t representative) {
     while (!name.empty() && name.back() == u' ') name.pop_back();
     town = townIndex(SearchText_SkipSeparators(inside.c_str()));
     if (texts.hasArea) {
-      const std::int32_t area = townIndex(texts.area);
+      const std::int32_t area = townIndex(std::u16string(texts.area));
       b.towns[static_cast<std::size_t>(area)].flags |= kTownArea;
       b.towns[static_cast<std::size_t>(town)].area = static_cast<std::uint16_t>(area + 1);
     }
@@ -681,7 +719,7 @@ bool StreetMiddlePoint(wb::KwDataCell* cell, std::uint32_t object, wb::CellPoint
   };
   std::vector<Segment> segments;
   double total = 0;
-  forEachRun(cell, object, [&](std::uint32_t, const std::vector<wb::CellPoint>& run) {
+  forEachRun(cell, object, [&](const std::vector<wb::CellPoint>& run) {
     for (std::size_t k = 1; k < run.size(); ++k) {
       const double dx = double(run[k].x) - run[k - 1].x, dy = double(run[k].y) - run[k - 1].y;
       segments.push_back(Segment{run[k - 1], run[k], std::sqrt(dx * dx + dy * dy)});

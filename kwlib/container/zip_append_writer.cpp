@@ -422,9 +422,10 @@ std::unique_ptr<ZipDeflatedAhead> ZipAppendWriter::takeAhead(const fs::path& sou
     if (found == m_ahead.end()) return nullptr;
     ahead = std::move(found->second);
     m_ahead.erase(found);
+    // No one waits for the bytes kept to shrink (the deflating thread looks
+    // for room when it begins a file): the thread is not woken for it.
     if (ahead->announced) m_laterBytesHeld -= ahead->member.byteCount;
   }
-  m_laterChanged.notify_all();
   std::error_code error;
   const fs::file_time_type writeTime = fs::last_write_time(source, error);
   if (error || writeTime != ahead->writeTime || size != ahead->member.size) return nullptr;

@@ -64,7 +64,7 @@ class CDataCellBcm final : public KwDataCell, public FaultRecord {
   int GetValueList(std::uint32_t object, const void** values) const override;
   void AssignEdgeLevels() override {}
   int GetEdgeLevelScale(std::uint32_t, std::uint32_t*) const override { return 0; }
-  int SortByAttribute(std::uint16_t) override { return 0; }
+  int SortByAttribute(std::uint16_t, const AttributeVisit&) override { return 0; }
   void FreeSort() override {}
   std::int32_t NextSorted(std::uint32_t*) const override { return -1; }
   void BeginScan(const std::int32_t (&range)[4]) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <unordered_map>
 
 #include "platform/bytes/byte_io.h"
 
@@ -69,7 +71,6 @@ int CDataCell::OpenBytes(std::span<const std::uint8_t> bytes) {
     if (runEdge(*object, 0, 0, &edge, &reversed) && (m_store.edge(edge)->word & kEdgeHeightsBit))
       object->feature |= cell::kFeatureHeightsBit;
   }
-  AssignEdgeLevels();
   m_memorySize = m_store.memorySize();
   return 1;
 }
@@ -99,6 +100,7 @@ void CDataCell::Clear() {
   m_textWork.clear();
   m_sorted.clear();
   m_scanNext = 1;
+  m_edgeLevels.clear();
 }
 
 bool CDataCell::IsObject(std::uint32_t object) const {
@@ -247,47 +249,98 @@ int CDataCell::GetAttributes(std::uint32_t object, std::uint16_t* classCode, std
 }
 
 void CDataCell::AssignEdgeLevels() {
+  // A box GetObjectInfo handed out before stays as it was.
+  const CellBox handedOut = m_box;
+  m_edgeLevels.assign(m_store.edgeCount(), 0);
   for (std::uint32_t o = 1; o < m_store.objectCount(); ++o) {
     std::uint32_t parts = 0;
     const CellBox* box = nullptr;
     const int kind = GetObjectInfo(o, &parts, nullptr, &box, nullptr);
     if (kind != 2 && kind != 3) continue;
-    const std::uint32_t level = cell::sizeClassOf(*box, m_store.params());
+    const auto level = static_cast<std::uint8_t>(cell::sizeClassOf(*box, m_store.params()));
     const cell::ObjectRecord* record = m_store.object(o);
     for (std::uint32_t part = 0; part < parts; ++part) {
       std::uint32_t edge = 0;
       bool reversed = false;
-      for (std::uint32_t run = 0; runEdge(*record, part, run, &edge, &reversed); ++run)
-        m_store.edge(edge)->word |= level << cell::kLevelShift;
+      for (std::uint32_t run = 0; runEdge(*record, part, run, &edge, &reversed); ++run) m_edgeLevels[edge] |= level;
     }
   }
+  m_box = handedOut;
 }
 
 int CDataCell::GetEdgeLevelScale(std::uint32_t edge, std::uint32_t* value) const {
-  const cell::EdgeRecord* record = m_store.edge(edge);
-  if (!record) return 0;
-  if (value) *value = cell::kSizeClassTable[(record->word & cell::kLevelBits) >> cell::kLevelShift];
+  if (!m_store.edge(edge)) return 0;
+  // Asked of one reader at a time, as the cell's work buffers are.
+  if (m_edgeLevels.empty()) const_cast<CDataCell*>(this)->AssignEdgeLevels();
+  if (value) *value = cell::kSizeClassTable[m_edgeLevels[edge] & 7];
   return 1;
 }
 
-int CDataCell::SortByAttribute(std::uint16_t code) {
-  m_sorted.assign(m_store.objectCount(), SortEntry{});
+int CDataCell::SortByAttribute(std::uint16_t code, const AttributeVisit& visit) {
+  // The objects with the attribute, in object order (those without end the
+  // order: NextSorted stops at them).
+  m_sorted.clear();
   std::int32_t lastKind = kAttributeNone;
+  bool allTexts = true;
   std::vector<AttributeItem> items;
   for (std::uint32_t o = 0; o < m_store.objectCount(); ++o) {
     if (!GetAttributes(o, nullptr, nullptr, &items)) continue;
+    if (visit) visit(o, items);
+    SortEntry entry;
     for (const AttributeItem& item : items) {
       if (item.code != code) continue;
-      m_sorted[o] = {static_cast<std::int32_t>(o), item.kind, item.kind == kAttributeText ? item.text : nullptr};
+      entry = {static_cast<std::int32_t>(o), item.kind,
+               item.kind == kAttributeText && item.text ? std::u16string_view(item.text) : std::u16string_view()};
       lastKind = item.kind;
     }
+    if (entry.object < 0) continue;
+    m_sorted.push_back(entry);
+    allTexts = allTexts && entry.text.data() != nullptr;
   }
-  std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](const SortEntry& a, const SortEntry& b) {
+  if (lastKind != kAttributeText) return 1;  // the values are not compared
+  if (allTexts) {
+    sortByText(m_sorted);
+    return 1;
+  }
+  // A value that is no text among texts compares equal to every text: the
+  // order is the one stable sort of every object gives.
+  std::vector<SortEntry> all(m_store.objectCount(), SortEntry{});
+  for (const SortEntry& entry : m_sorted) all[static_cast<std::size_t>(entry.object)] = entry;
+  std::stable_sort(all.begin(), all.end(), [&](const SortEntry& a, const SortEntry& b) {
     if ((a.object < 0) != (b.object < 0)) return b.object < 0;
-    if (a.object < 0 || lastKind != kAttributeText || !a.text || !b.text) return false;
-    return std::u16string_view(a.text) < std::u16string_view(b.text);
+    if (a.object < 0 || !a.text.data() || !b.text.data()) return false;
+    return a.text < b.text;
   });
+  m_sorted = std::move(all);
   return 1;
+}
+
+// Stable by text: each distinct text is compared, not each object, and the
+// objects are placed by their text's rank (many objects share a name: the
+// pieces of one street, the same street in every copy of a map).
+void CDataCell::sortByText(std::vector<SortEntry>& entries) {
+  std::unordered_map<std::u16string_view, std::uint32_t> textNumbers;
+  std::vector<std::u16string_view> texts;
+  std::vector<std::uint32_t> textOf(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const auto [at, added] = textNumbers.try_emplace(entries[k].text, static_cast<std::uint32_t>(texts.size()));
+    if (added) texts.push_back(entries[k].text);
+    textOf[k] = at->second;
+  }
+  std::vector<std::uint32_t> byText(texts.size());
+  std::iota(byText.begin(), byText.end(), 0u);
+  std::sort(byText.begin(), byText.end(), [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+  std::vector<std::uint32_t> count(texts.size(), 0);
+  for (const std::uint32_t text : textOf) ++count[text];
+  std::vector<std::uint32_t> next(texts.size());  // where the text's next object goes
+  std::uint32_t placed = 0;
+  for (const std::uint32_t text : byText) {
+    next[text] = placed;
+    placed += count[text];
+  }
+  std::vector<SortEntry> sorted(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) sorted[next[textOf[k]]++] = entries[k];
+  entries = std::move(sorted);
 }
 
 std::int32_t CDataCell::NextSorted(std::uint32_t* position) const {

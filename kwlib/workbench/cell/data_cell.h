@@ -5,6 +5,8 @@
 // reference record: a feature with one element (node, edge, line or area).
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "kwlib/cell/cell_params.h"
@@ -39,6 +41,10 @@ inline constexpr std::uint32_t kRunLaterPart = 0x2;
 inline constexpr std::uint32_t kRunReversed = 0x8;
 inline constexpr std::uint32_t kRunHeights = 0x80000000u;
 
+// Shown every object whose attributes a walk read, in object order, with
+// its attributes as GetAttributes gives them (valid during the call).
+using AttributeVisit = std::function<void(std::uint32_t object, const std::vector<AttributeItem>& items)>;
+
 class KwDataCell : public KwRefs {
  public:
   virtual int Open(bool packed, const char* name, std::uint32_t offset, std::uint32_t size, KwDataReader* reader) = 0;
@@ -63,7 +69,10 @@ class KwDataCell : public KwRefs {
   virtual int GetValueList(std::uint32_t object, const void** values) const = 0;
   virtual void AssignEdgeLevels() = 0;
   virtual int GetEdgeLevelScale(std::uint32_t edge, std::uint32_t* value) const = 0;
-  virtual int SortByAttribute(std::uint16_t code) = 0;
+  // Sorts the objects by the attribute for NextSorted; the walk over their
+  // attributes that this takes is shown to visit (when given), so a caller
+  // that needs other attributes of every object reads them only once.
+  virtual int SortByAttribute(std::uint16_t code, const AttributeVisit& visit) = 0;
   virtual void FreeSort() = 0;
   virtual std::int32_t NextSorted(std::uint32_t* position) const = 0;
   virtual void BeginScan(const std::int32_t (&range)[4]) = 0;
@@ -95,9 +104,14 @@ class CDataCell final : public KwDataCell, public FaultRecord {
   const std::int16_t* GetEdgeHeights(std::uint32_t edge) const override { return m_store.edgeHeights(edge); }
   std::uint32_t GetValueListCount(std::uint32_t) const override { return 0; }
   int GetValueList(std::uint32_t, const void** values) const override;
+  // The display level of every edge: the levels of the objects' boxes
+  // that use it, together.
   void AssignEdgeLevels() override;
+  // The levels are worked out at the first question, not when the cell
+  // opens: they take a pass over every object's box (each edge's points
+  // decoded again in a large cell), and most readers never ask.
   int GetEdgeLevelScale(std::uint32_t edge, std::uint32_t* value) const override;
-  int SortByAttribute(std::uint16_t code) override;
+  int SortByAttribute(std::uint16_t code, const AttributeVisit& visit) override;
   void FreeSort() override { m_sorted.clear(); }
   std::int32_t NextSorted(std::uint32_t* position) const override;
   void BeginScan(const std::int32_t (&range)[4]) override;
@@ -113,6 +127,8 @@ class CDataCell final : public KwDataCell, public FaultRecord {
                bool* reversed) const;
   bool elementBox(std::uint32_t word, bool areaElement, CellBox* box) const;
   bool passesScale(std::uint32_t object);
+  struct SortEntry;
+  static void sortByText(std::vector<SortEntry>& entries);
 
   cell::PlainCellStore m_store;
   std::uint64_t m_memorySize = 0;
@@ -122,12 +138,14 @@ class CDataCell final : public KwDataCell, public FaultRecord {
   struct SortEntry {
     std::int32_t object = -1;
     std::int32_t kind = 0;
-    const char16_t* text = nullptr;
+    std::u16string_view text;  // measured once for the comparisons; no data when not a text
   };
   std::vector<SortEntry> m_sorted;
   std::uint32_t m_scanNext = 1;
   std::int32_t m_scanRange[4] = {};
   std::uint32_t m_threshold = 0xFFFFFFFFu;
+  // Per edge, its level (AssignEdgeLevels); empty until the first question.
+  std::vector<std::uint8_t> m_edgeLevels;
 };
 
 }  // namespace kwlib::workbench

@@ -171,7 +171,7 @@ TEST(WorkbenchCodedCell, ObjectsRunsEdgesAndValueLists) {
   // The constant operations of the coded cell.
   std::uint32_t position = 0, value = 0;
   EXPECT_EQ(reader.GetEdgeLevelScale(1, &value), 0);
-  EXPECT_EQ(reader.SortByAttribute(1), 0);
+  EXPECT_EQ(reader.SortByAttribute(1, {}), 0);
   EXPECT_EQ(reader.NextSorted(&position), -1);
   EXPECT_GT(reader.GetMemorySize(), 0u);
 }

@@ -161,12 +161,36 @@ TEST(WorkbenchDataCell, AttributeKinds) {
 TEST(WorkbenchDataCell, LevelsSortingAndTheScaleWalk) {
   CDataCell cell;
   ASSERT_EQ(open(cell, sampleCell()), 1);
+  // The levels are worked out at the first question: a box handed out
+  // before it stays as it was.
+  const kwlib::cell::CellBox* box = nullptr;
+  ASSERT_EQ(cell.GetObjectInfo(1, nullptr, nullptr, &box, nullptr), 2);
+  const kwlib::cell::CellBox before = *box;
   // Extent 145 + 185 over size 1000 at scale 50000: 16500, above 2500: level 7.
   std::uint32_t value = 0;
   ASSERT_EQ(cell.GetEdgeLevelScale(1, &value), 1);
   EXPECT_EQ(value, 4294967295u);
+  EXPECT_EQ(cell.GetEdgeLevelScale(9, &value), 0);
+  EXPECT_EQ(box->x0, before.x0);
+  EXPECT_EQ(box->y0, before.y0);
+  EXPECT_EQ(box->x1, before.x1);
+  EXPECT_EQ(box->y1, before.y1);
 
-  ASSERT_EQ(cell.SortByAttribute(8), 1);
+  // The sort's walk shows every object whose attributes it read, in order,
+  // with what GetAttributes gives.
+  std::vector<std::uint32_t> shown;
+  ASSERT_EQ(cell.SortByAttribute(8, [&](std::uint32_t object, const std::vector<AttributeItem>& items) {
+    shown.push_back(object);
+    std::vector<AttributeItem> asked;
+    ASSERT_EQ(cell.GetAttributes(object, nullptr, nullptr, &asked), 1);
+    ASSERT_EQ(items.size(), asked.size()) << object;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      EXPECT_EQ(items[k].code, asked[k].code);
+      EXPECT_EQ(items[k].kind, asked[k].kind);
+      EXPECT_EQ(items[k].integer, asked[k].integer);
+    }
+  }), 1);
+  EXPECT_EQ(shown, (std::vector<std::uint32_t>{1, 2, 3, 4, 6}));  // object 5's feature is hidden
   std::uint32_t position = 0;
   std::vector<std::int32_t> order;
   for (std::int32_t o; (o = cell.NextSorted(&position)) >= 0;) order.push_back(o);
@@ -183,6 +207,75 @@ TEST(WorkbenchDataCell, LevelsSortingAndTheScaleWalk) {
     cell.BeginScan(range);
     cell.SetScaleThreshold(walk.threshold);
     EXPECT_EQ(cell.NextScanObject(), walk.first) << walk.threshold;
+  }
+}
+
+// An edge's level is the levels of the objects that use it together: a
+// short edge alone (level 2), the same edge also in a long line (2 | 5),
+// the line's other edge (5 only).
+TEST(WorkbenchDataCell, EdgeLevelsJoinTheLevelsOfTheObjectsUsingThem) {
+  KitCell kit;
+  kit.scale = 1000;  // the box sum in window units is the value compared
+  kwtest::KitEdge shortEdge, longEdge, apart;
+  shortEdge.vertices = {{0, 0}, {250, 0}};
+  longEdge.vertices = {{250, 0}, {250, 700}};
+  apart.vertices = {{600, 600}, {600, 850}};
+  kit.edges = {shortEdge, longEdge, apart};
+  kit.lines = {{{1u << 8 | 2, 2u << 8 | 2}, false}};
+  kwtest::KitFeature road;
+  road.classCode = 1652;
+  road.attributes = {{1, 1, 1}};
+  kit.features = {road};
+  kit.references = {{1, 1u << 8 | 2}, {1, 1u << 8 | 4}, {1, 3u << 8 | 2}};
+  CDataCell cell;
+  ASSERT_EQ(open(cell, kit), 1) << kwlib::describeFault(cell.LastFault());
+  const struct {
+    std::uint32_t edge, scale;
+  } cases[] = {{1, kwlib::cell::kSizeClassTable[2 | 5]}, {2, kwlib::cell::kSizeClassTable[5]},
+               {3, kwlib::cell::kSizeClassTable[2]}};
+  for (const auto& c : cases) {
+    std::uint32_t value = 0;
+    ASSERT_EQ(cell.GetEdgeLevelScale(c.edge, &value), 1) << c.edge;
+    EXPECT_EQ(value, c.scale) << c.edge;
+  }
+  // Opened again, the cell's levels are the new cell's.
+  kit.references = {{1, 3u << 8 | 2}};
+  ASSERT_EQ(open(cell, kit), 1);
+  std::uint32_t value = 0;
+  ASSERT_EQ(cell.GetEdgeLevelScale(1, &value), 1);
+  EXPECT_EQ(value, kwlib::cell::kSizeClassTable[0]);
+}
+
+// The sorted order: by text, objects of one text in object order, the last
+// of an object's values counting; by a value that is no text, object order;
+// objects without it left out.
+TEST(WorkbenchDataCell, SortedObjectsByTextOrInObjectOrder) {
+  KitCell kit;
+  kit.texts = std::u16string(u"b\0a\0ab\0", 7);
+  kit.nodes = {{10, 20}};
+  const auto feature = [](std::vector<kwtest::KitAttribute> attributes) {
+    kwtest::KitFeature f;
+    f.classCode = 1652;
+    f.attributes = std::move(attributes);
+    return f;
+  };
+  constexpr std::uint32_t b = 0, a = 2, ab = 4;
+  kit.features = {feature({{50, 8, b}, {52, 1, 9}}), feature({{50, 8, a}, {52, 1, 3}}),
+                  feature({{51, 1, 1}, {52, 1, 5}}), feature({{50, 8, b}, {52, 1, 1}, {50, 8, ab}}),
+                  feature({{50, 8, b}})};
+  for (std::int32_t f = 1; f <= 5; ++f) kit.references.push_back({f, 1u << 8 | 1});
+  CDataCell cell;
+  ASSERT_EQ(open(cell, kit), 1) << kwlib::describeFault(cell.LastFault());
+  const struct {
+    std::uint16_t code;
+    std::vector<std::int32_t> order;
+  } cases[] = {{50, {2, 4, 1, 5}}, {52, {1, 2, 3, 4}}, {51, {3}}, {53, {}}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(cell.SortByAttribute(c.code, {}), 1);
+    std::uint32_t position = 0;
+    std::vector<std::int32_t> order;
+    for (std::int32_t o; (o = cell.NextSorted(&position)) >= 0;) order.push_back(o);
+    EXPECT_EQ(order, c.order) << c.code;
   }
 }
 
