@@ -27,6 +27,7 @@
 #include "formats/dcf/feature_streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -64,17 +65,6 @@ constexpr char kOlderTableName[] = "LB Quellbarn";
 
 bool isLive(const ChFeature& record) { return (record.flags & kChFeatureLive) != 0; }
 
-// A table stream of known size, filled in place: written a field at a time
-// into a growing buffer and then copied, the streams of a big chart cost a
-// call per field.
-template <class Fill>
-StreamBytes filledStream(std::size_t size, Fill&& fill) {
-  StreamBytes bytes(size);
-  BytePutter out(bytes.data());
-  fill(out);
-  return bytes;
-}
-
 StreamBytes bytesOf(ByteWriter& writer) {
   const auto& data = writer.data();
   return StreamBytes(reinterpret_cast<const std::uint8_t*>(data.data()),
@@ -93,6 +83,31 @@ T* zeroedArray(ToolHeap* heap, std::size_t count) {
 }
 
 }  // namespace
+
+void StreamPutter::bytes(const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    if (m_used == m_buffer.size()) drain();
+    const std::size_t part = std::min(size, m_buffer.size() - m_used);
+    std::memcpy(m_buffer.data() + m_used, data, part);
+    m_used += part;
+    data += part;
+    size -= part;
+  }
+}
+
+void StreamPutter::drain() {
+  if (m_used != 0) m_drain(StreamView(m_buffer.data(), m_used));
+  m_used = 0;
+}
+
+StreamBytes collectStream(const std::function<void(StreamPutter&)>& put) {
+  StreamBytes bytes;
+  std::array<std::uint8_t, 4096> buffer;
+  StreamPutter out(buffer, [&](StreamView part) { bytes.insert(bytes.end(), part.begin(), part.end()); });
+  put(out);
+  out.drain();
+  return bytes;
+}
 
 bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t blocks) {
   ToolHeap* heap = table.heap;
@@ -208,101 +223,94 @@ StreamBytes writeHdr(const ChFeatureTable& table) {
   return bytesOf(out);
 }
 
-StreamBytes writeObjb(const ChFeatureTable& table) {
+void putObjb(const ChFeatureTable& table, StreamPutter& out) {
   const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
-  return filledStream(blocks * kObjbEntrySize, [&](BytePutter& out) {
-    for (std::size_t i = 0; i < blocks; ++i) {
-      out.u16le(table.blocks[i].classCode);
-      out.u8(table.blocks[i].dictIndex);
-    }
-  });
+  for (std::size_t i = 0; i < blocks; ++i) {
+    out.record(kObjbEntrySize, [&](BytePutter& entry) {
+      entry.u16le(table.blocks[i].classCode);
+      entry.u8(table.blocks[i].dictIndex);
+    });
+  }
 }
 
-StreamBytes writeObjs(const ChFeatureTable& table, RecordForm form) {
+void putObjs(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
   const auto rows = static_cast<std::size_t>(std::max(table.rowCount, 0));
-  return filledStream(rows * (form == kNarrowForm ? kNarrowRowSize : kWideRowSize), [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) {
-      const ChFeature& record = table.records[row];
-      if (form == kNarrowForm) {
-        out.u16le(static_cast<std::uint16_t>(row));
-        out.u32le(record.flags);
-        out.u8(record.reserved4);
-        out.u8(static_cast<std::uint8_t>(record.linkCount));
-        out.u16le(record.version);
-        out.u32le(record.geomRef);
-        out.u32le(blockOffset(table, record));
-      } else {
-        out.u32le(record.flags);
-        out.u8(record.reserved4);
-        out.u32le(record.linkCount);
-        out.u16le(record.version);
-        out.u32le(record.geomRef);
-        out.u32le(blockOffset(table, record));
-        out.u32le(record.reserved19);
-      }
+  for (std::size_t row = 0; row < rows; ++row) {
+    const ChFeature& record = table.records[row];
+    if (form == kNarrowForm) {
+      out.record(kNarrowRowSize, [&](BytePutter& put) {
+        put.u16le(static_cast<std::uint16_t>(row));
+        put.u32le(record.flags);
+        put.u8(record.reserved4);
+        put.u8(static_cast<std::uint8_t>(record.linkCount));
+        put.u16le(record.version);
+        put.u32le(record.geomRef);
+        put.u32le(blockOffset(table, record));
+      });
+    } else {
+      out.record(kWideRowSize, [&](BytePutter& put) {
+        put.u32le(record.flags);
+        put.u8(record.reserved4);
+        put.u32le(record.linkCount);
+        put.u16le(record.version);
+        put.u32le(record.geomRef);
+        put.u32le(blockOffset(table, record));
+        put.u32le(record.reserved19);
+      });
     }
-  });
+  }
 }
 
-StreamBytes writeAttr(const ChFeatureTable& table, RecordForm form) {
+void putAttr(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
+  constexpr std::size_t kNarrowHead = 3;
   const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
-  std::size_t size = 0;
   for (std::size_t i = 0; i < blocks; ++i) {
     const ChAttrList* list = table.blocks[i].list;
-    if (form == kNarrowForm) size += 2 + (list ? 1 + attrListSize(list) - kAttrListHeaderBytes : 0);
-    else size += list ? attrListSize(list) : 4;
+    const std::uint32_t listSize = list ? attrListSize(list) : 0;
+    const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
+    if (form == kNarrowForm) {
+      out.record(kNarrowHead, [&](BytePutter& head) {
+        head.u16le(static_cast<std::uint16_t>(list ? listSize - kNarrowListOverhead : 0));
+        if (list) head.u8(static_cast<std::uint8_t>(attrListCount(list)));
+      });
+      if (list) out.bytes(bytes + kAttrListHeaderBytes, listSize - kAttrListHeaderBytes);
+    } else if (list) {
+      out.bytes(bytes, listSize);
+    } else {
+      out.record(4, [](BytePutter& none) { none.u32le(0); });
+    }
   }
-  return filledStream(size, [&](BytePutter& out) {
-    for (std::size_t i = 0; i < blocks; ++i) {
-      const ChAttrList* list = table.blocks[i].list;
-      const std::uint32_t listSize = list ? attrListSize(list) : 0;
-      const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
-      if (form == kNarrowForm) {
-        out.u16le(static_cast<std::uint16_t>(list ? listSize - kNarrowListOverhead : 0));
-        if (!list) continue;
-        out.u8(static_cast<std::uint8_t>(attrListCount(list)));
-        out.bytes(bytes + kAttrListHeaderBytes, listSize - kAttrListHeaderBytes);
-      } else if (list) {
-        out.bytes(bytes, listSize);
-      } else {
-        out.u32le(0);
-      }
-    }
-  });
 }
 
-StreamBytes writeObID(const ChFeatureTable& table) {
+void putObID(const ChFeatureTable& table, StreamPutter& out) {
   const auto rows = table.ids ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
-  return filledStream(rows * kIdSize, [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) {
-      const ChFeatureId& id = table.ids[row];
-      out.u16le(id.agency);
-      out.u32le(id.number);
-      out.u16le(id.subdivision);
-      out.u16le(id.extra);
-    }
-  });
+  for (std::size_t row = 0; row < rows; ++row) {
+    const ChFeatureId& id = table.ids[row];
+    out.record(kIdSize, [&](BytePutter& put) {
+      put.u16le(id.agency);
+      put.u32le(id.number);
+      put.u16le(id.subdivision);
+      put.u16le(id.extra);
+    });
+  }
 }
 
-StreamBytes writeOb2O(const ChFeatureTable& table) {
-  const auto rows = static_cast<std::size_t>(std::max(table.rowCount, 0));
-  const auto linksOf = [&](std::size_t row) {
-    return table.linkLists && table.linkLists[row] ? table.records[row].linkCount : 0u;
-  };
-  std::size_t words = 0;
-  for (std::size_t row = 0; row < rows; ++row) words += linksOf(row);
-  return filledStream(words * 4, [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) {
-      for (std::uint32_t i = 0; i < linksOf(row); ++i) out.u32le(table.linkLists[row][i]);
+void putOb2O(const ChFeatureTable& table, StreamPutter& out) {
+  const auto rows = table.linkLists ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const std::uint32_t* links = table.linkLists[row];
+    if (!links) continue;
+    for (std::uint32_t i = 0; i < table.records[row].linkCount; ++i) {
+      out.record(4, [&](BytePutter& put) { put.u32le(links[i]); });
     }
-  });
+  }
 }
 
-StreamBytes writeRcid(const ChFeatureTable& table) {
+void putRcid(const ChFeatureTable& table, StreamPutter& out) {
   const auto rows = table.userValues ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
-  return filledStream(rows * 4, [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) out.u32le(table.userValues[row]);
-  });
+  for (std::size_t row = 0; row < rows; ++row) {
+    out.record(4, [&](BytePutter& put) { put.u32le(table.userValues[row]); });
+  }
 }
 
 StreamResult readHdr(StreamView stream, ChFeatureTable& table) {

@@ -5,16 +5,50 @@
 // every count, offset and length against the stream they read.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "chart/model/feature_table.h"
 #include "formats/dcf/dcf_title.h"
+#include "platform/bytes/byte_io.h"
 
 namespace formats::dcf {
 
 using StreamBytes = std::vector<std::uint8_t>;
 using StreamView = std::span<const std::uint8_t>;
+
+// Where a stream's writer puts its bytes: gathered in a buffer of fixed size
+// that is handed to drain whenever the next bytes would not fit, and at the
+// end. A stream of any size then passes through that one buffer, never whole.
+class StreamPutter {
+ public:
+  using Drain = std::function<void(StreamView part)>;
+  StreamPutter(std::span<std::uint8_t> buffer, Drain drain) : m_buffer(buffer), m_drain(std::move(drain)) {}
+
+  // A record of at most size bytes (no more than the buffer holds), written
+  // by fill through a putter.
+  template <class Fill>
+  void record(std::size_t size, Fill&& fill) {
+    if (m_used + size > m_buffer.size()) drain();
+    platform::bytes::BytePutter out(m_buffer.data() + m_used);
+    fill(out);
+    m_used += out.written();
+  }
+  // Bytes of any length.
+  void bytes(const std::uint8_t* data, std::size_t size);
+  void bytes(StreamView data) { bytes(data.data(), data.size()); }
+  // Hands on what the buffer still holds.
+  void drain();
+
+ private:
+  std::span<std::uint8_t> m_buffer;
+  Drain m_drain;
+  std::size_t m_used = 0;
+};
+
+// The bytes a writer puts, gathered whole.
+StreamBytes collectStream(const std::function<void(StreamPutter&)>& put);
 
 // Gives a fresh, empty table rows feature rows (with identifier, user-value
 // and link-list slots) and blocks attribute blocks, all zero; false when
@@ -26,12 +60,12 @@ bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t 
 RecordForm chooseRecordForm(const ChFeatureTable& table);
 
 StreamBytes writeHdr(const ChFeatureTable& table);
-StreamBytes writeObjb(const ChFeatureTable& table);
-StreamBytes writeObjs(const ChFeatureTable& table, RecordForm form);
-StreamBytes writeAttr(const ChFeatureTable& table, RecordForm form);
-StreamBytes writeObID(const ChFeatureTable& table);
-StreamBytes writeOb2O(const ChFeatureTable& table);
-StreamBytes writeRcid(const ChFeatureTable& table);
+void putObjb(const ChFeatureTable& table, StreamPutter& out);
+void putObjs(const ChFeatureTable& table, RecordForm form, StreamPutter& out);
+void putAttr(const ChFeatureTable& table, RecordForm form, StreamPutter& out);
+void putObID(const ChFeatureTable& table, StreamPutter& out);
+void putOb2O(const ChFeatureTable& table, StreamPutter& out);
+void putRcid(const ChFeatureTable& table, StreamPutter& out);
 
 // Results of the readers besides success.
 enum class StreamResult { kOk, kDamaged, kNoMemory, kNoDictionary };

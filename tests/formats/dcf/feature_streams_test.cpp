@@ -39,6 +39,16 @@ TablePtr tableOf(std::int32_t rows, std::uint32_t valueBytes = 10, std::uint16_t
   return table;
 }
 
+StreamBytes writeObjb(const ChFeatureTable& table) {
+  return collectStream([&](StreamPutter& out) { putObjb(table, out); });
+}
+StreamBytes writeObjs(const ChFeatureTable& table, RecordForm form) {
+  return collectStream([&](StreamPutter& out) { putObjs(table, form, out); });
+}
+StreamBytes writeAttr(const ChFeatureTable& table, RecordForm form) {
+  return collectStream([&](StreamPutter& out) { putAttr(table, form, out); });
+}
+
 TEST(DcfFeatureStreams, TheRecordFormFollowsTheTablesSizes) {
   struct Case {
     const char* name;
