@@ -35,6 +35,11 @@ namespace formats::dcf {
 namespace {
 
 constexpr std::uint16_t kDroppedClass = 0xFFFF;
+// Large streams go between the file and the chart in parts through buffers
+// of these sizes: held whole, each would take fresh pages. A file's streams
+// are written through one buffer; a few are read at once, each through one.
+constexpr std::size_t kStreamPartBytes = 256 * 1024;
+constexpr std::size_t kReadPartBytes = 64 * 1024;
 constexpr RecordForm kFormWithDroppedRows{1, 0};
 
 // One stream read whole into its single page and read there, without a
@@ -102,6 +107,37 @@ void StreamData::reset() {
 
 StreamData readStream(TbStore* store, const char* name) { return StreamData(store, name); }
 
+// One stream read from the file a part at a time, for a reader that takes
+// its bytes in order; empty when missing or unreadable (as StreamData).
+class StreamParts {
+ public:
+  StreamParts(TbStore* store, const char* name) : m_stream(Tb_OpenStream(store, name, TB_OPEN_READ_THROUGH)) {
+    if (m_stream) TbStream_Seek(m_stream, &m_size, TB_SEEK_GET_SIZE);
+    m_bufferSize = std::min(kReadPartBytes, static_cast<std::size_t>(std::max(m_size, 0)));
+    if (m_bufferSize != 0) m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(m_bufferSize);
+  }
+  ~StreamParts() {
+    if (m_stream) TbStream_Close(m_stream);
+  }
+  StreamParts(const StreamParts&) = delete;
+  StreamParts& operator=(const StreamParts&) = delete;
+
+  StreamTaker taker() {
+    if (m_size <= 0) return StreamView{};
+    return StreamTaker(static_cast<std::size_t>(m_size), {m_buffer.get(), m_bufferSize},
+                       [this](std::span<std::uint8_t> into) -> std::size_t {
+                         const auto count = static_cast<std::uint32_t>(into.size());
+                         return TbStream_Read(m_stream, into.data(), count) == 0 ? count : 0;
+                       });
+  }
+
+ private:
+  TbStream* m_stream;
+  std::int32_t m_size = 0;
+  std::size_t m_bufferSize = 0;
+  std::unique_ptr<std::uint8_t[]> m_buffer;
+};
+
 int codeOf(StreamResult result, int missingDictionaryCode) {
   switch (result) {
     case StreamResult::kOk: return LOAD_OK;
@@ -145,10 +181,8 @@ int readFeatureTable(TbStore* store, RecordForm form, ChFeatureTable& table) {
 
   StreamResult objects = StreamResult::kOk;
   if (form.a == 2 || form.b == 3) {
-    const StreamData objb = readStream(store, "Objb");
-    const StreamData objs = readStream(store, "Objs");
-    const StreamData attr = readStream(store, "Attr");
-    objects = readObjects(objb.view(), objs.view(), attr.view(), form, table);
+    StreamParts objb(store, "Objb"), objs(store, "Objs"), attr(store, "Attr");
+    objects = readObjects(objb.taker(), objs.taker(), attr.taker(), form, table);
   } else if (form.b <= 2) {
     const StreamData obj = readStream(store, "Obj");
     const StreamData heap = readStream(store, "AHep");
@@ -160,13 +194,13 @@ int readFeatureTable(TbStore* store, RecordForm form, ChFeatureTable& table) {
   }
   if (objects != StreamResult::kOk) return codeOf(objects, LOAD_ERR_NOT_DCF);
   if (form.a == 2 || form.b <= 3) {
-    const StreamData ob2o = readStream(store, "Ob2O");
-    if (const StreamResult links = readOb2O(ob2o.view(), form, table); links != StreamResult::kOk) {
+    StreamParts ob2o(store, "Ob2O");
+    if (const StreamResult links = readOb2O(ob2o.taker(), form, table); links != StreamResult::kOk) {
       return codeOf(links, LOAD_ERR_NOT_DCF);
     }
   }
-  readObID(readStream(store, "ObID").view(), table);
-  readRcid(readStream(store, "RCID").view(), table);
+  readObID(StreamParts(store, "ObID").taker(), table);
+  readRcid(StreamParts(store, "RCID").taker(), table);
   table.flags = (table.flags & ~kChFormatTypeMask) | kChFormatOwn;
   return first;
 }
@@ -264,11 +298,6 @@ std::string dcfFileName(const char* name, bool appendWhenLonger) {
 }
 
 // ---- Writing ---------------------------------------------------------------------
-
-// The streams of one file go through one buffer of this size, each straight
-// to the file in parts: a large chart's streams never stand whole in memory,
-// where each would take fresh pages.
-constexpr std::size_t kStreamPartBytes = 256 * 1024;
 
 // Writes the streams of one file in turn through one buffer.
 class StreamsWriter {

@@ -4,6 +4,7 @@
 // the bytes of one stream; the readers fill a fresh, empty table and check
 // every count, offset and length against the stream they read.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -50,6 +51,56 @@ class StreamPutter {
 // The bytes a writer puts, gathered whole.
 StreamBytes collectStream(const std::function<void(StreamPutter&)>& put);
 
+// The bytes of a stream taken in order: from a view of them all, or a part at
+// a time into a buffer that refill fills (returning how many bytes it gave,
+// 0 at a failure), so a large stream is never held whole.
+class StreamTaker {
+ public:
+  using Refill = std::function<std::size_t(std::span<std::uint8_t> into)>;
+  StreamTaker(StreamView whole) : m_part(whole), m_left(whole.size()) {}  // NOLINT: a view is a stream
+  StreamTaker(std::size_t size, std::span<std::uint8_t> buffer, Refill refill)
+      : m_buffer(buffer), m_refill(std::move(refill)), m_left(size) {}
+
+  bool empty() const { return remaining() == 0; }
+  // Bytes not yet taken.
+  std::size_t remaining() const { return m_left - m_at; }
+  // False once a take ran past the end (or a refill failed).
+  bool ok() const { return m_ok; }
+  // count bytes into out; false (and not ok) when fewer are left.
+  bool take(std::uint8_t* out, std::size_t count);
+  std::uint8_t u8();
+  std::uint16_t u16le();
+  std::uint32_t u32le();
+  // A record of size bytes (at most kMostRecordBytes) read through a reader
+  // over them; false (and not ok) when fewer are left.
+  template <class Read>
+  bool record(std::size_t size, Read&& read) {
+    if (m_ok && m_part.size() - m_at >= size) {
+      platform::bytes::ByteReader in(m_part.subspan(m_at, size));
+      m_at += size;
+      read(in);
+      return true;
+    }
+    std::array<std::uint8_t, kMostRecordBytes> bytes;
+    if (!take(bytes.data(), size)) return false;
+    platform::bytes::ByteReader in(StreamView(bytes.data(), size));
+    read(in);
+    return true;
+  }
+
+  static constexpr std::size_t kMostRecordBytes = 32;
+
+ private:
+  bool refill();
+
+  std::span<std::uint8_t> m_buffer;
+  Refill m_refill;
+  StreamView m_part;      // the bytes at hand
+  std::size_t m_left;     // bytes of the stream from the start of m_part
+  std::size_t m_at = 0;   // taken of m_part
+  bool m_ok = true;
+};
+
 // Gives a fresh, empty table rows feature rows (with identifier, user-value
 // and link-list slots) and blocks attribute blocks, all zero; false when
 // memory fails.
@@ -74,7 +125,7 @@ enum class StreamResult { kOk, kDamaged, kNoMemory, kNoDictionary };
 // the program folder.
 StreamResult readHdr(StreamView stream, ChFeatureTable& table);
 // "Objb", "Objs" and "Attr" of the forms (1, 3) and (2, 0).
-StreamResult readObjects(StreamView objb, StreamView objs, StreamView attr, RecordForm form, ChFeatureTable& table);
+StreamResult readObjects(StreamTaker objb, StreamTaker objs, StreamTaker attr, RecordForm form, ChFeatureTable& table);
 // "Obj" with "AHep" and its index streams "AtrA" to "AtrS", and "Ob2M", of
 // the forms with A = 1 and B at most 2.
 struct OlderAttributeStreams {
@@ -84,8 +135,8 @@ struct OlderAttributeStreams {
 StreamResult readOlderObjects(StreamView obj, const OlderAttributeStreams& attributes, StreamView ob2m,
                               RecordForm form, ChFeatureTable& table);
 // "Ob2O": 4-byte link words, or 5-byte links (role, row) for A = 1, B ≤ 1.
-StreamResult readOb2O(StreamView stream, RecordForm form, ChFeatureTable& table);
-StreamResult readObID(StreamView stream, ChFeatureTable& table);
-StreamResult readRcid(StreamView stream, ChFeatureTable& table);
+StreamResult readOb2O(StreamTaker stream, RecordForm form, ChFeatureTable& table);
+StreamResult readObID(StreamTaker stream, ChFeatureTable& table);
+StreamResult readRcid(StreamTaker stream, ChFeatureTable& table);
 
 }  // namespace formats::dcf
