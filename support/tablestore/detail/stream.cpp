@@ -264,7 +264,7 @@ int TbStream::writeThrough(const std::byte* in, std::uint32_t count) {
     store.noteWriteFailure();
     return rc;
   }
-  run.checkValue = Tool_Crc32Update(run.checkValue, in, count);
+  if (store.entry(entryIndex).flags & kEntryCheckValue) run.checkValue = Tool_Crc32Update(run.checkValue, in, count);
   m_size += count;
   m_position = m_size;
   return TOOL_OK;
