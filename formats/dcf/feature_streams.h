@@ -1,8 +1,9 @@
 #pragma once
 // The streams of a DCF file that hold a chart's feature table, in the two
-// record forms written and the older forms still read. Each writer returns
-// the bytes of one stream; the readers fill a fresh, empty table and check
-// every count, offset and length against the stream they read.
+// record forms written and the older forms still read. Each writer puts the
+// bytes of one stream (the header's comes back whole, it is small); the
+// readers fill a fresh, empty table and check every count, offset and length
+// against the stream they read, taken a part at a time or whole.
 
 #include <array>
 #include <cstdint>
