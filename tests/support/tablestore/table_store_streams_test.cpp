@@ -333,48 +333,37 @@ TEST_F(MemoryStore, StreamWrittenThroughHoldsTheEndOfTheDataUntilItCloses) {
   EXPECT_NE(Tb_OpenStream(m_store, "A long name", TB_OPEN_SHARE), nullptr);
 }
 
-TEST(TableStoreWriteFailure, StreamWrittenAtOnceThatDoesNotFitFailsAndLeavesTheOthers) {
-  Bytes block(700, 0);
-  TbStore* store = TbMem_Open(block.data(), 700, nullptr, TB_STORE_WRITE, 0);
-  ASSERT_NE(store, nullptr);
-  ASSERT_TRUE(putStream(store, "Core", Bytes(10, 1)));
-  TbStream* big = Tb_OpenStream(store, "Big", TB_OPEN_CHECK);
-  ASSERT_NE(big, nullptr);
-  EXPECT_EQ(TbStream_WriteAndClose(big, Bytes(200, 2).data(), 200), TOOL_ERR_WRITE);
-  // The run it could not fill is free again for a stream that fits.
-  ASSERT_TRUE(putStream(store, "Fits", Bytes(100, 3)));
-  EXPECT_EQ(Tb_CloseMem(store, nullptr), TOOL_ERR_WRITE);
-  store = TbMem_Open(block.data(), 700, nullptr, 0, 0);
-  ASSERT_NE(store, nullptr);
-  EXPECT_EQ(getStream(store, "Core"), Bytes(10, 1));
-  EXPECT_EQ(getStream(store, "Fits"), Bytes(100, 3));
-  int error = 0;
-  EXPECT_TRUE(getStream(store, "Big", &error, TB_OPEN_CHECK).empty());
-  EXPECT_EQ(Tb_CloseMem(store, nullptr), TB_CLOSE_DONE);
-}
-
-TEST(TableStoreWriteFailure, StreamWrittenThroughThatDoesNotFitFailsAndLeavesTheOthers) {
-  Bytes block(800, 0);
-  TbStore* store = TbMem_Open(block.data(), 800, nullptr, TB_STORE_WRITE, 0);
-  ASSERT_NE(store, nullptr);
-  ASSERT_TRUE(putStream(store, "Core", Bytes(10, 1)));
-  TbStream* big = Tb_OpenStream(store, "Big", TB_OPEN_CHECK);
-  ASSERT_NE(big, nullptr);
-  ASSERT_EQ(TbStream_WriteThrough(big), TOOL_OK);
-  ASSERT_EQ(TbStream_Write(big, Bytes(150, 2).data(), 150), TOOL_OK);
-  EXPECT_EQ(TbStream_Write(big, Bytes(200, 2).data(), 200), TOOL_ERR_WRITE);
-  EXPECT_EQ(TbStream_Write(big, Bytes(1, 2).data(), 1), TOOL_ERR_WRITE);  // it would fit, but the stream is broken
-  EXPECT_EQ(TbStream_Close(big), TOOL_ERR_WRITE);
-  // The run it could not fill is free again for a stream that fits.
-  ASSERT_TRUE(putStream(store, "Fits", Bytes(250, 3)));
-  EXPECT_EQ(Tb_CloseMem(store, nullptr), TOOL_ERR_WRITE);
-  store = TbMem_Open(block.data(), 800, nullptr, 0, 0);
-  ASSERT_NE(store, nullptr);
-  EXPECT_EQ(getStream(store, "Core"), Bytes(10, 1));
-  EXPECT_EQ(getStream(store, "Fits"), Bytes(250, 3));
-  int error = 0;
-  EXPECT_TRUE(getStream(store, "Big", &error, TB_OPEN_CHECK).empty());
-  EXPECT_EQ(Tb_CloseMem(store, nullptr), TB_CLOSE_DONE);
+// A stream that does not fit fails, written at once or through in parts
+// (where the failed part breaks the stream for good), and the run it could
+// not fill is free again for a stream that fits.
+TEST(TableStoreWriteFailure, StreamThatDoesNotFitFailsAndLeavesTheOthers) {
+  const std::function<void(TbStream*)> ways[] = {
+      [](TbStream* big) { EXPECT_EQ(TbStream_WriteAndClose(big, Bytes(350, 2).data(), 350), TOOL_ERR_WRITE); },
+      [](TbStream* big) {
+        ASSERT_EQ(TbStream_WriteThrough(big), TOOL_OK);
+        ASSERT_EQ(TbStream_Write(big, Bytes(150, 2).data(), 150), TOOL_OK);
+        EXPECT_EQ(TbStream_Write(big, Bytes(200, 2).data(), 200), TOOL_ERR_WRITE);
+        EXPECT_EQ(TbStream_Write(big, Bytes(1, 2).data(), 1), TOOL_ERR_WRITE);  // it would fit
+        EXPECT_EQ(TbStream_Close(big), TOOL_ERR_WRITE);
+      }};
+  for (const auto& writeBig : ways) {
+    Bytes block(800, 0);
+    TbStore* store = TbMem_Open(block.data(), 800, nullptr, TB_STORE_WRITE, 0);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(putStream(store, "Core", Bytes(10, 1)));
+    TbStream* big = Tb_OpenStream(store, "Big", TB_OPEN_CHECK);
+    ASSERT_NE(big, nullptr);
+    writeBig(big);
+    ASSERT_TRUE(putStream(store, "Fits", Bytes(282, 3)));  // up to the store's last byte
+    EXPECT_EQ(Tb_CloseMem(store, nullptr), TOOL_ERR_WRITE);
+    store = TbMem_Open(block.data(), 800, nullptr, 0, 0);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(getStream(store, "Core"), Bytes(10, 1));
+    EXPECT_EQ(getStream(store, "Fits"), Bytes(282, 3));
+    int error = 0;
+    EXPECT_TRUE(getStream(store, "Big", &error, TB_OPEN_CHECK).empty());
+    EXPECT_EQ(Tb_CloseMem(store, nullptr), TB_CLOSE_DONE);
+  }
 }
 
 TEST_F(MemoryStore, DirectoryOverflowsIntoItsOwnStreamAndFillsUp) {
