@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +35,11 @@ namespace formats::dcf {
 namespace {
 
 constexpr std::uint16_t kDroppedClass = 0xFFFF;
+// Large streams go between the file and the chart in parts through buffers
+// of these sizes: held whole, each would take fresh pages. A file's streams
+// are written through one buffer; a few are read at once, each through one.
+constexpr std::size_t kStreamPartBytes = 256 * 1024;
+constexpr std::size_t kReadPartBytes = 64 * 1024;
 constexpr RecordForm kFormWithDroppedRows{1, 0};
 
 // One stream read whole into its single page and read there, without a
@@ -101,6 +107,37 @@ void StreamData::reset() {
 
 StreamData readStream(TbStore* store, const char* name) { return StreamData(store, name); }
 
+// One stream read from the file a part at a time, for a reader that takes
+// its bytes in order; empty when missing or unreadable (as StreamData).
+class StreamParts {
+ public:
+  StreamParts(TbStore* store, const char* name) : m_stream(Tb_OpenStream(store, name, TB_OPEN_READ_THROUGH)) {
+    if (m_stream) TbStream_Seek(m_stream, &m_size, TB_SEEK_GET_SIZE);
+    m_bufferSize = std::min(kReadPartBytes, static_cast<std::size_t>(std::max(m_size, 0)));
+    if (m_bufferSize != 0) m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(m_bufferSize);
+  }
+  ~StreamParts() {
+    if (m_stream) TbStream_Close(m_stream);
+  }
+  StreamParts(const StreamParts&) = delete;
+  StreamParts& operator=(const StreamParts&) = delete;
+
+  StreamTaker taker() {
+    if (m_size <= 0) return StreamView{};
+    return StreamTaker(static_cast<std::size_t>(m_size), {m_buffer.get(), m_bufferSize},
+                       [this](std::span<std::uint8_t> into) -> std::size_t {
+                         const auto count = static_cast<std::uint32_t>(into.size());
+                         return TbStream_Read(m_stream, into.data(), count) == 0 ? count : 0;
+                       });
+  }
+
+ private:
+  TbStream* m_stream;
+  std::int32_t m_size = 0;
+  std::size_t m_bufferSize = 0;
+  std::unique_ptr<std::uint8_t[]> m_buffer;
+};
+
 int codeOf(StreamResult result, int missingDictionaryCode) {
   switch (result) {
     case StreamResult::kOk: return LOAD_OK;
@@ -144,10 +181,8 @@ int readFeatureTable(TbStore* store, RecordForm form, ChFeatureTable& table) {
 
   StreamResult objects = StreamResult::kOk;
   if (form.a == 2 || form.b == 3) {
-    const StreamData objb = readStream(store, "Objb");
-    const StreamData objs = readStream(store, "Objs");
-    const StreamData attr = readStream(store, "Attr");
-    objects = readObjects(objb.view(), objs.view(), attr.view(), form, table);
+    StreamParts objb(store, "Objb"), objs(store, "Objs"), attr(store, "Attr");
+    objects = readObjects(objb.taker(), objs.taker(), attr.taker(), form, table);
   } else if (form.b <= 2) {
     const StreamData obj = readStream(store, "Obj");
     const StreamData heap = readStream(store, "AHep");
@@ -159,13 +194,13 @@ int readFeatureTable(TbStore* store, RecordForm form, ChFeatureTable& table) {
   }
   if (objects != StreamResult::kOk) return codeOf(objects, LOAD_ERR_NOT_DCF);
   if (form.a == 2 || form.b <= 3) {
-    const StreamData ob2o = readStream(store, "Ob2O");
-    if (const StreamResult links = readOb2O(ob2o.view(), form, table); links != StreamResult::kOk) {
+    StreamParts ob2o(store, "Ob2O");
+    if (const StreamResult links = readOb2O(ob2o.taker(), form, table); links != StreamResult::kOk) {
       return codeOf(links, LOAD_ERR_NOT_DCF);
     }
   }
-  readObID(readStream(store, "ObID").view(), table);
-  readRcid(readStream(store, "RCID").view(), table);
+  readObID(StreamParts(store, "ObID").taker(), table);
+  readRcid(StreamParts(store, "RCID").taker(), table);
   table.flags = (table.flags & ~kChFormatTypeMask) | kChFormatOwn;
   return first;
 }
@@ -264,55 +299,49 @@ std::string dcfFileName(const char* name, bool appendWhenLonger) {
 
 // ---- Writing ---------------------------------------------------------------------
 
-int writeStream(TbStore* store, const char* name, std::uint32_t pageClass, const StreamBytes& bytes, int openError) {
-  TbStream* stream = Tb_OpenStream(store, name, pageClass);
-  if (!stream) return openError;
-  if (bytes.empty()) return TbStream_Close(stream);
-  return TbStream_WriteAndClose(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-}
-
-// The topology writers hand over a record at a time (the identifier block
-// one per element): gathered here, the stream takes them in a few large writes.
-class GatheredStream {
+// Writes the streams of one file in turn through one buffer.
+class StreamsWriter {
  public:
-  explicit GatheredStream(TbStream* stream) : m_stream(stream) { m_pending.reserve(kGatherBytes); }
+  explicit StreamsWriter(TbStore* store)
+      : m_store(store), m_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(kStreamPartBytes)) {}
 
-  static int take(void* context, const std::uint8_t* bytes, std::size_t length) {
-    return static_cast<GatheredStream*>(context)->add(bytes, length);
-  }
-
-  int flush() {
-    if (m_pending.empty()) return 0;
-    const int written = TbStream_Write(m_stream, m_pending.data(), static_cast<std::uint32_t>(m_pending.size()));
-    m_pending.clear();
-    return written;
+  // The bytes put go to a stream of the name: 0, openError when it cannot be
+  // opened, else the store's code of the first failed write or the close.
+  int write(const char* name, std::uint32_t pageClass, int openError, const std::function<void(StreamPutter&)>& put) {
+    TbStream* stream = Tb_OpenStream(m_store, name, pageClass);
+    if (!stream) return openError;
+    TbStream_WriteThrough(stream);
+    int written = 0;
+    StreamPutter out({m_buffer.get(), kStreamPartBytes}, [&](StreamView part) {
+      if (written == 0) written = TbStream_Write(stream, part.data(), static_cast<std::uint32_t>(part.size()));
+    });
+    put(out);
+    out.drain();
+    const int closed = TbStream_Close(stream);
+    return written != 0 ? written : closed;
   }
 
  private:
-  static constexpr std::size_t kGatherBytes = 64 * 1024;
-
-  int add(const std::uint8_t* bytes, std::size_t length) {
-    if (m_pending.size() + length > kGatherBytes) {
-      if (const int written = flush()) return written;
-      if (length >= kGatherBytes) return TbStream_Write(m_stream, bytes, static_cast<std::uint32_t>(length));
-    }
-    m_pending.insert(m_pending.end(), bytes, bytes + length);
-    return 0;
-  }
-
-  TbStream* m_stream;
-  StreamBytes m_pending;
+  TbStore* m_store;
+  std::unique_ptr<std::uint8_t[]> m_buffer;
 };
 
-int writeTopologyStream(TbStore* store, const char* name, ChTopology* topology, bool attributes) {
-  TbStream* stream = Tb_OpenStream(store, name, TB_PAGE_1M);
-  if (!stream) return LOAD_ERR_DCF_TOPOLOGY_STREAM;
-  GatheredStream gathered(stream);
-  int written = attributes ? ch_WriteElementAttrs(topology, GatheredStream::take, &gathered)
-                           : ch_WriteTopology(topology, GatheredStream::take, &gathered);
-  if (written == 0) written = gathered.flush();
-  const int closed = TbStream_Close(stream);
-  return written != 0 || closed != 0 ? static_cast<int>(LOAD_ERR_DCF_TOPOLOGY_STREAM) : static_cast<int>(LOAD_OK);
+// The topology writers hand over a record at a time (the identifier block
+// one per element): gathered by the putter, the stream takes them in a few
+// large writes. A failed write stops nothing here; the stream reports it.
+int putTopology(StreamPutter& out, ChTopology* topology, bool attributes) {
+  const auto take = [](void* context, const std::uint8_t* bytes, std::size_t length) {
+    static_cast<StreamPutter*>(context)->bytes(bytes, length);
+    return 0;
+  };
+  return attributes ? ch_WriteElementAttrs(topology, take, &out) : ch_WriteTopology(topology, take, &out);
+}
+
+int writeTopologyStream(StreamsWriter& writer, const char* name, ChTopology* topology, bool attributes) {
+  int made = 0;
+  const int written = writer.write(name, TB_PAGE_1M, LOAD_ERR_DCF_TOPOLOGY_STREAM,
+                                   [&](StreamPutter& out) { made = putTopology(out, topology, attributes); });
+  return written != 0 || made != 0 ? static_cast<int>(LOAD_ERR_DCF_TOPOLOGY_STREAM) : static_cast<int>(LOAD_OK);
 }
 
 int writeStreams(TbStore* store, _chart_* chart, RecordForm form) {
@@ -320,36 +349,38 @@ int writeStreams(TbStore* store, _chart_* chart, RecordForm form) {
   const ChFeatureTable& table = chart->featureTable ? *chart->featureTable : kEmptyTable;
   const StreamBytes params = table.datasetParams ? writeParamsStream(storeParams(*table.datasetParams))
                                                  : StreamBytes(kParamsRecordSize, 0);
-  struct Pending {
+  struct TableStream {
     const char* name;
     std::uint32_t pageClass;
-    StreamBytes bytes;
+    std::function<void(StreamPutter&)> put;
     bool write;
   };
-  const Pending tableStreams[] = {
-      {"Hdr", TB_PAGE_16K, writeHdr(table), true},
-      {"DSPM", TB_PAGE_64K, params, true},
-      {"Objb", TB_PAGE_1M, writeObjb(table), true},
-      {"Objs", TB_PAGE_1M, writeObjs(table, form), true},
-      {"Attr", TB_PAGE_1M, writeAttr(table, form), true},
-      {"ObID", TB_PAGE_1M, writeObID(table), table.rowCount > 0 && table.ids},
-      {"Ob2O", TB_PAGE_1M, writeOb2O(table), true},
-      {"RCID", TB_PAGE_1M, writeRcid(table), table.userValues != nullptr},
+  const TableStream tableStreams[] = {
+      {"Hdr", TB_PAGE_16K, [&](StreamPutter& out) { out.bytes(writeHdr(table)); }, true},
+      {"DSPM", TB_PAGE_64K, [&](StreamPutter& out) { out.bytes(params); }, true},
+      {"Objb", TB_PAGE_1M, [&](StreamPutter& out) { putObjb(table, out); }, true},
+      {"Objs", TB_PAGE_1M, [&](StreamPutter& out) { putObjs(table, form, out); }, true},
+      {"Attr", TB_PAGE_1M, [&](StreamPutter& out) { putAttr(table, form, out); }, true},
+      {"ObID", TB_PAGE_1M, [&](StreamPutter& out) { putObID(table, out); }, table.rowCount > 0 && table.ids},
+      {"Ob2O", TB_PAGE_1M, [&](StreamPutter& out) { putOb2O(table, out); }, true},
+      {"RCID", TB_PAGE_1M, [&](StreamPutter& out) { putRcid(table, out); }, table.userValues != nullptr},
   };
-  for (const Pending& stream : tableStreams) {
+  StreamsWriter writer(store);
+  for (const TableStream& stream : tableStreams) {
     if (!stream.write) continue;
-    if (const int code = writeStream(store, stream.name, stream.pageClass, stream.bytes, LOAD_ERR_DCF_TABLE_STREAM)) {
+    if (const int code = writer.write(stream.name, stream.pageClass, LOAD_ERR_DCF_TABLE_STREAM, stream.put)) {
       return code;
     }
   }
-  if (const int code = writeTopologyStream(store, "Metr", &chart->topology, false)) return code;
+  if (const int code = writeTopologyStream(writer, "Metr", &chart->topology, false)) return code;
   const bool idTables = chart->topology.tables && (chart->topology.tables->presence & kChHasIdAttrs) != 0;
   if (idTables) {
-    if (const int code = writeTopologyStream(store, "MS57", &chart->topology, true)) return code;
+    if (const int code = writeTopologyStream(writer, "MS57", &chart->topology, true)) return code;
   }
   const auto core = geodWriteProjection(*chart->projection);
   const auto* coreBytes = reinterpret_cast<const std::uint8_t*>(core.data());
-  return writeStream(store, "Core", TB_PAGE_16K, StreamBytes(coreBytes, coreBytes + core.size()), LOAD_ERR_DCF_METR);
+  return writer.write("Core", TB_PAGE_16K, LOAD_ERR_DCF_METR,
+                      [&](StreamPutter& out) { out.bytes(coreBytes, core.size()); });
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "formats/dcf/feature_streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -64,17 +65,6 @@ constexpr char kOlderTableName[] = "LB Quellbarn";
 
 bool isLive(const ChFeature& record) { return (record.flags & kChFeatureLive) != 0; }
 
-// A table stream of known size, filled in place: written a field at a time
-// into a growing buffer and then copied, the streams of a big chart cost a
-// call per field.
-template <class Fill>
-StreamBytes filledStream(std::size_t size, Fill&& fill) {
-  StreamBytes bytes(size);
-  BytePutter out(bytes.data());
-  fill(out);
-  return bytes;
-}
-
 StreamBytes bytesOf(ByteWriter& writer) {
   const auto& data = writer.data();
   return StreamBytes(reinterpret_cast<const std::uint8_t*>(data.data()),
@@ -93,6 +83,73 @@ T* zeroedArray(ToolHeap* heap, std::size_t count) {
 }
 
 }  // namespace
+
+void StreamPutter::bytes(const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    if (m_used == m_buffer.size()) drain();
+    const std::size_t part = std::min(size, m_buffer.size() - m_used);
+    std::memcpy(m_buffer.data() + m_used, data, part);
+    m_used += part;
+    data += part;
+    size -= part;
+  }
+}
+
+void StreamPutter::drain() {
+  if (m_used != 0) m_drain(StreamView(m_buffer.data(), m_used));
+  m_used = 0;
+}
+
+StreamBytes collectStream(const std::function<void(StreamPutter&)>& put) {
+  StreamBytes bytes;
+  std::array<std::uint8_t, 4096> buffer;
+  StreamPutter out(buffer, [&](StreamView part) { bytes.insert(bytes.end(), part.begin(), part.end()); });
+  put(out);
+  out.drain();
+  return bytes;
+}
+
+bool StreamTaker::refill() {
+  m_left -= m_part.size();
+  m_part = {};
+  m_at = 0;
+  const std::size_t want = std::min(m_buffer.size(), m_left);
+  const std::size_t got = m_refill && want != 0 ? m_refill(m_buffer.first(want)) : 0;
+  if (got == 0 || got > want) return false;
+  m_part = StreamView(m_buffer.data(), got);
+  return true;
+}
+
+bool StreamTaker::take(std::uint8_t* out, std::size_t count) {
+  if (!m_ok || count > remaining()) return m_ok = false;
+  while (count > 0) {
+    if (m_at == m_part.size() && !refill()) return m_ok = false;
+    const std::size_t part = std::min(count, m_part.size() - m_at);
+    std::memcpy(out, m_part.data() + m_at, part);
+    m_at += part;
+    out += part;
+    count -= part;
+  }
+  return true;
+}
+
+std::uint8_t StreamTaker::u8() {
+  std::uint8_t value = 0;
+  take(&value, 1);
+  return value;
+}
+
+std::uint16_t StreamTaker::u16le() {
+  std::uint8_t bytes[2] = {};
+  take(bytes, sizeof bytes);
+  return platform::bytes::loadU16le(bytes);
+}
+
+std::uint32_t StreamTaker::u32le() {
+  std::uint8_t bytes[4] = {};
+  take(bytes, sizeof bytes);
+  return platform::bytes::loadU32le(bytes);
+}
 
 bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t blocks) {
   ToolHeap* heap = table.heap;
@@ -122,32 +179,28 @@ std::uint8_t* listValues(ChAttrList* list) {
   return chart::model::detail::attrListBytes(list) + kAttrListHeaderBytes;
 }
 
-StreamResult readNarrowAttr(ByteReader& in, ChFeatureTable& table, ChAttrBlock& block) {
+// The lengths are checked against the bytes left before a list is made, so
+// a damaged length cannot ask for gigabytes.
+StreamResult readNarrowAttr(StreamTaker& in, ChFeatureTable& table, ChAttrBlock& block) {
   const std::uint16_t l = in.u16le();
   if (!in.ok()) return StreamResult::kDamaged;
   if (l == 0) return StreamResult::kOk;
-  if (l < kNarrowListOverhead) return StreamResult::kDamaged;
+  if (l < kNarrowListOverhead || l - kNarrowListOverhead + 1u > in.remaining()) return StreamResult::kDamaged;
   const std::uint8_t count = in.u8();
-  const std::uint8_t* values = in.bytes(l - kNarrowListOverhead);
-  if (!values) return StreamResult::kDamaged;
   block.list = newList(table, l + kNarrowListOverhead, count);
   if (!block.list) return StreamResult::kNoMemory;
-  std::memcpy(listValues(block.list), values, l - kNarrowListOverhead);
-  return StreamResult::kOk;
+  return in.take(listValues(block.list), l - kNarrowListOverhead) ? StreamResult::kOk : StreamResult::kDamaged;
 }
 
-StreamResult readWideAttr(ByteReader& in, ChFeatureTable& table, ChAttrBlock& block) {
+StreamResult readWideAttr(StreamTaker& in, ChFeatureTable& table, ChAttrBlock& block) {
   const std::uint32_t size = in.u32le();
   if (!in.ok()) return StreamResult::kDamaged;
   if (size == 0) return StreamResult::kOk;
-  if (size < kAttrListHeaderBytes) return StreamResult::kDamaged;
+  if (size < kAttrListHeaderBytes || size - 4u > in.remaining()) return StreamResult::kDamaged;
   const std::uint16_t count = in.u16le();
-  const std::uint8_t* values = in.bytes(size - kAttrListHeaderBytes);
-  if (!values) return StreamResult::kDamaged;
   block.list = newList(table, size, count);
   if (!block.list) return StreamResult::kNoMemory;
-  std::memcpy(listValues(block.list), values, size - kAttrListHeaderBytes);
-  return StreamResult::kOk;
+  return in.take(listValues(block.list), size - kAttrListHeaderBytes) ? StreamResult::kOk : StreamResult::kDamaged;
 }
 
 // The part of an older row in one index stream, joined onto the block's list.
@@ -208,101 +261,94 @@ StreamBytes writeHdr(const ChFeatureTable& table) {
   return bytesOf(out);
 }
 
-StreamBytes writeObjb(const ChFeatureTable& table) {
+void putObjb(const ChFeatureTable& table, StreamPutter& out) {
   const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
-  return filledStream(blocks * kObjbEntrySize, [&](BytePutter& out) {
-    for (std::size_t i = 0; i < blocks; ++i) {
-      out.u16le(table.blocks[i].classCode);
-      out.u8(table.blocks[i].dictIndex);
-    }
-  });
+  for (std::size_t i = 0; i < blocks; ++i) {
+    out.record(kObjbEntrySize, [&](BytePutter& entry) {
+      entry.u16le(table.blocks[i].classCode);
+      entry.u8(table.blocks[i].dictIndex);
+    });
+  }
 }
 
-StreamBytes writeObjs(const ChFeatureTable& table, RecordForm form) {
+void putObjs(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
   const auto rows = static_cast<std::size_t>(std::max(table.rowCount, 0));
-  return filledStream(rows * (form == kNarrowForm ? kNarrowRowSize : kWideRowSize), [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) {
-      const ChFeature& record = table.records[row];
-      if (form == kNarrowForm) {
-        out.u16le(static_cast<std::uint16_t>(row));
-        out.u32le(record.flags);
-        out.u8(record.reserved4);
-        out.u8(static_cast<std::uint8_t>(record.linkCount));
-        out.u16le(record.version);
-        out.u32le(record.geomRef);
-        out.u32le(blockOffset(table, record));
-      } else {
-        out.u32le(record.flags);
-        out.u8(record.reserved4);
-        out.u32le(record.linkCount);
-        out.u16le(record.version);
-        out.u32le(record.geomRef);
-        out.u32le(blockOffset(table, record));
-        out.u32le(record.reserved19);
-      }
+  for (std::size_t row = 0; row < rows; ++row) {
+    const ChFeature& record = table.records[row];
+    if (form == kNarrowForm) {
+      out.record(kNarrowRowSize, [&](BytePutter& put) {
+        put.u16le(static_cast<std::uint16_t>(row));
+        put.u32le(record.flags);
+        put.u8(record.reserved4);
+        put.u8(static_cast<std::uint8_t>(record.linkCount));
+        put.u16le(record.version);
+        put.u32le(record.geomRef);
+        put.u32le(blockOffset(table, record));
+      });
+    } else {
+      out.record(kWideRowSize, [&](BytePutter& put) {
+        put.u32le(record.flags);
+        put.u8(record.reserved4);
+        put.u32le(record.linkCount);
+        put.u16le(record.version);
+        put.u32le(record.geomRef);
+        put.u32le(blockOffset(table, record));
+        put.u32le(record.reserved19);
+      });
     }
-  });
+  }
 }
 
-StreamBytes writeAttr(const ChFeatureTable& table, RecordForm form) {
+void putAttr(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
+  constexpr std::size_t kNarrowHead = 3;
   const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
-  std::size_t size = 0;
   for (std::size_t i = 0; i < blocks; ++i) {
     const ChAttrList* list = table.blocks[i].list;
-    if (form == kNarrowForm) size += 2 + (list ? 1 + attrListSize(list) - kAttrListHeaderBytes : 0);
-    else size += list ? attrListSize(list) : 4;
+    const std::uint32_t listSize = list ? attrListSize(list) : 0;
+    const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
+    if (form == kNarrowForm) {
+      out.record(kNarrowHead, [&](BytePutter& head) {
+        head.u16le(static_cast<std::uint16_t>(list ? listSize - kNarrowListOverhead : 0));
+        if (list) head.u8(static_cast<std::uint8_t>(attrListCount(list)));
+      });
+      if (list) out.bytes(bytes + kAttrListHeaderBytes, listSize - kAttrListHeaderBytes);
+    } else if (list) {
+      out.bytes(bytes, listSize);
+    } else {
+      out.record(4, [](BytePutter& none) { none.u32le(0); });
+    }
   }
-  return filledStream(size, [&](BytePutter& out) {
-    for (std::size_t i = 0; i < blocks; ++i) {
-      const ChAttrList* list = table.blocks[i].list;
-      const std::uint32_t listSize = list ? attrListSize(list) : 0;
-      const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
-      if (form == kNarrowForm) {
-        out.u16le(static_cast<std::uint16_t>(list ? listSize - kNarrowListOverhead : 0));
-        if (!list) continue;
-        out.u8(static_cast<std::uint8_t>(attrListCount(list)));
-        out.bytes(bytes + kAttrListHeaderBytes, listSize - kAttrListHeaderBytes);
-      } else if (list) {
-        out.bytes(bytes, listSize);
-      } else {
-        out.u32le(0);
-      }
-    }
-  });
 }
 
-StreamBytes writeObID(const ChFeatureTable& table) {
+void putObID(const ChFeatureTable& table, StreamPutter& out) {
   const auto rows = table.ids ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
-  return filledStream(rows * kIdSize, [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) {
-      const ChFeatureId& id = table.ids[row];
-      out.u16le(id.agency);
-      out.u32le(id.number);
-      out.u16le(id.subdivision);
-      out.u16le(id.extra);
-    }
-  });
+  for (std::size_t row = 0; row < rows; ++row) {
+    const ChFeatureId& id = table.ids[row];
+    out.record(kIdSize, [&](BytePutter& put) {
+      put.u16le(id.agency);
+      put.u32le(id.number);
+      put.u16le(id.subdivision);
+      put.u16le(id.extra);
+    });
+  }
 }
 
-StreamBytes writeOb2O(const ChFeatureTable& table) {
-  const auto rows = static_cast<std::size_t>(std::max(table.rowCount, 0));
-  const auto linksOf = [&](std::size_t row) {
-    return table.linkLists && table.linkLists[row] ? table.records[row].linkCount : 0u;
-  };
-  std::size_t words = 0;
-  for (std::size_t row = 0; row < rows; ++row) words += linksOf(row);
-  return filledStream(words * 4, [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) {
-      for (std::uint32_t i = 0; i < linksOf(row); ++i) out.u32le(table.linkLists[row][i]);
+void putOb2O(const ChFeatureTable& table, StreamPutter& out) {
+  const auto rows = table.linkLists ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const std::uint32_t* links = table.linkLists[row];
+    if (!links) continue;
+    for (std::uint32_t i = 0; i < table.records[row].linkCount; ++i) {
+      out.record(4, [&](BytePutter& put) { put.u32le(links[i]); });
     }
-  });
+  }
 }
 
-StreamBytes writeRcid(const ChFeatureTable& table) {
+void putRcid(const ChFeatureTable& table, StreamPutter& out) {
   const auto rows = table.userValues ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
-  return filledStream(rows * 4, [&](BytePutter& out) {
-    for (std::size_t row = 0; row < rows; ++row) out.u32le(table.userValues[row]);
-  });
+  for (std::size_t row = 0; row < rows; ++row) {
+    out.record(4, [&](BytePutter& put) { put.u32le(table.userValues[row]); });
+  }
 }
 
 StreamResult readHdr(StreamView stream, ChFeatureTable& table) {
@@ -338,36 +384,42 @@ StreamResult readHdr(StreamView stream, ChFeatureTable& table) {
   return StreamResult::kOk;
 }
 
-StreamResult readObjects(StreamView objb, StreamView objs, StreamView attr, RecordForm form, ChFeatureTable& table) {
+StreamResult readObjects(StreamTaker objb, StreamTaker objs, StreamTaker attr, RecordForm form, ChFeatureTable& table) {
   const std::size_t rowSize = form == kNarrowForm ? kNarrowRowSize : kWideRowSize;
-  const std::size_t blocks = objb.size() / kObjbEntrySize;
-  const std::size_t rows = objs.size() / rowSize;
+  const std::size_t blocks = objb.remaining() / kObjbEntrySize;
+  const std::size_t rows = objs.remaining() / rowSize;
   if (!allocateFeatureArrays(table, rows, blocks)) return StreamResult::kNoMemory;
-  ByteReader blockIn(objb);
   for (std::size_t i = 0; i < blocks; ++i) {
-    table.blocks[i].classCode = blockIn.u16le();
-    table.blocks[i].dictIndex = blockIn.u8();
+    if (!objb.record(kObjbEntrySize, [&](ByteReader& in) {
+          table.blocks[i].classCode = in.u16le();
+          table.blocks[i].dictIndex = in.u8();
+        })) {
+      return StreamResult::kDamaged;
+    }
   }
-  ByteReader rowIn(objs);
   for (std::size_t row = 0; row < rows; ++row) {
     ChFeature& record = table.records[row];
-    if (form == kNarrowForm) rowIn.skip(2);
-    record.flags = rowIn.u32le();
-    record.reserved4 = rowIn.u8();
-    record.linkCount = form == kNarrowForm ? rowIn.u8() : rowIn.u32le();
-    record.version = rowIn.u16le();
-    record.geomRef = rowIn.u32le();
-    const std::uint32_t offset = rowIn.u32le();
-    if (form != kNarrowForm) record.reserved19 = rowIn.u32le();
+    std::uint32_t offset = 0;
+    if (!objs.record(rowSize, [&](ByteReader& in) {
+          if (form == kNarrowForm) in.skip(2);
+          record.flags = in.u32le();
+          record.reserved4 = in.u8();
+          record.linkCount = form == kNarrowForm ? in.u8() : in.u32le();
+          record.version = in.u16le();
+          record.geomRef = in.u32le();
+          offset = in.u32le();
+          if (form != kNarrowForm) record.reserved19 = in.u32le();
+        })) {
+      return StreamResult::kDamaged;
+    }
     if (!isLive(record)) continue;
     if (offset % kBlockOffsetStep != 0 || offset / kBlockOffsetStep >= blocks) return StreamResult::kDamaged;
     record.block = &table.blocks[offset / kBlockOffsetStep];
   }
   if (attr.empty()) return StreamResult::kOk;
-  ByteReader attrIn(attr);
   for (std::size_t i = 0; i < blocks; ++i) {
-    const StreamResult result = form == kNarrowForm ? readNarrowAttr(attrIn, table, table.blocks[i])
-                                                    : readWideAttr(attrIn, table, table.blocks[i]);
+    const StreamResult result = form == kNarrowForm ? readNarrowAttr(attr, table, table.blocks[i])
+                                                    : readWideAttr(attr, table, table.blocks[i]);
     if (result != StreamResult::kOk) return result;
   }
   return StreamResult::kOk;
@@ -411,23 +463,25 @@ StreamResult readOlderObjects(StreamView obj, const OlderAttributeStreams& attri
   return StreamResult::kOk;
 }
 
-StreamResult readOb2O(StreamView stream, RecordForm form, ChFeatureTable& table) {
+StreamResult readOb2O(StreamTaker stream, RecordForm form, ChFeatureTable& table) {
   if (stream.empty()) return StreamResult::kOk;
   const bool fiveBytes = form.a == 1 && form.b <= 1;
-  ByteReader in(stream);
+  const std::size_t linkSize = fiveBytes ? 5 : 4;
   for (std::int32_t row = 0; row < table.rowCount; ++row) {
     const std::uint32_t count = table.records[row].linkCount;
     if (count == 0) continue;
-    if (count > in.remaining() / (fiveBytes ? 5 : 4)) return StreamResult::kDamaged;
+    if (count > stream.remaining() / linkSize) return StreamResult::kDamaged;
     auto* links = zeroedArray<std::uint32_t>(table.heap, count);
     if (!links) return StreamResult::kNoMemory;
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (fiveBytes) {
-        const std::uint8_t role = in.u8();
-        links[i] = in.u32le() << 8 | role;
-      } else {
-        links[i] = in.u32le();
-      }
+      stream.record(linkSize, [&](ByteReader& in) {
+        if (fiveBytes) {
+          const std::uint8_t role = in.u8();
+          links[i] = in.u32le() << 8 | role;
+        } else {
+          links[i] = in.u32le();
+        }
+      });
       // A link names a row of this table.
       if (static_cast<std::int32_t>(links[i] >> 8) >= table.rowCount) return StreamResult::kDamaged;
     }
@@ -436,21 +490,23 @@ StreamResult readOb2O(StreamView stream, RecordForm form, ChFeatureTable& table)
   return StreamResult::kOk;
 }
 
-StreamResult readObID(StreamView stream, ChFeatureTable& table) {
-  ByteReader in(stream);
-  for (std::int32_t row = 0; row < table.rowCount && in.remaining() >= kIdSize; ++row) {
+StreamResult readObID(StreamTaker stream, ChFeatureTable& table) {
+  for (std::int32_t row = 0; row < table.rowCount && stream.remaining() >= kIdSize; ++row) {
     ChFeatureId& id = table.ids[row];
-    id.agency = in.u16le();
-    id.number = in.u32le();
-    id.subdivision = in.u16le();
-    id.extra = in.u16le();
+    stream.record(kIdSize, [&](ByteReader& in) {
+      id.agency = in.u16le();
+      id.number = in.u32le();
+      id.subdivision = in.u16le();
+      id.extra = in.u16le();
+    });
   }
   return StreamResult::kOk;
 }
 
-StreamResult readRcid(StreamView stream, ChFeatureTable& table) {
-  ByteReader in(stream);
-  for (std::int32_t row = 0; row < table.rowCount && in.remaining() >= 4; ++row) table.userValues[row] = in.u32le();
+StreamResult readRcid(StreamTaker stream, ChFeatureTable& table) {
+  for (std::int32_t row = 0; row < table.rowCount && stream.remaining() >= 4; ++row) {
+    stream.record(4, [&](ByteReader& in) { table.userValues[row] = in.u32le(); });
+  }
   return StreamResult::kOk;
 }
 

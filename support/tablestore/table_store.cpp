@@ -120,11 +120,18 @@ int TbStream_WriteAndClose(TbStream* stream, const void* bytes, std::uint32_t co
   if (!stream) return TOOL_ERR_NULL;
   int written = TOOL_ERR_NULL;
   if (bytes || count == 0) {
-    written = stream->lastError =
-        guarded([&] { return stream->writeWhole(static_cast<const std::byte*>(bytes), count); });
+    written = stream->lastError = guarded([&] {
+      if (count != 0) stream->startWritingThrough();
+      return stream->write(static_cast<const std::byte*>(bytes), count);
+    });
   }
   const int closed = TbStream_Close(stream);
   return written != TOOL_OK ? written : closed;
+}
+
+int TbStream_WriteThrough(TbStream* stream) {
+  if (!stream) return TOOL_ERR_NULL;
+  return stream->lastError = stream->startWritingThrough();
 }
 
 int TbStream_Seek(TbStream* stream, std::int32_t* value, int mode) {

@@ -33,6 +33,11 @@ inline constexpr std::uint32_t TB_PAGE_100 = 7;    // 100-byte pages
 inline constexpr std::uint32_t TB_OPEN_SHARE = 0x10;  // an open stream hands out its handle again
 inline constexpr std::uint32_t TB_OPEN_CHECK = 0x20;  // the stream ends in a check value that is verified
 inline constexpr std::uint32_t TB_OPEN_NO_LOAD = 0x40;
+// In a read-only store, a stream that is not loaded when opened: each read
+// takes its bytes from the file or block, so a reader that goes through a
+// large stream in parts holds only a part. Ignored with TB_OPEN_CHECK (the
+// check needs the whole stream first) and in a writable store.
+inline constexpr std::uint32_t TB_OPEN_READ_THROUGH = 0x80;
 
 // Seek modes.
 inline constexpr int TB_SEEK_SET = 1;
@@ -90,11 +95,20 @@ int TbStream_Write(TbStream* stream, const void* bytes, std::uint32_t count);
 // straight from the bytes, never copied into pages: a writer that holds a
 // stream whole saves a copy of it and the memory of one.
 int TbStream_WriteAndClose(TbStream* stream, const void* bytes, std::uint32_t count);
+// Makes a stream just made (nothing written yet) write each of its writes
+// straight to the end of the store's data, never into pages: a writer that
+// makes a large stream in parts holds only a part at a time. Until the stream
+// closes it only grows (a seek elsewhere gives 4018) and no other stream can
+// be written back (their writes fail as a full store's do). 0, or 4018 when
+// the stream is not one just made, the store is read-only, or another stream
+// is written through: the stream then goes on through its pages.
+int TbStream_WriteThrough(TbStream* stream);
 // Modes above; 4029 for a position outside 0..size, 4001 for a null value or
 // another mode.
 int TbStream_Seek(TbStream* stream, std::int32_t* value, int mode);
 // The first page, for reading a one-page stream in place; the stream's error
-// becomes 4028 when it has more than one page.
+// becomes 4028 when it has more than one page, 4018 (and null) when it is
+// read through.
 void* TbStream_GetData(TbStream* stream);
 int TbStream_GetLastError(const TbStream* stream);
 // Drops one reference; the last one writes a changed stream back (0, or the

@@ -196,7 +196,7 @@ int TbStore::writeHeader() {
 }
 
 bool TbStore::reserveRun(std::uint32_t size, std::uint32_t* offset) {
-  if (std::uint64_t{m_nextFree} + size > 0xFFFFFFFFu) return false;
+  if (m_endRunStream || std::uint64_t{m_nextFree} + size > 0xFFFFFFFFu) return false;
   *offset = m_nextFree;
   m_nextFree += size;
   return true;
@@ -204,6 +204,18 @@ bool TbStore::reserveRun(std::uint32_t size, std::uint32_t* offset) {
 
 void TbStore::releaseRun(std::uint32_t offset, std::uint32_t size) {
   if (offset + size == m_nextFree) m_nextFree = offset;
+}
+
+bool TbStore::openEndRun(TbStream* stream, std::uint32_t* offset) {
+  if (m_endRunStream) return false;
+  m_endRunStream = stream;
+  *offset = m_nextFree;
+  return true;
+}
+
+void TbStore::closeEndRun(std::uint32_t offset, std::uint32_t size) {
+  m_endRunStream = nullptr;
+  m_nextFree = offset + size;
 }
 
 std::size_t TbStore::findEntry(std::uint32_t key) const {
@@ -323,6 +335,12 @@ int TbStore::closeStream(TbStream* stream) {
 
 int TbStore::close(std::uint32_t* usedLength) {
   bool streamFailed = false;
+  // A stream still being written through ends first: the name list and the
+  // directory need runs of their own after it.
+  if (TbStream* through = m_endRunStream) {
+    through->references = 1;
+    if (closeStream(through) != TOOL_OK) streamFailed = true;
+  }
   if (m_writable && saveNames() != TOOL_OK) noteWriteFailure();
   m_closing = true;
   // Most recently opened first; the directory stream, opened first, comes

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,14 @@ struct TbStore {
   tablestore::detail::StreamNameList* names() { return m_names.get(); }
 
   // Reserves the next free run of the data area; false when offsets would
-  // pass 4 GiB.
+  // pass 4 GiB or a stream written through holds the end of the data.
   bool reserveRun(std::uint32_t size, std::uint32_t* offset);
   void releaseRun(std::uint32_t offset, std::uint32_t size);
+  // A stream written through grows its run at the end of the data as it is
+  // written, so it holds that end until it closes: false when another does.
+  bool openEndRun(TbStream* stream, std::uint32_t* offset);
+  // Ends it; size bytes of it stay taken (none when the stream failed).
+  void closeEndRun(std::uint32_t offset, std::uint32_t size);
   // Records that something the store wrote did not reach the file or block.
   void noteWriteFailure() { m_writeFailed = true; }
 
@@ -79,6 +85,7 @@ struct TbStore {
   // Open handles, most recently opened first; the store owns them.
   std::vector<std::unique_ptr<TbStream>> m_open;
   TbStream* m_overflowStream = nullptr;
+  TbStream* m_endRunStream = nullptr;
   std::unique_ptr<tablestore::detail::StreamNameList> m_names;
 };
 
@@ -89,10 +96,12 @@ struct TbStream {
   int load();
   int read(std::byte* out, std::uint32_t count);
   int write(const std::byte* in, std::uint32_t count);
-  // The bytes as the whole contents of a stream just made, written to the
-  // store at once instead of copied into pages for the close to write; any
-  // other stream takes them as write does.
-  int writeWhole(const std::byte* in, std::uint32_t count);
+  // From now on every write goes straight to the end of the store's data,
+  // never into pages, so the stream is never held whole; it can only grow
+  // until it closes. Only for a stream just made, nothing written yet, in a
+  // store whose end no other stream holds: else TOOL_ERR_NOT_ALLOWED, and the
+  // stream goes on through its pages.
+  int startWritingThrough();
   int seek(std::int32_t* value, int mode);
   std::byte* data();
   // Writes a changed stream back (writable store) or drops it.
@@ -112,9 +121,24 @@ struct TbStream {
   int copyIn(std::uint32_t at, const std::byte* in, std::uint32_t count);
   int flush();
   int writeRun(std::uint32_t total, const std::function<int(std::uint32_t)>& writeAt);
+  bool fresh() const;
+  int writeThrough(const std::byte* in, std::uint32_t count);
+  int finishThrough();
+
+  // Where a stream written through stands: its run's start, the check value
+  // of the bytes so far, whether it was written at all (even 0 bytes), and
+  // whether a write failed (the rest then fails too).
+  struct ThroughRun {
+    std::uint32_t offset = 0;
+    std::uint32_t checkValue = 0;
+    bool written = false;
+    bool failed = false;
+  };
 
   std::uint32_t m_pageSize;
   std::vector<std::unique_ptr<std::byte[]>> m_pages;  // null: not yet written, reads as zeros
   std::uint32_t m_position = 0;
   std::uint32_t m_size = 0;
+  std::optional<ThroughRun> m_through;
+  bool m_readThrough = false;
 };

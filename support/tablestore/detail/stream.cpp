@@ -89,6 +89,11 @@ int TbStream::load() {
   if (e.size > kMaxStreamSize + kCheckValueSize ||
       std::uint64_t{e.offset} + e.size > store.backing().readableLength())
     return TOOL_ERR_WRITE;
+  const bool checked = hasCheck && (openFlags & TB_OPEN_CHECK);
+  if ((openFlags & TB_OPEN_READ_THROUGH) && !checked && !store.writable()) {
+    m_readThrough = true;
+    return TOOL_OK;
+  }
   try {
     for (std::uint32_t done = 0; done < e.size;) {
       const std::uint32_t chunk = std::min(m_pageSize, e.size - done);
@@ -99,7 +104,7 @@ int TbStream::load() {
   } catch (const std::bad_alloc&) {
     return TOOL_ERR_NO_MEMORY;
   }
-  if (hasCheck && (openFlags & TB_OPEN_CHECK)) {
+  if (checked) {
     std::vector<std::byte> bytes(e.size);
     copyOut(0, bytes.data(), e.size);
     const std::uint32_t stored = get4(bytes.data() + m_size);
@@ -111,12 +116,17 @@ int TbStream::load() {
 
 int TbStream::read(std::byte* out, std::uint32_t count) {
   const std::uint32_t available = std::min(count, m_size - m_position);
-  copyOut(m_position, out, available);
+  if (m_readThrough && available != 0) {
+    if (const int rc = store.backing().read(store.entry(entryIndex).offset + m_position, out, available)) return rc;
+  } else {
+    copyOut(m_position, out, available);
+  }
   m_position += available;
   return available < count ? TOOL_ERR_SHORT_STREAM : TOOL_OK;
 }
 
 int TbStream::write(const std::byte* in, std::uint32_t count) {
+  if (m_through) return writeThrough(in, count);
   if (!store.writable()) return TOOL_ERR_NOT_ALLOWED;
   DirEntry& e = store.entry(entryIndex);
   e.flags |= kEntryChanged;
@@ -142,11 +152,17 @@ int TbStream::seek(std::int32_t* value, int mode) {
     default: return TOOL_ERR_NULL;
   }
   if (target < 0 || target > m_size) return TOOL_ERR_POSITION;
+  // Written through, the bytes are in the store already: only the end can take more.
+  if (m_through && target != m_size) return TOOL_ERR_NOT_ALLOWED;
   m_position = static_cast<std::uint32_t>(target);
   return TOOL_OK;
 }
 
 std::byte* TbStream::data() {
+  if (m_readThrough) {
+    lastError = TOOL_ERR_NOT_ALLOWED;
+    return nullptr;
+  }
   const std::uint64_t pages = m_size == 0 ? 1 : (std::uint64_t{m_size} + m_pageSize - 1) / m_pageSize;
   lastError = pages > 1 ? TOOL_ERR_MULTI_PAGE : TOOL_OK;
   return page(0, true);
@@ -161,7 +177,8 @@ void TbStream::truncate(std::uint32_t size) {
 
 int TbStream::finish() {
   int rc = TOOL_OK;
-  if (store.writable()) rc = (openFlags & TB_OPEN_NO_LOAD) ? TOOL_ERR_NOT_ALLOWED : flush();
+  if (m_through) rc = finishThrough();
+  else if (store.writable()) rc = (openFlags & TB_OPEN_NO_LOAD) ? TOOL_ERR_NOT_ALLOWED : flush();
   store.entry(entryIndex).flags &= ~kEntryTransient;
   m_pages.clear();
   return rc;
@@ -223,23 +240,59 @@ int TbStream::writeRun(std::uint32_t total, const std::function<int(std::uint32_
   return TOOL_OK;
 }
 
-int TbStream::writeWhole(const std::byte* in, std::uint32_t count) {
-  const bool fresh = m_size == 0 && m_position == 0 && m_pages.empty() && references == 1;
-  const bool direct = fresh && count != 0 && count <= kMaxStreamSize && store.writable() && !(openFlags & TB_OPEN_NO_LOAD);
-  if (!direct) return write(in, count);
+bool TbStream::fresh() const { return m_size == 0 && m_position == 0 && m_pages.empty() && references == 1; }
+
+int TbStream::startWritingThrough() {
+  if (m_through || !fresh() || !store.writable() || (openFlags & TB_OPEN_NO_LOAD)) return TOOL_ERR_NOT_ALLOWED;
+  std::uint32_t offset = 0;
+  if (!store.openEndRun(this, &offset)) return TOOL_ERR_NOT_ALLOWED;
+  m_through = ThroughRun{offset};
+  return TOOL_OK;
+}
+
+int TbStream::writeThrough(const std::byte* in, std::uint32_t count) {
+  ThroughRun& run = *m_through;
+  if (run.failed) return TOOL_ERR_WRITE;
+  run.written = true;
+  if (count == 0) return TOOL_OK;
+  const std::uint64_t end = std::uint64_t{run.offset} + m_size + count + kCheckValueSize;
+  int rc = std::uint64_t{m_size} + count > kMaxStreamSize || end > 0xFFFFFFFFu
+               ? TOOL_ERR_NO_MEMORY
+               : store.backing().write(run.offset + m_size, in, count);
+  if (rc != TOOL_OK) {
+    run.failed = true;
+    store.noteWriteFailure();
+    return rc;
+  }
+  if (store.entry(entryIndex).flags & kEntryCheckValue) run.checkValue = Tool_Crc32Update(run.checkValue, in, count);
+  m_size += count;
+  m_position = m_size;
+  return TOOL_OK;
+}
+
+// The run ends where the bytes end, with the check value after them when the
+// entry asks for one and the stream was written (as a write-back would end
+// it). A stream that failed is left empty, as a store without the bytes holds
+// it; the failure is the store's to report again at its close.
+int TbStream::finishThrough() {
+  const ThroughRun run = *m_through;
+  m_through.reset();
   DirEntry& e = store.entry(entryIndex);
-  e.flags |= kEntryChanged | kEntryGrown;
-  const bool checked = (e.flags & kEntryCheckValue) != 0;
-  std::byte value[kCheckValueSize];
-  if (checked) put4(value, Tool_Crc32Update(0, in, count));
-  const std::uint32_t total = count + (checked ? kCheckValueSize : 0);
-  const int rc = writeRun(total, [&](std::uint32_t offset) {
-    const int written = store.backing().write(offset, in, count);
-    return written != TOOL_OK || !checked ? written : store.backing().write(offset + count, value, kCheckValueSize);
-  });
-  // Failed, the stream is left empty, as a store without the bytes holds it;
-  // the failure is the store's to report again at its close.
-  if (rc == TOOL_OK) m_size = m_position = count;
-  e.flags &= ~kEntryChanged;
-  return rc;
+  std::uint32_t total = m_size;
+  int rc = run.failed ? TOOL_ERR_WRITE : TOOL_OK;
+  if (rc == TOOL_OK && run.written && (e.flags & kEntryCheckValue)) {
+    std::byte value[kCheckValueSize];
+    put4(value, run.checkValue);
+    rc = store.backing().write(run.offset + total, value, kCheckValueSize);
+    total += kCheckValueSize;
+  }
+  if (rc != TOOL_OK || total == 0) {
+    store.closeEndRun(run.offset, 0);
+    if (rc != TOOL_OK) store.noteWriteFailure();
+    return rc;
+  }
+  store.closeEndRun(run.offset, total);
+  e.offset = run.offset;
+  e.size = total;
+  return TOOL_OK;
 }

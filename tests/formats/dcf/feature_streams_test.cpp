@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "chart/model/attr_list_bytes.h"
 #include "platform/bytes/byte_io.h"
@@ -38,6 +39,47 @@ TablePtr tableOf(std::int32_t rows, std::uint32_t valueBytes = 10, std::uint16_t
   first.block->list = makeList(table.get(), valueBytes, values);
   return table;
 }
+
+StreamBytes writeObjb(const ChFeatureTable& table) {
+  return collectStream([&](StreamPutter& out) { putObjb(table, out); });
+}
+StreamBytes writeObjs(const ChFeatureTable& table, RecordForm form) {
+  return collectStream([&](StreamPutter& out) { putObjs(table, form, out); });
+}
+StreamBytes writeAttr(const ChFeatureTable& table, RecordForm form) {
+  return collectStream([&](StreamPutter& out) { putAttr(table, form, out); });
+}
+
+// The bytes put through a buffer of bufferBytes, gathered.
+StreamBytes putThrough(std::size_t bufferBytes, const std::function<void(StreamPutter&)>& put) {
+  StreamBytes bytes;
+  StreamBytes buffer(bufferBytes);
+  StreamPutter out(buffer, [&](StreamView part) { bytes.insert(bytes.end(), part.begin(), part.end()); });
+  put(out);
+  out.drain();
+  return bytes;
+}
+
+// A stream taken in parts of at most partBytes (0: the whole view at once).
+class PartedStream {
+ public:
+  PartedStream(StreamBytes bytes, std::size_t partBytes) : m_bytes(std::move(bytes)), m_buffer(partBytes) {}
+  StreamTaker taker() {
+    if (m_buffer.empty()) return StreamView(m_bytes);
+    // As a stream does, a read past the end gives nothing.
+    return StreamTaker(m_bytes.size(), m_buffer, [this](std::span<std::uint8_t> into) -> std::size_t {
+      if (into.size() > m_bytes.size() - m_at) return 0;
+      std::memcpy(into.data(), m_bytes.data() + m_at, into.size());
+      m_at += into.size();
+      return into.size();
+    });
+  }
+
+ private:
+  StreamBytes m_bytes;
+  StreamBytes m_buffer;
+  std::size_t m_at = 0;
+};
 
 TEST(DcfFeatureStreams, TheRecordFormFollowsTheTablesSizes) {
   struct Case {
@@ -89,7 +131,7 @@ TEST(DcfFeatureStreams, RowsAndListsInBothForms) {
     EXPECT_EQ(StreamBytes(objs.begin(), objs.begin() + static_cast<std::ptrdiff_t>(c.firstRow.size())), c.firstRow);
     EXPECT_EQ(writeAttr(*table, c.form), c.attr);
     TablePtr read(ch_CreateFeatureTable());
-    ASSERT_EQ(readObjects(writeObjb(*table), objs, c.attr, c.form, *read), StreamResult::kOk);
+    ASSERT_EQ(readObjects(StreamView(writeObjb(*table)), StreamView(objs), StreamView(c.attr), c.form, *read), StreamResult::kOk);
     ASSERT_EQ(read->rowCount, 2);
     ASSERT_EQ(read->blockCount, 2);
     const ChFeature& row = read->records[0];
@@ -101,6 +143,48 @@ TEST(DcfFeatureStreams, RowsAndListsInBothForms) {
                           chart::model::detail::attrListBytes(table->records[0].block->list), 16),
               0);
     EXPECT_EQ(read->records[1].block, nullptr);
+  }
+}
+
+// Streams pass through a buffer of any size that holds a record, and are
+// read in parts of any size (records split between parts, lists longer than
+// a part, rows without a list, both forms) as from whole streams.
+TEST(DcfFeatureStreams, StreamsPutAndTakenInPartsAreTheWholeStreams) {
+  const TablePtr table = tableOf(40);
+  for (std::int32_t row = 1; row < 40; ++row) {
+    ChFeature& record = table->records[row];
+    record.flags = kChFeatureLive;
+    record.geomRef = static_cast<std::uint32_t>(row);
+    if (row % 5 != 0) record.block->list = makeList(table.get(), static_cast<std::uint32_t>(row * 7 % 90), 3);
+  }
+  for (const RecordForm form : {kNarrowForm, kWideForm}) {
+    const StreamBytes objb = writeObjb(*table), objs = writeObjs(*table, form), attr = writeAttr(*table, form);
+    for (const std::size_t buffer : {23, 64}) {
+      SCOPED_TRACE(testing::Message() << "form " << int{form.a} << ", buffer " << buffer);
+      EXPECT_EQ(putThrough(buffer, [&](StreamPutter& out) { putObjb(*table, out); }), objb);
+      EXPECT_EQ(putThrough(buffer, [&](StreamPutter& out) { putObjs(*table, form, out); }), objs);
+      EXPECT_EQ(putThrough(buffer, [&](StreamPutter& out) { putAttr(*table, form, out); }), attr);
+    }
+    for (const std::size_t part : {1, 7, 64}) {
+      SCOPED_TRACE(testing::Message() << "form " << int{form.a} << ", parts of " << part);
+      TablePtr read(ch_CreateFeatureTable());
+      PartedStream objbParts(objb, part), objsParts(objs, part), attrParts(attr, part);
+      ASSERT_EQ(readObjects(objbParts.taker(), objsParts.taker(), attrParts.taker(), form, *read), StreamResult::kOk);
+      ASSERT_EQ(read->rowCount, 40);
+      for (std::int32_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(read->records[i].geomRef, table->records[i].geomRef) << i;
+        EXPECT_EQ(read->records[i].block - read->blocks, table->records[i].block - table->blocks) << i;
+        const ChAttrList* expected = table->blocks[i].list;
+        const ChAttrList* got = read->blocks[i].list;
+        ASSERT_EQ(got == nullptr, expected == nullptr) << i;
+        if (!got) continue;
+        ASSERT_EQ(attrListSize(got), attrListSize(expected)) << i;
+        EXPECT_EQ(std::memcmp(chart::model::detail::attrListBytes(got), chart::model::detail::attrListBytes(expected),
+                              attrListSize(got)),
+                  0)
+            << i;
+      }
+    }
   }
 }
 
@@ -129,15 +213,19 @@ TEST(DcfFeatureStreams, DamagedStreamsAreRefused) {
       {"attribute stream cut", objb, objs, StreamBytes(attr.begin(), attr.begin() + 5)},
   };
   for (const Case& c : cases) {
-    TablePtr read(ch_CreateFeatureTable());
-    EXPECT_EQ(readObjects(c.objb, c.objs, c.attr, kNarrowForm, *read), StreamResult::kDamaged) << c.name;
+    for (const std::size_t part : {0, 1, 4}) {
+      TablePtr read(ch_CreateFeatureTable());
+      PartedStream attrParts(c.attr, part);
+      EXPECT_EQ(readObjects(StreamView(c.objb), StreamView(c.objs), attrParts.taker(), kNarrowForm, *read), StreamResult::kDamaged)
+          << c.name << ", parts of " << part;
+    }
   }
   TablePtr read(ch_CreateFeatureTable());
-  ASSERT_EQ(readObjects(objb, objs, attr, kNarrowForm, *read), StreamResult::kOk);
+  ASSERT_EQ(readObjects(StreamView(objb), StreamView(objs), StreamView(attr), kNarrowForm, *read), StreamResult::kOk);
   read->records[0].linkCount = 2;
-  EXPECT_EQ(readOb2O(StreamBytes{1, 1, 0, 0}, kNarrowForm, *read), StreamResult::kDamaged);       // too short
-  EXPECT_EQ(readOb2O(StreamBytes{1, 5, 0, 0, 2, 0, 0, 0}, kNarrowForm, *read), StreamResult::kDamaged);  // row 5
-  EXPECT_EQ(readOb2O(StreamBytes{1, 1, 0, 0, 2, 0, 0, 0}, kNarrowForm, *read), StreamResult::kOk);
+  EXPECT_EQ(readOb2O(StreamView(StreamBytes{1, 1, 0, 0}), kNarrowForm, *read), StreamResult::kDamaged);       // too short
+  EXPECT_EQ(readOb2O(StreamView(StreamBytes{1, 5, 0, 0, 2, 0, 0, 0}), kNarrowForm, *read), StreamResult::kDamaged);  // row 5
+  EXPECT_EQ(readOb2O(StreamView(StreamBytes{1, 1, 0, 0, 2, 0, 0, 0}), kNarrowForm, *read), StreamResult::kOk);
   EXPECT_EQ(read->linkLists[0][0], 0x101u);
 }
 
@@ -219,7 +307,7 @@ TEST(DcfFeatureStreams, OlderFormsWithTheirGeometryLinksAndJoinedLists) {
     SCOPED_TRACE(c.form.b);
     TablePtr table(ch_CreateFeatureTable());
     ASSERT_EQ(readOlderObjects(obj, attributes, c.ob2m, c.form, *table), StreamResult::kOk);
-    ASSERT_EQ(readOb2O(c.ob2o, c.form, *table), StreamResult::kOk);
+    ASSERT_EQ(readOb2O(StreamView(c.ob2o), c.form, *table), StreamResult::kOk);
     ASSERT_EQ(table->rowCount, 3);
     const ChFeature& line = table->records[0];
     EXPECT_EQ(line.flags, kChFeatureLive | 0x0702u);

@@ -113,6 +113,51 @@ TEST_F(MemoryStore, StreamsSpanningManyPagesReadBackWithAnyPageSize) {
   EXPECT_EQ(TbStream_Close(whole), TOOL_OK);
 }
 
+// Read through, a stream gives the bytes a loaded one gives, in parts of any
+// size; only a check value still needs the stream loaded, and a writable
+// store loads it as ever.
+TEST_F(MemoryStore, StreamsReadThroughGiveTheLoadedBytes) {
+  const Bytes data = pattern(70000, 4);
+  ASSERT_TRUE(putStream(m_store, "Big", data, TB_PAGE_16K));
+  ASSERT_TRUE(putStream(m_store, "Chk", data, TB_OPEN_CHECK));
+  reopen();
+  for (const std::uint32_t part : {1u, 4096u, 65536u, 70000u}) {
+    SCOPED_TRACE(part);
+    TbStream* stream = Tb_OpenStream(m_store, "Big", TB_OPEN_READ_THROUGH);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(TbStream_GetData(stream), nullptr);
+    EXPECT_EQ(TbStream_GetLastError(stream), TOOL_ERR_NOT_ALLOWED);
+    std::int32_t at = 5;
+    ASSERT_EQ(TbStream_Seek(stream, &at, TB_SEEK_SET), TOOL_OK);
+    Bytes read(5, 0);
+    for (std::uint32_t done = 5; done < data.size(); done += part) {
+      const std::uint32_t count = std::min<std::uint32_t>(part, static_cast<std::uint32_t>(data.size()) - done);
+      read.resize(done + count);
+      ASSERT_EQ(TbStream_Read(stream, read.data() + done, count), TOOL_OK);
+    }
+    Bytes past(2);
+    EXPECT_EQ(TbStream_Read(stream, past.data(), 2), TOOL_ERR_SHORT_STREAM);
+    TbStream_Close(stream);
+    EXPECT_TRUE(std::equal(read.begin() + 5, read.end(), data.begin() + 5));
+  }
+  EXPECT_EQ(getStream(m_store, "Chk", nullptr, TB_OPEN_CHECK | TB_OPEN_READ_THROUGH), data);
+  TbStream* checked = Tb_OpenStream(m_store, "Chk", TB_OPEN_CHECK | TB_OPEN_READ_THROUGH);
+  EXPECT_NE(TbStream_GetData(checked), nullptr);  // loaded
+  TbStream_Close(checked);
+
+  ASSERT_EQ(Tb_CloseMem(m_store, &m_used), TB_CLOSE_DONE);
+  m_store = TbMem_Open(m_block.data(), m_used, nullptr, TB_STORE_WRITE, 0);  // starts afresh
+  ASSERT_TRUE(putStream(m_store, "Big", data));
+  TbStream* writable = Tb_OpenStream(m_store, "Big", TB_OPEN_READ_THROUGH);
+  ASSERT_NE(writable, nullptr);
+  EXPECT_EQ(TbStream_Write(writable, "xy", 2), TOOL_OK);
+  EXPECT_EQ(TbStream_Close(writable), TOOL_OK);
+  Bytes expected = data;
+  expected[0] = 'x';
+  expected[1] = 'y';
+  EXPECT_EQ(getStream(m_store, "Big"), expected);
+}
+
 TEST_F(MemoryStore, SecondOpenNeedsTheShareFlag) {
   TbStream* first = Tb_OpenStream(m_store, "Core", 0);
   ASSERT_NE(first, nullptr);
@@ -213,6 +258,24 @@ TEST_F(MemoryStore, WritingAndClosingAtOnceMakesTheSameStoreAsWriteThenClose) {
   const auto atOnce = [](TbStream* stream, const Bytes& bytes) {
     return TbStream_WriteAndClose(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   };
+  // Written through in parts of 1, 2, 4, ... bytes (one empty write for no
+  // bytes, as the others make): only a stream just made
+  // takes it, the earlier one goes on through its pages.
+  const auto throughInParts = [](TbStream* stream, const Bytes& bytes) {
+    std::int32_t size = 0;
+    TbStream_Seek(stream, &size, TB_SEEK_GET_SIZE);
+    EXPECT_EQ(TbStream_WriteThrough(stream), size == 0 ? TOOL_OK : TOOL_ERR_NOT_ALLOWED);
+    int written = TOOL_OK;
+    std::size_t at = 0, part = 1;
+    do {
+      const auto count = static_cast<std::uint32_t>(std::min(part, bytes.size() - at));
+      written = TbStream_Write(stream, bytes.data() + at, count);
+      at += count;
+      part *= 2;
+    } while (at < bytes.size() && written == TOOL_OK);
+    const int closed = TbStream_Close(stream);
+    return written != TOOL_OK ? written : closed;
+  };
   // A made stream goes straight to the store; the earlier one, shorter or
   // longer than its new bytes, is rewritten through its pages. Check values
   // and page sizes must come out the same either way.
@@ -227,27 +290,80 @@ TEST_F(MemoryStore, WritingAndClosingAtOnceMakesTheSameStoreAsWriteThenClose) {
     const Bytes expected = storeWrittenWith(separately, bytes, c.flags);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(storeWrittenWith(atOnce, bytes, c.flags), expected);
+    EXPECT_EQ(storeWrittenWith(throughInParts, bytes, c.flags), expected);
   }
 }
 
-TEST(TableStoreWriteFailure, StreamWrittenAtOnceThatDoesNotFitFailsAndLeavesTheOthers) {
-  Bytes block(700, 0);
-  TbStore* store = TbMem_Open(block.data(), 700, nullptr, TB_STORE_WRITE, 0);
-  ASSERT_NE(store, nullptr);
-  ASSERT_TRUE(putStream(store, "Core", Bytes(10, 1)));
-  TbStream* big = Tb_OpenStream(store, "Big", TB_OPEN_CHECK);
-  ASSERT_NE(big, nullptr);
-  EXPECT_EQ(TbStream_WriteAndClose(big, Bytes(200, 2).data(), 200), TOOL_ERR_WRITE);
-  // The run it could not fill is free again for a stream that fits.
-  ASSERT_TRUE(putStream(store, "Fits", Bytes(100, 3)));
-  EXPECT_EQ(Tb_CloseMem(store, nullptr), TOOL_ERR_WRITE);
-  store = TbMem_Open(block.data(), 700, nullptr, 0, 0);
-  ASSERT_NE(store, nullptr);
-  EXPECT_EQ(getStream(store, "Core"), Bytes(10, 1));
-  EXPECT_EQ(getStream(store, "Fits"), Bytes(100, 3));
-  int error = 0;
-  EXPECT_TRUE(getStream(store, "Big", &error, TB_OPEN_CHECK).empty());
-  EXPECT_EQ(Tb_CloseMem(store, nullptr), TB_CLOSE_DONE);
+// While one stream is written through it holds the end of the store's data:
+// the other streams' runs must wait, a seek back is refused, and the store's
+// close ends it before it writes its name list behind it.
+TEST_F(MemoryStore, StreamWrittenThroughHoldsTheEndOfTheDataUntilItCloses) {
+  ASSERT_TRUE(putStream(m_store, "Core", pattern(100, 1)));
+  TbStream* through = Tb_OpenStream(m_store, "Thru", TB_OPEN_CHECK);
+  ASSERT_NE(through, nullptr);
+  ASSERT_EQ(TbStream_WriteThrough(through), TOOL_OK);
+  ASSERT_EQ(TbStream_Write(through, pattern(5000, 2).data(), 5000), TOOL_OK);
+
+  TbStream* other = Tb_OpenStream(m_store, "Othr", 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(TbStream_WriteThrough(other), TOOL_ERR_NOT_ALLOWED);
+  ASSERT_EQ(TbStream_Write(other, "abc", 3), TOOL_OK);
+  EXPECT_EQ(TbStream_Close(other), TOOL_ERR_WRITE);
+
+  std::int32_t position = 10;
+  EXPECT_EQ(TbStream_Seek(through, &position, TB_SEEK_SET), TOOL_ERR_NOT_ALLOWED);
+  position = 0;
+  EXPECT_EQ(TbStream_Seek(through, &position, TB_SEEK_FROM_END), TOOL_OK);
+  ASSERT_EQ(TbStream_Write(through, pattern(3000, 3).data(), 3000), TOOL_OK);
+  TbStream* named = Tb_OpenStream(m_store, "A long name", 0);
+  ASSERT_NE(named, nullptr);
+  TbStream_Close(named);
+
+  EXPECT_EQ(Tb_CloseMem(m_store, &m_used), TOOL_ERR_WRITE);  // the other stream's failed write-back
+  m_store = TbMem_Open(m_block.data(), m_used, nullptr, 0, 0);
+  ASSERT_NE(m_store, nullptr);
+  Bytes expected = pattern(5000, 2);
+  const Bytes more = pattern(3000, 3);
+  expected.insert(expected.end(), more.begin(), more.end());
+  int error = -1;
+  EXPECT_EQ(getStream(m_store, "Thru", &error, TB_OPEN_CHECK), expected);
+  EXPECT_EQ(error, TOOL_OK);
+  EXPECT_EQ(getStream(m_store, "Core"), pattern(100, 1));
+  EXPECT_TRUE(getStream(m_store, "Othr").empty());
+  EXPECT_NE(Tb_OpenStream(m_store, "A long name", TB_OPEN_SHARE), nullptr);
+}
+
+// A stream that does not fit fails, written at once or through in parts
+// (where the failed part breaks the stream for good), and the run it could
+// not fill is free again for a stream that fits.
+TEST(TableStoreWriteFailure, StreamThatDoesNotFitFailsAndLeavesTheOthers) {
+  const std::function<void(TbStream*)> ways[] = {
+      [](TbStream* big) { EXPECT_EQ(TbStream_WriteAndClose(big, Bytes(350, 2).data(), 350), TOOL_ERR_WRITE); },
+      [](TbStream* big) {
+        ASSERT_EQ(TbStream_WriteThrough(big), TOOL_OK);
+        ASSERT_EQ(TbStream_Write(big, Bytes(150, 2).data(), 150), TOOL_OK);
+        EXPECT_EQ(TbStream_Write(big, Bytes(200, 2).data(), 200), TOOL_ERR_WRITE);
+        EXPECT_EQ(TbStream_Write(big, Bytes(1, 2).data(), 1), TOOL_ERR_WRITE);  // it would fit
+        EXPECT_EQ(TbStream_Close(big), TOOL_ERR_WRITE);
+      }};
+  for (const auto& writeBig : ways) {
+    Bytes block(800, 0);
+    TbStore* store = TbMem_Open(block.data(), 800, nullptr, TB_STORE_WRITE, 0);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(putStream(store, "Core", Bytes(10, 1)));
+    TbStream* big = Tb_OpenStream(store, "Big", TB_OPEN_CHECK);
+    ASSERT_NE(big, nullptr);
+    writeBig(big);
+    ASSERT_TRUE(putStream(store, "Fits", Bytes(282, 3)));  // up to the store's last byte
+    EXPECT_EQ(Tb_CloseMem(store, nullptr), TOOL_ERR_WRITE);
+    store = TbMem_Open(block.data(), 800, nullptr, 0, 0);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(getStream(store, "Core"), Bytes(10, 1));
+    EXPECT_EQ(getStream(store, "Fits"), Bytes(282, 3));
+    int error = 0;
+    EXPECT_TRUE(getStream(store, "Big", &error, TB_OPEN_CHECK).empty());
+    EXPECT_EQ(Tb_CloseMem(store, nullptr), TB_CLOSE_DONE);
+  }
 }
 
 TEST_F(MemoryStore, DirectoryOverflowsIntoItsOwnStreamAndFillsUp) {
