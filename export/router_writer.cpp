@@ -192,18 +192,8 @@ class RouterSaver {
     }
     int bits = indexRouter(written);
     if (separated != 0 && (m_job.options & export_options::kSecondaryRouter)) bits |= saveSubRouter(written, tidyBits);
-    closeForTheLayers(written);
-    return bits;
-  }
-
-  // The router's last chart goes with its pages left to malloc: the layers
-  // that waited for the router's memory start right after it and take them.
-  // Handed back, they cost each free run its own call (a flush of every
-  // thread's address cache, all under malloc's one lock, on the way to the
-  // router's hand-over) and as many faults again in those layers.
-  static void closeForTheLayers(_chart_* written) {
-    const platform::win::HeapReuseScope reuse;
     Load_CloseChart(written);
+    return bits;
   }
 
   bool splitByGrid(_chart_* router) {

@@ -83,6 +83,7 @@ class StreamTaker {
       return true;
     }
     std::array<std::uint8_t, kMostRecordBytes> bytes;
+    if (size > bytes.size()) return m_ok = false;
     if (!take(bytes.data(), size)) return false;
     platform::bytes::ByteReader in(StreamView(bytes.data(), size));
     read(in);
