@@ -3,8 +3,10 @@
 
 #include "chart/model/cross_refs.h"
 #include "chart/model/detail/heap_arrays.h"
+#include "chart/model/detail/problem_points.h"
 
 using chart::model::detail::freeBlock;
+using chart::model::detail::resetProblemPoints;
 
 namespace {
 
@@ -61,17 +63,6 @@ class UserListBuilder {
   std::uint32_t* m_counts = nullptr;
 };
 
-// Makes the problem-point table when missing and resets entries 1 and up to null.
-bool resetProblemPoints(ChTopology* topology, _xy_*& points, std::int32_t capacity) {
-  if (!points) {
-    points = static_cast<_xy_*>(
-        Tool_HeapCalloc(topology->elementHeap, static_cast<std::size_t>(capacity), sizeof(_xy_)));
-    if (!points) return false;
-  }
-  for (std::int32_t i = 1; i < capacity; ++i) points[i] = kChNullPoint;
-  return true;
-}
-
 bool liveNode(const ChElementTables* t, std::int32_t node) {
   return node > 0 && node < t->nodes.count && (t->nodes.records[node].flags & kChNodeLive);
 }
@@ -114,7 +105,7 @@ int ch_BuildEdgeUserLists(ChTopology* topology) {
   ChElementTables* t = topology->tables;
   UserListBuilder lists(topology, t->edges.crossRefs, t->edges.count, t->edges.capacity);
   if (!lists.start()) return CH_NO_MEMORY;
-  if (!resetProblemPoints(topology, t->edges.problemPoints, t->edges.capacity)) return CH_NO_MEMORY;
+  if (!resetProblemPoints(topology->elementHeap, t->edges.problemPoints, t->edges.capacity)) return CH_NO_MEMORY;
   for (std::int32_t l = 1; l < t->lines.count; ++l) {
     const ChLineRecord& line = t->lines.records[l];
     if (!(line.flags & kChElemLive)) continue;
@@ -155,7 +146,7 @@ int ch_BuildLineUserLists(ChTopology* topology) {
   ChElementTables* t = topology->tables;
   UserListBuilder lists(topology, t->lines.crossRefs, t->lines.count, t->lines.capacity);
   if (!lists.start()) return CH_NO_MEMORY;
-  if (!resetProblemPoints(topology, t->lines.problemPoints, t->lines.capacity)) return CH_NO_MEMORY;
+  if (!resetProblemPoints(topology->elementHeap, t->lines.problemPoints, t->lines.capacity)) return CH_NO_MEMORY;
   for (std::int32_t a = 1; a < t->areas.count; ++a) {
     const ChAreaRecord& area = t->areas.records[a];
     if (!(area.flags & kChElemLive)) continue;

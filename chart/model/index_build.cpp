@@ -8,6 +8,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/problem_points.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
@@ -159,10 +160,6 @@ int ch_BuildIndexes(_chart_* chart, unsigned threads) {
 
 namespace {
 
-bool namesLiveElement(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
-  return chart::model::isLiveElement(topology, kind, index);
-}
-
 // What the builders check before they fill a list: every edge end, line and
 // area reference and feature geometry names a live element.
 bool namesOnlyLiveElements(const _chart_* chart) {
@@ -172,18 +169,18 @@ bool namesOnlyLiveElements(const _chart_* chart) {
     const ChEdgeRecord& edge = t.edges.records[e];
     if (!(edge.flags & kChElemLive)) continue;
     for (const std::int32_t node : {edge.beginNode, edge.endNode})
-      if (node != 0 && !namesLiveElement(topology, kChKindNode, node)) return false;
+      if (node != 0 && !chart::model::isLiveElement(topology, kChKindNode, node)) return false;
   }
   for (std::int32_t l = 1; l < t.lines.count; ++l) {
     const ChLineRecord& line = t.lines.records[l];
     for (std::int32_t r = 0; (line.flags & kChElemLive) && r < line.refCount; ++r)
-      if (!namesLiveElement(topology, kChKindEdge, chRefIndex(line.refs[r]))) return false;
+      if (!chart::model::isLiveElement(topology, kChKindEdge, chRefIndex(line.refs[r]))) return false;
   }
   for (std::int32_t a = 1; a < t.areas.count; ++a) {
     const ChAreaRecord& area = t.areas.records[a];
     for (std::int32_t r = 0; (area.flags & kChElemLive) && r < area.refCount; ++r) {
       const std::uint32_t kind = (area.refs[r] & kChKindEdge) ? kChKindEdge : kChKindLine;
-      if (!namesLiveElement(topology, kind, chRefIndex(area.refs[r]))) return false;
+      if (!chart::model::isLiveElement(topology, kind, chRefIndex(area.refs[r]))) return false;
     }
   }
   const ChFeatureTable* table = chart->featureTable;
@@ -232,7 +229,7 @@ void usersInBuildOrder(const ChTopology* topology, std::uint32_t kind, CrossRef*
                        std::uint32_t* CrossRef::*users, std::int32_t CrossRef::*userCount, Key key) {
   for (std::int32_t i = 1; i < count; ++i) {
     CrossRef& entry = crossRefs[i];
-    if (entry.*userCount > 0 && namesLiveElement(topology, kind, i))
+    if (entry.*userCount > 0 && chart::model::isLiveElement(topology, kind, i))
       putInBuildOrder(entry.*users, entry.*userCount, key);
     else
       dropList(topology->elementHeap, entry.*users, entry.*userCount);
@@ -244,14 +241,6 @@ void featureUsersInBuildOrder(const ChTopology* topology, std::uint32_t kind, Cr
   usersInBuildOrder(topology, kind, crossRefs, count, &CrossRef::featureUsers, &CrossRef::featureUserCount, plainKey);
 }
 
-// As the builders leave them: made when missing, every entry from 1 up unset.
-bool resetProblemPoints(ToolHeap* heap, _xy_*& points, std::int32_t capacity) {
-  if (!points) points = static_cast<_xy_*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(_xy_)));
-  if (!points) return false;
-  std::fill(points + 1, points + std::max(capacity, 1), kChNullPoint);
-  return true;
-}
-
 }  // namespace
 
 int ch_OrderIndexesAsBuilt(_chart_* chart) {
@@ -260,6 +249,7 @@ int ch_OrderIndexesAsBuilt(_chart_* chart) {
   ChElementTables& t = *topology->tables;
   const bool listed = (t.presence & kChHasCrossRefs) && t.nodes.crossRefs && t.edges.crossRefs &&
                       t.lines.crossRefs && t.areas.crossRefs;
+  using chart::model::detail::resetProblemPoints;
   if (!listed || !namesOnlyLiveElements(chart) ||
       !resetProblemPoints(topology->elementHeap, t.edges.problemPoints, t.edges.capacity) ||
       !resetProblemPoints(topology->elementHeap, t.lines.problemPoints, t.lines.capacity))
