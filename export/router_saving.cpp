@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <span>
 
@@ -304,6 +305,22 @@ std::int32_t firstEdgeCell(_chart_* router, const std::vector<std::int32_t>& edg
   return edgeCells[static_cast<std::size_t>(chRefIndex(LineRecordOf(router, line).refs[0]))];
 }
 
+// The second members ordered by their cells, those of one cell in the order
+// given. A counting sort: the cells' numbers span little, the rows and edges
+// are many.
+std::vector<std::int32_t> orderedByCell(const std::vector<std::pair<std::int32_t, std::int32_t>>& cellOf) {
+  if (cellOf.empty()) return {};
+  const auto [lowest, highest] = std::minmax_element(
+      cellOf.begin(), cellOf.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::int32_t low = lowest->first;
+  std::vector<std::size_t> starts(static_cast<std::size_t>(std::int64_t{highest->first} - low) + 2, 0);
+  for (const auto& [cell, index] : cellOf) ++starts[static_cast<std::size_t>(cell - low) + 1];
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::vector<std::int32_t> ordered(cellOf.size());
+  for (const auto& [cell, index] : cellOf) ordered[starts[static_cast<std::size_t>(cell - low)]++] = index;
+  return ordered;
+}
+
 }  // namespace
 
 int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells) {
@@ -354,17 +371,11 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
       if (hasLine && markCells) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
       cellOfRow.emplace_back(cell, row);
     }
-    std::stable_sort(cellOfRow.begin(), cellOfRow.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::int32_t> featureOrder;
-    for (const auto& [cell, row] : cellOfRow) featureOrder.push_back(row);
+    const std::vector<std::int32_t> featureOrder = orderedByCell(cellOfRow);
     std::vector<std::pair<std::int32_t, std::int32_t>> cellOfEdge;
     for (std::int32_t e = 1; e < edges.count; ++e)
       if (edges.records[e].flags & kChElemLive) cellOfEdge.emplace_back(edgeCells[static_cast<std::size_t>(e)], e);
-    std::stable_sort(cellOfEdge.begin(), cellOfEdge.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::int32_t> edgeOrder;
-    for (const auto& [cell, edge] : cellOfEdge) edgeOrder.push_back(edge);
+    const std::vector<std::int32_t> edgeOrder = orderedByCell(cellOfEdge);
     return ch_ReorderChart(router, featureOrder.data(), static_cast<std::int32_t>(featureOrder.size()),
                            edgeOrder.data(), static_cast<std::int32_t>(edgeOrder.size()));
   } catch (const std::bad_alloc&) {

@@ -170,6 +170,28 @@ TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
   EXPECT_TRUE(std::is_sorted(edgeCells.begin(), edgeCells.end()));
 }
 
+TEST_F(RouterSaving, ObjectsAndEdgesOfOneCellKeepTheirOrder) {
+  // Cell 2002 comes first, then three short roads and a diagonal in cell 0,
+  // neither order nor position sorted: the reordering moves cell 0 ahead
+  // and keeps what lies in it as it was.
+  road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(1));
+  for (const auto& [x, type] : std::vector<std::pair<std::int32_t, int>>{{300, 7}, {100, 5}, {200, 6}})
+    road(router, {straight(x, 100, x, 200)}, RoadAttrs().type(type));
+  road(router, {straight(0, 0, 2000, 2000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+
+  std::vector<std::int64_t> types;
+  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row)
+    if (live(row)) types.push_back(attr(row, 17508));
+  EXPECT_EQ(types, (std::vector<std::int64_t>{7, 5, 6, 3, 1}));
+  std::vector<std::int32_t> lowX;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  for (std::int32_t e = 1; e < edges.count; ++e)
+    if (edges.records[e].flags & kChElemLive) lowX.push_back(edges.records[e].box.xmin);
+  EXPECT_EQ(lowX, (std::vector<std::int32_t>{300, 100, 200, 0, 9000}));
+}
+
 TEST_F(RouterSaving, WithoutCellMarksTheGridCutsAndOrdersAlike) {
   // The same roads in two charts, one split with cell marks and one without:
   // the same objects, lines and edges in the same order, only the marks differ.
