@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "chart/algorithms/edge_splitting.h"
@@ -209,6 +211,74 @@ class ListIndex {
   std::uint32_t m_stamp = 0;
 };
 
+// The pairs a crossing pass found nothing to split in. Passes repeat until
+// one splits nothing, yet the answer for a pair depends only on the vertices
+// of its two edges: a pair found quiet stays so while neither edge changes,
+// and the last pass (which splits nothing) need search only the pairs near a
+// change. A pass meets the entries of the second list in ascending order in
+// each turn of the first, so the records of a turn are read back in order.
+class QuietPairs {
+ public:
+  // The last pass's records become the ones read.
+  void startPass() {
+    m_read.swap(m_written);
+    m_readTurns.swap(m_writtenTurns);
+    m_written.clear();
+    m_writtenTurns.clear();
+  }
+  void startTurn(std::int32_t i) {
+    const auto at = static_cast<std::size_t>(i);
+    m_cursor = at < m_readTurns.size() ? m_readTurns[at].first : 0;
+    m_end = at < m_readTurns.size() ? m_readTurns[at].second : 0;
+    m_turnStart = m_written.size();
+  }
+  void endTurn(std::int32_t i) {
+    if (m_writtenTurns.size() <= static_cast<std::size_t>(i)) m_writtenTurns.resize(static_cast<std::size_t>(i) + 1);
+    m_writtenTurns[static_cast<std::size_t>(i)] = {m_turnStart, m_written.size()};
+  }
+
+  // Whether the turn's edge a and the entry j (edge b) were found quiet in
+  // the last pass and neither changed since; such a pair is noted again.
+  bool stillQuiet(std::int32_t a, std::int32_t j, std::int32_t b) {
+    while (m_cursor < m_end && m_read[m_cursor].entry < j) ++m_cursor;
+    if (m_cursor == m_end || m_read[m_cursor].entry != j) return false;
+    const std::uint32_t when = m_read[m_cursor].when;
+    if (changedAt(a) > when || changedAt(b) > when) return false;
+    noteQuiet(j);
+    return true;
+  }
+  void noteQuiet(std::int32_t j) { m_written.push_back({j, m_clock}); }
+  void changed(std::int32_t edge) {
+    const auto at = static_cast<std::size_t>(edge);
+    if (at >= m_changedAt.size()) m_changedAt.resize(at + 1, 0);
+    m_changedAt[at] = ++m_clock;
+  }
+
+ private:
+  struct Quiet {
+    std::int32_t entry;
+    std::uint32_t when;  // the clock when found quiet
+  };
+  std::uint32_t changedAt(std::int32_t edge) const {
+    const auto at = static_cast<std::size_t>(edge);
+    return at < m_changedAt.size() ? m_changedAt[at] : 0;
+  }
+
+  std::vector<std::uint32_t> m_changedAt;  // by edge: the clock at its last change
+  std::uint32_t m_clock = 0;
+  std::vector<Quiet> m_read, m_written;
+  std::vector<std::pair<std::size_t, std::size_t>> m_readTurns, m_writtenTurns;  // by first-list entry
+  std::size_t m_cursor = 0, m_end = 0, m_turnStart = 0;
+};
+
+// A pair's split changed both its edges and made the parts added to the lists.
+void noteChanges(QuietPairs& quiet, std::initializer_list<std::int32_t> pair, const EdgeList& first,
+                 std::int32_t firstFrom, const EdgeList& second, std::int32_t secondFrom) {
+  for (const std::int32_t edge : pair) quiet.changed(edge);
+  for (std::int32_t k = firstFrom; k < first.size(); ++k) quiet.changed(first[k]);
+  for (std::int32_t k = secondFrom; k < second.size(); ++k) quiet.changed(second[k]);
+}
+
 }  // namespace
 
 std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, std::int32_t* added1, std::int32_t e1,
@@ -255,9 +325,11 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
   // positions serves every split of the run.
   chart::model::NodesByPosition nodes(topology);
   std::vector<std::int32_t> near;
+  QuietPairs quiet;
   bool counted = true;
   while (counted) {
     counted = false;
+    quiet.startPass();
     // The lists grow while they are walked: new parts meet the rest in the same pass.
     for (std::int32_t i = 0; i < first.size(); ++i) {
       const std::int32_t a = first[i];
@@ -268,13 +340,18 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
       // list order, then the parts this edge's splits add to the list.
       const std::int32_t known = second.size();
       index.near(topology->tables->edges.records[a].box, known, near);
+      quiet.startTurn(i);
       const auto meet = [&](std::int32_t j) {
         const std::int32_t b = second[j];
-        if (a == b || !edgeBoxesOverlap(topology, a, b)) return true;
-        const std::int32_t before = second.size();
+        if (a == b || !edgeBoxesOverlap(topology, a, b) || quiet.stillQuiet(a, j, b)) return true;
+        const std::int32_t before = second.size(), firstBefore = first.size();
+        // No edge made means no edge changed: a split's first step makes its new part.
+        const std::int32_t liveBefore = topology->tables->edges.live;
         const std::int32_t splits = splitPairInto(chart, a, b, first, second, &nodes);
         if (splits < 0) return false;
         counted = counted || splits > 0;
+        if (splits == 0 && topology->tables->edges.live == liveBefore) quiet.noteQuiet(j);
+        else noteChanges(quiet, {a, b}, first, firstBefore, second, before);
         if (second.size() != before || splits > 0) index.refile(j);
         index.fileFrom(before);
         return true;
@@ -283,6 +360,7 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
         if (!meet(j)) return;
       for (std::int32_t j = known; j < second.size(); ++j)
         if (!meet(j)) return;
+      quiet.endTurn(i);
     }
   }
 }

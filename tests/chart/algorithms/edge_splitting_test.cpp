@@ -202,6 +202,20 @@ TEST_F(SplitTest, APairFoundApartIsSearchedAgainAfterOneOfItsEdgesWasSplit) {
   EXPECT_EQ(t().edges.live, 3 + 3);  // the line in three parts, the crossing road in two
 }
 
+// The same with the lists' roles swapped: the line changes in its own turn,
+// after its pair with the first road was found apart, and that pair is
+// searched again as well.
+TEST_F(SplitTest, AnEdgeSplitInItsOwnTurnSearchesAgainThePairsItFoundApart) {
+  const std::int32_t line = polyline({{0, 0}, {12, 5}});
+  const std::int32_t missing = polyline({{3, 1}, {4, -5}});
+  const std::int32_t crossing = polyline({{5, -10}, {6, 10}});
+  const std::int32_t roads[] = {missing, crossing};
+  ch_SplitEdgesAtCrossings(chart, 1, &line, 2, roads);
+  EXPECT_EQ(vertices(line), (Points{{0, 0}, {3, 1}}));
+  EXPECT_EQ(vertices(missing), (Points{{3, 1}, {4, -5}}));
+  EXPECT_EQ(t().edges.live, 3 + 3);
+}
+
 TEST_F(SplitTest, PairsSetsAndLists) {
   // A zigzag crossing a straight edge twice.
   const std::int32_t straight = polyline({{0, 0}, {40, 0}});
