@@ -54,6 +54,12 @@ void NodesByPosition::unfile(std::int32_t node) {
 void NodesByPosition::fileAppended() {
   const std::int32_t count = m_topology->tables->nodes.count;
   if (m_heads.empty()) rehash(std::max<std::size_t>(kFirstBuckets, 2 * static_cast<std::size_t>(std::max(count, 1))));
+  // Grown once for all the nodes to file rather than a node at a time: the
+  // first look-up files the whole chart.
+  if (static_cast<std::size_t>(count) > m_next.size()) {
+    m_next.resize(static_cast<std::size_t>(count), 0);
+    m_bucketOf.resize(static_cast<std::size_t>(count), -1);
+  }
   for (; m_filedUpTo < count; ++m_filedUpTo) {
     if (2 * (m_filed + 1) > m_heads.size()) rehash(2 * m_heads.size());
     file(m_filedUpTo);
