@@ -99,7 +99,10 @@ class ListIndex {
     else fileIn(position, range);
   }
 
-  // The positions below end whose boxes may meet the box, ascending.
+  // The positions below end whose boxes may meet the box, ascending. An
+  // entry of a cell is left out when its live edge's box misses the box: in
+  // dense parts a cell holds many parts of one long line, most of them
+  // beside the edge asking.
   void near(const ChExtent& box, std::int32_t end, std::vector<std::int32_t>& out) {
     out.clear();
     ++m_stamp;
@@ -108,7 +111,8 @@ class ListIndex {
       for (std::int32_t x = range.x0; x <= range.x1; ++x) {
         std::vector<std::int32_t>& cell = m_cells[cellAt(x, y)];
         std::erase_if(cell, [&](std::int32_t position) { return !covers(m_filed[position], x, y); });
-        for (const std::int32_t position : cell) take(position, end, out);
+        for (const std::int32_t position : cell)
+          if (mayMeet(position, box)) take(position, end, out);
       }
     for (const std::int32_t position : m_unboxed) take(position, end, out);
     std::sort(out.begin(), out.end());
@@ -162,6 +166,12 @@ class ListIndex {
     m_cells.assign(static_cast<std::size_t>(m_cellCount), {});
     m_unboxed.clear();
     fileFrom(0);
+  }
+
+  bool mayMeet(std::int32_t position, const ChExtent& box) const {
+    const std::int32_t edge = m_list[position];
+    return !isLiveElement(m_topology, kChKindEdge, edge) ||
+           gd::extentsOverlap(box, m_topology->tables->edges.records[edge].box);
   }
 
   void take(std::int32_t position, std::int32_t end, std::vector<std::int32_t>& out) {
@@ -337,7 +347,9 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
       if (!isLiveElement(topology, kChKindEdge, a)) continue;
       index.fit();
       // Only the entries whose boxes meet a's can split it; they are taken in
-      // list order, then the parts this edge's splits add to the list.
+      // list order, then the parts this edge's splits add to the list. Asked
+      // with a's box before its splits, which only shrink it, while the
+      // entries not met yet keep theirs: none is left out that meets a later.
       const std::int32_t known = second.size();
       index.near(topology->tables->edges.records[a].box, known, near);
       quiet.startTurn(i);
