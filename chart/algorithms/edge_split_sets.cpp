@@ -73,7 +73,8 @@ std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeL
 // under its earlier box is still found; an entry is filed anew when its edge
 // was split, which narrows the cells it counts in (the cells it has left drop
 // it when next read). Entries whose edge was dead when filed are offered to
-// every edge.
+// every edge. The cells hold filings, each of one entry, so that a filing can
+// pass to a part split off its entry (see refileSplit).
 class ListIndex {
  public:
   ListIndex(const ChTopology* topology, const EdgeList& list, std::int32_t edges) : m_topology(topology), m_list(list) {
@@ -89,6 +90,17 @@ class ListIndex {
   // Files the entries added to the list since the last call.
   void fileFrom(std::int32_t first) {
     for (std::int32_t position = first; position < m_list.size(); ++position) file(position);
+  }
+
+  // Files an entry whose edge was split, and the parts the split added to
+  // the list from first on. One part that takes the larger share of the
+  // entry's cells takes over the entry's filing, and the entry is filed anew
+  // in its fewer cells: a line split from one end on would otherwise be
+  // filed again over all that is left of it at every split.
+  void refileSplit(std::int32_t position, std::int32_t first) {
+    if (m_list.size() == first + 1 && handOver(position, first)) return;
+    refile(position);
+    fileFrom(first);
   }
 
   // Files an entry again under its edge's present box.
@@ -110,9 +122,9 @@ class ListIndex {
     for (std::int32_t y = range.y0; y <= range.y1; ++y)
       for (std::int32_t x = range.x0; x <= range.x1; ++x) {
         std::vector<std::int32_t>& cell = m_cells[cellAt(x, y)];
-        std::erase_if(cell, [&](std::int32_t position) { return !covers(m_filed[position], x, y); });
-        for (const std::int32_t position : cell)
-          if (mayMeet(position, box)) take(position, end, out);
+        std::erase_if(cell, [&](std::int32_t filing) { return !covers(m_filed[m_owners[filing]], x, y); });
+        for (const std::int32_t filing : cell)
+          if (mayMeet(m_owners[filing], box)) take(m_owners[filing], end, out);
       }
     for (const std::int32_t position : m_unboxed) take(position, end, out);
     std::sort(out.begin(), out.end());
@@ -128,6 +140,9 @@ class ListIndex {
   }
   static bool within(const Range& inner, const Range& outer) {
     return outer.x0 <= inner.x0 && inner.x1 <= outer.x1 && outer.y0 <= inner.y0 && inner.y1 <= outer.y1;
+  }
+  static std::int64_t cellsIn(const Range& range) {
+    return std::int64_t{range.x1 - range.x0 + 1} * (range.y1 - range.y0 + 1);
   }
 
   static std::int32_t clampedCell(std::int64_t offset, std::int64_t width, std::int32_t cells) {
@@ -164,6 +179,7 @@ class ListIndex {
     m_cellWidth = std::max<std::int64_t>(width / m_columns + 1, 1);
     m_cellHeight = std::max<std::int64_t>(height / m_rows + 1, 1);
     m_cells.assign(static_cast<std::size_t>(m_cellCount), {});
+    m_owners.clear();
     m_unboxed.clear();
     fileFrom(0);
   }
@@ -180,32 +196,59 @@ class ListIndex {
     out.push_back(position);
   }
 
-  void file(std::int32_t position) {
+  void makeRoom(std::int32_t position) {
     if (static_cast<std::size_t>(position) >= m_filed.size()) {
       m_filed.resize(position + 1);
+      m_filings.resize(position + 1, -1);
       m_seen.resize(position + 1, 0);
     }
+  }
+
+  void file(std::int32_t position) {
+    makeRoom(position);
     Range range;
     if (presentRange(position, range)) fileIn(position, range);
+  }
+
+  bool liveRange(std::int32_t position, Range& range) const {
+    const std::int32_t edge = m_list[position];
+    if (!isLiveElement(m_topology, kChKindEdge, edge)) return false;
+    range = rangeOf(m_topology->tables->edges.records[edge].box);
+    return true;
   }
 
   // The cells of the entry's edge's present box; false when the edge is
   // dead, the entry then offered to every edge.
   bool presentRange(std::int32_t position, Range& range) {
-    const std::int32_t edge = m_list[position];
-    if (isLiveElement(m_topology, kChKindEdge, edge)) {
-      range = rangeOf(m_topology->tables->edges.records[edge].box);
-      return true;
-    }
+    if (liveRange(position, range)) return true;
     m_unboxed.push_back(position);
     m_filed[position] = Range{};
     return false;
   }
 
+  // The part takes over the entry's last filing, whose cells cover the
+  // part's; the entry is filed anew. Only where that files fewer cells.
+  bool handOver(std::int32_t position, std::int32_t part) {
+    Range kept, split;
+    const std::int32_t filing = m_filings[static_cast<std::size_t>(position)];
+    if (filing < 0 || !liveRange(position, kept) || !liveRange(part, split) || !within(split, m_filed[position]) ||
+        cellsIn(kept) >= cellsIn(split))
+      return false;
+    makeRoom(part);
+    m_owners[static_cast<std::size_t>(filing)] = part;
+    m_filings[static_cast<std::size_t>(part)] = filing;
+    m_filed[part] = split;
+    fileIn(position, kept);
+    return true;
+  }
+
   void fileIn(std::int32_t position, const Range& range) {
+    const auto filing = static_cast<std::int32_t>(m_owners.size());
+    m_owners.push_back(position);
+    m_filings[static_cast<std::size_t>(position)] = filing;
     m_filed[position] = range;
     for (std::int32_t y = range.y0; y <= range.y1; ++y)
-      for (std::int32_t x = range.x0; x <= range.x1; ++x) m_cells[cellAt(x, y)].push_back(position);
+      for (std::int32_t x = range.x0; x <= range.x1; ++x) m_cells[cellAt(x, y)].push_back(filing);
   }
 
   static constexpr std::int32_t kMostCells = 1 << 16;
@@ -216,6 +259,8 @@ class ListIndex {
   std::int32_t m_columns = 1, m_rows = 1, m_cellCount = 1;
   std::vector<std::vector<std::int32_t>> m_cells;
   std::vector<Range> m_filed;
+  std::vector<std::int32_t> m_owners;   // by filing: its entry
+  std::vector<std::int32_t> m_filings;  // by entry: its last filing, whose cells cover its range
   std::vector<std::int32_t> m_unboxed;
   std::vector<std::uint32_t> m_seen;
   std::uint32_t m_stamp = 0;
@@ -364,8 +409,7 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
         counted = counted || splits > 0;
         if (splits == 0 && topology->tables->edges.live == liveBefore) quiet.noteQuiet(j);
         else noteChanges(quiet, {a, b}, first, firstBefore, second, before);
-        if (second.size() != before || splits > 0) index.refile(j);
-        index.fileFrom(before);
+        if (second.size() != before || splits > 0) index.refileSplit(j, before);
         return true;
       };
       for (const std::int32_t j : near)
