@@ -191,7 +191,7 @@ class Halving {
     zone.number = half + 2 * m_zoneNumber - 1;
     // The last half is cut from the chart itself: nothing reads it afterwards.
     const bool takeOver = parked() || half == 2;
-    if (!takeOver || parked() || ReadyChartForTakeOver(state.chart) == 0)
+    if (!takeOver || parked() || state.listsInBuildOrder || ReadyChartForTakeOver(state.chart) == 0)
       zone.chart =
           ExtractZone(job, state, half, m_direction, m_splitType, takeOver, CellSplitDepth(job), zone.number);
     if (!zone.chart) {
@@ -219,7 +219,7 @@ class Halving {
         if (state.chart) {
           SaveCellChart(job, m_cellList, state.chart, kCellTidyType, m_minScale, m_maxScale, &entries);
           Load_CloseChart(state.chart);
-          state.chart = nullptr;
+          state = CellSplitState{};
         }
       }
     }

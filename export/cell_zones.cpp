@@ -469,13 +469,19 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
   if (takeOver) {
     chart = state.chart;
     state.chart = nullptr;
+    state.listsInBuildOrder = false;
     // Under its old name the zone would be written as the whole chart's cell.
     if (!RenameChart(chart, name.c_str())) {
       Load_CloseChart(chart);
       return nullptr;
     }
   } else {
-    chart = Load_DuplicateChart(state.chart, name.c_str());
+    // The copy takes the chart's lists once they are in the order its own
+    // build would give, instead of building every list again; the last
+    // zone's take-over wants that order anyway.
+    if (!state.listsInBuildOrder && ReadyChartForTakeOver(state.chart) != 0) return nullptr;
+    state.listsInBuildOrder = true;
+    chart = Load_DuplicateChart(state.chart, name.c_str(), DuplicateLists::kTakeOrdered);
   }
   if (!chart) return nullptr;
   if (!chart->featureTable || !chart->topology.tables || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {

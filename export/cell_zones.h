@@ -35,8 +35,12 @@ ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::
                         const char* text);
 
 // The chart being cut; a zone extracted with take-over leaves it empty.
+// listsInBuildOrder: a copy of a zone put the chart's lists in build order
+// (ReadyChartForTakeOver), and the chart is not edited between its zones'
+// cuts, so the last zone's take-over needs no second ordering.
 struct CellSplitState {
   _chart_* chart = nullptr;
+  bool listsInBuildOrder = false;
 };
 // Readies a chart to be cut as its own last zone instead of a copy of it: a
 // copy lists the users of each element in row order, while edits and
@@ -51,8 +55,9 @@ std::string ZoneChartName(const char* chartName, int depth, int zone);
 // Zone i of the chart: what lies in zone polygon i (split type 2), else the
 // objects whose reference point lies in the zone's window. With takeOver the
 // zone is cut from the chart itself (a parked chart reopened, or one readied
-// by ReadyChartForTakeOver), which leaves the state, else from a copy. Null on
-// failure (also when zone polygon i is missing).
+// by ReadyChartForTakeOver), which leaves the state, else from a copy, which
+// takes the chart's lists once ReadyChartForTakeOver has ordered them. Null
+// on failure (also when zone polygon i is missing).
 _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
                      int depth, int zoneNumber);
 

@@ -267,6 +267,66 @@ int ch_OrderIndexesAsBuilt(_chart_* chart) {
   return CH_OK;
 }
 
+namespace {
+
+// One source list at its exact size, as a build allocates it; an empty one
+// stays unallocated, as in a build.
+bool copyList(ToolHeap* heap, const std::uint32_t* from, std::int32_t count, std::uint32_t*& to, std::int32_t& toCount) {
+  if (count <= 0 || !from) return true;
+  to = static_cast<std::uint32_t*>(Tool_HeapMemDup(heap, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
+  if (!to) return false;
+  toCount = count;
+  return true;
+}
+
+template <class CrossRef>
+bool copyCrossRefs(ToolHeap* heap, CrossRef*& to, std::int32_t capacity, const CrossRef* from, std::int32_t count) {
+  if (!ensureCrossRefs(heap, to, capacity)) return false;
+  for (std::int32_t i = 1; i < count; ++i) {
+    if constexpr (requires { from[i].elementUsers; })
+      if (!copyList(heap, from[i].elementUsers, from[i].elementUserCount, to[i].elementUsers, to[i].elementUserCount))
+        return false;
+    if (!copyList(heap, from[i].featureUsers, from[i].featureUserCount, to[i].featureUsers, to[i].featureUserCount))
+      return false;
+  }
+  return true;
+}
+
+// A copy can take the source's lists when both have the same slots and rows
+// and only the source has lists.
+bool canTakeListsOf(const _chart_* chart, const _chart_* source) {
+  if (!source || !source->topology.tables || !chart->featureTable || !source->featureTable) return false;
+  const ChElementTables& from = *source->topology.tables;
+  const ChElementTables& to = *chart->topology.tables;
+  return (from.presence & kChHasCrossRefs) && from.nodes.crossRefs && from.edges.crossRefs && from.lines.crossRefs &&
+         from.areas.crossRefs && !to.nodes.crossRefs && !to.edges.crossRefs && !to.lines.crossRefs &&
+         !to.areas.crossRefs && from.nodes.count == to.nodes.count && from.edges.count == to.edges.count &&
+         from.lines.count == to.lines.count && from.areas.count == to.areas.count &&
+         source->featureTable->rowCount == chart->featureTable->rowCount;
+}
+
+}  // namespace
+
+int ch_CopyIndexes(_chart_* chart, const _chart_* source) {
+  if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
+  if (!canTakeListsOf(chart, source)) return ch_BuildIndexes(chart);
+  ChTopology* topology = &chart->topology;
+  ChElementTables& t = *topology->tables;
+  const ChElementTables& from = *source->topology.tables;
+  ToolHeap* heap = topology->elementHeap;
+  using chart::model::detail::resetProblemPoints;
+  if (!copyCrossRefs(heap, t.nodes.crossRefs, t.nodes.capacity, from.nodes.crossRefs, from.nodes.count) ||
+      !copyCrossRefs(heap, t.edges.crossRefs, t.edges.capacity, from.edges.crossRefs, from.edges.count) ||
+      !copyCrossRefs(heap, t.lines.crossRefs, t.lines.capacity, from.lines.crossRefs, from.lines.count) ||
+      !copyCrossRefs(heap, t.areas.crossRefs, t.areas.capacity, from.areas.crossRefs, from.areas.count) ||
+      !resetProblemPoints(heap, t.edges.problemPoints, t.edges.capacity) ||
+      !resetProblemPoints(heap, t.lines.problemPoints, t.lines.capacity))
+    return CH_NO_MEMORY;
+  t.presence |= kChHasCrossRefs;
+  ++t.modifications;
+  return CH_OK;
+}
+
 int ch_EnsureIndexes(_chart_* chart) {
   if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
   if (chart->topology.tables->presence & kChHasCrossRefs) return CH_OK;

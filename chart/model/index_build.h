@@ -29,6 +29,14 @@ int ch_BuildFeatureUsers(_chart_* chart);
 // element that is not live, is built by it.
 int ch_OrderIndexesAsBuilt(_chart_* chart);
 
+// The lists of source, already in build order (ch_OrderIndexesAsBuilt or
+// ch_BuildIndexes, and not edited since), copied into its duplicate, which
+// has the same slots and rows and no lists yet: the lists ch_BuildIndexes
+// would make there, with the problem points reset and the counter raised as
+// it does, without walking every record. What ch_BuildIndexes answers; when
+// the source has no lists or other slots or rows, the lists are built.
+int ch_CopyIndexes(_chart_* chart, const _chart_* source);
+
 // The first live node at point that has element users; failing that the last
 // live node there without users; 0 when none.
 std::int32_t ch_FindUsedNodeAt(const ChTopology* topology, _xy_ point);

@@ -85,14 +85,17 @@ bool copyFeatureTable(const _chart_& source, _chart_& chart) {
   return copyRows(*from, to);
 }
 
-int duplicate(_chart_& chart, const _chart_& source) {
+int duplicate(_chart_& chart, const _chart_& source, DuplicateLists lists) {
   *chart.projection = *source.projection;
   if (!copyTopology(source, chart)) return LOAD_ERR_LOADER;
   if (source.formatHeader) {
     chart.formatHeader = static_cast<std::uint8_t*>(Tool_HeapMemDup(chart.heap, source.formatHeader, kChFormatHeaderSize));
     if (!chart.formatHeader) return LOAD_ERR_LOADER;
   }
-  if (!copyFeatureTable(source, chart) || ch_BuildIndexes(&chart) != 0) return LOAD_ERR_LOADER;
+  if (!copyFeatureTable(source, chart)) return LOAD_ERR_LOADER;
+  const int indexed =
+      lists == DuplicateLists::kTakeOrdered ? ch_CopyIndexes(&chart, &source) : ch_BuildIndexes(&chart);
+  if (indexed != 0) return LOAD_ERR_LOADER;
   chart.projectionFuncs = Load_CreateProjectionFuncs(chart.heap, chart.projection);
   return LOAD_OK;
 }
@@ -103,15 +106,13 @@ void releaseCopy(_chart_* chart) {
   ch_FreeTopology(&chart->topology);
 }
 
-}  // namespace
-
-int Load_DuplicateHandler(void* context, void* data, int message, int, int*) {
+int handleDuplicate(void* context, void* data, int message, DuplicateLists lists) {
   auto* chart = static_cast<_chart_*>(context);
   switch (message) {
     case TOOL_CHAIN_JOIN:
     case TOOL_CHAIN_LEAVE: return 0;
     case kChMessageFirstOpen: {
-      const int result = duplicate(*chart, *static_cast<const _chart_*>(data));
+      const int result = duplicate(*chart, *static_cast<const _chart_*>(data), lists);
       if (result != LOAD_OK) {
         releaseCopy(chart);
         chart->lastError = static_cast<std::uint32_t>(LOAD_ERR_LOADER);
@@ -125,12 +126,23 @@ int Load_DuplicateHandler(void* context, void* data, int message, int, int*) {
   }
 }
 
-_chart_* Load_DuplicateChart(_chart_* source, const char* name) {
+int duplicateTakingListsHandler(void* context, void* data, int message, int, int*) {
+  return handleDuplicate(context, data, message, DuplicateLists::kTakeOrdered);
+}
+
+}  // namespace
+
+int Load_DuplicateHandler(void* context, void* data, int message, int, int*) {
+  return handleDuplicate(context, data, message, DuplicateLists::kBuild);
+}
+
+_chart_* Load_DuplicateChart(_chart_* source, const char* name, DuplicateLists lists) {
   if (!source) return nullptr;
   const std::string copyName = name ? std::string(name) : kDuplicatePrefix + std::string(source->name);
   ToolHandlerChain* chain = Load_CreateHandlerChain(0);
   if (!chain) return nullptr;
-  Tool_ChainAdd(chain, "ch_Double", Load_DuplicateHandler, source, LOAD_LOADER_PRIORITY);
+  const auto handler = lists == DuplicateLists::kTakeOrdered ? duplicateTakingListsHandler : Load_DuplicateHandler;
+  Tool_ChainAdd(chain, "ch_Double", handler, source, LOAD_LOADER_PRIORITY);
   _chart_* chart = Load_OpenChart(copyName.c_str(), nullptr, 0, chain);
   if (!chart) {
     Tool_ChainDestroy(chain);

@@ -40,7 +40,10 @@ _chart_* Load_OpenChartByKindEx(const char* path, unsigned kindBits, void* messa
 // A copy of an open chart, registered under name (when null, "~~~ duplicate
 // of " and the source's name); a name already registered gives that chart
 // with one more reference and copies nothing. Null when the copy fails.
-_chart_* Load_DuplicateChart(_chart_* source, const char* name);
+// With kTakeOrdered the copy takes the source's lists, which must be in build
+// order (ch_OrderIndexesAsBuilt), instead of building its own: the same lists.
+enum class DuplicateLists { kBuild, kTakeOrdered };
+_chart_* Load_DuplicateChart(_chart_* source, const char* name, DuplicateLists lists = DuplicateLists::kBuild);
 // Loader handler "ch_Double" (data: the source chart): copies projection,
 // topology, feature table and parameter record at 1001; frees the copy at 1002.
 int Load_DuplicateHandler(void* chart, void* source, int message, int previousResult, int* status);

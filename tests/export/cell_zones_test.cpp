@@ -252,6 +252,113 @@ TEST_F(CellZones, AChartReadiedForTakeOverListsItsUsersAsItsCopyDoes) {
   EXPECT_NE(ReadyChartForTakeOver(nullptr), 0);
 }
 
+// Every list of every element of a chart, then whether each edge and line
+// problem point is unset.
+std::vector<std::vector<std::uint32_t>> allUserLists(const _chart_* chart) {
+  const ChElementTables& t = *chart->topology.tables;
+  std::vector<std::vector<std::uint32_t>> all;
+  const auto add = [&all](std::int32_t count, const std::uint32_t* list) {
+    all.emplace_back(list ? std::vector<std::uint32_t>(list, list + count) : std::vector<std::uint32_t>{});
+  };
+  const auto addBoth = [&](const ChCrossRef* refs, std::int32_t count) {
+    for (std::int32_t i = 1; i < count; ++i) {
+      add(refs[i].elementUserCount, refs[i].elementUsers);
+      add(refs[i].featureUserCount, refs[i].featureUsers);
+    }
+  };
+  addBoth(t.nodes.crossRefs, t.nodes.count);
+  addBoth(t.edges.crossRefs, t.edges.count);
+  addBoth(t.lines.crossRefs, t.lines.count);
+  for (std::int32_t i = 1; i < t.areas.count; ++i) add(t.areas.crossRefs[i].featureUserCount, t.areas.crossRefs[i].featureUsers);
+  std::vector<std::uint32_t> unset;
+  for (std::int32_t i = 1; i < t.edges.count; ++i)
+    unset.push_back(t.edges.problemPoints && t.edges.problemPoints[i] == kChNullPoint);
+  for (std::int32_t i = 1; i < t.lines.count; ++i)
+    unset.push_back(t.lines.problemPoints && t.lines.problemPoints[i] == kChNullPoint);
+  all.push_back(unset);
+  return all;
+}
+
+// A chart whose edits left every kind of list out of the order a build
+// gives, with deleted elements and rows and a problem point set; all of it
+// lies left of x = 1000. The line with many objects is `line`.
+struct ListsOutOfOrder {
+  _chart_* chart;
+  std::int32_t line;
+};
+
+ListsOutOfOrder editListsOutOfOrder(_chart_* c, DictHandle* dictionary) {
+  ChartBuilder b(c, dictionary);
+  const std::int32_t centre = b.node(0, 0);
+  std::vector<std::int32_t> spokes;
+  for (std::int32_t k = 1; k <= 3; ++k) spokes.push_back(b.edge(centre, b.node(k * 10, 100)));
+  EXPECT_EQ(ch_DeleteEdge(&c->topology, spokes[0]), 0);
+  spokes[0] = b.edge(centre, b.node(50, 100));
+  const std::int32_t line = b.line({spokes[1], spokes[2]});
+  const std::int32_t p = b.node(200, 0), q = b.node(300, 0), r = b.node(300, 90);
+  const std::int32_t ring = b.line({b.edge(p, q), b.edge(q, r), b.edge(r, p)});
+  const std::int32_t loop = b.node(500, 0);
+  for (int k = 0; k < 20; ++k) b.lineFeature(1652, line);
+  // An edge ring used by an area made before a line over the same edge.
+  const std::int32_t loopEdge = b.edge(loop, loop, {{600, 0}, {600, 90}});
+  b.areaFeature(1653, b.area({ring}));
+  b.areaFeature(1653, b.area({-loopEdge}));
+  b.lineFeature(1652, b.line({loopEdge}));
+  b.pointFeature(1651, b.node(400, 300));
+  EXPECT_EQ(ch_DeleteFeature(c, 0), 0);
+  b.lineFeature(1652, line);
+  ChEdgeGroup& edges = c->topology.tables->edges;
+  if (!edges.problemPoints)
+    edges.problemPoints = static_cast<_xy_*>(
+        Tool_HeapCalloc(c->topology.elementHeap, static_cast<std::size_t>(edges.capacity), sizeof(_xy_)));
+  edges.problemPoints[spokes[2]] = {1, 1};
+  c->topology.xmin = 0, c->topology.ymin = 0, c->topology.xmax = 2000, c->topology.ymax = 400;
+  return {c, line};
+}
+
+// A zone's copy takes the lists of the chart it is cut from once they are
+// ordered, instead of building its own: they must be those its build makes,
+// for every kind of list.
+TEST_F(CellZones, ACopyTakingTheOrderedListsHasThoseItsBuildMakes) {
+  const ListsOutOfOrder edited = editListsOutOfOrder(chart("taken lists.dcf"), paperChart());
+  _chart_* c = edited.chart;
+  _chart_* built = keep(Load_DuplicateChart(c, runtime_test::scratchPath("lists built").c_str()));
+  ASSERT_TRUE(built);
+  ASSERT_EQ(ReadyChartForTakeOver(c), 0);
+  _chart_* taken =
+      keep(Load_DuplicateChart(c, runtime_test::scratchPath("lists taken").c_str(), DuplicateLists::kTakeOrdered));
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->topology.tables->presence & kChHasCrossRefs);
+  EXPECT_EQ(allUserLists(taken), allUserLists(built));
+  // The copy owns its lists: the chart's going leaves them whole.
+  EXPECT_NE(taken->topology.tables->lines.crossRefs[edited.line].featureUsers,
+            c->topology.tables->lines.crossRefs[edited.line].featureUsers);
+  // A chart without lists gives a copy that builds its own.
+  _chart_* bare = chart("bare lists.dcf");
+  ChartBuilder bareBuilder(bare, paperChart());
+  bareBuilder.lineFeature(1652, bareBuilder.line({bareBuilder.edge(bareBuilder.node(0, 0), bareBuilder.node(9, 9))}));
+  bare->topology.tables->presence &= ~kChHasCrossRefs;
+  _chart_* fromBare =
+      keep(Load_DuplicateChart(bare, runtime_test::scratchPath("bare copy").c_str(), DuplicateLists::kTakeOrdered));
+  ASSERT_TRUE(fromBare);
+  EXPECT_EQ(fromBare->topology.tables->lines.crossRefs[1].featureUserCount, 1);
+}
+
+// The zone cut from a copy keeps its lists in the copy's order through the
+// deletions and compaction: a chart whose edits left its lists out of order
+// must give the zone a freshly loaded copy of it gives.
+TEST_F(CellZones, AZoneCopiedFromAnEditedChartListsAsOneFromAFreshCopy) {
+  _chart_* c = editListsOutOfOrder(chart("edited.dcf"), paperChart()).chart;
+  _chart_* fresh = keep(Load_DuplicateChart(c, runtime_test::scratchPath("fresh").c_str()));
+  ASSERT_TRUE(fresh);
+  CellSplitState fromEdited{c}, fromFresh{fresh};
+  _chart_* zone = keep(ExtractZone(m_job, fromEdited, 1, 1, 0, false, 1, 1));
+  _chart_* reference = keep(ExtractZone(m_job, fromFresh, 1, 1, 0, false, 1, 1));
+  ASSERT_TRUE(zone && reference);
+  EXPECT_EQ(ch_FeatureCount(zone->featureTable), ch_FeatureCount(c->featureTable));
+  EXPECT_EQ(allUserLists(zone), allUserLists(reference));
+}
+
 // Objects well inside a zone are left out of its cut: the zone must come out
 // as a cut of every object makes it, element numbers included.
 TEST_F(CellZones, AZoneIsWhatACutOfEveryObjectLeaves) {
