@@ -80,6 +80,12 @@ void* jChartMem_Map(std::size_t size, const char* source, int line) {
   return block;
 }
 
+void* jChartMem_Remap(void* block, std::size_t oldSize, std::size_t size, const char* source, int line) {
+  void* grown = chartMemInjectedFailure() ? nullptr : platform::win::growHugePageBlock(block, oldSize, size);
+  if (grown == nullptr) recordChartMemFailure(size, source, line);
+  return grown;
+}
+
 std::size_t jChartMem_MappedBytes(std::size_t size) { return platform::win::hugePageBlockBytes(size); }
 
 void jChartMem_Unmap(void* block, std::size_t size) { platform::win::unmapHugePageBlock(block, size); }

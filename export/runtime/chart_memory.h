@@ -21,6 +21,9 @@ void jChartMem_Free(void* block);
 // takes few page faults; it holds jChartMem_MappedBytes(size) bytes. A
 // failure answers null and is recorded as the others'.
 void* jChartMem_Map(std::size_t size, const char* source, int line);
+// A mapped block grown to `size` (platform::win::growHugePageBlock); a
+// failure answers null, leaves the block as it was and is recorded.
+void* jChartMem_Remap(void* block, std::size_t oldSize, std::size_t size, const char* source, int line);
 std::size_t jChartMem_MappedBytes(std::size_t size);
 void jChartMem_Unmap(void* block, std::size_t size);
 

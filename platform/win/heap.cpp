@@ -944,6 +944,12 @@ void* mapHugePageBlock(std::size_t bytes) {
   return reinterpret_cast<void*>(block);
 }
 
+void* growHugePageBlock(void* block, std::size_t oldBytes, std::size_t bytes) {
+  void* grown =
+      ::mremap(block, hugePageBlockBytes(oldBytes), hugePageBlockBytes(bytes), MREMAP_MAYMOVE);
+  return grown == MAP_FAILED ? nullptr : grown;
+}
+
 void unmapHugePageBlock(void* block, std::size_t bytes) {
   if (block) ::munmap(block, hugePageBlockBytes(bytes));
 }

@@ -75,6 +75,12 @@ void unmapZeroedTable(void* table, std::size_t bytes);
 // hugePageBlockBytes(bytes), whole huge pages; null when the system has none.
 std::size_t hugePageBlockBytes(std::size_t bytes);
 void* mapHugePageBlock(std::size_t bytes);
+// The block grown to hold `bytes`, its contents kept, the new part zeroed;
+// it moves (its pages with it, not copied) where it cannot grow in place,
+// and as a new mapping of whole huge pages lies on them where the system
+// places such mappings so. Null when the system has no room, the block then
+// as it was.
+void* growHugePageBlock(void* block, std::size_t oldBytes, std::size_t bytes);
 void unmapHugePageBlock(void* block, std::size_t bytes);
 
 // Introspection for tests and diagnostics.

@@ -58,6 +58,13 @@ bool ChartBytes::grow(std::size_t capacity) {
     m_owned = true;
     return true;
   }
+  if (m_mapped) {
+    auto* grown = static_cast<std::uint8_t*>(jChartMem_Remap(m_data, m_capacity, capacity, __FILE__, __LINE__));
+    if (grown == nullptr) return false;
+    m_data = grown;
+    m_capacity = jChartMem_MappedBytes(capacity);
+    return true;
+  }
   auto* mapped = static_cast<std::uint8_t*>(jChartMem_Map(capacity, __FILE__, __LINE__));
   if (mapped == nullptr) return false;
   if (m_size > 0) std::memcpy(mapped, m_data, m_size);

@@ -52,9 +52,9 @@ class ChartBytes {
 
   // An array filled piece by piece (the element pool of a large chart)
   // grows into a mapped block from this size on: its appends then fault in
-  // a huge page at a time rather than page by page, and its moves go
-  // between blocks of whole huge pages rather than through the C run
-  // time's arena, whose fresh pages the copy would fault in one by one.
+  // a huge page at a time rather than page by page, and it grows by
+  // remapping, its pages moved rather than copied into fresh pages of the
+  // C run time's arena, which the copy would fault in one by one.
   static constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 
  private:
