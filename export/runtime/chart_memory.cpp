@@ -5,6 +5,7 @@
 
 #include "export/route/error_log.h"
 #include "kwlib/memory/jmem.h"
+#include "platform/win/heap.h"
 
 namespace {
 
@@ -72,6 +73,22 @@ void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int l
 }
 
 void jChartMem_Free(void* block) { std::free(block); }
+
+void* jChartMem_Map(std::size_t size, const char* source, int line) {
+  void* block = chartMemInjectedFailure() ? nullptr : platform::win::mapHugePageBlock(size);
+  if (block == nullptr) recordChartMemFailure(size, source, line);
+  return block;
+}
+
+void* jChartMem_Remap(void* block, std::size_t oldSize, std::size_t size, const char* source, int line) {
+  void* grown = chartMemInjectedFailure() ? nullptr : platform::win::growHugePageBlock(block, oldSize, size);
+  if (grown == nullptr) recordChartMemFailure(size, source, line);
+  return grown;
+}
+
+std::size_t jChartMem_MappedBytes(std::size_t size) { return platform::win::hugePageBlockBytes(size); }
+
+void jChartMem_Unmap(void* block, std::size_t size) { platform::win::unmapHugePageBlock(block, size); }
 
 bool jChartMem_FailuresArmed() {
   const InjectedFailures& counts = injectedFailures();

@@ -16,6 +16,16 @@ void* jChartMem_Calloc(std::size_t count, std::size_t size, const char* source, 
 // null and leaves the old block allocated.
 void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int line);
 void jChartMem_Free(void* block);
+// Zeroed memory for a large array written through from its start, mapped
+// in whole huge pages (platform::win::mapHugePageBlock) so that filling it
+// takes few page faults; it holds jChartMem_MappedBytes(size) bytes. A
+// failure answers null and is recorded as the others'.
+void* jChartMem_Map(std::size_t size, const char* source, int line);
+// A mapped block grown to `size` (platform::win::growHugePageBlock); a
+// failure answers null, leaves the block as it was and is recorded.
+void* jChartMem_Remap(void* block, std::size_t oldSize, std::size_t size, const char* source, int line);
+std::size_t jChartMem_MappedBytes(std::size_t size);
+void jChartMem_Unmap(void* block, std::size_t size);
 
 // Test hook: of the calling thread's next requests, the first `passFirst` are
 // served and the `failCount` after them fail as if memory had run out (and

@@ -71,6 +71,7 @@ constexpr std::size_t kMappedFrom = 1024 * 1024;
 constexpr std::uint32_t kSlabBlock = 0xFFFFFF00u;
 constexpr std::size_t kSlabBlocksBelow = 16 * 1024;
 constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
 constexpr std::size_t kTagSize = sizeof(BlockTag);
 constexpr std::size_t kLargeHeaderSize = sizeof(LargeHeader);
 static_assert(kTagSize == 8 && kLargeHeaderSize == 32 && offsetof(LargeHeader, tag) + kTagSize == kLargeHeaderSize,
@@ -923,6 +924,34 @@ void* mapZeroedTable(std::size_t bytes) {
 
 void unmapZeroedTable(void* table, std::size_t bytes) {
   if (table) ::munmap(table, bytes == 0 ? 1 : bytes);
+}
+
+std::size_t hugePageBlockBytes(std::size_t bytes) { return roundUp(std::max<std::size_t>(bytes, 1), kHugePageBytes); }
+
+void* mapHugePageBlock(std::size_t bytes) {
+  const std::size_t blockBytes = hugePageBlockBytes(bytes);
+  // A huge page more than asked for, cut to an aligned start: the system
+  // places a mapping where it fits, and a huge page can only lie on its own
+  // alignment.
+  void* mapped = ::mmap(nullptr, blockBytes + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t block = roundUp(start, kHugePageBytes);
+  const std::uintptr_t end = start + blockBytes + kHugePageBytes;
+  if (block > start) ::munmap(mapped, block - start);
+  if (end > block + blockBytes) ::munmap(reinterpret_cast<void*>(block + blockBytes), end - block - blockBytes);
+  (void)::madvise(reinterpret_cast<void*>(block), blockBytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(block);
+}
+
+void* growHugePageBlock(void* block, std::size_t oldBytes, std::size_t bytes) {
+  void* grown =
+      ::mremap(block, hugePageBlockBytes(oldBytes), hugePageBlockBytes(bytes), MREMAP_MAYMOVE);
+  return grown == MAP_FAILED ? nullptr : grown;
+}
+
+void unmapHugePageBlock(void* block, std::size_t bytes) {
+  if (block) ::munmap(block, hugePageBlockBytes(bytes));
 }
 
 void shareOneMallocArena() {

@@ -67,6 +67,22 @@ void shareOneMallocArena();
 void* mapZeroedTable(std::size_t bytes);
 void unmapZeroedTable(void* table, std::size_t bytes);
 
+// Zeroed memory mapped fresh from the system for a block written through
+// from its start, aligned to the system's huge pages (2 MiB) and asked to
+// be made of them where the system makes them on request: its first writes
+// then take one fault per huge page instead of one per page, and a fault
+// costs tens of microseconds on a virtual machine. The block holds
+// hugePageBlockBytes(bytes), whole huge pages; null when the system has none.
+std::size_t hugePageBlockBytes(std::size_t bytes);
+void* mapHugePageBlock(std::size_t bytes);
+// The block grown to hold `bytes`, its contents kept, the new part zeroed;
+// it moves (its pages with it, not copied) where it cannot grow in place,
+// and as a new mapping of whole huge pages lies on them where the system
+// places such mappings so. Null when the system has no room, the block then
+// as it was.
+void* growHugePageBlock(void* block, std::size_t oldBytes, std::size_t bytes);
+void unmapHugePageBlock(void* block, std::size_t bytes);
+
 // Introspection for tests and diagnostics.
 std::size_t heapBlockCount(Heap* heap);
 std::size_t heapBytesInUse(Heap* heap);

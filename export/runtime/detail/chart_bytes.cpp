@@ -8,10 +8,11 @@
 namespace runtime::detail {
 
 void ChartBytes::release() {
-  if (m_owned) jChartMem_Free(m_data);
+  if (m_owned && m_mapped) jChartMem_Unmap(m_data, m_capacity);
+  else if (m_owned) jChartMem_Free(m_data);
   m_data = nullptr;
   m_size = m_capacity = 0;
-  m_owned = false;
+  m_owned = m_mapped = false;
 }
 
 void ChartBytes::view(std::uint8_t* data, std::size_t size) {
@@ -39,16 +40,8 @@ bool ChartBytes::append(std::size_t n, std::size_t step, std::size_t* offset) {
     // Grown by half again at least: a store appended to piece by piece is
     // moved a few times, not once per step. Short of memory for that, just
     // what is needed.
-    std::size_t grown = roundedUp(std::max(need, m_capacity + m_capacity / 2));
-    auto* resized = static_cast<std::uint8_t*>(jChartMem_Realloc(m_data, grown, __FILE__, __LINE__));
-    if (resized == nullptr && grown > roundedUp(need)) {
-      grown = roundedUp(need);
-      resized = static_cast<std::uint8_t*>(jChartMem_Realloc(m_data, grown, __FILE__, __LINE__));
-    }
-    if (resized == nullptr) return false;
-    m_data = resized;
-    m_capacity = grown;
-    m_owned = true;
+    const std::size_t grown = roundedUp(std::max(need, m_capacity + m_capacity / 2));
+    if (!grow(grown) && !(grown > roundedUp(need) && grow(roundedUp(need)))) return false;
   }
   if (n > 0) std::memset(m_data + m_size, 0, n);
   *offset = m_size;
@@ -56,8 +49,36 @@ bool ChartBytes::append(std::size_t n, std::size_t step, std::size_t* offset) {
   return true;
 }
 
+bool ChartBytes::grow(std::size_t capacity) {
+  if (capacity < kMappedFrom && !m_mapped) {
+    auto* resized = static_cast<std::uint8_t*>(jChartMem_Realloc(m_data, capacity, __FILE__, __LINE__));
+    if (resized == nullptr) return false;
+    m_data = resized;
+    m_capacity = capacity;
+    m_owned = true;
+    return true;
+  }
+  if (m_mapped) {
+    auto* grown = static_cast<std::uint8_t*>(jChartMem_Remap(m_data, m_capacity, capacity, __FILE__, __LINE__));
+    if (grown == nullptr) return false;
+    m_data = grown;
+    m_capacity = jChartMem_MappedBytes(capacity);
+    return true;
+  }
+  auto* mapped = static_cast<std::uint8_t*>(jChartMem_Map(capacity, __FILE__, __LINE__));
+  if (mapped == nullptr) return false;
+  if (m_size > 0) std::memcpy(mapped, m_data, m_size);
+  const std::size_t size = m_size;
+  release();
+  m_data = mapped;
+  m_size = size;
+  m_capacity = jChartMem_MappedBytes(capacity);
+  m_owned = m_mapped = true;
+  return true;
+}
+
 void ChartBytes::shrinkToFit() {
-  if (!m_owned || m_capacity == m_size) return;
+  if (!m_owned || m_mapped || m_capacity == m_size) return;
   if (m_size == 0) {
     release();
     return;

@@ -541,6 +541,52 @@ TEST(Heap, LargeBlocksAskForHugePages) {
   heapDestroy(heap);
 }
 
+// A block for an array written through from its start lies on whole huge
+// pages: mapped where the system happened to place it, it would start
+// inside one, and only the huge pages it covers whole could be made.
+TEST(Heap, HugePageBlocksLieOnWholeHugePagesZeroed) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  struct Case {
+    std::size_t asked, held;
+  };
+  for (const Case c : {Case{1, kHugePage}, Case{kHugePage - 1, kHugePage}, Case{kHugePage, kHugePage},
+                       Case{kHugePage + 1, 2 * kHugePage}, Case{5 * kHugePage + 4096, 6 * kHugePage}}) {
+    EXPECT_EQ(hugePageBlockBytes(c.asked), c.held) << c.asked;
+    auto* block = static_cast<unsigned char*>(mapHugePageBlock(c.asked));
+    ASSERT_NE(block, nullptr) << c.asked;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u) << c.asked;
+    EXPECT_TRUE(std::all_of(block, block + c.held, [](unsigned char b) { return b == 0; })) << c.asked;
+    block[c.held - 1] = 1;  // the whole of it is the caller's
+    if (hugePagesOnRequest()) {
+      EXPECT_NE(mappingFlags(block).find(" hg"), std::string::npos) << c.asked;
+    }
+    unmapHugePageBlock(block, c.asked);
+  }
+}
+
+// A huge-page block grows with its contents, the new part zeroed, whether
+// it stays within its huge pages or takes more.
+TEST(Heap, AGrownHugePageBlockKeepsItsBytesAndZeroesTheRest) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  struct Case {
+    std::size_t from, to;
+  };
+  for (const Case c : {Case{kHugePage - 4096, kHugePage}, Case{kHugePage, 3 * kHugePage + 1}}) {
+    auto* block = static_cast<unsigned char*>(mapHugePageBlock(c.from));
+    ASSERT_NE(block, nullptr);
+    for (std::size_t k = 0; k < c.from; ++k) block[k] = static_cast<unsigned char>(k % 251 + 1);
+    auto* grown = static_cast<unsigned char*>(growHugePageBlock(block, c.from, c.to));
+    ASSERT_NE(grown, nullptr) << c.to;
+    std::size_t changed = 0;
+    while (changed < c.from && grown[changed] == static_cast<unsigned char>(changed % 251 + 1)) ++changed;
+    EXPECT_EQ(changed, c.from) << c.to;
+    const std::size_t held = hugePageBlockBytes(c.to);
+    EXPECT_TRUE(std::all_of(grown + c.from, grown + held, [](unsigned char b) { return b == 0; })) << c.to;
+    grown[held - 1] = 1;
+    unmapHugePageBlock(grown, c.to);
+  }
+}
+
 // Chunks of pages made ahead on another thread serve as the heap's own:
 // every block keeps its size and contents and is freed, trimmed and reused
 // as any other, whether the making ends before the heap's use does, goes on
