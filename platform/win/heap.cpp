@@ -258,6 +258,22 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
+// Zeroed memory of the bytes (whole pages) mapped from a huge page's start
+// and asked to be made of huge pages: a huge page more is mapped and cut to
+// the aligned start, since the system places a mapping where it fits and a
+// huge page can only lie on its own alignment. Null when the system has none.
+void* mapFromHugePageStart(std::size_t bytes) {
+  void* mapped = ::mmap(nullptr, bytes + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t block = roundUp(start, kHugePageBytes);
+  const std::uintptr_t end = start + bytes + kHugePageBytes;
+  if (block > start) ::munmap(mapped, block - start);
+  if (end > block + bytes) ::munmap(reinterpret_cast<void*>(block + bytes), end - block - bytes);
+  (void)::madvise(reinterpret_cast<void*>(block), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(block);
+}
+
 // A thread's reuse scopes: how many are open and the mapped blocks freed in
 // them, kept for the mapped blocks made next.
 // Each thread has its own: what one thread frees is not held for another.
@@ -285,12 +301,14 @@ class ReuseScopes {
   // there is one, else fresh from the system; null when there is none.
   void* map(std::size_t bytes) {
     if (void* kept = takeKept(bytes)) return kept;
-    void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (fresh == MAP_FAILED) return nullptr;
     // A chart's tables are written through: in huge pages (where the system
     // makes them on request) each first write takes one fault for 2 MiB
     // instead of 512, and a fault costs tens of microseconds on a virtual
-    // machine. Without them the pages come as before.
+    // machine. Without them the pages come as before. A table of a huge page
+    // or more starts on one, or most of it would lie outside them.
+    if (bytes >= kHugePageBytes) return mapFromHugePageStart(bytes);
+    void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return nullptr;
     (void)::madvise(fresh, bytes, MADV_HUGEPAGE);
     return fresh;
   }
@@ -928,21 +946,7 @@ void unmapZeroedTable(void* table, std::size_t bytes) {
 
 std::size_t hugePageBlockBytes(std::size_t bytes) { return roundUp(std::max<std::size_t>(bytes, 1), kHugePageBytes); }
 
-void* mapHugePageBlock(std::size_t bytes) {
-  const std::size_t blockBytes = hugePageBlockBytes(bytes);
-  // A huge page more than asked for, cut to an aligned start: the system
-  // places a mapping where it fits, and a huge page can only lie on its own
-  // alignment.
-  void* mapped = ::mmap(nullptr, blockBytes + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t block = roundUp(start, kHugePageBytes);
-  const std::uintptr_t end = start + blockBytes + kHugePageBytes;
-  if (block > start) ::munmap(mapped, block - start);
-  if (end > block + blockBytes) ::munmap(reinterpret_cast<void*>(block + blockBytes), end - block - blockBytes);
-  (void)::madvise(reinterpret_cast<void*>(block), blockBytes, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(block);
-}
+void* mapHugePageBlock(std::size_t bytes) { return mapFromHugePageStart(hugePageBlockBytes(bytes)); }
 
 void* growHugePageBlock(void* block, std::size_t oldBytes, std::size_t bytes) {
   void* grown =

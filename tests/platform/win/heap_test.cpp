@@ -520,7 +520,9 @@ std::string mappingFlags(const void* address) {
 // A heap's blocks of a megabyte and more ask for huge pages: a chart's
 // tables are written through, and each first write to a small page is a
 // fault of its own. Made at that size, grown to it from a smaller block,
-// and taken again in a reuse scope, they all do; small blocks do not.
+// and taken again in a reuse scope, they all do; small blocks do not. One
+// made at that size starts on a huge page, or the system could make none of
+// the huge pages it only partly covers.
 TEST(Heap, LargeBlocksAskForHugePages) {
   if (!hugePagesOnRequest()) GTEST_SKIP() << "the system makes no huge pages on request";
   constexpr std::size_t kMiB = std::size_t{1} << 20;
@@ -530,6 +532,8 @@ TEST(Heap, LargeBlocksAskForHugePages) {
   void* grown = heapReAlloc(heap, heapAlloc(heap, 1000), 3 * kMiB);
   void* small = heapAlloc(heap, 100 * 1024);
   ASSERT_TRUE(made && grown && small);
+  // The block's header lies in the mapping's first page.
+  EXPECT_LT(reinterpret_cast<std::uintptr_t>(made) % (2 * kMiB), 4096u);
   heapFree(heap, made);
   void* taken = heapAlloc(heap, 2 * kMiB);
   ASSERT_NE(taken, nullptr);
