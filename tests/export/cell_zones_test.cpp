@@ -25,6 +25,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "support/tool/object_store.h"
+#include "tests/chart/user_lists_snapshot.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
 
@@ -252,33 +253,6 @@ TEST_F(CellZones, AChartReadiedForTakeOverListsItsUsersAsItsCopyDoes) {
   EXPECT_NE(ReadyChartForTakeOver(nullptr), 0);
 }
 
-// Every list of every element of a chart, then whether each edge and line
-// problem point is unset.
-std::vector<std::vector<std::uint32_t>> allUserLists(const _chart_* chart) {
-  const ChElementTables& t = *chart->topology.tables;
-  std::vector<std::vector<std::uint32_t>> all;
-  const auto add = [&all](std::int32_t count, const std::uint32_t* list) {
-    all.emplace_back(list ? std::vector<std::uint32_t>(list, list + count) : std::vector<std::uint32_t>{});
-  };
-  const auto addBoth = [&](const ChCrossRef* refs, std::int32_t count) {
-    for (std::int32_t i = 1; i < count; ++i) {
-      add(refs[i].elementUserCount, refs[i].elementUsers);
-      add(refs[i].featureUserCount, refs[i].featureUsers);
-    }
-  };
-  addBoth(t.nodes.crossRefs, t.nodes.count);
-  addBoth(t.edges.crossRefs, t.edges.count);
-  addBoth(t.lines.crossRefs, t.lines.count);
-  for (std::int32_t i = 1; i < t.areas.count; ++i) add(t.areas.crossRefs[i].featureUserCount, t.areas.crossRefs[i].featureUsers);
-  std::vector<std::uint32_t> unset;
-  for (std::int32_t i = 1; i < t.edges.count; ++i)
-    unset.push_back(t.edges.problemPoints && t.edges.problemPoints[i] == kChNullPoint);
-  for (std::int32_t i = 1; i < t.lines.count; ++i)
-    unset.push_back(t.lines.problemPoints && t.lines.problemPoints[i] == kChNullPoint);
-  all.push_back(unset);
-  return all;
-}
-
 // A chart whose edits left every kind of list out of the order a build
 // gives, with deleted elements and rows and a problem point set; all of it
 // lies left of x = 1000. The line with many objects is `line`.
@@ -329,7 +303,7 @@ TEST_F(CellZones, ACopyTakingTheOrderedListsHasThoseItsBuildMakes) {
       keep(Load_DuplicateChart(c, runtime_test::scratchPath("lists taken").c_str(), DuplicateLists::kTakeOrdered));
   ASSERT_TRUE(taken);
   EXPECT_TRUE(taken->topology.tables->presence & kChHasCrossRefs);
-  EXPECT_EQ(allUserLists(taken), allUserLists(built));
+  EXPECT_EQ(chart_test::UserListsSnapshot(*taken->topology.tables), chart_test::UserListsSnapshot(*built->topology.tables));
   // The copy owns its lists: the chart's going leaves them whole.
   EXPECT_NE(taken->topology.tables->lines.crossRefs[edited.line].featureUsers,
             c->topology.tables->lines.crossRefs[edited.line].featureUsers);
@@ -356,7 +330,7 @@ TEST_F(CellZones, AZoneCopiedFromAnEditedChartListsAsOneFromAFreshCopy) {
   _chart_* reference = keep(ExtractZone(m_job, fromFresh, 1, 1, 0, false, 1, 1));
   ASSERT_TRUE(zone && reference);
   EXPECT_EQ(ch_FeatureCount(zone->featureTable), ch_FeatureCount(c->featureTable));
-  EXPECT_EQ(allUserLists(zone), allUserLists(reference));
+  EXPECT_EQ(chart_test::UserListsSnapshot(*zone->topology.tables), chart_test::UserListsSnapshot(*reference->topology.tables));
 }
 
 // Objects well inside a zone are left out of its cut: the zone must come out

@@ -16,41 +16,11 @@
 #include "support/geodesy/projection_ops.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 #include "tests/chart/feature_fixture.h"
+#include "tests/chart/user_lists_snapshot.h"
 
 namespace {
 
 using Rows = std::vector<std::uint32_t>;
-
-// Every user list (nodes' edges and features, edges' and lines' containers
-// and features, areas' features, in slot order), then whether each problem
-// point from 1 up is unset.
-std::vector<Rows> userLists(const ChElementTables& tables) {
-  std::vector<Rows> all;
-  const auto add = [&all](std::int32_t count, const std::uint32_t* list) {
-    all.push_back(list ? Rows(list, list + count) : Rows{});
-  };
-  for (std::int32_t i = 1; i < tables.nodes.count; ++i) {
-    add(tables.nodes.crossRefs[i].elementUserCount, tables.nodes.crossRefs[i].elementUsers);
-    add(tables.nodes.crossRefs[i].featureUserCount, tables.nodes.crossRefs[i].featureUsers);
-  }
-  for (std::int32_t i = 1; i < tables.edges.count; ++i) {
-    add(tables.edges.crossRefs[i].elementUserCount, tables.edges.crossRefs[i].elementUsers);
-    add(tables.edges.crossRefs[i].featureUserCount, tables.edges.crossRefs[i].featureUsers);
-  }
-  for (std::int32_t i = 1; i < tables.lines.count; ++i) {
-    add(tables.lines.crossRefs[i].elementUserCount, tables.lines.crossRefs[i].elementUsers);
-    add(tables.lines.crossRefs[i].featureUserCount, tables.lines.crossRefs[i].featureUsers);
-  }
-  for (std::int32_t i = 1; i < tables.areas.count; ++i)
-    add(tables.areas.crossRefs[i].featureUserCount, tables.areas.crossRefs[i].featureUsers);
-  Rows unset;
-  for (std::int32_t i = 1; i < tables.edges.capacity; ++i)
-    unset.push_back(tables.edges.problemPoints && tables.edges.problemPoints[i] == kChNullPoint);
-  for (std::int32_t i = 1; i < tables.lines.capacity; ++i)
-    unset.push_back(tables.lines.problemPoints && tables.lines.problemPoints[i] == kChNullPoint);
-  all.push_back(unset);
-  return all;
-}
 
 class ElementUsersTest : public chart::test::FeatureFixture {
  protected:
@@ -226,7 +196,7 @@ TEST_F(ElementUsersTest, IndexesBuiltOnSeveralThreadsAreThoseOfOne) {
     if (i % 10 == 0) featureOn(chMakeRef(next, kChKindNode));
   }
   using Lists = std::vector<Rows>;
-  const auto snapshot = [this] { return userLists(tables()); };
+  const auto snapshot = [this] { return chart_test::UserListsSnapshot(tables()); };
   ch_DropIndexTables(topology, kChHasCrossRefs);
   ASSERT_EQ(ch_BuildIndexes(chart, 1), CH_OK);
   const Lists one = snapshot();
@@ -279,11 +249,11 @@ class IndexOrderTest : public chart::test::AlgorithmFixture {
 
 TEST_F(IndexOrderTest, ListsPutInOrderAreThoseABuildMakes) {
   editOutOfOrder();
-  const std::vector<Rows> edited = userLists(t());
+  const std::vector<Rows> edited = chart_test::UserListsSnapshot(t());
   ASSERT_EQ(ch_OrderIndexesAsBuilt(chart), CH_OK);
-  const std::vector<Rows> ordered = userLists(t());
+  const std::vector<Rows> ordered = chart_test::UserListsSnapshot(t());
   ASSERT_EQ(ch_BuildIndexes(chart), CH_OK);
-  EXPECT_EQ(ordered, userLists(t()));
+  EXPECT_EQ(ordered, chart_test::UserListsSnapshot(t()));
   EXPECT_NE(edited, ordered);
 }
 
