@@ -2,6 +2,7 @@
 
 #include "chart/model/change_log.h"
 #include "chart/model/detail/heap_arrays.h"
+#include "chart/model/detail/ref_lists.h"
 #include "chart/model/detail/user_lists.h"
 #include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
@@ -235,6 +236,173 @@ int ch_SetEdgeGeometry(ChTopology* topology, std::int32_t edge, std::int32_t beg
   chart::model::notifyElementChange(topology, kChKindEdge, edge, 0);
   return after;
 }
+
+namespace {
+
+// No journal entry, recorder call, change-log entry or element event is due.
+bool editsUnwatched(const ChTopology* topology) {
+  return !topology->tracking && topology->tables->changeLogCount == 0 && !chart::model::elementChangesWatched();
+}
+
+// The line holding the edge where a split may insert its new part in one
+// step: the edge's only user, on no area, with every other edge of it on it
+// alone. Then ch_EditLine would leave every user list as it is but the new
+// part's (the unchanged references at both ends are kept). 0 when the edge is
+// on no line; -1 otherwise.
+std::int32_t soleLineOf(const ChTopology* topology, std::int32_t edge) {
+  const ChElementTables* t = topology->tables;
+  const ChCrossRef& users = t->edges.crossRefs[edge];
+  if (users.elementUserCount == 0) return 0;
+  const std::uint32_t user = users.elementUsers[0];
+  const std::int32_t line = chRefIndex(user);
+  if (users.elementUserCount != 1 || user != chMakeRef(line, kChKindLine) ||
+      checkElementIndex(topology, kChKindLine, line) != CH_OK || t->lines.crossRefs[line].elementUserCount != 0)
+    return -1;
+  const ChLineRecord& record = t->lines.records[line];
+  for (std::int32_t i = 0; i < record.refCount; ++i) {
+    const ChCrossRef& other = t->edges.crossRefs[chRefIndex(record.refs[i])];
+    if (other.elementUserCount != 1 || other.elementUsers[0] != user) return -1;
+  }
+  return line;
+}
+
+std::int32_t firstEntry(const ChCrossRef& users, std::uint32_t value) {
+  for (std::int32_t i = 0; i < users.elementUserCount; ++i)
+    if (users.elementUsers[i] == value) return i;
+  return -1;
+}
+
+// The exact-size lists and references a split's second step installs, all
+// had before anything changes; those not installed are freed.
+class SplitBlocks {
+ public:
+  explicit SplitBlocks(ToolHeap* heap) : m_heap(heap) {}
+  ~SplitBlocks() {
+    for (void* block : {static_cast<void*>(nodeUsers), static_cast<void*>(endUsers), static_cast<void*>(lineRefs),
+                        static_cast<void*>(partUsers)})
+      detail::freeBlock(m_heap, block);
+  }
+  SplitBlocks(const SplitBlocks&) = delete;
+  SplitBlocks& operator=(const SplitBlocks&) = delete;
+
+  // The node's edges and then the edge; the old end's edges without the
+  // edge's first entry.
+  bool makeNodeLists(const ChCrossRef& node, const ChCrossRef& end, std::int32_t endEntry, std::uint32_t edge) {
+    nodeUsers = take(node.elementUserCount + 1);
+    if (!nodeUsers) return false;
+    copy(nodeUsers, node.elementUsers, node.elementUserCount);
+    nodeUsers[node.elementUserCount] = edge;
+    if (end.elementUserCount == 1) return true;
+    endUsers = take(end.elementUserCount - 1);
+    if (!endUsers) return false;
+    copy(endUsers, end.elementUsers, endEntry);
+    copy(endUsers + endEntry, end.elementUsers + endEntry + 1, end.elementUserCount - endEntry - 1);
+    return true;
+  }
+
+  // The line's references with the part's after (before, reversed) each of
+  // the edge's, as stored; the part's users and then the line.
+  bool makeLineInsert(const ChLineRecord& line, const ChCrossRef& part, std::int32_t edge, std::int32_t added,
+                      std::uint32_t lineUser) {
+    lineRefs = take(line.refCount + 1);
+    partUsers = take(part.elementUserCount + 1);
+    if (!lineRefs || !partUsers) return false;
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < line.refCount; ++i) {
+      const ChElementRef ref = line.refs[i];
+      const bool isEdge = chRefIndex(ref) == edge;
+      const ChElementRef inserted = detail::storedLineRef(chMakeRef(added, chRefBits(ref)));
+      if (isEdge && (ref & kChRefReversed)) lineRefs[n++] = inserted;
+      lineRefs[n++] = ref;
+      if (isEdge && !(ref & kChRefReversed)) lineRefs[n++] = inserted;
+    }
+    copy(partUsers, part.elementUsers, part.elementUserCount);
+    partUsers[part.elementUserCount] = lineUser;
+    return true;
+  }
+
+  // Puts a made list in place of the old one, which is freed.
+  template <class T>
+  void install(T*& made, T*& list, std::int32_t& count, std::int32_t madeCount) {
+    detail::freeBlock(m_heap, list);
+    list = made;
+    count = madeCount;
+    made = nullptr;
+  }
+
+  std::uint32_t* nodeUsers = nullptr;
+  std::uint32_t* endUsers = nullptr;
+  ChElementRef* lineRefs = nullptr;
+  std::uint32_t* partUsers = nullptr;
+
+ private:
+  std::uint32_t* take(std::int32_t count) {
+    return static_cast<std::uint32_t*>(
+        Tool_HeapAlloc(m_heap, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
+  }
+  static void copy(std::uint32_t* to, const std::uint32_t* from, std::int32_t count) {
+    if (count > 0) std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+  }
+
+  ToolHeap* m_heap;
+};
+
+}  // namespace
+
+namespace chart::model {
+
+bool finishEdgeSplit(ChTopology* topology, std::int32_t edge, std::int32_t node, std::int32_t added, std::int32_t n,
+                     const _xy_* points) {
+  if (!detail::hasCrossRefs(topology) || !editsUnwatched(topology)) return false;
+  ChElementTables* t = topology->tables;
+  if (!t->nodes.crossRefs || !t->edges.crossRefs || !t->lines.crossRefs) return false;
+  if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK ||
+      checkElementIndex(topology, kChKindEdge, added) != CH_OK || node <= 0 || checkNewEnd(topology, node) != CH_OK)
+    return false;
+  ChEdgeRecord& record = t->edges.records[edge];
+  const std::int32_t begin = record.beginNode, end = record.endNode;
+  // Nodes that meet or a free end take the general edits' other branches.
+  if ((record.flags & kChEdge3D) || begin == 0 || end == 0 || node == begin || node == end) return false;
+  EdgeGeometryChange change;
+  change.edge = edge;
+  change.newBegin = begin;
+  change.newEnd = node;
+  change.n = n;
+  change.points = points;
+  if (planVertices(record, change) != CH_OK || change.plan == VertexPlan::Grow) return false;
+  const std::int32_t line = soleLineOf(topology, edge);
+  const std::int32_t endEntry = firstEntry(t->nodes.crossRefs[end], static_cast<std::uint32_t>(edge));
+  if (line < 0 || endEntry < 0) return false;
+
+  SplitBlocks blocks(topology->elementHeap);
+  ChCrossRef& nodeUsers = t->nodes.crossRefs[node];
+  ChCrossRef& endUsers = t->nodes.crossRefs[end];
+  ChCrossRef& partUsers = t->edges.crossRefs[added];
+  const std::uint32_t lineUser = chMakeRef(line, kChKindLine);
+  if (!blocks.makeNodeLists(nodeUsers, endUsers, endEntry, static_cast<std::uint32_t>(edge))) return false;
+  if (line != 0 && !blocks.makeLineInsert(t->lines.records[line], partUsers, edge, added, lineUser)) return false;
+
+  writeVertices(topology, record, change, nullptr);
+  blocks.install(blocks.endUsers, endUsers.elementUsers, endUsers.elementUserCount, endUsers.elementUserCount - 1);
+  blocks.install(blocks.nodeUsers, nodeUsers.elementUsers, nodeUsers.elementUserCount,
+                 nodeUsers.elementUserCount + 1);
+  relinkEnd(topology, record, true, begin);
+  relinkEnd(topology, record, false, node);
+  ch_UpdateEdgeExtent(topology, edge);
+  ch_UpdateEdgeClosure(topology, edge);
+  ++t->modifications;
+  if (line == 0) return true;
+  ChLineRecord& lineRecord = t->lines.records[line];
+  blocks.install(blocks.lineRefs, lineRecord.refs, lineRecord.refCount, lineRecord.refCount + 1);
+  blocks.install(blocks.partUsers, partUsers.elementUsers, partUsers.elementUserCount,
+                 partUsers.elementUserCount + 1);
+  ch_UpdateLineExtent(topology, line);
+  ch_InvalidateLine(topology, line);
+  ++t->modifications;
+  return true;
+}
+
+}  // namespace chart::model
 
 int ch_SetEdgeVertices(ChTopology* topology, std::int32_t edge, std::int32_t n, const _xy_* points,
                        const std::int32_t* z) {

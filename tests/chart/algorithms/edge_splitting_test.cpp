@@ -12,6 +12,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
+#include "tests/chart/user_lists_snapshot.h"
 
 namespace {
 
@@ -106,6 +107,127 @@ TEST_F(SplitTest, FeaturesMoveOntoTheLineOfBothParts) {
   ASSERT_NE(geometry, nullptr);
   EXPECT_EQ(chRefBits(*geometry) & 0x0F, kChKindLine);
   EXPECT_EQ(lineRefs(chRefIndex(*geometry)), (std::vector<ChElementRef>{chMakeRef(e, 0), chMakeRef(part, 0)}));
+}
+
+// A chart with the shapes a split meets, split once: unwatched, where most
+// splits take one step, or under an element callback, which makes every
+// split take the general edits.
+class SplitScene : public AlgorithmFixture {
+ public:
+  void TestBody() override {}
+  using AlgorithmFixture::featureOn;
+  using AlgorithmFixture::makeArea;
+  using AlgorithmFixture::makeEdge;
+  using AlgorithmFixture::makeLine;
+  using AlgorithmFixture::makeNode;
+  using AlgorithmFixture::t;
+
+  struct Shape {
+    const char* name;
+    // Builds the shape; returns the edge to split at vertex 2, or in segment
+    // 1 at the point given.
+    std::int32_t (*build)(SplitScene& scene);
+    _xy_ at = kChNullPoint;
+  };
+
+  std::vector<std::vector<std::uint32_t>> splitAndSnapshot(const Shape& shape, bool watched) {
+    const std::int32_t edge = shape.build(*this);
+    const ChTopologyCallback previous = watched ? ch_SetTopologyCallback(ignoreChange) : nullptr;
+    const bool atPoint = !ch_IsNullPoint(shape.at);
+    EXPECT_NE(ch_SplitEdgeAt(chart, nullptr, edge, atPoint ? 1 : 2, atPoint ? &shape.at : nullptr), 0);
+    if (watched) ch_SetTopologyCallback(previous);
+    std::vector<std::vector<std::uint32_t>> all = chart_test::UserListsSnapshot(t());
+    for (const std::vector<std::int64_t>& row : chart_test::RecordsSnapshot(t()))
+      all.emplace_back(row.begin(), row.end());
+    return all;
+  }
+
+  // An edge between nodes of its own.
+  std::int32_t edge(const Points& points) {
+    const Points inner(points.begin() + 1, points.end() - 1);
+    return makeEdge(makeNode(points.front()), makeNode(points.back()), inner);
+  }
+  std::int32_t road(std::int32_t y) { return edge({{0, y}, {10, y}, {20, y}, {30, y}}); }
+
+ private:
+  static void ignoreChange(ChTopology*, std::uint32_t, std::int32_t, int) {}
+};
+
+TEST(SplitInOneStep, LeavesTheChartTheGeneralEditsLeave) {
+  const SplitScene::Shape shapes[] = {
+      {"an edge on no line", [](SplitScene& s) { return s.road(0); }},
+      {"the middle of a road",
+       [](SplitScene& s) {
+         const std::int32_t e = s.road(0);
+         s.makeLine({chMakeRef(s.road(10), 0), chMakeRef(e, 0x40), chMakeRef(s.road(20), 0)});
+         return e;
+       }},
+      // The point lies off the road, whose box grows.
+      {"the middle of a road, split off its box",
+       [](SplitScene& s) {
+         const std::int32_t e = s.road(0);
+         s.makeLine({chMakeRef(s.road(10), 0), chMakeRef(e, 0), chMakeRef(s.road(20), 0)});
+         return e;
+       },
+       {15, -5}},
+      {"a road that runs the edge backwards",
+       [](SplitScene& s) {
+         const std::int32_t e = s.road(0);
+         s.makeLine({chMakeRef(e, kChRefReversed), chMakeRef(s.road(10), 0)});
+         return e;
+       }},
+      {"a split point at a node with edges, an end with others",
+       [](SplitScene& s) {
+         const std::int32_t a = s.makeNode({0, 0}), b = s.makeNode({30, 0}), c = s.makeNode({20, 0});
+         s.makeEdge(c, s.makeNode({20, 10}));
+         s.makeEdge(b, s.makeNode({40, 0}));
+         const std::int32_t e = s.makeEdge(a, b, {{10, 0}, {20, 0}});
+         s.makeEdge(b, s.makeNode({30, 10}));
+         s.makeLine({chMakeRef(e, 0)});
+         return e;
+       }},
+      {"a feature on the edge itself",
+       [](SplitScene& s) {
+         const std::int32_t e = s.road(0);
+         s.makeLine({chMakeRef(e, 0)});
+         s.featureOn(chart::test::kContour, chMakeRef(e, kChKindEdge));
+         return e;
+       }},
+      // These take the general edits in both runs.
+      {"an edge on two roads",
+       [](SplitScene& s) {
+         const std::int32_t e = s.road(0);
+         s.makeLine({chMakeRef(e, 0)});
+         s.makeLine({chMakeRef(s.road(10), 0), chMakeRef(e, 0)});
+         return e;
+       }},
+      {"a road with an edge that is on another road too",
+       [](SplitScene& s) {
+         const std::int32_t e = s.road(0), shared = s.road(10);
+         s.makeLine({chMakeRef(e, 0), chMakeRef(shared, 0)});
+         s.makeLine({chMakeRef(shared, 0)});
+         return e;
+       }},
+      {"a road around an area",
+       [](SplitScene& s) {
+         const std::int32_t e = s.edge({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+         const std::int32_t area = s.makeArea({chMakeRef(s.makeLine({chMakeRef(e, 0)}), 0)});
+         // A checked area shows whether the split made it be checked again.
+         s.t().areas.records[area].flags |= kChElemChecked;
+         return e;
+       }},
+      {"the ring of an area",
+       [](SplitScene& s) {
+         const std::int32_t a = s.makeNode({0, 0});
+         const std::int32_t e = s.makeEdge(a, a, {{10, 0}, {10, 10}, {0, 10}});
+         s.makeArea({chMakeRef(e, kChKindEdge)});
+         return e;
+       }},
+  };
+  for (const SplitScene::Shape& shape : shapes) {
+    SplitScene unwatched, watched;
+    EXPECT_EQ(unwatched.splitAndSnapshot(shape, false), watched.splitAndSnapshot(shape, true)) << shape.name;
+  }
 }
 
 // A long line split by many edges in one run, as the router grid is: edges

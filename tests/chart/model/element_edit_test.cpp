@@ -119,6 +119,73 @@ TEST_F(EditTest, SetEdgeGeometryRelinksEndsAndReplacesPoints) {
   EXPECT_EQ(ch_SetEdgeGeometry(&topo, e, 77, -1, -1, nullptr, nullptr), CH_BAD_INDEX);
 }
 
+// The second step of a split, after its second part was made. The journal,
+// the change log and the element events must see the general edits, so
+// under any of them the one step is refused with nothing changed; unwatched
+// it is made.
+class SplitStepTest : public EditFixture {
+ public:
+  void TestBody() override {}
+  using EditFixture::restartLog;
+  using EditFixture::t;
+  using EditFixture::track;
+  using EditFixture::users;
+  using EditFixture::vertices;
+
+  bool finish() {
+    const Points first{{10, 0}};
+    return chart::model::finishEdgeSplit(&topo, e, c, part, 1, first.data());
+  }
+  std::vector<std::uint32_t> state() {
+    std::vector<std::uint32_t> all = users(kChKindNode, b);
+    for (const _xy_ p : vertices(e))
+      all.insert(all.end(), {static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)});
+    const ChLineRecord& record = t().lines.records[l];
+    all.insert(all.end(), record.refs, record.refs + record.refCount);
+    return all;
+  }
+
+  const std::int32_t a = node(0, 0), b = node(30, 0), c = node(15, 0);
+  const std::int32_t e = edge(a, b, {{10, 0}, {20, 0}});
+  const std::int32_t l = line({chMakeRef(e, 0)});
+  const std::int32_t part = edge(c, b, {{20, 0}});
+};
+
+TEST(SplitStep, IsMadeInOneStepOnlyWhereNoEditIsWatched) {
+  using Watch = void (*)(SplitStepTest&);
+  const std::pair<const char*, Watch> watchers[] = {
+      {"element events", [](SplitStepTest&) {}},  // the fixture's
+      {"journal",
+       [](SplitStepTest& s) {
+         ch_SetTopologyCallback(nullptr);
+         s.track();
+       }},
+      {"change log",
+       [](SplitStepTest& s) {
+         ch_SetTopologyCallback(nullptr);
+         s.restartLog();
+       }},
+  };
+  for (const auto& [name, watch] : watchers) {
+    SplitStepTest scene;
+    watch(scene);
+    const std::vector<std::uint32_t> before = scene.state();
+    EXPECT_FALSE(scene.finish()) << name;
+    EXPECT_EQ(scene.state(), before) << name;
+  }
+  SplitStepTest scene;
+  ch_SetTopologyCallback(nullptr);
+  ASSERT_TRUE(scene.finish());
+  EXPECT_EQ(scene.vertices(scene.e), (Points{{0, 0}, {10, 0}, {15, 0}}));
+  EXPECT_EQ(scene.users(kChKindNode, scene.c),
+            (std::vector<std::uint32_t>{static_cast<std::uint32_t>(scene.part), static_cast<std::uint32_t>(scene.e)}));
+  EXPECT_EQ(scene.users(kChKindNode, scene.b), std::vector<std::uint32_t>{static_cast<std::uint32_t>(scene.part)});
+  EXPECT_EQ(scene.users(kChKindEdge, scene.part), std::vector<std::uint32_t>{chMakeRef(scene.l, kChKindLine)});
+  const ChLineRecord& road = scene.t().lines.records[scene.l];
+  EXPECT_EQ(std::vector<ChElementRef>(road.refs, road.refs + road.refCount),
+            (std::vector<ChElementRef>{chMakeRef(scene.e, 0), chMakeRef(scene.part, 0)}));
+}
+
 TEST_F(EditTest, SetEdgeGeometryOfA3DEdgeNeedsDepthsWhenWrittenInPlace) {
   const std::int32_t a = node(0, 0), b = node(10, 0);
   std::int32_t e = 0;
