@@ -242,10 +242,16 @@ int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells)
                                    LineRecordOf(router, line).refs + LineRecordOf(router, line).refCount);
     for (std::size_t k = refs.size() - 1; k >= 1; --k) {
       if (!crossesCell(edgeCells, refs[k - 1], refs[k])) continue;
-      const std::vector<ChElementRef> tail(refs.begin() + static_cast<std::ptrdiff_t>(k), refs.end());
       std::int32_t piece = 0;
-      int result = ch_CreateLine(&router->topology, &piece, static_cast<std::int32_t>(tail.size()), tail.data());
-      if (result != CH_OK) return result;
+      // A road whose edges are its own is cut in one step; others by the
+      // general edits, which make the same chart.
+      const bool cut = chart::model::cutLineTail(&router->topology, line, static_cast<std::int32_t>(k), &piece);
+      int result = CH_OK;
+      if (!cut) {
+        const std::vector<ChElementRef> tail(refs.begin() + static_cast<std::ptrdiff_t>(k), refs.end());
+        result = ch_CreateLine(&router->topology, &piece, static_cast<std::int32_t>(tail.size()), tail.data());
+        if (result != CH_OK) return result;
+      }
       const std::int32_t copy = ch_CloneFeature(router, *it);
       if (copy < 0) return CH_NO_MEMORY;
       userValues.number(copy);
@@ -253,7 +259,7 @@ int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells)
       result = ch_SetFeatureGeometry(FeatureOf(router, copy), 1, &ref, router);
       if (result != 0) return result;
       refs.resize(k);
-      result = ch_EditLine(&router->topology, line, static_cast<std::int32_t>(refs.size()), refs.data());
+      if (!cut) result = ch_EditLine(&router->topology, line, static_cast<std::int32_t>(refs.size()), refs.data());
       if (result != CH_OK) return result;
     }
   }

@@ -239,11 +239,6 @@ int ch_SetEdgeGeometry(ChTopology* topology, std::int32_t edge, std::int32_t beg
 
 namespace {
 
-// No journal entry, recorder call, change-log entry or element event is due.
-bool editsUnwatched(const ChTopology* topology) {
-  return !topology->tracking && topology->tables->changeLogCount == 0 && !chart::model::elementChangesWatched();
-}
-
 // The line holding the edge where a split may insert its new part in one
 // step: the edge's only user, on no area, with every other edge of it on it
 // alone. Then ch_EditLine would leave every user list as it is but the new
@@ -353,7 +348,7 @@ namespace chart::model {
 
 bool finishEdgeSplit(ChTopology* topology, std::int32_t edge, std::int32_t node, std::int32_t added, std::int32_t n,
                      const _xy_* points) {
-  if (!detail::hasCrossRefs(topology) || !editsUnwatched(topology)) return false;
+  if (!detail::hasCrossRefs(topology) || !detail::editsUnwatched(topology)) return false;
   ChElementTables* t = topology->tables;
   if (!t->nodes.crossRefs || !t->edges.crossRefs || !t->lines.crossRefs) return false;
   if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK ||

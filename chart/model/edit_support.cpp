@@ -30,6 +30,10 @@ bool recordingUpdates(const ChTopology* topology) {
   return topology && topology->tracking && (topology->flags & kChTopoRecordUpdates);
 }
 
+bool editsUnwatched(const ChTopology* topology) {
+  return !topology->tracking && topology->tables->changeLogCount == 0 && !elementChangesWatched();
+}
+
 const EditRecorders* editRecorders() { return g_recorders; }
 
 // ---- JournalEntry -------------------------------------------------------------

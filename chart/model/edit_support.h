@@ -30,6 +30,10 @@ inline bool hasCrossRefs(const ChTopology* topology) {
 // update-recording mode; the update recorders write while it is in that mode.
 bool journalling(const ChTopology* topology);
 bool recordingUpdates(const ChTopology* topology);
+// No journal entry, recorder call, change-log entry or element event is due
+// for an edit (a topology with tables): an edit may then take a shorter way
+// to the same tables.
+bool editsUnwatched(const ChTopology* topology);
 
 // The installed recorder table, or null.
 const EditRecorders* editRecorders();

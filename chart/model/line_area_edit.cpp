@@ -1,4 +1,7 @@
+#include <cstring>
+
 #include "chart/model/change_log.h"
+#include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/ref_lists.h"
 #include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
@@ -9,6 +12,8 @@
 namespace detail = chart::model::detail;
 using chart::model::EditPhase;
 using chart::model::EditRecorders;
+using chart::model::checkElementIndex;
+using chart::model::takeCreationSlot;
 
 // The new references are checked before the old ones are touched: a refused
 // edit leaves the line (area) with the geometry it had.
@@ -42,6 +47,79 @@ int ch_EditLine(ChTopology* topology, std::int32_t line, std::int32_t n, const C
   chart::model::notifyElementChange(topology, kChKindLine, line, 0);
   return after;
 }
+
+namespace {
+
+// Every edge of the line has the line as its only user.
+bool edgesOnLineAlone(const ChTopology* topology, const ChLineRecord& record, std::uint32_t lineUser) {
+  const ChCrossRef* edgeUsers = topology->tables->edges.crossRefs;
+  for (std::int32_t i = 0; i < record.refCount; ++i) {
+    const ChCrossRef& users = edgeUsers[chRefIndex(record.refs[i])];
+    if (users.elementUserCount != 1 || users.elementUsers[0] != lineUser) return false;
+  }
+  return true;
+}
+
+ChElementRef* copyOfRefs(ChTopology* topology, const ChElementRef* refs, std::int32_t n) {
+  auto* copy = static_cast<ChElementRef*>(
+      Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(n) * sizeof(ChElementRef)));
+  if (copy) std::memcpy(copy, refs, static_cast<std::size_t>(n) * sizeof(ChElementRef));
+  return copy;
+}
+
+}  // namespace
+
+namespace chart::model {
+
+// The general edits leave each edge of the tail listing the piece alone (the
+// piece is added, then the line removed), and those of the head as they
+// were: the tail's entries are rewritten where they are.
+bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::int32_t* piece) {
+  if (!detail::hasCrossRefs(topology) || !detail::editsUnwatched(topology)) return false;
+  ChElementTables* t = topology->tables;
+  if (!t->edges.crossRefs || !t->lines.crossRefs || checkElementIndex(topology, kChKindLine, line) != CH_OK)
+    return false;
+  const std::uint32_t lineUser = chMakeRef(line, kChKindLine);
+  {
+    const ChLineRecord& record = t->lines.records[line];
+    if (k <= 0 || k >= record.refCount || t->lines.crossRefs[line].elementUserCount != 0 ||
+        !edgesOnLineAlone(topology, record, lineUser))
+      return false;
+  }
+  const std::int32_t count = t->lines.records[line].refCount;
+  ChElementRef* head = copyOfRefs(topology, t->lines.records[line].refs, k);
+  ChElementRef* tail = copyOfRefs(topology, t->lines.records[line].refs + k, count - k);
+  std::int32_t made = 0;
+  if (!head || !tail || takeCreationSlot(topology, kChKindLine, &made) != CH_OK) {
+    detail::freeBlock(topology->elementHeap, head);
+    detail::freeBlock(topology->elementHeap, tail);
+    return false;
+  }
+  // Taking the slot may have moved the tables: the records are read anew.
+  ++t->lines.live;
+  ChLineRecord& cut = t->lines.records[made];
+  cut.flags = kChElemLive;
+  detail::clearProblemPoint(t->lines.problemPoints, made);
+  detail::freeBlock(topology->elementHeap, cut.refs);
+  cut.refs = tail;
+  cut.refCount = count - k;
+  const std::uint32_t pieceUser = chMakeRef(made, kChKindLine);
+  for (std::int32_t i = 0; i < cut.refCount; ++i) t->edges.crossRefs[chRefIndex(tail[i])].elementUsers[0] = pieceUser;
+  ch_UpdateLineExtent(topology, made);
+  ch_InvalidateLine(topology, made);
+  ++t->modifications;
+  ChLineRecord& kept = t->lines.records[line];
+  detail::freeBlock(topology->elementHeap, kept.refs);
+  kept.refs = head;
+  kept.refCount = k;
+  ch_UpdateLineExtent(topology, line);
+  ch_InvalidateLine(topology, line);
+  ++t->modifications;
+  *piece = made;
+  return true;
+}
+
+}  // namespace chart::model
 
 int ch_EditArea(ChTopology* topology, std::int32_t area, std::int32_t n, const ChElementRef* refs) {
   if (!detail::hasTables(topology)) return CH_BAD_TABLES;

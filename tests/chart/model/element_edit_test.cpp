@@ -8,6 +8,7 @@
 #include "chart/model/cross_refs.h"
 #include "chart/model/ring_status.h"
 #include "tests/chart/model/edit_fixture.h"
+#include "tests/chart/user_lists_snapshot.h"
 
 namespace {
 
@@ -184,6 +185,97 @@ TEST(SplitStep, IsMadeInOneStepOnlyWhereNoEditIsWatched) {
   const ChLineRecord& road = scene.t().lines.records[scene.l];
   EXPECT_EQ(std::vector<ChElementRef>(road.refs, road.refs + road.refCount),
             (std::vector<ChElementRef>{chMakeRef(scene.e, 0), chMakeRef(scene.part, 0)}));
+}
+
+// A road cut in two, in one step or by the general edits (the new line from
+// the tail's references, then the road's references up to the cut).
+class LineCutTest : public EditFixture {
+ public:
+  void TestBody() override {}
+  using EditFixture::area;
+  using EditFixture::line;
+  using EditFixture::t;
+  using EditFixture::topo;
+
+  struct Shape {
+    const char* name;
+    // Builds the shape; returns the road to cut after its second reference.
+    std::int32_t (*build)(LineCutTest& scene);
+    bool oneStep;
+  };
+
+  std::int32_t road(std::int32_t y) { return edge(node(0, y), node(10, y)); }
+  std::int32_t roadOf(std::int32_t edges) {
+    std::vector<ChElementRef> refs;
+    for (std::int32_t i = 0; i < edges; ++i) refs.push_back(chMakeRef(road(i), i % 2 ? kChRefReversed : 0));
+    return line(refs);
+  }
+
+  std::vector<std::vector<std::int64_t>> snapshot() {
+    std::vector<std::vector<std::int64_t>> all = chart_test::RecordsSnapshot(t());
+    for (const std::vector<std::uint32_t>& list : chart_test::UserListsSnapshot(t()))
+      all.emplace_back(list.begin(), list.end());
+    return all;
+  }
+  void cutByTheGeneralEdits(std::int32_t road) {
+    const ChLineRecord& record = t().lines.records[road];
+    const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+    std::int32_t piece = 0;
+    ASSERT_EQ(ch_CreateLine(&topo, &piece, static_cast<std::int32_t>(refs.size()) - 2, refs.data() + 2), CH_OK);
+    ASSERT_EQ(ch_EditLine(&topo, road, 2, refs.data()), CH_OK);
+  }
+};
+
+TEST(LineCut, InOneStepLeavesTheChartTheGeneralEditsLeave) {
+  const LineCutTest::Shape shapes[] = {
+      {"a road of its own edges", [](LineCutTest& s) { return s.roadOf(4); }, true},
+      {"a road whose piece takes a freed slot",
+       [](LineCutTest& s) {
+         const std::int32_t freed = s.roadOf(1);
+         const std::int32_t road = s.roadOf(3);
+         EXPECT_EQ(ch_DeleteLine(&s.topo, freed), CH_OK);
+         return road;
+       },
+       true},
+      {"a road with an edge on another road",
+       [](LineCutTest& s) {
+         const std::int32_t road = s.roadOf(4);
+         s.line({s.t().lines.records[road].refs[3]});
+         return road;
+       },
+       false},
+      {"a road that passes an edge twice",
+       [](LineCutTest& s) {
+         const std::int32_t e = s.road(0);
+         return s.line({chMakeRef(e, 0), chMakeRef(s.road(1), 0), chMakeRef(e, kChRefReversed)});
+       },
+       false},
+      {"a road around an area",
+       [](LineCutTest& s) {
+         const std::int32_t road = s.roadOf(3);
+         s.area({chMakeRef(road, 0)});
+         return road;
+       },
+       false},
+  };
+  for (const LineCutTest::Shape& shape : shapes) {
+    LineCutTest general, unwatched;
+    general.cutByTheGeneralEdits(shape.build(general));
+    const std::int32_t road = shape.build(unwatched);
+    const std::vector<std::vector<std::int64_t>> before = unwatched.snapshot();
+    const ChTopologyCallback events = ch_SetTopologyCallback(nullptr);
+    std::int32_t piece = 0;
+    const bool cut = chart::model::cutLineTail(&unwatched.topo, road, 2, &piece);
+    ch_SetTopologyCallback(events);
+    EXPECT_EQ(cut, shape.oneStep) << shape.name;
+    if (cut) EXPECT_EQ(unwatched.snapshot(), general.snapshot()) << shape.name;
+    else EXPECT_EQ(unwatched.snapshot(), before) << shape.name;
+  }
+  // Watched by the fixture's element events.
+  LineCutTest watched;
+  const std::int32_t road = watched.roadOf(4);
+  std::int32_t piece = 0;
+  EXPECT_FALSE(chart::model::cutLineTail(&watched.topo, road, 2, &piece));
 }
 
 TEST_F(EditTest, SetEdgeGeometryOfA3DEdgeNeedsDepthsWhenWrittenInPlace) {
