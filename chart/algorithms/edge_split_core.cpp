@@ -182,15 +182,18 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
   }
   std::int32_t added = 0;
   const std::int32_t count2 = last2 >= s ? last2 - s + 1 : 0;
-  if (ch_CreateEdge(topology, &added, node, endNode, count2, v + s, z2) != CH_OK) return 0;
   const std::int32_t count1 = m >= first1 ? m - first1 + 1 : 0;
-  // Most splits (a road cut by the grid) end the edge and extend its line in
-  // one step; the rest take the general edits, which give the same chart.
-  const bool finished = !is3D && chart::model::finishEdgeSplit(topology, edge, node, added, count1, v + first1);
-  if (!finished && ch_SetEdgeGeometry(topology, edge, -1, node, count1, v + first1, z1) != CH_OK) return added;
+  // Most splits (a road cut by the grid) are made in one step; the rest take
+  // the general edits, which give the same chart.
+  const bool oneStep =
+      !is3D && chart::model::splitEdgeInTwo(topology, edge, node, count1, v + first1, count2, v + s, &added);
+  if (!oneStep) {
+    if (ch_CreateEdge(topology, &added, node, endNode, count2, v + s, z2) != CH_OK) return 0;
+    if (ch_SetEdgeGeometry(topology, edge, -1, node, count1, v + first1, z1) != CH_OK) return added;
+  }
   ch_CopyElementAttrs(topology, kChKindEdge, edge, topology, added);
   SplitLine line(topology, edge, added, orientation);
-  if (!finished && updateContainers(topology, edge, added, line) != CH_OK) return added;
+  if (!oneStep && updateContainers(topology, edge, added, line) != CH_OK) return added;
   if (chart) moveFeatures(chart, topology, edge, line);
   return added;
 }

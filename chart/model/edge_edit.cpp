@@ -267,53 +267,48 @@ std::int32_t firstEntry(const ChCrossRef& users, std::uint32_t value) {
   return -1;
 }
 
-// The exact-size lists and references a split's second step installs, all
-// had before anything changes; those not installed are freed.
+// The exact-size lists and references a split installs, all had before
+// anything changes and filled once the new part has its index; those not
+// installed are freed.
 class SplitBlocks {
  public:
   explicit SplitBlocks(ToolHeap* heap) : m_heap(heap) {}
   ~SplitBlocks() {
-    for (void* block : {static_cast<void*>(nodeUsers), static_cast<void*>(endUsers), static_cast<void*>(lineRefs),
-                        static_cast<void*>(partUsers)})
+    for (void* block : {static_cast<void*>(nodeUsers), static_cast<void*>(lineRefs), static_cast<void*>(partUsers)})
       detail::freeBlock(m_heap, block);
   }
   SplitBlocks(const SplitBlocks&) = delete;
   SplitBlocks& operator=(const SplitBlocks&) = delete;
 
-  // The node's edges and then the edge; the old end's edges without the
-  // edge's first entry.
-  bool makeNodeLists(const ChCrossRef& node, const ChCrossRef& end, std::int32_t endEntry, std::uint32_t edge) {
-    nodeUsers = take(node.elementUserCount + 1);
-    if (!nodeUsers) return false;
+  bool take(std::int32_t nodeUserCount, const ChLineRecord* line) {
+    nodeUsers = takeList(nodeUserCount + 2);
+    if (!nodeUsers || !line) return nodeUsers != nullptr;
+    lineRefs = takeList(line->refCount + 1);
+    partUsers = takeList(1);
+    return lineRefs && partUsers;
+  }
+
+  // The node's edges, then the part, then the edge: the part was made from
+  // the node, then the edge was ended there.
+  void fillNodeUsers(const ChCrossRef& node, std::uint32_t part, std::uint32_t edge) {
     copy(nodeUsers, node.elementUsers, node.elementUserCount);
-    nodeUsers[node.elementUserCount] = edge;
-    if (end.elementUserCount == 1) return true;
-    endUsers = take(end.elementUserCount - 1);
-    if (!endUsers) return false;
-    copy(endUsers, end.elementUsers, endEntry);
-    copy(endUsers + endEntry, end.elementUsers + endEntry + 1, end.elementUserCount - endEntry - 1);
-    return true;
+    nodeUsers[node.elementUserCount] = part;
+    nodeUsers[node.elementUserCount + 1] = edge;
   }
 
   // The line's references with the part's after (before, reversed) each of
-  // the edge's, as stored; the part's users and then the line.
-  bool makeLineInsert(const ChLineRecord& line, const ChCrossRef& part, std::int32_t edge, std::int32_t added,
-                      std::uint32_t lineUser) {
-    lineRefs = take(line.refCount + 1);
-    partUsers = take(part.elementUserCount + 1);
-    if (!lineRefs || !partUsers) return false;
+  // the edge's, as stored; the part lists the line.
+  void fillLineInsert(const ChLineRecord& line, std::int32_t edge, std::int32_t part, std::uint32_t lineUser) {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < line.refCount; ++i) {
       const ChElementRef ref = line.refs[i];
       const bool isEdge = chRefIndex(ref) == edge;
-      const ChElementRef inserted = detail::storedLineRef(chMakeRef(added, chRefBits(ref)));
+      const ChElementRef inserted = detail::storedLineRef(chMakeRef(part, chRefBits(ref)));
       if (isEdge && (ref & kChRefReversed)) lineRefs[n++] = inserted;
       lineRefs[n++] = ref;
       if (isEdge && !(ref & kChRefReversed)) lineRefs[n++] = inserted;
     }
-    copy(partUsers, part.elementUsers, part.elementUserCount);
-    partUsers[part.elementUserCount] = lineUser;
-    return true;
+    partUsers[0] = lineUser;
   }
 
   // Puts a made list in place of the old one, which is freed.
@@ -326,12 +321,11 @@ class SplitBlocks {
   }
 
   std::uint32_t* nodeUsers = nullptr;
-  std::uint32_t* endUsers = nullptr;
   ChElementRef* lineRefs = nullptr;
   std::uint32_t* partUsers = nullptr;
 
  private:
-  std::uint32_t* take(std::int32_t count) {
+  std::uint32_t* takeList(std::int32_t count) {
     return static_cast<std::uint32_t*>(
         Tool_HeapAlloc(m_heap, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
   }
@@ -342,55 +336,68 @@ class SplitBlocks {
   ToolHeap* m_heap;
 };
 
+// The old end's edges lose the edge's first entry and end with the part:
+// the part was added, then the edge left. The count stays, so the list is
+// rewritten where it is.
+void passEndToPart(ChCrossRef& end, std::int32_t entry, std::uint32_t part) {
+  std::uint32_t* users = end.elementUsers;
+  std::memmove(users + entry, users + entry + 1, static_cast<std::size_t>(end.elementUserCount - entry - 1) * 4);
+  users[end.elementUserCount - 1] = part;
+}
+
 }  // namespace
 
 namespace chart::model {
 
-bool finishEdgeSplit(ChTopology* topology, std::int32_t edge, std::int32_t node, std::int32_t added, std::int32_t n,
-                     const _xy_* points) {
+bool splitEdgeInTwo(ChTopology* topology, std::int32_t edge, std::int32_t node, std::int32_t n1, const _xy_* points1,
+                    std::int32_t n2, const _xy_* points2, std::int32_t* added) {
   if (!detail::hasCrossRefs(topology) || !detail::editsUnwatched(topology)) return false;
   ChElementTables* t = topology->tables;
   if (!t->nodes.crossRefs || !t->edges.crossRefs || !t->lines.crossRefs) return false;
-  if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK ||
-      checkElementIndex(topology, kChKindEdge, added) != CH_OK || node <= 0 || checkNewEnd(topology, node) != CH_OK)
+  if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK || node <= 0 || checkNewEnd(topology, node) != CH_OK)
     return false;
-  ChEdgeRecord& record = t->edges.records[edge];
-  const std::int32_t begin = record.beginNode, end = record.endNode;
+  const ChEdgeRecord& before = t->edges.records[edge];
+  const std::int32_t begin = before.beginNode, end = before.endNode;
   // Nodes that meet or a free end take the general edits' other branches.
-  if ((record.flags & kChEdge3D) || begin == 0 || end == 0 || node == begin || node == end) return false;
+  if ((before.flags & kChEdge3D) || begin == 0 || end <= 0 || node == begin || node == end ||
+      checkNewEnd(topology, end) != CH_OK)
+    return false;
   EdgeGeometryChange change;
   change.edge = edge;
   change.newBegin = begin;
   change.newEnd = node;
-  change.n = n;
-  change.points = points;
-  if (planVertices(record, change) != CH_OK || change.plan == VertexPlan::Grow) return false;
+  change.n = n1;
+  change.points = points1;
+  if (planVertices(before, change) != CH_OK || change.plan == VertexPlan::Grow) return false;
   const std::int32_t line = soleLineOf(topology, edge);
   const std::int32_t endEntry = firstEntry(t->nodes.crossRefs[end], static_cast<std::uint32_t>(edge));
   if (line < 0 || endEntry < 0) return false;
-
   SplitBlocks blocks(topology->elementHeap);
-  ChCrossRef& nodeUsers = t->nodes.crossRefs[node];
-  ChCrossRef& endUsers = t->nodes.crossRefs[end];
-  ChCrossRef& partUsers = t->edges.crossRefs[added];
-  const std::uint32_t lineUser = chMakeRef(line, kChKindLine);
-  if (!blocks.makeNodeLists(nodeUsers, endUsers, endEntry, static_cast<std::uint32_t>(edge))) return false;
-  if (line != 0 && !blocks.makeLineInsert(t->lines.records[line], partUsers, edge, added, lineUser)) return false;
+  if (!blocks.take(t->nodes.crossRefs[node].elementUserCount, line != 0 ? &t->lines.records[line] : nullptr))
+    return false;
+  std::int32_t part = 0;
+  if (detail::createEdgeOffLists(topology, &part, node, end, n2, points2) != CH_OK) return false;
 
-  writeVertices(topology, record, change, nullptr);
-  blocks.install(blocks.endUsers, endUsers.elementUsers, endUsers.elementUserCount, endUsers.elementUserCount - 1);
+  // Making the part may have moved the edge tables.
+  ChEdgeRecord& record = t->edges.records[edge];
+  ChCrossRef& nodeUsers = t->nodes.crossRefs[node];
+  blocks.fillNodeUsers(nodeUsers, static_cast<std::uint32_t>(part), static_cast<std::uint32_t>(edge));
   blocks.install(blocks.nodeUsers, nodeUsers.elementUsers, nodeUsers.elementUserCount,
-                 nodeUsers.elementUserCount + 1);
+                 nodeUsers.elementUserCount + 2);
+  passEndToPart(t->nodes.crossRefs[end], endEntry, static_cast<std::uint32_t>(part));
+  writeVertices(topology, record, change, nullptr);
   relinkEnd(topology, record, true, begin);
   relinkEnd(topology, record, false, node);
   ch_UpdateEdgeExtent(topology, edge);
   ch_UpdateEdgeClosure(topology, edge);
   ++t->modifications;
+  *added = part;
   if (line == 0) return true;
   ChLineRecord& lineRecord = t->lines.records[line];
+  ChCrossRef& partUsers = t->edges.crossRefs[part];
+  blocks.fillLineInsert(lineRecord, edge, part, chMakeRef(line, kChKindLine));
   blocks.install(blocks.lineRefs, lineRecord.refs, lineRecord.refCount, lineRecord.refCount + 1);
-  blocks.install(blocks.partUsers, partUsers.elementUsers, partUsers.elementUserCount,
-                 partUsers.elementUserCount + 1);
+  blocks.install(blocks.partUsers, partUsers.elementUsers, partUsers.elementUserCount, 1);
   ch_UpdateLineExtent(topology, line);
   ch_InvalidateLine(topology, line);
   ++t->modifications;

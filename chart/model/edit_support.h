@@ -117,4 +117,12 @@ UserSpan elementUsers(const ChTopology* topology, std::uint32_t kind, std::int32
 // Resets an element's problem point when its table exists.
 void clearProblemPoint(_xy_* points, std::int32_t index);
 
+// Makes a connected 2D edge from begin to end over n points, as
+// ch_CreateEdge does where nothing watches the edits, but leaves the nodes'
+// edge lists to the caller (who must add the edge to them): for an edit
+// that rewrites those lists once for several changes. CH_NO_MEMORY, with
+// nothing changed, when memory fails.
+int createEdgeOffLists(ChTopology* topology, std::int32_t* index, std::int32_t begin, std::int32_t end, std::int32_t n,
+                       const _xy_* points);
+
 }  // namespace chart::model::detail

@@ -78,6 +78,39 @@ ChEdgeRecord& startLiveEdge(ChTopology* topology, std::int32_t edge, std::uint32
   return record;
 }
 
+// Gives a new live edge, whose slot was taken and whose vertex array of its
+// nodes and n points (and depths) was allocated, its nodes and points; its
+// nodes' edge lists are the caller's.
+void fillConnectedEdge(ChTopology* topology, std::int32_t edge, std::int32_t begin, std::int32_t end, std::int32_t n,
+                       const _xy_* points, const std::int32_t* z, _xy_* vertices) {
+  ChElementTables* t = topology->tables;
+  for (const std::int32_t node : {begin, end}) {
+    if (node != 0 && detail::hasCrossRefs(topology)) t->nodes.records[node].flags |= kChNodeConnected;
+  }
+  ChEdgeRecord& record = t->edges.records[edge];
+  record.beginNode = begin;
+  record.endNode = end;
+  std::int32_t v = 0;
+  if (begin != 0) vertices[v++] = nodePosition(topology, begin);
+  if (n > 0) {
+    if (points) std::memcpy(vertices + v, points, 8 * static_cast<std::size_t>(n));
+    else std::memset(vertices + v, 0, 8 * static_cast<std::size_t>(n));
+    v += n;
+  }
+  if (end != 0) vertices[v++] = nodePosition(topology, end);
+  record.vertices = vertices;
+  record.vertexCount = v;
+  record.flags |= kChEdgeConnected;
+  if (z) {
+    record.flags |= kChEdge3D;
+    if (v > 0) std::memcpy(chEdgeDepths(record), z, 4 * static_cast<std::size_t>(v));
+  }
+  ch_UpdateEdgeExtent(topology, edge);
+  ch_UpdateEdgeClosure(topology, edge);
+  ++t->modifications;
+  ++t->connectedEdgesMade;
+}
+
 int createNode(ChTopology* topology, std::int32_t* index, _xy_ point, std::uint8_t recordName) {
   if (!detail::hasTables(topology)) return CH_BAD_TABLES;
   if (ch_PointOutsideExtent(topology, point)) return CH_OUTSIDE;
@@ -209,39 +242,36 @@ int ch_CreateEdge(ChTopology* topology, std::int32_t* index, std::int32_t begin,
     }
   }
 
-  ChEdgeRecord& record = startLiveEdge(topology, edge, kChKindEdge);
+  startLiveEdge(topology, edge, kChKindEdge);
   entry.commit();
 
   nodeLists.commit();
-  for (const std::int32_t node : {begin, end}) {
-    if (node != 0 && detail::hasCrossRefs(topology)) t->nodes.records[node].flags |= kChNodeConnected;
-  }
-  record.beginNode = begin;
-  record.endNode = end;
-  std::int32_t v = 0;
-  if (begin != 0) vertices[v++] = nodePosition(topology, begin);
-  if (n > 0) {
-    if (points) std::memcpy(vertices + v, points, 8 * static_cast<std::size_t>(n));
-    else std::memset(vertices + v, 0, 8 * static_cast<std::size_t>(n));
-    v += n;
-  }
-  if (end != 0) vertices[v++] = nodePosition(topology, end);
-  record.vertices = vertices;
-  record.vertexCount = vertexCount;
-  record.flags |= kChEdgeConnected;
-  if (z) {
-    record.flags |= kChEdge3D;
-    if (vertexCount > 0) std::memcpy(chEdgeDepths(record), z, 4 * static_cast<std::size_t>(vertexCount));
-  }
-  ch_UpdateEdgeExtent(topology, edge);
-  ch_UpdateEdgeClosure(topology, edge);
+  fillConnectedEdge(topology, edge, begin, end, n, points, z, vertices);
   if (index) *index = edge;
-  ++t->modifications;
-  ++t->connectedEdgesMade;
   const int recorded = detail::callRecorder(topology, &EditRecorders::edgeCreated, edge);
   notifyElementChange(topology, kChKindEdge, edge, 1);
   return recorded;
 }
+
+namespace chart::model::detail {
+
+int createEdgeOffLists(ChTopology* topology, std::int32_t* index, std::int32_t begin, std::int32_t end, std::int32_t n,
+                       const _xy_* points) {
+  if (n < 0 || n > kMaxEdgeInnerPoints) return CH_NO_MEMORY;
+  const std::int32_t vertexCount = n + (begin != 0 ? 1 : 0) + (end != 0 ? 1 : 0);
+  auto* vertices = static_cast<_xy_*>(
+      vertexCount > 0 ? Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(vertexCount) * 8) : nullptr);
+  if (vertexCount > 0 && !vertices) return CH_NO_MEMORY;
+  std::int32_t edge = 0;
+  const int slot = takeEdgeSlot(topology, vertices, &edge);
+  if (slot != CH_OK) return slot;
+  startLiveEdge(topology, edge, kChKindEdge);
+  fillConnectedEdge(topology, edge, begin, end, n, points, nullptr, vertices);
+  *index = edge;
+  return CH_OK;
+}
+
+}  // namespace chart::model::detail
 
 int ch_CreateEdge3D(ChTopology* topology, std::int32_t* index, std::int32_t n, const _xy_* points,
                     const std::int32_t* z) {

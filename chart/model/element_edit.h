@@ -106,20 +106,20 @@ int ch_MoveNode(ChTopology* topology, std::int32_t node, _xy_ point);
 int ch_SetEdgeGeometry(ChTopology* topology, std::int32_t edge, std::int32_t begin, std::int32_t end,
                        std::int32_t n, const _xy_* points, const std::int32_t* z);
 
-// The second step of cutting a 2D edge in two at a node, once its second
-// part `added` (from the node to the edge's end) is made: the edge ends at
-// the node after n inner points, and the line holding it takes `added` next
-// to it (before it where the line runs it backwards). The chart is the one
-// ch_SetEdgeGeometry (begin kept, end the node) and then ch_EditLine of that
-// line make, with their counts of modifications. Done in one step, without
-// their queues and scratch lists, only where no journal, recorder, change log
-// or element callback watches, and where the edge is on one line at most,
-// whose every other edge is on it alone and which is on no area (the general
-// edits then change no other user list): true when done; false, with nothing
-// changed, where the general edits must do it.
+// Cuts a 2D edge in two at a node: a new edge, *added, runs from the node
+// over n2 points to the edge's end; the edge keeps its begin and n1 inner
+// points and ends at the node; the line holding it takes *added next to it
+// (before it where the line runs it backwards). The chart is the one
+// ch_CreateEdge, ch_SetEdgeGeometry (begin kept) and ch_EditLine of that
+// line make, with their counts of modifications. Done in one step, each user
+// list made once, only where no journal, recorder, change log or element
+// callback watches, and where the edge is on one line at most, whose every
+// other edge is on it alone and which is on no area (the general edits then
+// change no other user list): true when done; false, with nothing changed,
+// where the general edits must do it.
 namespace chart::model {
-bool finishEdgeSplit(ChTopology* topology, std::int32_t edge, std::int32_t node, std::int32_t added, std::int32_t n,
-                     const _xy_* points);
+bool splitEdgeInTwo(ChTopology* topology, std::int32_t edge, std::int32_t node, std::int32_t n1, const _xy_* points1,
+                    std::int32_t n2, const _xy_* points2, std::int32_t* added);
 }  // namespace chart::model
 
 // Replaces the points and z values of a 3D edge (8 when n is 0 or either array

@@ -120,10 +120,9 @@ TEST_F(EditTest, SetEdgeGeometryRelinksEndsAndReplacesPoints) {
   EXPECT_EQ(ch_SetEdgeGeometry(&topo, e, 77, -1, -1, nullptr, nullptr), CH_BAD_INDEX);
 }
 
-// The second step of a split, after its second part was made. The journal,
-// the change log and the element events must see the general edits, so
-// under any of them the one step is refused with nothing changed; unwatched
-// it is made.
+// A split in one step. The journal, the change log and the element events
+// must see the general edits, so under any of them the one step is refused
+// with nothing changed; unwatched it is made.
 class SplitStepTest : public EditFixture {
  public:
   void TestBody() override {}
@@ -133,23 +132,21 @@ class SplitStepTest : public EditFixture {
   using EditFixture::users;
   using EditFixture::vertices;
 
-  bool finish() {
-    const Points first{{10, 0}};
-    return chart::model::finishEdgeSplit(&topo, e, c, part, 1, first.data());
+  bool split() {
+    const Points first{{10, 0}}, second{{20, 0}};
+    return chart::model::splitEdgeInTwo(&topo, e, c, 1, first.data(), 1, second.data(), &part);
   }
-  std::vector<std::uint32_t> state() {
-    std::vector<std::uint32_t> all = users(kChKindNode, b);
-    for (const _xy_ p : vertices(e))
-      all.insert(all.end(), {static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)});
-    const ChLineRecord& record = t().lines.records[l];
-    all.insert(all.end(), record.refs, record.refs + record.refCount);
+  std::vector<std::vector<std::int64_t>> snapshot() {
+    std::vector<std::vector<std::int64_t>> all = chart_test::RecordsSnapshot(t());
+    for (const std::vector<std::uint32_t>& list : chart_test::UserListsSnapshot(t()))
+      all.emplace_back(list.begin(), list.end());
     return all;
   }
 
   const std::int32_t a = node(0, 0), b = node(30, 0), c = node(15, 0);
   const std::int32_t e = edge(a, b, {{10, 0}, {20, 0}});
   const std::int32_t l = line({chMakeRef(e, 0)});
-  const std::int32_t part = edge(c, b, {{20, 0}});
+  std::int32_t part = 0;
 };
 
 TEST(SplitStep, IsMadeInOneStepOnlyWhereNoEditIsWatched) {
@@ -170,17 +167,18 @@ TEST(SplitStep, IsMadeInOneStepOnlyWhereNoEditIsWatched) {
   for (const auto& [name, watch] : watchers) {
     SplitStepTest scene;
     watch(scene);
-    const std::vector<std::uint32_t> before = scene.state();
-    EXPECT_FALSE(scene.finish()) << name;
-    EXPECT_EQ(scene.state(), before) << name;
+    const std::vector<std::vector<std::int64_t>> before = scene.snapshot();
+    EXPECT_FALSE(scene.split()) << name;
+    EXPECT_EQ(scene.snapshot(), before) << name;
   }
   SplitStepTest scene;
   ch_SetTopologyCallback(nullptr);
-  ASSERT_TRUE(scene.finish());
+  ASSERT_TRUE(scene.split());
   EXPECT_EQ(scene.vertices(scene.e), (Points{{0, 0}, {10, 0}, {15, 0}}));
-  EXPECT_EQ(scene.users(kChKindNode, scene.c),
-            (std::vector<std::uint32_t>{static_cast<std::uint32_t>(scene.part), static_cast<std::uint32_t>(scene.e)}));
-  EXPECT_EQ(scene.users(kChKindNode, scene.b), std::vector<std::uint32_t>{static_cast<std::uint32_t>(scene.part)});
+  EXPECT_EQ(scene.vertices(scene.part), (Points{{15, 0}, {20, 0}, {30, 0}}));
+  const auto index = [](std::int32_t i) { return static_cast<std::uint32_t>(i); };
+  EXPECT_EQ(scene.users(kChKindNode, scene.c), (std::vector<std::uint32_t>{index(scene.part), index(scene.e)}));
+  EXPECT_EQ(scene.users(kChKindNode, scene.b), std::vector<std::uint32_t>{index(scene.part)});
   EXPECT_EQ(scene.users(kChKindEdge, scene.part), std::vector<std::uint32_t>{chMakeRef(scene.l, kChKindLine)});
   const ChLineRecord& road = scene.t().lines.records[scene.l];
   EXPECT_EQ(std::vector<ChElementRef>(road.refs, road.refs + road.refCount),
