@@ -47,6 +47,8 @@ int ch_ReadElementAttrs(const std::uint8_t* block, std::size_t blockLength, ChTo
 // live slots as the topology), taken from source's tables: identifiers (the
 // short form's seven bytes unless every live element's byte 6 is set), flag
 // bytes, the other attributes as one list and the compact ones set through
-// ch_SetElementAttr, in the reader's order. 3, with nothing changed, where the
-// reader would find that block damaged (other attributes out of code order).
+// ch_SetElementAttr, in the reader's order. The topology's identifier tables
+// are fresh ones, all zero (ch_CopyElementAttrs makes them): what is zero in
+// source is not written. 3, with nothing changed, where the reader would find
+// that block damaged (other attributes out of code order).
 int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology);

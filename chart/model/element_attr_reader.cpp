@@ -206,37 +206,39 @@ StoredAttrs storedAttrs(const ChIdAttrRecord& record) {
   return stored;
 }
 
+// The reader's check of the block source would be stored as, in one walk of
+// the group: every list's other attributes in code order; longIds cleared when
+// an identifier would go in the short form.
 template <class Group>
-bool othersInOrder(const Group& group, std::uint16_t liveBit) {
+bool storableAttrs(const Group& group, std::uint16_t liveBit, bool& longIds) {
   for (std::int32_t i = 1; i < group.count; ++i) {
-    if ((group.records[i].flags & liveBit) && !storedAttrs(group.idAttrs[i]).othersInOrder) return false;
+    if (!(group.records[i].flags & liveBit)) continue;
+    const ChIdAttrRecord& record = group.idAttrs[i];
+    if (!storedAttrs(record).othersInOrder) return false;
+    longIds = longIds && record.id[6] != 0;
   }
   return true;
 }
 
-template <class Group>
-bool allLongIds(const Group& group, std::uint16_t liveBit) {
-  for (std::int32_t i = 1; i < group.count; ++i) {
-    if ((group.records[i].flags & liveBit) && group.idAttrs[i].id[6] == 0) return false;
-  }
-  return true;
-}
-
+// The tables written to are fresh, all zero: an element whose identifier and
+// flag are zero is left unwritten, as the reader leaves zero over zero,
+// without its record being read. A work chart's identifiers are all zero,
+// and reading its fresh table would fault every page of it in for nothing.
 template <class Group>
 void copyIdentifiers(const Group& from, Group& to, std::uint16_t liveBit, std::size_t idBytes) {
   for (std::int32_t i = 1; i < to.count; ++i) {
     if (!(to.records[i].flags & liveBit)) continue;
     const ChIdAttrRecord& source = from.idAttrs[i];
-    ChIdAttrRecord& record = to.idAttrs[i];
     const auto flag = static_cast<std::uint8_t>((source.flag & ~detail::kElementAttrBits) | storedAttrs(source).bits);
-    // Zero over zero stays unwritten, as the reader leaves it.
-    if (flag == 0 && record.flag == 0 && allZero(source.id, idBytes) && allZero(record.id, idBytes)) continue;
+    if (flag == 0 && allZero(source.id, idBytes)) continue;
+    ChIdAttrRecord& record = to.idAttrs[i];
     std::memcpy(record.id, source.id, idBytes);
     record.flag = flag;
   }
 }
 
-// readAttributes with the entries taken from the source's lists.
+// readAttributes with the entries taken from the source's lists. An element
+// without entries has no attribute bits to act on, and its record is not read.
 template <class Group>
 int copyAttributes(ChTopology* topology, const Group& from, Group& to, std::uint32_t kind, std::uint16_t liveBit) {
   static constexpr std::uint8_t kCompactBits[] = {kHas400, kHas401, kHas402};
@@ -245,8 +247,9 @@ int copyAttributes(ChTopology* topology, const Group& from, Group& to, std::uint
   for (std::int32_t i = 1; i < to.count; ++i) {
     if (!(to.records[i].flags & liveBit)) continue;
     const ChIdAttrRecord& source = from.idAttrs[i];
-    ChIdAttrRecord& record = to.idAttrs[i];
     const StoredAttrs stored = storedAttrs(source);
+    if (stored.bits == 0) continue;
+    ChIdAttrRecord& record = to.idAttrs[i];
     if (record.flag & kHasOthers) {
       record.flag &= static_cast<std::uint8_t>(~kHasOthers);
       auto* list = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, stored.otherBytes));
@@ -284,9 +287,10 @@ int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology) {
       s.edges.live != t.edges.live || liveRecords(t, kChKindNode) != t.nodes.live ||
       liveRecords(t, kChKindEdge) != t.edges.live)
     return CH_BAD_TABLES;
-  if (!othersInOrder(s.nodes, kChNodeLive) || !othersInOrder(s.edges, kChElemLive)) return CH_BAD_TABLES;
-  const std::size_t idBytes =
-      allLongIds(s.nodes, kChNodeLive) && allLongIds(s.edges, kChElemLive) ? detail::kLongIdBytes : detail::kShortIdBytes;
+  bool longIds = true;
+  if (!storableAttrs(s.nodes, kChNodeLive, longIds) || !storableAttrs(s.edges, kChElemLive, longIds))
+    return CH_BAD_TABLES;
+  const std::size_t idBytes = longIds ? detail::kLongIdBytes : detail::kShortIdBytes;
   copyIdentifiers(s.nodes, t.nodes, kChNodeLive, idBytes);
   copyIdentifiers(s.edges, t.edges, kChElemLive, idBytes);
   const int status = copyAttributes(topology, s.nodes, t.nodes, kChKindNode, kChNodeLive);

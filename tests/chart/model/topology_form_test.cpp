@@ -277,13 +277,6 @@ TEST_F(FormTest, CopyIsTheLoadOfTheSavedChart) {
   const std::vector<std::int32_t>& edges = chart.edges;
   t().edition = -1;
   topo.flags |= kChTopoGenerateIds | kChTopoAppendOnly | kChTopoRingConvention;
-  // Identifiers and attributes, compact ones among them.
-  ch_MakeElementId(&topo, kChKindNode | kChKindEdge, 0);
-  const std::uint8_t one = 7, eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  ASSERT_EQ(ch_SetCompactAttr(&topo, kChKindNode, nodes[3], 400, &one), CH_OK);
-  ASSERT_EQ(ch_SetCompactAttr(&topo, kChKindEdge, edges[4], 401, eight), CH_OK);
-  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindEdge, edges[4], 999, "abc", 3), CH_OK);
-
   const auto load = [](ChTopology* source, ChTopology* loaded) {
     const Bytes block = saved(source);
     std::size_t length = 0;
@@ -313,6 +306,17 @@ TEST_F(FormTest, CopyIsTheLoadOfTheSavedChart) {
     ch_FreeTopology(&loaded);
     ch_FreeTopology(&copied);
   };
+  // A work chart's identifiers are all zero, while some of its elements
+  // carry attributes or a flag bit of their own.
+  const std::uint8_t one = 7, eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(ch_SetCompactAttr(&topo, kChKindNode, nodes[3], 400, &one), CH_OK);
+  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindEdge, edges[7], 999, "abc", 3), CH_OK);
+  t().nodes.idAttrs[nodes[11]].flag = 0x40;
+  compare("zero identifiers");
+  // Identifiers and attributes, compact ones among them.
+  ch_MakeElementId(&topo, kChKindNode | kChKindEdge, 0);
+  ASSERT_EQ(ch_SetCompactAttr(&topo, kChKindEdge, edges[4], 401, eight), CH_OK);
+  ASSERT_EQ(ch_SetElementAttr(&topo, kChKindEdge, edges[4], 999, "abc", 3), CH_OK);
   compare("mixed chart");
   // A node whose identifier's byte 6 is zero: every identifier goes in the short form.
   t().nodes.idAttrs[nodes[8]].id[6] = 0;
