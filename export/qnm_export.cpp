@@ -220,8 +220,10 @@ class QnmExport {
   void routerHandedOver(int bits, const std::string& routerCatalogue);
   bool saveLayers(std::vector<PlannedLayer>& layers);
   void startLayers();
-  std::vector<std::size_t> startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
-                                                  std::size_t end, std::size_t routerShare, std::size_t limit) const;
+  std::vector<std::uint64_t> estimatedShares(const std::vector<PlannedLayer>& layers, std::size_t first,
+                                             std::size_t end) const;
+  static std::vector<std::size_t> startOrderBesideRouter(const std::vector<std::uint64_t>& layerShares,
+                                                         std::size_t routerShare, std::size_t limit);
   RouterSaveJob routerSaveJob();
   CatalogueInputs catalogueInputs() const;
   LayerSave layerSave(const PlannedLayer& layer) const;
@@ -845,7 +847,29 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   // their shares say (16 copies: the two biggest layers together 140-148
   // MiB, one after the other 119), so a job of more than a third of the
   // budget runs only beside smaller ones.
-  const std::size_t limit = EstimateChartSize(m_chart);
+  std::size_t limit = 0;
+  std::vector<std::uint64_t> layerShares;
+  // Both estimates read every object of the source, out of cache at 16
+  // copies of the sample (over 10 ms together). Made beside the router's
+  // copy, which only reads the source too, they no longer hold up the router.
+  const auto estimate = [&] {
+    limit = EstimateChartSize(m_chart);
+    if (router) layerShares = estimatedShares(layers, first, end);
+  };
+  std::vector<std::size_t> order;
+  std::size_t routerShare = 0;
+  if (router) {
+    // The router runs first and on this thread: its members go into the
+    // package as it writes them, while the package's writer has nothing else
+    // to do, instead of all at its hand-over.
+    workers[0]->runExportThreadStepsNow(m_job);
+    ParallelJobs_RunBeside(threads > 1, estimate,
+                           [&] { router->chart = CopyRouterChart(workers[0]->job(), router->job); });
+    routerShare = router->chart ? EstimateChartSize(router->chart) : 0;
+    order = startOrderBesideRouter(layerShares, routerShare, limit);
+  } else {
+    estimate();
+  }
   ParallelJobs_Budget budget(limit), bigOnes(1);
   std::vector<std::size_t> shares(count, 0);
   std::vector<char> big(count, 0);
@@ -855,17 +879,6 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
     if (big[i]) bigOnes.take(1);
     budget.take(share);
   };
-  std::vector<std::size_t> order;
-  std::size_t routerShare = 0;
-  if (router) {
-    // The router runs first and on this thread: its members go into the
-    // package as it writes them, while the package's writer has nothing else
-    // to do, instead of all at its hand-over.
-    workers[0]->runExportThreadStepsNow(m_job);
-    router->chart = CopyRouterChart(workers[0]->job(), router->job);
-    routerShare = router->chart ? EstimateChartSize(router->chart) : 0;
-    order = startOrderBesideRouter(layers, first, end, routerShare, limit);
-  }
   ParallelJobs_RunInOrder(
       count, threads, count,
       [&](std::size_t i) {
@@ -920,22 +933,31 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
       order);
 }
 
+// The shares of the layers from first to end, estimated from the source
+// before their copying.
+std::vector<std::uint64_t> QnmExport::estimatedShares(const std::vector<PlannedLayer>& layers, std::size_t first,
+                                                      std::size_t end) const {
+  std::vector<std::uint64_t> shares;
+  shares.reserve(end - first);
+  for (std::size_t k = first; k < end; ++k) {
+    const std::vector<std::int32_t>& rows = layers[k].rows;
+    shares.push_back(2 * EstimateObjectsSize(m_chart, static_cast<std::int32_t>(rows.size()), rows.data()));
+  }
+  return shares;
+}
+
 // The order the router and the layers beside it start in: the router first,
 // then the layers whose cells may run beside it, then those that would wait
 // for it, each group in layer order. A layer waiting for its share holds up
 // the copying of every layer behind it, so in layer order one big layer left
-// the rest idle until the router was done. The layers' shares are estimated
-// from the source, before their copying.
-std::vector<std::size_t> QnmExport::startOrderBesideRouter(const std::vector<PlannedLayer>& layers, std::size_t first,
-                                                           std::size_t end, std::size_t routerShare,
-                                                           std::size_t limit) const {
+// the rest idle until the router was done.
+std::vector<std::size_t> QnmExport::startOrderBesideRouter(const std::vector<std::uint64_t>& layerShares,
+                                                           std::size_t routerShare, std::size_t limit) {
   std::vector<std::size_t> order = {0}, later;
-  for (std::size_t k = first; k < end; ++k) {
-    const std::vector<std::int32_t>& rows = layers[k].rows;
-    const std::uint64_t share =
-        2 * EstimateObjectsSize(m_chart, static_cast<std::int32_t>(rows.size()), rows.data());
+  for (std::size_t k = 0; k < layerShares.size(); ++k) {
+    const std::uint64_t share = layerShares[k];
     const bool fits = routerShare + share <= limit && !(isBigShare(share, limit) && isBigShare(routerShare, limit));
-    (fits ? order : later).push_back(k - first + 1);
+    (fits ? order : later).push_back(k + 1);
   }
   order.insert(order.end(), later.begin(), later.end());
   return order;

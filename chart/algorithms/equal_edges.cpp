@@ -167,6 +167,12 @@ struct RunSlot {
   std::int32_t edge;  // signed: -e for the reversed run
 };
 
+// The order the slots are made in: higher edges first, each forwards before backwards.
+bool inSlotOrder(std::int32_t a, std::int32_t b) {
+  if (std::abs(a) != std::abs(b)) return std::abs(a) > std::abs(b);
+  return a > b;
+}
+
 // Maps every edge that has the vertices of another (either way round) onto
 // the first of its kind: +k same direction, -k reversed; 0 kept.
 bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed,
@@ -193,28 +199,28 @@ bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::ve
       slots[k].digest = runDigest(r.vertices, r.vertexCount, slots[k].edge < 0);
     }
   });
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> byDigest(slots.size());  // digest, slot
-  for (std::uint32_t k = 0; k < byDigest.size(); ++k) byDigest[k] = {slots[k].digest, k};
-  // In place: a merge of sorted slices would want a buffer of half the array beside it.
-  std::sort(byDigest.begin(), byDigest.end());
-  std::vector<std::uint32_t> shared;
-  for (std::size_t k = 0; k < byDigest.size();) {
+  // The slots themselves are sorted, not a copy of their digests: at the
+  // router's size another array of them is megabytes of fresh pages. In
+  // place: a merge of sorted slices would want a buffer of half the array
+  // beside it.
+  std::sort(slots.begin(), slots.end(), [](const RunSlot& a, const RunSlot& b) { return a.digest < b.digest; });
+  std::vector<std::int32_t> shared;  // signed edges, as in the slots
+  for (std::size_t k = 0; k < slots.size();) {
     std::size_t end = k + 1;
-    while (end < byDigest.size() && byDigest[end].first == byDigest[k].first) ++end;
-    for (std::size_t i = k; end - k > 1 && i < end; ++i) shared.push_back(byDigest[i].second);
+    while (end < slots.size() && slots[end].digest == slots[k].digest) ++end;
+    for (std::size_t i = k; end - k > 1 && i < end; ++i) shared.push_back(slots[i].edge);
     k = end;
   }
-  std::sort(shared.begin(), shared.end());
+  std::sort(shared.begin(), shared.end(), inSlotOrder);
   std::size_t total = 0;
-  for (const std::uint32_t k : shared) {
-    if (slots[k].edge < 0) total += static_cast<std::size_t>(edges.records[-slots[k].edge].vertexCount);
+  for (const std::int32_t edge : shared) {
+    if (edge < 0) total += static_cast<std::size_t>(edges.records[-edge].vertexCount);
   }
   reversed.resize(total);
   std::vector<KeyedRun> runs;
   runs.reserve(shared.size());
   std::size_t used = 0;
-  for (const std::uint32_t k : shared) {
-    const std::int32_t edge = slots[k].edge;
+  for (const std::int32_t edge : shared) {
     const ChEdgeRecord& r = edges.records[std::abs(edge)];
     const auto bytes = static_cast<std::uint32_t>(r.vertexCount) * 8u;
     if (edge > 0) {

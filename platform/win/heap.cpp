@@ -1,8 +1,12 @@
 #include "platform/win/heap.h"
 #include "platform/win/heap_reuse.h"
 
+#include <limits.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -258,6 +262,33 @@ class ChunkStock {
   std::thread m_maker;  // last: started once the rest is made
 };
 
+// Drops the pages of the runs (they read as zeros afterwards) in as few calls
+// as the system allows; false when it takes no list of runs, or not all of
+// them. Each call that drops pages makes every other processor running a
+// thread of the process flush its cached addresses: on a virtual machine
+// with busy threads about half a millisecond a call, so one call for the
+// runs of a trim instead of one a run.
+bool dropPageRunsAtOnce(const std::vector<iovec>& runs) {
+#if defined(SYS_process_madvise) && defined(SYS_pidfd_open)
+  // Opened for the call: one kept across a fork would name the parent.
+  const int self = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
+  if (self < 0) return false;
+  bool all = true;
+  for (std::size_t first = 0; first < runs.size() && all; first += IOV_MAX) {
+    const std::size_t count = std::min<std::size_t>(runs.size() - first, IOV_MAX);
+    std::size_t bytes = 0;
+    for (std::size_t k = first; k < first + count; ++k) bytes += runs[k].iov_len;
+    const long dropped = ::syscall(SYS_process_madvise, self, runs.data() + first, count, MADV_DONTNEED, 0u);
+    all = dropped >= 0 && static_cast<std::size_t>(dropped) == bytes;
+  }
+  ::close(self);
+  return all;
+#else
+  (void)runs;
+  return false;
+#endif
+}
+
 // Zeroed memory of the bytes (whole pages) mapped from a huge page's start
 // and asked to be made of huge pages: a huge page more is mapped and cut to
 // the aligned start, since the system places a mapping where it fits and a
@@ -486,13 +517,19 @@ class Heap {
         else link = &(*link)->next;
       }
     }
-    // A run of neighbouring pages goes back in one call: each call makes
-    // every thread of the process drop its cached addresses.
+    // Runs of neighbouring pages, handed back together where the system
+    // allows it (see dropPageRunsAtOnce). The pages read as zeros
+    // afterwards: no slots, so no block is found in them.
+    std::vector<iovec> runs;
     for (std::size_t first = 0, next; first < empty.size(); first = next) {
       for (next = first + 1; next < empty.size() && empty[next] == empty[next - 1] + kPageBytes;) ++next;
-      // The pages read as zeros afterwards: no slots, so no block is found in them.
-      if (::madvise(empty[first], (next - first) * kPageBytes, MADV_DONTNEED) != 0) {
-        for (std::size_t k = first; k < next; ++k) std::memset(empty[k], 0, sizeof(CarvedPage));
+      runs.push_back({empty[first], (next - first) * kPageBytes});
+    }
+    if (!dropPageRunsAtOnce(runs)) {
+      for (const iovec& run : runs) {
+        if (::madvise(run.iov_base, run.iov_len, MADV_DONTNEED) == 0) continue;
+        for (std::size_t at = 0; at < run.iov_len; at += kPageBytes)
+          std::memset(static_cast<char*>(run.iov_base) + at, 0, sizeof(CarvedPage));
       }
     }
     m_pooledPages.insert(m_pooledPages.end(), empty.begin(), empty.end());

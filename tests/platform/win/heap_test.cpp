@@ -334,6 +334,45 @@ double residentShare(const std::vector<std::uintptr_t>& pages) {
   return static_cast<double>(resident) / static_cast<double>(pages.size());
 }
 
+// Emptied pages lying apart, between pages that keep a live block, all go
+// back to the system in one trim, and the kept pages keep their blocks.
+TEST(Heap, TrimHandsBackEveryRunOfEmptiedPagesAndNoOtherPage) {
+  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "small blocks come from malloc";
+  Heap* heap = heapCreate(0, 0, false);
+  constexpr std::uintptr_t kPage = 4096;
+  std::vector<std::pair<std::uintptr_t, std::vector<unsigned char*>>> pages;  // in address order
+  for (int k = 0; k < 40000; ++k) {
+    auto* block = static_cast<unsigned char*>(heapAlloc(heap, 12));
+    ASSERT_NE(block, nullptr);
+    const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(block) & ~(kPage - 1);
+    if (pages.empty() || pages.back().first != page) pages.push_back({page, {}});
+    ASSERT_EQ(pages.back().first, page) << "blocks of one class are carved page after page";
+    std::memset(block, static_cast<int>(pages.size() % 251), 12);
+    pages.back().second.push_back(block);
+  }
+  // Runs of one, two and three emptied pages, each with a kept page on
+  // either side; the last page, where carving goes on, stays.
+  std::vector<std::uintptr_t> emptied, kept;
+  for (std::size_t k = 0, run = 1; k + run + 1 < pages.size(); k += run + 1, run = run % 3 + 1) {
+    kept.push_back(pages[k].first);
+    for (std::size_t i = k + 1; i <= k + run; ++i) {
+      for (unsigned char* block : pages[i].second) ASSERT_TRUE(heapFree(heap, block));
+      emptied.push_back(pages[i].first);
+    }
+  }
+  ASSERT_GT(emptied.size(), 50u);
+  EXPECT_EQ(residentShare(emptied), 1.0);
+  EXPECT_EQ(heapTrim(heap), emptied.size() * kPage);
+  EXPECT_EQ(residentShare(emptied), 0.0);
+  EXPECT_EQ(residentShare(kept), 1.0);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    if (!std::binary_search(kept.begin(), kept.end(), pages[k].first)) continue;
+    for (unsigned char* block : pages[k].second)
+      ASSERT_EQ(std::count(block, block + 12, static_cast<unsigned char>((k + 1) % 251)), 12) << k;
+  }
+  heapDestroy(heap);
+}
+
 // A heap filled with 16 MiB of small blocks, and the pages of its blocks
 // past its first two megabytes (where it carves from slabs), with the first
 // block of each.
