@@ -17,7 +17,7 @@ int ch_BuildLineUserLists(ChTopology* topology);
 
 // Feature users (kinds 1; 2, 18, 34; 4; 8). Both do nothing and return 0 while
 // the cross-reference lists are absent (presence 1 clear); 6 for another kind;
-// 5 for a bad index or dead element; 1 for memory. Adding does not log;
+// 5 for a bad index or dead element; 1 for memory (adding). Adding does not log;
 // removing takes out the first occurrence (12 when the row is not listed) and
 // logs the element. Both raise the modification counter.
 int ch_AddFeatureUser(ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint32_t row);

@@ -56,7 +56,7 @@ int ch_RemoveFeatureUser(ChTopology* topology, std::uint32_t kind, std::int32_t 
   std::int32_t position = 0;
   while (position < *users.count && (*users.list)[position] != row) ++position;
   if (position == *users.count) return CH_ABSENT;
-  if (!removeFromList(topology->elementHeap, *users.list, *users.count, position)) return CH_NO_MEMORY;
+  removeFromList(topology->elementHeap, *users.list, *users.count, position);
   ch_LogChange(topology, chart::model::tableKind(kind), index);
   ++topology->tables->modifications;
   return CH_OK;

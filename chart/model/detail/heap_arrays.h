@@ -1,6 +1,6 @@
 #pragma once
-// Small typed helpers over the tool heaps for the tables and exact-size lists
-// of a topology.
+// Small typed helpers over the tool heaps for the tables and user lists of a
+// topology.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,25 +29,21 @@ inline bool appendToList(ToolHeap* heap, std::uint32_t*& list, std::int32_t& cou
   return true;
 }
 
-// Removes entry at position from an exact-size list; an emptied list is freed.
-// False, with the list unchanged, when out of memory.
-inline bool removeFromList(ToolHeap* heap, std::uint32_t*& list, std::int32_t& count, std::int32_t position) {
+// Removes entry at position from a list; an emptied list is freed. The rest
+// move up in the list's own block, which stays a few bytes longer than the
+// entries need until the list is freed or replaced (its readers go by the
+// count): a new exact-size block for every removal cost an allocation and a
+// free, and a cell's cut removes hundreds of thousands of users.
+inline void removeFromList(ToolHeap* heap, std::uint32_t*& list, std::int32_t& count, std::int32_t position) {
   if (count <= 1) {
     freeBlock(heap, list);
     list = nullptr;
     count = 0;
-    return true;
+    return;
   }
-  auto* fresh = static_cast<std::uint32_t*>(
-      Tool_HeapAlloc(heap, (static_cast<std::size_t>(count) - 1) * sizeof(std::uint32_t)));
-  if (!fresh) return false;
-  std::memcpy(fresh, list, static_cast<std::size_t>(position) * sizeof(std::uint32_t));
-  std::memcpy(fresh + position, list + position + 1,
-              static_cast<std::size_t>(count - position - 1) * sizeof(std::uint32_t));
-  freeBlock(heap, list);
-  list = fresh;
+  std::memmove(list + position, list + position + 1,
+               static_cast<std::size_t>(count - position - 1) * sizeof(std::uint32_t));
   --count;
-  return true;
 }
 
 }  // namespace chart::model::detail

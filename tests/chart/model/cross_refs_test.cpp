@@ -98,11 +98,23 @@ TEST_F(CrossRefsTest, FeatureUsers) {
   EXPECT_EQ(t.edges.crossRefs[e12].featureUsers[0], 3u);
   EXPECT_EQ(t.edges.crossRefs[e12].featureUsers[1], 7u);
   EXPECT_EQ(ch_RemoveFeatureUser(topo.get(), kChKindEdge, e12, 99), CH_ABSENT);
+  // The rest keep their order through removals at the front and the end and
+  // additions after them.
+  const auto edgeUsers = [&] {
+    const ChCrossRef& users = t.edges.crossRefs[e12];
+    return std::vector<std::uint32_t>(users.featureUsers, users.featureUsers + users.featureUserCount);
+  };
+  EXPECT_EQ(ch_AddFeatureUser(topo.get(), kChKindEdge, e12, 9), CH_OK);
+  EXPECT_EQ(ch_AddFeatureUser(topo.get(), kChKindEdge, e12, 5), CH_OK);
+  EXPECT_EQ(ch_RemoveFeatureUser(topo.get(), kChKindEdge, e12, 3), CH_OK);
+  EXPECT_EQ(ch_RemoveFeatureUser(topo.get(), kChKindEdge, e12, 5), CH_OK);
+  EXPECT_EQ(ch_AddFeatureUser(topo.get(), kChKindEdge, e12, 4), CH_OK);
+  EXPECT_EQ(edgeUsers(), (std::vector<std::uint32_t>{7, 9, 4}));
   EXPECT_EQ(ch_RemoveFeatureUser(topo.get(), kChKindArea, area, 0), CH_OK);
   EXPECT_EQ(t.areas.crossRefs[area].featureUsers, nullptr);  // an emptied list is freed
-  ASSERT_EQ(t.changeLogCount, 2);
+  ASSERT_EQ(t.changeLogCount, 4);
   EXPECT_EQ(t.changeLog[0], chMakeRef(e12, kChKindEdge));
-  EXPECT_EQ(t.changeLog[1], chMakeRef(area, kChKindArea));
+  EXPECT_EQ(t.changeLog[3], chMakeRef(area, kChKindArea));
 
   EXPECT_EQ(ch_AddFeatureUser(topo.get(), 64, n1, 1), CH_WRONG_KIND);
   EXPECT_EQ(ch_AddFeatureUser(topo.get(), kChKindLine, 0, 1), CH_BAD_INDEX);
