@@ -147,11 +147,8 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
   const bool atPoint = point && !ch_IsNullPoint(*point);
   if (atPoint ? (k < 0 || k > n - 2) : (k <= 0 || k >= n - 1)) return 0;
   const bool is3D = record.flags & kChEdge3D;
-  md::VertexBlock copy(topology, n, is3D);
-  if (!copy.ok()) return 0;
-  const _xy_* v = copy.points();
-  std::copy(record.vertices, record.vertices + n, copy.points());
-  if (is3D) std::copy(chEdgeDepths(record), chEdgeDepths(record) + n, copy.depths());
+  // The edge's own points, read until it changes.
+  const _xy_* v = record.vertices;
   const std::int32_t beginNode = record.beginNode, endNode = record.endNode;
   const int orientation = (record.flags & kChElemClosedRing) ? ((record.flags & kChElemOrientation) ? 1 : -1) : 0;
   const _xy_ position = atPoint ? *point : v[k];
@@ -166,6 +163,26 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
   // A free end is an ordinary vertex; an end at a node is the node's position.
   const std::int32_t first1 = beginNode != 0 ? 1 : 0;
   const std::int32_t last2 = endNode != 0 ? n - 2 : n - 1;
+  const std::int32_t count1 = m >= first1 ? m - first1 + 1 : 0;
+  const std::int32_t count2 = last2 >= s ? last2 - s + 1 : 0;
+  std::int32_t added = 0;
+  // Most splits (a road cut by the grid) are made in one step; the rest take
+  // the general edits, which give the same chart.
+  if (!is3D && chart::model::splitEdgeInTwo(topology, edge, node, count1, v + first1, count2, v + s, &added)) {
+    ch_CopyElementAttrs(topology, kChKindEdge, edge, topology, added);
+    SplitLine line(topology, edge, added, orientation);
+    if (chart) moveFeatures(chart, topology, edge, line);
+    return added;
+  }
+  // The general edits are given copies: the edge is rewritten while they read.
+  md::VertexBlock copy(topology, n, is3D);
+  if (!copy.ok()) return 0;
+  std::copy(v, v + n, copy.points());
+  if (is3D) {
+    const std::int32_t* z = chEdgeDepths(topology->tables->edges.records[edge]);
+    std::copy(z, z + n, copy.depths());
+  }
+  v = copy.points();
   md::ScratchArray<std::int32_t> depths(topology, is3D ? 2 * n + 2 : 1);
   if (!depths.ok()) return 0;
   std::int32_t* z1 = nullptr;
@@ -180,20 +197,11 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
     z2[0] = zNode;
     std::copy(z + s, z + n, z2 + 1);
   }
-  std::int32_t added = 0;
-  const std::int32_t count2 = last2 >= s ? last2 - s + 1 : 0;
-  const std::int32_t count1 = m >= first1 ? m - first1 + 1 : 0;
-  // Most splits (a road cut by the grid) are made in one step; the rest take
-  // the general edits, which give the same chart.
-  const bool oneStep =
-      !is3D && chart::model::splitEdgeInTwo(topology, edge, node, count1, v + first1, count2, v + s, &added);
-  if (!oneStep) {
-    if (ch_CreateEdge(topology, &added, node, endNode, count2, v + s, z2) != CH_OK) return 0;
-    if (ch_SetEdgeGeometry(topology, edge, -1, node, count1, v + first1, z1) != CH_OK) return added;
-  }
+  if (ch_CreateEdge(topology, &added, node, endNode, count2, v + s, z2) != CH_OK) return 0;
+  if (ch_SetEdgeGeometry(topology, edge, -1, node, count1, v + first1, z1) != CH_OK) return added;
   ch_CopyElementAttrs(topology, kChKindEdge, edge, topology, added);
   SplitLine line(topology, edge, added, orientation);
-  if (!oneStep && updateContainers(topology, edge, added, line) != CH_OK) return added;
+  if (updateContainers(topology, edge, added, line) != CH_OK) return added;
   if (chart) moveFeatures(chart, topology, edge, line);
   return added;
 }

@@ -169,7 +169,8 @@ void writeVertices(ChTopology* topology, ChEdgeRecord& record, const EdgeGeometr
       }
       break;
     case VertexPlan::InPlace:
-      if (change.givenPoints()) std::memcpy(record.vertices + change.offset, change.points, change.innerBytes());
+      // The points may be the edge's own, where a split keeps the first ones.
+      if (change.givenPoints()) std::memmove(record.vertices + change.offset, change.points, change.innerBytes());
       record.vertexCount = change.newCount;
       if (change.is3D) std::memcpy(chEdgeDepths(record), change.z, depthBytes);
       break;

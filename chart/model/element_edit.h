@@ -145,14 +145,14 @@ int ch_SetLineClosed(ChTopology* topology, std::int32_t line, int orientation);
 // line, status of its areas. Event (4, line, 0).
 int ch_EditLine(ChTopology* topology, std::int32_t line, std::int32_t n, const ChElementRef* refs);
 // Cuts a line in two: its references from k on (0 < k < count) go to a new
-// line, *piece. The chart is the one ch_CreateLine of those references and
+// line, *tailLine. The chart is the one ch_CreateLine of those references and
 // then ch_EditLine of the line's first k make. Done in one step, with no
 // user list made anew, only where no journal, recorder, change log or
 // element callback watches, and where every edge of the line is on it alone
 // and the line is on no area: true when done; false, with nothing changed,
 // where the general edits must do it.
 namespace chart::model {
-bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::int32_t* piece);
+bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::int32_t* tailLine);
 }  // namespace chart::model
 
 // Replaces an area's ring references (5; 8 when n is 0; 5 when a reference

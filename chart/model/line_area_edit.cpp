@@ -71,10 +71,10 @@ ChElementRef* copyOfRefs(ChTopology* topology, const ChElementRef* refs, std::in
 
 namespace chart::model {
 
-// The general edits leave each edge of the tail listing the piece alone (the
-// piece is added, then the line removed), and those of the head as they
+// The general edits leave each edge of the tail listing the new line alone
+// (it is added, then the line removed), and those of the head as they
 // were: the tail's entries are rewritten where they are.
-bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::int32_t* piece) {
+bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::int32_t* tailLine) {
   if (!detail::hasCrossRefs(topology) || !detail::editsUnwatched(topology)) return false;
   ChElementTables* t = topology->tables;
   if (!t->edges.crossRefs || !t->lines.crossRefs || checkElementIndex(topology, kChKindLine, line) != CH_OK)
@@ -103,8 +103,8 @@ bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::i
   detail::freeBlock(topology->elementHeap, cut.refs);
   cut.refs = tail;
   cut.refCount = count - k;
-  const std::uint32_t pieceUser = chMakeRef(made, kChKindLine);
-  for (std::int32_t i = 0; i < cut.refCount; ++i) t->edges.crossRefs[chRefIndex(tail[i])].elementUsers[0] = pieceUser;
+  const std::uint32_t tailUser = chMakeRef(made, kChKindLine);
+  for (std::int32_t i = 0; i < cut.refCount; ++i) t->edges.crossRefs[chRefIndex(tail[i])].elementUsers[0] = tailUser;
   ch_UpdateLineExtent(topology, made);
   ch_InvalidateLine(topology, made);
   ++t->modifications;
@@ -115,7 +115,7 @@ bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::i
   ch_UpdateLineExtent(topology, line);
   ch_InvalidateLine(topology, line);
   ++t->modifications;
-  *piece = made;
+  *tailLine = made;
   return true;
 }
 

@@ -218,8 +218,8 @@ class LineCutTest : public EditFixture {
   void cutByTheGeneralEdits(std::int32_t road) {
     const ChLineRecord& record = t().lines.records[road];
     const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
-    std::int32_t piece = 0;
-    ASSERT_EQ(ch_CreateLine(&topo, &piece, static_cast<std::int32_t>(refs.size()) - 2, refs.data() + 2), CH_OK);
+    std::int32_t tailLine = 0;
+    ASSERT_EQ(ch_CreateLine(&topo, &tailLine, static_cast<std::int32_t>(refs.size()) - 2, refs.data() + 2), CH_OK);
     ASSERT_EQ(ch_EditLine(&topo, road, 2, refs.data()), CH_OK);
   }
 };
@@ -227,7 +227,7 @@ class LineCutTest : public EditFixture {
 TEST(LineCut, InOneStepLeavesTheChartTheGeneralEditsLeave) {
   const LineCutTest::Shape shapes[] = {
       {"a road of its own edges", [](LineCutTest& s) { return s.roadOf(4); }, true},
-      {"a road whose piece takes a freed slot",
+      {"a road whose tail takes a freed line slot",
        [](LineCutTest& s) {
          const std::int32_t freed = s.roadOf(1);
          const std::int32_t road = s.roadOf(3);
@@ -262,8 +262,8 @@ TEST(LineCut, InOneStepLeavesTheChartTheGeneralEditsLeave) {
     const std::int32_t road = shape.build(unwatched);
     const std::vector<std::vector<std::int64_t>> before = unwatched.snapshot();
     const ChTopologyCallback events = ch_SetTopologyCallback(nullptr);
-    std::int32_t piece = 0;
-    const bool cut = chart::model::cutLineTail(&unwatched.topo, road, 2, &piece);
+    std::int32_t tailLine = 0;
+    const bool cut = chart::model::cutLineTail(&unwatched.topo, road, 2, &tailLine);
     ch_SetTopologyCallback(events);
     EXPECT_EQ(cut, shape.oneStep) << shape.name;
     if (cut) EXPECT_EQ(unwatched.snapshot(), general.snapshot()) << shape.name;
@@ -272,8 +272,8 @@ TEST(LineCut, InOneStepLeavesTheChartTheGeneralEditsLeave) {
   // Watched by the fixture's element events.
   LineCutTest watched;
   const std::int32_t road = watched.roadOf(4);
-  std::int32_t piece = 0;
-  EXPECT_FALSE(chart::model::cutLineTail(&watched.topo, road, 2, &piece));
+  std::int32_t tailLine = 0;
+  EXPECT_FALSE(chart::model::cutLineTail(&watched.topo, road, 2, &tailLine));
 }
 
 TEST_F(EditTest, SetEdgeGeometryOfA3DEdgeNeedsDepthsWhenWrittenInPlace) {
