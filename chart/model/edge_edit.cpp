@@ -252,13 +252,8 @@ std::int32_t soleLineOf(const ChTopology* topology, std::int32_t edge) {
   const std::uint32_t user = users.elementUsers[0];
   const std::int32_t line = chRefIndex(user);
   if (users.elementUserCount != 1 || user != chMakeRef(line, kChKindLine) ||
-      checkElementIndex(topology, kChKindLine, line) != CH_OK || t->lines.crossRefs[line].elementUserCount != 0)
+      checkElementIndex(topology, kChKindLine, line) != CH_OK || !detail::lineHoldsItsEdgesAlone(topology, line))
     return -1;
-  const ChLineRecord& record = t->lines.records[line];
-  for (std::int32_t i = 0; i < record.refCount; ++i) {
-    const ChCrossRef& other = t->edges.crossRefs[chRefIndex(record.refs[i])];
-    if (other.elementUserCount != 1 || other.elementUsers[0] != user) return -1;
-  }
   return line;
 }
 

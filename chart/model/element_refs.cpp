@@ -47,22 +47,6 @@ RefUser ringUser(ChTopology* topology, std::int32_t area, ChElementRef ref) {
           detail::kMatchWhole, kChKindLine, index};
 }
 
-// A new exact-size reference array holding the stored form of refs; null
-// (and *failed) when memory fails, null for an empty list.
-ChElementRef* storedCopy(ChTopology* topology, std::int32_t n, const ChElementRef* refs,
-                         ChElementRef (*stored)(ChElementRef), bool* failed) {
-  *failed = false;
-  if (n <= 0) return nullptr;
-  auto* copy = static_cast<ChElementRef*>(
-      Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(n) * sizeof(ChElementRef)));
-  if (!copy) {
-    *failed = true;
-    return nullptr;
-  }
-  for (std::int32_t i = 0; i < n; ++i) copy[i] = stored(refs[i]);
-  return copy;
-}
-
 // How many leading and trailing references an edit leaves as they were and
 // whose users need no change. Taking the element out of such a user's list
 // and appending it again gives the same list when the element is that user's
@@ -100,7 +84,7 @@ template <class Record>
 int replaceRefs(ChTopology* topology, Record& record, std::int32_t index, std::int32_t n, const ChElementRef* refs,
                 ChElementRef (*stored)(ChElementRef), RefUser (*userOf)(ChTopology*, std::int32_t, ChElementRef)) {
   bool failed = false;
-  ChElementRef* fresh = storedCopy(topology, n, refs, stored, &failed);
+  ChElementRef* fresh = detail::storedCopy(topology, n, refs, stored, &failed);
   if (failed) return CH_NO_MEMORY;
   detail::UserListEdit lists(topology);
   if (detail::hasCrossRefs(topology)) {
@@ -129,6 +113,32 @@ int replaceRefs(ChTopology* topology, Record& record, std::int32_t index, std::i
 }  // namespace
 
 namespace chart::model::detail {
+
+ChElementRef* storedCopy(ChTopology* topology, std::int32_t n, const ChElementRef* refs,
+                         ChElementRef (*stored)(ChElementRef), bool* failed) {
+  *failed = false;
+  if (n <= 0) return nullptr;
+  auto* copy = static_cast<ChElementRef*>(
+      Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(n) * sizeof(ChElementRef)));
+  if (!copy) {
+    *failed = true;
+    return nullptr;
+  }
+  for (std::int32_t i = 0; i < n; ++i) copy[i] = stored(refs[i]);
+  return copy;
+}
+
+bool lineHoldsItsEdgesAlone(const ChTopology* topology, std::int32_t line) {
+  const ChElementTables* t = topology->tables;
+  if (t->lines.crossRefs[line].elementUserCount != 0) return false;
+  const std::uint32_t user = chMakeRef(line, kChKindLine);
+  const ChLineRecord& record = t->lines.records[line];
+  for (std::int32_t i = 0; i < record.refCount; ++i) {
+    const ChCrossRef& users = t->edges.crossRefs[chRefIndex(record.refs[i])];
+    if (users.elementUserCount != 1 || users.elementUsers[0] != user) return false;
+  }
+  return true;
+}
 
 int checkLineRefs(const ChTopology* topology, std::int32_t n, const ChElementRef* refs) {
   for (std::int32_t i = 0; i < n; ++i) {

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "chart/model/change_log.h"
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/ref_lists.h"
@@ -48,27 +46,6 @@ int ch_EditLine(ChTopology* topology, std::int32_t line, std::int32_t n, const C
   return after;
 }
 
-namespace {
-
-// Every edge of the line has the line as its only user.
-bool edgesOnLineAlone(const ChTopology* topology, const ChLineRecord& record, std::uint32_t lineUser) {
-  const ChCrossRef* edgeUsers = topology->tables->edges.crossRefs;
-  for (std::int32_t i = 0; i < record.refCount; ++i) {
-    const ChCrossRef& users = edgeUsers[chRefIndex(record.refs[i])];
-    if (users.elementUserCount != 1 || users.elementUsers[0] != lineUser) return false;
-  }
-  return true;
-}
-
-ChElementRef* copyOfRefs(ChTopology* topology, const ChElementRef* refs, std::int32_t n) {
-  auto* copy = static_cast<ChElementRef*>(
-      Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(n) * sizeof(ChElementRef)));
-  if (copy) std::memcpy(copy, refs, static_cast<std::size_t>(n) * sizeof(ChElementRef));
-  return copy;
-}
-
-}  // namespace
-
 namespace chart::model {
 
 // The general edits leave each edge of the tail listing the new line alone
@@ -79,18 +56,15 @@ bool cutLineTail(ChTopology* topology, std::int32_t line, std::int32_t k, std::i
   ChElementTables* t = topology->tables;
   if (!t->edges.crossRefs || !t->lines.crossRefs || checkElementIndex(topology, kChKindLine, line) != CH_OK)
     return false;
-  const std::uint32_t lineUser = chMakeRef(line, kChKindLine);
-  {
-    const ChLineRecord& record = t->lines.records[line];
-    if (k <= 0 || k >= record.refCount || t->lines.crossRefs[line].elementUserCount != 0 ||
-        !edgesOnLineAlone(topology, record, lineUser))
-      return false;
-  }
   const std::int32_t count = t->lines.records[line].refCount;
-  ChElementRef* head = copyOfRefs(topology, t->lines.records[line].refs, k);
-  ChElementRef* tail = copyOfRefs(topology, t->lines.records[line].refs + k, count - k);
+  if (k <= 0 || k >= count || !detail::lineHoldsItsEdgesAlone(topology, line)) return false;
+  // The references are stored already: their stored form is themselves.
+  bool headFailed = false, tailFailed = false;
+  ChElementRef* head = detail::storedCopy(topology, k, t->lines.records[line].refs, detail::storedLineRef, &headFailed);
+  ChElementRef* tail =
+      detail::storedCopy(topology, count - k, t->lines.records[line].refs + k, detail::storedLineRef, &tailFailed);
   std::int32_t made = 0;
-  if (!head || !tail || takeCreationSlot(topology, kChKindLine, &made) != CH_OK) {
+  if (headFailed || tailFailed || takeCreationSlot(topology, kChKindLine, &made) != CH_OK) {
     detail::freeBlock(topology->elementHeap, head);
     detail::freeBlock(topology->elementHeap, tail);
     return false;

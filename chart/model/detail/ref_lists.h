@@ -20,6 +20,16 @@ int checkAreaRefs(const ChTopology* topology, std::int32_t n, const ChElementRef
 int replaceLineRefs(ChTopology* topology, std::int32_t line, std::int32_t n, const ChElementRef* refs);
 int replaceAreaRefs(ChTopology* topology, std::int32_t area, std::int32_t n, const ChElementRef* refs);
 
+// A new exact-size reference array holding the stored form of refs; null
+// (and *failed) when memory fails, null for an empty list.
+ChElementRef* storedCopy(ChTopology* topology, std::int32_t n, const ChElementRef* refs,
+                         ChElementRef (*stored)(ChElementRef), bool* failed);
+
+// The line (live, with cross references) is on no area and each of its edges
+// lists it as its only user: an edit of its references then changes no user
+// list but those of the edges it moves.
+bool lineHoldsItsEdgesAlone(const ChTopology* topology, std::int32_t line);
+
 // The stored form of a reference: line references keep the index and bits
 // 0x10-0x80; area references to an edge keep 2, 0x10 and 0x40, to a line only
 // the index.
