@@ -98,18 +98,26 @@ void detachFeature(_chart_* chart, std::int32_t row) {
   }
 }
 
-// One user fewer of a block others still use: its "-B-" count follows.
+// One user fewer of a block: its "-B-" count (null: none) follows.
+void dropBlockUser(std::uint32_t* storedCount) {
+  if (storedCount && *storedCount > 0) --*storedCount;
+}
+
 void dropBlockUser(ChFeatureTable& table, ChAttrBlock* block) {
-  if (std::uint32_t* count = chart::model::storedUseCount(&table, block); count && *count > 0) --*count;
+  dropBlockUser(chart::model::storedUseCount(&table, block));
 }
 
 // The block of the last user becomes free, with its list.
-void freeAttrBlock(ChFeatureTable& table, ChAttrBlock* block) {
-  dropBlockUser(table, block);
+void releaseAttrBlock(ChFeatureTable& table, ChAttrBlock* block) {
   const auto index = static_cast<std::int32_t>(block - table.blocks);
   if (block->list) Tool_HeapFree(table.heap, block->list);
   *block = ChAttrBlock{};
   if (index < table.freeBlockHint) table.freeBlockHint = index;
+}
+
+void freeAttrBlock(ChFeatureTable& table, ChAttrBlock* block) {
+  dropBlockUser(table, block);
+  releaseAttrBlock(table, block);
 }
 
 // A deleted row is all zero; its user value stays.
@@ -204,11 +212,12 @@ int ch_DeleteFeature(_chart_* chart, std::int32_t row) {
   detachFeature(chart, row);
   ChFeature& record = table->records[row];
   if (ChAttrBlock* block = record.block) {
-    if (ch_IsAttrBlockShared(table, block)) {
-      dropBlockUser(*table, block);
-    } else {
-      freeAttrBlock(*table, block);
-    }
+    // The stored count answers the question and takes the drop: looking it
+    // up once is a tenth of a deletion when a halving deletes half a chart.
+    std::uint32_t* storedCount = chart::model::storedUseCount(table, block);
+    const bool shared = storedCount ? *storedCount > 1 : ch_IsAttrBlockShared(table, block) != 0;
+    dropBlockUser(storedCount);
+    if (!shared) releaseAttrBlock(*table, block);
   }
   clearFeatureRow(*table, row);
   ++table->changeCounter;

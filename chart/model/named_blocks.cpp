@@ -9,6 +9,8 @@
 namespace {
 
 constexpr const char* kUseCountsName = "-B-";
+// The use counts are looked up for every deleted feature: their key is made once.
+constexpr char kUseCountsKey[3] = {'-', 'B', '-'};
 ChBlockUsersCounter g_blockUsersCounter = nullptr;
 
 // The three name characters an entry keeps (shorter names padded with zeros).
@@ -17,14 +19,19 @@ void blockKey(const char* name, char key[3]) {
   for (int i = 0; name && i < 3 && name[i] != 0; ++i) key[i] = name[i];
 }
 
-ChNamedBlock* findNamedBlock(const ChFeatureTable* table, const char* name) {
+ChNamedBlock* findKeyedBlock(const ChFeatureTable* table, const char key[3]) {
   if (!table) return nullptr;
-  char key[3];
-  blockKey(name, key);
   for (std::int32_t i = 0; i < table->namedBlockCount; ++i) {
-    if (std::memcmp(table->namedBlocks[i].name, key, 3) == 0) return &table->namedBlocks[i];
+    const char* entry = table->namedBlocks[i].name;
+    if (entry[0] == key[0] && entry[1] == key[1] && entry[2] == key[2]) return &table->namedBlocks[i];
   }
   return nullptr;
+}
+
+ChNamedBlock* findNamedBlock(const ChFeatureTable* table, const char* name) {
+  char key[3];
+  blockKey(name, key);
+  return findKeyedBlock(table, key);
 }
 
 // Runs the release callback and frees the owned copy.
@@ -150,7 +157,7 @@ int ch_IsAttrBlockShared(const ChFeatureTable* table, const ChAttrBlock* block) 
 namespace chart::model {
 
 std::uint32_t* storedUseCount(const ChFeatureTable* table, const ChAttrBlock* block) {
-  const ChNamedBlock* counts = findNamedBlock(table, kUseCountsName);
+  const ChNamedBlock* counts = findKeyedBlock(table, kUseCountsKey);
   if (!counts || !block || !table->blocks) return nullptr;
   // Only blocks of the table's array have a count (an edit copy's does not),
   // and counts made before the array grew do not cover the new blocks.

@@ -207,6 +207,61 @@ TEST_F(FeatureTableTest, DeletingOneUserOfASharedBlockKeepsTheBlock) {
   EXPECT_EQ(table->freeBlockHint, 0);
 }
 
+// Three rows share the first block. The use counts are found among named
+// blocks whose names differ from theirs in one character only, or are not
+// stored at all and the users are counted: either way a deletion keeps the
+// block while another row uses it and frees it with its last user, and no
+// other named block changes.
+TEST_F(FeatureTableTest, DeletionFindsTheUseCountsAmongNamedBlocks) {
+  struct Case {
+    const char* name;
+    bool countsStored;
+  };
+  for (const Case& c : {Case{"counts among look-alikes", true}, Case{"counts not stored", false}}) {
+    SCOPED_TRACE(c.name);
+    ch_DropAllBlocks(table);
+    while (table->liveCount > 0) ch_DeleteFeature(chart, ch_FeatureRow(table, ch_NextFeature(table, nullptr)));
+    const std::vector<std::int32_t> rows = create(3);
+    ASSERT_EQ(rows.size(), 3u);
+    ChAttrBlock* shared = ch_FeatureAt(table, rows[0])->block;
+    for (const std::int32_t row : {rows[1], rows[2]}) {
+      *ch_FeatureAt(table, row)->block = ChAttrBlock{};
+      ch_FeatureAt(table, row)->block = shared;
+    }
+    auto* list = static_cast<ChAttrList*>(Tool_HeapAlloc(table->heap, 6));
+    std::memcpy(list, "\x06\0\0\0\0\0", 6);
+    shared->list = list;
+    const std::size_t sharedIndex = static_cast<std::size_t>(shared - table->blocks);
+    std::vector<std::uint32_t> lookAlike(static_cast<std::size_t>(table->blockCount), 7);
+    for (const char* name : {"-B", "-BB", "B-", "-b-"})
+      ASSERT_NE(ch_PutBlock(table, name, lookAlike.data(), static_cast<std::uint32_t>(lookAlike.size() * 4)), nullptr);
+    if (c.countsStored) {
+      ASSERT_EQ(ch_BuildUseCountBlock(table), 1);
+    }
+    const auto* counts = static_cast<const std::uint32_t*>(ch_GetBlock(table, "-B-"));
+    ASSERT_EQ(counts != nullptr, c.countsStored);
+
+    ASSERT_EQ(ch_DeleteFeature(chart, rows[2]), 0);
+    ASSERT_EQ(ch_DeleteFeature(chart, rows[1]), 0);
+    EXPECT_EQ(shared->list, list);
+    EXPECT_EQ(shared->classCode, 100);
+    if (counts) {
+      EXPECT_EQ(counts[sharedIndex], 1u);
+    }
+    ASSERT_EQ(ch_DeleteFeature(chart, rows[0]), 0);
+    EXPECT_EQ(shared->list, nullptr);
+    EXPECT_EQ(shared->classCode, 0);
+    if (counts) {
+      EXPECT_EQ(counts[sharedIndex], 0u);
+    }
+    for (const char* name : {"-B", "-BB", "B-", "-b-"}) {
+      const auto* untouched = static_cast<const std::uint32_t*>(ch_GetBlock(table, name));
+      ASSERT_NE(untouched, nullptr) << name;
+      EXPECT_EQ(std::vector<std::uint32_t>(untouched, untouched + lookAlike.size()), lookAlike) << name;
+    }
+  }
+}
+
 TEST_F(FeatureTableTest, DeleteDetachesGeometryAndLinksOnBothSides) {
   create(3);
   const std::int32_t n = node(10, 20);
