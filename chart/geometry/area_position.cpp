@@ -33,8 +33,20 @@ std::int32_t ringEdgeCount(const ChTopology* topology, ChElementRef ring) {
 }  // namespace
 
 int ch_AddUniqueEdgeRef(const ChTopology* topology, ChElementRef* list, std::int32_t* count, ChElementRef ref) {
+  // Edges of one shape have one vertex count and one box: an edge of the
+  // list is compared in full only when both match the new one's. The cut
+  // puts every edge of every area it crosses through here, each against all
+  // the distinct edges taken before it.
+  const std::int32_t index = chRefIndex(ref);
+  const ChEdgeRecord* edges = isLiveElement(topology, kChKindEdge, index) ? topology->tables->edges.records : nullptr;
+  const std::int32_t edgeCount = edges ? topology->tables->edges.count : 0;
   for (std::int32_t i = 0; i < *count; ++i) {
-    if (sameEdge(topology, list[i], ref)) return 0;
+    const std::int32_t other = chRefIndex(list[i]);
+    if (other == index) return 0;
+    if (!edges || other < 1 || other >= edgeCount) continue;
+    if (edges[other].vertexCount == edges[index].vertexCount && edges[other].box == edges[index].box &&
+        sameEdge(topology, list[i], ref))
+      return 0;
   }
   list[(*count)++] = ref;
   return 1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/geometry/ring_assembly.h"
@@ -209,6 +210,20 @@ TEST_F(OverlayTest, DistinctEdgeLists) {
   const ChElementRef doubled[] = {chMakeRef(m_vertical[0][0], 0), chMakeRef(m_vertical[0][0], 0)};
   EXPECT_EQ(ch_SameEdgeSets(&topo, 2, list.data(), swapped), 0);
   EXPECT_EQ(ch_SameEdgeSets(&topo, 2, list.data(), doubled), 1);
+
+  // The two diagonals of a cell share their box and vertex count but not
+  // their shape; a deleted edge is the same only as itself.
+  const std::int32_t rising = edge(m_nodes[0][0], m_nodes[1][1]), falling = edge(m_nodes[1][0], m_nodes[0][1]);
+  const std::int32_t gone = edge(m_nodes[0][0], m_nodes[1][1]);
+  ASSERT_EQ(ch_DeleteEdge(&topo, gone), CH_OK);
+  std::vector<ChElementRef> diagonals(4);
+  std::int32_t distinct = 0;
+  const std::pair<ChElementRef, int> adds[] = {{chMakeRef(rising, 0), 1},  {chMakeRef(falling, 0), 1},
+                                                {chMakeRef(gone, 0), 1},    {chMakeRef(gone, kChRefReversed), 0},
+                                                {chMakeRef(falling, 0), 0}, {chMakeRef(rising, kChRefReversed), 0}};
+  for (const auto& [ref, added] : adds)
+    EXPECT_EQ(ch_AddUniqueEdgeRef(&topo, diagonals.data(), &distinct, ref), added) << chRefIndex(ref);
+  EXPECT_EQ(distinct, 3);
 }
 
 }  // namespace
