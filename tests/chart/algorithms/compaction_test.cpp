@@ -725,3 +725,68 @@ TEST_F(CompactionTest, ReorderingMovesFeaturesAndEdgesWithEveryReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Orders over rows and edges with holes inside the new range and live ones
+// beyond it: each entry must land where its order puts it, whether it fills
+// a hole, swaps with another or stays, and every place past the new end must
+// be left cleared, as in a new table (padding included: entries are
+// compared bytewise).
+struct ReorderCase {
+  const char* label;
+  std::vector<std::int32_t> rows;   // the live rows 0, 2, 3, 4, 6, 7 in their new order
+  std::vector<std::int32_t> edges;  // the live edges 1, 2, 4, 5, 6, 8, 9 in their new order
+};
+
+void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.label; }
+
+class ReorderTest : public CompactionTest, public ::testing::WithParamInterface<ReorderCase> {};
+
+TEST_P(ReorderTest, EveryEntryLandsWhereTheOrderPutsItAndThePlacesPastTheEndAreCleared) {
+  const ReorderCase& c = GetParam();
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({100, 0});
+  for (std::int32_t e = 1; e <= 9; ++e) ASSERT_EQ(makeEdge(a, b, {{e, 1}}), e);
+  for (std::int32_t row = 0; row < 8; ++row) {
+    ASSERT_EQ(featureOn(kBuoy, chMakeRef(a, kChKindNode)), row);
+    table->ids[row].number = 100u + static_cast<std::uint32_t>(row);
+  }
+  for (const std::int32_t e : {3, 7}) ASSERT_EQ(ch_DeleteEdge(topo(), e), CH_OK);
+  for (const std::int32_t row : {1, 5}) ASSERT_EQ(ch_DeleteFeature(chart, row), 0);
+  const std::int32_t oldEdgeCount = t().edges.count;
+
+  ASSERT_EQ(ch_ReorderChart(chart, c.rows.data(), static_cast<std::int32_t>(c.rows.size()), c.edges.data(),
+                            static_cast<std::int32_t>(c.edges.size())),
+            CH_OK);
+
+  ASSERT_EQ(t().edges.count, 8);
+  for (std::size_t k = 0; k < c.edges.size(); ++k) {
+    const auto place = static_cast<std::int32_t>(k + 1);
+    EXPECT_EQ(vertices(place), (Points{{0, 0}, {c.edges[k], 1}, {100, 0}})) << "place " << place;
+  }
+  std::multiset<std::uint32_t> users;
+  for (std::uint32_t e = 1; e <= 7; ++e) users.insert(e);
+  EXPECT_EQ(elementUsers(t().nodes.crossRefs[a]), users);
+  for (std::int32_t place = 8; place < oldEdgeCount; ++place) {
+    EXPECT_TRUE(chart::model::entryIsZero(t().edges.records[place])) << "place " << place;
+    EXPECT_TRUE(chart::model::entryIsZero(t().edges.crossRefs[place])) << "place " << place;
+  }
+  for (std::size_t k = 0; k < c.rows.size(); ++k)
+    EXPECT_EQ(table->ids[k].number, 100u + static_cast<std::uint32_t>(c.rows[k])) << "row " << k;
+  for (std::int32_t row = static_cast<std::int32_t>(c.rows.size()); row < 8; ++row)
+    EXPECT_FALSE(featureLive(row)) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ReorderTest,
+    ::testing::Values(ReorderCase{"kept order: the ones past each hole slide down", {0, 2, 3, 4, 6, 7},
+                                  {1, 2, 4, 5, 6, 8, 9}},
+                      ReorderCase{"reversed: the ones past the end fill the holes, two swap", {7, 6, 4, 3, 2, 0},
+                                  {9, 8, 6, 5, 4, 2, 1}},
+                      ReorderCase{"neighbours swapped, the ones behind slide down", {2, 0, 4, 3, 7, 6},
+                                  {2, 1, 4, 5, 6, 9, 8}},
+                      ReorderCase{"the last ones first, the rest slide up", {6, 7, 0, 2, 3, 4},
+                                  {8, 9, 1, 2, 4, 5, 6}}),
+    [](const ::testing::TestParamInfo<ReorderCase>& info) { return "Order" + std::to_string(info.index); });
+
+}  // namespace
