@@ -95,6 +95,10 @@ struct ConversionJob {
   // of the router chart being written (all 0: none), and the calls of
   // ZipReplaceFiles with the archive bytes they wrote.
   int cellSplitDepth = 0;
+  // Called, when set, once the first half of a layer's outermost halving is
+  // written: from then on the layer holds only its second half, so the
+  // export's scheduler may let the next big layer start beside it.
+  std::function<void()> firstHalfWritten;
   std::array<std::int32_t, kRouterGridValues> routerGridDescriptor{};
   std::uint64_t zipReplaceCalls = 0;
   std::uint64_t zipReplaceBytes = 0;

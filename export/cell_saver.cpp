@@ -238,7 +238,7 @@ class Halving {
   // follow the first's: the serial order.
   void writeHalves(ConversionJob& job, CellSplitState& state, CellEntries& entries, const Zone& first) const {
     if (m_cellList || parked() || ExportWorkerThreads(job) < 2) {
-      write(job, entries, first);
+      writeFirst(job, entries, first);
       write(job, entries, extract(job, state, entries, 2));
       return;
     }
@@ -248,9 +248,15 @@ class Halving {
     const SpareCutter beside(second.chart && EstimateChartSize(second.chart) <= 2 * std::uint64_t{m_sizeLimit});
     ParallelJobs_RunBeside(
         static_cast<bool>(beside), [&] { write(secondJob.job(), secondEntries, second); },
-        [&] { write(job, entries, first); });
+        [&] { writeFirst(job, entries, first); });
     secondJob.replay(job);
     entries.insert(entries.end(), secondEntries.begin(), secondEntries.end());
+  }
+
+  // The first half, and at the outermost halving the word that it is gone.
+  void writeFirst(ConversionJob& job, CellEntries& entries, const Zone& first) const {
+    write(job, entries, first);
+    if (CellSplitDepth(job) == 1 && job.firstHalfWritten) job.firstHalfWritten();
   }
 
   void write(ConversionJob& job, CellEntries& entries, const Zone& zone) const {

@@ -846,7 +846,12 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   // sample: 128 against 140 MiB). Two big ones at once hold far more than
   // their shares say (16 copies: the two biggest layers together 140-148
   // MiB, one after the other 119), so a job of more than a third of the
-  // budget runs only beside smaller ones.
+  // budget runs only beside smaller ones. With the router beside, a big
+  // layer counts as big only until the first half of its outermost halving
+  // is written: it then holds its second half alone, and the next big layer
+  // may start beside that (16 copies, where the router is big and both wait
+  // for its end: the layers after it done about 10 % sooner, the median
+  // peak the same).
   std::size_t limit = 0;
   std::vector<std::uint64_t> layerShares;
   // Both estimates read every object of the source, out of cache at 16
@@ -879,6 +884,10 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
     if (big[i]) bigOnes.take(1);
     budget.take(share);
   };
+  // Gives back a big job's place once, when it is no longer big or done.
+  const auto bigOneBack = [&](std::size_t i) {
+    if (std::exchange(big[i], 0)) bigOnes.giveBack(1);
+  };
   ParallelJobs_RunInOrder(
       count, threads, count,
       [&](std::size_t i) {
@@ -898,14 +907,16 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
       [&](std::size_t i) {
         // The share goes back however the job ends: a waiting one must go on.
         struct ShareBack {
-          ParallelJobs_Budget &budget, &bigOnes;
+          ParallelJobs_Budget& budget;
           std::size_t share;
-          bool big;
+          const decltype(bigOneBack)& placeBack;
+          std::size_t i;
           ~ShareBack() {
             budget.giveBack(share);
-            if (big) bigOnes.giveBack(1);
+            placeBack(i);
           }
-        } shareBack{budget, bigOnes, shares[i], big[i] != 0};
+        } shareBack{budget, shares[i], bigOneBack, i};
+        if (router && i >= offset) workers[i]->job().firstHalfWritten = [&bigOneBack, i] { bigOneBack(i); };
         if (i < offset) {
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);

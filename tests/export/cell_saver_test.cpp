@@ -404,6 +404,51 @@ TEST_F(CellSaver, HalvesWrittenBesideEachOtherComeOutAsOnOneThread) {
   }
 }
 
+// A halved layer says once that the first half of its outermost halving is
+// written, when that half's cells are and none of the second's, with one
+// thread as with several; nested halvings and a layer within the limit say
+// nothing.
+TEST_F(CellSaver, TheFirstHalfOfTheOutermostHalvingIsToldOnceWritten) {
+  struct Case {
+    const char* name;
+    unsigned threads;
+    int limitSixteenths;  // eight even columns: 3 gives eight cells, halved three times
+    int told;
+    std::size_t cellsWhenTold, cells;
+  };
+  const Case cases[] = {
+      {"within the limit", 2, 17, 0, 0, 1},
+      {"halved, one thread", 1, 3, 1, 4, 8},
+      {"halved, spare threads", 4, 3, 1, 4, 8},
+  };
+  const auto cellFiles = [&] {
+    std::size_t cells = 0;
+    for (const std::string& name : filesIn(folder)) cells += name.ends_with(".dcf") ? 1 : 0;
+    return cells;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetExportState(m_job);
+    m_job.exportThreads = c.threads;
+    catalogue.clear();
+    fs::remove(package);
+    _chart_* chart = layer("0100ff_L");
+    ChartBuilder b(chart, paperChart());
+    columns(b, {50, 150, 250, 350, 650, 750, 850, 950}, 20);
+    int told = 0;
+    std::size_t cellsWhenTold = 0;
+    m_job.firstHalfWritten = [&] {
+      ++told;
+      cellsWhenTold = cellFiles();
+    };
+    saveLayer(chart, sizeOf(chart) * c.limitSixteenths / 16, 0);
+    m_job.firstHalfWritten = nullptr;
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(cellsWhenTold, c.cellsWhenTold);
+    EXPECT_EQ(export_kit::CatalogueCellLines(catalogue).size(), c.cells) << catalogue;
+  }
+}
+
 // The cell's own scale range: the values every object shares leave the
 // objects and go to the cell line.
 TEST_F(CellSaver, TheCellCarriesTheScaleRangeItsObjectsShare) {
