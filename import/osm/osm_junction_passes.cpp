@@ -124,11 +124,10 @@ constexpr std::size_t kLookupsHeld = std::size_t{64} << 20;  // bytes of refs ha
 // the index after the one found last (a way's next node often follows it).
 std::uint32_t nodeIndexOf(const OsmNodeTable& nodes, std::uint64_t id, std::size_t& guess) {
   if (guess < nodes.size() && nodes[guess].id == id) return static_cast<std::uint32_t>(guess++);
-  const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
-                                   [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
-  if (at == nodes.end() || at->id != id) return OsmWayNodeLists::kMissingNode;
-  guess = static_cast<std::size_t>(at - nodes.begin()) + 1;
-  return static_cast<std::uint32_t>(guess - 1);
+  const std::size_t at = firstNodeNotBelow(nodes, id, guess);
+  if (at == nodes.size() || nodes[at].id != id) return OsmWayNodeLists::kMissingNode;
+  guess = at + 1;
+  return static_cast<std::uint32_t>(at);
 }
 
 }  // namespace

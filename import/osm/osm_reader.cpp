@@ -303,15 +303,41 @@ void OsmReader::warning(const char* format, ...) {
   OsmPrintWarning(*mapping, body);
 }
 
+std::size_t firstNodeNotBelow(const OsmNodeTable& nodes, std::uint64_t id, std::size_t near) {
+  const std::size_t size = nodes.size();
+  // The answer lies in [low, high): every node before low has a smaller id,
+  // and so has none from high on.
+  std::size_t low = 0, high = std::min(near, size);
+  std::size_t stride = 1;
+  if (high < size && nodes[high].id < id) {
+    std::size_t below = high;
+    while (stride < size - below && nodes[below + stride].id < id) {
+      below += stride;
+      stride *= 2;
+    }
+    low = below + 1;
+    high = stride < size - below ? below + stride : size;
+  } else {
+    while (stride <= high && nodes[high - stride].id >= id) {
+      high -= stride;
+      stride *= 2;
+    }
+    low = stride <= high ? high - stride + 1 : 0;
+  }
+  const auto at = std::lower_bound(nodes.begin() + static_cast<std::ptrdiff_t>(low),
+                                   nodes.begin() + static_cast<std::ptrdiff_t>(high), id,
+                                   [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
+  return static_cast<std::size_t>(at - nodes.begin());
+}
+
 OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {
   // A way's next node is often the one after the last found (one lookup in
   // five on the sample region), so that one is tried before the search.
   if (nextNodeGuess < nodes.size() && nodes[nextNodeGuess].id == id) return &nodes[nextNodeGuess++];
-  const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
-                                   [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
-  if (at == nodes.end() || at->id != id) return nullptr;
-  nextNodeGuess = static_cast<std::size_t>(at - nodes.begin()) + 1;
-  return &*at;
+  const std::size_t at = firstNodeNotBelow(nodes, id, nextNodeGuess);
+  if (at == nodes.size() || nodes[at].id != id) return nullptr;
+  nextNodeGuess = at + 1;
+  return &nodes[at];
 }
 
 OsmWayRecord* OsmReader::findWay(std::uint64_t id) {

@@ -132,6 +132,14 @@ struct OsmZeroedTableAllocator : OsmUninitialisedAllocator<T> {
 };
 using OsmNodeTable = std::vector<OsmNodeRecord, OsmZeroedTableAllocator<OsmNodeRecord>>;
 
+// The index of the first node of the id-sorted table whose id is not below
+// id (the table's size when there is none), as std::lower_bound finds it,
+// searched outward from the index near: a way's nodes mostly lie close
+// together in the table, so strides doubling from near bracket the answer
+// within a few records next to each other, where a halving of the whole
+// table (tens of megabytes in a big file) misses the cache at most steps.
+std::size_t firstNodeNotBelow(const OsmNodeTable& nodes, std::uint64_t id, std::size_t near);
+
 // The address points of the loaded chart by the node or way they came from
 // (row of each), built once per load for the associated streets.
 struct OsmAddressIndex {

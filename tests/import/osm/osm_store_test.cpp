@@ -265,6 +265,25 @@ TEST(OsmNodeLookupTest, EveryIdIsFoundWhateverTheirSpread) {
   }
 }
 
+// The search outward from a starting index answers as a halving of the
+// whole table would, from every start (before, inside and past the table)
+// and for every id: present, repeated, in a gap, below and above them all.
+TEST(OsmNodeLookupTest, TheSearchFromAStartFindsWhatTheWholeTableSearchFinds) {
+  const std::vector<std::vector<std::uint64_t>> tables = {
+      {}, {5}, {5, 5, 5}, {2, 4, 4, 9, 10, 10, 10, 15, 40, 41, 100, 100, 101, 250, 251, 252, 600}};
+  for (const auto& ids : tables) {
+    osm_detail::OsmNodeTable nodes(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) nodes[i].id = ids[i];
+    for (std::size_t near = 0; near <= ids.size() + 2; ++near) {
+      for (std::uint64_t id = 0; id <= 610; ++id) {
+        const auto expected = static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+        ASSERT_EQ(osm_detail::firstNodeNotBelow(nodes, id, near), expected)
+            << ids.size() << " nodes, from " << near << ", id " << id;
+      }
+    }
+  }
+}
+
 // Nodes at one position link to the first of them in the table (the others'
 // `next` is its index + 1): groups of one to seven nodes, shuffled through a
 // table long enough that groups fall across the ranges the threads take.
