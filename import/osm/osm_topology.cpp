@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <numeric>
 
@@ -619,6 +620,50 @@ int ClearDegenerateEdges(OsmReader& r) {
   return 0;
 }
 
+std::vector<std::vector<std::uint32_t>> earlierNestedBoxes(const std::vector<ChExtent>& boxes) {
+  const auto mayContain = [](const ChExtent& outer, const ChExtent& inner) {
+    return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax && outer.ymax >= inner.ymax;
+  };
+  const auto nested = [&](std::uint32_t a, std::uint32_t b) {
+    return mayContain(boxes[a], boxes[b]) || mayContain(boxes[b], boxes[a]);
+  };
+  const auto count = static_cast<std::uint32_t>(boxes.size());
+  std::vector<std::vector<std::uint32_t>> earlier(count);
+  const auto note = [&](std::uint32_t a, std::uint32_t b) { earlier[std::max(a, b)].push_back(std::min(a, b)); };
+  // Two boxes that nest overlap along x, so a sweep along x meets every such
+  // pair: each box is compared only with the boxes swept before it that
+  // still reach its left side, not with every earlier box.
+  std::vector<std::uint32_t> swept, hollow;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const ChExtent& b = boxes[i];
+    (b.xmin <= b.xmax && b.ymin <= b.ymax ? swept : hollow).push_back(i);
+  }
+  std::sort(swept.begin(), swept.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return boxes[a].xmin != boxes[b].xmin ? boxes[a].xmin < boxes[b].xmin : a < b;
+  });
+  std::vector<std::uint32_t> reaching;
+  for (const std::uint32_t i : swept) {
+    std::size_t kept = 0;
+    for (const std::uint32_t j : reaching) {
+      if (boxes[j].xmax < boxes[i].xmin) continue;
+      reaching[kept++] = j;
+      if (nested(i, j)) note(i, j);
+    }
+    reaching.resize(kept);
+    reaching.push_back(i);
+  }
+  // A box with a side turned inside out (an area without a ring) holds, and
+  // lies in, boxes the sweep never meets it with: it is compared with all.
+  for (const std::uint32_t k : hollow) {
+    for (std::uint32_t j = 0; j < count; ++j) {
+      const bool hollowToo = boxes[j].xmin > boxes[j].xmax || boxes[j].ymin > boxes[j].ymax;
+      if (j != k && (j < k || !hollowToo) && nested(k, j)) note(k, j);
+    }
+  }
+  for (std::vector<std::uint32_t>& list : earlier) std::sort(list.begin(), list.end(), std::greater<>());
+  return earlier;
+}
+
 namespace {
 
 struct NotedArea {
@@ -644,9 +689,9 @@ constexpr std::size_t kAreasPerJob = 16;
 // another need no comparison. The geometry does not change while priorities
 // are raised, so the positions are worked out ahead, on several threads.
 std::vector<std::vector<AreaPair>> comparedPairs(OsmReader& r, const std::vector<NotedArea>& noted) {
-  const auto mayContain = [](const ChExtent& outer, const ChExtent& inner) {
-    return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax && outer.ymax >= inner.ymax;
-  };
+  std::vector<ChExtent> boxes(noted.size());
+  for (std::size_t i = 0; i < noted.size(); ++i) boxes[i] = noted[i].box;
+  const std::vector<std::vector<std::uint32_t>> earlier = earlierNestedBoxes(boxes);
   std::vector<std::vector<AreaPair>> pairs(noted.size());
   ChTopology& topology = r.chart->topology;
   const std::size_t jobs = (noted.size() + kAreasPerJob - 1) / kAreasPerJob;
@@ -657,12 +702,9 @@ std::vector<std::vector<AreaPair>> comparedPairs(OsmReader& r, const std::vector
     if (!reader) throw std::bad_alloc();
     const std::size_t end = std::min(noted.size(), (job + 1) * kAreasPerJob);
     for (std::size_t ia = job * kAreasPerJob; ia < end; ++ia) {
-      const NotedArea& a = noted[ia];
-      for (std::size_t ib = ia; ib-- > 0;) {
-        const NotedArea& b = noted[ib];
-        if (!mayContain(b.box, a.box) && !mayContain(a.box, b.box)) continue;
-        pairs[ia].push_back({static_cast<std::uint32_t>(ib), ch_AreaAreaPosition(reader, a.area, b.area, 49)});
-      }
+      pairs[ia].reserve(earlier[ia].size());
+      for (const std::uint32_t ib : earlier[ia])
+        pairs[ia].push_back({ib, ch_AreaAreaPosition(reader, noted[ia].area, noted[ib].area, 49)});
     }
   });
   return pairs;

@@ -516,6 +516,9 @@ void checkPutOffContours(OsmReader& r);
 // Puts the contour's check off (the area made on it, if any, goes into the
 // last entry of r.putOffChecks).
 void putOffContourCheck(OsmReader& r, std::int32_t line);
+// For every box, the earlier ones (latest first) that can hold it or lie in
+// it: the pairs of areas whose priorities are compared.
+std::vector<std::vector<std::uint32_t>> earlierNestedBoxes(const std::vector<ChExtent>& boxes);
 void OptimizeAreaPriorities(OsmReader& r);
 
 // The finishing step; false with the error in r.errorText.

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
+#include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_finalize.h"
 #include "platform/win/codepage.h"
 #include "tests/import/common/sample_data.h"
@@ -170,6 +175,45 @@ TEST_F(FinalizeTest, DuplicatePoisAndAddresses) {
   EXPECT_EQ(rowWithSource(60020, "way=31"), -1);
   EXPECT_GE(rowWithSource(60020, "nod=11"), 0);
   EXPECT_GE(rowWithSource(60020, "way=32"), 0);
+}
+
+// The areas whose priorities are compared: for every box the earlier boxes,
+// latest first, that hold it or lie in it, as comparing it with every earlier
+// box finds them. Nested chains, equal and edge-sharing boxes, overlapping
+// and far apart ones, and boxes turned inside out (an area without a ring,
+// which the comparisons pair with everything), at random and as listed.
+TEST(AreaPriorityPairsTest, EveryNestedPairIsFoundAndNoOther) {
+  const auto everyEarlier = [](const std::vector<ChExtent>& boxes) {
+    const auto holds = [](const ChExtent& o, const ChExtent& i) {
+      return o.xmin <= i.xmin && o.ymin <= i.ymin && o.xmax >= i.xmax && o.ymax >= i.ymax;
+    };
+    std::vector<std::vector<std::uint32_t>> earlier(boxes.size());
+    for (std::uint32_t a = 0; a < boxes.size(); ++a)
+      for (std::uint32_t b = a; b-- > 0;)
+        if (holds(boxes[a], boxes[b]) || holds(boxes[b], boxes[a])) earlier[a].push_back(b);
+    return earlier;
+  };
+  constexpr ChExtent kHollow{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  std::vector<std::vector<ChExtent>> cases = {
+      {},
+      {{0, 0, 10, 10}},
+      {{0, 0, 10, 10}, {2, 2, 8, 8}, {4, 4, 6, 6}, {0, 0, 10, 10}, {20, 0, 30, 10}, {10, 0, 20, 10}},
+      {{5, 5, 6, 6}, {0, 0, 100, 100}, {50, 50, 60, 60}, {0, 0, 100, 100}, {-5, 40, 105, 45}},
+      {kHollow, {0, 0, 10, 10}, kHollow, {3, 3, 4, 4}, {3, 5, 4, 2}},
+  };
+  std::mt19937 random(7);
+  for (const int spread : {20, 1000}) {
+    std::vector<ChExtent> boxes;
+    for (int i = 0; i < 400; ++i) {
+      const int x = static_cast<int>(random() % spread), y = static_cast<int>(random() % spread);
+      const int w = static_cast<int>(random() % (spread / 4 + 1)), h = static_cast<int>(random() % (spread / 4 + 1));
+      boxes.push_back(random() % 50 == 0 ? kHollow : ChExtent{x, y, x + w, y + h});
+    }
+    cases.push_back(boxes);
+  }
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    EXPECT_EQ(osm_detail::earlierNestedBoxes(cases[c]), everyEarlier(cases[c])) << "case " << c;
+  }
 }
 
 TEST_F(FinalizeTest, TheSampleExtractFinalises) {
