@@ -1,5 +1,6 @@
 #include "platform/win/heap.h"
 #include "platform/win/heap_reuse.h"
+#include "platform/win/pages_ahead.h"
 
 #include <limits.h>
 #include <malloc.h>
@@ -260,7 +261,7 @@ class ChunkStock {
   // what it gives out; where the system lacks the call, the writes fault the
   // pages in as before.
   static void makeResident(const Chunk& slab) {
-    (void)::madvise(reinterpret_cast<void*>(slab.start), kSlabBytes, MADV_POPULATE_WRITE);
+    makePagesResident(reinterpret_cast<void*>(slab.start), kSlabBytes);
     for (std::size_t at = 0; at < kSlabBytes; at += kPageBytes) reinterpret_cast<char*>(slab.start)[at] = 0;
   }
 
