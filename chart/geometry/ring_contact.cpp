@@ -191,11 +191,11 @@ struct FarSegments {
 // The last long ring's storage on this thread, emptied and kept for the
 // next one: the tidy checks walk thousands of long rings on several threads
 // at once, and vectors grown afresh for each had every thread queue for
-// malloc's one lock several times a ring. Only up to a few hundred
-// kilobytes: a rare very long ring's storage goes back to malloc rather
-// than stay beside the memory the export needs later.
+// malloc's one lock several times a ring. Only up to about a hundred
+// kilobytes a thread: a rare very long ring's storage goes back to malloc
+// rather than stay beside the memory the export needs later.
 thread_local FarSegments t_spareFarSegments;
-constexpr std::size_t kMostSpareSegments = 4096;
+constexpr std::size_t kMostSpareSegments = 1024;
 
 // The usable segments of one ring in walking order: a cursor on each (the
 // contact classification steps from it to the neighbours) and its extent.
