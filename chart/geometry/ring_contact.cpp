@@ -181,6 +181,22 @@ bool ringCursorFor(const ChTopology* topology, std::int32_t index, std::uint32_t
 // a sweep over the segments' extents rather than by trying every pair.
 constexpr std::size_t kSweptRingSegments = 48;
 
+// A long ring's segments, where RingSegments holds them once they do not
+// fit in place.
+struct FarSegments {
+  std::vector<ChRingCursor> cursors;
+  std::vector<ChExtent> boxes;
+};
+
+// The last long ring's storage on this thread, emptied and kept for the
+// next one: the tidy checks walk thousands of long rings on several threads
+// at once, and vectors grown afresh for each had every thread queue for
+// malloc's one lock several times a ring. Only up to about a hundred
+// kilobytes a thread: a rare very long ring's storage goes back to malloc
+// rather than stay beside the memory the export needs later.
+thread_local FarSegments t_spareFarSegments;
+constexpr std::size_t kMostSpareSegments = 1024;
+
 // The usable segments of one ring in walking order: a cursor on each (the
 // contact classification steps from it to the neighbours) and its extent.
 // A ring shorter than the sweep's threshold is held in place, the most
@@ -195,13 +211,19 @@ class RingSegments {
         m_nearCursors[m_count] = cursor;
         m_nearBoxes[m_count] = box;
       } else {
-        m_farCursors.push_back(cursor);
-        m_farBoxes.push_back(box);
+        m_far.cursors.push_back(cursor);
+        m_far.boxes.push_back(box);
       }
       ++m_count;
     } while (ch_RingCursorNext(&cursor) == 0);
-    m_cursors = m_farCursors.empty() ? m_nearCursors.data() : m_farCursors.data();
-    m_boxes = m_farBoxes.empty() ? m_nearBoxes.data() : m_farBoxes.data();
+    m_cursors = m_far.cursors.empty() ? m_nearCursors.data() : m_far.cursors.data();
+    m_boxes = m_far.boxes.empty() ? m_nearBoxes.data() : m_far.boxes.data();
+  }
+  ~RingSegments() {
+    if (m_far.cursors.empty() || m_far.cursors.capacity() > kMostSpareSegments) return;
+    m_far.cursors.clear();
+    m_far.boxes.clear();
+    t_spareFarSegments = std::move(m_far);
   }
   RingSegments(const RingSegments&) = delete;
   RingSegments& operator=(const RingSegments&) = delete;
@@ -230,16 +252,18 @@ class RingSegments {
   }
 
  private:
+  // Moves the segments held in place to the thread's spare storage, which
+  // is left empty for any other ring walked meanwhile.
   void spill() {
-    m_farCursors.assign(m_nearCursors.begin(), m_nearCursors.end());
-    m_farBoxes.assign(m_nearBoxes.begin(), m_nearBoxes.end());
+    m_far = std::move(t_spareFarSegments);
+    m_far.cursors.assign(m_nearCursors.begin(), m_nearCursors.end());
+    m_far.boxes.assign(m_nearBoxes.begin(), m_nearBoxes.end());
   }
 
   std::uint32_t m_count = 0;
   std::array<ChRingCursor, kSweptRingSegments> m_nearCursors;
   std::array<ChExtent, kSweptRingSegments> m_nearBoxes;
-  std::vector<ChRingCursor> m_farCursors;
-  std::vector<ChExtent> m_farBoxes;
+  FarSegments m_far;
   const ChRingCursor* m_cursors = nullptr;
   const ChExtent* m_boxes = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/win/heap.h"
 #include "platform/win/heap_reuse.h"
+#include "platform/win/pages_ahead.h"
 
 #include <limits.h>
 #include <malloc.h>
@@ -245,14 +246,23 @@ class ChunkStock {
       if (m_stopping) return;
       guard.unlock();
       const Chunk chunk = allocChunk(kSlabBytes);
-      // A write a page, for its fault when the page is fresh; what a reused
-      // block held does not matter, as the heap writes what it gives out.
-      if (chunk.block)
-        for (std::size_t at = 0; at < kSlabBytes; at += kPageBytes) reinterpret_cast<char*>(chunk.start)[at] = 0;
+      if (chunk.block) makeResident(chunk);
       guard.lock();
       if (!chunk.block) return;  // the heap makes its own from now on
       m_ready.push_back(chunk);
     }
+  }
+
+  // The slab's fresh pages made resident in one system call rather than a
+  // fault each (a fault costs the more on a virtual machine), then a write a
+  // page: the first write through the program's own mapping still costs the
+  // machine's host a step of its own, taken here rather than on the heap's
+  // thread. What a reused block held does not matter, as the heap writes
+  // what it gives out; where the system lacks the call, the writes fault the
+  // pages in as before.
+  static void makeResident(const Chunk& slab) {
+    makePagesResident(reinterpret_cast<void*>(slab.start), kSlabBytes);
+    for (std::size_t at = 0; at < kSlabBytes; at += kPageBytes) reinterpret_cast<char*>(slab.start)[at] = 0;
   }
 
   std::mutex m_lock;

@@ -9,6 +9,13 @@
 
 namespace platform::win {
 
+// The whole pages within the bytes made resident for writing, in one system
+// call instead of a fault a page; a page the bytes cover only in part is left
+// to the writes. Their contents stay as they are. Only a speed-up: where
+// the system lacks the call or the memory, the writes fault the pages in
+// one at a time as they would have.
+void makePagesResident(void* begin, std::size_t bytes);
+
 class PagesAhead {
  public:
   static constexpr std::size_t kStretchBytes = std::size_t{64} << 10;

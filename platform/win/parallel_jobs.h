@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/pages_ahead.h"
+
 // The threads a builder uses for its parallel steps: at most four, fewer on
 // a smaller machine.
 inline unsigned ParallelJobs_Threads() {
@@ -63,7 +65,9 @@ void ParallelJobs_Run(std::size_t count, unsigned threads, const Job& job) {
 // Fills the byte ranges with zeros in slices on up to threads threads (the
 // caller's included). For tables fresh from the system, zero already, that
 // one thread is about to fill: the first write of each page waits for the
-// system, and spread over threads those waits overlap.
+// system, and spread over threads those waits overlap. A slice's pages are
+// made resident in one system call before they are written, rather than
+// faulted in one by one.
 inline void ParallelJobs_ZeroFill(const std::vector<std::pair<void*, std::size_t>>& ranges, unsigned threads) {
   constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
   std::vector<std::pair<char*, std::size_t>> slices;
@@ -71,7 +75,10 @@ inline void ParallelJobs_ZeroFill(const std::vector<std::pair<void*, std::size_t
     for (std::size_t at = 0; at < bytes; at += kSliceBytes)
       slices.emplace_back(static_cast<char*>(begin) + at, std::min(kSliceBytes, bytes - at));
   }
-  ParallelJobs_Run(slices.size(), threads, [&slices](std::size_t i) { std::memset(slices[i].first, 0, slices[i].second); });
+  ParallelJobs_Run(slices.size(), threads, [&slices](std::size_t i) {
+    platform::win::makePagesResident(slices[i].first, slices[i].second);
+    std::memset(slices[i].first, 0, slices[i].second);
+  });
 }
 
 // Sorts [first, last) in slices (at least one), each sorted on its own on up

@@ -95,5 +95,38 @@ TEST(PagesAhead, FollowsTheWritesIntoTheNextStretchAndAnotherBlock) {
   EXPECT_EQ(first.residency(), pagesIn(0, 2 * kStretchPages, pages));
 }
 
+TEST(PagesAhead, MakesResidentOnlyTheWholePagesOfARangeAndKeepsTheirBytes) {
+  if (!systemPopulates()) GTEST_SKIP() << "the system cannot populate pages ahead";
+  struct Case {
+    const char* what;
+    std::size_t beginPage, beginOffset, bytes;
+    std::size_t residentFrom, residentTo;
+  };
+  const std::size_t pages = 8;
+  const Case cases[] = {
+      {"whole pages", 1, 0, 3 * kPage, 1, 4},
+      {"a start inside a page", 1, 100, 3 * kPage, 2, 4},
+      {"an end inside a page", 2, 0, 2 * kPage + kPage / 2, 2, 4},
+      {"both inside pages", 1, kPage - 1, 2 * kPage + 2, 2, 4},
+      {"within one page", 3, 8, 100, 0, 0},
+      {"no bytes", 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshMapping mapping(pages);
+    ASSERT_TRUE(mapping.mapped());
+    makePagesResident(mapping.page(c.beginPage) + c.beginOffset, c.bytes);
+    EXPECT_EQ(mapping.residency(), pagesIn(c.residentFrom, c.residentTo, pages));
+  }
+  FreshMapping written(pages);
+  ASSERT_TRUE(written.mapped());
+  for (std::size_t k = 0; k < pages; k += 2) written.page(k)[k] = static_cast<char>(k + 1);
+  makePagesResident(written.page(0), pages * kPage);
+  EXPECT_EQ(written.residency(), pagesIn(0, pages, pages));
+  for (std::size_t k = 0; k < pages; ++k) {
+    EXPECT_EQ(written.page(k)[k], k % 2 == 0 ? static_cast<char>(k + 1) : 0) << k;
+  }
+}
+
 }  // namespace
 }  // namespace platform::win
