@@ -120,14 +120,10 @@ constexpr std::size_t kLookupBatch = std::size_t{1} << 15;
 constexpr std::size_t kLookupChunk = std::size_t{1} << 12;  // ways found a chunk per job
 constexpr std::size_t kLookupsHeld = std::size_t{64} << 20;  // bytes of refs handed over and not looked up
 
-// The node table index of the node with this id, or kMissingNode; guess is
-// the index after the one found last (a way's next node often follows it).
+// The node table index of the node with this id, or kMissingNode.
 std::uint32_t nodeIndexOf(const OsmNodeTable& nodes, std::uint64_t id, std::size_t& guess) {
-  if (guess < nodes.size() && nodes[guess].id == id) return static_cast<std::uint32_t>(guess++);
-  const std::size_t at = firstNodeNotBelow(nodes, id, guess);
-  if (at == nodes.size() || nodes[at].id != id) return OsmWayNodeLists::kMissingNode;
-  guess = at + 1;
-  return static_cast<std::uint32_t>(at);
+  const std::size_t at = nodeIndexNear(nodes, id, guess);
+  return at == nodes.size() ? OsmWayNodeLists::kMissingNode : static_cast<std::uint32_t>(at);
 }
 
 }  // namespace

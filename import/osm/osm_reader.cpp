@@ -330,14 +330,19 @@ std::size_t firstNodeNotBelow(const OsmNodeTable& nodes, std::uint64_t id, std::
   return static_cast<std::size_t>(at - nodes.begin());
 }
 
-OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {
+std::size_t nodeIndexNear(const OsmNodeTable& nodes, std::uint64_t id, std::size_t& guess) {
   // A way's next node is often the one after the last found (one lookup in
   // five on the sample region), so that one is tried before the search.
-  if (nextNodeGuess < nodes.size() && nodes[nextNodeGuess].id == id) return &nodes[nextNodeGuess++];
-  const std::size_t at = firstNodeNotBelow(nodes, id, nextNodeGuess);
-  if (at == nodes.size() || nodes[at].id != id) return nullptr;
-  nextNodeGuess = at + 1;
-  return &nodes[at];
+  if (guess < nodes.size() && nodes[guess].id == id) return guess++;
+  const std::size_t at = firstNodeNotBelow(nodes, id, guess);
+  if (at == nodes.size() || nodes[at].id != id) return nodes.size();
+  guess = at + 1;
+  return at;
+}
+
+OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {
+  const std::size_t at = nodeIndexNear(nodes, id, nextNodeGuess);
+  return at == nodes.size() ? nullptr : &nodes[at];
 }
 
 OsmWayRecord* OsmReader::findWay(std::uint64_t id) {

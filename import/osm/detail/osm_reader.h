@@ -139,6 +139,10 @@ using OsmNodeTable = std::vector<OsmNodeRecord, OsmZeroedTableAllocator<OsmNodeR
 // within a few records next to each other, where a halving of the whole
 // table (tens of megabytes in a big file) misses the cache at most steps.
 std::size_t firstNodeNotBelow(const OsmNodeTable& nodes, std::uint64_t id, std::size_t near);
+// The index of the node with this id, or the table's size when there is
+// none; guess is the index after the one found last (a way's next node often
+// follows it), tried first and moved on past what is found.
+std::size_t nodeIndexNear(const OsmNodeTable& nodes, std::uint64_t id, std::size_t& guess);
 
 // The address points of the loaded chart by the node or way they came from
 // (row of each), built once per load for the associated streets.
