@@ -13,7 +13,8 @@
 // peak memory, their ratios, and the growth exponents from 4 to 16 copies of
 // the whole run and of each "TP" phase (1 is linear). A phase of 50-200 ms
 // swings by a third from run to run, so one run's exponent says little:
-// --runs N runs our side N times at each size and reports the medians.
+// --runs N runs our side N times at each size, in rounds over the sizes, and
+// reports the medians.
 //
 //   export_vs_mkgmap [--scale [--runs N]] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
 // (default: the sample region; run from the repository root). --keep keeps
@@ -329,29 +330,58 @@ ChildCost runChild(const std::string& copies, const std::string& keptAs, std::ma
   return cost;
 }
 
-// g_runs runs at one size; only the first keeps (and so compares) its package.
-OurRuns runOurSide(const std::string& copies, const std::string& keptAs) {
+// What the runs at one size took, gathered run by run.
+struct SizeRuns {
   std::vector<double> walls, cpus, peaks;
   std::map<std::string, std::vector<double>> phaseRuns;
-  OurRuns runs;
-  runs.cost.exitCode = 0;
-  for (int run = 0; run < g_runs; ++run) {
-    std::map<std::string, double> phases;
-    const ChildCost cost = runChild(copies, run == 0 ? keptAs : std::string(), &phases);
-    if (runs.cost.exitCode == 0) runs.cost.exitCode = cost.exitCode;
+  int exitCode = 0;
+
+  void add(const ChildCost& cost, const std::map<std::string, double>& phases) {
+    if (exitCode == 0) exitCode = cost.exitCode;
     walls.push_back(cost.wall);
     cpus.push_back(cost.cpu);
     peaks.push_back(static_cast<double>(cost.peakKb));
     for (const auto& [phase, time] : phases) phaseRuns[phase].push_back(time);
   }
-  runs.cost.wall = median(walls);
-  runs.cost.cpu = median(cpus);
-  runs.cost.peakKb = static_cast<long>(median(peaks));
-  for (const auto& [phase, times] : phaseRuns) runs.phases[phase] = median(times);
-  if (g_runs > 1) {
-    std::printf("  our %d runs: wall %.2f-%.2f s, CPU %.2f-%.2f s (medians below)\n", g_runs,
-                *std::min_element(walls.begin(), walls.end()), *std::max_element(walls.begin(), walls.end()),
-                *std::min_element(cpus.begin(), cpus.end()), *std::max_element(cpus.begin(), cpus.end()));
+
+  OurRuns medians() const {
+    OurRuns runs;
+    runs.cost.exitCode = exitCode;
+    runs.cost.wall = median(walls);
+    runs.cost.cpu = median(cpus);
+    runs.cost.peakKb = static_cast<long>(median(peaks));
+    for (const auto& [phase, times] : phaseRuns) runs.phases[phase] = median(times);
+    return runs;
+  }
+};
+
+// g_runs rounds over the sizes, each round in the opposite order of the one
+// before: a machine that is slower for a while then slows every size alike
+// instead of all runs of one size, which would bend the growth exponents.
+// Only each size's first run keeps (and so compares) its package.
+std::vector<OurRuns> runOurSide(const std::vector<int>& sizes, const std::vector<std::string>& copies,
+                                const PackageFolders& folders) {
+  std::vector<SizeRuns> gathered(sizes.size());
+  for (int round = 0; round < g_runs; ++round) {
+    for (std::size_t step = 0; step < sizes.size(); ++step) {
+      const std::size_t k = round % 2 == 0 ? step : sizes.size() - 1 - step;
+      std::printf("== %d x, run %d of %d\n", sizes[k], round + 1, g_runs);
+      std::map<std::string, double> phases;
+      const ChildCost cost = runChild(copies[k], round == 0 ? keptPackage(folders, sizes[k]) : std::string(), &phases);
+      gathered[k].add(cost, phases);
+    }
+  }
+  std::vector<OurRuns> runs;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const SizeRuns& size = gathered[k];
+    runs.push_back(size.medians());
+    if (g_runs > 1) {
+      std::printf("  our %d runs at %d x: wall %.2f-%.2f s, CPU %.2f-%.2f s (medians below)\n", g_runs, sizes[k],
+                  *std::min_element(size.walls.begin(), size.walls.end()),
+                  *std::max_element(size.walls.begin(), size.walls.end()),
+                  *std::min_element(size.cpus.begin(), size.cpus.end()),
+                  *std::max_element(size.cpus.begin(), size.cpus.end()));
+    }
   }
   return runs;
 }
@@ -364,30 +394,35 @@ int runScaled(const std::string& given, const PackageFolders& folders) {
     std::fprintf(stderr, "cannot read %s\n", given.c_str());
     return 1;
   }
-  const int sizes[] = {1, 4, 16};
-  ChildCost ours[3], theirs[3];
-  std::map<std::string, double> phases[3];
-  for (int k = 0; k < 3; ++k) {
-    const std::string copies = scratch("x" + std::to_string(sizes[k]) + ".osm");
-    if (!writeCopiesApart(osm, sizes[k], copies)) {
-      std::fprintf(stderr, "cannot write %s\n", copies.c_str());
+  const std::vector<int> sizes = {1, 4, 16};
+  std::vector<std::string> copies;
+  for (const int size : sizes) {
+    copies.push_back(scratch("x" + std::to_string(size) + ".osm"));
+    if (!writeCopiesApart(osm, size, copies.back())) {
+      std::fprintf(stderr, "cannot write %s\n", copies.back().c_str());
       return 1;
     }
-    std::printf("== %d x\n", sizes[k]);
-    const OurRuns runs = runOurSide(copies, keptPackage(folders, sizes[k]));
-    ours[k] = runs.cost;
-    phases[k] = runs.phases;
-    std::error_code ignored;
+  }
+  const std::vector<OurRuns> runs = runOurSide(sizes, copies, folders);
+  ChildCost ours[3], theirs[3];
+  std::map<std::string, double> phases[3];
+  std::error_code ignored;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    ours[k] = runs[k].cost;
+    phases[k] = runs[k].phases;
     if (!folders.against.empty()) {
       const std::string kept = keptPackage(folders, sizes[k]);
       comparePackages(sizedPackage(folders.against, sizes[k]), kept, sizes[k]);
       if (folders.keep.empty()) fs::remove(kept, ignored);
     }
+  }
+  // mkgmap once per size after our rounds, which thus run back to back.
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
     const std::string outDir = scratch("mkgmap");
     fs::create_directories(outDir);
-    theirs[k] = mkgmapCost(copies, outDir);
+    theirs[k] = mkgmapCost(copies[k], outDir);
     fs::remove_all(outDir, ignored);
-    fs::remove(copies, ignored);
+    fs::remove(copies[k], ignored);
   }
   std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
   for (int k = 0; k < 3; ++k) {
