@@ -7,6 +7,8 @@
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/model/element_ids.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -66,6 +68,11 @@ std::string writeRouterCell(ConversionJob& conversion, _chart_* chart, const Rou
 // one. Both only read the file; the close (handing a heap of the router's
 // size back) still comes before the reopened chart takes as much again.
 // The cell is told to the job's listener before it goes into the package.
+// The route index and the sub-router read geometry and feature attributes
+// only: the reopened chart goes without element identifier and attribute
+// tables, and the closed one lets its own go at once instead of keeping
+// them for a reopened chart that takes none (16 copies of the sample: about
+// 7 MB, all zeros, resident through the index's making at the export's peak).
 std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, const RouterSaveJob& job,
                                      _chart_** reopened) {
   *reopened = nullptr;
@@ -74,6 +81,7 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   written.chartName = chart->name ? chart->name : "";
   CellEntries entries;
   SaveCellChart(conversion, nullptr, chart, -1, 0, 0, &entries);
+  ch_DropIndexTables(&chart->topology, kChHasIdAttrs);
   std::string cellText = "\n";
   const bool beside = !entries.empty() && RouterReadingThreads(conversion) > 1;
   // The reopened chart takes the closed one's mapped tables on the thread
@@ -88,6 +96,7 @@ std::string writeAndReopenRouterCell(ConversionJob& conversion, _chart_* chart, 
   const auto reopen = [&] {
     const HeapReuseScope tables;
     if (beside) Load_CloseChart(chart);
+    const chart::model::NoElementIdTablesScope noIdTables;
     *reopened = Load_OpenChartFile((written.chartName + ".dcf").c_str());
   };
   const auto makeMember = [&] {

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "appcore/export_options.h"
+#include "chart/model/element_attrs.h"
+#include "chart/model/element_ids.h"
 #include "convert/conv_callbacks.h"
 #include "convert/export_state.h"
 #include "convert/work_chart.h"
@@ -221,6 +225,39 @@ TEST_F(RouterWriter, AGriddedRouterCarriesNoCellMarksAndClearsTheDescriptor) {
   EXPECT_EQ(withCell, 0);
   EXPECT_GT(written->topology.tables->edges.count, 7) << "the grid lines cut the roads";
   Load_CloseChart(written);
+}
+
+// The route index and the yard graph are made from the router as its file
+// holds it, reopened without element identifiers and attributes: a router
+// whose nodes and edges carry them gives the same index members as one
+// without, and the router file kept beside the package still holds them.
+TEST_F(RouterWriter, ElementIdentifiersLeaveTheIndexAloneAndStayInTheKeptRouter) {
+  excludeServiceRoads();
+  const char* const indexMembers[] = {".nxi", ".nch", ".nxy"};
+  _chart_* plain = newRouter();
+  town(plain);
+  ASSERT_EQ(save(plain) & kRouterWritten, kRouterWritten);
+  std::map<std::string, std::string> plainIndex;
+  for (const char* extension : indexMembers) plainIndex[extension] = member(std::string("map") + extension);
+
+  job.packagePath = (folder / "marked.qnm").string();
+  _chart_* marked = newRouter();
+  town(marked);
+  ASSERT_EQ(ch_LoadElementAttrs(&marked->topology, nullptr, 0), CH_OK);  // an identifier on every node and edge
+  ASSERT_EQ(ch_SetElementAttr(&marked->topology, kChKindEdge, 1, 116, "Pier", 5), CH_OK);
+  std::array<std::uint8_t, kChElementIdSize> firstNode{};
+  ASSERT_EQ(ch_GetElementId(&marked->topology, kChKindNode, 1, firstNode.data()), CH_OK);
+  ASSERT_EQ(save(marked) & kRouterWritten, kRouterWritten);
+  for (const char* extension : indexMembers) {
+    const std::string index = member(std::string("marked") + extension);
+    EXPECT_FALSE(index.empty()) << extension;
+    EXPECT_EQ(index, plainIndex[extension]) << extension;
+  }
+
+  _chart_* kept = Load_OpenChartFile((folder / "marked--InfRouter.dcf").string().c_str());
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(ch_FindNodeById(&kept->topology, firstNode.data()), 0);
+  Load_CloseChart(kept);
 }
 
 TEST_F(RouterWriter, AnEmptyRouterWritesNothing) {
