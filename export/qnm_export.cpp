@@ -288,7 +288,8 @@ class QnmExport {
   std::vector<std::int32_t> m_addressRows;
   std::vector<std::int32_t> m_heightMarkRows;
   int m_routerBits = 0;
-  // The route index, made beside the layers when the router is.
+  // The route index, made ahead beside the addresses when the router is
+  // written beside the layers.
   std::unique_ptr<RouteIndexAhead> m_routeIndexAhead;
 };
 
@@ -920,8 +921,6 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
-          // The router's memory is gone: the route index may take its place.
-          if (m_routeIndexAhead) m_routeIndexAhead->start();
         } else if (begun[i]) {
           saves[i - offset].write(workers[i]->job());
         }
@@ -1128,6 +1127,12 @@ int QnmExport::body() {
     writeLayersInParts(layers, 0, layers.size(), ExportWorkerThreads(m_job), (m_flags & export_options::kMultiLevel) != 0,
                        &router);
     if (router.chart) Load_CloseChart(router.chart);
+    // Begun when the router was done, the index was made beside the big
+    // layers written after it, and held with them the export's highest
+    // point (16 copies: 113-119 MB against 109-111 now); begun here, it is
+    // made beside the addresses, within what the layers left, and still
+    // ready before the package's finishing needs it.
+    if (m_routeIndexAhead) m_routeIndexAhead->start();
   } else {
     routerHandedOver(saveRouter(), {});
     if (!saveLayers(layers)) return 0;
