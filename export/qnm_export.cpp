@@ -1,6 +1,7 @@
 #include "export/qnm_export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -288,8 +289,8 @@ class QnmExport {
   std::vector<std::int32_t> m_addressRows;
   std::vector<std::int32_t> m_heightMarkRows;
   int m_routerBits = 0;
-  // The route index, made ahead beside the addresses when the router is
-  // written beside the layers.
+  // The route index, made ahead near the layers' end when the router is
+  // written beside them.
   std::unique_ptr<RouteIndexAhead> m_routeIndexAhead;
 };
 
@@ -889,6 +890,18 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
   const auto bigOneBack = [&](std::size_t i) {
     if (std::exchange(big[i], 0)) bigOnes.giveBack(1);
   };
+  // The route index made ahead begins once the router is written and at
+  // most one other job is still being written: begun when the router was
+  // done, it was made beside the two big layers written after it and held
+  // the export's highest point with them; begun after the last one, it kept
+  // the package's finishing waiting for it.
+  std::atomic<std::size_t> jobsWritten{0};
+  std::atomic<bool> routerWritten{false}, routeIndexBegun{false};
+  const auto beginRouteIndexNearTheEnd = [&] {
+    const std::size_t written = ++jobsWritten;
+    if (router && m_routeIndexAhead && routerWritten && written + 1 >= count && !routeIndexBegun.exchange(true))
+      m_routeIndexAhead->start();
+  };
   ParallelJobs_RunInOrder(
       count, threads, count,
       [&](std::size_t i) {
@@ -921,9 +934,11 @@ void QnmExport::writeLayersInParts(std::vector<PlannedLayer>& layers, std::size_
         if (i < offset) {
           _chart_* copied = std::exchange(router->chart, nullptr);
           router->bits = SaveCopiedRouter(workers[i]->job(), copied, router->job);
+          routerWritten = true;
         } else if (begun[i]) {
           saves[i - offset].write(workers[i]->job());
         }
+        beginRouteIndexNearTheEnd();
       },
       [&](std::size_t i) {
         if (i < offset) {
@@ -1127,12 +1142,6 @@ int QnmExport::body() {
     writeLayersInParts(layers, 0, layers.size(), ExportWorkerThreads(m_job), (m_flags & export_options::kMultiLevel) != 0,
                        &router);
     if (router.chart) Load_CloseChart(router.chart);
-    // Begun when the router was done, the index was made beside the big
-    // layers written after it, and held with them the export's highest
-    // point (16 copies: 113-119 MB against 109-111 now); begun here, it is
-    // made beside the addresses, within what the layers left, and still
-    // ready before the package's finishing needs it.
-    if (m_routeIndexAhead) m_routeIndexAhead->start();
   } else {
     routerHandedOver(saveRouter(), {});
     if (!saveLayers(layers)) return 0;
