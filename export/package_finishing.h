@@ -66,8 +66,8 @@ class RouteIndexAhead {
   // its own. Only the first call counts.
   void cellWritten(const std::string& cellFile);
   // Begins the index of the kept cell on a thread of its own (nothing
-  // without one). Begun once the router and the layers have let their
-  // memory go, the index adds nothing to the export's peak.
+  // without one). Begun once the router and all layers but the last have
+  // let their memory go, the index adds nothing to the export's peak.
   void start();
   // Waits for the index; with one built, the router cell it was made from,
   // read from the kept file (empty when it cannot be, or changed since).
