@@ -24,7 +24,8 @@
 //           (flag 0x40000000) gives its element reference and attribute
 //           block offset (feature number × 7)
 //   "Attr"  per feature: presence word (u16 / u32), count (u8 / u16), then
-//           {u16 code, u8 type, value}
+//           {u16 code, u8 type, value}; values of type 22 (u16 count, 16-bit
+//           values) are read and left out
 //   "Metr"  the topology, version 3: counts and extent, nodes, edges, lines, areas
 //   "Core"  the projection record: code at 0 (21101 Mercator), datum at 4,
 //           main latitude at 56, scale at 352, pixel size at 360, centre
@@ -51,6 +52,8 @@ constexpr std::int32_t kNoNode = 0x7FFFFFFF;
 constexpr std::size_t kTextStepUnits = 10240;
 constexpr std::size_t kNumberStep = 1024;
 constexpr std::int16_t kHeightMark = 32767;
+// A u16 count and that many 16-bit values.
+constexpr std::uint8_t kWordListType = 22;
 
 struct DirectoryEntry {
   std::uint32_t tag = 0, offset = 0, size = 0;
@@ -200,17 +203,22 @@ class DcfImporter {
       const std::uint32_t count = wide ? (m_c.ReadU16() & kFeatureAttrCountBits) : m_c.ReadU8();
       m_c.Require(3ull * count);
       const std::uint32_t at = poolRoom(kAttrEntrySize * std::uint64_t{count});
+      std::uint32_t kept = 0;
       for (std::uint32_t n = 0; n < count; ++n) {
-        const ChartAttr attr = readAttribute();
-        storeAttr(m_s.pool.data() + at + kAttrEntrySize * n, attr);
+        ChartAttr attr;
+        if (readAttribute(&attr)) storeAttr(m_s.pool.data() + at + kAttrEntrySize * kept++, attr);
       }
       setFeature(m_s, f, featureClass(m_s, f),
-                 static_cast<std::uint16_t>((featureCountSlot(m_s, f) & ~kFeatureAttrCountBits) | count), at);
+                 static_cast<std::uint16_t>((featureCountSlot(m_s, f) & ~kFeatureAttrCountBits) | kept), at);
     }
   }
 
-  ChartAttr readAttribute() {
-    ChartAttr attr;
+  // One value into *attr; false when the run-time chart has no form for it
+  // and leaves it out. A list of 16-bit values (a POI's sub-kinds) is such a
+  // value: the cells never draw it and the POI search takes it from the
+  // source chart, while refusing the chart for it lost the whole package.
+  bool readAttribute(ChartAttr* out) {
+    ChartAttr& attr = *out;
     attr.code = m_c.ReadU16();
     attr.type = m_c.ReadU8();
     switch (attr.type) {
@@ -250,10 +258,16 @@ class DcfImporter {
       case 10:
         m_c.Skip(2);
         break;
+      case kWordListType: {
+        const std::uint16_t words = m_c.ReadU16();
+        m_c.Require(2ull * words);
+        m_c.Skip(2ull * words);
+        return false;
+      }
       default:
         m_c.Fail(kChartLoadBadFormat);
     }
-    return attr;
+    return true;
   }
 
   // Equal strings share one entry (length byte and bytes), found by a

@@ -253,6 +253,32 @@ TEST(DcfImport, PointFeaturesKeepTheirNodesInOrderOfUse) {
   EXPECT_EQ(read.Node(1), (ChartPoint{100, 100}));
 }
 
+// A point of interest with its sub-kinds (a list of 16-bit values, which the
+// run-time chart cannot hold): the list is left out, the values around it
+// and the point's node stay, in both record versions, and the chart saves.
+TEST(DcfImport, ListsOfSixteenBitValuesAreLeftOut) {
+  const std::string subKinds("\x03\x00\x05\x00\x06\x00\x07\x01", 8);
+  for (std::uint16_t version : {1, 2}) {
+    const std::vector<DcfFeature> features = {
+        {18032, 0, {u16Attr(61068, 5, 7), {20000, 22, subKinds}, textAttr(17501, "Laundry")}},
+        {18020, 0, {{20000, 22, std::string("\x00\x00", 2)}}},
+    };
+    const std::vector<DcfObject> objects = {{true, ref(2, kNode), 0}, {true, ref(1, kNode), 1}};
+    jChart chart;
+    ASSERT_EQ(loadImage(chart, dcfImage({"cells"}, features, objects, squareTopology(), {}, version)), 0) << version;
+    ASSERT_EQ(chart.FeatureAttrCount(0), 2u);
+    EXPECT_EQ(chart.FeatureAttr(0, 0).code, 61068);
+    EXPECT_EQ(chart.FeatureAttr(0, 1).code, 17501);
+    EXPECT_EQ(chart.TextAt(chart.FeatureAttr(0, 1).value), u"Laundry");
+    EXPECT_EQ(chart.FeatureAttrCount(1), 0u);
+    ASSERT_EQ(chart.NodeCount(), 3u);
+    EXPECT_EQ(chart.Node(1), (ChartPoint{100, 0}));
+    jChart read;
+    ASSERT_EQ(loadBytes(read, savedBytes(chart, 0)), 0);
+    EXPECT_EQ(read.FeatureAttrCount(0), 2u);
+  }
+}
+
 TEST(DcfImport, EqualByteStringsShareOneEntry) {
   const std::vector<DcfFeature> features = {
       {1652, 0, {stringAttr(1671, "\x01\x02"), stringAttr(1676, "\x03")}},
@@ -279,6 +305,8 @@ TEST(DcfImport, DamagedFilesAreRefused) {
   const Case cases[] = {
       {"unknown attribute type", kChartLoadBadFormat,
        [](N&, F& f, O&, DcfTopology&, DcfProjection&) { f[0].attributes.push_back({1, 11, "\x01"}); }},
+      {"list of 16-bit values past the end", kChartLoadReadFailure,
+       [](N&, F& f, O&, DcfTopology&, DcfProjection&) { f[0].attributes.push_back({1, 22, "\xFF\x7F"}); }},
       {"projection not Mercator", kChartLoadUnsupported,
        [](N&, F&, O&, DcfTopology&, DcfProjection& p) { p.code = 0x5364; }},
       {"five dictionaries", kChartLoadBadFormat,
