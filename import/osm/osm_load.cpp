@@ -22,6 +22,7 @@
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
+#include "formats/registry/load_library.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "platform/win/parallel_jobs.h"
@@ -286,24 +287,24 @@ void releaseUnusableRecord(OsmReader& r) {
 }
 
 // The passes after the file was opened; the chart, when made, stays in r.
-void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
+bool runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   using namespace osm_detail;
   std::fseek(file, 0, SEEK_END);
   const long length = std::ftell(file);
   std::fseek(file, 0, SEEK_SET);
   const auto size = static_cast<std::uint64_t>(length < 0 ? 0 : length);
   r.progress.Start("Processing OSM I ...", size);
-  if (!runStructurePass(r, file, path, size)) return;
+  if (!runStructurePass(r, file, path, size)) return false;
   closeElementTape(r);
   releaseUnusableRecord(r);
-  if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;
+  if (!prepareAfterStructure(r, scale, chartPathOf(path))) return false;
 
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
     return static_cast<std::uint64_t>(a + b + c);
   };
   if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes, tablesNd, tablesTag},
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
-    return;
+    return false;
   lookUpPendingRefs(r);  // before the node table is sorted again
   r.wayMappings.reset();
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
@@ -312,15 +313,15 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
                                                    static_cast<long long>(r.nodesCounted)))
                           .inFile(path)
                           .about("OSM parser error"));
-    return;
+    return false;
   }
   SortById(r.nodes);
   SortById(r.ways);
   ObjectRowsAhead objectRows(r);
-  if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;
+  if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return false;
   linkTwinNodes(r);
-  if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
-  if (!reserveChart(r, objectRows)) return;
+  if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return false;
+  if (!reserveChart(r, objectRows)) return false;
   // Pass V and the finishing step fill the chart's heaps as fast as one
   // thread can.
   const ChartPagesAhead pagesAhead(r.chart, osm_detail::readerThreads(r) > 1);
@@ -330,13 +331,14 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
             counted(r.relationsCounted, r.waysCounted, r.nodesCounted));
   // Also after a stop: the contours made until then were checked as made.
   checkPutOffContours(r);
-  if (!placed) return;
+  if (!placed) return false;
   // The run's place stays: the finishing step's messages are placed by it.
   releaseAfterGeometry(r);
-  if (!finishOsmLoad(r))
-    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
-                          .inFile(path)
-                          .about("OSM loading error"));
+  if (finishOsmLoad(r)) return true;
+  ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
+                        .inFile(path)
+                        .about("OSM loading error"));
+  return false;
 }
 
 }  // namespace
@@ -374,14 +376,22 @@ int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale,
     return 0;
   }
   const int previousProgress = ConvEnableProgress(job, (options & kOsmOptProgress) ? 1 : 0);
+  bool loaded = false;
   try {
-    runPasses(reader, file, path, scale);
+    loaded = runPasses(reader, file, path, scale);
   } catch (const std::bad_alloc&) {
     ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
                         .inFile(path)
                         .about("OSM loading error"));
   }
   if (file) std::fclose(file);
+  // A load that stopped leaves a chart without the rest of the file (an
+  // empty one when the stop came before pass V): handed on, it failed later
+  // steps for reasons that hid the load's own message.
+  if (!loaded && reader.chart) {
+    Load_CloseChart(reader.chart);
+    reader.chart = nullptr;
+  }
   if (chart) *chart = reader.chart;
   printTiming(job, path, ConversionClockMs(job) - started);
   ConvProgressEnd(job);

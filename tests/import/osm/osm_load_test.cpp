@@ -76,13 +76,17 @@ TEST_F(OsmFileTest, StructureErrors) {
       {"broken XML", "<osm><node id=\"1\" lat=\"47\" lon=\"9\"></osm>", "mismatched tag"},
   };
   for (const auto& c : cases) {
-    load(c.text);
+    const int loaded = load(c.text);
     const std::string fatal = fatalLine();
     if (c.error.empty()) {
       EXPECT_EQ(fatal, "") << c.name;
+      EXPECT_EQ(loaded, 1) << c.name;
     } else {
       EXPECT_EQ(fatal.rfind("***** OSM parser error at [", 0), 0u) << c.name << ": " << fatal;
       EXPECT_NE(fatal.find("]: " + c.error), std::string::npos) << c.name << ": " << fatal;
+      // A load that stopped is a failed load: no chart of part of the file.
+      EXPECT_EQ(loaded, 0) << c.name;
+      EXPECT_EQ(m_chart, nullptr) << c.name;
     }
   }
 }
@@ -300,7 +304,8 @@ TEST_F(OsmFileTest, ANodeOutsideTheBoundsCutsItsWay) {
 TEST_F(OsmFileTest, CoordinatesBeyondThirtyOneBitsAreRefused) {
   // 1,200 km apart at 1:1000: far beyond 2^30 chart units.
   const std::string text = osmFile(node(1, 47, 9) + node(2, 47, 25));
-  EXPECT_EQ(load(text, kAllLoaded, nullptr, "far.osm", 1000), 1);
+  EXPECT_EQ(load(text, kAllLoaded, nullptr, "far.osm", 1000), 0);
+  EXPECT_EQ(m_chart, nullptr);
   const std::string fatal = fatalLine();
   EXPECT_NE(fatal.find("node #2: cannot accept coordinates: 47.000000s:25.000000"), std::string::npos) << fatal;
 }
