@@ -155,9 +155,12 @@ std::int32_t AddressPointNode(_chart_* chart, const ChFeature* record) {
 
 void AppendAlternativeNames(std::u16string* name, std::uint32_t codePage, const ChFeature* object,
                             std::size_t capacity) {
+  // The search reads the town from the first bracket of a street name: a
+  // bracket of the source's own name ("Circuit (Formula E)") is never one,
+  // with or without the town appended here.
+  replaceBrackets(name, false);
   std::u16string town;
   if (!wideTextAttr(object, kTownName, codePage, &town) || name->size() + 6 > capacity) return;
-  replaceBrackets(name, false);
   replaceBrackets(&town, true);
   name->append(u" (");
   name->append(town);

@@ -145,6 +145,8 @@ TEST_F(RouterCopyTest, StreetNamesAndTheirRoadNumberCodes) {
       {"Main ~[0x02] Street", 0, u"Main Street"},
       {"Main ~[0x02E45", 0, u"Main ~[0x02E45"},
       {"   Plain   ", 0, u"Plain"},
+      // The source's brackets never read as the town the search takes from them.
+      {"Circuit (trac\xe9 Formule E)", 0, u"Circuit [trac\u00e9 Formule E]"},
   };
   for (const Case& c : cases) {
     const std::int32_t row = namedRoad({edgeBetween({0, 0}, {1, 1})}, c.stored);
@@ -153,6 +155,10 @@ TEST_F(RouterCopyTest, StreetNamesAndTheirRoadNumberCodes) {
   const std::int32_t both = namedRoad({edgeBetween({5, 5}, {6, 6})}, "Plain");
   build().setText(both, 60030, "Street");
   EXPECT_EQ(RouterStreetName(ch_FeatureAt(source->featureTable, both), 1252, 0), u"Street") << "60030 first";
+  const std::int32_t inTown = namedRoad({edgeBetween({7, 7}, {8, 8})}, "Circuit (Formule E)");
+  build().setText(inTown, 61063, "Monaco (Ville)");
+  EXPECT_EQ(RouterStreetName(ch_FeatureAt(source->featureTable, inTown), 1252, 0), u"Circuit [Formule E] (Monaco [Ville])")
+      << "only the town appended is in brackets";
 }
 
 // What a router chart holds, row by row: class, attributes (code, type and
