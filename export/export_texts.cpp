@@ -194,6 +194,23 @@ int ReplaceBracketsText(std::size_t length, char* text) {
   return replaced;
 }
 
+void CutToWholeCharacters(std::string& text, std::size_t mostBytes, std::uint32_t codePage) {
+  if (text.size() <= mostBytes) return;
+  text.resize(mostBytes);
+  // A cut through a character leaves bytes that do not decode; a character
+  // takes at most four bytes. Undefined single bytes read as controls and
+  // count as whole.
+  const platform::win::ConversionOptions options{false, true};
+  for (int dropped = 0; dropped < 3 && !text.empty(); ++dropped) {
+    try {
+      if (!platform::win::decode(text, codePage, options).replaced) return;
+    } catch (const platform::win::CodePageError&) {
+      return;
+    }
+    text.pop_back();
+  }
+}
+
 int CompareText(const char* a, const char* b) { return std::strcmp(a, b); }
 
 int ComparePipeTexts(const char* a, const char* b) {

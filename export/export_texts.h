@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class DictHandle;
@@ -54,6 +55,10 @@ char* TrimBlanks(char* text);
 // "(" → "[", ")" → "]", "^" → blank over the first length bytes (up to a
 // terminator); the number of replacements.
 int ReplaceBracketsText(std::size_t length, char* text);
+
+// Cuts the text in the code page to at most mostBytes bytes, never through
+// a character of several bytes (UTF-8, the double-byte pages).
+void CutToWholeCharacters(std::string& text, std::size_t mostBytes, std::uint32_t codePage);
 
 // Byte order of two texts (unsigned bytes).
 int CompareText(const char* a, const char* b);

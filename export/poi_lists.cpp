@@ -1,7 +1,9 @@
 // The POI lists of a package: one text member per category, a header line
 // naming the category's display name, code page and list type, then one line
 // per object "text[^details]|lat|lon[|type]" sorted so that objects at one
-// place with the same start of text keep only their longest line.
+// place with the same start of text keep only their longest line. A line is
+// one line of text whatever its values hold, and no longer than the map's
+// readers take.
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +25,9 @@
 
 namespace {
 
-constexpr std::size_t kListLineMost = 1023;
+// The most bytes of a line up to the end of its second coordinate: the
+// quality checker refuses longer lines.
+constexpr std::size_t kListLineMost = 240;
 constexpr std::size_t kListFieldMost = 1023;
 constexpr std::size_t kListNoteMost = 65535;
 constexpr std::size_t kListDisplayBuffer = 256;
@@ -56,13 +60,40 @@ bool sameTextNoCase(const std::string& a, const std::string& b) {
 
 std::string textOr(const std::optional<std::string>& text) { return text ? *text : std::string(); }
 
+// A value on one line: every run of control characters (the line breaks of a
+// description, tabs) inside it becomes one blank, and those at its ends go.
+// A line break kept in a value split its line in two, which no reader takes.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  bool pending = false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      pending = !line.empty();
+      continue;
+    }
+    if (pending) line += ' ';
+    pending = false;
+    line += c;
+  }
+  return line;
+}
+
+// A text value of the object for a list line.
+std::optional<std::string> listValue(const PoiExportInputs& in, const ChFeature* object, std::int32_t code,
+                                     std::size_t most) {
+  std::optional<std::string> text = PoiObjectText(in, object, code, most);
+  if (text) *text = oneLine(*text);
+  return text;
+}
+
 // A settlement: its street, place, district and house place unless they
 // repeat its name; the place shadows district and house place, the district
 // the house place.
 PoiDetails settlementDetails(const PoiExportInputs& in, const ChFeature* object, const std::string& name) {
   PoiDetails d;
   auto unlessName = [&](std::int32_t code) {
-    std::string text = textOr(PoiObjectText(in, object, code, kListFieldMost));
+    std::string text = textOr(listValue(in, object, code, kListFieldMost));
     return sameTextNoCase(text, name) ? std::string() : text;
   };
   d.street = unlessName(61063);
@@ -76,7 +107,7 @@ PoiDetails settlementDetails(const PoiExportInputs& in, const ChFeature* object,
 
 PoiDetails otherDetails(const PoiExportInputs& in, const ChFeature* object) {
   PoiDetails d;
-  auto text = [&](std::int32_t code) { return textOr(PoiObjectText(in, object, code, kListFieldMost)); };
+  auto text = [&](std::int32_t code) { return textOr(listValue(in, object, code, kListFieldMost)); };
   d.phone = text(60030);
   if (!d.phone.empty()) d.phoneMore = text(60040);
   d.street = text(61063);
@@ -87,7 +118,7 @@ PoiDetails otherDetails(const PoiExportInputs& in, const ChFeature* object) {
   d.extra3 = text(17503);
   d.extra4 = text(17504);
   d.extra5 = text(17505);
-  d.note = textOr(PoiObjectText(in, object, kListNote, kListNoteMost));
+  d.note = textOr(listValue(in, object, kListNote, kListNoteMost));
   return d;
 }
 
@@ -109,7 +140,6 @@ void appendDetails(std::string& line, const PoiDetails& d) {
   for (const std::string* text : {&d.street, &d.district, &d.place, &d.house, &d.extra2, &d.extra3, &d.extra4,
                                   &d.extra5, &d.note})
     add(*text);
-  if (line.size() > kListLineMost) line.resize(kListLineMost);
 }
 
 std::optional<std::int32_t> settlementType(const ChFeature* object) {
@@ -134,23 +164,22 @@ std::optional<std::string> listText(const PoiExportInputs& in, const ChFeature* 
   const bool settlement = std::strcmp(category, kSettlement) == 0;
   std::string line;
   if (IsPoiClass(objectClass)) {
-    line = textOr(PoiObjectText(in, object, kListName, kListFieldMost));
+    line = textOr(listValue(in, object, kListName, kListFieldMost));
     if (line.empty()) line = displayName;
     appendDetails(line, settlement ? settlementDetails(in, object, line) : otherDetails(in, object));
     if (settlement) pointType = settlementType(object);
   } else {
     if (settlement || TextMatchesAtNode(object, in.chart, category)) return std::nullopt;
-    std::optional<std::string> text = PoiObjectText(in, object, kListLabel, kListFieldMost);
-    if (!text && objectClass == kTextLabelClass) text = PoiObjectText(in, object, kTextLabelAttr, kListFieldMost);
-    if (!text && objectClass == kNamedTextClass) text = PoiObjectText(in, object, kListName, kListFieldMost);
+    std::optional<std::string> text = listValue(in, object, kListLabel, kListFieldMost);
+    if (!text && objectClass == kTextLabelClass) text = listValue(in, object, kTextLabelAttr, kListFieldMost);
+    if (!text && objectClass == kNamedTextClass) text = listValue(in, object, kListName, kListFieldMost);
     line = text ? *text : std::string(displayName);
     if (!IsTextClass(objectClass)) {
-      if (std::optional<std::string> note = PoiObjectText(in, object, kListNote, kListNoteMost)) {
+      if (std::optional<std::string> note = listValue(in, object, kListNote, kListNoteMost)) {
         line += '\t';
         line += *note;
       }
     }
-    if (line.size() > kListLineMost) line.resize(kListLineMost);
   }
   ReplaceBracketsText(line.size(), line.data());
   const std::size_t tab = line.find('\t');
@@ -228,8 +257,11 @@ void saveList(ConversionJob& job, const PoiExportInputs& in, const char* categor
     std::optional<std::string> text = listText(in, object, category, display, pointType);
     double latitude = 0, longitude = 0;
     if (!text || !PoiObjectPosition(in.chart, object, true, &latitude, &longitude)) continue;
-    *text += pointType ? ConvFormat("|%.6lf|%.6lf|%d\n", latitude, longitude, *pointType)
-                       : ConvFormat("|%.6lf|%.6lf\n", latitude, longitude);
+    const std::string position = ConvFormat("|%.6lf|%.6lf", latitude, longitude);
+    CutToWholeCharacters(*text, kListLineMost - std::min(position.size(), kListLineMost),
+                         static_cast<std::uint32_t>(in.codePage));
+    *text += position;
+    *text += pointType ? ConvFormat("|%d\n", *pointType) : std::string("\n");
     lines.push_back(std::move(*text));
   }
   ConvPrint(job, ConvFormat("TP Analysing %s: %d ms", category, PoiElapsedMs(start)).c_str());

@@ -19,6 +19,7 @@
 #include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "kwlib/workbench/kwlib.h"
+#include "platform/win/codepage.h"
 #include "kwlib/workbench/search/search_reader.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_tree.h"
@@ -313,6 +314,42 @@ TEST_F(PoiExport, ListLineTexts) {
   const std::vector<std::string> lines = listLines("restaurant.txt");
   EXPECT_EQ(lines.at(0), "1|Restaurants|1252");
   EXPECT_NE(lines.at(1).find("|47.000000|9.500000"), std::string::npos) << lines.at(1);
+}
+
+// Values with line breaks and tabs, and lines longer than the quality
+// checker takes (240 bytes to the end of the second coordinate): each object
+// stays one line, cut at the limit by whole characters of the code page.
+TEST_F(PoiExport, ListLinesAreSingleLinesWithinTheCheckersLimit) {
+  // In UTF-8 the limit falls inside the run of two-byte letters.
+  const std::u16string longNote = u"Open daily. " + std::u16string(150, u'\u0127') + u" " + std::u16string(300, u'x');
+  for (const std::uint32_t codePage : {1252u, 65001u}) {
+    SCOPED_TRACE(codePage);
+    TearDown();
+    SetUp();
+    in.codePage = static_cast<int>(codePage);
+    export_kit::ChartBuilder b = builder();
+    const std::int32_t laundry = point(18032, 0, 0, "restaurant", "Wash\tand Go");
+    b.setText(laundry, 102, "Self service\r\n\r\nCoins only\n");
+    const std::int32_t museum = point(18005, 100, 0, "restaurant", "Museum");
+    b.setWideText(museum, 102, longNote);
+    save();
+    const std::string text = member("restaurant.txt");
+    const std::vector<std::string> lines = listLines("restaurant.txt");
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << "one line break per line";
+    EXPECT_EQ(lines[1].rfind("Museum^ Open daily. ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].substr(0, lines[2].find('|')), "Wash and Go^ Self service Coins only");
+    for (std::size_t n = 1; n <= 2; ++n) {
+      const std::string& line = lines[n];
+      const std::size_t second = line.find('|', line.find('|') + 1);
+      ASSERT_NE(second, std::string::npos) << line;
+      const std::size_t end = line.find('|', second + 1);
+      EXPECT_LE(end == std::string::npos ? line.size() : end, 240u) << line;
+      EXPECT_NE(line.find("|47.000000|"), std::string::npos) << line;
+      EXPECT_FALSE(platform::win::decode(line, codePage).replaced) << "no character cut in two: " << line;
+    }
+    EXPECT_GE(lines[1].find('|'), 240u - 21u - 3u) << "cut at the limit, not shorter";
+  }
 }
 
 // Objects of several categories, interleaved in the chart: each list holds
