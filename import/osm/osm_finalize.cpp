@@ -377,9 +377,13 @@ int CompareStreetOrder(ChFeatureTable* table, std::int32_t rowA, std::int32_t ro
 
 int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int regionLevel, int districtLevel,
                          int territoryLevel) {
+  // No level at all asks for no settlement points.
+  if (townLevel == 0 && regionLevel == 0 && districtLevel == 0 && territoryLevel == 0) return 1;
   Finalizer f(job, chart);
+  // Otherwise the places make settlement points whatever boundaries the
+  // extract holds (a cut-out often lacks its country's): a point outside
+  // every boundary of the levels gets no region name.
   const std::vector<Boundary> list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
-  if (list.empty()) return 1;
   const ChElementTables& t = *chart->topology.tables;
   for (std::int32_t node = t.nodes.count - 1; node >= 1; --node) {
     if (!(chart->topology.tables->nodes.records[node].flags & kChNodeLive)) continue;

@@ -83,6 +83,37 @@ TEST_F(FinalizeTest, SettlementPointsFromPlaceLabels) {
   EXPECT_EQ(value(rowWithSource(1667, "nod=1"), 1675), nullptr);
 }
 
+// A small country whose only commune (level 8) is the whole extract and
+// whose own boundary (level 2) the extract lacks: its city and suburbs still
+// become settlement points, named but without a region; so they do when the
+// region level is none.
+TEST_F(FinalizeTest, SettlementPointsWithoutBoundariesOfTheRegionLevel) {
+  const std::string places = node(1, 47.0, 9.0, tag("place", "city") + tag("name", "Monte")) +
+                             node(2, 47.01, 9.01, tag("place", "suburb") + tag("name", "Larvotto")) +
+                             node(3, 46.99, 9.01, tag("place", "suburb") + tag("name", "Fontvieille")) +
+                             node(4, 46.99, 8.99, tag("place", "suburb") + tag("name", "La Condamine"));
+  const std::string commune =
+      way(990, {901, 902, 903, 904, 901}, tag("boundary", "administrative") + tag("admin_level", "8") + tag("name", "Monte"));
+  const struct {
+    const char* name;
+    int regionLevel;
+  } cases[] = {{"region level without its boundary", 2}, {"no region level", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(load(osmFile(places + regionNodes() + commune), kEverything), 1);
+    const int towns[4] = {8, 0, 0, 0};
+    ASSERT_EQ(FinalizeOSM(m_job, m_chart, towns, c.regionLevel, 0, 0), 0);
+    std::vector<std::string> names;
+    for (const std::int32_t row : rowsOf(18108)) {
+      names.push_back(text(row, 17501));
+      EXPECT_EQ(text(row, 61068), "settlement");
+      EXPECT_EQ(value(row, 61065), nullptr) << "no region boundary, no region name";
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Fontvieille", "La Condamine", "Larvotto", "Monte"}));
+  }
+}
+
 TEST_F(FinalizeTest, AllLevelsZeroMakeNoSettlementsButLabelsStillRun) {
   const std::string nodes = node(1, 47.0, 9.0, tag("place", "city") + tag("name", "Vaduz")) + node(3, 47.0, 9.001) +
                             node(4, 47.0, 9.002) + node(5, 47.0005, 9.001, tag("addr:housenumber", "7") + tag("addr:street", "Nowhere"));
