@@ -346,7 +346,7 @@ bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* 
     catalog::QnmCell record;
     const char* name = catalog::readCell(tables.cells, c, &record) ? catalog::textAt(tables, record.name) : nullptr;
     if (!name) break;
-    members.push_back(memberNameOfCell(name));
+    members.push_back(memberNameOfCell(context, name));
   }
   CellPrefetch prefetch(zipPathOf(context.map()));
   if (!members.empty()) prefetch.start(members.front());

@@ -49,7 +49,8 @@ bool reportLoad(TestContext& context, CursorCell::Result result, const std::u16s
   return true;
 }
 
-const char* memberNameOfCell(const char* name) {
+const char* memberNameOfCell(const TestContext& context, const char* name) {
+  if (context.hasMember(name)) return name;
   for (char prefix : {'@', '*', '&'})
     if (*name == prefix) ++name;
   return name;

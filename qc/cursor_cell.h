@@ -58,8 +58,10 @@ double metresPerUnit(const CellParams& params);
 // true when it did.
 bool reportLoad(TestContext& context, CursorCell::Result result, const std::u16string& file);
 
-// The member name of a catalogue cell name: without one leading "@", then
-// one "*", then one "&".
-const char* memberNameOfCell(const char* name);
+// The member name of a catalogue cell name: the name itself when the map
+// has such a member (a building-part cell's member is named with its "@"),
+// else the name without one leading "@", then one "*", then one "&" (the
+// router's "@*&").
+const char* memberNameOfCell(const TestContext& context, const char* name);
 
 }  // namespace qc

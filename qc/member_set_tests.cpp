@@ -135,7 +135,7 @@ bool TestCellSet(TestContext& context) {
     if (!catalog::readCell(tables.cells, c, &cell)) return false;
     const char* cellName = catalog::textAt(tables, cell.name);
     if (!cellName) return false;
-    const char* member = memberNameOfCell(cellName);
+    const char* member = memberNameOfCell(context, cellName);
     bool unreferenced = false;
     if (!context.findMember(member, &unreferenced)) {
       context.line(u"\t\tError! QNM file '%s' is not found in the map\r\n", TestContext::nameToWide(member).c_str());

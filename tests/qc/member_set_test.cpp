@@ -62,6 +62,9 @@ TEST(QcCellSet, CellsAgainstTheMembers) {
     std::string references;
   } cases[] = {
       {"prefixes are not part of the member name", KitMap().cell("@cell2.qnm").member("cell2.qnm", "x"), "", ""},
+      // A building cell and the cell of its parts, whose member keeps the "@".
+      {"a member named with the prefix",
+       KitMap().cell("cell2.qnm").member("cell2.qnm", "x").cell("@cell2.qnm").member("@cell2.qnm", "x"), "", ""},
       {"two cells naming one member", KitMap().cell("*cell1.qnm", {0, 50000, 5}),
        "\t\tError! QNM file 'cell1.qnm' is referenced several times\r\n", ""},
       {"cell member missing", KitMap().cell("gone.qnm"), "\t\tError! QNM file 'gone.qnm' is not found in the map\r\n",
