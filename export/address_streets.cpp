@@ -218,12 +218,26 @@ std::vector<std::vector<_xy_>> groupPoints(const std::vector<_xy_>& points, std:
 }
 
 // The edge of one group: its points sorted by y, then x, from the first to
-// the last; a single point a 4-unit horizontal edge.
-std::int32_t groupEdge(_chart_* router, std::vector<_xy_> group) {
+// the last. A group whose ends lie closer than the router's point spacing (a
+// single address, the addresses of one house) is a horizontal edge of that
+// length around its first point, and of the others only the points the
+// spacing allows stay: closer router points are refused by the quality check.
+std::int32_t groupEdge(_chart_* router, std::vector<_xy_> group, std::int64_t spacing) {
   std::sort(group.begin(), group.end(), [](const _xy_& a, const _xy_& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-  if (group.size() == 1) group = {_xy_{group[0].x - 2, group[0].y}, _xy_{group[0].x + 2, group[0].y}};
-  else if (std::all_of(group.begin(), group.end(), [&](const _xy_& p) { return p == group[0]; }))
-    group[0].x -= 3;
+  const auto close = [spacing](const _xy_& a, const _xy_& b) {
+    return std::llabs(std::int64_t{a.x} - b.x) + std::llabs(std::int64_t{a.y} - b.y) < spacing;
+  };
+  const _xy_ first = group.front(), last = group.back();
+  if (close(first, last)) {
+    const auto half = static_cast<std::int32_t>((spacing + 1) / 2);
+    group = {_xy_{first.x - half, first.y}, _xy_{first.x + half, first.y}};
+  }
+  // Inner points keep the spacing to the point before them and to the end.
+  std::vector<_xy_> spaced{group.front()};
+  for (std::size_t k = 1; k + 1 < group.size(); ++k)
+    if (!close(group[k], spaced.back()) && !close(group[k], group.back())) spaced.push_back(group[k]);
+  spaced.push_back(group.back());
+  group = std::move(spaced);
   std::int32_t from = 0, to = 0, edge = 0;
   if (ch_CreateNode(&router->topology, &from, group.front()) != CH_OK) return 0;
   if (ch_CreateNode(&router->topology, &to, group.back()) != CH_OK) {
@@ -267,6 +281,7 @@ int addOrphanStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage
                         platform::win::utf16ToUtf8(orphans.begin()->first).c_str()));
   const GeodProjection& projection = *router->projection;
   const double metres = projection.unitsPerMm != 0 ? projection.scale * 0.001 / projection.unitsPerMm : 1;
+  const auto spacing = static_cast<std::int64_t>(std::ceil(export_route::kRouterPointSpacingMetres / metres));
   DictHandle* dictionary = ch_ChartDictionary(routerTable, 0);
   for (const auto& [name, points] : orphans) {
     GeodGeoPoint first{};
@@ -275,7 +290,7 @@ int addOrphanStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage
     const auto yLimit = static_cast<std::int64_t>(std::lround(1000 / metres));
     std::vector<ChElementRef> refs;
     for (const std::vector<_xy_>& group : groupPoints(points, xLimit, yLimit)) {
-      const std::int32_t edge = groupEdge(router, group);
+      const std::int32_t edge = groupEdge(router, group, spacing);
       if (edge != 0) refs.push_back(chMakeRef(edge, 0));
     }
     std::int32_t line = 0;

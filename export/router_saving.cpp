@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -59,7 +61,6 @@ constexpr int kErrorCreateNxy = 41, kErrorSaveNxy = 42, kErrorAddNxy = 43;
 constexpr std::size_t kLostNameBytes = 255;
 // Metres two consecutive router points keep at least: the quality check asks
 // for 3 (|dx| + |dy|), the package's 0.2 m coordinate steps may take 0.4 off.
-constexpr double kRouterPointSpacing = 3.5;
 
 using export_router::FeatureOf;
 using export_router::LineOf;
@@ -266,19 +267,27 @@ int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells)
   return CH_OK;
 }
 
+// The router point spacing in chart units; 0 without a usable projection.
+double routerSpacingUnits(const _chart_* router) {
+  const GeodProjection* projection = router->projection;
+  if (!projection || projection->scale == 0 || projection->unitsPerMm == 0) return 0;
+  return export_route::kRouterPointSpacingMetres * projection->unitsPerMm / (projection->scale * 0.001);
+}
+
+bool closerThan(const _xy_& a, const _xy_& b, double limit) {
+  return std::abs(double(a.x) - b.x) + std::abs(double(a.y) - b.y) < limit;
+}
+
 // Where a grid line crosses a road right beside one of the road's points,
 // the split point would lie closer to it than the router's points may lie to
 // each other: that road point gives way. Split points stay on their grid
 // line, and the road's own nodes stay where they are.
 void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
-  const GeodProjection* projection = router->projection;
-  if (!projection || projection->scale == 0 || projection->unitsPerMm == 0) return;
-  const double limit = kRouterPointSpacing * projection->unitsPerMm / (projection->scale * 0.001);
+  const double limit = routerSpacingUnits(router);
+  if (limit <= 0) return;
   ChTopology& topology = router->topology;
   const ChEdgeGroup& edges = topology.tables->edges;
-  const auto close = [limit](const _xy_& a, const _xy_& b) {
-    return std::abs(double(a.x) - b.x) + std::abs(double(a.y) - b.y) < limit;
-  };
+  const auto close = [limit](const _xy_& a, const _xy_& b) { return closerThan(a, b, limit); };
   for (std::int32_t e = 1; e < edges.count; ++e) {
     if (!(edges.records[e].flags & kChElemLive)) continue;
     const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
@@ -288,6 +297,66 @@ void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
     if (edge.endNode >= oldNodes)
       while (edge.vertexCount > 2 && close(edge.vertices[edge.vertexCount - 1], edge.vertices[edge.vertexCount - 2]))
         if (ch_DeleteVertex(&topology, e, edge.vertexCount - 2) != CH_OK) break;
+  }
+}
+
+// Where a grid line crosses a road right beside one of the road's nodes (a
+// junction, which stays), the split point moves along its grid line to the
+// point spacing from it: the road bends by at most the spacing beside the
+// junction, both pieces stay on their sides of the line and in their cells,
+// and no two router points lie too close. A split point that no place on its
+// line within its cell frees stays where it is.
+void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid) {
+  const double limit = routerSpacingUnits(router);
+  if (limit <= 0) return;
+  ChTopology& topology = router->topology;
+  const ChEdgeGroup& edges = topology.tables->edges;
+  // The edges at each split point, with the end of each that lies there.
+  std::map<std::int32_t, std::vector<std::pair<std::int32_t, bool>>> atSplit;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    const ChEdgeRecord& edge = edges.records[e];
+    if (!(edge.flags & kChElemLive) || edge.vertexCount < 2) continue;
+    if (edge.beginNode >= oldNodes) atSplit[edge.beginNode].emplace_back(e, true);
+    if (edge.endNode >= oldNodes) atSplit[edge.endNode].emplace_back(e, false);
+  }
+  const auto onLine = [](const std::vector<std::int32_t>& starts, std::int32_t value) {
+    return std::binary_search(starts.begin() + 1, starts.end(), value);
+  };
+  for (const auto& [node, ends] : atSplit) {
+    const ChNodeRecord& record = topology.tables->nodes.records[node];
+    const _xy_ split{record.x, record.y};
+    const bool vertical = onLine(grid.columnStarts, split.x), horizontal = onLine(grid.rowStarts, split.y);
+    if (vertical == horizontal) continue;
+    // Along the line the split point may move within its cell, never onto
+    // a line of the other direction.
+    const std::vector<std::int32_t>& across = vertical ? grid.rowStarts : grid.columnStarts;
+    const std::int32_t along = vertical ? split.y : split.x;
+    const auto after = std::upper_bound(across.begin(), across.end(), along);
+    const double low = double(*(after - 1)) + 1;
+    const double high = after == across.end() ? double(vertical ? topology.ymax : topology.xmax) - 1 : double(*after) - 1;
+    std::vector<_xy_> neighbours;
+    for (const auto& [e, atBegin] : ends) {
+      const ChEdgeRecord& edge = edges.records[e];
+      neighbours.push_back(atBegin ? edge.vertices[1] : edge.vertices[edge.vertexCount - 2]);
+    }
+    const auto spacedAt = [&](double t) {
+      const _xy_ moved = vertical ? _xy_{split.x, static_cast<std::int32_t>(t)} : _xy_{static_cast<std::int32_t>(t), split.y};
+      return std::none_of(neighbours.begin(), neighbours.end(), [&](const _xy_& q) { return closerThan(moved, q, limit); });
+    };
+    if (spacedAt(along)) continue;
+    std::optional<double> best;
+    for (const _xy_& q : neighbours) {
+      const double offLine = std::abs(double(vertical ? q.x - split.x : q.y - split.y));
+      const double need = std::ceil(limit - offLine);
+      const double qAlong = vertical ? q.y : q.x;
+      for (const double t : {qAlong - need, qAlong + need}) {
+        if (t < low || t > high || !spacedAt(t)) continue;
+        if (!best || std::abs(t - along) < std::abs(*best - along)) best = t;
+      }
+    }
+    if (!best) continue;
+    const _xy_ moved = vertical ? _xy_{split.x, static_cast<std::int32_t>(*best)} : _xy_{static_cast<std::int32_t>(*best), split.y};
+    ch_MoveNode(&topology, node, moved);
   }
 }
 
@@ -329,6 +398,29 @@ std::vector<std::int32_t> orderedByCell(const std::vector<std::pair<std::int32_t
 
 }  // namespace
 
+std::int32_t KeepRouterPointSpacing(_chart_* router) {
+  const double limit = routerSpacingUnits(router);
+  if (limit <= 0) return 0;
+  ChTopology& topology = router->topology;
+  const ChEdgeGroup& edges = topology.tables->edges;
+  std::int32_t dropped = 0;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    if (!(edges.records[e].flags & kChElemLive)) continue;
+    const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
+    std::int32_t k = 1;
+    while (k < edge.vertexCount - 1) {
+      if (closerThan(edge.vertices[k], edge.vertices[k - 1], limit) ||
+          closerThan(edge.vertices[k], edge.vertices[edge.vertexCount - 1], limit)) {
+        if (ch_DeleteVertex(&topology, e, k) != CH_OK) break;
+        ++dropped;
+      } else {
+        ++k;
+      }
+    }
+  }
+  return dropped;
+}
+
 int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells) {
   if (columns < 1 || columns > kRouterGridLimit || rows < 1 || rows > kRouterGridLimit ||
       std::int64_t(columns - 1) * (rows - 1) <= 1)
@@ -365,6 +457,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
                              static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
     ch_PurgeUnused(&topology);
     dropPointsBesideSplits(router, oldNodes);
+    moveSplitsOffNodes(router, oldNodes, grid);
     trimNoPassages(router, oldNodes);
     const std::vector<std::int32_t> edgeCells = grid.cellsOfEdges(edges);
     if (const int result = cutLinesAtCells(router, edgeCells); result != CH_OK) return result;

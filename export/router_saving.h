@@ -33,6 +33,14 @@ void ClearYardMarks(_chart_* chart);
 // crossing does nothing.
 int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells = true);
 
+// Drops every inner vertex of the router's edges that lies closer than the
+// router point spacing to the point kept before it or to the edge's end, as
+// the thinning of the source's roads does for their inner vertices: the
+// vertices where the router joined a road's edges at a node of other
+// objects, and the points of the streets made for addresses. The nodes stay.
+// The number of vertices dropped.
+std::int32_t KeepRouterPointSpacing(_chart_* router);
+
 // Separates the roads of the excluded road types (low bytes of the list):
 // with export option 0x100 they leave the router (but yard passages to a main
 // road stay), without it the chart keeps only them and the No Passage lines,

@@ -155,6 +155,9 @@ class RouterSaver {
       Load_CloseChart(router);
       return 0;
     }
+    // Before the excluded roads leave: where one meets a main road the main
+    // road has a node, and the sub-router's junctions stay where they are.
+    KeepRouterPointSpacing(router);
     const std::uint32_t tidyBits = m_gridded ? kTidyGridded : kTidyPlain;
     int separated = 0;
     if (m_routerOptions & export_options::kExcludeRoadClasses) {

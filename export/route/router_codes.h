@@ -23,6 +23,11 @@ inline constexpr int kDirectionAlong = 2;
 inline constexpr int kDirectionAgainst = 3;
 inline constexpr int kDirectionNoPassage = 4;
 
+// The least distance between consecutive points of a router edge, in ground
+// metres measured as |dx| + |dy|: the quality check refuses points closer
+// than 3 m, and the spacing keeps clear of its rounding.
+inline constexpr double kRouterPointSpacingMetres = 3.5;
+
 inline bool IsRoadDirection(std::int64_t direction) { return direction >= kDirectionBoth && direction <= kDirectionAgainst; }
 
 }  // namespace export_route

@@ -16,6 +16,7 @@
 #include "export/address_streets.h"
 #include "export/road_chains.h"
 #include "export/route/feature_attrs.h"
+#include "export/route/router_codes.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace {
@@ -243,38 +244,54 @@ TEST_F(AddressStreets, NamesOfAddressesAndOfTheRouter) {
   EXPECT_LT(CompareStreetEntries({0, u"Zoo"}, {0, u"Abbey"}), 0) << "shorter names first";
 }
 
+// Streets made for addresses whose street the router lacks: one edge per
+// group of nearby addresses, and no edge shorter than the router's point
+// spacing (the quality check refuses closer points), whether the group is
+// one address or two of one house.
 TEST_F(AddressStreets, OrphanAddressesGetStreets) {
   const std::vector<std::int32_t> e = chain(1);
   road({e[0]}, 1, 5, u"Main (Old)");
   address(5000, 5000, "Main", "Old");   // has its street
   address(20000, 7000, "Lonely Road");  // a street of one point
   address(30000, 9000, "Twin Lane");
-  address(30050, 9020, "Twin Lane");    // within 10 m: one group
+  address(30500, 9020, "Twin Lane");    // 5 m on, within 10 m: one group
   address(30000 + 5000000, 9000, "Twin Lane");  // kilometres away: a group of its own
+  address(40000, 9000, "House Row");
+  address(40001, 9000, "House Row");    // the same house
   const std::int32_t before = ch_FeatureCount(router->featureTable);
   EXPECT_EQ(AddAddressStreets(m_job, router, 1252, source), 0);
-  EXPECT_EQ(ch_FeatureCount(router->featureTable), before + 2);
-  EXPECT_TRUE(m_record.printed("* warning: 4 addresses have no streets - e.g. Twin Lane"));
-  const std::vector<StreetEntry> list = BuildStreetNameList(1252, router->featureTable);
-  ASSERT_EQ(list.size(), 3u);
-  for (const StreetEntry& entry : list) {
-    if (entry.name == u"Twin Lane") {
-      const std::vector<ChElementRef> refs = refsOf(entry.row);
-      ASSERT_EQ(refs.size(), 2u) << "two groups, one edge each";
-      const ChEdgeRecord& pair = router->topology.tables->edges.records[chRefIndex(refs[0])];
-      ASSERT_EQ(pair.vertexCount, 2);
-      EXPECT_EQ(std::make_pair(pair.vertices[0].x, pair.vertices[1].x), std::make_pair(30000, 30050));
-      const ChEdgeRecord& single = router->topology.tables->edges.records[chRefIndex(refs[1])];
-      EXPECT_EQ(std::make_pair(single.vertices[0].x, single.vertices[1].x), std::make_pair(5029998, 5030002));
-    }
-    if (entry.name != u"Lonely Road") continue;
-    const std::vector<ChElementRef> refs = refsOf(entry.row);
-    ASSERT_EQ(refs.size(), 1u);
-    const ChEdgeRecord& edge = router->topology.tables->edges.records[chRefIndex(refs[0])];
+  EXPECT_EQ(ch_FeatureCount(router->featureTable), before + 3);
+  EXPECT_TRUE(m_record.printed("* warning: 6 addresses have no streets - e.g. House Row"));
+  const GeodProjection& projection = *router->projection;
+  const double unitsPerMetre = projection.unitsPerMm / (projection.scale * 0.001);
+  // A short group's edge: horizontal through the point, at least the spacing long.
+  const auto expectSpacedAround = [&](const ChEdgeRecord& edge, std::int32_t x, std::int32_t y) {
     ASSERT_EQ(edge.vertexCount, 2);
-    EXPECT_EQ(edge.vertices[0].x, 19998);
-    EXPECT_EQ(edge.vertices[1].x, 20002);
-    EXPECT_EQ(edge.vertices[0].y, 7000);
+    EXPECT_LT(edge.vertices[0].x, x);
+    EXPECT_GT(edge.vertices[1].x, x);
+    EXPECT_EQ(edge.vertices[0].y, y);
+    EXPECT_EQ(edge.vertices[1].y, y);
+    EXPECT_GE((edge.vertices[1].x - edge.vertices[0].x) / unitsPerMetre, export_route::kRouterPointSpacingMetres);
+  };
+  const std::vector<StreetEntry> list = BuildStreetNameList(1252, router->featureTable);
+  ASSERT_EQ(list.size(), 4u);
+  for (const StreetEntry& entry : list) {
+    const std::vector<ChElementRef> refs = refsOf(entry.row);
+    const auto edge = [&](std::size_t k) -> const ChEdgeRecord& {
+      return router->topology.tables->edges.records[chRefIndex(refs[k])];
+    };
+    if (entry.name == u"Twin Lane") {
+      ASSERT_EQ(refs.size(), 2u) << "two groups, one edge each";
+      ASSERT_EQ(edge(0).vertexCount, 2);
+      EXPECT_EQ(std::make_pair(edge(0).vertices[0].x, edge(0).vertices[1].x), std::make_pair(30000, 30500));
+      expectSpacedAround(edge(1), 5030000, 9000);
+    } else if (entry.name == u"Lonely Road") {
+      ASSERT_EQ(refs.size(), 1u);
+      expectSpacedAround(edge(0), 20000, 7000);
+    } else if (entry.name == u"House Row") {
+      ASSERT_EQ(refs.size(), 1u);
+      expectSpacedAround(edge(0), 40000, 9000);
+    }
   }
 }
 

@@ -118,6 +118,82 @@ TEST_F(RouterSaving, RoadPointsBesideAGridLineGiveWayToTheSplitPoint) {
   }
 }
 
+// A road that crosses a grid line 1.24 m from a junction (a node, which
+// stays): its split point moves along the line to the point spacing (3.5 m)
+// from the junction, and each piece keeps its cell. The grid is 3 x 3 over
+// (0, 0)-(9001, 9001); a unit is 0.01 m.
+TEST_F(RouterSaving, SplitPointsBesideAJunctionMoveAlongTheirGridLine) {
+  const std::int32_t junction = node(router, 2900, 1000);
+  const std::int32_t far = node(router, 5000, 1500);
+  const std::int32_t crossing = road(router, {edge(router, junction, far)}, RoadAttrs().type(3));
+  road(router, {edge(router, node(router, 0, 1000), junction)}, RoadAttrs().type(3));
+  road(router, {edge(router, junction, node(router, 2900, 2000))}, RoadAttrs().type(3));
+  road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+
+  // The road's pieces: from the junction to the split point and on.
+  std::vector<std::vector<_xy_>> pieces;
+  for (const ChElementRef ref : refsOf(crossing)) {
+    const ChEdgeRecord& record = router->topology.tables->edges.records[chRefIndex(ref)];
+    pieces.emplace_back(record.vertices, record.vertices + record.vertexCount);
+  }
+  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+    if (!live(row) || row == crossing || attr(row, 17508) != 3) continue;
+    for (const ChElementRef ref : refsOf(row)) {
+      const ChEdgeRecord& record = router->topology.tables->edges.records[chRefIndex(ref)];
+      if (record.vertices[0].x == 3000 || record.vertices[record.vertexCount - 1].x == 3000)
+        pieces.emplace_back(record.vertices, record.vertices + record.vertexCount);
+    }
+  }
+  ASSERT_EQ(pieces.size(), 2u);
+  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.front().x < b.front().x; });
+  EXPECT_EQ(pieces[0].front().x, 2900);
+  EXPECT_EQ(pieces[0].front().y, 1000);
+  const _xy_ split = pieces[0].back();
+  EXPECT_EQ(split.x, 3000) << "on its grid line";
+  EXPECT_EQ(split.y, 1250) << "the nearest place at the spacing from the junction";
+  EXPECT_EQ(pieces[1].front().x, split.x);
+  EXPECT_EQ(pieces[1].front().y, split.y);
+  EXPECT_EQ(pieces[1].back().x, 5000);
+}
+
+// The router's inner points keep the point spacing (3.5 m; a unit is
+// 0.01 m): a point closer to the last one kept or to the edge's end goes, a
+// run of close points goes down to those the spacing allows, and the nodes
+// stay even when they lie closer together.
+TEST_F(RouterSaving, InnerPointsKeepTheRouterPointSpacing) {
+  const struct {
+    const char* name;
+    std::vector<_xy_> inner;
+    std::vector<_xy_> kept;
+  } cases[] = {
+      {"a point 0.6 m after the begin node", {{60, 0}, {1000, 0}}, {{1000, 0}}},
+      {"a point 1 m before the end node", {{1000, 0}, {1900, 0}}, {{1000, 0}}},
+      {"a run 1 m apart", {{400, 0}, {500, 0}, {600, 0}, {700, 0}, {800, 0}, {900, 0}}, {{400, 0}, {800, 0}}},
+      {"points 2 m apart across both axes", {{500, 0}, {600, 100}, {1000, 0}}, {{500, 0}, {1000, 0}}},
+      {"points at the spacing", {{350, 0}, {700, 0}, {1650, 0}}, {{350, 0}, {700, 0}, {1650, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::int32_t e = edge(router, node(router, 0, 0), node(router, 2000, 0), c.inner);
+    road(router, {e}, RoadAttrs().type(3));
+    const std::int32_t near = edge(router, node(router, 5000, 0), node(router, 5100, 0));  // two nodes 1 m apart
+    road(router, {near}, RoadAttrs().type(3));
+    EXPECT_EQ(KeepRouterPointSpacing(router), static_cast<std::int32_t>(c.inner.size() - c.kept.size()));
+    const ChEdgeRecord& record = router->topology.tables->edges.records[e];
+    std::vector<_xy_> kept(record.vertices + 1, record.vertices + record.vertexCount - 1);
+    ASSERT_EQ(kept.size(), c.kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_EQ(kept[k].x, c.kept[k].x) << k;
+      EXPECT_EQ(kept[k].y, c.kept[k].y) << k;
+    }
+    EXPECT_EQ(router->topology.tables->edges.records[near].vertexCount, 2);
+  }
+}
+
 TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
   // A 3 x 3 grid over the extent (0, 0)-(9001, 9001) (its high sides lie
   // outside): column lines at round(9001 / 3) = 3000 and round(18002 / 3) =
