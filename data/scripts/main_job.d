@@ -137,6 +137,10 @@ global main() {
   mainTown = "Vaduz";
   overviewMap = "Overview.qnm";
   subversion = 1;
+  // The code page of the map's lists and catalogue: 1252 holds the letters
+  // of Western Europe; a region whose names have letters it lacks (Maltese,
+  // Polish, Greek ...) takes 65001 (UTF-8), or its lists lose those letters.
+  codePage = 1252;
   // Road classes (17508) routed apart from the cars' roads: cycleways (6),
   // unnamed tracks (13) and roads not open yet (15). Named tracks (12) and
   // footways (14) stay: houses have them for their street.
@@ -161,10 +165,10 @@ global main() {
   t = stepDone("describe", t);
   puts(printf("%d road points closer than 4 m to their neighbours removed", thinRoads(chart, 4.0)));
   t = stepDone("thin", t);
-  // Language, code page 1252, cell size 262144, the excluded road classes,
+  // Language, code page, cell size 262144, the excluded road classes,
   // the batch conversion's export flags with the additional router (0x80)
   // and the excluded roads out of the main router (0x100).
-  if (chSavePolishAsQNM(chart, packageName(SrcPath), GetStartPath() + "POICategories.shm", "EN", 1252, 262144,
+  if (chSavePolishAsQNM(chart, packageName(SrcPath), GetStartPath() + "POICategories.shm", "EN", codePage, 262144,
                         excluded, 20499 + 128 + 256) == 0)
     return 2;
   t = stepDone("export", t);

@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 using app_test::readText;
 using app_test::TempFolder;
 
-int shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The cells' class of texts, street names among them.
 constexpr std::uint16_t kTextObjectClass = 1654;
 
@@ -119,7 +114,7 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
 
   const std::string package = folder.file("liechtenstein.qnm");
   ASSERT_TRUE(fs::exists(package));
-  EXPECT_EQ(shell("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null"), 0);
+  EXPECT_EQ(kwtest::shellExitCode("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null"), 0);
   const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(check.exitCode, 0) << check.output;
 

@@ -1,7 +1,7 @@
 #pragma once
-// The "Error!" lines of a QNM_QC report and the committed list of the lines
-// the sample region's package cannot avoid (tests/data/qc/
-// liechtenstein-expected-errors.txt: a shell pattern, " ## ", the reason).
+// The "Error!" lines of a QNM_QC report and the committed lists of the lines
+// a region's package cannot avoid (tests/data/qc/<region>-expected-errors.txt,
+// e.g. liechtenstein: a shell pattern, " ## ", the reason).
 
 #include <fnmatch.h>
 
@@ -59,14 +59,18 @@ inline double mainRouterKilometres(const std::string& bytes) {
   return -1;
 }
 
-// The patterns of the committed list of the sample package's expected errors.
-inline std::vector<std::string> sampleExpectedErrorPatterns() {
+// The patterns of the committed list of a region's expected errors
+// (tests/data/qc/<region>-expected-errors.txt).
+inline std::vector<std::string> expectedErrorPatterns(const std::string& region) {
   std::vector<std::string> patterns;
-  std::ifstream list(testDataDir() / "qc" / "liechtenstein-expected-errors.txt");
+  std::ifstream list(testDataDir() / "qc" / (region + "-expected-errors.txt"));
   for (std::string line; std::getline(list, line);)
     if (!line.empty() && line[0] != '#') patterns.push_back(line.substr(0, line.find(" ## ")));
   return patterns;
 }
+
+// The sample region's list.
+inline std::vector<std::string> sampleExpectedErrorPatterns() { return expectedErrorPatterns("liechtenstein"); }
 
 inline bool matchesAnyPattern(const std::vector<std::string>& patterns, const std::string& line) {
   return std::any_of(patterns.begin(), patterns.end(),
