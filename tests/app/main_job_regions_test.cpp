@@ -104,11 +104,8 @@ TEST(MainJobOnAnotherRegion, TheMiddleOfMaltaBecomesACheckedPackage) {
   EXPECT_FALSE(kwtest::reportLines(report).empty()) << "the report was read";
   const std::vector<std::string> expected = kwtest::expectedErrorPatterns("malta");
   ASSERT_FALSE(expected.empty());
-  for (const std::string& line : reported) EXPECT_TRUE(kwtest::matchesAnyPattern(expected, line)) << "unexpected: " << line;
-  for (const std::string& pattern : expected)
-    EXPECT_TRUE(std::any_of(reported.begin(), reported.end(),
-                            [&](const std::string& line) { return kwtest::matchesAnyPattern({pattern}, line); }))
-        << "no longer reported: " << pattern;
+  EXPECT_EQ(kwtest::linesOffTheList(reported, expected), std::vector<std::string>{});
+  EXPECT_EQ(kwtest::patternsNoLongerMet(reported, expected), std::vector<std::string>{});
 
   std::map<std::string, std::string> members;
   for (auto& m : zipmembers::readArchive(package)) members[m.name] = std::move(m.content);

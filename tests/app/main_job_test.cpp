@@ -135,14 +135,9 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   const std::vector<std::string> reported = kwtest::reportErrorLines(report);
   EXPECT_FALSE(kwtest::reportLines(report).empty()) << "the report was read";
   const std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
-  for (const std::string& line : reported) {
-    EXPECT_TRUE(kwtest::matchesAnyPattern(expected, line)) << "unexpected: " << line;
-    EXPECT_EQ(line.find("Resources.rsr"), std::string::npos) << line;
-  }
-  for (const std::string& pattern : expected)
-    EXPECT_TRUE(std::any_of(reported.begin(), reported.end(),
-                            [&](const std::string& line) { return kwtest::matchesAnyPattern({pattern}, line); }))
-        << "no longer reported: " << pattern;
+  EXPECT_EQ(kwtest::linesOffTheList(reported, expected), std::vector<std::string>{});
+  EXPECT_EQ(kwtest::patternsNoLongerMet(reported, expected), std::vector<std::string>{});
+  for (const std::string& line : reported) EXPECT_EQ(line.find("Resources.rsr"), std::string::npos) << line;
 
   // The cells carry the graphic library's styles, and their scales come from its level table.
   std::map<std::string, std::string> members;

@@ -77,4 +77,23 @@ inline bool matchesAnyPattern(const std::vector<std::string>& patterns, const st
                      [&](const std::string& pattern) { return fnmatch(pattern.c_str(), line.c_str(), 0) == 0; });
 }
 
+// The reported lines that no pattern of the list matches.
+inline std::vector<std::string> linesOffTheList(const std::vector<std::string>& lines,
+                                                const std::vector<std::string>& patterns) {
+  std::vector<std::string> off;
+  for (const std::string& line : lines)
+    if (!matchesAnyPattern(patterns, line)) off.push_back(line);
+  return off;
+}
+
+// The patterns of the list that no reported line matches any more.
+inline std::vector<std::string> patternsNoLongerMet(const std::vector<std::string>& lines,
+                                                    const std::vector<std::string>& patterns) {
+  std::vector<std::string> unmet;
+  for (const std::string& pattern : patterns)
+    if (std::none_of(lines.begin(), lines.end(), [&](const std::string& line) { return matchesAnyPattern({pattern}, line); }))
+      unmet.push_back(pattern);
+  return unmet;
+}
+
 }  // namespace kwtest
