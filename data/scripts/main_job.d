@@ -11,9 +11,13 @@
 //
 //   Halvern -script:main_job.d -srcpath:<file.osm>
 //
+// Started from the workbench's window (Scripts > External Scripts > Main job,
+// or Run External Script...), it asks for the file instead; the loaded map
+// stays in the window.
+//
 // main returns 0 when every step succeeds, 1 when the file does not load,
-// 2 when the export fails, 3 when the finalisation fails and 4 when a
-// setting of the map cannot be made.
+// 2 when the export fails, 3 when the finalisation fails, 4 when a setting
+// of the map cannot be made and 5 when no file is named.
 
 global packageName(source) {
   if (StrRight(source, 4) == ".osm") return StrLeft(source, StrLen(source) - 4) + ".qnm";
@@ -145,6 +149,15 @@ global main() {
   ArAdd(excluded, 13);
   ArAdd(excluded, 15);
 
+  // "-srcpath:" names the file on the command line; without it the user
+  // picks one (nobody can be asked in an unattended run: no file then).
+  if (TypeOf(SrcPath) != 1) {
+    if (OpenFileDlg(SrcPath, "", "OpenStreetMap (*.osm)|*.osm|All files (*.*)|*.*||") != 1) {
+      puts("no OpenStreetMap file chosen (the command line names it with -srcpath:<file.osm>)");
+      return 5;
+    }
+  }
+
   t = clock();
   // Scale 0 (the reader's 100000), no preferred language, no border; the
   // Load OSM dialog's default objects (borders, POIs, other objects, roads,
@@ -168,5 +181,6 @@ global main() {
                         excluded, 20499 + 128 + 256) == 0)
     return 2;
   t = stepDone("export", t);
+  puts("package " + packageName(SrcPath) + " written");
   return 0;
 }
