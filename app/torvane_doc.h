@@ -307,7 +307,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The eight script folders, in the order they are scanned.
   enum ScriptFolder { kNodeScripts, kEdgeScripts, kContourScripts, kAreaScripts, kObjectScripts, kBatchScripts,
                       kToolScripts, kLoaderScripts, kScriptFolderCount };
-  // Scans the folders of the program folder and reads the tool scripts'
+  // Scans the folders of the program folder (of the installed data folder
+  // for one the program folder lacks) and reads the tool scripts'
   // shortcuts: the application's shortcut table (empty: none).
   std::vector<ScriptShortcut> LoadScriptMenus();
   const ScriptTree& ScriptFolderTree(ScriptFolder folder) const { return m_scriptTrees[folder]; }

@@ -52,6 +52,7 @@
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
+#include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/unicode_list.h"
 
@@ -730,6 +731,64 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     EXPECT_FALSE(window().Pane(ids::kCoordinateTablePane)->toggleViewAction()->isChecked());
     EXPECT_TRUE(window().Pane(ids::kChartListPane)->isFloating());
     EXPECT_TRUE(window().Pane(ids::kOutputPane)->toggleViewAction()->isChecked());
+  }
+}
+
+// The cell handed on as an S-57 exchange set from the File menu, and the
+// README's main job run from the Scripts menu on the extract the user picks.
+TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    SCOPED_TRACE("File > Write S-57 Exchange Set on the opened cell");
+    AnswerFileDialog(ChartCell().string(), 4);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    ASSERT_NE(ActiveChart(), nullptr);
+    const fs::path set = m_folder.path() / "exchange-set";
+    fs::create_directories(set);
+    AnswerFileDialog((set / "CATALOG.030").string());
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(kCmdWriteExchangeSet));
+    EXPECT_TRUE(fs::exists(set / "CATALOG.030"));
+    ASSERT_TRUE(fs::exists(set / "US5WA22M.000"));
+    // The set's copy of the cell opens beside the original.
+    AnswerFileDialog((set / "US5WA22M.000").string(), 4);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    EXPECT_EQ(m_session->ChartListView()->rowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
+    SaveStepGrab("20-exchange-set-written");
+  }
+  {
+    SCOPED_TRACE("Scripts > External Scripts > Main job on the sample extract");
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
+    const fs::path extract = m_folder.path() / "liechtenstein.osm";
+    ASSERT_TRUE(UnpackSampleExtract(extract));
+    QMenu* tools = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
+    ASSERT_NE(tools, nullptr);
+    Q_EMIT tools->aboutToShow();
+    QAction* mainJob = nullptr;
+    for (QAction* item : tools->actions())
+      if (item->text() == "Main job") mainJob = item;
+    ASSERT_NE(mainJob, nullptr);
+    bool asked = false;
+    WhenDialogOpens([&](QDialog* dialog) {
+      asked = true;
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr) << "the script's file dialog";
+      name->setText(QString::fromStdString(extract.string()));
+      SaveStepGrab("21-main-job-asks");
+      dialog->accept();
+    });
+    mainJob->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(asked);
+    const fs::path package = m_folder.path() / "liechtenstein.qnm";
+    auto* console = window().Pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->toPlainText().contains(QString::fromStdString("package " + package.string() + " written")))
+        << console->toPlainText().right(400).toStdString();
+    ASSERT_TRUE(fs::exists(package));
+    EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package.string()) + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(m_session->ChartListView()->rowCount(), 3) << "the loaded map joins the window's charts";
+    SaveStepGrab("21-main-job-done");
   }
 }
 
