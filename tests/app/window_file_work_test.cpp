@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -249,8 +250,12 @@ TEST_F(WindowFileWork, TheMainJobRunsFromTheScriptsMenuOnTheExtractTheUserPicks)
   const fs::path extract = m_folder.path() / "liechtenstein.osm";
   ASSERT_TRUE(app_test::UnpackSampleExtract(extract));
   QStringList filters;
+  bool waitCursorOverDialog = true;
   WhenUp<QFileDialog>([&](QFileDialog* dialog) {
     filters = dialog->nameFilters();
+    // The run shows the wait cursor; the dialog waiting for the user does not.
+    const QCursor* cursor = QApplication::overrideCursor();
+    waitCursorOverDialog = cursor && cursor->shape() == Qt::WaitCursor;
     // The user types the file's path into the name field.
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
@@ -258,6 +263,8 @@ TEST_F(WindowFileWork, TheMainJobRunsFromTheScriptsMenuOnTheExtractTheUserPicks)
     static_cast<QDialog*>(dialog)->accept();
   });
   mainJob->trigger();
+  EXPECT_FALSE(waitCursorOverDialog);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor went with the run";
   ASSERT_FALSE(filters.isEmpty());
   EXPECT_TRUE(filters.front().contains("*.osm")) << filters.front().toStdString();
   const fs::path package = m_folder.path() / "liechtenstein.qnm";
