@@ -163,7 +163,12 @@ global main() {
   // Load OSM dialog's default objects (borders, POIs, other objects, roads,
   // buildings: 15872) and the address points (16384) for the house search.
   chart = LoadOSM(SrcPath, 0, "", 0, 0, 0, 0, 15872 + 16384, 0);
-  if (chart == 0) return 1;
+  if (chart == 0) {
+    // The reader has said why; in the window a chart of the file that is
+    // open already is not loaded again, and says nothing.
+    puts("no map loaded from " + SrcPath);
+    return 1;
+  }
   t = stepDone("load", t);
   if (FinalizeOSM(chart, townLevel, 0, 0, 0, regionLevel, 0, 0) != 0) return 3;
   t = stepDone("finalise", t);
