@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,7 +29,6 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57catalog/s57_catalog.h"
-#include "platform/ui/file_dialog.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/program_run.h"
 #include "workspace/resource.h"
@@ -49,7 +47,6 @@ class WindowFileWork : public app_test::WindowSessionTest {
  protected:
   void TearDown() override {
     WindowSessionTest::TearDown();
-    ui::setFileDialogPresenter({});
     if (m_fakeBackends) SetBackends(std::move(*m_fakeBackends));
   }
 
@@ -59,40 +56,13 @@ class WindowFileWork : public app_test::WindowSessionTest {
       ADD_FAILURE() << "message box: " << request.text;
       return ui::defaultAnswer(request.style);
     });
-    // The document's file dialogs are answered by the test.
-    ui::setFileDialogPresenter([this](const ui::FileDialogRequest& request) {
-      m_fileRequests.push_back(request);
-      if (m_fileAnswers.empty()) {
-        ADD_FAILURE() << "a file dialog nobody answers: " << request.filter;
-        return ui::FileDialogAnswer{};
-      }
-      ui::FileDialogAnswer answer = m_fileAnswers.front();
-      m_fileAnswers.pop_front();
-      return answer;
-    });
+    AnswerFileDialogsInOrder();
     window().show();
     QApplication::processEvents();
   }
   // The real readers and writer, for the work on real files.
   void UseRealBackends() { m_fakeBackends = std::make_unique<ConversionBackends>(SetBackends(RealBackends())); }
 
-  void AnswerFileDialog(const std::string& path, int filterIndex = 1) {
-    ui::FileDialogAnswer answer;
-    answer.result = ui::kFileDialogOk;
-    answer.paths = {path};
-    answer.filterIndex = filterIndex;
-    m_fileAnswers.push_back(answer);
-  }
-
-  // The menu bar's item, enabled as the window's update rules leave it, is chosen.
-  void ChooseMenuItem(int id) {
-    window().UpdateCommandUi();
-    QAction* item = menuItem(id);
-    ASSERT_NE(item, nullptr) << "no menu item " << id;
-    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString() << " is greyed";
-    item->trigger();
-    QApplication::processEvents();
-  }
   bool MenuItemEnabled(int id) {
     window().UpdateCommandUi();
     QAction* item = menuItem(id);
@@ -137,8 +107,6 @@ class WindowFileWork : public app_test::WindowSessionTest {
 
   std::string Caption() { return window().windowTitle().toStdString(); }
 
-  std::deque<ui::FileDialogAnswer> m_fileAnswers;
-  std::vector<ui::FileDialogRequest> m_fileRequests;
   std::unique_ptr<ConversionBackends> m_fakeBackends;
 };
 

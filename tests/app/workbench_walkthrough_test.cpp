@@ -118,7 +118,6 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   }
   void TearDown() override {
     WindowSessionTest::TearDown();
-    ui::setFileDialogPresenter(std::move(m_previousFileDialogs));
     SetBackends(std::move(m_fakeBackends));
   }
 
@@ -133,17 +132,7 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
       m_boxAnswers.pop_front();
       return answer;
     });
-    // The session installs the windowed file dialog: the test answers instead.
-    m_previousFileDialogs = ui::setFileDialogPresenter([this](const ui::FileDialogRequest& request) {
-      m_fileRequests.push_back(request);
-      if (m_fileAnswers.empty()) {
-        ADD_FAILURE() << "a file dialog nobody answers: " << request.filter;
-        return ui::FileDialogAnswer{};
-      }
-      ui::FileDialogAnswer answer = m_fileAnswers.front();
-      m_fileAnswers.pop_front();
-      return answer;
-    });
+    AnswerFileDialogsInOrder();
     // Without a window manager nobody maximises the window: it takes the
     // screen itself, as the user would see it.
     if (QGuiApplication::platformName() == "xcb" && window().screen())
@@ -151,25 +140,6 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
     window().show();
     QApplication::setActiveWindow(&window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    QApplication::processEvents();
-  }
-
-  // The next file dialog picks the path with the filter (from 1).
-  void AnswerFileDialog(const std::string& path, int filterIndex = 1) {
-    ui::FileDialogAnswer answer;
-    answer.result = ui::kFileDialogOk;
-    answer.paths = {path};
-    answer.filterIndex = filterIndex;
-    m_fileAnswers.push_back(answer);
-  }
-
-  // The menu bar's item, enabled as the window's update rules leave it, is chosen.
-  void ChooseMenuItem(int id) {
-    window().UpdateCommandUi();
-    QAction* item = menuItem(id);
-    ASSERT_NE(item, nullptr) << "no menu item " << id;
-    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString() << " is greyed";
-    item->trigger();
     QApplication::processEvents();
   }
 
@@ -347,10 +317,7 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
 
   _chart_* ActiveChart() { return document().GetActiveChart(); }
 
-  ui::FileDialogPresenter m_previousFileDialogs;
   ConversionBackends m_fakeBackends;
-  std::deque<ui::FileDialogAnswer> m_fileAnswers;
-  std::vector<ui::FileDialogRequest> m_fileRequests;
   // The boxes the step expects, in order: a part of the text and the answer.
   std::deque<std::pair<std::string, int>> m_boxAnswers;
 };
