@@ -30,7 +30,7 @@ const std::map<int, CommandInfo>& CommandInfoTable() {
       {57604, {"Save Active Chart As...", "Save the active chart under a new name", "Save As", nullptr}},
       {ids::kCmdSaveAll, {"Save All", "Save every changed paper chart", "Save All", nullptr}},
       {kCmdWriteExchangeSet, {"Write S-57 Exchange Set...",
-                              "Write the S-57 cells of the document into a folder with an exchange set catalogue",
+                              "Write the S-57 cells as an exchange set",
                               "Write S-57 Exchange Set", nullptr}},
       {57665, {"E&xit", "Quit the application", "Exit", nullptr}},
       {57664, {"&About program...", "Display program information, version number and copyright", "About", nullptr}},

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
@@ -713,7 +714,21 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
     const fs::path set = m_folder.path() / "exchange-set";
     fs::create_directories(set);
     AnswerFileDialog((set / "CATALOG.030").string());
-    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(kCmdWriteExchangeSet));
+    // The File menu is clicked open and its item chosen with the keyboard.
+    QMenu* file = window().TopMenu("File");
+    ASSERT_NE(file, nullptr);
+    QMenuBar* bar = window().menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+    QAction* write = menuItem(kCmdWriteExchangeSet);
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(write->isEnabled()) << "the active chart is an S-57 cell";
+    file->setActiveAction(write);
+    SaveStepGrab("20-file-menu");
+    QTest::keyClick(file, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(m_fileRequests.size(), 2u);
+    EXPECT_EQ(m_fileRequests.back().fileName, "CATALOG.030") << "the save dialog offers the catalogue's name";
     EXPECT_TRUE(fs::exists(set / "CATALOG.030"));
     ASSERT_TRUE(fs::exists(set / "US5WA22M.000"));
     // The set's copy of the cell opens beside the original.
@@ -728,13 +743,24 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
     const fs::path extract = m_folder.path() / "liechtenstein.osm";
     ASSERT_TRUE(UnpackSampleExtract(extract));
-    QMenu* tools = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
-    ASSERT_NE(tools, nullptr);
-    Q_EMIT tools->aboutToShow();
+    // The menu bar's Scripts menu is clicked open, then its External Scripts.
+    QMenu* scripts = window().TopMenu("Scripts");
+    ASSERT_NE(scripts, nullptr);
+    QMenuBar* bar = window().menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(scripts->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts->isVisible(); }, 5000));
+    QAction* external = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts));
+    ASSERT_NE(external, nullptr);
+    QMenu* tools = external->menu();
+    scripts->setActiveAction(external);
+    QTest::keyClick(scripts, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->isVisible(); }, 5000));
     QAction* mainJob = nullptr;
     for (QAction* item : tools->actions())
       if (item->text() == "Main job") mainJob = item;
     ASSERT_NE(mainJob, nullptr);
+    tools->setActiveAction(mainJob);
+    SaveStepGrab("21-scripts-menu");
     bool asked = false;
     WhenDialogOpens([&](QDialog* dialog) {
       asked = true;
@@ -744,7 +770,7 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
       SaveStepGrab("21-main-job-asks");
       dialog->accept();
     });
-    mainJob->trigger();
+    QTest::keyClick(tools, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_TRUE(asked);
     const fs::path package = m_folder.path() / "liechtenstein.qnm";
