@@ -234,6 +234,18 @@ const ElementScriptKind* FindElementKind(int kind) {
 }
 
 
+// The folder of a script menu: the program folder's, else the installed
+// data folder's (an installed program keeps its shipped scripts there).
+std::string ScriptFolderPath(TorvaneDoc::ScriptFolder folder) {
+  return appcore::FindAppDataFile(kScriptFolderNames[folder]);
+}
+
+// The folder that holds the script menu's folder, with a trailing separator.
+std::string ScriptFolderParent(TorvaneDoc::ScriptFolder folder) {
+  const std::string path = ScriptFolderPath(folder);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
 std::filesystem::file_time_type ModificationTime(const std::filesystem::path& path, bool& exists) {
   std::error_code error;
   const auto time = std::filesystem::last_write_time(path, error);
@@ -246,11 +258,11 @@ std::filesystem::file_time_type ModificationTime(const std::filesystem::path& pa
 std::vector<ScriptShortcut> TorvaneDoc::LoadScriptMenus() {
   for (int folder = 0; folder < kScriptFolderCount; ++folder) {
     m_scriptTrees[folder] = ScriptTree();
-    m_scriptTrees[folder].ScanFolder(appcore::MakeAppFilePath(kScriptFolderNames[folder]));
+    m_scriptTrees[folder].ScanFolder(ScriptFolderPath(static_cast<ScriptFolder>(folder)));
   }
   std::vector<ScriptShortcut> shortcuts;
   int id = kFirstToolScript;
-  m_scriptTrees[kToolScripts].CollectShortcuts(appcore::GetProgramFolder(), id, shortcuts);
+  m_scriptTrees[kToolScripts].CollectShortcuts(ScriptFolderParent(kToolScripts), id, shortcuts);
   return shortcuts;
 }
 
@@ -278,8 +290,7 @@ std::string TorvaneDoc::ScriptCommandFile(int id) const {
   if (tool) name = name.substr(0, name.find('\t'));
   std::replace(name.begin(), name.end(), ' ', '_');
   std::replace(name.begin(), name.end(), '\\', '/');
-  const std::filesystem::path source =
-      appcore::MakeAppFilePath(std::string(kScriptFolderNames[tool ? kToolScripts : kLoaderScripts]) + "/" + name + ".d");
+  const std::filesystem::path source = ScriptFolderPath(tool ? kToolScripts : kLoaderScripts) + "/" + name + ".d";
   const std::filesystem::path compiled = source.string() + "a";
   bool sourceExists = false;
   bool compiledExists = false;
@@ -333,7 +344,7 @@ int TorvaneDoc::OnElementScript(int id, int kind, std::int32_t index) {
     if (name.empty()) return 0;
     std::replace(name.begin(), name.end(), ' ', '_');
     std::replace(name.begin(), name.end(), '\\', '/');
-    file = appcore::MakeAppFilePath(std::string(kScriptFolderNames[element->folder]) + "/" + name + ".d");
+    file = ScriptFolderPath(element->folder) + "/" + name + ".d";
   }
   if (file.empty()) return 0;
   // Objects are numbered from 1 in scripts; the other elements by index.

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "appcore/scale_text.h"
 #include "appcore/shell/settings_store.h"
+#include "workspace/resource.h"
 
 namespace app {
 namespace {
@@ -28,6 +29,8 @@ const std::map<int, CommandInfo>& CommandInfoTable() {
       {57603, {"Save Active Chart\tCtrl+S", "Save the active chart", "Save", nullptr}},
       {57604, {"Save Active Chart As...", "Save the active chart under a new name", "Save As", nullptr}},
       {ids::kCmdSaveAll, {"Save All", "Save every changed paper chart", "Save All", nullptr}},
+      {kCmdWriteExchangeSet,
+       {"Write S-57 Exchange Set...", "Write the S-57 cells as an exchange set", "Write S-57 Exchange Set", nullptr}},
       {57665, {"E&xit", "Quit the application", "Exit", nullptr}},
       {57664, {"&About program...", "Display program information, version number and copyright", "About", nullptr}},
       {723, {"&Undo\tCtrl+Z", "Undo the last action", "Undo", nullptr}},

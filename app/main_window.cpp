@@ -27,6 +27,7 @@
 #include "app/user_edit_text.h"
 #include "appcore/scale_text.h"
 #include "appcore/shell/settings_store.h"
+#include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/geometry_sheet_view.h"
 #include "workspace/widgets/scale_controls.h"
@@ -242,9 +243,11 @@ void MainWindow::BuildMenus() {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
   };
   QMenu* file = menuBar()->addMenu("&File");
-  addItems(file, {57601, 57603, 57604, ids::kCmdSaveAll, 57602, kSeparator});
+  addItems(file, {57601, 57603, 57604, ids::kCmdSaveAll, kCmdWriteExchangeSet, 57602, kSeparator});
   QMenu* loaders = file->addMenu("External Loaders");
   loaders->menuAction()->setObjectName(QString::number(ids::kCmdExternalLoaders));
+  loaders->menuAction()->setEnabled(false);
+  m_externalLoaders = loaders->menuAction();
   connect(loaders, &QMenu::aboutToShow, this,
           [this, loaders] { FillDocumentMenu(loaders, ids::kCmdExternalLoaders, m_loaderSource); });
   file->addSeparator();
@@ -280,6 +283,8 @@ void MainWindow::BuildMenus() {
   addItems(scripts, {ids::kCmdRunExternalScript, kSeparator});
   QMenu* external = scripts->addMenu("External Scripts");
   external->menuAction()->setObjectName(QString::number(ids::kCmdExternalScripts));
+  external->menuAction()->setEnabled(false);
+  m_externalScripts = external->menuAction();
   connect(external, &QMenu::aboutToShow, this,
           [this, external] { FillDocumentMenu(external, ids::kCmdExternalScripts, m_scriptSource); });
 
@@ -311,6 +316,24 @@ void MainWindow::FillDocumentMenu(QMenu* menu, int placeholderId, const MenuSour
   };
   fill(menu, entries);
   (void)placeholderId;
+}
+
+namespace {
+
+void EnableWhenFilled(QAction* subMenu, const MainWindow::MenuSource& source) {
+  if (subMenu) subMenu->setEnabled(source && !source().empty());
+}
+
+}  // namespace
+
+void MainWindow::SetScriptMenuSource(MenuSource source) {
+  m_scriptSource = std::move(source);
+  EnableWhenFilled(m_externalScripts, m_scriptSource);
+}
+
+void MainWindow::SetLoaderMenuSource(MenuSource source) {
+  m_loaderSource = std::move(source);
+  EnableWhenFilled(m_externalLoaders, m_loaderSource);
 }
 
 void MainWindow::SetRecentFileTexts(std::vector<std::string> paths) {

@@ -110,9 +110,11 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   void RestoreLayout();
 
   // --- Menus the document fills --------------------------------------------------------
+  // The scripts are scanned once a run: a sub-menu without any is greyed,
+  // as its placeholder item is.
   using MenuSource = std::function<std::vector<MenuEntry>()>;
-  void SetScriptMenuSource(MenuSource source) { m_scriptSource = std::move(source); }
-  void SetLoaderMenuSource(MenuSource source) { m_loaderSource = std::move(source); }
+  void SetScriptMenuSource(MenuSource source);
+  void SetLoaderMenuSource(MenuSource source);
   QMenu* TopMenu(const QString& title) const;
 
   // The cursor-position indicator's text (empty outside every map view).
@@ -164,6 +166,8 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   QTimer* m_idleTimer = nullptr;
   MenuSource m_scriptSource;
   MenuSource m_loaderSource;
+  QAction* m_externalScripts = nullptr;
+  QAction* m_externalLoaders = nullptr;
   std::vector<std::string> m_recentFiles;
   std::function<std::string()> m_cursorText;
   std::function<bool()> m_closeQuery;

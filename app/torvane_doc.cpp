@@ -207,7 +207,10 @@ void TorvaneDoc::OnCloseDocument() {
   DraskEditorDoc::OnCloseDocument();
 }
 
-void TorvaneDoc::SetTitle(const std::string& title) { DraskEditorDoc::SetTitle(title); }
+void TorvaneDoc::SetTitle(const std::string& title) {
+  DraskEditorDoc::SetTitle(title);
+  if (m_titleSink) m_titleSink(title);
+}
 
 std::int32_t TorvaneDoc::SettingsInt(std::string_view name, std::int32_t fallback) {
   return appcore::AppSettings().readInt(kSettings, name, fallback);

@@ -135,8 +135,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void OnSaveAll();            // 32898
   // Whether Save All has a paper chart with changes to save.
   bool HasChangedPaperChart();
-  // Where an opened file is listed among the recent files (the window's list).
+  // Where an opened or saved chart file is listed among the recent files (the
+  // window's list).
   void SetRecentFileSink(std::function<void(const std::string&)> sink) { m_recentFiles = std::move(sink); }
+  // Where the title goes when it changes (the main window's caption).
+  void SetTitleSink(std::function<void(const std::string&)> sink) { m_titleSink = std::move(sink); }
   int SaveDatasetAs(_chart_* chart, const std::string& name) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -304,7 +307,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The eight script folders, in the order they are scanned.
   enum ScriptFolder { kNodeScripts, kEdgeScripts, kContourScripts, kAreaScripts, kObjectScripts, kBatchScripts,
                       kToolScripts, kLoaderScripts, kScriptFolderCount };
-  // Scans the folders of the program folder and reads the tool scripts'
+  // Scans the folders of the program folder (of the installed data folder
+  // for one the program folder lacks) and reads the tool scripts'
   // shortcuts: the application's shortcut table (empty: none).
   std::vector<ScriptShortcut> LoadScriptMenus();
   const ScriptTree& ScriptFolderTree(ScriptFolder folder) const { return m_scriptTrees[folder]; }
@@ -620,6 +624,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool RunScriptFunction(const std::string& path, const char* function, double* result) override;
   std::string UserEditScript(int mode) const override;
   std::string& RecentSaveFolder() override { return m_settings.recentFileSavePath; }
+  // A saved chart file is listed among the recent files, as an opened one is.
+  void OnChartFileWritten(const std::string& path) override {
+    if (m_recentFiles) m_recentFiles(path);
+  }
   // The editor's object dialogs and user edit scripts in the workbench.
   void RunObjectDialog(std::int32_t row) override;
   void RunNewObjectDialog(DictHandle* dictionary, std::int16_t classItem) override;
@@ -717,6 +725,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   std::function<void(const std::string&)> m_console;
   std::function<void(double, double)> m_mapClick;
   std::function<void(const std::string&)> m_recentFiles;
+  std::function<void(const std::string&)> m_titleSink;
   DocumentDialogs m_noDialogs;
   DocumentDialogs* m_dialogs = &m_noDialogs;
   std::map<_chart_*, std::string> m_attachedLibraries;

@@ -114,9 +114,23 @@ bool WindowedSession::OpenFile(const std::string& path) {
   if (!chart) return false;
   m_document->SetActiveChart(chart);
   m_document->UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
+  RememberRecentFile(path);
+  return true;
+}
+
+// The list is stored at once, so an end that skips the shut-down (a crash,
+// a killed process) does not lose it.
+void WindowedSession::RememberRecentFile(const std::string& path) {
   m_recentFiles.Add(path);
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
-  return true;
+  appcore::SettingsStore& settings = appcore::AppSettings();
+  m_recentFiles.Save(settings);
+  settings.sync();
+}
+
+// The caption the desktop shows: the document's title before the program's.
+std::string WindowCaption(const std::string& documentTitle) {
+  return documentTitle.empty() ? std::string(ids::kAppTitle) : documentTitle + " - " + ids::kAppTitle;
 }
 
 void WindowedSession::AddApplicationCommands() {
@@ -189,10 +203,7 @@ void WindowedSession::AddFileCommands() {
   AddMaintenanceCommands();
   AddVisualTableCommands();
   AddDisplayCommands();
-  document.SetRecentFileSink([this](const std::string& path) {
-    m_recentFiles.Add(path);
-    m_window->SetRecentFileTexts(m_recentFiles.Entries());
-  });
+  document.SetRecentFileSink([this](const std::string& path) { RememberRecentFile(path); });
   m_window->SetCloseQuery([&document] { return document.SaveModified() != 0; });
 }
 
@@ -401,7 +412,9 @@ bool WindowedSession::Start() {
   // The frame offers the splash its turn when it is made: switched off first.
   CSplashWnd::EnableSplashScreen(false);
   m_window = std::make_unique<MainWindow>(m_document.get());
-  m_window->setWindowTitle(ids::kAppTitle);
+  m_window->setWindowTitle(QString::fromStdString(WindowCaption(m_document->GetTitle())));
+  m_document->SetTitleSink(
+      [this](const std::string& title) { m_window->setWindowTitle(QString::fromStdString(WindowCaption(title))); });
   platform::ui::setDefaultCaption("Halvern");
   platform::ui::installWidgetFileDialogs();
   platform::ui::installWidgetPrintDialogs();
@@ -504,6 +517,7 @@ void WindowedSession::Shutdown() {
   platform::ui::setFileDialogPresenter({});
   platform::ui::setPrintPresenter({});
   m_document->SetRecentFileSink({});
+  m_document->SetTitleSink({});
   setSheetDialogs(nullptr);
   // The list panes keep their columns while the document still exists.
   m_document->SetMapClickSink({});

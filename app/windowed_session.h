@@ -22,6 +22,9 @@ namespace app {
 class TorvaneView;
 class TorvaneTree;
 
+// The main window's caption for the document's title.
+std::string WindowCaption(const std::string& documentTitle);
+
 class WindowedSession {
  public:
   // The command line's plain word names the file the window opens.
@@ -47,6 +50,8 @@ class WindowedSession {
   // Opens a chart file as the document does for the command line and the
   // recent-file list, and remembers it in the list. False when it did not load.
   bool OpenFile(const std::string& path);
+  // Puts the file first in the recent-file list, in the File menu and in the settings.
+  void RememberRecentFile(const std::string& path);
 
  private:
   class RecentHost;

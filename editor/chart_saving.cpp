@@ -216,6 +216,7 @@ int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
   UpdateAllViews(nullptr, kHintActiveChartChanged, &saved);
   readBackTest(name);
   EndWaitCursor();
+  OnChartFileWritten(name);
   return 1;
 }
 

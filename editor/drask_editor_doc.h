@@ -548,6 +548,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual int BackupSaveCount() { return 5; }
   // The folder save dialogs start in ("RecentFileSavePath").
   virtual std::string& RecentSaveFolder() { return m_recentSaveFolder; }
+  // A chart was written to its DCF file and is bound to it now.
+  virtual void OnChartFileWritten(const std::string& path) { (void)path; }
 
  public:
   // The wait cursor of long steps; nothing without a window.

@@ -220,9 +220,11 @@ void CtxInspDoc::OnSaveTreeText() {
 // ---- Exchange sets -------------------------------------------------------------------------
 
 void CtxInspDoc::OnWriteExchangeSet() {
-  platform::ui::WaitCursor wait;
   platform::ui::CFileDialogEx dialog(false, "", kCatalogName, "Exchange set     |CATALOG.030| All Files (*.*) |*.*||");
   if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  // The wait cursor from the choice on: over the dialog it would hide that
+  // the dialog waits for the user.
+  platform::ui::WaitCursor wait;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(dialog.GetPathName(), error);
   WriteExchangeSet(error ? dialog.GetPathName() : absolute.string());

@@ -11,9 +11,13 @@
 //
 //   Halvern -script:main_job.d -srcpath:<file.osm>
 //
+// Started from the workbench's window (Scripts > External Scripts > Main job,
+// or Run External Script...), it asks for the file instead; the loaded map
+// stays in the window.
+//
 // main returns 0 when every step succeeds, 1 when the file does not load,
-// 2 when the export fails, 3 when the finalisation fails and 4 when a
-// setting of the map cannot be made.
+// 2 when the export fails, 3 when the finalisation fails, 4 when a setting
+// of the map cannot be made and 5 when no file is named.
 
 global packageName(source) {
   if (StrRight(source, 4) == ".osm") return StrLeft(source, StrLen(source) - 4) + ".qnm";
@@ -149,12 +153,26 @@ global main() {
   ArAdd(excluded, 13);
   ArAdd(excluded, 15);
 
+  // "-srcpath:" names the file on the command line; without it the user
+  // picks one (nobody can be asked in an unattended run: no file then).
+  if (TypeOf(SrcPath) != 1) {
+    if (OpenFileDlg(SrcPath, "", "OpenStreetMap (*.osm)|*.osm|All files (*.*)|*.*||") != 1) {
+      puts("no OpenStreetMap file chosen (the command line names it with -srcpath:<file.osm>)");
+      return 5;
+    }
+  }
+
   t = clock();
   // Scale 0 (the reader's 100000), no preferred language, no border; the
   // Load OSM dialog's default objects (borders, POIs, other objects, roads,
   // buildings: 15872) and the address points (16384) for the house search.
   chart = LoadOSM(SrcPath, 0, "", 0, 0, 0, 0, 15872 + 16384, 0);
-  if (chart == 0) return 1;
+  if (chart == 0) {
+    // The reader has said why; in the window a chart of the file that is
+    // open already is not loaded again, and says nothing.
+    puts("no map loaded from " + SrcPath);
+    return 1;
+  }
   t = stepDone("load", t);
   if (FinalizeOSM(chart, townLevel, 0, 0, 0, regionLevel, 0, 0) != 0) return 3;
   t = stepDone("finalise", t);
@@ -172,5 +190,6 @@ global main() {
                         excluded, 20499 + 128 + 256) == 0)
     return 2;
   t = stepDone("export", t);
+  puts("package " + packageName(SrcPath) + " written");
   return 0;
 }

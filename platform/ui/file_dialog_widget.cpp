@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "platform/ui/qt_support.h"
+
 namespace platform::ui {
 
 FileDialogAnswer showWidgetFileDialog(const FileDialogRequest& request) {
@@ -30,6 +32,7 @@ FileDialogAnswer showWidgetFileDialog(const FileDialogRequest& request) {
 
   FileDialogAnswer answer;
   answer.filterIndex = request.filterIndex;
+  const ArrowWhileAsking asking;
   if (dialog.exec() != QDialog::Accepted) return answer;
   for (const QString& path : dialog.selectedFiles()) answer.paths.push_back(QDir::toNativeSeparators(path).toStdString());
   const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));

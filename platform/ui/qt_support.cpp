@@ -1,6 +1,7 @@
 #include "platform/ui/qt_support.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QScreen>
 
 #include "platform/ui/message_box.h"
@@ -16,6 +17,24 @@ WaitCursor::WaitCursor() {
 
 WaitCursor::~WaitCursor() {
   if (m_shown) QApplication::restoreOverrideCursor();
+}
+
+ArrowWhileAsking::ArrowWhileAsking() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  const QCursor* shown = QApplication::overrideCursor();
+  if (!shown || shown->shape() != Qt::WaitCursor) return;
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  m_waitShown = true;
+}
+
+// The arrow pushed here goes, and the wait cursor shows again even when the
+// dialog's own code took it away.
+ArrowWhileAsking::~ArrowWhileAsking() {
+  if (!m_waitShown) return;
+  const QCursor* shown = QApplication::overrideCursor();
+  if (shown && shown->shape() == Qt::ArrowCursor) QApplication::restoreOverrideCursor();
+  shown = QApplication::overrideCursor();
+  if (!shown || shown->shape() != Qt::WaitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void installQtScreenMetrics() {

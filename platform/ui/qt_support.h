@@ -17,6 +17,19 @@ class WaitCursor {
   bool m_shown = false;
 };
 
+// While a dialog waits for the user, the arrow shows over it even when long
+// work shows the wait cursor; the wait cursor comes back afterwards.
+class ArrowWhileAsking {
+ public:
+  ArrowWhileAsking();
+  ~ArrowWhileAsking();
+  ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+  ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+ private:
+  bool m_waitShown = false;
+};
+
 // Makes screenMetrics() answer from the primary screen of the running application.
 void installQtScreenMetrics();
 

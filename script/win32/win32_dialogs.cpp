@@ -10,6 +10,7 @@
 
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/qt_support.h"
 #include "script/core/ansi_text.h"
 #include "script/win32/detail/win32_builtins.h"
 #include "script/win32/kwx_win32.h"
@@ -102,11 +103,13 @@ namespace {
 // Runs a file dialog in the given folder, else the one remembered for the
 // running call site, and remembers the folder of the first chosen file.
 std::optional<QStringList> askForFiles(kwxWin32& proc, FileDialogRequest request, std::u16string_view folder) {
-  const bool waitCursor = script::win32::waitCursorShown();
   const std::string key = proc.FindFolderKey();
   request.folder = folder.empty() ? QString::fromStdString(proc.RememberedFolder(key)) : qText(folder);
-  const std::optional<QStringList> chosen = script::win32::canAskUser() ? runFileDialog(request) : std::nullopt;
-  script::win32::restoreWaitCursor(waitCursor);
+  std::optional<QStringList> chosen;
+  if (script::win32::canAskUser()) {
+    const platform::ui::ArrowWhileAsking asking;
+    chosen = runFileDialog(request);
+  }
   if (chosen) proc.RememberFolder(key, folderOf(chosen->front().toStdString()));
   return chosen;
 }
@@ -171,15 +174,14 @@ int kwxWin32::RunDialog(int position) {
     case B::MessageBox_2: {
       const int type = PopInt();
       const std::string text = PopText();
-      const bool waitCursor = script::win32::waitCursorShown();
+      const platform::ui::ArrowWhileAsking asking;
       PushInt(platform::ui::messageBox(text, {}, static_cast<std::uint32_t>(type)));
-      script::win32::restoreWaitCursor(waitCursor);
       return 0;
     }
     case B::ListDlg_2: case B::MultiListDlg_2: {
       const std::u16string items(PopStringView());
       const QString caption = QString::fromStdString(PopText());
-      const bool waitCursor = script::win32::waitCursorShown();
+      const platform::ui::ArrowWhileAsking asking;
       int result = 0;
       if (script::win32::canAskUser() && position == B::ListDlg_2) {
         script::win32::ListDlg dialog(caption, items, script::win32::mainWindow());
@@ -195,7 +197,6 @@ int kwxWin32::RunDialog(int position) {
           }
         }
       }
-      script::win32::restoreWaitCursor(waitCursor);
       PushInt(result);
       return 0;
     }
@@ -206,7 +207,7 @@ int kwxWin32::RunDialog(int position) {
       const int size = std::max(ArSize(handle), 0);
       std::vector<std::u16string> entries;
       for (int i = 1; i <= size; ++i) entries.push_back(ArrayItem(handle, i).ToWideString());
-      const bool waitCursor = script::win32::waitCursorShown();
+      const platform::ui::ArrowWhileAsking asking;
       int result = 0;
       if (script::win32::canAskUser()) {
         script::win32::ParamsDlg dialog(caption, entries, script::win32::mainWindow());
@@ -220,7 +221,6 @@ int kwxWin32::RunDialog(int position) {
           result = 1;
         }
       }
-      script::win32::restoreWaitCursor(waitCursor);
       PushInt(result);
       return 0;
     }
@@ -273,6 +273,7 @@ int kwxWin32::SelectFolder(kwxVariant& path, std::u16string_view title, std::u16
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   if (!start.isEmpty()) dialog.setDirectory(start);
+  const platform::ui::ArrowWhileAsking asking;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
   path.InitText(dialog.selectedFiles().front().toStdString());
   return 1;

@@ -118,7 +118,7 @@ class MainFrameTest : public AppTest {
 TEST_F(MainFrameTest, TheWindowOpensMaximisedOverANewDocumentWithItsPanesAndBars) {
   Start();
   EXPECT_TRUE(window().windowState() & Qt::WindowMaximized);
-  EXPECT_EQ(window().windowTitle(), "Halvern 1.2");
+  EXPECT_EQ(window().windowTitle(), "<no active chart> - Halvern 1.2");
   EXPECT_NE(window().Document(), nullptr);
   EXPECT_NE(window().Document()->GetForegroundContext(), nullptr) << "a new document with its default view";
 
@@ -456,14 +456,37 @@ TEST_F(MainFrameTest, FullScreenAndBackRestoreThePlacement) {
 }
 
 TEST_F(MainFrameTest, ExternalScriptsAndLoadersShowTheDocumentsTrees) {
+  // A program folder without scripts: both sub-menus are greyed.
+  const std::filesystem::path bare = m_folder.path() / "bare";
+  std::filesystem::create_directories(bare);
+  platform::win::setProgramFolderForTesting(bare);
+  platform::win::setInstalledDataFolderForTesting(m_folder.path() / "no-data");
   Start();
-  QMenu* scripts = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
-  QMenu* loaders = window().findChild<QAction*>(QString::number(ids::kCmdExternalLoaders))->menu();
-  ASSERT_NE(scripts, nullptr);
-  ASSERT_NE(loaders, nullptr);
-  Q_EMIT scripts->aboutToShow();
-  EXPECT_TRUE(scripts->actions().isEmpty()) << "no script tools: an empty menu";
+  QAction* scriptsItem = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts));
+  QAction* loadersItem = window().findChild<QAction*>(QString::number(ids::kCmdExternalLoaders));
+  ASSERT_NE(scriptsItem, nullptr);
+  ASSERT_NE(loadersItem, nullptr);
+  EXPECT_FALSE(scriptsItem->isEnabled()) << "no script tools";
+  EXPECT_FALSE(loadersItem->isEnabled()) << "no loaders";
   m_session.reset();
+
+  // An installed program finds the shipped scripts in its data folder.
+  const std::filesystem::path installed = m_folder.path() / "share";
+  std::filesystem::create_directories(installed / "Scripts.Tools");
+  std::ofstream(installed / "Scripts.Tools" / "Shipped.d") << "global main() { puts(\"shipped\"); return 1; }\n";
+  platform::win::setInstalledDataFolderForTesting(installed);
+  Start();
+  QMenu* shipped = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
+  EXPECT_TRUE(shipped->menuAction()->isEnabled());
+  Q_EMIT shipped->aboutToShow();
+  ASSERT_EQ(shipped->actions().size(), 1);
+  EXPECT_EQ(shipped->actions()[0]->text(), "Shipped");
+  std::vector<std::string> printed;
+  window().Document()->SetConsole([&](const std::string& line) { printed.push_back(line); });
+  shipped->actions()[0]->trigger();
+  EXPECT_EQ(printed, (std::vector<std::string>{"shipped"}));
+  m_session.reset();
+  platform::win::setInstalledDataFolderForTesting({});
 
   // A program folder of the test's own with tool and loader scripts.
   const std::filesystem::path program = m_folder.path() / "program";
@@ -475,8 +498,10 @@ TEST_F(MainFrameTest, ExternalScriptsAndLoadersShowTheDocumentsTrees) {
   std::ofstream(program / "Scripts.Loaders" / "Load_shapes.d") << "global main() { return 1; }\n";
   platform::win::setProgramFolderForTesting(program);
   Start();
-  scripts = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
-  loaders = window().findChild<QAction*>(QString::number(ids::kCmdExternalLoaders))->menu();
+  QMenu* scripts = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
+  QMenu* loaders = window().findChild<QAction*>(QString::number(ids::kCmdExternalLoaders))->menu();
+  EXPECT_TRUE(scripts->menuAction()->isEnabled());
+  EXPECT_TRUE(loaders->menuAction()->isEnabled());
   std::vector<std::string> console;
   window().Document()->SetConsole([&](const std::string& line) { console.push_back(line); });
 

@@ -97,6 +97,19 @@ void expectSearchable(const TempFolder& folder, const std::string& report, const
     EXPECT_NE(poiText.find(". " + std::string(name) + " "), std::string::npos) << name;
 }
 
+// Without "-srcpath:" the job would ask for the file, but an unattended run
+// has nobody to ask: it says what is missing and ends with its own code.
+TEST(MainJob, WithoutASourceFileTheUnattendedJobEndsWithCodeFive) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  TempFolder folder;
+  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+  const std::string log = folder.file("main_job.log");
+  const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-log:" + log});
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(run.exitCode, 5) << run.output;
+  EXPECT_NE(readText(log).find("no OpenStreetMap file chosen"), std::string::npos) << readText(log);
+}
+
 TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;

@@ -1,7 +1,8 @@
 #pragma once
 // The workbench's real main window started for a test: the session, its
-// window and document, the menu bar's items by command id, and every question
-// the program asks recorded in `asked` and answered by the test.
+// window and document, the menu bar's items by command id, every question
+// the program asks recorded in `asked` and answered by the test, and the
+// document's file dialogs answered in order.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "app/windowed_session.h"
 #include "chart/model/chart_dictionaries.h"
 #include "convert/work_chart.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "presentation/draw/draw_codes.h"
 #include "tests/app/app_fixture.h"
@@ -41,7 +44,39 @@ class WindowSessionTest : public AppTest {
   }
   void TearDown() override {
     m_session.reset();
+    platform::ui::setFileDialogPresenter({});
     AppTest::TearDown();
+  }
+  // The document's file dialogs, which the session shows windowed, are
+  // answered by the test in order instead; one nobody answers fails the test.
+  void AnswerFileDialogsInOrder() {
+    platform::ui::setFileDialogPresenter([this](const platform::ui::FileDialogRequest& request) {
+      m_fileRequests.push_back(request);
+      if (m_fileAnswers.empty()) {
+        ADD_FAILURE() << "a file dialog nobody answers: " << request.filter;
+        return platform::ui::FileDialogAnswer{};
+      }
+      platform::ui::FileDialogAnswer answer = m_fileAnswers.front();
+      m_fileAnswers.pop_front();
+      return answer;
+    });
+  }
+  // The next file dialog picks the path with the filter (from 1).
+  void AnswerFileDialog(const std::string& path, int filterIndex = 1) {
+    platform::ui::FileDialogAnswer answer;
+    answer.result = platform::ui::kFileDialogOk;
+    answer.paths = {path};
+    answer.filterIndex = filterIndex;
+    m_fileAnswers.push_back(answer);
+  }
+  // The menu bar's item, enabled as the window's update rules leave it, is chosen.
+  void ChooseMenuItem(int id) {
+    window().UpdateCommandUi();
+    QAction* item = menuItem(id);
+    ASSERT_NE(item, nullptr) << "no menu item " << id;
+    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString() << " is greyed";
+    item->trigger();
+    QApplication::processEvents();
   }
   app::MainWindow& window() { return m_session->Window(); }
   app::TorvaneDoc& document() { return m_session->Document(); }
@@ -70,6 +105,8 @@ class WindowSessionTest : public AppTest {
 
   std::unique_ptr<app::WindowedSession> m_session;
   std::vector<std::string> asked;
+  std::deque<platform::ui::FileDialogAnswer> m_fileAnswers;
+  std::vector<platform::ui::FileDialogRequest> m_fileRequests;
 };
 
 }  // namespace app_test

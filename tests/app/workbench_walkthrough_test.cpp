@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
@@ -52,6 +53,7 @@
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
+#include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/unicode_list.h"
 
@@ -117,7 +119,6 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   }
   void TearDown() override {
     WindowSessionTest::TearDown();
-    ui::setFileDialogPresenter(std::move(m_previousFileDialogs));
     SetBackends(std::move(m_fakeBackends));
   }
 
@@ -132,17 +133,7 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
       m_boxAnswers.pop_front();
       return answer;
     });
-    // The session installs the windowed file dialog: the test answers instead.
-    m_previousFileDialogs = ui::setFileDialogPresenter([this](const ui::FileDialogRequest& request) {
-      m_fileRequests.push_back(request);
-      if (m_fileAnswers.empty()) {
-        ADD_FAILURE() << "a file dialog nobody answers: " << request.filter;
-        return ui::FileDialogAnswer{};
-      }
-      ui::FileDialogAnswer answer = m_fileAnswers.front();
-      m_fileAnswers.pop_front();
-      return answer;
-    });
+    AnswerFileDialogsInOrder();
     // Without a window manager nobody maximises the window: it takes the
     // screen itself, as the user would see it.
     if (QGuiApplication::platformName() == "xcb" && window().screen())
@@ -150,25 +141,6 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
     window().show();
     QApplication::setActiveWindow(&window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    QApplication::processEvents();
-  }
-
-  // The next file dialog picks the path with the filter (from 1).
-  void AnswerFileDialog(const std::string& path, int filterIndex = 1) {
-    ui::FileDialogAnswer answer;
-    answer.result = ui::kFileDialogOk;
-    answer.paths = {path};
-    answer.filterIndex = filterIndex;
-    m_fileAnswers.push_back(answer);
-  }
-
-  // The menu bar's item, enabled as the window's update rules leave it, is chosen.
-  void ChooseMenuItem(int id) {
-    window().UpdateCommandUi();
-    QAction* item = menuItem(id);
-    ASSERT_NE(item, nullptr) << "no menu item " << id;
-    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString() << " is greyed";
-    item->trigger();
     QApplication::processEvents();
   }
 
@@ -346,10 +318,7 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
 
   _chart_* ActiveChart() { return document().GetActiveChart(); }
 
-  ui::FileDialogPresenter m_previousFileDialogs;
   ConversionBackends m_fakeBackends;
-  std::deque<ui::FileDialogAnswer> m_fileAnswers;
-  std::vector<ui::FileDialogRequest> m_fileRequests;
   // The boxes the step expects, in order: a part of the text and the answer.
   std::deque<std::pair<std::string, int>> m_boxAnswers;
 };
@@ -730,6 +699,89 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     EXPECT_FALSE(window().Pane(ids::kCoordinateTablePane)->toggleViewAction()->isChecked());
     EXPECT_TRUE(window().Pane(ids::kChartListPane)->isFloating());
     EXPECT_TRUE(window().Pane(ids::kOutputPane)->toggleViewAction()->isChecked());
+  }
+}
+
+// The cell handed on as an S-57 exchange set from the File menu, and the
+// README's main job run from the Scripts menu on the extract the user picks.
+TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    SCOPED_TRACE("File > Write S-57 Exchange Set on the opened cell");
+    AnswerFileDialog(ChartCell().string(), 4);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    ASSERT_NE(ActiveChart(), nullptr);
+    const fs::path set = m_folder.path() / "exchange-set";
+    fs::create_directories(set);
+    AnswerFileDialog((set / "CATALOG.030").string());
+    // The File menu is clicked open and its item chosen with the keyboard.
+    QMenu* file = window().TopMenu("File");
+    ASSERT_NE(file, nullptr);
+    QMenuBar* bar = window().menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000));
+    QAction* write = menuItem(kCmdWriteExchangeSet);
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(write->isEnabled()) << "the active chart is an S-57 cell";
+    file->setActiveAction(write);
+    SaveStepGrab("20-file-menu");
+    QTest::keyClick(file, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(m_fileRequests.size(), 2u);
+    EXPECT_EQ(m_fileRequests.back().fileName, "CATALOG.030") << "the save dialog offers the catalogue's name";
+    EXPECT_TRUE(fs::exists(set / "CATALOG.030"));
+    ASSERT_TRUE(fs::exists(set / "US5WA22M.000"));
+    // The set's copy of the cell opens beside the original.
+    AnswerFileDialog((set / "US5WA22M.000").string(), 4);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    EXPECT_EQ(m_session->ChartListView()->rowCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
+    SaveStepGrab("20-exchange-set-written");
+  }
+  {
+    SCOPED_TRACE("Scripts > External Scripts > Main job on the sample extract");
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
+    const fs::path extract = m_folder.path() / "liechtenstein.osm";
+    ASSERT_TRUE(UnpackSampleExtract(extract));
+    // The menu bar's Scripts menu is clicked open, then its External Scripts.
+    QMenu* scripts = window().TopMenu("Scripts");
+    ASSERT_NE(scripts, nullptr);
+    QMenuBar* bar = window().menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(scripts->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts->isVisible(); }, 5000));
+    QAction* external = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts));
+    ASSERT_NE(external, nullptr);
+    QMenu* tools = external->menu();
+    scripts->setActiveAction(external);
+    QTest::keyClick(scripts, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->isVisible(); }, 5000));
+    QAction* mainJob = nullptr;
+    for (QAction* item : tools->actions())
+      if (item->text() == "Main job") mainJob = item;
+    ASSERT_NE(mainJob, nullptr);
+    tools->setActiveAction(mainJob);
+    SaveStepGrab("21-scripts-menu");
+    bool asked = false;
+    WhenDialogOpens([&](QDialog* dialog) {
+      asked = true;
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr) << "the script's file dialog";
+      name->setText(QString::fromStdString(extract.string()));
+      SaveStepGrab("21-main-job-asks");
+      dialog->accept();
+    });
+    QTest::keyClick(tools, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(asked);
+    const fs::path package = m_folder.path() / "liechtenstein.qnm";
+    auto* console = window().Pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->toPlainText().contains(QString::fromStdString("package " + package.string() + " written")))
+        << console->toPlainText().right(400).toStdString();
+    ASSERT_TRUE(fs::exists(package));
+    EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package.string()) + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(m_session->ChartListView()->rowCount(), 3) << "the loaded map joins the window's charts";
+    SaveStepGrab("21-main-job-done");
   }
 }
 
