@@ -28,6 +28,7 @@ const std::map<int, CommandInfo>& CommandInfoTable() {
       {57603, {"Save Active Chart\tCtrl+S", "Save the active chart", "Save", nullptr}},
       {57604, {"Save Active Chart As...", "Save the active chart under a new name", "Save As", nullptr}},
       {ids::kCmdSaveAll, {"Save All", "Save every changed paper chart", "Save All", nullptr}},
+      {ids::kCmdFilePrint, {"&Print Active Chart...\tCtrl+P", "Print the active chart", "Print", "P"}},
       {57665, {"E&xit", "Quit the application", "Exit", nullptr}},
       {57664, {"&About program...", "Display program information, version number and copyright", "About", nullptr}},
       {723, {"&Undo\tCtrl+Z", "Undo the last action", "Undo", nullptr}},

@@ -183,6 +183,14 @@ void WindowedSession::AddFileCommands() {
         state.enabled = state.enabled && document.IsModified();
       });
   m_documentCommands.Add(ids::kCmdFileSaveAs, [&document](int) { document.OnSaveActiveChartAs(); }, withActiveChart);
+  // Printing is the map view's; whether it may print is the document's rule
+  // for work on the active chart.
+  m_documentCommands.Add(
+      ids::kCmdFilePrint,
+      [this](int) {
+        if (m_view) m_view->OnFilePrint();
+      },
+      [&document](int, CommandState& state) { state.enabled = document.CanRepairActiveChart(); });
   m_documentCommands.Add(
       ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
       [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
