@@ -462,9 +462,9 @@ bool WindowedSession::Start() {
     return settings.readString(section, name, "");
   };
   steps.fileExists = [](const std::string& path) { return platform::win::findExisting(path).has_value(); };
-  // No Java virtual machine host is built into this program yet: the start is refused.
-  steps.startJava = [](const std::string&) { return false; };
-  steps.runJavaClass = [](const std::string&) {};
+  // The machine serves the document's script host; its console is the output pane.
+  steps.startJava = [this](const std::string& jvmPath) { return m_document->ScriptHost().StartJava(jvmPath, "") != 0; };
+  steps.runJavaClass = [this](const std::string& call) { m_document->ScriptHost().RunJavaClass(false, call); };
   steps.setScriptErrorMode = [this](int mode) { return m_document->ScriptHost().SetErrorMode(mode); };
   steps.runStartScript = [this](const std::string& path) {
     m_document->SetStartScript(path);
