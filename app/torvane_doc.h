@@ -339,8 +339,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   _chart_* SetActiveChart(_chart_* chart) override;
   // The charts of the last active-chart hint: the old and the new one.
   const std::vector<_chart_*>& HintCharts() const { return m_hintCharts; }
-  // A paper chart, or with "EditAll" a chart with features, can be saved.
-  bool CanSaveChart(const _chart_* chart) const;
+  // A paper chart, or with "EditAll" a chart with features, can be saved
+  // unless its dataset parameters carry the read-only mark. The mark is set
+  // (or cleared) only on such a chart: whether it was.
+  bool CanSaveChart(const _chart_* chart) const override;
+  bool SetChartWritable(_chart_* chart, bool writable) override;
   // The edit callback of an edited chart's feature table: a deleted feature
   // (kind 2) or a rewritten one (kind 4) loses its drawn object through the
   // output engine's object cache; a rewritten copy is written back without

@@ -176,13 +176,15 @@ void WindowedSession::AddFileCommands() {
   };
   m_documentCommands.Add(ids::kCmdFileOpen, [&document](int) { document.OnFileOpen(); });
   m_documentCommands.Add(ids::kCmdFileClose, [&document](int) { document.OnCloseActiveChart(); }, withActiveChart);
+  // A read-only chart is neither saved nor saved under another name.
   m_documentCommands.Add(
       ids::kCmdFileSave, [&document](int) { document.OnSaveActiveChart(); },
       [&document, withActiveChart](int id, CommandState& state) {
         withActiveChart(id, state);
-        state.enabled = state.enabled && document.IsModified();
+        state.enabled = state.enabled && document.CanSaveChart(document.GetActiveChart()) && document.IsModified();
       });
-  m_documentCommands.Add(ids::kCmdFileSaveAs, [&document](int) { document.OnSaveActiveChartAs(); }, withActiveChart);
+  const auto onActiveChart = [&document](int, CommandState& state) { state.enabled = document.CanRepairActiveChart(); };
+  m_documentCommands.Add(ids::kCmdFileSaveAs, [&document](int) { document.OnSaveActiveChartAs(); }, onActiveChart);
   // Printing is the map view's; whether it may print is the document's rule
   // for work on the active chart.
   m_documentCommands.Add(
@@ -190,7 +192,7 @@ void WindowedSession::AddFileCommands() {
       [this](int) {
         if (m_view) m_view->OnFilePrint();
       },
-      [&document](int, CommandState& state) { state.enabled = document.CanRepairActiveChart(); });
+      onActiveChart);
   m_documentCommands.Add(
       ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
       [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });

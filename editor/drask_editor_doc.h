@@ -523,6 +523,15 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   static bool IsPCChart(const _chart_* chart);
   // An S-57 chart has a dictionary whose identifier ends in 2 or 3 (not 64003).
   static bool IsS57Chart(const _chart_* chart);
+  // Whether the chart may be saved, and setting or clearing its read-only
+  // mark (whether it could); the main document decides by the kind of chart
+  // and its mark, the bare editor saves every chart and marks none.
+  virtual bool CanSaveChart(const _chart_* chart) const { return chart != nullptr; }
+  virtual bool SetChartWritable(_chart_* chart, bool writable) {
+    (void)chart;
+    (void)writable;
+    return false;
+  }
   // The graphic library last attached to the chart, by the name it was
   // attached with ("" for none); the main document keeps it.
   virtual std::string AttachedGraphicLibrary(_chart_* chart) const {
