@@ -90,6 +90,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // Attaches a graphic library (file name with or without ".shm") and its
   // drawing script to the chart through the script host's operation. 1, or 0.
   int AttachGraphicLibrary(_chart_* chart, const std::string& name);
+  // The graphic library the chart's dataset parameters name ("" for none):
+  // the one last attached to it when its file was written.
+  static std::string StoredGraphicLibrary(const _chart_* chart);
   // Attaches the drawing script of a graphic library to the chart on a new
   // script host of this document: the compiled ".da" when it is not older than
   // the ".d" source, else the source compiled. No path: only the old host goes.

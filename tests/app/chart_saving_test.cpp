@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appcore/dataset_handles.h"
+#include "appcore/chart_attachments.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/topology.h"
 #include "formats/dcf/dcf_file.h"
@@ -411,6 +412,31 @@ TEST_F(ChartSavingTest, AFileCarryingTheReadOnlyMarkOpensReadOnly) {
   document->SetActiveChart(opened);
   EXPECT_FALSE(document->CanSaveChart(opened));
   EXPECT_TRUE(document->IsActiveChartReadOnly());
+}
+
+// The graphic library attached to a paper chart is named in its dataset
+// parameters and written with it: opened again, the chart takes that library
+// rather than the document's.
+TEST_F(ChartSavingTest, APaperChartBringsItsGraphicLibraryBackFromItsFile) {
+  const std::string path = m_folder.file("plan.pc.dcf");
+  _chart_* paper = app_test::makeWorkChart(path);
+  ASSERT_NE(paper, nullptr);
+  paper->featureTable->datasetParams = chart::model::newDatasetParams();
+  ASSERT_EQ(document->AddChart(paper, nullptr), 1);
+  ASSERT_NE(document->AttachedGraphicLibrary(paper), "") << "the document's library";
+  EXPECT_STREQ(chart::model::graphicLibraryName(*paper->featureTable->datasetParams), "GraphLibCity.shm")
+      << "by its file name, without the folder";
+  paper->featureTable->flags = (paper->featureTable->flags & ~kChFormatTypeMask) | kChFormatOwn;
+  ASSERT_EQ(document->SaveChart(paper), 1);
+  document->RemoveChart(paper);
+
+  // The document's own library is now one that does not exist.
+  settings().writeString("Scripts", "GraphLibName", "Missing");
+  ASSERT_EQ(document->OnNewDocument(), 1);
+  _chart_* opened = document->OpenChartFile(path);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(document->AttachedGraphicLibrary(opened), "GraphLibCity.shm");
+  EXPECT_NE(GetChartOutputObject(opened), nullptr) << "drawn with it";
 }
 
 }  // namespace
