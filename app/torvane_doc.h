@@ -143,6 +143,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   int SaveDatasetAs(_chart_* chart, const std::string& name) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+  // The script host's indicator.
+  void StartProgress(std::string_view caption, int total) override;
+  void StepProgress() override;
+  void FinishProgress() override;
 
   // --- Export ---------------------------------------------------------------------------
   int ExportQNM(const ExportRequest& request) override;

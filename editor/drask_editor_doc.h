@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
@@ -585,6 +586,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual bool ShowUserEditOptions() { return false; }
   // Whether the active chart may not be edited.
   virtual bool IsActiveChartReadOnly() const { return false; }
+  // The progress of long work (the script host's indicator in the main
+  // document; nothing in the bare editor).
+  virtual void StartProgress(std::string_view caption, int total) {
+    (void)caption;
+    (void)total;
+  }
+  virtual void StepProgress() {}
+  virtual void FinishProgress() {}
   // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
   virtual std::string UserEditScript(int mode) const {
     (void)mode;
