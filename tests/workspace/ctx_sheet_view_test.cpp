@@ -28,10 +28,15 @@ namespace {
 
 namespace gdi = platform::gdi;
 
-// A view that draws the document's crosshair over the charts.
+// A view that draws the document's crosshair over the charts, and the
+// active chart's border when asked.
 class CrosshairView : public CtxSheetView {
  public:
-  void AfterDraw(gdi::HDC dc) override { DrawCrosshair(dc); }
+  void AfterDraw(gdi::HDC dc) override {
+    DrawCrosshair(dc);
+    if (border) DrawChartBorder(dc, nullptr);
+  }
+  bool border = false;
 };
 
 class SheetViewTest : public ::testing::Test {
@@ -267,6 +272,51 @@ TEST_F(SheetViewTest, AnInvertedHighlightComesOffAgainWithoutARepaint) {
   m_document.ClearSelection(1);
   EXPECT_EQ(grab(), before);
   EXPECT_GT(m_view.ContextPaints(), paints);
+}
+
+// The border runs along the chart's extent whichever way the chart's y
+// axis points (the topology flag that turns its rings' orientation): the
+// corners are ordered as the view shows them.
+TEST_F(SheetViewTest, TheChartBorderRunsAlongTheExtentWhicheverWayTheYAxisPoints) {
+  GeodProjection projection;
+  Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
+  _chart_* chart = Load_OpenChart("bordered", &projection, 0, workspace_test::freesChartContentOnClose());
+  ASSERT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0), 0);
+  ASSERT_EQ(m_document.AddChart(chart, nullptr), 1);
+  m_document.SetActiveChart(chart);
+  // Nodes under two view points make the extent.
+  constexpr double kToUnits = 1000 * 180 / 3.141592653589793;
+  for (const _xy_ at : {_xy_{100, 80}, _xy_{300, 220}}) {
+    GeodGeoPoint geo;
+    ASSERT_EQ(m_document.ViewToGeo(at, geo), 1);
+    std::int32_t node = 0;
+    ASSERT_EQ(ch_CreateNode(&chart->topology, &node,
+                            {static_cast<std::int32_t>(geo.lon * kToUnits), static_cast<std::int32_t>(geo.lat * kToUnits)}), 0);
+  }
+  ch_FitBorder(&chart->topology);
+  m_view.border = true;
+  const QRgb grey = qRgb(0x7F, 0x7F, 0x7F);
+  for (const std::uint32_t flag : {0u, kChTopoRingConvention}) {
+    SCOPED_TRACE(flag);
+    chart->topology.flags = (chart->topology.flags & ~kChTopoRingConvention) | flag;
+    m_document.UpdateViews(1);
+    const QImage image = grab();
+    // Each side, away from the corners, within a pixel.
+    const auto greyNear = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (image.pixel(x + dx, y + dy) == grey) return true;
+      return false;
+    };
+    int found = 0;
+    for (int k = 0; k <= 10; ++k) {
+      found += greyNear(100, 100 + 10 * k) + greyNear(300, 100 + 10 * k);
+      found += greyNear(120 + 16 * k, 80) + greyNear(120 + 16 * k, 220);
+    }
+    EXPECT_EQ(found, 2 * 11 + 2 * 11) << "all four sides";
+    EXPECT_NE(image.pixel(200, 150), grey) << "nothing inside";
+  }
+  m_view.border = false;
 }
 
 }  // namespace
