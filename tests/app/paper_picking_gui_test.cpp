@@ -88,6 +88,18 @@ class PaperPicking : public app_test::WindowSessionTest {
     EXPECT_EQ(count, static_cast<int>(found.size()));
     return found;
   }
+  // How far from the view point, in whole pixels either way, a click on a
+  // grid of 3-pixel steps still takes the object of the row.
+  int farthestHit(std::int32_t row, _xy_ node, int reachX, int reachY) {
+    int farthest = 0;
+    for (int dy = -reachY; dy <= reachY; dy += 3)
+      for (int dx = -reachX; dx <= reachX; dx += 3) {
+        const std::vector<std::uint32_t> hits = pick(chartAt({node.x + dx, node.y + dy}));
+        if (std::find(hits.begin(), hits.end(), entry(row)) != hits.end())
+          farthest = std::max(farthest, std::max(std::abs(dx), std::abs(dy)));
+      }
+    return farthest;
+  }
 
   _chart_* chart = nullptr;
   std::int32_t area = -1, text = -1, line = -1, external = -1;
@@ -132,14 +144,7 @@ TEST_F(PaperPicking, AParagraphIsTakenOnItsDrawnWordsAwayFromItsNode) {
   build.setDouble(paragraph, output::kAttrFontHeight, 12);
   // Paragraphs take their colours from the chart's graphic library.
   ASSERT_EQ(document().AttachGraphicLibrary(chart, (kwtest::binaryDir() / "bin" / "GraphLibCity.shm").string()), 1);
-  const _xy_ node = pixel(14000, 10000);
-  int farthest = 0;
-  for (int dy = -60; dy <= 60; dy += 3)
-    for (int dx = -120; dx <= 120; dx += 3) {
-      const std::vector<std::uint32_t> hits = pick(chartAt({node.x + dx, node.y + dy}));
-      if (std::find(hits.begin(), hits.end(), entry(paragraph)) != hits.end())
-        farthest = std::max(farthest, std::max(std::abs(dx), std::abs(dy)));
-    }
+  const int farthest = farthestHit(paragraph, pixel(14000, 10000), 120, 60);
   EXPECT_GE(farthest, 30) << "clicks on the drawn words away from the node take the paragraph";
   EXPECT_LT(farthest, 120) << "but not beyond them";
 }
@@ -175,13 +180,7 @@ TEST_F(PaperPicking, APictureIsTakenWhereItIsDrawnNotOnlyAtItsNode) {
   build.setText(picture, output::kAttrStyleName, "logo.png");
   const _xy_ node = pixel(16000, 11000);
   // Where a click takes the picture, on a grid round its node.
-  int farthest = 0;
-  for (int dy = -60; dy <= 60; dy += 3)
-    for (int dx = -60; dx <= 60; dx += 3) {
-      const std::vector<std::uint32_t> hits = pick(chartAt({node.x + dx, node.y + dy}));
-      if (std::find(hits.begin(), hits.end(), entry(picture)) != hits.end())
-        farthest = std::max(farthest, std::max(std::abs(dx), std::abs(dy)));
-    }
+  const int farthest = farthestHit(picture, node, 60, 60);
   EXPECT_GE(farthest, 15) << "clicks on the drawn picture away from its node take it";
   EXPECT_LT(farthest, 60) << "but not beyond it";
 
