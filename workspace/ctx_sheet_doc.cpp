@@ -169,6 +169,10 @@ _chart_* CtxSheetDoc::OpenChartFile(const char* path, void* messageList, int app
   const std::uint32_t kind = chart->featureTable ? chart->featureTable->flags & kChFormatTypeMask : 0;
   if (applyUpdates && (kind == kChFormatS57 || kind == kChFormatOwn || kind == kChFormatHeaderRecord))
     ApplyUpdates(chart, nullptr);
+  // A chart just opened, its updates applied, is as its files give it: what
+  // the reader and the updates counted is no change of the user's.
+  if (chart->featureTable) chart->featureTable->changeCounter = 0;
+  if (chart->topology.tables) chart->topology.tables->modifications = 0;
   return chart;
 }
 
