@@ -118,9 +118,9 @@ TEST(MapToolVer5, FailuresLeaveTheArchiveAndLogToAnExistingToVer5File) {
     map.root.write("a/b/m.toVer5", "log\r\n");
     const Result result = map.run();
     EXPECT_EQ(result.exitCode, 1) << c.what;
-    EXPECT_EQ(result.output, "Failure to convert file " + map.path) << c.what;
     char line[512];
     std::snprintf(line, sizeof line, c.message, map.path.c_str());
+    EXPECT_EQ(result.output, line + ("Failure to convert file " + map.path + "\n")) << c.what;
     EXPECT_EQ(kwtest::readFile(map.mapFolder / "m.toVer5"), std::string("log\r\n") + line) << c.what;
     EXPECT_EQ(kwtest::readFile(map.path), before) << c.what;
     EXPECT_FALSE(std::filesystem::exists(map.mapFolder / "m.tnm")) << c.what;
@@ -131,7 +131,8 @@ TEST(MapToolVer5, FailuresLeaveTheArchiveAndLogToAnExistingToVer5File) {
   EXPECT_FALSE(std::filesystem::exists(map.mapFolder / "m.toVer5"));
   const Result missing = runMapToolFrom(map.mapFolder, {"Type=ToVer5"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.output, "No 'InFile=' keyword in command line\r\nFailure to convert file ");
+  EXPECT_EQ(missing.output,
+            "No 'InFile=' keyword in command line\r\nMap '' is not loaded: no file named\r\nFailure to convert file \n");
 }
 
 // Member names come from the package's catalogue: one that leaves the map's
