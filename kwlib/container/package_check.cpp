@@ -51,9 +51,11 @@ std::string describePackageFailure(const char* path) {
 }
 
 std::string findDamagedMember(const char* path) {
+  if (!path || !*path) return "no file named";
+  if (std::string cause = fileFailure(path); !cause.empty()) return std::string(path) + ": " + cause;
   FaultRecord faults;
   detail::ZipArchiveReader zip(faults);
-  if (!zip.open(path)) return (path ? std::string(path) + ": " : std::string()) + archiveFailure(faults);
+  if (!zip.open(path)) return std::string(path) + ": " + archiveFailure(faults);
   if (zip.testMembers()) return {};
   const std::string fault = describeFault(faults.LastFault());
   return fault.empty() ? std::string(path) + ": a member does not read" : fault;
