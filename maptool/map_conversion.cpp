@@ -144,7 +144,8 @@ class MapConversionRun {
 
   const char* formatName() const { return m_web ? "kwweb" : m_net ? "kwnet" : "kwmap"; }
 
-  // A failure of the container file itself, with the file and the cause.
+  // A failure of the container file itself, with the file and the cause:
+  // the file being written, or the output a failed opening was for.
   bool fileFailure(const char* what) {
     const std::string path = kwlib::stdFileWritingPath(&m_file);
     const std::string cause = m_file.error == EWOULDBLOCK ? std::string("another conversion is writing it")

@@ -150,8 +150,8 @@ void cStdFile_Discard(cStdFile* file) {
 
 std::string kwlib::stdFileWritingPath(const cStdFile* file) {
   const std::string path = pathUtf8(file);
-  if (!file->safeSave || path.empty()) return path;
-  return safeSavePath(path).string();
+  if (path.empty()) return path;
+  return file->safeSave ? safeSavePath(path).string() : win::toSlashes(path);
 }
 
 std::string kwlib::stdFileErrorText(const cStdFile* file) {

@@ -77,7 +77,8 @@ namespace kwlib {
 // The path in UTF-8 whichever form it has ("" when none), for messages.
 std::string stdFilePathText(const cStdFile* file);
 // The file the open stream writes: during a safe save its temporary file,
-// else the path; UTF-8, "" when none.
+// else (also after a failed opening) the path; UTF-8 with "/" separators, ""
+// when none.
 std::string stdFileWritingPath(const cStdFile* file);
 // The cause of the last failure ("No space left on device"), "" when none.
 std::string stdFileErrorText(const cStdFile* file);
