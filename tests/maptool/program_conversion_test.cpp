@@ -346,10 +346,19 @@ TEST_F(MapToolConversion, AMissingOrUnreadableMemberFailsTheConversion) {
   const std::string missing = "\tError! In map '%s' the member '%m' that the catalogue names is missing.\n";
   add("street search deleted", {"#roads:m.ist"}, {}, missing);
   add("street search of noise", {"#roads:m.ist"}, {{"m.ist", noise}},
-      "\tError! In map '%s' the member '%m' is no street search.\n");
+      "\tError! In map '%s' the member '%m' is not a readable street search.\n");
+  // Its header places the records beyond the end of the member.
+  SearchHeader cutHeader;
+  cutHeader.version = 5;
+  cutHeader.kind = kSearchKindStreet;
+  cutHeader.records = {kSearchHeaderBytes, 4000};
+  std::string cut(kSearchHeaderBytes + 100, '\0');
+  SearchHeader_Write(cutHeader, reinterpret_cast<std::uint8_t*>(cut.data()), kSearchHeaderBytes);
+  add("street search cut short", {"#roads:m.ist"}, {{"m.ist", cut}},
+      "\tError! In map '%s' the member '%m' is not a readable street search.\n");
   add("town search named but absent", {"#mapTowns:q.tnm"}, {{"m.tnm", oldSearch(kSearchKindTown, 6)}}, missing);
   add("town search of another kind", {"#mapTowns:m.tnm"}, {{"m.tnm", oldSearch(kSearchKindStreet, 5)}},
-      "\tError! In map '%s' the member '%m' is no town search.\n");
+      "\tError! In map '%s' the member '%m' is not a readable town search.\n");
   add("POI search deleted", {"#mapPoi:m.poi"}, {}, missing);
   cases.back().map.extraKeys.push_back("#roads:m.ist");
   cases.back().map.extraMembers.push_back({"m.ist", oldSearch(kSearchKindStreet, 5)});
@@ -357,7 +366,7 @@ TEST_F(MapToolConversion, AMissingOrUnreadableMemberFailsTheConversion) {
   cellLine.coverage = true;
   cellLine.cellsWithoutMembers = {"gone.qnm"};
   cases.push_back({"a cell line for an absent member", cellLine, missing});
-  const char* members[] = {"m.ist", "m.ist", "q.tnm", "m.tnm", "m.poi", "gone.qnm"};
+  const char* members[] = {"m.ist", "m.ist", "m.ist", "q.tnm", "m.tnm", "m.poi", "gone.qnm"};
   for (std::size_t k = 0; k < cases.size(); ++k) {
     for (const char* type : {"CrtKWMap", "CrtKWNet"}) {
       SCOPED_TRACE(std::string(cases[k].name) + " " + type);

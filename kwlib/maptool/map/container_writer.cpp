@@ -162,15 +162,18 @@ std::string writerMissingLine(const QnmMap& map, const char* name) {
   return "\tError! In map '" + map.Path() + "' the member '" + name + "' that the catalogue names is missing.\n";
 }
 
-// Whether the member of the field begins with a search header of the kind.
-bool writerHoldsSearch(QnmMap& map, std::uint32_t field, std::uint32_t kind) {
+// Whether the member of the field (of that size) begins with a search header
+// of the kind whose tables lie within the member.
+bool writerHoldsSearch(QnmMap& map, std::uint32_t field, std::uint32_t kind, std::uint32_t size) {
   KwStream* stream = map.OpenMemberStream("", field, false, false, false, false);
-  std::uint8_t bytes[kSearchHeaderWorkbenchBytes] = {};
-  SearchHeader header;
-  const bool read = stream && KwStream_ReadExact(stream, bytes, sizeof bytes) &&
-                    SearchHeader_Read(bytes, sizeof bytes, &header) && header.kind == kind;
+  std::uint8_t bytes[kSearchHeaderBytes] = {};
+  const std::uint32_t part = std::min(size, kSearchHeaderBytes);
+  const bool read = stream && part >= kSearchHeaderWorkbenchBytes && KwStream_ReadExact(stream, bytes, part);
   KwStreamPtr_Delete(&stream);
-  return read;
+  const std::uint32_t form = read ? SearchHeader_StoredForm(bytes, part) : 0;
+  SearchHeader header;
+  return form != 0 && form <= part && SearchHeader_Read(bytes, form, &header) && header.kind == kind &&
+         SearchHeader_FitsFile(header, form, size);
 }
 
 }  // namespace
@@ -185,8 +188,8 @@ bool CheckContainerMembers(QnmMap& map, bool net, std::string* messages) {
     if (needed.field == kFieldMapTowns && map.TownSearchByDefault()) continue;
     if (!map.FindMemberByKind(&location, needed.field, &name)) {
       if (name && *name) found += writerMissingLine(map, name);
-    } else if (needed.searchKind != 0 && !writerHoldsSearch(map, needed.field, needed.searchKind)) {
-      found += "\tError! In map '" + map.Path() + "' the member '" + name + "' is no " + needed.what + ".\n";
+    } else if (needed.searchKind != 0 && !writerHoldsSearch(map, needed.field, needed.searchKind, location.size)) {
+      found += "\tError! In map '" + map.Path() + "' the member '" + name + "' is not a readable " + needed.what + ".\n";
     }
   }
   // The cells of the layers, each once whatever the member table repeats.

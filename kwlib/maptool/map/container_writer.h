@@ -53,7 +53,7 @@ struct ContainerWriteOptions {
 
 // Before anything is converted: every member the container takes from the
 // archive that the catalogue names must be there, and each search must begin
-// with a search header of its kind. The members are the cells the container
+// with a search header of its kind whose tables lie within the member. The members are the cells the container
 // writes (for ".kwnet"/".kwweb" without those it leaves out), the coverage
 // and router cells, the route caches and the searches; members that only
 // carry extras (pictures, speed limits, jam statistics, 3D models) may be
