@@ -67,7 +67,9 @@ bool OpenExportWorkFolder(ConversionJob& job, const std::string& folder, bool& c
     if (!makeFolder(folder, created)) return cannotCreate(job, folder);
     const platform::win::LockedFile locked = platform::win::openLocked(fs::path(folder) / kLockName, waiting);
     if (locked.fd < 0 && locked.error == EWOULDBLOCK) {
-      ConvPrint(job, ConvFormat("* warning: another export works in %s; waiting for it to end", folder.c_str()).c_str());
+      const std::string line =
+          ConvFormat("* warning: another export works in %s; waiting for it to end", folder.c_str());
+      ConvPrint(job, line.c_str());
       waiting = true;
       continue;
     }

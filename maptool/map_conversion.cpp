@@ -607,7 +607,7 @@ class MapConversionRun {
     const bool opened = !m_outputPath.empty();
     bool ok = written && m_allCells;
     if (opened && ok) {
-      if (!cStdFile_Close(&m_file)) ok = fileFailure("cannot take the name of its output");
+      if (!cStdFile_Close(&m_file)) ok = fileFailure("cannot be written");
     } else if (opened) {
       cStdFile_Discard(&m_file);
     }

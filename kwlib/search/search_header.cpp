@@ -76,7 +76,9 @@ std::uint32_t SearchHeader_StoredForm(const std::uint8_t* bytes, std::uint32_t s
 }
 
 bool SearchHeader_FitsFile(const SearchHeader& h, std::uint32_t storedForm, std::uint64_t fileSize) {
-  const auto within = [&](std::uint64_t offset, std::uint64_t bytes) { return bytes == 0 || offset + bytes <= fileSize; };
+  const auto within = [&](std::uint64_t offset, std::uint64_t bytes) {
+    return bytes == 0 || offset + bytes <= fileSize;
+  };
   if (h.packedLength != 0) return within(h.packedBase, h.packedLength);
   for (const ArrayRef* ref : {&h.regions, &h.classCodes, &h.narrowNames, &h.wideNames, &h.letters, &h.nameIndex,
                               &h.cells, &h.words16, &h.records, &h.houseBlocks, &h.streetPositions})

@@ -107,12 +107,19 @@ void expectSearchable(const TempFolder& folder, const std::string& report, const
     EXPECT_NE(poiText.find(". " + std::string(name) + " "), std::string::npos) << name;
 }
 
-TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
+// An unattended run's environment (no display, the settings in the folder)
+// and the sample extract unpacked into the folder; its path.
+std::string unattendedSampleRun(const TempFolder& folder) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
-  TempFolder folder;
   setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
   const std::string osm = folder.file("liechtenstein.osm");
-  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
+  return app_test::UnpackSampleExtract(osm) ? osm : std::string();
+}
+
+TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
+  TempFolder folder;
+  const std::string osm = unattendedSampleRun(folder);
+  ASSERT_FALSE(osm.empty());
 
   const std::string log = folder.file("main_job.log");
   const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
@@ -215,11 +222,9 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
 // one export waits for the other's working folder, both finish, and the
 // package under the final name is a sound archive whenever it is there.
 TEST(MainJob, TwoJobsOnOneSourceAtOnceBothFinish) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
-  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
-  const std::string osm = folder.file("liechtenstein.osm");
-  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
+  const std::string osm = unattendedSampleRun(folder);
+  ASSERT_FALSE(osm.empty());
   const std::string package = folder.file("liechtenstein.qnm");
 
   std::atomic<bool> running{true};

@@ -35,7 +35,8 @@ static int below(const char* path, const char* folder) {
   size_t length;
   if (!path || !folder || !*folder) return 0;
   length = strlen(folder);
-  return strncmp(path, folder, length) == 0 && (path[length] == '/' || path[length] == '\0' || folder[length - 1] == '/');
+  if (strncmp(path, folder, length) != 0) return 0;
+  return path[length] == '/' || path[length] == '\0' || folder[length - 1] == '/';
 }
 
 /* The path made absolute from the working folder. */
@@ -66,39 +67,38 @@ static int descriptorFull(int fd) {
 static int streamFull(FILE* stream) { return stream && descriptorFull(fileno(stream)); }
 
 static int writingFlags(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
-static int writingMode(const char* mode) { return mode && (strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+')); }
+static int writingMode(const char* mode) {
+  return mode && (strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+'));
+}
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
+/* Ends the call with ENOSPC when the condition holds. */
+#define FULL_IF(condition, failure)                                                 \
+  do {                                                                              \
+    if (condition) {                                                                \
+      errno = ENOSPC;                                                               \
+      return failure;                                                               \
+    }                                                                               \
+  } while (0)
+
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
-  if (size && count && streamFull(stream)) {
-    errno = ENOSPC;
-    return 0;
-  }
+  FULL_IF(size && count && streamFull(stream), 0);
   return NEXT(fwrite)(data, size, count, stream);
 }
 
 int fputs(const char* text, FILE* stream) {
-  if (streamFull(stream)) {
-    errno = ENOSPC;
-    return EOF;
-  }
+  FULL_IF(streamFull(stream), EOF);
   return NEXT(fputs)(text, stream);
 }
 
 int fputc(int c, FILE* stream) {
-  if (streamFull(stream)) {
-    errno = ENOSPC;
-    return EOF;
-  }
+  FULL_IF(streamFull(stream), EOF);
   return NEXT(fputc)(c, stream);
 }
 
 int vfprintf(FILE* stream, const char* format, va_list arguments) {
-  if (streamFull(stream)) {
-    errno = ENOSPC;
-    return -1;
-  }
+  FULL_IF(streamFull(stream), -1);
   return NEXT(vfprintf)(stream, format, arguments);
 }
 
@@ -112,137 +112,83 @@ int fprintf(FILE* stream, const char* format, ...) {
 }
 
 ssize_t write(int fd, const void* data, size_t count) {
-  if (count && descriptorFull(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
+  FULL_IF(count && descriptorFull(fd), -1);
   return NEXT(write)(fd, data, count);
 }
 
 ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
-  if (count && descriptorFull(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
+  FULL_IF(count && descriptorFull(fd), -1);
   return NEXT(pwrite)(fd, data, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
-  if (count && descriptorFull(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
+  FULL_IF(count && descriptorFull(fd), -1);
   return NEXT(pwrite64)(fd, data, count, offset);
 }
 
 ssize_t writev(int fd, const struct iovec* pieces, int count) {
-  if (count && descriptorFull(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
+  FULL_IF(count && descriptorFull(fd), -1);
   return NEXT(writev)(fd, pieces, count);
 }
 
 int fsync(int fd) {
-  if (descriptorFull(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
+  FULL_IF(descriptorFull(fd), -1);
   return NEXT(fsync)(fd);
 }
 
 int fdatasync(int fd) {
-  if (descriptorFull(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
+  FULL_IF(descriptorFull(fd), -1);
   return NEXT(fdatasync)(fd);
 }
 
-static int refusedOpen(const char* path, int flags) {
-  if (!writingFlags(flags) || !pathBelow(path, "DISK_FAULT_READONLY")) return 0;
-  errno = EACCES;
-  return 1;
-}
+/* Ends the call with EACCES when the path lies below the read-only folder. */
+#define READ_ONLY_IF(condition, path, failure)                                      \
+  do {                                                                              \
+    if ((condition) && pathBelow(path, "DISK_FAULT_READONLY")) {                    \
+      errno = EACCES;                                                               \
+      return failure;                                                               \
+    }                                                                               \
+  } while (0)
 
-/* The mode argument is read only when a file may be created. */
-static mode_t modeOf(int flags, va_list arguments) {
-  return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(arguments, int) : 0;
-}
+/* The open family: the mode argument is there only when a file may be
+ * created, and is passed on as it came. */
+#define DEFINE_OPEN(name, parameters, arguments)                                    \
+  int name parameters {                                                             \
+    va_list list;                                                                   \
+    mode_t mode = 0;                                                                \
+    va_start(list, flags);                                                          \
+    if (flags & (O_CREAT | O_TMPFILE)) mode = (mode_t)va_arg(list, int);            \
+    va_end(list);                                                                   \
+    READ_ONLY_IF(writingFlags(flags), path, -1);                                    \
+    return NEXT(name) arguments;                                                    \
+  }
 
-int open(const char* path, int flags, ...) {
-  va_list arguments;
-  mode_t mode;
-  va_start(arguments, flags);
-  mode = modeOf(flags, arguments);
-  va_end(arguments);
-  if (refusedOpen(path, flags)) return -1;
-  return NEXT(open)(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  mode_t mode;
-  va_start(arguments, flags);
-  mode = modeOf(flags, arguments);
-  va_end(arguments);
-  if (refusedOpen(path, flags)) return -1;
-  return NEXT(open64)(path, flags, mode);
-}
-
-int openat(int folder, const char* path, int flags, ...) {
-  va_list arguments;
-  mode_t mode;
-  va_start(arguments, flags);
-  mode = modeOf(flags, arguments);
-  va_end(arguments);
-  if (refusedOpen(path, flags)) return -1;
-  return NEXT(openat)(folder, path, flags, mode);
-}
-
-int openat64(int folder, const char* path, int flags, ...) {
-  va_list arguments;
-  mode_t mode;
-  va_start(arguments, flags);
-  mode = modeOf(flags, arguments);
-  va_end(arguments);
-  if (refusedOpen(path, flags)) return -1;
-  return NEXT(openat64)(folder, path, flags, mode);
-}
+DEFINE_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
+DEFINE_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
+DEFINE_OPEN(openat, (int folder, const char* path, int flags, ...), (folder, path, flags, mode))
+DEFINE_OPEN(openat64, (int folder, const char* path, int flags, ...), (folder, path, flags, mode))
 
 int creat(const char* path, mode_t mode) {
-  if (refusedOpen(path, O_CREAT | O_WRONLY)) return -1;
+  READ_ONLY_IF(1, path, -1);
   return NEXT(creat)(path, mode);
 }
 
 FILE* fopen(const char* path, const char* mode) {
-  if (writingMode(mode) && pathBelow(path, "DISK_FAULT_READONLY")) {
-    errno = EACCES;
-    return NULL;
-  }
+  READ_ONLY_IF(writingMode(mode), path, NULL);
   return NEXT(fopen)(path, mode);
 }
 
 FILE* fopen64(const char* path, const char* mode) {
-  if (writingMode(mode) && pathBelow(path, "DISK_FAULT_READONLY")) {
-    errno = EACCES;
-    return NULL;
-  }
+  READ_ONLY_IF(writingMode(mode), path, NULL);
   return NEXT(fopen64)(path, mode);
 }
 
 int mkdir(const char* path, mode_t mode) {
-  if (pathBelow(path, "DISK_FAULT_READONLY")) {
-    errno = EACCES;
-    return -1;
-  }
+  READ_ONLY_IF(1, path, -1);
   return NEXT(mkdir)(path, mode);
 }
 
 int rename(const char* from, const char* to) {
-  if (pathBelow(to, "DISK_FAULT_READONLY")) {
-    errno = EACCES;
-    return -1;
-  }
+  READ_ONLY_IF(1, to, -1);
   return NEXT(rename)(from, to);
 }

@@ -315,12 +315,21 @@ TEST_F(MapToolConversion, DamagedMembersFailTheConversionAndKeepTheOlderOutput) 
   }
 }
 
-// The files in a folder, by name.
-std::vector<std::string> filesIn(const fs::path& folder) {
+// The container kind a conversion command writes, and its file for "m.qnm".
+struct Output {
+  std::string kind, file;
+};
+Output outputOf(const std::string& type) {
+  const std::string kind = type == "CrtKWMap" ? "kwmap" : type == "CrtKWNet" ? "kwnet" : "kwweb";
+  return {kind, "m." + kind};
+}
+
+// After a failed conversion: the older output as it was and nothing else.
+void expectOnlyTheOlderOutput(const fs::path& folder, const std::string& file) {
+  EXPECT_EQ(kwtest::readFile(folder / file), "older output");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  EXPECT_EQ(names, std::vector<std::string>{file});
 }
 
 // A member the catalogue names and the container needs, missing or not what
@@ -366,45 +375,31 @@ TEST_F(MapToolConversion, AMissingOrUnreadableMemberFailsTheConversion) {
   cellLine.coverage = true;
   cellLine.cellsWithoutMembers = {"gone.qnm"};
   cases.push_back({"a cell line for an absent member", cellLine, missing});
-  const char* members[] = {"m.ist", "m.ist", "m.ist", "q.tnm", "m.tnm", "m.poi", "gone.qnm"};
+  // A cell of noise is read and refused by the cell conversion.
+  KitMap noiseCell;
+  noiseCell.coverage = true;
+  noiseCell.plainCellBytes = noise;
+  cases.push_back({"a cell of noise", noiseCell,
+                   "\tWarning!. Cell 'a.qnm' is not loaded from qnm. Probably has too big objects.\n"
+                   "\tWarning! In map '%s' not all the cells have been converted in KWMap format.\n"
+                   "\tError! Map '%s' is not converted in %k format: no container is written.\n"});
+  const char* members[] = {"m.ist", "m.ist", "m.ist", "q.tnm", "m.tnm", "m.poi", "gone.qnm", ""};
   for (std::size_t k = 0; k < cases.size(); ++k) {
     for (const char* type : {"CrtKWMap", "CrtKWNet"}) {
       SCOPED_TRACE(std::string(cases[k].name) + " " + type);
       kwtest::TempFolder folder, target;
       const std::string map = cases[k].map.write(folder.path());
-      const std::string output = type == std::string("CrtKWMap") ? "m.kwmap" : "m.kwnet";
-      target.write(output, "older output");
+      const Output output = outputOf(type);
+      target.write(output.file, "older output");
       const auto result = convert(type, map, target.path());
       std::string message = cases[k].message;
-      message.replace(message.find("%s"), 2, map);
-      message.replace(message.find("%m"), 2, members[k]);
+      for (const auto& [mark, text] : {std::pair<std::string, std::string>{"%s", map}, {"%m", members[k]},
+                                       {"%k", output.kind}})
+        for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 2, text);
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_EQ(result.output, opening(map, type == std::string("CrtKWMap") ? "kwmap" : "kwnet") + message);
-      EXPECT_EQ(kwtest::readFile(target.path() / output), "older output");
-      EXPECT_EQ(filesIn(target.path()), std::vector<std::string>{output});
+      EXPECT_EQ(result.output, opening(map, output.kind.c_str()) + message);
+      expectOnlyTheOlderOutput(target.path(), output.file);
     }
-  }
-
-  // A cell of noise is read and refused by the cell conversion.
-  KitMap noiseCell;
-  noiseCell.coverage = true;
-  noiseCell.plainCellBytes = noise;
-  for (const char* type : {"CrtKWMap", "CrtKWNet"}) {
-    SCOPED_TRACE(type);
-    kwtest::TempFolder folder, target;
-    const std::string map = noiseCell.write(folder.path());
-    const bool net = type == std::string("CrtKWNet");
-    const std::string output = net ? "m.kwnet" : "m.kwmap";
-    target.write(output, "older output");
-    const auto result = convert(type, map, target.path());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, opening(map, net ? "kwnet" : "kwmap") +
-                                 "\tWarning!. Cell 'a.qnm' is not loaded from qnm. Probably has too big objects.\n"
-                                 "\tWarning! In map '" + map + "' not all the cells have been converted in KWMap format.\n"
-                                 "\tError! Map '" + map + "' is not converted in " + (net ? "kwnet" : "kwmap") +
-                                 " format: no container is written.\n");
-    EXPECT_EQ(kwtest::readFile(target.path() / output), "older output");
-    EXPECT_EQ(filesIn(target.path()), std::vector<std::string>{output});
   }
 }
 
@@ -425,18 +420,16 @@ TEST_F(MapToolConversion, AFullOrReadOnlyOutputFolderIsNamedWithItsCause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.what);
     kwtest::TempFolder target;
-    const bool net = c.type == std::string("CrtKWNet");
-    const std::string output = net ? "m.kwnet" : "m.kwmap";
-    target.write(output, "older output");
+    const Output output = outputOf(c.type);
+    target.write(output.file, "older output");
     const auto result = runMapToolFrom(program.path(), {"Type=" + std::string(c.type), "InFile=" + map,
                                                         "OutFolder=" + target.path().string()},
                                        kwtest::diskFaultEnvironment(c.fault, target.path()));
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, opening(map, net ? "kwnet" : "kwmap") + "\tError! Map '" + map +
-                                 "' is not converted in " + (net ? "kwnet" : "kwmap") + " format: '" +
-                                 (target.path() / c.file).string() + "' " + c.what + ".\n");
-    EXPECT_EQ(kwtest::readFile(target.path() / output), "older output");
-    EXPECT_EQ(filesIn(target.path()), std::vector<std::string>{output});
+    EXPECT_EQ(result.output, opening(map, output.kind.c_str()) + "\tError! Map '" + map + "' is not converted in " +
+                                 output.kind + " format: '" + (target.path() / c.file).string() + "' " + c.what +
+                                 ".\n");
+    expectOnlyTheOlderOutput(target.path(), output.file);
   }
 }
 

@@ -133,7 +133,8 @@ TEST(MapToolVer5, FailuresLeaveTheArchiveAndLogToAnExistingToVer5File) {
   const Result missing = runMapToolFrom(map.mapFolder, {"Type=ToVer5"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.output,
-            "No 'InFile=' keyword in command line\r\nMap '' is not loaded: no file named\r\nFailure to convert file \n");
+            "No 'InFile=' keyword in command line\r\n"
+            "Map '' is not loaded: no file named\r\nFailure to convert file \n");
 }
 
 // On a full disk the loose copy beside the map cannot be written: the run

@@ -189,7 +189,8 @@ bool CheckContainerMembers(QnmMap& map, bool net, std::string* messages) {
     if (!map.FindMemberByKind(&location, needed.field, &name)) {
       if (name && *name) found += writerMissingLine(map, name);
     } else if (needed.searchKind != 0 && !writerHoldsSearch(map, needed.field, needed.searchKind, location.size)) {
-      found += "\tError! In map '" + map.Path() + "' the member '" + name + "' is not a readable " + needed.what + ".\n";
+      found += "\tError! In map '" + map.Path() + "' the member '" + name + "' is not a readable " + needed.what +
+               ".\n";
     }
   }
   // The cells of the layers, each once whatever the member table repeats.

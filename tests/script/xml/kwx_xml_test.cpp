@@ -68,7 +68,8 @@ TEST(KwxXml, ADocumentTypeIsSkippedAndItsEntitiesStayUnexpanded) {
       {"comments and instructions in the subset", "<!DOCTYPE r [<!-- ]> --><?p ]>?><!ENTITY c 'z'>]>"},
   };
   for (const auto& c : cases) {
-    const std::string file = std::string("<?xml version=\"1.0\"?>\r\n") + c.declaration + "\r\n<r><t k=\"v\">&c;</t></r>";
+    const std::string file =
+        std::string("<?xml version=\"1.0\"?>\r\n") + c.declaration + "\r\n<r><t k=\"v\">&c;</t></r>";
     for (const std::string& bytes : {file, utf16File(std::u16string(file.begin(), file.end()))}) {
       auto doc = kwxXML::FromBytes(bytes);
       ASSERT_TRUE(doc) << c.what;
