@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "kwlib/files/detail/path_split.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/maptool/std_file.h"
 
 namespace kwlib::maptool {
 
@@ -15,10 +15,9 @@ bool StdFile_WriteWhole(const std::string& path, const void* bytes, std::size_t 
     if (error) *error = EFBIG;
     return false;
   }
-  const bool safe = kwlib::detail::extensionStart(path, kwlib::detail::ExtensionRule::kMapTool, false) !=
-                    kwlib::detail::kNoPosition;
   cStdFile file;
-  cStdFile_Init(&file);
+  cStdFile_InitPath(&file, path.c_str(), false);
+  const bool safe = cStdFile_GetExt(&file) != nullptr;
   const bool opened = cStdFile_OpenWrite(&file, path.c_str(), safe);
   const bool written = opened &&
                        (size == 0 || cStdFile_WriteAll(&file, bytes, static_cast<std::uint32_t>(size))) &&
