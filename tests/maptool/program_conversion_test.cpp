@@ -269,13 +269,18 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
     EXPECT_TRUE(fs::is_empty(target.path())) << c.name;
   }
 
-  // A map that is not there, and a program without its resources.
-  auto result = convert("CrtKWNet", (maps.path() / "none.qnm").string(), out.path());
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.output.find("\tError!. Map '"), std::string::npos) << result.output;
+  // Maps that do not load say why, and a program without its resources.
+  maps.write("noise.qnm", kwtest::noiseBytes(2000));
+  for (const auto& [file, cause] : {std::pair<std::string, std::string>{"none.qnm", "No such file or directory"},
+                                    {"noise.qnm", "not a zip archive"}}) {
+    const std::string path = (maps.path() / file).string();
+    const auto result = convert("CrtKWNet", path, out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, opening(path, "kwnet") + "\tError!. Map '" + path + "' is not loaded: " + cause + ".\n");
+  }
   kwtest::TempFolder bare;
   const std::string map = KitMap().write(maps.path());
-  result = runMapToolFrom(bare.path(), {"Type=CrtKWMap", "InFile=" + map});
+  const auto result = runMapToolFrom(bare.path(), {"Type=CrtKWMap", "InFile=" + map});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("\tError! Cannot initialize '"), std::string::npos) << result.output;
 }
