@@ -208,14 +208,14 @@ TEST_F(ChartDocTest, ChartsMoveBetweenTheContextsWithTheirPriorityOnlyOnATrueCol
   platform::ui::setScreenMetricsProvider(previous);
 }
 
-TEST_F(ChartDocTest, ChartFileNamesFollowTheLastBackslash) {
+TEST_F(ChartDocTest, ChartFileNamesFollowTheLastSeparator) {
   const struct {
     const char* name;
     const char* file;
   } cases[] = {
       {"C:\\charts\\US5WA22M.000", "US5WA22M.000"},
       {"plain.dcf", "plain.dcf"},
-      {"folder/with/slashes.dcf", "folder/with/slashes.dcf"},
+      {"/home/ann/charts/slashes.dcf", "slashes.dcf"},
       {"ends\\", ""},
   };
   for (const auto& c : cases) {

@@ -288,6 +288,7 @@ TEST(UserEditNames, DisplayNamesOfScriptPaths) {
       {"Roads\\Split##2.d", "Roads > Split"},
       {"##only.d", "##only.d"},
       {"Area_tools\\fill.da", "Area tools > fill.da"},
+      {"Roads/Split##2.d", "Roads > Split"},
   };
   for (const auto& [path, shown] : cases) EXPECT_EQ(UserEditDisplayName(path), shown) << path;
 }
