@@ -114,12 +114,14 @@ TEST_F(ZipAppendWriterTest, GivesWhatTheSerialWritingGivesWhateverTheThreads) {
 }
 
 // The process's first checksums are taken on several threads at once (run
-// alone, as tools/thread_check does, nothing took one before): the members
-// still read back as the serial writing gives them.
+// alone, as tools/thread_check does, nothing took one before; the members
+// are large enough that one thread still deflates while the next takes its
+// first checksum, even under the checker): the members still read back as
+// the serial writing gives them.
 TEST_F(ZipAppendWriterTest, TheFirstMembersOfAProcessGoInOnSeveralThreads) {
   std::vector<std::string> batch;
   for (int i = 0; i < 8; ++i)
-    batch.push_back(file("Member" + std::to_string(i) + ".bin", kwtest::noiseBytes(20000 + 1000 * i, i + 1)));
+    batch.push_back(file("Member" + std::to_string(i) + ".bin", kwtest::noiseBytes(400000 + 1000 * i, i + 1)));
   const kwtest::ZipSeen expected = serialArchive({batch});
   const std::string path = (folder / "first.zip").string();
   {
