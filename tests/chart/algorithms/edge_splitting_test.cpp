@@ -11,8 +11,8 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
-#include "platform/win/heap.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
+#include "tests/chart/limited_heap_topology.h"
 #include "tests/chart/user_lists_snapshot.h"
 
 namespace {
@@ -79,13 +79,8 @@ TEST_F(SplitTest, DepthsOfA3DEdge) {
 // ballast leaves ever more bytes free), every failed split leaves the
 // topology as it was, without a node made for it, until one succeeds.
 TEST(SplitWithoutMemory, AFailedSplitLeavesNoNodeBehind) {
-  constexpr std::size_t kHeapBytes = 1 << 20;
-  ChTopology topo{};
-  topo.elementHeap = Tool_HeapCreate(0, kHeapBytes);
-  topo.scratchHeap = Tool_HeapCreate(0, 0);
-  topo.tables = ch_CreateElementTables(&topo, kChHasCrossRefs, 1, 1, 1, 1);
-  topo.xmin = topo.ymin = INT32_MIN;
-  topo.xmax = topo.ymax = INT32_MAX;
+  chart::test::LimitedHeapTopology limited(1 << 20, kChHasCrossRefs);
+  ChTopology& topo = limited.topology;
   std::int32_t a = 0, b = 0, edge = 0;
   ASSERT_EQ(ch_CreateNode(&topo, &a, {0, 0}), CH_OK);
   ASSERT_EQ(ch_CreateNode(&topo, &b, {4000, 0}), CH_OK);
@@ -105,7 +100,7 @@ TEST(SplitWithoutMemory, AFailedSplitLeavesNoNodeBehind) {
   std::int32_t part = 0;
   for (std::size_t slack = 0; slack < 65536 && part == 0; slack += 64) {
     const std::int32_t nodes = t.nodes.live, edges = t.edges.live;
-    void* ballast = Tool_HeapAlloc(topo.elementHeap, kHeapBytes - platform::win::heapBytesInUse(topo.elementHeap) - slack);
+    void* ballast = limited.ballast(slack);
     ASSERT_NE(ballast, nullptr);
     part = ch_SplitEdgeCore(nullptr, &topo, edge, 200, nullptr, kChSplitNewNode);
     Tool_HeapFree(topo.elementHeap, ballast);
@@ -119,7 +114,6 @@ TEST(SplitWithoutMemory, AFailedSplitLeavesNoNodeBehind) {
   ASSERT_NE(part, 0);
   EXPECT_EQ(t.nodes.live, 3);
   EXPECT_EQ(t.edges.records[edge].vertexCount + t.edges.records[part].vertexCount, 401);
-  ch_FreeTopology(&topo);
 }
 
 TEST_F(SplitTest, ContainersFollowTheSplit) {

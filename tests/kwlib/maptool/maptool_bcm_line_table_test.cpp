@@ -46,6 +46,14 @@ class BcmLineTable : public ::testing::Test {
     return records::decodeLine(cell, rules, index, 100000, shape, out);
   }
 
+  std::vector<std::int16_t> heightsOf(const records::LineShape& shape) {
+    records::CellGeometry cell;
+    cell.lineExtras = records::tableOf(extras);
+    std::vector<std::int16_t> read;
+    EXPECT_TRUE(records::readLineHeights(cell, shape, read));
+    return read;
+  }
+
   cArray lines, points, geometry, extras;
   bcm::LineTables tables;
   bcm::SharedPointList ends;
@@ -81,11 +89,7 @@ TEST_F(BcmLineTable, LinesDecodeAsTheyWereGiven) {
   // The 3-point line starts where the 2-point line starts: one point entry.
   EXPECT_EQ(points.count, 7u);  // eight ends, one shared
   ASSERT_EQ(decode(4, &shape, &out), records::LineStatus::kOk);
-  records::CellGeometry cell;
-  cell.lineExtras = records::tableOf(extras);
-  std::vector<std::int16_t> read;
-  ASSERT_TRUE(records::readLineHeights(cell, shape, read));
-  EXPECT_EQ(read, heights);
+  EXPECT_EQ(heightsOf(shape), heights);
   records::LineRecord zero;
   ASSERT_TRUE(records::readLine(records::tableOf(lines), 5, &zero));
   EXPECT_EQ(zero.start, 0u);
@@ -131,11 +135,7 @@ TEST_F(BcmLineTable, LinesPastTwoToTheTwentyFourthBytesTakeTheFarForm) {
       EXPECT_EQ(out[k].y, (*cases[i].given)[k].y) << i << " " << k;
     }
     if (i == 3) {
-      records::CellGeometry cell;
-      cell.lineExtras = records::tableOf(extras);
-      std::vector<std::int16_t> read;
-      ASSERT_TRUE(records::readLineHeights(cell, shape, read));
-      EXPECT_EQ(read, heights);
+      EXPECT_EQ(heightsOf(shape), heights);
     }
   }
   // The far form reaches 2^25 - 1 bytes; beyond it a line does not fit.
