@@ -312,7 +312,12 @@ void TorvaneDoc::UnregisterEditChart(_chart_* chart) {
 }
 
 int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
-  if (!m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name)) return 0;
+  // A library that does not load is told in a box; the script host's error
+  // mode, which may stop a script run with an exception, is not asked here.
+  const int errorMode = m_scriptHost->SetErrorMode(0);
+  const bool attached = m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name) != nullptr;
+  m_scriptHost->SetErrorMode(errorMode);
+  if (!attached) return 0;
   m_attachedLibraries[chart] = name;
   return 1;
 }

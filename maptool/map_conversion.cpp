@@ -50,6 +50,7 @@ constexpr std::uint32_t kLooseMemberKinds[] = {40, 42, 44, 46, 48, 56, 58, 60, 6
 constexpr std::uint32_t kFlagSearchNotes = 0x01, kFlagTowns = 0x02, kFlagNoOgl = 0x200, kFlagRelief = 0x400;
 // The online bit of the inf-router cell's flags word (the grouped form of web cells).
 constexpr std::uint32_t kCellOnline = 0x04;
+constexpr const char* kCoverageCell = "Coverage.qnm";
 
 bool sameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
@@ -274,8 +275,29 @@ class MapConversionRun {
       if (m_map->Field(field) == -1) return notPrepared();
     const char* country = fieldText(kFieldCountry);
     if (country && std::strcmp(country, "RU") == 0) m_language = static_cast<std::uint16_t>('r' | 'u' << 8);
-    if (m_web && !m_online) return error("\tError!. Map '%s' is not prepared to use in online mode.\n");
+    if (m_web && !(m_online && coverageIsWebCell()))
+      return error("\tError!. Map '%s' is not prepared to use in online mode.\n");
     return true;
+  }
+
+  // Every cell of a web container needs a cell grid, and every export grids
+  // its routing cell for the router: the routing cell's online bit alone does
+  // not tell a package prepared for online use. The coverage cell, which no
+  // container does without, must load as a web cell too; a package that
+  // fails here is refused before anything is built or written for it.
+  bool coverageIsWebCell() {
+    std::string bytes;
+    if (!KwMapCatalog_ReadMember(&m_context->catalog, m_index, kCoverageCell, &bytes))
+      return true;  // the container writer tells what is wrong with it
+    const mtk::BcmConvertRequest settings = conversionSettings();
+    mtk::CellLoadRequest load = settings.load;
+    load.name = kCoverageCell;
+    mtk::CDataCell plain;
+    if (!plain.SetConversionSettings(kCoverageCell, *m_map, settings.firstFlag, settings.secondFlag, m_osm,
+                                     settings.bitsRemove.empty() ? nullptr : settings.bitsRemove.c_str()))
+      return true;
+    return plain.LoadBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, load) ||
+           plain.LastError() != mtk::kCellErrorNoGrid;
   }
 
   bool notPrepared() { return error("\tError! Map '%s' is not prepared for convertion in KWMap format.\n"); }

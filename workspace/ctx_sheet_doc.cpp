@@ -23,6 +23,7 @@
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
+#include "support/tool/path_utils.h"
 #include "workspace/sheet_view.h"
 
 namespace {
@@ -277,9 +278,7 @@ std::int32_t CtxSheetDoc::LowestChartPriority() {
 int CtxSheetDoc::GetChartFileName(_chart_* chart, std::string& name) {
   chart = ChartOrActive(chart);
   if (!chart || !chart->name) return 0;
-  const std::string path = chart->name;
-  const std::size_t slash = path.rfind('\\');
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  name = Tool_FileNamePart(chart->name);
   return 1;
 }
 

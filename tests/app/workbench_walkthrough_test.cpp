@@ -637,11 +637,9 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     const std::string package = (m_folder.path() / "liechtenstein.qnm").string();
     AnswerFileDialog(package, 2);
     // The imported chart is not saved. After the export the chart is read
-    // again from its file for a fresh drawing; when no file gives it back the
-    // program says so and keeps it as it is.
-    m_boxAnswers = {{"changes will be lost", ui::kIdOk},
-                    {"Multilevels", ui::kIdOk},
-                    {"Source chart reloading failure", ui::kIdOk}};
+    // again from its file for a fresh drawing; when no file gives it back it
+    // is kept as it is, with its graphic library back.
+    m_boxAnswers = {{"changes will be lost", ui::kIdOk}, {"Multilevels", ui::kIdOk}};
     bool exportAsked = false;
     WhenDialogOpens([&exportAsked](QDialog* dialog) {
       exportAsked = true;

@@ -106,8 +106,9 @@ struct KitMap {
   std::vector<std::string> cellsWithoutMembers;  // cell lines naming no member
   std::string plainCellBytes;                    // "a.qnm" other than a plain cell
   bool identity = true;
-  bool grid = false;      // cells stored by the squares of their grid (web maps)
-  bool coverage = false;  // a coverage cell, for the entry and exit points
+  bool grid = false;        // cells stored by the squares of their grid (web maps)
+  bool routerGrid = false;  // the routing cell alone gridded, as the workbench exports
+  bool coverage = false;    // a coverage cell, for the entry and exit points
   bool relief = false;
 
   std::string write(const fs::path& folder, const std::string& name = "m.qnm") const {
@@ -124,7 +125,7 @@ struct KitMap {
     if (relief) catalog.cell("rel.qnm", 56, 37, 55, 38, {0, 0, 0, 0x100});
     std::vector<std::pair<std::string, std::string>> members = {
         {"Catalog", catalog.text()},
-        {"InfRouter.qnm", roadCell(grid)},
+        {"InfRouter.qnm", roadCell(grid || routerGrid)},
         {"a.qnm", plainCellBytes.empty() ? plainCell(grid) : plainCellBytes},
         {"m.nch", text(routefixture::StoredCache().write())},
         {"Router.ndx", text(routefixture::chainGraph().write())}};
@@ -243,6 +244,11 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
   version5.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5, kSearchFlagConverted)}};
   // A written navigation container whose atlas town search (not converted
   // by this command) is still in the old layout.
+  // Gridded for its router only (as every export is): not prepared for online use.
+  KitMap exported;
+  exported.routerGrid = exported.coverage = true;
+  exported.extraKeys = {"#roads:m.ist"};
+  exported.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5)}};
   KitMap oldAtlas;
   oldAtlas.coverage = true;
   oldAtlas.extraKeys = {"#roads:m.ist", "#codepage:1251", "#searchGlobalTowns:m.sdt"};
@@ -253,6 +259,7 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
        "\tError! Map '%s' processed for ver.5. Can't be converted in kwmap format.\n"},
       // Web cells need the cell grid of the online form.
       {"no grid", KitMap(), "CrtKWWeb", "\tError!. Map '%s' does not contain squares to convert in kwweb format.\n"},
+      {"router grid only", exported, "CrtKWWeb", "\tError!. Map '%s' is not prepared to use in online mode.\n"},
       // Written, then refused: the entry and exit points need the coverage.
       {"no coverage", KitMap(), "CrtKWNet", "\tError! Map '%s' false in MakeEntryExits.\n"},
       {"old atlas towns", oldAtlas, "CrtKWNet", "\tError! Map '%s' has old 'sdt' atlas town search file.\n"},
@@ -266,7 +273,7 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
     EXPECT_EQ(result.exitCode, 1) << c.name;
     const char* kind = c.type == "CrtKWWeb" ? "kwweb" : c.type == "CrtKWNet" ? "kwnet" : "kwmap";
     EXPECT_EQ(result.output, opening(map, kind) + message) << c.name;
-    EXPECT_TRUE(fs::is_empty(target.path())) << c.name;
+    EXPECT_TRUE(fs::is_empty(target.path())) << c.name << ": nothing written, not even a search log";
   }
 
   // Maps that do not load say why, and a program without its resources.
