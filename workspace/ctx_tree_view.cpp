@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <new>
 #include <vector>
@@ -13,10 +14,11 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_attrs.h"
-#include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/dataset_params.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -30,6 +32,7 @@
 #include "workspace/ctx_sheet_doc.h"
 
 using namespace ctx_tree;
+using chart::model::Elements;
 using platform::ui::UniTreeItem;
 using platform::ui::UniTreeModel;
 
@@ -51,9 +54,15 @@ QString toQString(const std::u16string& text) {
 
 bool isNullPoint(const _xy_& point) { return point.x == kNullCoordinate || point.y == kNullCoordinate; }
 
-// The test's problem location of an element, when one is held.
-const _xy_* problemPoint(const _xy_* points, std::int32_t n) {
-  return points && !isNullPoint(points[n]) ? &points[n] : nullptr;
+// Whether an edge index names a 3D edge (a point set).
+bool is3DEdge(const Elements& elements, std::int32_t edge) {
+  return elements.edges().contains(edge) && elements.edges()[edge].is3D();
+}
+
+// The member at position p of a list, or -1 past its end.
+std::int32_t memberAt(std::span<const std::uint32_t> list, std::int32_t p) {
+  return p >= 0 && p < static_cast<std::int32_t>(list.size()) ? static_cast<std::int32_t>(list[static_cast<std::size_t>(p)])
+                                                                : -1;
 }
 
 // Feature image by the kind of its geometry.
@@ -62,12 +71,7 @@ int featureImage(const ChFeature* record, const ChTopology* topology) {
   if (!ref) return kImageFeatureOnly;
   switch (chRefBits(*ref) & 0xF) {
     case kChKindNode: return kImageNode;
-    case kChKindEdge: {
-      const std::int32_t edge = chRefIndex(*ref);
-      const bool is3D = topology && topology->tables && edge > 0 && edge < topology->tables->edges.count &&
-                        (topology->tables->edges.records[edge].flags & kChEdge3D);
-      return is3D ? kImageEdge3D : kImageLine;
-    }
+    case kChKindEdge: return is3DEdge(Elements(topology), chRefIndex(*ref)) ? kImageEdge3D : kImageLine;
     case kChKindLine: return kImageLine;
     case kChKindArea: return kImageArea;
     default: return kImageFeatureOnly;
@@ -83,10 +87,8 @@ struct CtxTreeView::ElementKind {
   int groupImage;
   bool sortable;  // nodes and edges may be listed by record name
   ElementText text;
-  std::int32_t (*count)(const ChElementTables&);
-  std::int32_t (*live)(const ChElementTables&);
-  bool (*isLive)(const ChElementTables&, std::int32_t);
-  int (*image)(const ChElementTables&, std::int32_t);
+  std::uint32_t kind;  // the element kind listed
+  int (*image)(const Elements&, std::int32_t);
 };
 
 CtxTreeView::CtxTreeView() : m_model(std::make_unique<UniTreeModel>()) {
@@ -406,19 +408,18 @@ std::string CtxTreeView::FormatLongitudeText(double value, int format, int preci
 }
 
 std::u16string CtxTreeView::GetNodeText(std::int32_t n) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->nodes.count) return {};
-  const ChNodeRecord& node = tables->nodes.records[n];
+  const auto nodes = ElementTables().nodes();
+  if (!nodes.contains(n)) return {};
   std::u16string text = textOf(FormatNodeName(m_text, n, Topology(), GetNameStyle() | 0x80));
-  text += u" " + FormatPointText({node.x, node.y});
-  if (node.flags & kChNodeMarked) text += u" phantom";
+  text += u" " + FormatPointText(nodes[n].position());
+  if (nodes[n].flags() & kChNodeMarked) text += u" phantom";
   return text;
 }
 
 std::u16string CtxTreeView::GetEdgeText(std::int32_t n) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->edges.count) return {};
-  const std::uint16_t flags = tables->edges.records[n].flags;
+  const auto edges = ElementTables().edges();
+  if (!edges.contains(n)) return {};
+  const std::uint16_t flags = edges[n].flags();
   const std::uint32_t style = GetNameStyle() | 0x80;
   std::u16string text;
   if (!(flags & kChEdge3D) || (flags & kChEdgeConnected)) {
@@ -434,7 +435,7 @@ std::u16string CtxTreeView::GetEdgeText(std::int32_t n) {
       else problem = tightened ? u", tightened" : crossed ? u", selfcrossed" : nullptr;
       if (problem) {
         text += problem;
-        if (const _xy_* at = problemPoint(tables->edges.problemPoints, n)) text += u" in " + FormatPointText(*at);
+        if (const _xy_* at = edges.problemPoint(n)) text += u" in " + FormatPointText(*at);
       }
     }
   } else {
@@ -445,9 +446,9 @@ std::u16string CtxTreeView::GetEdgeText(std::int32_t n) {
 }
 
 std::u16string CtxTreeView::GetContourText(std::int32_t n) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->lines.count) return {};
-  const std::uint16_t flags = tables->lines.records[n].flags;
+  const auto lines = ElementTables().lines();
+  if (!lines.contains(n)) return {};
+  const std::uint16_t flags = lines[n].flags();
   std::u16string text = textOf(FormatContourName(m_text, n, nullptr, 0));
   if (flags & kChElemMarked) text += u" phantom";
   const bool closed = flags & kChElemClosedRing;
@@ -462,23 +463,23 @@ std::u16string CtxTreeView::GetContourText(std::int32_t n) {
     else problem = tightened ? u", tightened" : crossed ? u", selfcrossed" : nullptr;
     if (problem) {
       text += problem;
-      if (const _xy_* at = problemPoint(tables->lines.problemPoints, n)) text += u" in " + FormatPointText(*at);
+      if (const _xy_* at = lines.problemPoint(n)) text += u" in " + FormatPointText(*at);
     }
   }
   return text;
 }
 
 std::u16string CtxTreeView::GetAreaText(std::int32_t n) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->areas.count) return {};
-  const ChAreaRecord& area = tables->areas.records[n];
+  const auto areas = ElementTables().areas();
+  if (!areas.contains(n)) return {};
+  const auto area = areas[n];
   std::u16string text = textOf(FormatAreaName(m_text, n, nullptr, 0));
-  if (area.flags & kChElemMarked) text += u" phantom";
-  if (area.flags & kChElemChecked) {
+  if (area.flags() & kChElemMarked) text += u" phantom";
+  if (area.flags() & kChElemChecked) {
     text += u" tested";
-    if (area.flags & kChElemDegenerate) text += u", degenerat";
-    for (std::int32_t r = 0; r < area.refCount; ++r)
-      if (!ch_IsAreaFlagsValid(&area.refs[r])) {
+    if (area.flags() & kChElemDegenerate) text += u", degenerat";
+    for (const ChElementRef& ring : area.refs())
+      if (!ch_IsAreaFlagsValid(&ring)) {
         text += u", has problems";
         break;
       }
@@ -498,62 +499,48 @@ std::u16string CtxTreeView::GetFeatureText(std::int32_t row) {
 
 std::u16string CtxTreeView::GetReferencingFeatureText(std::int32_t row) { return GetFeatureText(row); }
 
-namespace {
-
-std::int32_t featureUsers(const ChCrossRef* refs, std::int32_t n) { return refs ? refs[n].featureUserCount : 0; }
-std::int32_t elementUsers(const ChCrossRef* refs, std::int32_t n) { return refs ? refs[n].elementUserCount : 0; }
-
-}  // namespace
-
 std::u16string CtxTreeView::GetNodeObjectsText(std::int32_t n) {
-  const ChElementTables* tables = Tables();
-  return u"Referenced objects: " + number(tables ? featureUsers(tables->nodes.crossRefs, n) : 0);
+  return u"Referenced objects: " + number(std::ssize(ElementTables().nodes().featureUsers(n)));
 }
 
 std::u16string CtxTreeView::GetEdgeObjectsText(std::int32_t n) {
-  const ChElementTables* tables = Tables();
-  return u"Referenced objects: " + number(tables ? featureUsers(tables->edges.crossRefs, n) : 0);
+  return u"Referenced objects: " + number(std::ssize(ElementTables().edges().featureUsers(n)));
 }
 
 std::u16string CtxTreeView::GetNodeEdgeText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
-  const ChCrossRef* refs = tables ? tables->nodes.crossRefs : nullptr;
-  if (p < 0) return u"Referenced edges: " + number(elementUsers(refs, n));
-  if (p >= elementUsers(refs, n)) return {};
-  return textOf(FormatEdgeName(m_text, static_cast<std::int32_t>(refs[n].elementUsers[p]), Topology(), GetNameStyle()));
+  const auto edges = ElementTables().nodes().elementUsers(n);
+  if (p < 0) return u"Referenced edges: " + number(std::ssize(edges));
+  if (memberAt(edges, p) < 0) return {};
+  return textOf(FormatEdgeName(m_text, memberAt(edges, p), Topology(), GetNameStyle()));
 }
 
 std::u16string CtxTreeView::GetEdgeOwnerText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
-  const ChCrossRef* refs = tables ? tables->edges.crossRefs : nullptr;
-  if (p < 0) return u"Referenced contours and areas: " + number(elementUsers(refs, n));
-  if (p >= elementUsers(refs, n)) return {};
-  const ChElementRef ref = refs[n].elementUsers[p];
+  const auto owners = ElementTables().edges().elementUsers(n);
+  if (p < 0) return u"Referenced contours and areas: " + number(std::ssize(owners));
+  if (p >= std::ssize(owners)) return {};
+  const ChElementRef ref = owners[static_cast<std::size_t>(p)];
   if (ref & kChKindLine) return textOf(FormatContourName(m_text, chRefIndex(ref), nullptr, 0));
   if (ref & kChKindArea) return textOf(FormatAreaName(m_text, chRefIndex(ref), nullptr, 0));
   return {};
 }
 
 std::u16string CtxTreeView::GetContourObjectsText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
   if (p >= 0) return u"???";
-  return u"Referenced objects: " + number(tables ? featureUsers(tables->lines.crossRefs, n) : 0);
+  return u"Referenced objects: " + number(std::ssize(ElementTables().lines().featureUsers(n)));
 }
 
 std::u16string CtxTreeView::GetAreaObjectsText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
   if (p >= 0) return u"???";
-  const std::int32_t count = tables && tables->areas.crossRefs ? tables->areas.crossRefs[n].featureUserCount : 0;
-  return u"Referenced objects: " + number(count);
+  return u"Referenced objects: " + number(std::ssize(ElementTables().areas().featureUsers(n)));
 }
 
 std::u16string CtxTreeView::GetContourEdgeText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->lines.count) return {};
-  const ChLineRecord& line = tables->lines.records[n];
-  if (p < 0) return u"Edges: " + number(line.refCount);
-  if (p >= line.refCount) return {};
-  const ChElementRef ref = line.refs[p];
+  const auto lines = ElementTables().lines();
+  if (!lines.contains(n)) return {};
+  const auto refs = lines[n].refs();
+  if (p < 0) return u"Edges: " + number(lines[n].refCount());
+  if (p >= std::ssize(refs)) return {};
+  const ChElementRef ref = refs[static_cast<std::size_t>(p)];
   std::u16string text = textOf(FormatEdgeName(m_text, chRefIndex(ref), Topology(), GetNameStyle()));
   if (ref & 0x80) text += u", internal";
   if (ref & 0x10) text += u", reversed";
@@ -563,20 +550,19 @@ std::u16string CtxTreeView::GetContourEdgeText(std::int32_t n, std::int32_t p) {
 }
 
 std::u16string CtxTreeView::GetContourAreaText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
-  const ChCrossRef* refs = tables ? tables->lines.crossRefs : nullptr;
-  if (p < 0) return u"Referenced areas: " + number(elementUsers(refs, n));
-  if (p >= elementUsers(refs, n)) return {};
-  return textOf(FormatAreaName(m_text, static_cast<std::int32_t>(refs[n].elementUsers[p]), nullptr, 0));
+  const auto areas = ElementTables().lines().elementUsers(n);
+  if (p < 0) return u"Referenced areas: " + number(std::ssize(areas));
+  if (memberAt(areas, p) < 0) return {};
+  return textOf(FormatAreaName(m_text, memberAt(areas, p), nullptr, 0));
 }
 
 std::u16string CtxTreeView::GetAreaRingText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->areas.count) return {};
-  const ChAreaRecord& area = tables->areas.records[n];
-  if (p < 0) return u"Contours: " + number(area.refCount);
-  if (p >= area.refCount) return {};
-  const ChElementRef ring = area.refs[p];
+  const auto areas = ElementTables().areas();
+  if (!areas.contains(n)) return {};
+  const auto rings = areas[n].refs();
+  if (p < 0) return u"Contours: " + number(areas[n].refCount());
+  if (p >= std::ssize(rings)) return {};
+  const ChElementRef ring = rings[static_cast<std::size_t>(p)];
   const bool edge = ring & 0x02;
   std::u16string text = edge ? textOf(FormatEdgeName(m_text, chRefIndex(ring), Topology(), GetNameStyle()))
                              : textOf(FormatContourName(m_text, chRefIndex(ring), nullptr, 0));
@@ -594,33 +580,34 @@ std::u16string CtxTreeView::GetAreaRingText(std::int32_t n, std::int32_t p) {
 }
 
 std::u16string CtxTreeView::GetVertexText(std::int32_t n, std::int32_t i) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->edges.count) return {};
-  const ChEdgeRecord& edge = tables->edges.records[n];
-  if (i < 0) return u"Vertices: " + number(edge.vertexCount);
-  if (i >= edge.vertexCount) return {};
-  const bool is3D = edge.flags & kChEdge3D;
+  const auto edges = ElementTables().edges();
+  if (!edges.contains(n)) return {};
+  const auto edge = edges[n];
+  if (i < 0) return u"Vertices: " + number(edge.vertexCount());
+  if (i >= std::ssize(edge.vertices())) return {};
+  const auto at = static_cast<std::size_t>(i);
   const auto height = [&] {
     CUniString text;
-    return u" - " + textOf(text.FormatHundredths(chEdgeDepths(edge)[i]));
+    return u" - " + textOf(text.FormatHundredths(edge.depths()[at]));
   };
-  if (edge.flags & kChEdgeConnected) {
-    if (i == 0) return textOf(FormatNodeName(m_text, edge.beginNode, Topology(), GetNameStyle()));
-    if (i == edge.vertexCount - 1) return textOf(FormatNodeName(m_text, edge.endNode, Topology(), GetNameStyle()));
-    std::u16string text = u"[" + number(i) + u"] " + FormatPointText(edge.vertices[i]);
-    return is3D ? text + height() : text;
+  if (edge.isConnected()) {
+    if (i == 0) return textOf(FormatNodeName(m_text, edge.beginNode(), Topology(), GetNameStyle()));
+    if (i == edge.vertexCount() - 1) return textOf(FormatNodeName(m_text, edge.endNode(), Topology(), GetNameStyle()));
+    std::u16string text = u"[" + number(i) + u"] " + FormatPointText(edge.vertices()[at]);
+    return edge.is3D() ? text + height() : text;
   }
-  if (!is3D) return u"???";
-  return u"[" + number(i + 1) + u"] " + FormatPointText(edge.vertices[i]) + height();
+  if (!edge.is3D()) return u"???";
+  return u"[" + number(i + 1) + u"] " + FormatPointText(edge.vertices()[at]) + height();
 }
 
+
 std::u16string CtxTreeView::GetLinkText(std::int32_t row, std::int32_t p) {
-  ChFeatureTable* table = GetFeatureTable();
-  ChFeature* record = table ? ch_FeatureAt(table, row) : nullptr;
-  const std::uint32_t* links = record ? ch_GetFeatureLinks(record, table) : nullptr;
-  if (!links || p < 0 || p >= static_cast<std::int32_t>(record->linkCount)) return {};
-  const std::uint32_t role = links[p] & 0xFF;
-  std::u16string text = GetFeatureText(static_cast<std::int32_t>(links[p] >> 8)) + u" :";
+  const auto links = chart::model::FeatureRows(GetFeatureTable()).links(row);
+  if (p < 0 || p >= std::ssize(links)) return {};
+  const std::uint32_t link = links[static_cast<std::size_t>(p)];
+  const std::uint32_t role = link & 0xFF;
+  std::u16string text = GetFeatureText(static_cast<std::int32_t>(link >> 8)) + u" :";
+
   if (role & 2) text += u" (slave)";
   if (role & 4) text += u" (master)";
   if (role & 1) text += u" (peer)";
@@ -661,39 +648,43 @@ std::int32_t CtxTreeView::ElementIndexOf(const QModelIndex& item) const {
 }
 
 int CtxTreeView::ExpandTopology(const QModelIndex& item, const ElementKind& kind) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
+  const Elements elements = ElementTables();
+  if (!elements.present()) return 0;
   platform::ui::WaitCursor wait;
   if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t count = kind.count(*tables);
+  const std::int32_t count = elements.count(kind.kind);
+  const auto isLive = [&](std::int32_t i) { return elements.isLive(kind.kind, i); };
   const auto addElement = [&](std::int32_t i) {
-    InsertExpandableItem((this->*kind.text)(i), item, -1, Data(kind.rootTag, i), kind.image(*tables, i));
+    InsertExpandableItem((this->*kind.text)(i), item, -1, Data(kind.rootTag, i), kind.image(elements, i));
   };
   const std::uint32_t data = ItemData(item);
   if (TagOf(data) == kind.groupTag) {
     const std::int32_t d = static_cast<std::int32_t>(IndexOf(data));
     const std::int32_t last = std::min(d * kGroupSize, count - 1);
     for (std::int32_t i = std::max(1, d * kGroupSize - (kGroupSize - 1)); i <= last; ++i)
-      if (kind.isLive(*tables, i)) addElement(i);
+      if (isLive(i)) addElement(i);
     SetExpanded(item, true);
     return 1;
   }
   const std::uint32_t style = GetNameStyle();
-  const ChIdAttrRecord* ids = kind.rootTag == kNodes ? tables->nodes.idAttrs : tables->edges.idAttrs;
-  if (kind.sortable && (style & 0x60) && ids) {
+  const auto identifier = [&](std::int32_t i) {
+    return kind.rootTag == kNodes ? elements.nodes().identifier(i) : elements.edges().identifier(i);
+  };
+  const bool identified = kind.rootTag == kNodes ? elements.nodes().hasIdentifiers() : elements.edges().hasIdentifiers();
+  if (kind.sortable && (style & 0x60) && identified) {
     std::vector<std::int32_t> listed;
     try {
-      listed.reserve(static_cast<std::size_t>(kind.live(*tables)));
+      listed.reserve(static_cast<std::size_t>(elements.live(kind.kind)));
     } catch (const std::bad_alloc&) {
       listed.clear();
     }
-    if (listed.capacity() > 0 || kind.live(*tables) == 0) {
+    if (listed.capacity() > 0 || elements.live(kind.kind) == 0) {
       for (std::int32_t i = 1; i < count; ++i)
-        if (kind.isLive(*tables, i)) listed.push_back(i);
+        if (isLive(i)) listed.push_back(i);
       const bool byRecord = style & 0x40;
       std::stable_sort(listed.begin(), listed.end(), [&](std::int32_t a, std::int32_t b) {
-        const std::uint8_t* x = ids[a].id;
-        const std::uint8_t* y = ids[b].id;
+        const std::uint8_t* x = identifier(a);
+        const std::uint8_t* y = identifier(b);
         if (!byRecord) return std::memcmp(x, y, kChElementIdSize) < 0;
         if (x[0] != y[0]) return x[0] < y[0];
         std::int32_t nx, ny;
@@ -706,15 +697,15 @@ int CtxTreeView::ExpandTopology(const QModelIndex& item, const ElementKind& kind
       return 1;
     }
   }
-  if (kind.live(*tables) <= kGroupSize) {
+  if (elements.live(kind.kind) <= kGroupSize) {
     for (std::int32_t i = 1; i < count; ++i)
-      if (kind.isLive(*tables, i)) addElement(i);
+      if (isLive(i)) addElement(i);
   } else {
     for (std::int32_t d = 1; d <= count / kGroupSize + 1; ++d) {
       const std::int32_t first = d * kGroupSize - (kGroupSize - 1), last = std::min(d * kGroupSize, count - 1);
       std::int32_t lo = 0, hi = 0;
       for (std::int32_t i = first; i <= last; ++i)
-        if (kind.isLive(*tables, i)) {
+        if (isLive(i)) {
           if (!lo) lo = i;
           hi = i;
         }
@@ -726,40 +717,28 @@ int CtxTreeView::ExpandTopology(const QModelIndex& item, const ElementKind& kind
 }
 
 int CtxTreeView::ExpandNodes(const QModelIndex& item) {
-  static const ElementKind kind{
-      kNodes, kNodeGroup, kImageNode, true, &CtxTreeView::GetNodeText,
-      [](const ChElementTables& t) { return t.nodes.count; }, [](const ChElementTables& t) { return t.nodes.live; },
-      [](const ChElementTables& t, std::int32_t i) { return (t.nodes.records[i].flags & kChNodeLive) != 0; },
-      [](const ChElementTables&, std::int32_t) { return static_cast<int>(kImageNode); }};
+  static const ElementKind kind{kNodes, kNodeGroup, kImageNode, true, &CtxTreeView::GetNodeText, kChKindNode,
+                                [](const Elements&, std::int32_t) { return static_cast<int>(kImageNode); }};
   return ExpandTopology(item, kind);
 }
 
 int CtxTreeView::ExpandEdges(const QModelIndex& item) {
-  static const ElementKind kind{
-      kEdges, kEdgeGroup, kImageEdge, true, &CtxTreeView::GetEdgeText,
-      [](const ChElementTables& t) { return t.edges.count; }, [](const ChElementTables& t) { return t.edges.live; },
-      [](const ChElementTables& t, std::int32_t i) { return (t.edges.records[i].flags & kChElemLive) != 0; },
-      [](const ChElementTables& t, std::int32_t i) {
-        return static_cast<int>((t.edges.records[i].flags & kChEdge3D) ? kImageEdge3D : kImageEdge);
-      }};
+  static const ElementKind kind{kEdges, kEdgeGroup, kImageEdge, true, &CtxTreeView::GetEdgeText, kChKindEdge,
+                                [](const Elements& elements, std::int32_t i) {
+                                  return static_cast<int>(elements.edges()[i].is3D() ? kImageEdge3D : kImageEdge);
+                                }};
   return ExpandTopology(item, kind);
 }
 
 int CtxTreeView::ExpandContours(const QModelIndex& item) {
-  static const ElementKind kind{
-      kContours, kContourGroup, kImageLine, false, &CtxTreeView::GetContourText,
-      [](const ChElementTables& t) { return t.lines.count; }, [](const ChElementTables& t) { return t.lines.live; },
-      [](const ChElementTables& t, std::int32_t i) { return (t.lines.records[i].flags & kChElemLive) != 0; },
-      [](const ChElementTables&, std::int32_t) { return static_cast<int>(kImageLine); }};
+  static const ElementKind kind{kContours, kContourGroup, kImageLine, false, &CtxTreeView::GetContourText, kChKindLine,
+                                [](const Elements&, std::int32_t) { return static_cast<int>(kImageLine); }};
   return ExpandTopology(item, kind);
 }
 
 int CtxTreeView::ExpandAreas(const QModelIndex& item) {
-  static const ElementKind kind{
-      kAreas, kAreaGroup, kImageArea, false, &CtxTreeView::GetAreaText,
-      [](const ChElementTables& t) { return t.areas.count; }, [](const ChElementTables& t) { return t.areas.live; },
-      [](const ChElementTables& t, std::int32_t i) { return (t.areas.records[i].flags & kChElemLive) != 0; },
-      [](const ChElementTables&, std::int32_t) { return static_cast<int>(kImageArea); }};
+  static const ElementKind kind{kAreas, kAreaGroup, kImageArea, false, &CtxTreeView::GetAreaText, kChKindArea,
+                                [](const Elements&, std::int32_t) { return static_cast<int>(kImageArea); }};
   return ExpandTopology(item, kind);
 }
 
@@ -786,61 +765,47 @@ void CtxTreeView::InsertElementAttributes(const QModelIndex& item, std::uint32_t
   }
 }
 
-namespace {
-
-std::int32_t elementCount(const ChElementTables& tables, std::uint32_t kind) {
-  switch (kind) {
-    case kChKindNode: return tables.nodes.count;
-    case kChKindEdge: return tables.edges.count;
-    case kChKindLine: return tables.lines.count;
-    case kChKindArea: return tables.areas.count;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
 int CtxTreeView::ExpandElement(const QModelIndex& item, std::uint32_t kind, bool memberList,
-                               const std::function<void(const ChElementTables& tables, std::int32_t n)>& fill) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
+                               const std::function<void(const Elements& elements, std::int32_t n)>& fill) {
+  const Elements elements = ElementTables();
+  if (!elements.present()) return 0;
   platform::ui::WaitCursor wait;
   if (CollapseIfExpanded(item)) return 1;
   const std::int32_t n = ElementIndexOf(memberList ? item.parent() : item);
-  if (n > 0 && n < elementCount(*tables, kind)) fill(*tables, n);
+  if (n > 0 && n < elements.count(kind)) fill(elements, n);
   SetExpanded(item, true);
   return 1;
 }
 
 int CtxTreeView::ExpandNodeItem(const QModelIndex& item) {
-  return ExpandElement(item, kChKindNode, false, [&](const ChElementTables& tables, std::int32_t n) {
-    if (!(tables.presence & kChHasCrossRefs)) return;
+  return ExpandElement(item, kChKindNode, false, [&](const Elements& elements, std::int32_t n) {
+    if (!elements.hasUserLists()) return;
     InsertElementAttributes(item, kChKindNode, n);
-    if (featureUsers(tables.nodes.crossRefs, n) > 0)
+    if (!elements.nodes().featureUsers(n).empty())
       InsertSummary(item, kReferencing, GetNodeObjectsText(n), kImageFeature);
-    if (elementUsers(tables.nodes.crossRefs, n) > 0)
+    if (!elements.nodes().elementUsers(n).empty())
       InsertSummary(item, kNodeEdges, GetNodeEdgeText(n, -1), kImageEdge);
   });
 }
 
 int CtxTreeView::ExpandEdgeItem(const QModelIndex& item) {
-  return ExpandElement(item, kChKindEdge, false, [&](const ChElementTables& tables, std::int32_t n) {
-    const bool is3D = tables.edges.records[n].flags & kChEdge3D;
+  return ExpandElement(item, kChKindEdge, false, [&](const Elements& elements, std::int32_t n) {
+    const bool is3D = elements.edges()[n].is3D();
     InsertElementAttributes(item, kChKindEdge, n);
-    if (featureUsers(tables.edges.crossRefs, n) > 0)
+    if (!elements.edges().featureUsers(n).empty())
       InsertSummary(item, kReferencing, GetEdgeObjectsText(n), kImageFeature);
     InsertSummary(item, kVertices, GetVertexText(n, -1), is3D ? kImageEdge3D : kImageVertices);
-    if (!is3D && elementUsers(tables.edges.crossRefs, n) > 0)
+    if (!is3D && !elements.edges().elementUsers(n).empty())
       InsertSummary(item, kEdgeOwners, GetEdgeOwnerText(n, -1), kImageLine);
   });
 }
 
 int CtxTreeView::ExpandContourItem(const QModelIndex& item) {
-  return ExpandElement(item, kChKindLine, false, [&](const ChElementTables& tables, std::int32_t n) {
-    if (tables.presence & kChHasCrossRefs) {
-      if (featureUsers(tables.lines.crossRefs, n) > 0)
+  return ExpandElement(item, kChKindLine, false, [&](const Elements& elements, std::int32_t n) {
+    if (elements.hasUserLists()) {
+      if (!elements.lines().featureUsers(n).empty())
         InsertSummary(item, kReferencing, GetContourObjectsText(n, -1), kImageFeature);
-      if (elementUsers(tables.lines.crossRefs, n) > 0)
+      if (!elements.lines().elementUsers(n).empty())
         InsertSummary(item, kContourAreas, GetContourAreaText(n, -1), kImageArea);
     }
     InsertSummary(item, kContourEdges, GetContourEdgeText(n, -1), kImageEdge);
@@ -848,9 +813,8 @@ int CtxTreeView::ExpandContourItem(const QModelIndex& item) {
 }
 
 int CtxTreeView::ExpandAreaItem(const QModelIndex& item) {
-  return ExpandElement(item, kChKindArea, false, [&](const ChElementTables& tables, std::int32_t n) {
-    const std::int32_t users = tables.areas.crossRefs ? tables.areas.crossRefs[n].featureUserCount : 0;
-    if ((tables.presence & kChHasCrossRefs) && users > 0)
+  return ExpandElement(item, kChKindArea, false, [&](const Elements& elements, std::int32_t n) {
+    if (elements.hasUserLists() && !elements.areas().featureUsers(n).empty())
       InsertSummary(item, kReferencing, GetAreaObjectsText(n, -1), kImageFeature);
     InsertSummary(item, kAreaRings, GetAreaRingText(n, -1), kImageLine);
   });
@@ -868,54 +832,56 @@ void fillMembers(CtxTreeView& tree, const QModelIndex& item, std::uint32_t tag, 
 }  // namespace
 
 int CtxTreeView::ExpandNodeEdges(const QModelIndex& item) {
-  return ExpandElement(item, kChKindNode, true, [&](const ChElementTables& tables, std::int32_t n) {
-    fillMembers(*this, item, kNodeEdges, elementUsers(tables.nodes.crossRefs, n),
+  return ExpandElement(item, kChKindNode, true, [&](const Elements& elements, std::int32_t n) {
+    fillMembers(*this, item, kNodeEdges, std::ssize(elements.nodes().elementUsers(n)),
                 [&](std::int32_t p) { return GetNodeEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
   });
 }
 
 int CtxTreeView::ExpandVertices(const QModelIndex& item) {
-  return ExpandElement(item, kChKindEdge, true, [&](const ChElementTables& tables, std::int32_t n) {
-    const ChEdgeRecord& edge = tables.edges.records[n];
-    const bool is3D = edge.flags & kChEdge3D;
-    const bool nodeEnds = !is3D || (edge.flags & kChEdgeConnected);
-    fillMembers(*this, item, kVertices, edge.vertexCount, [&](std::int32_t i) { return GetVertexText(n, i); },
+  return ExpandElement(item, kChKindEdge, true, [&](const Elements& elements, std::int32_t n) {
+    const auto edge = elements.edges()[n];
+    const bool nodeEnds = !edge.is3D() || edge.isConnected();
+    fillMembers(*this, item, kVertices, edge.vertexCount(), [&](std::int32_t i) { return GetVertexText(n, i); },
                 [&](std::int32_t i) {
-                  if (nodeEnds && (i == 0 || i == edge.vertexCount - 1)) return kImageNode;
-                  return is3D ? kImageEdge3D : kImageVertices;
+                  if (nodeEnds && (i == 0 || i == edge.vertexCount() - 1)) return kImageNode;
+                  return edge.is3D() ? kImageEdge3D : kImageVertices;
                 });
   });
 }
 
 int CtxTreeView::ExpandEdgeOwners(const QModelIndex& item) {
-  return ExpandElement(item, kChKindEdge, true, [&](const ChElementTables& tables, std::int32_t n) {
-    const ChCrossRef* refs = tables.edges.crossRefs;
-    fillMembers(*this, item, kEdgeOwners, elementUsers(refs, n), [&](std::int32_t p) { return GetEdgeOwnerText(n, p); },
-                [&](std::int32_t p) { return (refs[n].elementUsers[p] & kChKindArea) ? kImageArea : kImageLine; });
+  return ExpandElement(item, kChKindEdge, true, [&](const Elements& elements, std::int32_t n) {
+    const auto owners = elements.edges().elementUsers(n);
+    fillMembers(*this, item, kEdgeOwners, std::ssize(owners), [&](std::int32_t p) { return GetEdgeOwnerText(n, p); },
+                [&](std::int32_t p) {
+                  return (owners[static_cast<std::size_t>(p)] & kChKindArea) ? kImageArea : kImageLine;
+                });
   });
 }
 
 int CtxTreeView::ExpandContourEdges(const QModelIndex& item) {
-  return ExpandElement(item, kChKindLine, true, [&](const ChElementTables& tables, std::int32_t n) {
-    fillMembers(*this, item, kContourEdges, tables.lines.records[n].refCount,
+  return ExpandElement(item, kChKindLine, true, [&](const Elements& elements, std::int32_t n) {
+    fillMembers(*this, item, kContourEdges, elements.lines()[n].refCount(),
                 [&](std::int32_t p) { return GetContourEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
   });
 }
 
 int CtxTreeView::ExpandContourAreas(const QModelIndex& item) {
-  return ExpandElement(item, kChKindLine, true, [&](const ChElementTables& tables, std::int32_t n) {
-    fillMembers(*this, item, kContourAreas, elementUsers(tables.lines.crossRefs, n),
+  return ExpandElement(item, kChKindLine, true, [&](const Elements& elements, std::int32_t n) {
+    fillMembers(*this, item, kContourAreas, std::ssize(elements.lines().elementUsers(n)),
                 [&](std::int32_t p) { return GetContourAreaText(n, p); }, [](std::int32_t) { return kImageArea; });
   });
 }
 
 int CtxTreeView::ExpandAreaRings(const QModelIndex& item) {
-  return ExpandElement(item, kChKindArea, true, [&](const ChElementTables& tables, std::int32_t n) {
-    const ChAreaRecord& area = tables.areas.records[n];
-    fillMembers(*this, item, kAreaRings, area.refCount, [&](std::int32_t p) { return GetAreaRingText(n, p); },
-                [&](std::int32_t p) { return (area.refs[p] & 0x02) ? kImageEdge : kImageLine; });
+  return ExpandElement(item, kChKindArea, true, [&](const Elements& elements, std::int32_t n) {
+    const auto rings = elements.areas()[n].refs();
+    fillMembers(*this, item, kAreaRings, std::ssize(rings), [&](std::int32_t p) { return GetAreaRingText(n, p); },
+                [&](std::int32_t p) { return (rings[static_cast<std::size_t>(p)] & 0x02) ? kImageEdge : kImageLine; });
   });
 }
+
 
 namespace {
 
@@ -933,70 +899,45 @@ std::uint32_t elementKindOf(std::uint32_t parentTag) {
 }  // namespace
 
 std::int32_t CtxTreeView::GetEdgeUserFeature(std::int32_t edge, std::int32_t p) const {
-  const ChElementTables* tables = Tables();
-  if (!tables || p < 0 || edge <= 0 || edge >= tables->edges.count) return -1;
-  const auto take = [&p](const std::uint32_t* users, std::int32_t count) -> std::int32_t {
-    if (p < count) return static_cast<std::int32_t>(users[p]);
-    p -= count;
+  const Elements elements = ElementTables();
+  if (p < 0) return -1;
+  // Counts p down through the lists it passes; a list without the position
+  // (also a missing one) yields -1.
+  const auto take = [&p](std::span<const std::uint32_t> users) -> std::int32_t {
+    if (p < std::ssize(users)) return static_cast<std::int32_t>(users[static_cast<std::size_t>(p)]);
+    p -= static_cast<std::int32_t>(users.size());
     return -1;
   };
-  const ChCrossRef* edgeRefs = tables->edges.crossRefs;
-  if (!edgeRefs) return -1;
-  if (std::int32_t row = take(edgeRefs[edge].featureUsers, edgeRefs[edge].featureUserCount); row >= 0) return row;
-  for (std::int32_t u = 0; u < edgeRefs[edge].elementUserCount; ++u) {
-    const ChElementRef owner = edgeRefs[edge].elementUsers[u];
+  if (std::int32_t row = take(elements.edges().featureUsers(edge)); row >= 0) return row;
+  for (const ChElementRef owner : elements.edges().elementUsers(edge)) {
     const std::int32_t index = chRefIndex(owner);
     if (owner & kChKindLine) {
-      const ChCrossRef* lineRefs = tables->lines.crossRefs;
-      if (!lineRefs || index <= 0 || index >= tables->lines.count) continue;
-      if (std::int32_t row = take(lineRefs[index].featureUsers, lineRefs[index].featureUserCount); row >= 0)
-        return row;
-      for (std::int32_t a = 0; a < lineRefs[index].elementUserCount; ++a) {
-        const std::int32_t area = static_cast<std::int32_t>(lineRefs[index].elementUsers[a]);
-        const ChAreaCrossRef* areaRefs = tables->areas.crossRefs;
-        if (!areaRefs || area <= 0 || area >= tables->areas.count) continue;
-        if (std::int32_t row = take(areaRefs[area].featureUsers, areaRefs[area].featureUserCount); row >= 0)
+      if (std::int32_t row = take(elements.lines().featureUsers(index)); row >= 0) return row;
+      for (const std::uint32_t area : elements.lines().elementUsers(index))
+        if (std::int32_t row = take(elements.areas().featureUsers(static_cast<std::int32_t>(area))); row >= 0)
           return row;
-      }
     } else if (owner & kChKindArea) {
-      const ChAreaCrossRef* areaRefs = tables->areas.crossRefs;
-      if (!areaRefs || index <= 0 || index >= tables->areas.count) continue;
-      if (std::int32_t row = take(areaRefs[index].featureUsers, areaRefs[index].featureUserCount); row >= 0)
-        return row;
+      if (std::int32_t row = take(elements.areas().featureUsers(index)); row >= 0) return row;
     }
   }
   return -1;
 }
 
 int CtxTreeView::ExpandLinkedObjects(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
+  const Elements elements = ElementTables();
+  if (!elements.present()) return 0;
   platform::ui::WaitCursor wait;
   if (CollapseIfExpanded(item)) return 1;
   const QModelIndex element = item.parent();
   const std::int32_t n = ElementIndexOf(element);
   std::vector<std::int32_t> rows;
-  switch (elementKindOf(TagOf(ItemData(element.parent())))) {
-    case kChKindNode:
-      if (n < tables->nodes.count && tables->nodes.crossRefs)
-        rows.assign(tables->nodes.crossRefs[n].featureUsers,
-                    tables->nodes.crossRefs[n].featureUsers + tables->nodes.crossRefs[n].featureUserCount);
-      break;
-    case kChKindEdge:
-      for (std::int32_t row; (row = GetEdgeUserFeature(n, static_cast<std::int32_t>(rows.size()))) >= 0;)
-        rows.push_back(row);
-      break;
-    case kChKindLine:
-      if (n < tables->lines.count && tables->lines.crossRefs)
-        rows.assign(tables->lines.crossRefs[n].featureUsers,
-                    tables->lines.crossRefs[n].featureUsers + tables->lines.crossRefs[n].featureUserCount);
-      break;
-    case kChKindArea:
-      if (n < tables->areas.count && tables->areas.crossRefs)
-        rows.assign(tables->areas.crossRefs[n].featureUsers,
-                    tables->areas.crossRefs[n].featureUsers + tables->areas.crossRefs[n].featureUserCount);
-      break;
-    default: break;
+  const std::uint32_t kind = elementKindOf(TagOf(ItemData(element.parent())));
+  if (kind == kChKindEdge) {
+    for (std::int32_t row; (row = GetEdgeUserFeature(n, static_cast<std::int32_t>(rows.size()))) >= 0;)
+      rows.push_back(row);
+  } else {
+    const auto users = elements.featureUsers(kind, n);
+    rows.assign(users.begin(), users.end());
   }
   // The last reference first.
   for (std::int32_t p = static_cast<std::int32_t>(rows.size()) - 1; p >= 0; --p)
@@ -1170,12 +1111,7 @@ int CtxTreeView::ExpandFeatureItem(const QModelIndex& item) {
     int image = -1;
     switch (kind & 0xF) {
       case kChKindNode: image = kImageNode; break;
-      case kChKindEdge: {
-        const ChElementTables* tables = Tables();
-        const bool is3D = tables && index < tables->edges.count && (tables->edges.records[index].flags & kChEdge3D);
-        image = is3D ? kImageEdge3D : kImageEdge;
-        break;
-      }
+      case kChKindEdge: image = is3DEdge(ElementTables(), index) ? kImageEdge3D : kImageEdge; break;
       case kChKindLine: image = kImageLine; break;
       case kChKindArea: image = kImageArea; break;
       default: break;
@@ -1188,9 +1124,8 @@ int CtxTreeView::ExpandFeatureItem(const QModelIndex& item) {
       InsertLeafItem(u"Geometry: ???", item, Data(kGeometry, kSummary), kImageAttribute, -1);
     }
   }
-  if (record->linkCount > 0)
-    InsertExpandableItem(u"Linked objects: " + number(record->linkCount), item, -1, Data(kLinks, kSummary),
-                         kImageFeature);
+  if (const std::uint32_t links = chart::model::FeatureRow(record).linkCount(); links > 0)
+    InsertExpandableItem(u"Linked objects: " + number(links), item, -1, Data(kLinks, kSummary), kImageFeature);
   SetExpanded(item, true);
   return 1;
 }
@@ -1201,9 +1136,9 @@ int CtxTreeView::ExpandFeatureLinks(const QModelIndex& item) {
   platform::ui::WaitCursor wait;
   if (CollapseIfExpanded(item)) return 1;
   const std::int32_t row = ElementIndexOf(item.parent());
-  ChFeature* record = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
-  const std::uint32_t* links = record ? ch_GetFeatureLinks(record, table) : nullptr;
-  for (std::uint32_t p = 0; links && p < record->linkCount; ++p)
+  const chart::model::FeatureRows rows(table);
+  const auto links = rows.isLive(row) ? rows.links(row) : std::span<const std::uint32_t>();
+  for (std::size_t p = 0; p < links.size(); ++p)
     InsertLeafItem(GetLinkText(row, static_cast<std::int32_t>(p)), item, Data(kLinks, links[p] >> 8),
                    kImageFeatureOnly, -1);
   SetExpanded(item, true);
@@ -1253,61 +1188,55 @@ int CtxTreeView::ExpandItem(const QModelIndex& item) {
   }
 }
 
+namespace {
+
+// The reference at position p of a line's edges or an area's rings; 0 past the end.
+ChElementRef refAt(std::span<const ChElementRef> refs, std::int32_t p) {
+  return p >= 0 && p < std::ssize(refs) ? refs[static_cast<std::size_t>(p)] : 0;
+}
+
+}  // namespace
+
 int CtxTreeView::LocateMember(const QModelIndex& item, std::uint32_t data) {
-  const ChElementTables* tables = Tables();
+  const Elements elements = ElementTables();
   const QModelIndex element = GetGrandparentItem(item);
-  if (!tables || !element.isValid()) return 0;
+  if (!elements.present() || !element.isValid()) return 0;
   const std::int32_t n = ElementIndexOf(element);
   const auto p = static_cast<std::int32_t>(IndexOf(data));
   switch (TagOf(data)) {
     case kReferencing: {
-      std::int32_t row = -1;
-      switch (elementKindOf(TagOf(ItemData(element.parent())))) {
-        case kChKindNode:
-          if (p < featureUsers(tables->nodes.crossRefs, n)) row = static_cast<std::int32_t>(tables->nodes.crossRefs[n].featureUsers[p]);
-          break;
-        case kChKindEdge: row = GetEdgeUserFeature(n, p); break;
-        case kChKindLine:
-          if (p < featureUsers(tables->lines.crossRefs, n)) row = static_cast<std::int32_t>(tables->lines.crossRefs[n].featureUsers[p]);
-          break;
-        case kChKindArea:
-          if (tables->areas.crossRefs && p < tables->areas.crossRefs[n].featureUserCount)
-            row = static_cast<std::int32_t>(tables->areas.crossRefs[n].featureUsers[p]);
-          break;
-        default: return 0;
-      }
+      const std::uint32_t kind = elementKindOf(TagOf(ItemData(element.parent())));
+      if (!kind) return 0;
+      const std::int32_t row = kind == kChKindEdge ? GetEdgeUserFeature(n, p) : memberAt(elements.featureUsers(kind, n), p);
       if (row >= 0) RequestLocateFeature(row);
       return 0;
     }
     case kNodeEdges:
-      if (n < tables->nodes.count && p < elementUsers(tables->nodes.crossRefs, n))
-        RequestLocateEdge(static_cast<std::int32_t>(tables->nodes.crossRefs[n].elementUsers[p]), -1);
+      if (const std::int32_t edge = memberAt(elements.nodes().elementUsers(n), p); edge >= 0) RequestLocateEdge(edge, -1);
       return 0;
     case kVertices:
-      if (n < tables->edges.count) {
-        const ChEdgeRecord& edge = tables->edges.records[n];
-        if (p == 0) RequestLocateNode(edge.beginNode);
-        else if (p + 1 == edge.vertexCount) RequestLocateNode(edge.endNode);
+      if (elements.edges().contains(n)) {
+        const auto edge = elements.edges()[n];
+        if (p == 0) RequestLocateNode(edge.beginNode());
+        else if (p + 1 == edge.vertexCount()) RequestLocateNode(edge.endNode());
       }
       return 0;
     case kEdgeOwners:
-      if (n < tables->edges.count && p < elementUsers(tables->edges.crossRefs, n)) {
-        const ChElementRef owner = tables->edges.crossRefs[n].elementUsers[p];
+      if (const ChElementRef owner = refAt(elements.edges().elementUsers(n), p)) {
         if (owner & kChKindLine) RequestLocateContour(chRefIndex(owner), -1);
         else if (owner & kChKindArea) RequestLocateArea(chRefIndex(owner), -1);
       }
       return 0;
     case kContourEdges:
-      if (n < tables->lines.count && p < tables->lines.records[n].refCount)
-        RequestLocateEdge(chRefIndex(tables->lines.records[n].refs[p]), -1);
+      if (elements.lines().contains(n) && p < elements.lines()[n].refCount())
+        RequestLocateEdge(chRefIndex(refAt(elements.lines()[n].refs(), p)), -1);
       return 0;
     case kContourAreas:
-      if (n < tables->lines.count && p < elementUsers(tables->lines.crossRefs, n))
-        RequestLocateArea(static_cast<std::int32_t>(tables->lines.crossRefs[n].elementUsers[p]), -1);
+      if (const std::int32_t area = memberAt(elements.lines().elementUsers(n), p); area >= 0) RequestLocateArea(area, -1);
       return 0;
     case kAreaRings:
-      if (n < tables->areas.count && p < tables->areas.records[n].refCount) {
-        const ChElementRef ring = tables->areas.records[n].refs[p];
+      if (elements.areas().contains(n) && p < elements.areas()[n].refCount()) {
+        const ChElementRef ring = refAt(elements.areas()[n].refs(), p);
         if (ring & 0x02) RequestLocateEdge(chRefIndex(ring), -1);
         else RequestLocateContour(chRefIndex(ring), -1);
       }
@@ -1318,12 +1247,12 @@ int CtxTreeView::LocateMember(const QModelIndex& item, std::uint32_t data) {
 
 int CtxTreeView::LocateGeometry(const QModelIndex& item, std::uint32_t data) {
   ChFeatureTable* table = GetFeatureTable();
-  const ChElementTables* tables = Tables();
+  const Elements elements = ElementTables();
   // The feature is the parent of the "Geometry: " item (of a member: its grandparent).
   const bool member = IndexOf(data) != kSummary;
   const QModelIndex feature = member ? GetGrandparentItem(item) : item.parent();
   const std::int32_t row = ElementIndexOf(feature);
-  if (!table || !tables || !feature.isValid() || ch_IsRowFree(table, row)) return 1;
+  if (!table || !elements.present() || !feature.isValid() || ch_IsRowFree(table, row)) return 1;
   const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
   if (!ref) return 1;
   const std::int32_t index = chRefIndex(*ref);
@@ -1332,8 +1261,8 @@ int CtxTreeView::LocateGeometry(const QModelIndex& item, std::uint32_t data) {
     case kChKindNode: RequestLocateNode(index); break;
     case kChKindEdge: RequestLocateEdge(index, -1); break;
     case kChKindLine:
-      if (member && index < tables->lines.count && p < tables->lines.records[index].refCount)
-        RequestLocateEdge(chRefIndex(tables->lines.records[index].refs[p]), -1);
+      if (member && elements.lines().contains(index) && p < elements.lines()[index].refCount())
+        RequestLocateEdge(chRefIndex(refAt(elements.lines()[index].refs(), p)), -1);
       else if (!member)
         RequestLocateContour(index, -1);
       break;
@@ -1417,9 +1346,9 @@ void CtxTreeView::ApplySelection() {
 }
 
 void CtxTreeView::ApplyActionToSelection(int show) {
-  const ChElementTables* tables = Tables();
+  const Elements elements = ElementTables();
   ChFeatureTable* table = GetFeatureTable();
-  if (!m_selected.isValid() || !tables) return;
+  if (!m_selected.isValid() || !elements.present()) return;
   const std::uint32_t data = ItemData(m_selected);
   const auto index = static_cast<std::int32_t>(IndexOf(data));
   const bool summary = IndexOf(data) == kSummary;
@@ -1442,8 +1371,9 @@ void CtxTreeView::ApplyActionToSelection(int show) {
       const std::uint32_t kind = chRefBits(*ref) & 0xF;
       if (summary || kind == kChKindNode || kind == kChKindEdge) {
         apply(static_cast<int>(kind), geometry);
-      } else if (kind == kChKindLine && geometry < tables->lines.count && index < tables->lines.records[geometry].refCount) {
-        apply(kChKindEdge, chRefIndex(tables->lines.records[geometry].refs[index]));
+      } else if (kind == kChKindLine && elements.lines().contains(geometry) &&
+                 index < elements.lines()[geometry].refCount()) {
+        apply(kChKindEdge, chRefIndex(refAt(elements.lines()[geometry].refs(), index)));
       } else if (kind == kChKindArea) {
         std::int32_t count = 0;
         ChElementRef* edges = ch_GetEdgeRefs(Topology(), geometry, -1, nullptr, &count);
@@ -1458,48 +1388,36 @@ void CtxTreeView::ApplyActionToSelection(int show) {
   switch (TagOf(data)) {
     case kLinks: apply(kElemFeature, index); return;
     case kReferencing: {
-      std::int32_t row = -1;
-      switch (elementKindOf(TagOf(ItemData(element.parent())))) {
-        case kChKindNode:
-          if (n < tables->nodes.count && index < featureUsers(tables->nodes.crossRefs, n))
-            row = static_cast<std::int32_t>(tables->nodes.crossRefs[n].featureUsers[index]);
-          break;
-        case kChKindEdge: row = GetEdgeUserFeature(n, index); break;
-        case kChKindLine:
-          if (n < tables->lines.count && index < featureUsers(tables->lines.crossRefs, n))
-            row = static_cast<std::int32_t>(tables->lines.crossRefs[n].featureUsers[index]);
-          break;
-        case kChKindArea:
-          if (n < tables->areas.count && tables->areas.crossRefs && index < tables->areas.crossRefs[n].featureUserCount)
-            row = static_cast<std::int32_t>(tables->areas.crossRefs[n].featureUsers[index]);
-          break;
-        default: break;
-      }
+      const std::uint32_t kind = elementKindOf(TagOf(ItemData(element.parent())));
+      const std::int32_t row = kind == kChKindEdge ? GetEdgeUserFeature(n, index)
+                                                   : memberAt(elements.featureUsers(kind, n), index);
       if (row >= 0) apply(kElemFeature, row);
       return;
     }
     case kNodeEdges:
-      if (n < tables->nodes.count && index < elementUsers(tables->nodes.crossRefs, n))
-        apply(kChKindEdge, static_cast<std::int32_t>(tables->nodes.crossRefs[n].elementUsers[index]));
+      if (const std::int32_t edge = memberAt(elements.nodes().elementUsers(n), index); edge >= 0)
+        apply(kChKindEdge, edge);
       return;
     case kVertices: apply(kElemEdgeVertex, n, index); return;
     case kEdgeOwners:
-      if (IsLiveElement(kChKindEdge, n) && index < elementUsers(tables->edges.crossRefs, n)) {
-        const ChElementRef owner = tables->edges.crossRefs[n].elementUsers[index];
-        apply((owner & kChKindArea) ? kChKindArea : kChKindLine, chRefIndex(owner));
+      if (IsLiveElement(kChKindEdge, n)) {
+        if (const ChElementRef owner = refAt(elements.edges().elementUsers(n), index))
+          apply((owner & kChKindArea) ? kChKindArea : kChKindLine, chRefIndex(owner));
       }
       return;
     case kContourEdges:
-      if (IsLiveElement(kChKindLine, n) && index < tables->lines.records[n].refCount)
-        apply(kChKindEdge, chRefIndex(tables->lines.records[n].refs[index]));
+      if (IsLiveElement(kChKindLine, n) && index < elements.lines()[n].refCount())
+        apply(kChKindEdge, chRefIndex(refAt(elements.lines()[n].refs(), index)));
       return;
     case kContourAreas:
-      if (IsLiveElement(kChKindLine, n) && index < elementUsers(tables->lines.crossRefs, n))
-        apply(kChKindArea, static_cast<std::int32_t>(tables->lines.crossRefs[n].elementUsers[index]));
+      if (IsLiveElement(kChKindLine, n)) {
+        if (const std::int32_t area = memberAt(elements.lines().elementUsers(n), index); area >= 0)
+          apply(kChKindArea, area);
+      }
       return;
     case kAreaRings:
-      if (IsLiveElement(kChKindArea, n) && index < tables->areas.records[n].refCount) {
-        const ChElementRef ring = tables->areas.records[n].refs[index];
+      if (IsLiveElement(kChKindArea, n) && index < elements.areas()[n].refCount()) {
+        const ChElementRef ring = refAt(elements.areas()[n].refs(), index);
         apply((ring & 0x02) ? kChKindEdge : kChKindLine, chRefIndex(ring));
       }
       return;
@@ -1714,10 +1632,12 @@ void CtxTreeView::NotifyElementsChanged(int count, const ChElementRef* reference
 }
 
 void CtxTreeView::NotifyChangeLog() {
-  const ChElementTables* tables = Tables();
-  if (!tables) return;
-  NotifyElementsChanged(std::max(tables->changeLogCount, 0), tables->changeLog);
+  const Elements elements = ElementTables();
+  if (!elements.present()) return;
+  const auto log = elements.changeLog();
+  NotifyElementsChanged(static_cast<std::int32_t>(log.size()), log.data());
 }
+
 
 void CtxTreeView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
   if (hint != kHintTreeLocate && hint != kHintTreeChanged) {
@@ -2077,7 +1997,7 @@ class ReportWriter {
 void CtxTreeView::WriteDatasetReport(std::ostream& out) {
   ReportWriter report(out);
   ChFeatureTable* table = GetFeatureTable();
-  const ChElementTables* tables = Tables();
+  const Elements elements = ElementTables();
   const ChTopology* topology = Topology();
   const DictHandle* edition3 = ch_DictionaryById(3);
   const std::uint32_t style = GetNameStyle();
@@ -2104,24 +2024,24 @@ void CtxTreeView::WriteDatasetReport(std::ostream& out) {
   };
   // Phantom and deleted elements are left out.
   report.Line(0, std::string("Nodes"));
-  for (std::int32_t n = 1; tables && n < tables->nodes.count; ++n) {
-    if (!IsLiveElement(kChKindNode, n) || (tables->nodes.records[n].flags & kChNodeMarked)) continue;
+  for (const std::int32_t n : elements.nodes().liveIndices()) {
+    if (elements.nodes()[n].flags() & kChNodeMarked) continue;
     report.Line(1, GetNodeText(n));
     attributes(kChKindNode, n);
   }
   report.Line(0, std::string("Edges"));
-  for (std::int32_t n = 1; tables && n < tables->edges.count; ++n) {
-    if (!IsLiveElement(kChKindEdge, n) || (tables->edges.records[n].flags & kChElemMarked)) continue;
+  for (const std::int32_t n : elements.edges().liveIndices()) {
+    if (elements.edges()[n].flags() & kChElemMarked) continue;
     report.Line(1, GetEdgeText(n));
     attributes(kChKindEdge, n);
     report.Line(2, GetVertexText(n, -1));
-    for (std::int32_t i = 0; i < tables->edges.records[n].vertexCount; ++i) report.Line(3, GetVertexText(n, i));
+    for (std::int32_t i = 0; i < elements.edges()[n].vertexCount(); ++i) report.Line(3, GetVertexText(n, i));
   }
   report.Line(0, std::string("Feature objects"));
   if (!table) return;
   const auto edgeName = [&](std::int32_t edge) {
-    const bool is3D = tables && edge > 0 && edge < tables->edges.count && (tables->edges.records[edge].flags & kChEdge3D);
-    return textOf(is3D ? Format3DEdgeName(m_text, edge, topology, style) : FormatEdgeName(m_text, edge, topology, style));
+    return textOf(is3DEdge(elements, edge) ? Format3DEdgeName(m_text, edge, topology, style)
+                                           : FormatEdgeName(m_text, edge, topology, style));
   };
   const auto refBits = [](ChElementRef ref, std::u16string text) {
     if (ref & 0x10) text += u", reversed";
@@ -2131,25 +2051,25 @@ void CtxTreeView::WriteDatasetReport(std::ostream& out) {
   };
   const auto geometry = [&](const ChFeature* record) {
     const ChElementRef* ref = ch_GetFeatureGeomRef(const_cast<ChFeature*>(record));
-    if (!ref || !(chRefBits(*ref) & 0xF) || chRefIndex(*ref) < 1 || !tables) return;
+    if (!ref || !(chRefBits(*ref) & 0xF) || chRefIndex(*ref) < 1 || !elements.present()) return;
     static const char* const kKinds[] = {"Unknown geometry", "Point geometry", "Line geometry", "Area geometry"};
     const int kind = ch_GetFeatureGeomKind(record);
     report.Line(4, std::string(kKinds[kind >= 1 && kind <= 3 ? kind : 0]));
     const std::int32_t index = chRefIndex(*ref);
     const auto contourEdges = [&](std::int32_t line, bool marked) {
-      if (line <= 0 || line >= tables->lines.count) return;
-      const ChLineRecord& contour = tables->lines.records[line];
-      for (std::int32_t e = 0; e < contour.refCount; ++e) {
-        std::u16string text = edgeName(chRefIndex(contour.refs[e]));
-        if (marked && (contour.refs[e] & 0x80)) text += u", internal";
+      if (!elements.lines().contains(line)) return;
+      const auto refs = elements.lines()[line].refs();
+      for (std::size_t e = 0; e < refs.size(); ++e) {
+        std::u16string text = edgeName(chRefIndex(refs[e]));
+        if (marked && (refs[e] & 0x80)) text += u", internal";
         if (marked && e == 0) text += u" contour begins";
-        report.Line(5, refBits(contour.refs[e], text));
+        report.Line(5, refBits(refs[e], text));
       }
     };
     switch (chRefBits(*ref) & 0xF) {
       case kChKindNode: report.Line(5, textOf(FormatNodeName(m_text, index, topology, style))); break;
       case kChKindEdge: {
-        const bool is3D = index < tables->edges.count && (tables->edges.records[index].flags & kChEdge3D);
+        const bool is3D = is3DEdge(elements, index);
         std::u16string text = edgeName(index);
         if (*ref & 0x10) text += u", reverse";
         if (*ref & 0x40) text += u", masked";
@@ -2159,10 +2079,10 @@ void CtxTreeView::WriteDatasetReport(std::ostream& out) {
       }
       case kChKindLine: contourEdges(index, false); break;
       case kChKindArea: {
-        if (index >= tables->areas.count) break;
-        const ChAreaRecord& area = tables->areas.records[index];
-        for (std::int32_t r = 0; r < area.refCount; ++r) {
-          const ChElementRef ring = area.refs[r];
+        if (!elements.areas().contains(index)) break;
+        const auto rings = elements.areas()[index].refs();
+        for (std::size_t r = 0; r < rings.size(); ++r) {
+          const ChElementRef ring = rings[r];
           if (!(ring & 0x02)) {
             contourEdges(chRefIndex(ring), true);
             continue;
@@ -2208,10 +2128,11 @@ void CtxTreeView::WriteDatasetReport(std::ostream& out) {
                                textOf(m_text.FormatAttrValue(attribute, dictionary, data, 1)));
         }
         geometry(record);
-        if (record->linkCount > 0) {
-          report.Line(4, u"Linked objects: " + number(record->linkCount));
-          for (std::uint32_t p = 0; p < record->linkCount; ++p) report.Line(5, GetLinkText(row, static_cast<std::int32_t>(p)));
+        if (const std::uint32_t links = chart::model::FeatureRow(record).linkCount(); links > 0) {
+          report.Line(4, u"Linked objects: " + number(links));
+          for (std::uint32_t p = 0; p < links; ++p) report.Line(5, GetLinkText(row, static_cast<std::int32_t>(p)));
         }
+
       }
     }
   }

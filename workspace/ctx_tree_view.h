@@ -26,6 +26,7 @@
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/chart_types.h"
+#include "chart/model/element_view.h"
 #include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 #include "platform/ui/uni_tree_model.h"
@@ -357,11 +358,12 @@ class CtxTreeView : public platform::ui::View {
   // element is the parent's): fill runs for an index inside the kind's table,
   // then the item is open. 0 without a chart.
   int ExpandElement(const QModelIndex& item, std::uint32_t kind, bool memberList,
-                    const std::function<void(const ChElementTables& tables, std::int32_t n)>& fill);
+                    const std::function<void(const chart::model::Elements& elements, std::int32_t n)>& fill);
   // Marks the item expanded and tells the window.
   void SetExpanded(const QModelIndex& item, bool expanded);
   ChTopology* Topology() const { return m_chart ? &m_chart->topology : nullptr; }
   ChElementTables* Tables() const { return m_chart ? m_chart->topology.tables : nullptr; }
+  chart::model::Elements ElementTables() const { return chart::model::Elements(Topology()); }
   DictHandle* NewestDictionary() const;
   void SendHint(std::int64_t hint, ChElementRef ref, std::int32_t sub);
   std::u16string FormatAttribute(std::uint16_t code, const void* data, const DictHandle* dictionary);
