@@ -15,6 +15,7 @@
 //     total += elements.edges()[edge].vertexCount();
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "chart/model/element_tables.h"
@@ -156,6 +157,11 @@ class KindTable {
   bool isLive(std::int32_t index) const { return contains(index) && (*this)[index].isLive(); }
   // The row of a slot; index must be below count().
   Row operator[](std::int32_t index) const { return Row(&m_group->records[index]); }
+  // The row of a live element; nothing for a dead slot or an index outside the table.
+  std::optional<Row> liveRow(std::int32_t index) const {
+    if (!isLive(index)) return std::nullopt;
+    return (*this)[index];
+  }
   LiveIndices<Group> liveIndices() const { return {m_group, false}; }
   LiveIndices<Group> liveIndicesDescending() const { return {m_group, true}; }
 
@@ -245,6 +251,8 @@ class Elements {
   bool hasIdentifiers() const { return (m_tables->presence & kChHasIdAttrs) != 0; }
   // Raised by every change of elements, identifiers, attributes and users.
   std::uint32_t modifications() const { return m_tables->modifications; }
+  // The tables' edition: 0 when none is set, -1 when updates of any edition apply.
+  std::int32_t edition() const { return m_tables->edition; }
   // The change log's entries (index << 8 | kind) while it holds any.
   std::span<const std::uint32_t> changeLog() const {
     if (m_tables->changeLogCount <= 0 || !m_tables->changeLog) return {};

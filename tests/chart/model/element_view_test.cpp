@@ -13,6 +13,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/cross_refs.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_view.h"
 #include "tests/chart/feature_fixture.h"
@@ -191,6 +192,38 @@ TEST(ElementView, ProblemPointsAndIdentifiersOnlyWhereTheTablesHoldThem) {
   EXPECT_FALSE(elements.lines().hasIdentifiers());
   TopologyBuilder plain(kChHasCrossRefs);
   EXPECT_EQ(Elements(plain.get()).nodes().identifier(1), nullptr);
+}
+
+TEST(ElementMarks, ClearOnlyTheBitsAskedForAndOnlyInsideTheTable) {
+  TopologyBuilder topology;
+  const std::int32_t a = createNode(topology.get(), 0), b = createNode(topology.get(), 10);
+  std::int32_t edge = 0, line = 0;
+  ASSERT_EQ(ch_CreateEdge(topology.get(), &edge, a, b, 0, nullptr, nullptr), CH_OK);
+  const ChElementRef edgeRef = chMakeRef(edge, 0);
+  ASSERT_EQ(ch_CreateLine(topology.get(), &line, 1, &edgeRef), CH_OK);
+  ChElementTables& tables = topology.tables();
+  tables.nodes.records[a].flags |= kChNodeMarked;
+  tables.edges.records[edge].flags |= kChElemChecked | kChElemMarked;
+  tables.lines.records[line].flags |= kChElemChecked;
+  const std::uint16_t edgeBefore = tables.edges.records[edge].flags;
+
+  chart::model::clearElementFlags(topology.get(), kChKindNode, a, kChNodeMarked);
+  chart::model::clearElementFlags(topology.get(), kChKind3DEdge, edge, kChElemChecked);
+  chart::model::clearElementFlags(topology.get(), kChKindNode, tables.nodes.count, kChNodeLive);  // outside: nothing
+  chart::model::clearElementFlags(nullptr, kChKindNode, a, kChNodeLive);
+  EXPECT_EQ(tables.nodes.records[a].flags, kChNodeLive | kChNodeConnected);
+  EXPECT_EQ(tables.edges.records[edge].flags, edgeBefore & ~kChElemChecked);
+  chart::model::clearFlagsOfAll(topology.get(), kChKindLine, kChElemChecked);
+  EXPECT_FALSE(tables.lines.records[line].flags & kChElemChecked);
+  EXPECT_TRUE(tables.lines.records[line].flags & kChElemLive);
+
+  chart::model::setModifications(topology.get(), 0);
+  chart::model::setTablesEdition(topology.get(), -1);
+  EXPECT_EQ(Elements(topology.get()).modifications(), 0u);
+  EXPECT_EQ(Elements(topology.get()).edition(), -1);
+  ChTopology bare{};
+  chart::model::setTablesEdition(&bare, -1);  // no tables: nothing to write
+  EXPECT_EQ(Elements(&bare).edition(), 0);
 }
 
 class FeatureViewTest : public chart::test::FeatureFixture {};

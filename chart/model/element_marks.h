@@ -1,0 +1,30 @@
+#pragma once
+// The writes of the element table block that are no element operation: marks
+// of the geometry test and of deletion that the views' users clear, the
+// modification counter a document resets or restores, and the tables'
+// edition. None of them logs a change or tells the element callback.
+
+#include <cstdint>
+
+#include "chart/model/topology.h"
+
+namespace chart::model {
+
+// Clears flag bits (kChElemChecked, kChElemMarked, kChNodeMarked, ...) of an
+// element's record; nothing for an index outside the kind's table or an
+// unknown kind.
+void clearElementFlags(ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint16_t bits);
+
+// Clears the bits in every slot of the kind's table, live or dead.
+void clearFlagsOfAll(ChTopology* topology, std::uint32_t kind, std::uint16_t bits);
+
+// Sets the modification counter: 0 for a chart as its files give it, or the
+// value saved before a step that is no change of the user's. Nothing for a
+// topology without tables.
+void setModifications(ChTopology* topology, std::uint32_t value);
+
+// Sets the tables' edition (-1: updates of any edition apply). Nothing for a
+// topology without tables.
+void setTablesEdition(ChTopology* topology, std::int32_t edition);
+
+}  // namespace chart::model
