@@ -9,6 +9,7 @@
 #include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_types.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/path_utils.h"
@@ -96,7 +97,8 @@ std::string LongitudeText(double angle) {
 bool ChartHasUnsavedChanges(const _chart_* chart) {
   if (!chart) return false;
   const bool features = chart->featureTable && chart->featureTable->changeCounter != 0;
-  const bool elements = chart->topology.tables && chart->topology.tables->modifications != 0;
+  const bool elements = chart::model::Elements(&chart->topology).modifications() != 0;
+
   return features || elements;
 }
 

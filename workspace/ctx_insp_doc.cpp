@@ -7,7 +7,9 @@
 #include "appcore/uni_string.h"
 #include "chart/model/change_log.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"
 #include "chart/model/topology_edit.h"
@@ -213,7 +215,6 @@ int CtxInspDoc::OpenChartDocument(const std::string& path) {
       return 0;
     }
     ChFeatureTable* table = chart->featureTable;
-    ChElementTables* tables = chart->topology.tables;
     switch (ChartFormatType(chart)) {
       case 1:
       case 5:
@@ -224,7 +225,7 @@ int CtxInspDoc::OpenChartDocument(const std::string& path) {
       case kChFormatS57:
         // Updates of any edition are taken; the loaded cell is no edit to record.
         if (ch_GetChartEdition(chart) != 0) {
-          if (tables) tables->edition = -1;
+          chart::model::setTablesEdition(&chart->topology, -1);
           chart->topology.flags &= ~kChTopoRecordUpdates;
           m_updatesPending = 1;
         }
@@ -259,8 +260,8 @@ int CtxInspDoc::OnOpenDocument(const std::string& path) {
   if (!OpenChartDocument(path) || !GetActiveChart()) return 0;
   _chart_* chart = GetActiveChart();
   if (ch_GetChartEdition(chart) != 0) LoadUpdateFiles();
-  ChElementTables* tables = chart->topology.tables;
-  if (ch_UpdateCount(chart) > 0 && tables && tables->edition == 0) tables->edition = -1;
+  if (ch_UpdateCount(chart) > 0 && chart::model::Elements(&chart->topology).edition() == 0)
+    chart::model::setTablesEdition(&chart->topology, -1);
   if (!m_datasetLoaderList.messages.empty()) ShowMessages(m_datasetLoaderList, true);
   return 1;
 }
@@ -377,8 +378,8 @@ void CtxInspDoc::ShowFoundElement(int kind, int index, int subIndex, bool show) 
 }
 
 std::string CtxInspDoc::ReportUndeletableSpatials(ChTopology* topology, int nameStyle) {
-  ChElementTables* tables = topology ? topology->tables : nullptr;
-  if (!tables) return {};
+  const chart::model::Elements elements(topology);
+  if (!elements.present()) return {};
   std::string lines;
   int found = 0;
   const auto note = [&](CUniString& name) {
@@ -386,18 +387,17 @@ std::string CtxInspDoc::ReportUndeletableSpatials(ChTopology* topology, int name
     if (found <= kListedUndeletable) lines += name.ToUtf8() + "\r\n";
     else if (found == kListedUndeletable + 1) lines += "...\r\n";
   };
-  for (std::int32_t n = tables->nodes.count - 1; n >= 1; --n) {
-    std::uint8_t& flags = tables->nodes.records[n].flags;
-    if (!(flags & kChNodeLive) || !(flags & kChNodeMarked)) continue;
-    flags = static_cast<std::uint8_t>(flags & ~kChNodeMarked);
+  for (const std::int32_t n : elements.nodes().liveIndicesDescending()) {
+    if (!(elements.nodes()[n].flags() & kChNodeMarked)) continue;
+    chart::model::clearElementFlags(topology, kChKindNode, n, kChNodeMarked);
     CUniString name;
     note(FormatNodeName(name, n, topology, static_cast<std::uint32_t>(nameStyle)));
   }
-  for (std::int32_t e = tables->edges.count - 1; e >= 1; --e) {
-    std::uint16_t& flags = tables->edges.records[e].flags;
-    if (!(flags & kChElemLive) || !(flags & kChElemMarked)) continue;
-    flags = static_cast<std::uint16_t>(flags & ~kChElemMarked);
+  for (const std::int32_t e : elements.edges().liveIndicesDescending()) {
+    if (!(elements.edges()[e].flags() & kChElemMarked)) continue;
+    chart::model::clearElementFlags(topology, kChKindEdge, e, kChElemMarked);
     CUniString name;
+
     note(FormatEdgeName(name, e, topology, static_cast<std::uint32_t>(nameStyle)));
   }
   if (lines.empty()) return {};

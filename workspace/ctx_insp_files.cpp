@@ -12,6 +12,7 @@
 
 #include "appcore/app_paths.h"
 #include "chart/model/chart_digests.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_tracking.h"
@@ -111,7 +112,8 @@ void CtxInspDoc::LoadChosenUpdates(std::vector<std::string> paths) {
     if (found == paths.rend()) break;  // the rest does not follow the chart's updates
     // A failing load reports into the update-loader list.
     S57_LoadUpdatesFrom(found->c_str(), chart, &m_updateLoaderList, 1);
-    if (chart->topology.tables) chart->topology.tables->edition = -1;
+    chart::model::setTablesEdition(&chart->topology, -1);
+
     paths.erase(std::next(found).base());
   }
   ShowMessages(m_updateLoaderList, true);

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
@@ -85,22 +86,21 @@ std::int32_t CtxSelectionSet::IndexAt(int i) const {
 }
 
 _xy_ CtxSelectionSet::EntryPoint(const Entry& entry) {
-  const ChElementTables* t = entry.chart ? entry.chart->topology.tables : nullptr;
-  if (!t || entry.index <= 0) return {0, 0};
+  const chart::model::Elements elements(entry.chart ? &entry.chart->topology : nullptr);
   if (entry.kind == kCtxSelectNode) {
-    if (entry.index >= t->nodes.count) return {0, 0};
-    const ChNodeRecord& node = t->nodes.records[entry.index];
-    return {node.x, node.y};
+    if (!elements.nodes().contains(entry.index)) return {0, 0};
+    return elements.nodes()[entry.index].position();
   }
   if (entry.kind == kCtxSelectVertex || entry.kind == kCtxSelectEdge) {
-    if (entry.index >= t->edges.count) return {0, 0};
-    const ChEdgeRecord& edge = t->edges.records[entry.index];
+    if (!elements.edges().contains(entry.index)) return {0, 0};
+    const auto vertices = elements.edges()[entry.index].vertices();
     const std::int32_t v = entry.kind == kCtxSelectEdge ? 0 : entry.subIndex;
-    if (!edge.vertices || v < 0 || v >= edge.vertexCount) return {0, 0};
-    return edge.vertices[v];
+    if (v < 0 || v >= std::ssize(vertices)) return {0, 0};
+    return vertices[static_cast<std::size_t>(v)];
   }
   return {0, 0};
 }
+
 
 // ---- The band ----------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "appcore/app_paths.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/feature_types.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/opener/update_loading.h"
@@ -173,7 +174,8 @@ _chart_* CtxSheetDoc::OpenChartFile(const char* path, void* messageList, int app
   // A chart just opened, its updates applied, is as its files give it: what
   // the reader and the updates counted is no change of the user's.
   if (chart->featureTable) chart->featureTable->changeCounter = 0;
-  if (chart->topology.tables) chart->topology.tables->modifications = 0;
+  chart::model::setModifications(&chart->topology, 0);
+
   return chart;
 }
 

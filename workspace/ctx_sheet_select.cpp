@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_types.h"
+#include "chart/model/feature_view.h"
 #include "chart/geometry/spatial_search.h"
 #include "support/tool/tool_heap.h"
 #include "platform/gdi/device_context.h"
@@ -26,34 +29,22 @@ constexpr int kNodeRadiusSetting = 6;        // display setting: node and vertex
 constexpr int kDegenerateRadiusSetting = 11; // display setting: circle of a degenerate edge
 constexpr int kVertex3DRadiusSetting = 12;   // display setting: circles at 3D-edge vertices
 
-const ChElementTables* tablesOf(const ChTopology* topology) { return topology ? topology->tables : nullptr; }
+using chart::model::Elements;
 
-const ChNodeRecord* liveNode(const ChTopology* topology, int index) {
-  const ChElementTables* tables = tablesOf(topology);
-  if (!tables || index < 1 || index >= tables->nodes.count) return nullptr;
-  const ChNodeRecord& node = tables->nodes.records[index];
-  return (node.flags & kChNodeLive) ? &node : nullptr;
+std::optional<chart::model::NodeRow> liveNode(const ChTopology* topology, int index) {
+  return Elements(topology).nodes().liveRow(index);
 }
 
-const ChEdgeRecord* liveEdge(const ChTopology* topology, int index) {
-  const ChElementTables* tables = tablesOf(topology);
-  if (!tables || index < 1 || index >= tables->edges.count) return nullptr;
-  const ChEdgeRecord& edge = tables->edges.records[index];
-  return (edge.flags & kChElemLive) ? &edge : nullptr;
+std::optional<chart::model::EdgeRow> liveEdge(const ChTopology* topology, int index) {
+  return Elements(topology).edges().liveRow(index);
 }
 
-const ChLineRecord* liveLine(const ChTopology* topology, int index) {
-  const ChElementTables* tables = tablesOf(topology);
-  if (!tables || index < 1 || index >= tables->lines.count) return nullptr;
-  const ChLineRecord& line = tables->lines.records[index];
-  return (line.flags & kChElemLive) ? &line : nullptr;
+std::optional<chart::model::LineRow> liveLine(const ChTopology* topology, int index) {
+  return Elements(topology).lines().liveRow(index);
 }
 
-const ChAreaRecord* liveArea(const ChTopology* topology, int index) {
-  const ChElementTables* tables = tablesOf(topology);
-  if (!tables || index < 1 || index >= tables->areas.count) return nullptr;
-  const ChAreaRecord& area = tables->areas.records[index];
-  return (area.flags & kChNodeLive) ? &area : nullptr;
+std::optional<chart::model::AreaRow> liveArea(const ChTopology* topology, int index) {
+  return Elements(topology).areas().liveRow(index);
 }
 
 // The area pattern: 8 rows of 8 pixels (each row padded to two bytes), a
@@ -80,10 +71,7 @@ int CtxSheetDoc::ElementExists(int type, int index, int subIndex, _chart_* chart
   switch (type & 0xFFFF) {
     case kElemFeature:
     case kElemFeatureObject:
-      return chart->featureTable && index >= 0 && index < chart->featureTable->rowCount &&
-                     !ch_IsRowFree(chart->featureTable, index)
-                 ? 1
-                 : 0;
+      return chart::model::FeatureRows(chart->featureTable).isLive(index) ? 1 : 0;
     case kElemNode:
       return liveNode(topology, index) ? 1 : 0;
     case kElemEdge:
@@ -95,8 +83,8 @@ int CtxSheetDoc::ElementExists(int type, int index, int subIndex, _chart_* chart
     case kElemArea:
       return liveArea(topology, index) ? 1 : 0;
     case kElemEdgeVertex: {
-      const ChEdgeRecord* edge = liveEdge(topology, index);
-      return edge && subIndex >= 0 && subIndex < edge->vertexCount ? 1 : 0;
+      const auto edge = liveEdge(topology, index);
+      return edge && subIndex >= 0 && subIndex < edge->vertexCount() ? 1 : 0;
     }
     default:
       return 0;
@@ -121,30 +109,27 @@ int CtxSheetDoc::ShowElement(int type, int index, int subIndex, _chart_* chart) 
       if (!ref || (*ref & 0xFF) == 0 || static_cast<int>(*ref >> 8) < 1) return 0;
       return ShowElement(static_cast<int>(*ref & 0xFF), static_cast<int>(*ref >> 8), 0, chart);
     }
-    case kElemNode: {
-      const ChNodeRecord* node = liveNode(topology, index);
-      return CentreOnChartPoint({node->x, node->y}, chart);
-    }
+    case kElemNode: return CentreOnChartPoint(liveNode(topology, index)->position(), chart);
     case kElemEdgeVertex:
     case kElemEdgeVertex3D:
-      return CentreOnChartPoint(liveEdge(topology, index)->vertices[subIndex], chart);
+      return CentreOnChartPoint(liveEdge(topology, index)->vertices()[static_cast<std::size_t>(subIndex)], chart);
     case kElemEdge:
     case kElemConnectedEdge:
     case kElemEdge3D:
-      return showBox(liveEdge(topology, index)->box);
+      return showBox(liveEdge(topology, index)->box());
     case kElemContour:
-      return showBox(liveLine(topology, index)->box);
+      return showBox(liveLine(topology, index)->box());
     case kElemArea: {
-      const ChAreaRecord* area = liveArea(topology, index);
-      if (area->refCount < 1) return 0;
-      const ChElementRef first = area->refs[0];
+      const auto area = liveArea(topology, index);
+      if (area->refCount() < 1) return 0;
+      const ChElementRef first = area->refs()[0];
       const int element = static_cast<int>(first >> 8);
       if (first & 2) {
-        const ChEdgeRecord* edge = liveEdge(topology, element);
-        return edge ? showBox(edge->box) : 0;
+        const auto edge = liveEdge(topology, element);
+        return edge ? showBox(edge->box()) : 0;
       }
-      const ChLineRecord* line = liveLine(topology, element);
-      return line ? showBox(line->box) : 0;
+      const auto line = liveLine(topology, element);
+      return line ? showBox(line->box()) : 0;
     }
     default:
       return EnsureElementVisible(type, index, subIndex, chart);
@@ -152,7 +137,7 @@ int CtxSheetDoc::ShowElement(int type, int index, int subIndex, _chart_* chart) 
 }
 
 void CtxSheetDoc::DrawElement(gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology, _chart_* chart) {
-  if (!dc || !tablesOf(topology)) return;
+  if (!dc || !Elements(topology).present()) return;
   switch (type & 0xFFFF) {
     case kElemFeature:
     case kElemFeatureObject: {
@@ -176,10 +161,10 @@ void CtxSheetDoc::DrawElement(gdi::HDC dc, int type, int index, int subIndex, Ch
 }
 
 void CtxSheetDoc::DrawNode(gdi::HDC dc, int index, ChTopology* topology, _chart_*) {
-  const ChNodeRecord* node = liveNode(topology, index);
+  const auto node = liveNode(topology, index);
   if (!node) return;
   _xy_ view;
-  const _xy_ point{node->x, node->y};
+  const _xy_ point = node->position();
   ChartToView(&point, &view, 1);
   if (unreachable(view)) return;
   const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
@@ -187,48 +172,49 @@ void CtxSheetDoc::DrawNode(gdi::HDC dc, int index, ChTopology* topology, _chart_
 }
 
 void CtxSheetDoc::DrawEdgeVertex(gdi::HDC dc, int index, int vertex, ChTopology* topology, _chart_*) {
-  const ChEdgeRecord* edge = liveEdge(topology, index);
-  if (!edge || vertex < 0 || vertex >= edge->vertexCount) return;
+  const auto edge = liveEdge(topology, index);
+  if (!edge || vertex < 0 || vertex >= edge->vertexCount()) return;
   _xy_ view;
-  ChartToView(&edge->vertices[vertex], &view, 1);
+  ChartToView(&edge->vertices()[static_cast<std::size_t>(vertex)], &view, 1);
   if (unreachable(view)) return;
   const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
   circle(dc, view, DisplaySetting(kNodeRadiusSetting));
 }
 
 void CtxSheetDoc::DrawEdge(gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) {
-  const ChEdgeRecord* edge = liveEdge(topology, index);
+  const auto edge = liveEdge(topology, index);
   if (!edge) return;
-  if (edge->flags & kChEdgeConnected) {
+  if (edge->isConnected()) {
     const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
     DrawEdgeLine(dc, index, chart);
     return;
   }
-  if (!(edge->flags & kChEdge3D)) return;
+  if (!edge->is3D()) return;
   const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
-  std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount));
-  ChartToView(edge->vertices, view.data(), edge->vertexCount);
+  std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount()));
+  ChartToView(edge->vertices().data(), view.data(), edge->vertexCount());
   for (const _xy_& point : view)
     if (!unreachable(point)) circle(dc, point, DisplaySetting(kVertex3DRadiusSetting));
 }
 
 void CtxSheetDoc::DrawEdgeLine(gdi::HDC dc, int index, _chart_* chart) {
   chart = ChartOrActive(chart);
-  const ChEdgeRecord* edge = chart ? liveEdge(&chart->topology, index) : nullptr;
-  if (!edge || edge->vertexCount < 1) return;
+  const auto edge = liveEdge(chart ? &chart->topology : nullptr, index);
+  if (!edge || edge->vertexCount() < 1) return;
   gdi::RECT clip{};
   gdi::GetClipBox(dc, &clip);
   PushChartTransform(chart);
-  const _xy_ corners[2] = {{edge->box.xmin, edge->box.ymin}, {edge->box.xmax, edge->box.ymax}};
+  const ChExtent& extent = edge->box();
+  const _xy_ corners[2] = {{extent.xmin, extent.ymin}, {extent.xmax, extent.ymax}};
   _xy_ box[2];
   ChartToView(corners, box, 2);
   const bool meets = !unreachable(box[0]) && !unreachable(box[1]) &&
                      std::max(box[0].x, box[1].x) >= clip.left && std::min(box[0].x, box[1].x) <= clip.right &&
                      std::max(box[0].y, box[1].y) >= clip.top && std::min(box[0].y, box[1].y) <= clip.bottom;
   if (meets) {
-    std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount));
-    ChartToView(edge->vertices, view.data(), edge->vertexCount);
-    if (edge->flags & kChElemDegenerate) circle(dc, view[0], DisplaySetting(kDegenerateRadiusSetting));
+    std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount()));
+    ChartToView(edge->vertices().data(), view.data(), edge->vertexCount());
+    if (edge->flags() & kChElemDegenerate) circle(dc, view[0], DisplaySetting(kDegenerateRadiusSetting));
     for (std::size_t i = 1; i < view.size(); ++i) {
       _xy_ a = view[i - 1];
       _xy_ b = view[i];
@@ -255,9 +241,9 @@ void CtxSheetDoc::DrawEdgeLine(gdi::HDC dc, int index, _chart_* chart) {
 
 void CtxSheetDoc::DrawContourEdges(gdi::HDC dc, int contour, _chart_* chart) {
   chart = ChartOrActive(chart);
-  const ChLineRecord* line = chart ? liveLine(&chart->topology, contour) : nullptr;
+  const auto line = liveLine(chart ? &chart->topology : nullptr, contour);
   if (!line) return;
-  for (int i = 0; i < line->refCount; ++i) DrawEdgeLine(dc, static_cast<int>(line->refs[i] >> 8), chart);
+  for (const ChElementRef ref : line->refs()) DrawEdgeLine(dc, chRefIndex(ref), chart);
 }
 
 void CtxSheetDoc::DrawContour(gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) {
@@ -267,30 +253,28 @@ void CtxSheetDoc::DrawContour(gdi::HDC dc, int index, ChTopology* topology, _cha
 }
 
 void CtxSheetDoc::DrawArea(gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) {
-  const ChAreaRecord* area = liveArea(topology, index);
+  const auto area = liveArea(topology, index);
   if (!area) return;
   // One polygon per boundary element; each element is outlined as well.
   std::vector<gdi::POINT> points;
   std::vector<int> counts;
   const auto addEdge = [&](int edgeIndex, bool reversed) {
-    const ChEdgeRecord* edge = liveEdge(topology, edgeIndex);
-    if (!edge || edge->vertexCount < 2) return 0;
-    std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount));
-    ChartToView(edge->vertices, view.data(), edge->vertexCount);
+    const auto edge = liveEdge(topology, edgeIndex);
+    if (!edge || edge->vertexCount() < 2) return 0;
+    std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount()));
+    ChartToView(edge->vertices().data(), view.data(), edge->vertexCount());
     if (reversed) std::reverse(view.begin(), view.end());
     for (std::size_t i = 0; i + 1 < view.size(); ++i) points.push_back({view[i].x, view[i].y});
-    return edge->vertexCount - 1;
+    return edge->vertexCount() - 1;
   };
-  for (int r = 0; r < area->refCount; ++r) {
-    const ChElementRef ref = area->refs[r];
+  for (const ChElementRef ref : area->refs()) {
     const int element = static_cast<int>(ref >> 8);
     int added = 0;
     if (ref & 2) {
       added = addEdge(element, (ref & 0x10) != 0);
       DrawEdge(dc, element, topology, chart);
-    } else if (const ChLineRecord* line = liveLine(topology, element)) {
-      for (int i = 0; i < line->refCount; ++i)
-        added += addEdge(static_cast<int>(line->refs[i] >> 8), (line->refs[i] & 0x10) != 0);
+    } else if (const auto line = liveLine(topology, element)) {
+      for (const ChElementRef edgeRef : line->refs()) added += addEdge(chRefIndex(edgeRef), (edgeRef & 0x10) != 0);
       DrawContour(dc, element, topology, chart);
     }
     if (added > 0) counts.push_back(added);
@@ -342,17 +326,17 @@ bool CtxSheetDoc::IsElementVisibleIn(const platform::ui::Rect& client, int type,
     return !unreachable(view) && view.x > left && view.x < right && view.y > top && view.y < bottom;
   };
   const auto edgeShows = [&](int edgeIndex) {
-    const ChEdgeRecord* edge = liveEdge(topology, edgeIndex);
+    const auto edge = liveEdge(topology, edgeIndex);
     if (!edge) return false;
-    for (int i = 0; i < edge->vertexCount; ++i)
-      if (inside(edge->vertices[i])) return true;
+    for (const _xy_& vertex : edge->vertices())
+      if (inside(vertex)) return true;
     return false;
   };
   const auto contourShows = [&](int lineIndex) {
-    const ChLineRecord* line = liveLine(topology, lineIndex);
+    const auto line = liveLine(topology, lineIndex);
     if (!line) return false;
-    for (int i = 0; i < line->refCount; ++i)
-      if (edgeShows(chRefIndex(line->refs[i]))) return true;
+    for (const ChElementRef ref : line->refs())
+      if (edgeShows(chRefIndex(ref))) return true;
     return false;
   };
   PushChartTransform(chart);
@@ -367,21 +351,19 @@ bool CtxSheetDoc::IsElementVisibleIn(const platform::ui::Rect& client, int type,
       }
       break;
     }
-    case kElemNode: {
-      const ChNodeRecord* node = liveNode(topology, index);
-      shows = inside({node->x, node->y});
-      break;
-    }
+    case kElemNode: shows = inside(liveNode(topology, index)->position()); break;
     case kElemEdge:
     case kElemConnectedEdge:
     case kElemEdge3D: shows = edgeShows(index); break;
     case kElemEdgeVertex:
-    case kElemEdgeVertex3D: shows = inside(liveEdge(topology, index)->vertices[subIndex]); break;
+    case kElemEdgeVertex3D:
+      shows = inside(liveEdge(topology, index)->vertices()[static_cast<std::size_t>(subIndex)]);
+      break;
     case kElemContour: shows = contourShows(index); break;
     case kElemArea: {
-      const ChAreaRecord* area = liveArea(topology, index);
-      if (area->refCount > 0) {
-        const ChElementRef first = area->refs[0];
+      const auto area = liveArea(topology, index);
+      if (area->refCount() > 0) {
+        const ChElementRef first = area->refs()[0];
         shows = (first & 2) ? edgeShows(chRefIndex(first)) : contourShows(chRefIndex(first));
       }
       break;
@@ -443,23 +425,11 @@ int takeFound(std::uint32_t* found, std::uint32_t kind, std::vector<std::uint32_
 
 constexpr std::uint32_t kSearchKinds[] = {kElemNode, kElemConnectedEdge, kElemEdge3D, kElemContour, kElemArea};
 
-// The feature users of one element, null when it keeps none.
-const ChCrossRef* crossRefOf(const ChElementTables& tables, std::uint32_t kind, int index) {
-  switch (kind) {
-    case kElemNode: return index < tables.nodes.count && tables.nodes.crossRefs ? &tables.nodes.crossRefs[index] : nullptr;
-    case kElemEdge:
-    case kElemConnectedEdge:
-    case kElemEdge3D: return index < tables.edges.count && tables.edges.crossRefs ? &tables.edges.crossRefs[index] : nullptr;
-    case kElemContour: return index < tables.lines.count && tables.lines.crossRefs ? &tables.lines.crossRefs[index] : nullptr;
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 int CtxSheetDoc::FindElementsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out) {
   chart = ChartOrActive(chart);
-  if (!chart || !tablesOf(&chart->topology)) return 0;
+  if (!chart || !Elements(&chart->topology).present()) return 0;
   PushChartTransform(chart);
   const std::int32_t tolerance = GetPickTolerance(point);
   PopChartTransform();
@@ -471,7 +441,7 @@ int CtxSheetDoc::FindElementsAtPoint(_chart_* chart, const _xy_& point, std::vec
 
 int CtxSheetDoc::FindElementsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out) {
   chart = ChartOrActive(chart);
-  if (!chart || !tablesOf(&chart->topology)) return 0;
+  if (!chart || !Elements(&chart->topology).present()) return 0;
   (void)mode;  // the chart engine's rectangle search has one mode
   int added = 0;
   for (const std::uint32_t kind : kSearchKinds)
@@ -482,8 +452,8 @@ int CtxSheetDoc::FindElementsInRect(_chart_* chart, const CtxChartRect& rect, in
 int CtxSheetDoc::CollectFeatures(_chart_* chart, int count, const std::uint32_t* references,
                                  std::vector<std::uint32_t>& out) {
   chart = ChartOrActive(chart);
-  const ChElementTables* tables = chart ? tablesOf(&chart->topology) : nullptr;
-  if (!tables || !(tables->presence & kChHasCrossRefs)) return 0;
+  const Elements elements(chart ? &chart->topology : nullptr);
+  if (!elements.hasUserLists()) return 0;
   int added = 0;
   const auto take = [&](std::uint32_t row) {
     const std::uint32_t entry = row << 8;
@@ -494,16 +464,9 @@ int CtxSheetDoc::CollectFeatures(_chart_* chart, int count, const std::uint32_t*
   for (int i = 0; i < count; ++i) {
     const std::uint32_t kind = references[i] & 0xFF;
     const int index = static_cast<int>(references[i] >> 8);
-    if (index < 1) continue;
-    if (kind == kElemArea) {
-      if (index < tables->areas.count && tables->areas.crossRefs)
-        for (int u = 0; u < tables->areas.crossRefs[index].featureUserCount; ++u)
-          take(tables->areas.crossRefs[index].featureUsers[u]);
-      continue;
-    }
-    if (const ChCrossRef* users = crossRefOf(*tables, kind, index))
-      for (int u = 0; u < users->featureUserCount; ++u) take(users->featureUsers[u]);
+    for (const std::uint32_t row : elements.featureUsers(kind, index)) take(row);
   }
+
   return added;
 }
 

@@ -21,7 +21,10 @@
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_extent.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/ring_status.h"
 #include "chart/model/topology_edit.h"
@@ -31,6 +34,8 @@
 #include "workspace/dataset_test_report.h"
 
 namespace geometry_test {
+
+using chart::model::Elements;
 
 using namespace dataset_test;
 
@@ -96,17 +101,17 @@ class GeometryTest {
 
   int Run() {
     Header();
-    ChElementTables& t = *m_topology->tables;
+    const Elements elements = ElementTables();
     // Checking is no change of the chart; a repair or a purge is.
-    const std::uint32_t modifications = t.modifications;
+    const std::uint32_t modifications = elements.modifications();
     const std::uint32_t strict = m_topology->flags & kStrictChecks;
     m_topology->flags |= kStrictChecks;
-    const std::int32_t liveBefore = t.nodes.live + t.edges.live + t.lines.live + t.areas.live;
+    const std::int32_t liveBefore = elements.liveTotal();
     ch_DeleteMarked(m_topology);
-    const bool purged = t.nodes.live + t.edges.live + t.lines.live + t.areas.live != liveBefore;
+    const bool purged = elements.liveTotal() != liveBefore;
     Tool_ProgressBegin("Testing geometry", ProgressTotal());
     const DataExtent extent = ExtentPass();
-    if (t.nodes.live > 0 || t.edges.live > 0) {
+    if (elements.nodes().live() > 0 || elements.edges().live() > 0) {
       BorderChecks(extent);
       GeographicBorderChecks(extent);
       CornerCheck(extent);
@@ -129,28 +134,28 @@ class GeometryTest {
     Tool_ProgressEnd();
     m_topology->flags = (m_topology->flags & ~kStrictChecks) | strict;
     RefreshFindings();
-    if (!m_report.Repaired() && !purged) t.modifications = modifications;
+    if (!m_report.Repaired() && !purged) chart::model::setModifications(m_topology, modifications);
     return m_report.Repaired() ? 1 : 0;
   }
 
  private:
-  ChElementTables& Tables() const { return *m_topology->tables; }
+  Elements ElementTables() const { return Elements(m_topology); }
   std::string Location(std::uint32_t kind, std::int32_t index) const {
     return LocationText(m_chart, ProblemPoint(m_topology, kind, index));
   }
-  std::vector<std::int32_t> FeatureUsers(const ChCrossRef* refs, std::int32_t index) const {
-    if (!refs) return {};
-    const std::uint32_t* users = refs[index].featureUsers;
-    return {users, users + refs[index].featureUserCount};
+  static std::vector<std::int32_t> Rows(std::span<const std::uint32_t> users) {
+    std::vector<std::int32_t> rows;
+    if (!users.empty()) rows.assign(users.begin(), users.end());
+    return rows;
   }
   bool RecordNamesApply() const {
-    return (Tables().presence & kChHasIdAttrs) && !(m_report.Flags() & kGeometryTestSkipNames) &&
+    return ElementTables().hasIdentifiers() && !(m_report.Flags() & kGeometryTestSkipNames) &&
            HasRecordNames(m_version) && m_type != kHeaderRecordType;
   }
   std::int32_t ProgressTotal() const {
-    const ChElementTables& t = Tables();
-    std::int32_t total = t.nodes.live + t.edges.live + t.lines.live + t.areas.live;
-    if (HasRecordNames(m_version)) total += t.nodes.live + t.edges.live;
+    const Elements elements = ElementTables();
+    std::int32_t total = elements.liveTotal();
+    if (HasRecordNames(m_version)) total += elements.nodes().live() + elements.edges().live();
     return total;
   }
 
@@ -169,25 +174,22 @@ class GeometryTest {
   // points are its nodes'); redundant QUAPOS values; the examined marks of
   // edges, lines and areas cleared for the checks below.
   DataExtent ExtentPass() {
-    ChElementTables& t = Tables();
+    const Elements elements = ElementTables();
     DataExtent extent;
-    for (std::int32_t k = t.nodes.count - 1; k >= 1; --k) {
-      if (!(t.nodes.records[k].flags & kChNodeLive)) continue;
-      extent.add({t.nodes.records[k].x, t.nodes.records[k].y});
+    for (const std::int32_t k : elements.nodes().liveIndicesDescending()) {
+      extent.add(elements.nodes()[k].position());
       CheckRedundantQuapos(kChKindNode, k);
     }
-    for (std::int32_t k = t.edges.count - 1; k >= 1; --k) {
-      ChEdgeRecord& edge = t.edges.records[k];
-      if (!(edge.flags & kChElemLive)) continue;
-      edge.flags = static_cast<std::uint16_t>(edge.flags & ~kChElemChecked);
-      const bool endPoints = (edge.flags & kChEdgeConnected) != 0;
-      for (std::int32_t v = endPoints ? 1 : 0; v < edge.vertexCount - (endPoints ? 1 : 0); ++v) extent.add(edge.vertices[v]);
+    for (const std::int32_t k : elements.edges().liveIndicesDescending()) {
+      chart::model::clearElementFlags(m_topology, kChKindEdge, k, kChElemChecked);
+      const auto edge = elements.edges()[k];
+      const std::size_t ends = edge.isConnected() ? 1 : 0;
+      const auto vertices = edge.vertices();
+      for (std::size_t v = ends; v + ends < vertices.size(); ++v) extent.add(vertices[v]);
       CheckRedundantQuapos(kChKindEdge, k);
     }
-    for (std::int32_t k = t.lines.count - 1; k >= 1; --k)
-      t.lines.records[k].flags = static_cast<std::uint16_t>(t.lines.records[k].flags & ~kChElemChecked);
-    for (std::int32_t k = t.areas.count - 1; k >= 1; --k)
-      t.areas.records[k].flags = static_cast<std::uint8_t>(t.areas.records[k].flags & ~kChElemChecked);
+    chart::model::clearFlagsOfAll(m_topology, kChKindLine, kChElemChecked);
+    chart::model::clearFlagsOfAll(m_topology, kChKindArea, kChElemChecked);
     return extent;
   }
 
@@ -276,13 +278,11 @@ class GeometryTest {
     const auto mark = [&](_xy_ p) {
       for (int c = 0; c < 4; ++c) hit[c] = hit[c] || SamePoint(p, corners[c]);
     };
-    const ChElementTables& t = Tables();
-    for (std::int32_t k = t.nodes.count - 1; k >= 1; --k)
-      if (t.nodes.records[k].flags & kChNodeLive) mark({t.nodes.records[k].x, t.nodes.records[k].y});
-    for (std::int32_t k = t.edges.count - 1; k >= 1; --k) {
-      const ChEdgeRecord& edge = t.edges.records[k];
-      if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdgeConnected)) continue;
-      for (std::int32_t v = 0; v < edge.vertexCount; ++v) mark(edge.vertices[v]);
+    const Elements elements = ElementTables();
+    for (const std::int32_t k : elements.nodes().liveIndicesDescending()) mark(elements.nodes()[k].position());
+    for (const std::int32_t k : elements.edges().liveIndicesDescending()) {
+      if (!elements.edges()[k].isConnected()) continue;
+      for (const _xy_& vertex : elements.edges()[k].vertices()) mark(vertex);
     }
     const bool yUp = (m_topology->flags & kYUp) != 0;
     const char* names[4] = {yUp ? "south-west" : "north-west", yUp ? "south-east" : "north-east",
@@ -305,17 +305,15 @@ class GeometryTest {
   };
 
   void NodeAttributeChecks() {
-    ChElementTables& t = Tables();
+    const auto nodes = ElementTables().nodes();
     if (!Report::Skipped(1016)) {
-      for (std::int32_t k = t.nodes.count - 1; k >= 1; --k) {
-        if (!(t.nodes.records[k].flags & kChNodeLive)) continue;
+      for (const std::int32_t k : nodes.liveIndicesDescending()) {
         Tool_ProgressStep();
         CheckHordat(kChKindNode, k);
       }
     }
     CollectAccuracyAreas();
-    for (std::int32_t k = t.nodes.count - 1; k >= 1; --k)
-      if (t.nodes.records[k].flags & kChNodeLive) CheckAccuracy(kChKindNode, k);
+    for (const std::int32_t k : nodes.liveIndicesDescending()) CheckAccuracy(kChKindNode, k);
   }
 
   void CheckHordat(std::uint32_t kind, std::int32_t index) {
@@ -327,12 +325,13 @@ class GeometryTest {
     m_accuracyAreas.clear();
     ChFeatureTable* table = m_chart->featureTable;
     if (!table || !HasRecordNames(m_version)) return;
-    const ChElementTables& t = Tables();
+    const auto areas = ElementTables().areas();
     for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
-      if (ch_GetFeatureCode(record) != kAccuracyClass || !(record->geomRef & kChKindArea)) continue;
-      const std::int32_t area = chRefIndex(record->geomRef);
-      if (area < 1 || area >= t.areas.count || !(t.areas.records[area].flags & kChElemLive)) continue;
-      m_accuracyAreas.push_back({area, record, ch_ChartDictionary(table, record->block ? record->block->dictIndex : 0)});
+      const chart::model::FeatureRow feature(record);
+      if (feature.classCode() != kAccuracyClass || !(feature.geometry() & kChKindArea)) continue;
+      const std::int32_t area = feature.geometryIndex();
+      if (!areas.isLive(area)) continue;
+      m_accuracyAreas.push_back({area, record, ch_ChartDictionary(table, feature.dictIndex())});
     }
   }
 
@@ -364,49 +363,52 @@ class GeometryTest {
   }
 
   bool LiesInArea(std::uint32_t kind, std::int32_t index, std::int32_t area) {
-    const ChElementTables& t = Tables();
-    if (kind == kChKindNode) return ch_PointInArea(m_topology, area, {t.nodes.records[index].x, t.nodes.records[index].y}) != 0;
+    const Elements elements = ElementTables();
+    if (kind == kChKindNode) return ch_PointInArea(m_topology, area, elements.nodes()[index].position()) != 0;
     // An edge lies in the area when its box does and every vertex does.
-    const ChEdgeRecord& edge = t.edges.records[index];
+    const auto edge = elements.edges()[index];
     std::int32_t count = 0;
     ChElementRef* refs = ch_GetEdgeRefs(m_topology, area, -1, nullptr, &count);
     if (!refs) return false;
     ChExtent box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     ch_RefsExtent(m_topology, count, refs, &box);
     Tool_HeapFree(Tool_ProcessHeap(), refs);
-    if (edge.box.xmin < box.xmin || edge.box.ymin < box.ymin || edge.box.xmax > box.xmax || edge.box.ymax > box.ymax)
-      return false;
-    for (std::int32_t v = 0; v < edge.vertexCount; ++v)
-      if (!ch_PointInArea(m_topology, area, edge.vertices[v])) return false;
+    const ChExtent& own = edge.box();
+    if (own.xmin < box.xmin || own.ymin < box.ymin || own.xmax > box.xmax || own.ymax > box.ymax) return false;
+    for (const _xy_& vertex : edge.vertices())
+      if (!ch_PointInArea(m_topology, area, vertex)) return false;
     return true;
   }
 
   // ---- Edges and soundings -------------------------------------------------------------------
 
   void EdgePass() {
-    ChElementTables& t = Tables();
+    const auto edges = ElementTables().edges();
     const bool hordat = !Report::Skipped(1016);
-    for (std::int32_t k = t.edges.count - 1; k >= 1; --k) {
-      const ChEdgeRecord& edge = t.edges.records[k];
-      if (!(edge.flags & kChElemLive)) continue;
+    for (const std::int32_t k : edges.liveIndicesDescending()) {
+      const auto edge = edges[k];
       Tool_ProgressStep();
       CheckAccuracy(kChKindEdge, k);
       if (hordat) CheckHordat(kChKindEdge, k);
-      if (edge.flags & kChEdge3D) {
-        const std::int32_t* depths = chEdgeDepths(edge);
-        for (std::int32_t v = edge.vertexCount - 1; v >= 0; --v) m_soundings.push_back({k, v, edge.vertices[v], depths[v]});
+      if (edge.is3D()) {
+        const auto vertices = edge.vertices();
+        const auto depths = edge.depths();
+        for (std::int32_t v = edge.vertexCount() - 1; v >= 0; --v) {
+          const auto at = static_cast<std::size_t>(v);
+          m_soundings.push_back({k, v, vertices[at], depths[at]});
+        }
         continue;
       }
       ch_CheckEdge(m_topology, k);
-      const bool usedByLine = t.edges.crossRefs && std::any_of(t.edges.crossRefs[k].elementUsers,
-          t.edges.crossRefs[k].elementUsers + t.edges.crossRefs[k].elementUserCount,
-          [](std::uint32_t user) { return (user & 0xFF) == kChKindLine; });
-      if (edge.flags & kChElemDegenerate) {
+      const auto owners = edges.elementUsers(k);
+      const bool usedByLine =
+          std::any_of(owners.begin(), owners.end(), [](std::uint32_t user) { return (user & 0xFF) == kChKindLine; });
+      if (edge.flags() & kChElemDegenerate) {
         const int code = usedByLine ? 1002 : 1001;
         if (!Report::Skipped(code))
           m_report.Finding(code, usedByLine ? "line primitive is degenerated" : "edge is degenerated", kChKindEdge, k,
                            0, kReportedLow);
-      } else if ((edge.flags & kChElemOverlapping) && !Report::Skipped(-1101)) {
+      } else if ((edge.flags() & kChElemOverlapping) && !Report::Skipped(-1101)) {
         m_report.Finding(-1101, "edge is tightened (overlaps itself)" + Location(kChKindEdge, k), kChKindEdge, k, 0,
                          kReportedHigh);
       }
@@ -436,39 +438,37 @@ class GeometryTest {
   // ---- Lines -----------------------------------------------------------------------------------
 
   void LinePass() {
-    ChElementTables& t = Tables();
-    for (std::int32_t k = t.lines.count - 1; k >= 1; --k) {
-      const ChLineRecord& line = t.lines.records[k];
-      if (!(line.flags & kChElemLive)) continue;
+    const auto lines = ElementTables().lines();
+    for (const std::int32_t k : lines.liveIndicesDescending()) {
       Tool_ProgressStep();
-      const std::vector<std::int32_t> features = FeatureUsers(t.lines.crossRefs, k);
+      const std::vector<std::int32_t> features = Rows(lines.featureUsers(k));
       if (!features.empty()) LineObjectChecks(k, features);
-      const bool usedByArea = t.lines.crossRefs && t.lines.crossRefs[k].elementUserCount > 0;
+      const bool usedByArea = !lines.elementUsers(k).empty();
       if ((m_type == kOwnType || !features.empty()) && !usedByArea) LinePrimitiveChecks(k);
     }
   }
 
   void LineObjectChecks(std::int32_t k, const std::vector<std::int32_t>& features) {
     ChFeatureTable* table = m_chart->featureTable;
-    const ChLineRecord& line = Tables().lines.records[k];
+    const auto line = ElementTables().lines()[k];
     if (!Report::Skipped(-1005) && ch_FindRingSelfCrossing(m_topology, k, kChKindLine)) {
       const std::string location = Location(kChKindLine, k);
       for (std::int32_t row : features)
         m_report.Finding(-1005, "(T0079) linear object crosses itself" + location, kFeatureKind, row, 0, kReportedHigh);
     }
-    if (!Report::Skipped(1018)) RepeatedEdges(line.refs, line.refCount, features);
+    if (!Report::Skipped(1018)) RepeatedEdges(line.refs().data(), line.refCount(), features);
     if (!Report::Skipped(1017)) {
       for (std::int32_t row : features)
-        for (std::int32_t i = 0; i < line.refCount; ++i)
-          if (line.refs[i] & kTruncatedUsage)
+        for (const ChElementRef ref : line.refs())
+          if (ref & kTruncatedUsage)
             m_report.Finding(1017, "USAG=C is used in line object " + DescribeFeature(table, row), kChKindEdge,
-                             chRefIndex(line.refs[i]), 0, kReportedLow);
+                             chRefIndex(ref), 0, kReportedLow);
     }
   }
 
   void LinePrimitiveChecks(std::int32_t k) {
     ch_CheckLine(m_topology, k);
-    const std::uint16_t flags = Tables().lines.records[k].flags;
+    const std::uint16_t flags = ElementTables().lines()[k].flags();
     if (flags & kChElemDegenerate) {
       if (!Report::Skipped(1002)) m_report.Finding(1002, "line primitive is degenerated", kChKindLine, k, 0, kReportedLow);
     } else if (((flags & kChElemClosedRing) || !(flags & kChElemOrientation)) && (flags & kChElemOverlapping)) {
@@ -485,15 +485,10 @@ class GeometryTest {
   // ---- Areas -----------------------------------------------------------------------------------
 
   void AreaPass() {
-    ChElementTables& t = Tables();
-    for (std::int32_t k = t.areas.count - 1; k >= 1; --k) {
-      if (!(t.areas.records[k].flags & kChElemLive)) continue;
+    const auto areas = ElementTables().areas();
+    for (const std::int32_t k : areas.liveIndicesDescending()) {
       Tool_ProgressStep();
-      std::vector<std::int32_t> users;
-      if (t.areas.crossRefs) {
-        const ChAreaCrossRef& refs = t.areas.crossRefs[k];
-        users.assign(refs.featureUsers, refs.featureUsers + refs.featureUserCount);
-      }
+      const std::vector<std::int32_t> users = Rows(areas.featureUsers(k));
       if (!users.empty() && !Report::Skipped(1018)) RepeatedAreaEdges(k, users);
       if (m_type != kOwnType && users.empty()) continue;
       RingChecks(k);
@@ -530,17 +525,18 @@ class GeometryTest {
 
   // Rows of one ring, the first that holds applies.
   void RingChecks(std::int32_t area) {
-    ChElementTables& t = Tables();
-    for (std::int32_t r = 0; r < t.areas.records[area].refCount; ++r) {
-      const ChElementRef ref = t.areas.records[area].refs[r];
+    const Elements elements = ElementTables();
+    for (std::int32_t r = 0; r < elements.areas()[area].refCount(); ++r) {
+      const ChElementRef ref = elements.areas()[area].refs()[static_cast<std::size_t>(r)];
       const std::int32_t index = chRefIndex(ref);
       const bool edge = (ref & kChKindEdge) != 0;
-      if (index < 1 || (edge ? index >= t.edges.count : index >= t.lines.count)) continue;
+      if (edge ? !elements.edges().contains(index) : !elements.lines().contains(index)) continue;
       const std::uint32_t kind = edge ? kChKindEdge : kChKindLine;
-      const std::uint16_t before = edge ? t.edges.records[index].flags : t.lines.records[index].flags;
+      const auto flags = [&] { return edge ? elements.edges()[index].flags() : elements.lines()[index].flags(); };
+      const std::uint16_t before = flags();
       if (edge) ch_CheckEdge(m_topology, index);
       else ch_CheckLine(m_topology, index);
-      const std::uint16_t after = edge ? t.edges.records[index].flags : t.lines.records[index].flags;
+      const std::uint16_t after = flags();
       const int ring = r + 1;
       if (!(after & kChElemClosedRing)) {
         RingFinding(1004, "(T0015) contour is not closed" + Location(kind, index), area, ring, kReportedLow);
@@ -566,8 +562,8 @@ class GeometryTest {
     std::snprintf(text, sizeof text, "(T%04d) contour has wrong direction", ring == 1 ? 16 : 17);
     std::string message = text;
     if (!edge && m_report.MayRepair()) {
-      const ChLineRecord& record = Tables().lines.records[line];
-      std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+      const auto lineRefs = ElementTables().lines()[line].refs();
+      std::vector<ChElementRef> refs(lineRefs.begin(), lineRefs.end());
       ch_ReverseEdgeRefs(static_cast<std::int32_t>(refs.size()), refs.data());
       if (ch_EditLine(m_topology, line, static_cast<std::int32_t>(refs.size()), refs.data()) == 0) {
         message += ", *** fixed ***";
@@ -578,11 +574,11 @@ class GeometryTest {
   }
 
   void NestingChecks(std::int32_t area) {
-    const ChAreaRecord& record = Tables().areas.records[area];
+    const auto rings = ElementTables().areas()[area].refs();
     bool crossingLocated = false, touchLocated = false;
-    for (std::int32_t r = 0; r < record.refCount; ++r) {
-      const ChElementRef ref = record.refs[r];
-      const int ring = r + 1;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+      const ChElementRef ref = rings[r];
+      const int ring = static_cast<int>(r) + 1;
       if (ref & kChRingMisplaced) {
         RingFinding(1007, "(T0080) contour has wrong nesting", area, ring, kReportedLow);
       } else if ((ref & kChRingCrosses) && !Report::Skipped(1008)) {
@@ -600,29 +596,28 @@ class GeometryTest {
 
   // The node each edge reference of the line leads to.
   std::vector<std::int32_t> RingNodes(std::int32_t line) const {
-    const ChElementTables& t = Tables();
+    const Elements elements = ElementTables();
     std::vector<std::int32_t> nodes;
-    const ChLineRecord& record = t.lines.records[line];
-    for (std::int32_t i = 0; i < record.refCount; ++i) {
-      const std::int32_t edge = chRefIndex(record.refs[i]);
-      if (edge < 1 || edge >= t.edges.count) continue;
-      nodes.push_back((record.refs[i] & kChRefReversed) ? t.edges.records[edge].beginNode : t.edges.records[edge].endNode);
+    for (const ChElementRef ref : elements.lines()[line].refs()) {
+      const std::int32_t edge = chRefIndex(ref);
+      if (!elements.edges().contains(edge)) continue;
+      nodes.push_back((ref & kChRefReversed) ? elements.edges()[edge].beginNode() : elements.edges()[edge].endNode());
     }
     return nodes;
   }
 
   // Rings that share two or more nodes without the area check seeing them touch.
   void SharedNodeChecks(std::int32_t area) {
-    const ChAreaRecord& record = Tables().areas.records[area];
-    for (std::int32_t k = 0; k < record.refCount; ++k) {
-      if ((record.refs[k] & kChRingTouches) || (record.refs[k] & kChKindEdge)) continue;
-      const std::int32_t line = chRefIndex(record.refs[k]);
+    const auto rings = ElementTables().areas()[area].refs();
+    for (std::size_t k = 0; k < rings.size(); ++k) {
+      if ((rings[k] & kChRingTouches) || (rings[k] & kChKindEdge)) continue;
+      const std::int32_t line = chRefIndex(rings[k]);
       std::vector<std::int32_t> nodes = RingNodes(line);
       std::sort(nodes.begin(), nodes.end());
-      for (std::int32_t j = k + 1; j < record.refCount; ++j) {
-        if (record.refs[j] & kChKindEdge) continue;
+      for (std::size_t j = k + 1; j < rings.size(); ++j) {
+        if (rings[j] & kChKindEdge) continue;
         std::int32_t first = 0;
-        for (std::int32_t node : RingNodes(chRefIndex(record.refs[j]))) {
+        for (std::int32_t node : RingNodes(chRefIndex(rings[j]))) {
           if (!std::binary_search(nodes.begin(), nodes.end(), node)) continue;
           if (first == 0) {
             first = node;
@@ -631,9 +626,8 @@ class GeometryTest {
           char text[128];
           std::snprintf(text, sizeof text, "contour touches other contours more then once: see nodes #%d and #%d", first,
                         node);
-          const ChNodeRecord& second = Tables().nodes.records[node];
-          m_report.Finding(-1015, text + LocationText(m_chart, {second.x, second.y}), kChKindLine, line, 0,
-                           kReportedAlways);
+          const _xy_ second = ElementTables().nodes()[node].position();
+          m_report.Finding(-1015, text + LocationText(m_chart, second), kChKindLine, line, 0, kReportedAlways);
           break;
         }
       }
@@ -643,10 +637,9 @@ class GeometryTest {
   // ---- Contours touching themselves ---------------------------------------------------------
 
   void ContourTouchPass() {
-    ChElementTables& t = Tables();
-    for (std::int32_t k = t.lines.count - 1; k >= 1; --k) {
-      if (!(t.lines.records[k].flags & kChElemLive) || !t.lines.crossRefs || t.lines.crossRefs[k].elementUserCount == 0)
-        continue;
+    const auto lines = ElementTables().lines();
+    for (const std::int32_t k : lines.liveIndicesDescending()) {
+      if (lines.elementUsers(k).empty()) continue;
       std::vector<_xy_> points(static_cast<std::size_t>(std::max(ch_LinePointCount(m_topology, k), 0)) + 2);
       const std::int32_t n = ch_GetRingOutline(points.data(), m_topology, k, kChKindLine);
       points.resize(static_cast<std::size_t>(std::max(n, 0)));
@@ -670,14 +663,13 @@ class GeometryTest {
   }
 
   bool IsInnerVertexOfLine(std::int32_t line, _xy_ point) const {
-    const ChElementTables& t = Tables();
-    const ChLineRecord& record = t.lines.records[line];
-    for (std::int32_t i = 0; i < record.refCount; ++i) {
-      const std::int32_t e = chRefIndex(record.refs[i]);
-      if (e < 1 || e >= t.edges.count) continue;
-      const ChEdgeRecord& edge = t.edges.records[e];
-      for (std::int32_t v = 1; v + 1 < edge.vertexCount; ++v)
-        if (SamePoint(edge.vertices[v], point)) return true;
+    const Elements elements = ElementTables();
+    for (const ChElementRef ref : elements.lines()[line].refs()) {
+      const std::int32_t e = chRefIndex(ref);
+      if (!elements.edges().contains(e)) continue;
+      const auto vertices = elements.edges()[e].vertices();
+      for (std::size_t v = 1; v + 1 < vertices.size(); ++v)
+        if (SamePoint(vertices[v], point)) return true;
     }
     return false;
   }
@@ -707,15 +699,11 @@ class GeometryTest {
   // drawing and editing must not go by: the elements are checked again as
   // they always are.
   void RefreshFindings() {
-    ChElementTables& t = Tables();
-    for (std::int32_t k = 1; k < t.edges.count; ++k)
-      t.edges.records[k].flags = static_cast<std::uint16_t>(t.edges.records[k].flags & ~kChElemChecked);
-    for (std::int32_t k = 1; k < t.lines.count; ++k)
-      t.lines.records[k].flags = static_cast<std::uint16_t>(t.lines.records[k].flags & ~kChElemChecked);
-    for (std::int32_t k = 1; k < t.areas.count; ++k)
-      t.areas.records[k].flags = static_cast<std::uint8_t>(t.areas.records[k].flags & ~kChElemChecked);
+    for (const std::uint32_t kind : {kChKindEdge, kChKindLine, kChKindArea})
+      chart::model::clearFlagsOfAll(m_topology, kind, kChElemChecked);
     ch_CheckAllEdges(m_topology);
   }
+
 
   _chart_* m_chart;
   ChTopology* m_topology;
@@ -729,6 +717,6 @@ class GeometryTest {
 }  // namespace geometry_test
 
 int TestDatasetGeometry(_chart_* chart, std::uint32_t flags, void* messageList) {
-  if (!chart || !chart->topology.tables) return 0;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return 0;
   return geometry_test::GeometryTest(chart, flags, messageList).Run();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "support/tool/host_callbacks.h"
 #include "workspace/dataset_test_report.h"
@@ -41,10 +42,10 @@ std::string Header(int version) {
 class RecordNameTest {
  public:
   RecordNameTest(_chart_* chart, int version, Report& report)
-      : m_topology(&chart->topology), m_tables(*chart->topology.tables), m_edition3(IsEdition3Version(version)),
+      : m_topology(&chart->topology), m_elements(&chart->topology), m_edition3(IsEdition3Version(version)),
         m_nameBytes(m_edition3 ? kEdition3NameBytes : kChElementIdSize), m_report(report),
-        m_duplicateNode(static_cast<std::size_t>(m_tables.nodes.count), false),
-        m_duplicateEdge(static_cast<std::size_t>(m_tables.edges.count), false) {}
+        m_duplicateNode(static_cast<std::size_t>(m_elements.nodes().count()), false),
+        m_duplicateEdge(static_cast<std::size_t>(m_elements.edges().count()), false) {}
 
   void Run(int version) {
     IndexNames();
@@ -61,12 +62,12 @@ class RecordNameTest {
 
  private:
   bool LiveNode(std::int32_t n) const {
-    return (m_tables.nodes.records[n].flags & kChNodeLive) && !m_duplicateNode[static_cast<std::size_t>(n)];
+    return m_elements.nodes()[n].isLive() && !m_duplicateNode[static_cast<std::size_t>(n)];
   }
   bool LiveEdgeOf(std::int32_t e, bool threeD) const {
-    const std::uint16_t flags = m_tables.edges.records[e].flags;
-    if (!(flags & kChElemLive) || m_duplicateEdge[static_cast<std::size_t>(e)]) return false;
-    return threeD ? (flags & kChEdge3D) != 0 : (flags & kChEdgeConnected) != 0;
+    const auto edge = m_elements.edges()[e];
+    if (!edge.isLive() || m_duplicateEdge[static_cast<std::size_t>(e)]) return false;
+    return threeD ? edge.is3D() : edge.isConnected();
   }
   std::array<std::uint8_t, kChElementIdSize> Name(std::uint32_t kind, std::int32_t index) const {
     std::array<std::uint8_t, kChElementIdSize> id{};
@@ -75,7 +76,7 @@ class RecordNameTest {
   }
 
   void NodePass() {
-    for (std::int32_t n = m_tables.nodes.count - 1; n >= 1; --n) {
+    for (const std::int32_t n : m_elements.nodes().liveIndicesDescending()) {
       if (!LiveNode(n)) continue;
       Tool_ProgressStep();
       std::array<std::uint8_t, kChElementIdSize> id = Name(kChKindNode, n);
@@ -85,7 +86,7 @@ class RecordNameTest {
   }
 
   void CheckNodeKind(std::int32_t n, std::array<std::uint8_t, kChElementIdSize>& id) {
-    const bool used = m_tables.nodes.crossRefs && m_tables.nodes.crossRefs[n].elementUserCount != 0;
+    const bool used = !m_elements.nodes().elementUsers(n).empty();
     char text[96];
     if (id[0] == kChRecordIsolatedNode && used && !Report::Skipped(1011)) {
       std::string message = "(T0084) connected node marked as isolated";
@@ -123,9 +124,9 @@ class RecordNameTest {
     return std::string(reinterpret_cast<const char*>(id.data()), m_nameBytes);
   }
   void IndexNames() {
-    for (std::int32_t n = m_tables.nodes.count - 1; n >= 1; --n)
+    for (const std::int32_t n : m_elements.nodes().liveIndicesDescending())
       if (LiveNode(n)) m_nodeNames[Key(Name(kChKindNode, n))].push_back(n);
-    for (std::int32_t e = m_tables.edges.count - 1; e >= 1; --e) {
+    for (const std::int32_t e : m_elements.edges().liveIndicesDescending()) {
       if (LiveEdgeOf(e, true)) m_edge3DNames[Key(Name(kChKindEdge, e))].push_back(e);
       if (LiveEdgeOf(e, false)) m_edgeNames[Key(Name(kChKindEdge, e))].push_back(e);
     }
@@ -160,7 +161,7 @@ class RecordNameTest {
 
   void EdgePass(bool threeD) {
     const std::uint8_t expected = threeD ? kChRecordIsolatedNode : kChRecordEdge;
-    for (std::int32_t e = m_tables.edges.count - 1; e >= 1; --e) {
+    for (const std::int32_t e : m_elements.edges().liveIndicesDescending()) {
       if (!LiveEdgeOf(e, threeD)) continue;
       Tool_ProgressStep();
       const std::array<std::uint8_t, kChElementIdSize> id = Name(kChKindEdge, e);
@@ -177,7 +178,7 @@ class RecordNameTest {
   }
 
   ChTopology* m_topology;
-  ChElementTables& m_tables;
+  chart::model::Elements m_elements;
   bool m_edition3;
   std::size_t m_nameBytes;
   Report& m_report;
@@ -193,8 +194,9 @@ class RecordNameTest {
 }  // namespace record_names
 
 void TestRecordNames(_chart_* chart, int version, Report& report) {
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return;
   record_names::RecordNameTest(chart, version, report).Run(version);
+
 }
 
 }  // namespace dataset_test

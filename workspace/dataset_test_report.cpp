@@ -7,7 +7,9 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_handle.h"
@@ -87,12 +89,12 @@ std::string LongitudeText(double radians) { return AngleText(radians, GEOD_TEXT_
 
 _xy_ ProblemPoint(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
   const _xy_ none{kNullCoordinate, kNullCoordinate};
-  const ChElementTables* t = topology ? topology->tables : nullptr;
-  if (!t || index < 1) return none;
-  if (kind == kChKindEdge) return t->edges.problemPoints && index < t->edges.count ? t->edges.problemPoints[index] : none;
-  if (kind == kChKindLine) return t->lines.problemPoints && index < t->lines.count ? t->lines.problemPoints[index] : none;
-  if (kind == kChKindArea) return t->areas.problemPoints && index < t->areas.count ? t->areas.problemPoints[index] : none;
-  return none;
+  const chart::model::Elements elements(topology);
+  const _xy_* point = kind == kChKindEdge   ? elements.edges().problemPoint(index)
+                      : kind == kChKindLine ? elements.lines().problemPoint(index)
+                      : kind == kChKindArea ? elements.areas().problemPoint(index)
+                                            : nullptr;
+  return point ? *point : none;
 }
 
 std::string LocationText(const _chart_* chart, _xy_ point) {
@@ -104,8 +106,8 @@ std::string LocationText(const _chart_* chart, _xy_ point) {
 }
 
 std::string DescribeEdge(const ChTopology* topology, std::int32_t index, std::uint32_t nameStyle) {
-  const ChElementTables* t = topology ? topology->tables : nullptr;
-  const bool is3D = t && index > 0 && index < t->edges.count && (t->edges.records[index].flags & kChEdge3D);
+  const auto edges = chart::model::Elements(topology).edges();
+  const bool is3D = edges.contains(index) && edges[index].is3D();
   const std::string kind = is3D ? "3D Edge" : "Edge";
   if (index == -1) return kind;
   if (index == 0) return is3D ? "Phantom 3D Edge" : "Phantom edge";
@@ -129,8 +131,9 @@ std::string DescribeEdge(const ChTopology* topology, std::int32_t index, std::ui
 
 std::string DescribeFeature(ChFeatureTable* table, std::int32_t row) {
   const ChFeature* record = table ? ch_FeatureAt(table, row) : nullptr;
-  if (!record || !record->block) return {};
-  const DictHandle* dictionary = ch_ChartDictionary(table, record->block->dictIndex);
+  if (!record || !chart::model::FeatureRow(record).hasClass()) return {};
+  const DictHandle* dictionary = ch_ChartDictionary(table, chart::model::FeatureRow(record).dictIndex());
+
   std::string text;
   if (!dictionary || Dict_GetVersion(dictionary) != 2) {
     const std::uint32_t value = ch_GetFeatureUserValue(table, row);

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "platform/win/c_locale.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_handle.h"
@@ -54,18 +58,19 @@ std::string fromAnsi(const std::string& text) {
 
 bool isFeature(ChElementRef ref) { return (ref & 0x4F) == 0 || (ref & 0x4F) == kElemFeatureObject; }
 
-const ChEdgeRecord* edgeRecord(const ChTopology& topology, std::int32_t index) {
-  const ChEdgeGroup& edges = topology.tables->edges;
-  if (index <= 0 || index >= edges.count || !(edges.records[index].flags & kChElemLive)) return nullptr;
-  return &edges.records[index];
+using chart::model::EdgeRow;
+using chart::model::Elements;
+
+std::optional<EdgeRow> liveEdge(const ChTopology& topology, std::int32_t index) {
+  return Elements(&topology).edges().liveRow(index);
 }
 
 // The node a chain enters an edge by, and the one it leaves by.
-std::int32_t entryNode(const ChEdgeRecord& edge, ChElementRef ref) {
-  return ref & kChRefReversed ? edge.endNode : edge.beginNode;
+std::int32_t entryNode(const EdgeRow& edge, ChElementRef ref) {
+  return ref & kChRefReversed ? edge.endNode() : edge.beginNode();
 }
-std::int32_t exitNode(const ChEdgeRecord& edge, ChElementRef ref) {
-  return ref & kChRefReversed ? edge.beginNode : edge.endNode;
+std::int32_t exitNode(const EdgeRow& edge, ChElementRef ref) {
+  return ref & kChRefReversed ? edge.beginNode() : edge.endNode();
 }
 
 }  // namespace
@@ -160,14 +165,14 @@ int FindDatumItem(const std::vector<DatumItem>& items, const std::string& code) 
 
 std::vector<std::uint32_t> ComputeChainFlags(const ChTopology& topology, const std::vector<SheetRing>& rings) {
   struct Entry {
-    const ChEdgeRecord* edge;
+    std::optional<EdgeRow> edge;
     ChElementRef ref;
     std::size_t ring, position;
   };
   std::vector<Entry> chain;
   for (std::size_t r = 0; r < rings.size(); ++r)
     for (std::size_t p = 0; p < rings[r].edges.size(); ++p)
-      chain.push_back({edgeRecord(topology, chRefIndex(rings[r].edges[p])), rings[r].edges[p], r, p});
+      chain.push_back({liveEdge(topology, chRefIndex(rings[r].edges[p])), rings[r].edges[p], r, p});
 
   std::vector<std::uint32_t> flags(chain.size(), 0);
   std::int32_t currentEnd = 0;
@@ -184,7 +189,7 @@ std::vector<std::uint32_t> ComputeChainFlags(const ChTopology& topology, const s
     const SheetRing& ring = rings[e.ring];
     if (e.position == 0) {
       const ChElementRef lastRef = ring.edges.back();
-      const ChEdgeRecord* last = edgeRecord(topology, chRefIndex(lastRef));
+      const auto last = liveEdge(topology, chRefIndex(lastRef));
       f |= last && entry == exitNode(*last, lastRef) ? kChainClosedStart : kChainOpenStart;
       ringStart = entry;
     }
@@ -252,35 +257,31 @@ bool GeometrySheet::ElementExists(ChElementRef ref) const {
 
 void GeometrySheet::Refill() {
   m_rows.clear();
-  if (!m_topology || !m_topology->tables || !ElementExists(m_geometry)) return;
-  const ChElementTables& t = *m_topology->tables;
+  const Elements elements(m_topology);
+  if (!elements.present() || !ElementExists(m_geometry)) return;
   const std::int32_t index = chRefIndex(m_geometry);
+  const auto refsOf = [](std::span<const ChElementRef> refs) { return std::vector<ChElementRef>(refs.begin(), refs.end()); };
   switch (GeometryKind() & 0x0F) {
     case kChKindNode:
       AddNodeRow(index);
       break;
     case kChKindEdge: {
-      const ChEdgeRecord& edge = t.edges.records[index];
+      const auto edge = elements.edges()[index];
       const std::uint32_t flags =
-          edge.beginNode != edge.endNode ? kChainOpenStart | kChainOpenEnd : kChainClosedStart | kChainClosedEnd;
+          edge.beginNode() != edge.endNode() ? kChainOpenStart | kChainOpenEnd : kChainClosedStart | kChainClosedEnd;
       AddEdgeRows(chMakeRef(index, kChKindEdge), flags, 0, 0);
       break;
     }
-    case kChKindLine: {
-      const ChLineRecord& line = t.lines.records[index];
-      AddChainRows({SheetRing{index, std::vector<ChElementRef>(line.refs, line.refs + line.refCount)}});
+    case kChKindLine:
+      AddChainRows({SheetRing{index, refsOf(elements.lines()[index].refs())}});
       break;
-    }
     case kChKindArea: {
-      const ChAreaRecord& area = t.areas.records[index];
       std::vector<SheetRing> rings;
-      for (std::int32_t r = 0; r < area.refCount; ++r) {
-        const ChElementRef ring = area.refs[r];
+      for (const ChElementRef ring : elements.areas()[index].refs()) {
         if (ring & kChKindEdge) {
           rings.push_back({0, {ring}});
-        } else if (const std::int32_t line = chRefIndex(ring); line > 0 && line < t.lines.count) {
-          const ChLineRecord& contour = t.lines.records[line];
-          rings.push_back({line, std::vector<ChElementRef>(contour.refs, contour.refs + contour.refCount)});
+        } else if (const std::int32_t line = chRefIndex(ring); elements.lines().contains(line)) {
+          rings.push_back({line, refsOf(elements.lines()[line].refs())});
         }
       }
       AddChainRows(rings);
@@ -292,11 +293,11 @@ void GeometrySheet::Refill() {
 }
 
 void GeometrySheet::AddNodeRow(std::int32_t node) {
-  const ChNodeRecord& record = m_topology->tables->nodes.records[node];
+  const _xy_ position = Elements(m_topology).nodes()[node].position();
   GeometryRow row;
   row.pointRef = static_cast<std::uint32_t>(node) << 8 | kRowNode;
-  row.x = record.x;
-  row.y = record.y;
+  row.x = position.x;
+  row.y = position.y;
   m_rows.emplace_back(row);
 }
 
@@ -309,11 +310,12 @@ void GeometrySheet::AddChainRows(const std::vector<SheetRing>& rings) {
 }
 
 void GeometrySheet::AddEdgeRows(ChElementRef edgeRef, std::uint32_t flags, std::int32_t part, std::int32_t position) {
-  const ChEdgeRecord* edge = edgeRecord(*m_topology, chRefIndex(edgeRef));
+  const auto edge = liveEdge(*m_topology, chRefIndex(edgeRef));
   // A 3D point set without nodes is no chain.
-  if (!edge || edge->vertexCount < 2 || ((edge->flags & kChEdge3D) && !(edge->flags & kChEdgeConnected))) return;
-  const std::int32_t n = edge->vertexCount;
-  const std::int32_t* heights = edge->flags & kChEdge3D ? chEdgeDepths(*edge) : nullptr;
+  if (!edge || edge->vertexCount() < 2 || (edge->is3D() && !edge->isConnected())) return;
+  const std::int32_t n = edge->vertexCount();
+  const auto vertices = edge->vertices();
+  const auto heights = edge->depths();  // empty unless 3D
   const bool backwards = flags & kChainBackwards;
   const auto add = [&](std::int32_t point, std::uint32_t kind, std::int32_t reference, bool withHeight) {
     GeometryRow row;
@@ -321,23 +323,24 @@ void GeometrySheet::AddEdgeRows(ChElementRef edgeRef, std::uint32_t flags, std::
     row.pointRef = static_cast<std::uint32_t>(reference) << 8 | kind;
     row.part = part;
     row.position = position;
-    row.x = edge->vertices[point].x;
-    row.y = edge->vertices[point].y;
-    row.height = heights && withHeight ? heights[point] : kNoHeight;
+    const auto at = static_cast<std::size_t>(point);
+    row.x = vertices[at].x;
+    row.y = vertices[at].y;
+    row.height = !heights.empty() && withHeight ? heights[at] : kNoHeight;
     m_rows.emplace_back(row);
   };
   const std::uint32_t firstKind = flags & kChainClosedStart ? kRowRingFirst : kRowFirst;
   const std::uint32_t endKind = flags & kChainClosedEnd ? kRowRingEnd : flags & kChainOpenEnd ? kRowEnd : kRowNode;
   const std::int32_t first = backwards ? n - 1 : 0;
   const std::int32_t last = backwards ? 0 : n - 1;
-  if (!(flags & kChainJoined)) add(first, firstKind, backwards ? edge->endNode : edge->beginNode, true);
+  if (!(flags & kChainJoined)) add(first, firstKind, backwards ? edge->endNode() : edge->beginNode(), true);
   if (backwards) {
     for (std::int32_t v = n - 2; v >= 1; --v) add(v, kRowVertex, v, true);
   } else {
     for (std::int32_t v = 1; v <= n - 2; ++v) add(v, kRowVertex, v, true);
   }
   // Forwards, a node between two edges takes no height: the next edge's first point has it.
-  add(last, endKind, backwards ? edge->beginNode : edge->endNode, backwards || endKind != kRowNode);
+  add(last, endKind, backwards ? edge->beginNode() : edge->endNode(), backwards || endKind != kRowNode);
   if ((flags & kChainRingEnd) && (GeometryKind() & 0x0F) == kChKindArea) m_rows.emplace_back(std::nullopt);
 }
 
@@ -475,8 +478,7 @@ bool GeometrySheet::OnChartChanged(std::int64_t hint, const std::vector<ChElemen
   if (!changed) {
     bool exists = ElementExists(m_geometry);
     if (isFeature(m_displayed)) {
-      ChFeature* feature = m_chart->featureTable ? ch_FeatureAt(m_chart->featureTable, chRefIndex(m_displayed)) : nullptr;
-      exists = exists && feature && (feature->flags & kChFeatureLive);
+      exists = exists && chart::model::FeatureRows(m_chart->featureTable).isLive(chRefIndex(m_displayed));
     }
     if (exists) Refill();
     else ClearElement();
@@ -497,11 +499,12 @@ bool GeometrySheet::OnChartChanged(std::int64_t hint, const std::vector<ChElemen
       return true;
     }
     if ((ref & 0x0F) == kChKindNode && ElementExists(ref)) {
-      const ChNodeRecord& node = m_topology->tables->nodes.records[chRefIndex(ref)];
+      const _xy_ node = Elements(m_topology).nodes()[chRefIndex(ref)].position();
       for (SheetRow& row : m_rows) {
         if (!row || !row->IsNodeRow() || row->PointIndex() != chRefIndex(ref)) continue;
         row->x = node.x;
         row->y = node.y;
+
         row->height = kNoHeight;
         changedRows = true;
       }

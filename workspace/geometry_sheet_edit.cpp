@@ -11,6 +11,7 @@
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/model/change_log.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology_edit.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/codepage.h"
@@ -96,9 +97,9 @@ bool GeometrySheet::CanDelete(int row) const {
   if (r->Kind() == kRowVertex) return true;
   const std::uint32_t geometry = GeometryKind() & 0x0F;
   if (geometry != kChKindLine && geometry != kChKindArea) return false;
+  const auto edges = chart::model::Elements(m_topology).edges();
   const std::int32_t edge = r->EdgeIndex();
-  const ChEdgeGroup& edges = m_topology->tables->edges;
-  return edge > 0 && edge < edges.count && edges.records[edge].beginNode != edges.records[edge].endNode;
+  return edges.contains(edge) && edges[edge].beginNode() != edges[edge].endNode();
 }
 
 bool GeometrySheet::CanNewNode(int row) const {
@@ -149,7 +150,7 @@ int GeometrySheet::MoveRowPoint(const GeometryRow& row, const _xy_& point, const
   const std::int32_t edge = row.EdgeIndex();
   std::int32_t vertex = row.PointIndex();
   if (kind != kRowVertex) {
-    const std::int32_t last = m_topology->tables->edges.records[edge].vertexCount - 1;
+    const std::int32_t last = chart::model::Elements(m_topology).edges()[edge].vertexCount() - 1;
     const bool atEdgeStart = isFirstKind(kind) != row.Backwards();
     vertex = atEdgeStart ? 0 : last;
   }
@@ -268,16 +269,16 @@ int GeometrySheet::InsertVertexAfter(int rowIndex, bool* beep) {
   const std::uint32_t kind = row.Kind();
   std::int32_t edge = row.EdgeIndex();
   std::int32_t segment = 0;
-  const ChEdgeRecord* records = m_topology->tables->edges.records;
+  const auto edges = chart::model::Elements(m_topology).edges();
   if (kind == kRowVertex) {
     segment = row.Backwards() ? row.PointIndex() - 1 : row.PointIndex();
   } else if (kind == kRowNode) {
     const GeometryRow* below = Record(rowIndex + 1);
     if (!below) return rowIndex;
     edge = below->EdgeIndex();
-    segment = below->Backwards() ? records[edge].vertexCount - 2 : 0;
+    segment = below->Backwards() ? edges[edge].vertexCount() - 2 : 0;
   } else {
-    segment = row.Backwards() ? records[edge].vertexCount - 2 : 0;
+    segment = row.Backwards() ? edges[edge].vertexCount() - 2 : 0;
   }
   if (InsertRowPoint(row, edge, segment) != 0) return rowIndex;
   Refill();
@@ -294,7 +295,7 @@ int GeometrySheet::InsertVertexBefore(int rowIndex, bool* beep) {
   if (kind == kRowVertex) {
     segment = row.Backwards() ? row.PointIndex() : row.PointIndex() - 1;
   } else {
-    segment = row.Backwards() ? 0 : m_topology->tables->edges.records[edge].vertexCount - 2;
+    segment = row.Backwards() ? 0 : chart::model::Elements(m_topology).edges()[edge].vertexCount() - 2;
   }
   if (InsertRowPoint(row, edge, segment) == 0) Refill();
   return rowIndex;
@@ -304,21 +305,22 @@ int GeometrySheet::InsertVertexBefore(int rowIndex, bool* beep) {
 
 // The edge index of the contour's edge at position + step, wrapping round.
 int GeometrySheet::NeighbourPosition(std::int32_t contour, std::int32_t position, int step) const {
-  const ChLineGroup& lines = m_topology->tables->lines;
-  if (contour <= 0 || contour >= lines.count || lines.records[contour].refCount <= 0) return -1;
-  const ChLineRecord& line = lines.records[contour];
-  const std::int32_t at = ((position + step) % line.refCount + line.refCount) % line.refCount;
+  const auto lines = chart::model::Elements(m_topology).lines();
+  if (!lines.contains(contour) || lines[contour].refCount() <= 0) return -1;
+  const std::int32_t count = lines[contour].refCount();
+  const std::int32_t at = ((position + step) % count + count) % count;
   return at;
 }
 
 int GeometrySheet::JoinChainAt(const GeometryRow& row, bool forwards) {
   const std::int32_t at = NeighbourPosition(row.part, row.position, forwards ? 1 : -1);
   if (at < 0) return 5;
-  const ChElementRef neighbourRef = m_topology->tables->lines.records[row.part].refs[at];
-  const ChEdgeRecord& neighbour = m_topology->tables->edges.records[chRefIndex(neighbourRef)];
+  const chart::model::Elements elements(m_topology);
+  const ChElementRef neighbourRef = elements.lines()[row.part].refs()[static_cast<std::size_t>(at)];
+  const auto neighbour = elements.edges()[chRefIndex(neighbourRef)];
   const bool reversed = neighbourRef & kChRefReversed;
   // Backwards the neighbour's exit node, forwards its entry node, takes the row's node's place.
-  const std::int32_t joint = forwards != reversed ? neighbour.beginNode : neighbour.endNode;
+  const std::int32_t joint = forwards != reversed ? neighbour.beginNode() : neighbour.endNode();
   const std::int32_t edge = row.EdgeIndex();
   const std::int32_t old = row.PointIndex();
   const bool replaceBegin = forwards == row.Backwards();
@@ -370,18 +372,18 @@ int GeometrySheet::DeletePoint(int rowIndex) {
 
 int GeometrySheet::ExtendChainAt(const GeometryRow& row, bool atEnd) {
   const std::int32_t contour = row.part;
-  const ChLineGroup& lines = m_topology->tables->lines;
-  if (contour <= 0 || contour >= lines.count) return 5;
-  const ChEdgeRecord& edge = m_topology->tables->edges.records[row.EdgeIndex()];
-  const std::int32_t oldNode = atEnd == row.Backwards() ? edge.beginNode : edge.endNode;
+  const chart::model::Elements elements(m_topology);
+  if (!elements.lines().contains(contour)) return 5;
+  const auto edge = elements.edges()[row.EdgeIndex()];
+  const std::int32_t oldNode = atEnd == row.Backwards() ? edge.beginNode() : edge.endNode();
   std::int32_t node = 0, added = 0;
   int code = ch_CreateNode(m_topology, &node, {row.x, row.y});
   if (code != 0) return code;
   code = atEnd ? ch_CreateEdge(m_topology, &added, oldNode, node, 0, nullptr, nullptr)
                : ch_CreateEdge(m_topology, &added, node, oldNode, 0, nullptr, nullptr);
   if (code != 0) return code;
-  const ChLineRecord& line = lines.records[contour];
-  std::vector<ChElementRef> refs(line.refs, line.refs + line.refCount);
+  const auto lineRefs = elements.lines()[contour].refs();
+  std::vector<ChElementRef> refs(lineRefs.begin(), lineRefs.end());
   const std::size_t at = static_cast<std::size_t>(row.position) + (atEnd ? 1 : 0);
   refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(std::min(at, refs.size())), chMakeRef(added, 0));
   code = ch_EditLine(m_topology, contour, static_cast<std::int32_t>(refs.size()), refs.data());
@@ -392,7 +394,7 @@ int GeometrySheet::ExtendChainAt(const GeometryRow& row, bool atEnd) {
 }
 
 int GeometrySheet::AddRingAfter(int rowIndex) {
-  const ChElementTables& t = *m_topology->tables;
+  const chart::model::Elements elements(m_topology);
   const std::int32_t areaIndex = chRefIndex(m_geometry);
   // The ring above the row: the rings ended by the separators above it.
   int ring = 0;
@@ -413,8 +415,8 @@ int GeometrySheet::AddRingAfter(int rowIndex) {
   const ChElementRef edgeRef = chMakeRef(edge, 0);
   if (code == 0) code = ch_CreateLine(m_topology, &line, 1, &edgeRef);
   if (code != 0) return code;
-  const ChAreaRecord& area = t.areas.records[areaIndex];
-  std::vector<ChElementRef> refs(area.refs, area.refs + area.refCount);
+  const auto rings = elements.areas()[areaIndex].refs();
+  std::vector<ChElementRef> refs(rings.begin(), rings.end());
   refs.insert(refs.begin() + std::min<std::ptrdiff_t>(ring + 1, static_cast<std::ptrdiff_t>(refs.size())),
               chMakeRef(line, 0));
   code = ch_EditArea(m_topology, areaIndex, static_cast<std::int32_t>(refs.size()), refs.data());
@@ -453,7 +455,7 @@ int GeometrySheet::NewNode(int rowIndex) {
       }
     }
     if (code != 0) ReportChartError(code);
-    if (m_topology->tables && m_topology->tables->changeLogCount > 0 && m_document) {
+    if (!chart::model::Elements(m_topology).changeLog().empty() && m_document) {
       m_document->SetModifiedFlag(true);
       m_document->UpdateViews(1);
     }
@@ -468,15 +470,16 @@ int GeometrySheet::NewNode(int rowIndex) {
 void GeometrySheet::CopyCoordinate(int rowIndex) {
   const GeometryRow* row = Record(rowIndex);
   if (!row || !m_port || !m_document) return;
-  const ChElementTables& t = *m_topology->tables;
+  const chart::model::Elements elements(m_topology);
   _xy_ point{row->x, row->y};
   if (row->Kind() == kRowVertex) {
     const std::int32_t edge = row->EdgeIndex();
-    if (edge > 0 && edge < t.edges.count && row->PointIndex() < t.edges.records[edge].vertexCount)
-      point = t.edges.records[edge].vertices[row->PointIndex()];
-  } else if (row->PointIndex() > 0 && row->PointIndex() < t.nodes.count) {
-    point = {t.nodes.records[row->PointIndex()].x, t.nodes.records[row->PointIndex()].y};
+    if (elements.edges().contains(edge) && row->PointIndex() < elements.edges()[edge].vertexCount())
+      point = elements.edges()[edge].vertices()[static_cast<std::size_t>(row->PointIndex())];
+  } else if (elements.nodes().contains(row->PointIndex())) {
+    point = elements.nodes()[row->PointIndex()].position();
   }
+
   GeodGeoPoint geo;
   if (m_document->ChartToGeo(point, geo, m_chart) != 0) return;
   m_port->CopyCoordinateToClipboard(geo.lat, geo.lon);

@@ -14,6 +14,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/element_attrs.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "platform/ui/qt_support.h"
@@ -347,11 +348,11 @@ bool CtxFoundList::IsLiveElement(_chart_* chart, std::uint32_t reference) {
 }
 
 void CtxFoundList::AddNodePosition(CUnicodeListCtrl& list, _chart_* chart, std::int32_t node) {
-  const ChElementTables* tables = chart->topology.tables;
-  if (!tables || node < 1 || node >= tables->nodes.count) return;
-  const ChNodeRecord& record = tables->nodes.records[node];
+  const auto nodes = chart::model::Elements(&chart->topology).nodes();
+  if (!nodes.contains(node)) return;
   GeodGeoPoint geo{};
-  if (m_document->ChartToGeo(_xy_{record.x, record.y}, geo, chart) == 0) AddCoordinateRows(list, geo);
+  if (m_document->ChartToGeo(nodes[node].position(), geo, chart) == 0) AddCoordinateRows(list, geo);
+
 }
 
 void CtxFoundList::UpdateAttributeList() {

@@ -13,6 +13,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"
@@ -181,12 +182,11 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
     }
     case 258: {
       std::string text = Utf8(FormatEdgeName(name, index, topology, nameFlags));
-      const ChElementTables* tables = topology->tables;
-      if (!tables || index <= 0 || index >= tables->edges.count) return text;
-      const ChEdgeRecord& edge = tables->edges.records[index];
-      if (edge.flags & kChEdge3D) return text + printfText(" sounding[%d]", extra + 1);
+      const auto edges = chart::model::Elements(topology).edges();
+      if (!edges.contains(index)) return text;
+      if (edges[index].is3D()) return text + printfText(" sounding[%d]", extra + 1);
       if (extra == 0) return text + " start node";
-      if (extra + 1 == edge.vertexCount) return text + " end node";
+      if (extra + 1 == edges[index].vertexCount()) return text + " end node";
       if (extra > 0) return text + printfText(" vertex[%d]", extra);
       return text;
     }
@@ -334,10 +334,11 @@ void CtxTextPane::OnLineDoubleClick(int line) {
         const std::int32_t user = FirstFeatureUsing(chart, 8, reference.index);
         if (user >= 0) tree->ShowFeatureItem(user);
       }
-      const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
-      if (reference.extra >= 1 && tables && reference.index > 0 && reference.index < tables->areas.count &&
-          reference.extra <= tables->areas.records[reference.index].refCount) {
-        const ChElementRef ring = tables->areas.records[reference.index].refs[reference.extra - 1];
+      const auto areas = chart::model::Elements(chart ? &chart->topology : nullptr).areas();
+      if (reference.extra >= 1 && areas.contains(reference.index) &&
+          reference.extra <= areas[reference.index].refCount()) {
+        const ChElementRef ring = areas[reference.index].refs()[static_cast<std::size_t>(reference.extra - 1)];
+
         viewMoved = document->ShowElement((ring & 0x02) ? 2 : 4, chRefIndex(ring), 0, nullptr) != 0;
       } else {
         show = 1;
