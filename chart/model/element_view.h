@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 
+#include "chart/model/element_attrs.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology.h"
 
@@ -57,7 +58,9 @@ class EdgeRow {
   }
 
  private:
-  std::size_t count() const { return m_record->vertices ? static_cast<std::size_t>(m_record->vertexCount) : 0; }
+  std::size_t count() const {
+    return m_record->vertices && m_record->vertexCount > 0 ? static_cast<std::size_t>(m_record->vertexCount) : 0;
+  }
   const ChEdgeRecord* m_record;
 };
 
@@ -72,7 +75,7 @@ class LineRow {
   std::span<const ChElementRef> refs() const { return {m_record->refs, count()}; }
 
  private:
-  std::size_t count() const { return m_record->refs ? static_cast<std::size_t>(m_record->refCount) : 0; }
+  std::size_t count() const { return m_record->refs && m_record->refCount > 0 ? static_cast<std::size_t>(m_record->refCount) : 0; }
   const ChLineRecord* m_record;
 };
 
@@ -86,7 +89,7 @@ class AreaRow {
   std::span<const ChElementRef> refs() const { return {m_record->refs, count()}; }
 
  private:
-  std::size_t count() const { return m_record->refs ? static_cast<std::size_t>(m_record->refCount) : 0; }
+  std::size_t count() const { return m_record->refs && m_record->refCount > 0 ? static_cast<std::size_t>(m_record->refCount) : 0; }
   const ChAreaRecord* m_record;
 };
 
@@ -144,7 +147,7 @@ class LiveIndices {
 // none); dead slots keep zero records. User lists exist only while the
 // tables have them (Elements::hasUserLists); without them every list reads
 // empty.
-template <class Group, class Row>
+template <class Group, class Row, std::uint32_t Kind>
 class KindTable {
  public:
   explicit KindTable(const Group* group) : m_group(group) {}
@@ -178,7 +181,7 @@ class KindTable {
   std::span<const std::uint32_t> featureUsers(std::int32_t index) const {
     if (!m_group->crossRefs || !contains(index)) return {};
     const auto& entry = m_group->crossRefs[index];
-    return {entry.featureUsers, entry.featureUsers ? static_cast<std::size_t>(entry.featureUserCount) : 0};
+    return {entry.featureUsers, entry.featureUsers && entry.featureUserCount > 0 ? static_cast<std::size_t>(entry.featureUserCount) : 0};
   }
   // The elements that use the element: of a node the edges ending there, of
   // an edge line << 8 | 4 and area << 8 | 8 references, of a line area
@@ -187,7 +190,8 @@ class KindTable {
     if constexpr (requires { m_group->crossRefs->elementUsers; }) {
       if (!m_group->crossRefs || !contains(index)) return {};
       const auto& entry = m_group->crossRefs[index];
-      return {entry.elementUsers, entry.elementUsers ? static_cast<std::size_t>(entry.elementUserCount) : 0};
+      return {entry.elementUsers,
+              entry.elementUsers && entry.elementUserCount > 0 ? static_cast<std::size_t>(entry.elementUserCount) : 0};
     } else {
       return {};
     }
@@ -212,6 +216,17 @@ class KindTable {
       return nullptr;
     }
   }
+  // Whether two elements carry different attributes (ch_CompareElementAttrs;
+  // the order of the entries does not count). False without identifier
+  // records or for an index outside the table: nothing is known to differ.
+  bool attributesDiffer(std::int32_t a, std::int32_t b) const {
+    if constexpr (requires { m_group->idAttrs; }) {
+      if (!m_group->idAttrs || !contains(a) || !contains(b)) return false;
+      return ch_CompareElementAttrs(Kind, &m_group->idAttrs[a], Kind, &m_group->idAttrs[b]) != 0;
+    } else {
+      return false;
+    }
+  }
   // The bytes of the element's attribute entries (nodes and edges); 0 without any.
   std::uint32_t attrBytes(std::int32_t index) const {
     if constexpr (requires { m_group->idAttrs; }) {
@@ -225,10 +240,10 @@ class KindTable {
   const Group* m_group;
 };
 
-using NodeTable = KindTable<ChNodeGroup, NodeRow>;
-using EdgeTable = KindTable<ChEdgeGroup, EdgeRow>;
-using LineTable = KindTable<ChLineGroup, LineRow>;
-using AreaTable = KindTable<ChAreaGroup, AreaRow>;
+using NodeTable = KindTable<ChNodeGroup, NodeRow, kChKindNode>;
+using EdgeTable = KindTable<ChEdgeGroup, EdgeRow, kChKindEdge>;
+using LineTable = KindTable<ChLineGroup, LineRow, kChKindLine>;
+using AreaTable = KindTable<ChAreaGroup, AreaRow, kChKindArea>;
 
 // ---- The whole block -------------------------------------------------------------------------------
 
