@@ -6,9 +6,12 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "platform/win/codepage.h"
 #include "support/tool/national_text.h"
 #include "support/tool/tool_heap.h"
+
+using chart::model::FeatureRow;
 
 namespace editor {
 namespace {
@@ -44,7 +47,7 @@ std::string textOf(const std::uint8_t* value) {
 ChFeature* liveRecord(_chart_* chart, std::int32_t row) {
   if (!chart || ch_IsRowFree(chart->featureTable, row)) return nullptr;
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  return record && record->block ? record : nullptr;
+  return record && FeatureRow(record).hasClass() ? record : nullptr;
 }
 
 // A copy of a stored text value in its own form, terminator included.
@@ -58,7 +61,7 @@ std::string AddressDisplayName(_chart_* chart, std::int32_t row) {
   ChFeature* record = liveRecord(chart, row);
   if (!record) return {};
   const std::uint8_t* name = valueOf(chart, record, kStreetTextAttr);
-  if (!name && record->block->classCode == kStreetClass) name = valueOf(chart, record, kStreetNameAttr);
+  if (!name && FeatureRow(record).classCode() == kStreetClass) name = valueOf(chart, record, kStreetNameAttr);
   if (!name) return {};
   std::string display = textOf(name);
   if (const std::uint8_t* place = valueOf(chart, record, kPlaceAttr)) {
@@ -77,9 +80,10 @@ std::string AddressDisplayName(_chart_* chart, std::int32_t row) {
 std::vector<std::int32_t> ObjectsNamed(_chart_* chart, std::uint16_t classCode, const std::string& name) {
   std::vector<std::int32_t> rows;
   if (!chart || name.empty()) return rows;
-  for (std::int32_t row = 0; row < chart->featureTable->rowCount; ++row) {
+  for (const std::int32_t row : chart::model::FeatureRows(chart->featureTable).liveRows()) {
     ChFeature* record = liveRecord(chart, row);
-    if (record && record->block->classCode == classCode && AddressDisplayName(chart, row) == name) rows.push_back(row);
+
+    if (record && FeatureRow(record).classCode() == classCode && AddressDisplayName(chart, row) == name) rows.push_back(row);
   }
   return rows;
 }

@@ -11,7 +11,9 @@
 #include "chart/geometry/ring_assembly.h"
 #include "chart/model/change_log.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -21,6 +23,7 @@
 #include "support/tool/tool_heap.h"
 
 using namespace editor;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -31,11 +34,8 @@ std::vector<std::int32_t> cutCandidates(_chart_* chart) {
   std::vector<std::int32_t> rows;
   ChFeatureTable* table = chart->featureTable;
   const EditorSettings& s = Settings();
-  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
-    if (ch_IsRowFree(table, row)) continue;
-    const ChFeature* f = ch_FeatureAt(table, row);
-    if (!(f->flags & kChFeatureLive)) continue;
-    const int code = ch_GetFeatureCode(f);
+  for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) {
+    const int code = ch_GetFeatureCode(ch_FeatureAt(table, row));
     if (code == kPcInsetChart || (code == kPcSourceZone && !s.foundHierarchy) ||
         (code == kPcZoneOfSources && !s.editSrcZne))
       continue;
@@ -48,9 +48,9 @@ std::vector<std::int32_t> cutCandidates(_chart_* chart) {
 // Every feature using a logged node or edge is logged as changed too.
 void logUsersOfChangedElements(_chart_* chart) {
   ChTopology* t = &chart->topology;
-  std::vector<std::uint32_t> entries;
-  if (t->tables && t->tables->changeLogCount > 0 && t->tables->changeLog)
-    entries.assign(t->tables->changeLog, t->tables->changeLog + t->tables->changeLogCount);
+  const auto log = chart::model::Elements(t).changeLog();
+  std::vector<std::uint32_t> entries(log.begin(), log.end());
+
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
   for (const std::uint32_t entry : entries) {

@@ -10,6 +10,7 @@
 #include "appcore/app_paths.h"
 #include "appcore/app_version.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "convert/conversion_job.h"
@@ -204,7 +205,8 @@ int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
   }
   if (chart == GetActiveChart()) SetModifiedFlag(false);
   if (chart->featureTable) chart->featureTable->changeCounter = 0;
-  if (chart->topology.tables) chart->topology.tables->modifications = 0;
+  chart::model::setModifications(&chart->topology, 0);
+
   if (chart == GetActiveChart()) NoteChartSaved();
   const std::string oldName = chart->name ? chart->name : "";
   if (!sameNoCase(name, oldName)) {

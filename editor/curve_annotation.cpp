@@ -23,8 +23,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
@@ -43,6 +45,8 @@
 #include "support/tool/tool_heap.h"
 
 using namespace editor;
+using chart::model::FeatureRow;
+
 
 namespace {
 
@@ -54,15 +58,15 @@ constexpr double kHalfHeight = 50;
 
 const ChFeature* liveFeature(_chart_* chart, std::int32_t row) {
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
-  return table && row >= 0 && row < table->rowCount && !ch_IsRowFree(table, row) ? ch_FeatureAt(table, row) : nullptr;
+  return chart::model::FeatureRows(table).isLive(row) ? ch_FeatureAt(table, row) : nullptr;
 }
 
 bool lineGeometry(const ChFeature* f) {
-  return f && (f->flags & kChFeatureGeomKindMask) && (chRefBits(f->geomRef) & 0x0F) == kChKindLine;
+  return f && FeatureRow(f).hasGeometry() && FeatureRow(f).geometryElementKind() == kChKindLine;
 }
 
 const std::uint8_t* figureValue(const ChFeature* f, std::int16_t code, std::uint8_t* type) {
-  return f && f->block ? ch_FindAttrValue(f->block->list, code, type) : nullptr;
+  return ch_FindAttrValue(ch_GetFeatureAttrList(f), code, type);
 }
 
 bool realValue(const ChFeature* f, std::int16_t code, double& out) {
@@ -82,17 +86,17 @@ std::string figureText(const ChFeature* f, std::int16_t code) {
 }
 
 std::vector<ChElementRef> lineReferences(const ChTopology* t, std::int32_t line) {
-  const ChLineRecord& r = t->tables->lines.records[line];
-  return {r.refs, r.refs + r.refCount};
+  const auto r = chart::model::Elements(t).lines()[line];
+  return {r.refs().begin(), r.refs().end()};
 }
 
 std::int32_t startNodeOf(const ChTopology* t, ChElementRef ref) {
-  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
-  return (ref & kChRefReversed) ? e.endNode : e.beginNode;
+  const auto e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.endNode() : e.beginNode();
 }
 std::int32_t endNodeOf(const ChTopology* t, ChElementRef ref) {
-  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
-  return (ref & kChRefReversed) ? e.beginNode : e.endNode;
+  const auto e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.beginNode() : e.endNode();
 }
 
 // The positions of the run (references joined end to start) holding the edge.
@@ -157,7 +161,7 @@ void DraskEditorDoc::OnClickCurveAnnotation(const _xy_& point, int message) {
 // The drag copy of the sounding (its row in the edit chart), or -1.
 std::int32_t DraskEditorDoc::soundingCopyRow() {
   ChFeatureTable* copies = m_editChart ? m_editChart->featureTable : nullptr;
-  for (std::int32_t row = 0; copies && row < copies->rowCount; ++row)
+  for (const std::int32_t row : chart::model::FeatureRows(copies).liveRows())
     if (lineGeometry(liveFeature(m_editChart, row)) && !figureText(liveFeature(m_editChart, row), kPcAttrSourceRow).empty())
       return row;
   return -1;
@@ -182,7 +186,7 @@ void DraskEditorDoc::pickSounding(const _xy_& point) {
   if (copy < 0) return;
   const ChFeature* sounding = liveFeature(active, row);
   const ChTopology* at = &active->topology;
-  const std::vector<ChElementRef> refs = lineReferences(at, chRefIndex(sounding->geomRef));
+  const std::vector<ChElementRef> refs = lineReferences(at, FeatureRow(sounding).geometryIndex());
   std::vector<std::uint32_t> candidates{static_cast<std::uint32_t>(refs.size())};
   for (const ChElementRef r : refs) candidates.push_back(static_cast<std::uint32_t>(chRefIndex(r)));
   std::int32_t segment = 0;
@@ -217,14 +221,14 @@ void DraskEditorDoc::pickSounding(const _xy_& point) {
 void DraskEditorDoc::reduceCopyToOneEdge(std::int32_t copy) {
   ChTopology* edit = &m_editChart->topology;
   const ChFeature* f = liveFeature(m_editChart, copy);
-  const std::int32_t line = chRefIndex(f->geomRef);
+  const std::int32_t line = FeatureRow(f).geometryIndex();
   const std::vector<ChElementRef> refs = lineReferences(edit, line);
   if (refs.empty()) return;
   const ChElementRef first = refs.front();
   ch_EditLine(edit, line, 1, &first);
   ch_PurgeUnused(edit);
   const std::int32_t edge = chRefIndex(first);
-  if (IsLiveElement(edit, kChKindEdge, edge) && EdgeAt(edit, edge).vertexCount > 2)
+  if (IsLiveElement(edit, kChKindEdge, edge) && EdgeAt(edit, edge).vertexCount() > 2)
     ch_SetEdgeGeometry(edit, edge, -1, -1, 0, nullptr, nullptr);
 }
 
@@ -233,7 +237,7 @@ std::int32_t DraskEditorDoc::soundingCopyEdge() {
   const std::int32_t copy = soundingCopyRow();
   const ChFeature* f = copy >= 0 ? liveFeature(m_editChart, copy) : nullptr;
   if (!lineGeometry(f)) return 0;
-  const std::vector<ChElementRef> refs = lineReferences(&m_editChart->topology, chRefIndex(f->geomRef));
+  const std::vector<ChElementRef> refs = lineReferences(&m_editChart->topology, FeatureRow(f).geometryIndex());
   return refs.empty() ? 0 : chRefIndex(refs.front());
 }
 
@@ -246,16 +250,16 @@ void DraskEditorDoc::OnMoveCurveAnnotation(platform::ui::View*, int x, int y) {
   const std::int32_t copyEdge = soundingCopyEdge();
   if (!copyEdge) return;
   ChTopology* edit = &m_editChart->topology;
-  const ChEdgeRecord& copy = EdgeAt(edit, copyEdge);
-  const std::int32_t begin = copy.beginNode, end = copy.endNode;
+  const auto copy = EdgeAt(edit, copyEdge);
+  const std::int32_t begin = copy.beginNode(), end = copy.endNode();
   if (!begin || !end) return;
   const std::int32_t tolerance = pickTolerance(point);
   std::int32_t segment = 0;
   const std::int32_t edge = ch_SearchEdges(&active->topology, point, &segment, tolerance, nullptr);
   _xy_ first = point, last = point;
   if (edge) {
-    const ChEdgeRecord& e = EdgeAt(&active->topology, edge);
-    const _xy_ a = e.vertices[segment], b = e.vertices[segment + 1];
+    const auto e = EdgeAt(&active->topology, edge);
+    const _xy_ a = e.vertices()[segment], b = e.vertices()[segment + 1];
     const double length = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
     if (length == 0) return;
     const _xy_ q = NearestPointOnSegment(point, a, b);
@@ -288,9 +292,9 @@ void DraskEditorDoc::acceptSoundingPlace(const _xy_& point) {
   ChTopology* at = &active->topology;
   const std::int32_t copyEdge = soundingCopyEdge();
   if (!copyEdge) return;
-  const ChEdgeRecord& copy = EdgeAt(&m_editChart->topology, copyEdge);
-  const _xy_ first = NodePosition(&m_editChart->topology, copy.beginNode);
-  const _xy_ last = NodePosition(&m_editChart->topology, copy.endNode);
+  const auto copy = EdgeAt(&m_editChart->topology, copyEdge);
+  const _xy_ first = NodePosition(&m_editChart->topology, copy.beginNode());
+  const _xy_ last = NodePosition(&m_editChart->topology, copy.endNode());
   if (first.x == last.x && first.y == last.y) return;
   const std::string start = figureText(liveFeature(m_editChart, soundingCopyRow()), kPcAttrDragStart);
   const auto row = static_cast<std::int32_t>(m_pickState >> 8);
@@ -307,7 +311,7 @@ void DraskEditorDoc::acceptSoundingPlace(const _xy_& point) {
   if (!kept.empty()) {
     std::vector<ChElementRef> whole = kept;
     whole.insert(whole.end(), added.begin(), added.end());
-    ch_EditLine(at, chRefIndex(sounding->geomRef), static_cast<std::int32_t>(whole.size()), whole.data());
+    ch_EditLine(at, FeatureRow(sounding).geometryIndex(), static_cast<std::int32_t>(whole.size()), whole.data());
   } else if (!added.empty()) {
     std::int32_t line = 0;
     if (ch_CreateLine(at, &line, static_cast<std::int32_t>(added.size()), added.data()) == CH_OK)
@@ -331,7 +335,7 @@ bool DraskEditorDoc::undoOldPlacement(std::int32_t row, const std::string& start
   _chart_* active = GetActiveChart();
   ChTopology* at = &active->topology;
   ChFeature* sounding = ch_FeatureAt(active->featureTable, row);
-  const std::int32_t line = lineGeometry(sounding) ? chRefIndex(sounding->geomRef) : 0;
+  const std::int32_t line = lineGeometry(sounding) ? FeatureRow(sounding).geometryIndex() : 0;
   kept = line ? lineReferences(at, line) : std::vector<ChElementRef>{};
   std::istringstream tokens(start);
   std::string token;
@@ -350,7 +354,7 @@ bool DraskEditorDoc::undoOldPlacement(std::int32_t row, const std::string& start
     kept.erase(kept.begin() + position);
   }
   if (kept.empty() && line) {
-    const ChElementRef geometry = sounding->geomRef;
+    const ChElementRef geometry = FeatureRow(sounding).geometry();
     ch_UnlinkFeatureGeometry(sounding, &geometry, active);
     ch_DeleteLine(at, line);
   } else if (line) {
@@ -359,7 +363,7 @@ bool DraskEditorDoc::undoOldPlacement(std::int32_t row, const std::string& start
   std::vector<std::int32_t> nodes;
   for (const std::int32_t edge : removed) {
     setHiddenInContours(edge, false);
-    for (const std::int32_t n : {EdgeAt(at, edge).beginNode, EdgeAt(at, edge).endNode})
+    for (const std::int32_t n : {EdgeAt(at, edge).beginNode(), EdgeAt(at, edge).endNode()})
       if (n && std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
   }
   EnsureCrossRefs(active);
@@ -385,7 +389,7 @@ void DraskEditorDoc::setHiddenInContours(std::int32_t edge, bool hidden) {
   for (const std::int32_t row : rows) {
     const ChFeature* f = liveFeature(active, row);
     if (!f || ch_GetFeatureCode(f) != kPcLineObject || !lineGeometry(f)) continue;
-    SetEdgesHiddenInLine(at, chRefIndex(f->geomRef), [edge](std::int32_t e) { return e == edge; }, hidden);
+    SetEdgesHiddenInLine(at, FeatureRow(f).geometryIndex(), [edge](std::int32_t e) { return e == edge; }, hidden);
   }
 }
 
@@ -404,10 +408,8 @@ std::vector<ChElementRef> DraskEditorDoc::cutNewPlacement(const _xy_& click, con
   const std::int32_t hit = ch_SearchEdges(at, click, &segment, pickTolerance(click), nullptr);
   if (hit) {
     candidates.push_back(hit);
-    for (std::int32_t line = 1; line < at->tables->lines.count; ++line) {
-      if (!IsLiveElement(at, kChKindLine, line)) continue;
-      const ChCrossRef* users = at->tables->lines.crossRefs ? &at->tables->lines.crossRefs[line] : nullptr;
-      if (!users || users->featureUserCount == 0) continue;
+    for (const std::int32_t line : chart::model::Elements(at).lines().liveIndices()) {
+      if (chart::model::Elements(at).lines().featureUsers(line).empty()) continue;
       const std::vector<ChElementRef> refs = lineReferences(at, line);
       if (std::none_of(refs.begin(), refs.end(), [&](ChElementRef r) { return chRefIndex(r) == hit; })) continue;
       lines.push_back(line);
@@ -416,8 +418,8 @@ std::vector<ChElementRef> DraskEditorDoc::cutNewPlacement(const _xy_& click, con
           candidates.push_back(chRefIndex(r));
     }
   } else {
-    for (std::int32_t e = 1; e < at->tables->edges.count; ++e)
-      if (IsLiveElement(at, kChKindEdge, e) && (EdgeAt(at, e).flags & kChEdgeConnected)) candidates.push_back(e);
+    for (const std::int32_t e : chart::model::Elements(at).edges().liveIndices())
+      if (EdgeAt(at, e).isConnected()) candidates.push_back(e);
   }
   const ChExtent saved{at->xmin, at->ymin, at->xmax, at->ymax};
   at->xmin = at->ymin = INT32_MIN;
@@ -451,8 +453,8 @@ std::vector<ChElementRef> DraskEditorDoc::piecesInside(std::int32_t area, const 
       if (IsLiveElement(at, kChKindLine, line))
         for (const ChElementRef r : lineReferences(at, line)) edges.push_back(chRefIndex(r));
   } else {
-    for (std::int32_t e = 1; e < at->tables->edges.count; ++e)
-      if (IsLiveElement(at, kChKindEdge, e) && (EdgeAt(at, e).flags & kChEdgeConnected)) edges.push_back(e);
+    for (const std::int32_t e : chart::model::Elements(at).edges().liveIndices())
+      if (EdgeAt(at, e).isConnected()) edges.push_back(e);
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());

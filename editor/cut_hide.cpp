@@ -13,8 +13,10 @@
 #include "chart/geometry/predicates.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
@@ -28,6 +30,8 @@
 #include "support/tool/tool_heap.h"
 
 using namespace editor;
+using chart::model::FeatureRow;
+
 using SelEntry = CtxSelectionSet::Entry;
 
 namespace {
@@ -52,7 +56,7 @@ constexpr std::int16_t kBearingAttributes[] = {1655, 1656, 1660, 1662, 1674, 167
 constexpr std::int16_t kLineWidth = 1674;
 
 const std::uint8_t* valueOf(const ChFeature* f, std::int16_t code, std::uint8_t* type) {
-  return f && f->block ? ch_FindAttrValue(f->block->list, code, type) : nullptr;
+  return ch_FindAttrValue(ch_GetFeatureAttrList(f), code, type);
 }
 
 double realOf(const ChFeature* f, std::int16_t code, bool* present = nullptr) {
@@ -66,30 +70,28 @@ std::int32_t truncated(double v) { return static_cast<std::int32_t>(v); }
 
 // Where a line reference starts and ends in the line's direction.
 std::int32_t refStart(const ChTopology* t, ChElementRef ref) {
-  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
-  return (ref & kChRefReversed) ? e.endNode : e.beginNode;
+  const auto e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.endNode() : e.beginNode();
 }
 std::int32_t refEnd(const ChTopology* t, ChElementRef ref) {
-  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
-  return (ref & kChRefReversed) ? e.beginNode : e.endNode;
+  const auto e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.beginNode() : e.endNode();
 }
 
 std::vector<ChElementRef> refsOfLine(const ChTopology* t, std::int32_t line) {
-  const ChLineRecord& r = t->tables->lines.records[line];
-  return {r.refs, r.refs + r.refCount};
+  const auto r = chart::model::Elements(t).lines()[line];
+  return {r.refs().begin(), r.refs().end()};
 }
 
 bool zeroLengthPiece(const ChTopology* t, std::int32_t edge) {
-  const ChEdgeRecord& e = EdgeAt(t, edge);
-  return e.vertexCount == 2 && e.beginNode == e.endNode;
+  const auto e = EdgeAt(t, edge);
+  return e.vertexCount() == 2 && e.beginNode() == e.endNode();
 }
 
 }  // namespace
 
 int editor::RemoveEdgeFromLines(ChTopology* t, std::int32_t edge) {
-  const ChElementTables* e = t->tables;
-  for (std::int32_t line = 1; line < e->lines.count; ++line) {
-    if (!IsLiveElement(t, kChKindLine, line)) continue;
+  for (const std::int32_t line : chart::model::Elements(t).lines().liveIndices()) {
     std::vector<ChElementRef> refs = refsOfLine(t, line);
     const std::size_t before = refs.size();
     refs.erase(std::remove_if(refs.begin(), refs.end(),
@@ -181,8 +183,8 @@ std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startO
     platform::ui::messageBox(kNoRadius, {}, platform::ui::kOk | platform::ui::kIconError);
     return -1;
   }
-  if ((bearing->flags & kChFeatureGeomKindMask) == 0 || (chRefBits(bearing->geomRef) & 0x0F) != kChKindNode) return -1;
-  const std::int32_t own = chRefIndex(bearing->geomRef);
+  if (!FeatureRow(bearing).hasGeometry() || FeatureRow(bearing).geometryElementKind() != kChKindNode) return -1;
+  const std::int32_t own = FeatureRow(bearing).geometryIndex();
   const _xy_ at0 = NodePosition(at, own);
   const double a = realOf(bearing, kPcAttrOrientation) * kRadiansPerDegree;
   const double length = radius + endOffset;
@@ -249,7 +251,7 @@ void DraskEditorDoc::copyBearingLinks(std::int32_t bearing, std::int32_t line) {
   const ChFeature* f = ch_FeatureAt(table, bearing);
   const std::uint32_t* links = ch_GetFeatureLinks(f, table);
   std::vector<std::uint32_t> copy;
-  if (links) copy.assign(links, links + f->linkCount);
+  if (links) copy.assign(links, links + FeatureRow(f).linkCount());
   for (const std::uint32_t link : copy) {
     const auto other = static_cast<std::int32_t>(link >> 8);
     switch (link & 0xFF) {
@@ -266,8 +268,8 @@ bool DraskEditorDoc::reduceLine(std::int32_t row, std::int32_t sx, std::int32_t 
   _chart_* active = GetActiveChart();
   ChTopology* at = &active->topology;
   ChFeature* f = ch_FeatureAt(active->featureTable, row);
-  if ((chRefBits(f->geomRef) & 0x0F) != kChKindLine) return false;
-  const std::int32_t old = chRefIndex(f->geomRef);
+  if (FeatureRow(f).geometryElementKind() != kChKindLine) return false;
+  const std::int32_t old = FeatureRow(f).geometryIndex();
   const std::vector<ChElementRef> refs = refsOfLine(at, old);
   for (std::size_t i = 0; i < refs.size(); ++i) {
     if (refs[i] & kRefHidden) {
@@ -321,11 +323,11 @@ void DraskEditorDoc::OnMoveCutHide(platform::ui::View*, int x, int y) {
   _xy_ point{};
   if (!active || row < 0 || !ViewPointToChart({x, y}, point)) return;
   const ChFeature* f = ch_FeatureAt(active->featureTable, row);
-  if (!f || !(f->flags & kChFeatureGeomKindMask) || (chRefBits(f->geomRef) & 0x0F) != kChKindLine) return;
+  if (!f || !FeatureRow(f).hasGeometry() || FeatureRow(f).geometryElementKind() != kChKindLine) return;
   RepaintBatch batch(*this);
   const ChTopology* at = &active->topology;
   const std::int32_t tolerance = pickTolerance(point);
-  const std::vector<ChElementRef> refs = refsOfLine(at, chRefIndex(f->geomRef));
+  const std::vector<ChElementRef> refs = refsOfLine(at, FeatureRow(f).geometryIndex());
   std::vector<std::int32_t> nodes;
   auto note = [&](std::int32_t n) {
     if (n && std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
@@ -338,26 +340,26 @@ void DraskEditorDoc::OnMoveCutHide(platform::ui::View*, int x, int y) {
   bool vertexHit = false;
   for (const ChElementRef r : refs) {
     const std::int32_t edge = chRefIndex(r);
-    const ChEdgeRecord& e = EdgeAt(at, edge);
-    if (m_firstCutNode && e.beginNode != m_firstCutNode && e.endNode != m_firstCutNode) continue;
-    if (e.vertexCount < 2) continue;
+    const auto e = EdgeAt(at, edge);
+    if (m_firstCutNode && e.beginNode() != m_firstCutNode && e.endNode() != m_firstCutNode) continue;
+    if (e.vertexCount() < 2) continue;
     if (!vertexHit) {
-      const std::int64_t d = ch_PointSegmentDistance(e.vertices[0], e.vertices[1], point);
+      const std::int64_t d = ch_PointSegmentDistance(e.vertices()[0], e.vertices()[1], point);
       if (d < best) {
         best = d;
         hitEdge = edge;
         hitVertex = 0;
       }
     }
-    for (std::int32_t v = 1; v + 1 < e.vertexCount; ++v) {
-      const std::int64_t dv = ch_PointDistance(e.vertices[v], point);
+    for (std::int32_t v = 1; v + 1 < e.vertexCount(); ++v) {
+      const std::int64_t dv = ch_PointDistance(e.vertices()[v], point);
       if (dv <= tolerance && (!vertexHit || dv < best)) {
         vertexHit = true;
         best = dv;
         hitEdge = edge;
         hitVertex = v;
       }
-      const std::int64_t ds = ch_PointSegmentDistance(e.vertices[v], e.vertices[v + 1], point);
+      const std::int64_t ds = ch_PointSegmentDistance(e.vertices()[v], e.vertices()[v + 1], point);
       if (ds < best) {
         best = ds;
         hitEdge = edge;
@@ -401,10 +403,10 @@ void DraskEditorDoc::OnMoveCutHide(platform::ui::View*, int x, int y) {
 // from the last; 0 when none.
 std::int32_t DraskEditorDoc::edgeJoining(std::int32_t a, std::int32_t b) {
   const ChTopology* at = &GetActiveChart()->topology;
-  for (std::int32_t e = at->tables->edges.count - 1; e >= 1; --e) {
-    const ChEdgeRecord& r = EdgeAt(at, e);
-    if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected)) continue;
-    if ((r.beginNode == a && r.endNode == b) || (r.beginNode == b && r.endNode == a)) return e;
+  for (const std::int32_t e : chart::model::Elements(at).edges().liveIndicesDescending()) {
+    const auto r = EdgeAt(at, e);
+    if (!r.isConnected()) continue;
+    if ((r.beginNode() == a && r.endNode() == b) || (r.beginNode() == b && r.endNode() == a)) return e;
   }
   return 0;
 }
@@ -441,10 +443,10 @@ bool DraskEditorDoc::splitForCut(std::int32_t edge, std::int32_t vertex, bool be
   _chart_* active = GetActiveChart();
   ChTopology* at = &active->topology;
   ChangeLogBracket log(at);
-  const ChEdgeRecord& e = EdgeAt(at, edge);
-  const std::int32_t ends[2] = {e.beginNode, e.endNode};
+  const auto e = EdgeAt(at, edge);
+  const std::int32_t ends[2] = {e.beginNode(), e.endNode()};
   _xy_ where{};
-  if (between) where = NearestPointOnSegment(point, e.vertices[vertex], e.vertices[vertex + 1]);
+  if (between) where = NearestPointOnSegment(point, e.vertices()[vertex], e.vertices()[vertex + 1]);
   const std::int32_t second = ch_SplitEdgeAt(active, at, edge, vertex, between ? &where : nullptr);
   if (second == 0) {
     RefreshTree();
@@ -466,7 +468,7 @@ bool DraskEditorDoc::splitForCut(std::int32_t edge, std::int32_t vertex, bool be
     return false;
   }
   RefreshTree();
-  const ChEdgeRecord& made = EdgeAt(at, second);
-  node = (made.beginNode == ends[0] || made.beginNode == ends[1]) ? made.endNode : made.beginNode;
+  const auto made = EdgeAt(at, second);
+  node = (made.beginNode() == ends[0] || made.beginNode() == ends[1]) ? made.endNode() : made.beginNode();
   return true;
 }

@@ -6,6 +6,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "chart/model/feature_view.h"
 #include "editor/editor_settings.h"
 #include "editor/presentation_refresh.h"
 #include "output/engine/pc_output.h"
@@ -237,21 +238,22 @@ std::int32_t DraskEditorDoc::GetQueriedSetOf(std::int32_t row) {
   if (row >= 0 && row < m_queriedCacheLength) return m_queriedCache[static_cast<std::size_t>(row)];
   m_queriedCache.clear();
   m_queriedCacheLength = 0;
-  const ChFeatureTable* table = GetActiveChart() ? GetActiveChart()->featureTable : nullptr;
+  const chart::model::FeatureRows rows(GetActiveChart() ? GetActiveChart()->featureTable : nullptr);
   const bool anyColoured =
       std::any_of(m_queried.begin(), m_queried.end(), [](const Filter& f) { return f.inUse && f.colour != -1; });
-  if (!table || table->rowCount == 0 || !anyColoured) return -1;
-  m_queriedCache.assign(static_cast<std::size_t>(table->rowCount), -1);
+  if (rows.rowCount() == 0 || !anyColoured) return -1;
+  m_queriedCache.assign(static_cast<std::size_t>(rows.rowCount()), -1);
   // From the last set to the first, so that the lowest-numbered set wins.
   for (auto set = m_queried.rbegin(); set != m_queried.rend(); ++set) {
     if (!set->inUse || set->colour == -1) continue;
     for (const std::uint32_t reference : set->references) {
       const auto member = static_cast<std::int32_t>(reference >> 8);
-      if ((reference & 0xFF) == kFeatureReferenceKind && member < table->rowCount)
+      if ((reference & 0xFF) == kFeatureReferenceKind && member < rows.rowCount())
         m_queriedCache[static_cast<std::size_t>(member)] = set->colour;
     }
   }
-  m_queriedCacheLength = table->rowCount;
+  m_queriedCacheLength = rows.rowCount();
+
   return row >= 0 && row < m_queriedCacheLength ? m_queriedCache[static_cast<std::size_t>(row)] : -1;
 }
 

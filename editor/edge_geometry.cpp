@@ -8,6 +8,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/geometry/predicates.h"
+#include "chart/model/element_view.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/topology.h"
 #include "platform/ui/message_box.h"
@@ -137,15 +138,15 @@ int ShowChartError(int code) {
 }
 
 std::int32_t EdgeDistance(const ChTopology* topology, std::int32_t edge, std::int32_t tolerance, const _xy_& point) {
-  const ChEdgeRecord& e = topology->tables->edges.records[edge];
+  const auto e = chart::model::Elements(topology).edges()[edge];
   const std::int64_t grow = tolerance;
-  if (point.x < e.box.xmin - grow || point.x > e.box.xmax + grow || point.y < e.box.ymin - grow ||
-      point.y > e.box.ymax + grow)
+  if (point.x < e.box().xmin - grow || point.x > e.box().xmax + grow || point.y < e.box().ymin - grow ||
+      point.y > e.box().ymax + grow)
     return 2 * tolerance;
-  if (e.vertexCount == 1) return ch_PointDistance(e.vertices[0], point);
+  if (e.vertexCount() == 1) return ch_PointDistance(e.vertices()[0], point);
   std::int32_t best = INT32_MAX;
-  for (std::int32_t i = 0; i + 1 < e.vertexCount; ++i)
-    best = std::min(best, ch_PointSegmentDistance(e.vertices[i], e.vertices[i + 1], point));
+  for (std::int32_t i = 0; i + 1 < e.vertexCount(); ++i)
+    best = std::min(best, ch_PointSegmentDistance(e.vertices()[i], e.vertices()[i + 1], point));
   return best;
 }
 

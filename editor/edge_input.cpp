@@ -27,31 +27,24 @@ using SelEntry = CtxSelectionSet::Entry;
 
 namespace {
 
-bool liveNode(const ChTopology* t, std::int32_t node) {
-  return t && t->tables && node > 0 && node < t->tables->nodes.count &&
-         (t->tables->nodes.records[node].flags & kChNodeLive);
-}
+using chart::model::Elements;
 
-bool liveEdge(const ChTopology* t, std::int32_t edge) {
-  return t && t->tables && edge > 0 && edge < t->tables->edges.count &&
-         (t->tables->edges.records[edge].flags & kChElemLive);
-}
+bool liveNode(const ChTopology* t, std::int32_t node) { return Elements(t).nodes().isLive(node); }
 
-_xy_ nodeAt(const ChTopology* t, std::int32_t node) {
-  const ChNodeRecord& n = t->tables->nodes.records[node];
-  return {n.x, n.y};
-}
+bool liveEdge(const ChTopology* t, std::int32_t edge) { return Elements(t).edges().isLive(edge); }
+
+_xy_ nodeAt(const ChTopology* t, std::int32_t node) { return Elements(t).nodes()[node].position(); }
 
 std::int32_t edgesAtNode(const ChTopology* t, std::int32_t node) {
-  if (!liveNode(t, node) || !t->tables->nodes.crossRefs) return 0;
-  return t->tables->nodes.crossRefs[node].elementUserCount;
+  if (!liveNode(t, node)) return 0;
+  return static_cast<std::int32_t>(Elements(t).nodes().elementUsers(node).size());
 }
 
 bool withinSquare(const _xy_& a, const _xy_& b, std::int32_t tolerance) {
   return std::llabs(std::int64_t{a.x} - b.x) <= tolerance && std::llabs(std::int64_t{a.y} - b.y) <= tolerance;
 }
 
-const ChEdgeRecord& edgeRecord(const ChTopology* t, std::int32_t edge) { return t->tables->edges.records[edge]; }
+chart::model::EdgeRow edgeRecord(const ChTopology* t, std::int32_t edge) { return Elements(t).edges()[edge]; }
 
 
 }  // namespace
@@ -121,7 +114,7 @@ DraskEditorDoc::SnapTarget DraskEditorDoc::findSnapTarget(const _xy_& point, std
   std::int32_t first = ch_NearestVertex(t, point, kChKindNode | kChKindEdge | kChEdgeConnected, &vertex, &kind);
   _xy_ firstAt{};
   if (first) {
-    firstAt = kind == kChKindNode ? nodeAt(t, first) : edgeRecord(t, first).vertices[vertex];
+    firstAt = kind == kChKindNode ? nodeAt(t, first) : edgeRecord(t, first).vertices()[vertex];
     if (!withinSquare(firstAt, point, tolerance)) first = 0;
   }
   std::int32_t node = ch_NearestVertex(t, point, kChKindNode, nullptr, nullptr);
@@ -142,9 +135,9 @@ DraskEditorDoc::SnapTarget DraskEditorDoc::findSnapTarget(const _xy_& point, std
   if (!node) return {};
   if (edgesAtNode(t, node) == 0) {
     const _xy_ at = nodeAt(t, node);
-    for (std::int32_t other = t->tables->nodes.count - 1; other >= 1; --other) {
-      if (other != node && liveNode(t, other) && edgesAtNode(t, other) > 0 && nodeAt(t, other).x == at.x &&
-          nodeAt(t, other).y == at.y) {
+    for (const std::int32_t other : Elements(t).nodes().liveIndicesDescending()) {
+      if (other != node && edgesAtNode(t, other) > 0 && nodeAt(t, other) == at) {
+
         node = other;
         break;
       }
@@ -288,8 +281,8 @@ void DraskEditorDoc::moveFromStartNode(const _xy_& point, std::int32_t tolerance
 }
 
 void DraskEditorDoc::moveWithEdge(const _xy_& point, std::int32_t tolerance) {
-  const ChEdgeRecord& edge = edgeRecord(&m_editChart->topology, m_edgeInProgress);
-  const SelEntry anchor{kCtxSelectVertex, m_edgeInProgress, edge.vertexCount - 1, m_editChart};
+  const auto edge = edgeRecord(&m_editChart->topology, m_edgeInProgress);
+  const SelEntry anchor{kCtxSelectVertex, m_edgeInProgress, edge.vertexCount() - 1, m_editChart};
   if (m_selection.Count() == 0 || !(m_selection.At(0) == anchor)) highlightAnchor(anchor);
   if (m_edgeSubMode == kSubModeDiagonal || m_edgeSubMode == kSubModeRectangle) return;
   offerTarget(anchor, point, tolerance, m_edgeSubMode == kSubModeFree || m_edgeSubMode == kSubModeCircle);
@@ -359,8 +352,8 @@ std::int32_t DraskEditorDoc::splitAtTarget(const SnapTarget& target, const _xy_&
   _xy_ cut{};
   const _xy_* cutPoint = nullptr;
   if (target.segment) {
-    const ChEdgeRecord& edge = edgeRecord(at, target.index);
-    cut = NearestPointOnSegment(point, edge.vertices[target.vertex], edge.vertices[target.vertex + 1]);
+    const auto edge = edgeRecord(at, target.index);
+    cut = NearestPointOnSegment(point, edge.vertices()[target.vertex], edge.vertices()[target.vertex + 1]);
     cutPoint = &cut;
   }
   const std::int32_t mirror = FindMirror(kChKindEdge, target.index);
@@ -377,7 +370,7 @@ std::int32_t DraskEditorDoc::splitAtTarget(const SnapTarget& target, const _xy_&
     UpdateProtection(active, kChKindEdge, target.index, mirror);
     UpdateProtection(active, kChKindEdge, half, mirrorHalf);
   }
-  return edgeRecord(at, target.index).endNode;
+  return edgeRecord(at, target.index).endNode();
 }
 
 // A new edge of the active chart between two of its nodes, taken into the
@@ -445,7 +438,7 @@ void DraskEditorDoc::clickArc(const _xy_& point) {
   if (!mirror) return;
   ToggleEdgeInObject(mirror);
   m_selection.ClearAll();
-  m_startNode = edgeRecord(&m_editChart->topology, mirror).endNode;
+  m_startNode = edgeRecord(&m_editChart->topology, mirror).endNode();
 }
 
 void DraskEditorDoc::clickFromStartNode(_xy_ point, const SnapTarget& target) {
@@ -535,9 +528,9 @@ void DraskEditorDoc::clickHighlightedEdges() {
   std::int32_t start = m_startNode;
   std::int32_t far = 0;
   if (liveEdge(et, mirror)) {
-    const ChEdgeRecord& edge = edgeRecord(et, mirror);
-    far = edge.beginNode == m_startNode ? edge.endNode : edge.beginNode;
-    const std::int32_t other = far == edge.beginNode ? edge.endNode : edge.beginNode;
+    const auto edge = edgeRecord(et, mirror);
+    far = edge.beginNode() == m_startNode ? edge.endNode() : edge.beginNode();
+    const std::int32_t other = far == edge.beginNode() ? edge.endNode() : edge.beginNode();
     if (toggled == 1 && far != other && edgesAtNode(et, far) == 1) {
       start = far;
       MergeCoincidentNodes(sourceNodeOf(far));
@@ -555,8 +548,8 @@ void DraskEditorDoc::clickHighlightedEdges() {
 
 void DraskEditorDoc::clickWithEdge(_xy_ point, const SnapTarget& target) {
   ChTopology* et = &m_editChart->topology;
-  const ChEdgeRecord& edge = edgeRecord(et, m_edgeInProgress);
-  const _xy_ last = edge.vertices[edge.vertexCount - 1];
+  const auto edge = edgeRecord(et, m_edgeInProgress);
+  const _xy_ last = edge.vertices()[edge.vertexCount() - 1];
   if (target) {
     _chart_* active = GetActiveChart();
     ChangeLogBracket log(&active->topology);
@@ -576,16 +569,15 @@ void DraskEditorDoc::clickWithEdge(_xy_ point, const SnapTarget& target) {
   }
   if (m_edgeSubMode == kSubModeDiagonal) point = SnapToAxisOrDiagonal(last, point);
   if (!ConfirmPointInChart(m_editChart, point, "vertex")) return;
-  std::vector<_xy_> points(edge.vertices + 1, edge.vertices + edge.vertexCount);
+  std::vector<_xy_> points(edge.vertices().begin() + 1, edge.vertices().end());
   if (m_edgeSubMode == kSubModeRectangle) {
     points.insert(points.end(), {{point.x, last.y}, point, {last.x, point.y}, last});
   } else {
     points.push_back(point);
   }
   std::vector<std::int32_t> heights;
-  if (edge.flags & kChEdge3D) {
-    const std::int32_t* depths = chEdgeDepths(edge);
-    heights.assign(depths, depths + edge.vertexCount);
+  if (edge.is3D()) {
+    heights.assign(edge.depths().begin(), edge.depths().end());
     heights.resize(points.size() + 1, 0);
   }
   ShowChartError(ch_SetEdgeGeometry(et, m_edgeInProgress, -1, 0, static_cast<std::int32_t>(points.size()),
@@ -600,16 +592,15 @@ int DraskEditorDoc::finishEdgeInProgress(std::int32_t endNode, bool lastIsEnd) {
   ChTopology* at = &active->topology;
   ChTopology* et = &m_editChart->topology;
   const bool hadEdges = edgesAtNode(et, endNode) > 0;
-  const ChEdgeRecord& edge = edgeRecord(et, m_edgeInProgress);
-  const std::int32_t kept = edge.vertexCount - (lastIsEnd ? 1 : 0);
-  const std::vector<_xy_> inner(edge.vertices + 1, edge.vertices + kept);
+  const auto edge = edgeRecord(et, m_edgeInProgress);
+  const std::int32_t kept = edge.vertexCount() - (lastIsEnd ? 1 : 0);
+  const std::vector<_xy_> inner(edge.vertices().begin() + 1, edge.vertices().begin() + kept);
   std::vector<std::int32_t> heights;
-  if (edge.flags & kChEdge3D) {
-    const std::int32_t* depths = chEdgeDepths(edge);
-    heights.assign(depths, depths + edge.vertexCount);
+  if (edge.is3D()) {
+    heights.assign(edge.depths().begin(), edge.depths().end());
     if (!lastIsEnd) heights.push_back(0);
   }
-  const std::int32_t begin = sourceNodeOf(edge.beginNode);
+  const std::int32_t begin = sourceNodeOf(edge.beginNode());
   const std::int32_t end = sourceNodeOf(endNode);
   if (!liveNode(at, begin) || !liveNode(at, end)) return ShowChartError(7);  // "No node"
   std::int32_t made = 0;
@@ -642,8 +633,8 @@ void DraskEditorDoc::rightClickEdgeInput(const _xy_& point) {
   }
   ChTopology* et = m_editChart ? &m_editChart->topology : nullptr;
   if (m_edgeInProgress && et) {
-    const ChEdgeRecord& edge = edgeRecord(et, m_edgeInProgress);
-    const _xy_ last = edge.vertices[edge.vertexCount - 1];
+    const auto edge = edgeRecord(et, m_edgeInProgress);
+    const _xy_ last = edge.vertices()[edge.vertexCount() - 1];
     if (ch_PointOutsideExtent(et, last)) {
       ShowChartError(CH_OUTSIDE);
       return;
@@ -696,10 +687,10 @@ bool DraskEditorDoc::addEdgeByRightButton(const _xy_& point) {
   const int chosen = edges.size() == 1 ? 0 : ChooseFoundObject(edges, m_chooserStyle == 0 ? "Select Edge" : "");
   if (chosen < 0 || chosen >= static_cast<int>(edges.size())) return true;
   const std::int32_t edge = chRefIndex(edges[static_cast<std::size_t>(chosen)]);
-  const ChEdgeRecord& record = edgeRecord(&active->topology, edge);
-  std::int32_t start = FindMirror(kChKindNode, record.beginNode);
-  if (!start) start = FindMirror(kChKindNode, record.endNode);
-  if (!start) start = ImportElement(kChKindNode, record.beginNode);
+  const auto record = edgeRecord(&active->topology, edge);
+  std::int32_t start = FindMirror(kChKindNode, record.beginNode());
+  if (!start) start = FindMirror(kChKindNode, record.endNode());
+  if (!start) start = ImportElement(kChKindNode, record.beginNode());
   if (!start) return true;
   m_selection.ClearAll();
   m_startNode = start;

@@ -16,7 +16,9 @@
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -29,6 +31,7 @@
 
 using namespace editor;
 using SelEntry = CtxSelectionSet::Entry;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -40,8 +43,9 @@ constexpr const char* kObjectToEdit = "Object to edit";
 constexpr const char* kAttributesDiffer = "Edges differ in attributes... Merge anyway?";
 
 
-const ChCrossRef* edgeUsers(const ChTopology* t, std::int32_t edge) {
-  return t->tables->edges.crossRefs ? &t->tables->edges.crossRefs[edge] : nullptr;
+// The lines and areas that use the edge.
+std::span<const std::uint32_t> edgeOwners(const ChTopology* t, std::int32_t edge) {
+  return chart::model::Elements(t).edges().elementUsers(edge);
 }
 
 // The rows of the features using the element, through its containers too.
@@ -65,26 +69,26 @@ int featureClass(_chart_* chart, std::int32_t row) {
 // holding the edge.
 std::int32_t lineHoldingEdge(_chart_* chart, std::int32_t row, std::int32_t edge) {
   const ChFeature* f = ch_FeatureAt(chart->featureTable, row);
-  if (!f || !(f->flags & kChFeatureGeomKindMask)) return 0;
+  if (!f || !FeatureRow(f).hasGeometry()) return 0;
   const ChTopology* t = &chart->topology;
-  const std::uint32_t kind = chRefBits(f->geomRef) & 0x0F;
-  if (kind == kChKindLine) return chRefIndex(f->geomRef);
-  if (kind != kChKindArea || !IsLiveElement(t, kChKindArea, chRefIndex(f->geomRef))) return 0;
-  const ChAreaRecord& area = t->tables->areas.records[chRefIndex(f->geomRef)];
-  for (std::int32_t k = 0; k < area.refCount; ++k) {
-    if (RingKind(area.refs[k]) != kChKindLine) continue;
-    const std::int32_t line = chRefIndex(area.refs[k]);
+  const std::uint32_t kind = FeatureRow(f).geometryElementKind();
+  if (kind == kChKindLine) return FeatureRow(f).geometryIndex();
+  if (kind != kChKindArea || !IsLiveElement(t, kChKindArea, FeatureRow(f).geometryIndex())) return 0;
+  const auto area = chart::model::Elements(t).areas()[FeatureRow(f).geometryIndex()];
+  for (std::int32_t k = 0; k < area.refCount(); ++k) {
+    if (RingKind(area.refs()[k]) != kChKindLine) continue;
+    const std::int32_t line = chRefIndex(area.refs()[k]);
     if (!IsLiveElement(t, kChKindLine, line)) continue;
-    const ChLineRecord& r = t->tables->lines.records[line];
-    for (std::int32_t i = 0; i < r.refCount; ++i)
-      if (chRefIndex(r.refs[i]) == edge) return line;
+    const auto r = chart::model::Elements(t).lines()[line];
+    for (std::int32_t i = 0; i < r.refCount(); ++i)
+      if (chRefIndex(r.refs()[i]) == edge) return line;
   }
   return 0;
 }
 
 std::vector<ChElementRef> lineRefsOf(const ChTopology* t, std::int32_t line) {
-  const ChLineRecord& r = t->tables->lines.records[line];
-  return {r.refs, r.refs + r.refCount};
+  const auto r = chart::model::Elements(t).lines()[line];
+  return {r.refs().begin(), r.refs().end()};
 }
 
 // The first reference to the edge in the list, or null.
@@ -126,15 +130,15 @@ std::vector<std::int32_t> DraskEditorDoc::mergeCandidate(const _xy_& point, std:
   const std::vector<std::int32_t> edges = EdgesAtNode(at, node);
   if (edges.size() != 2) return {};
   int ends = 0;
-  for (const std::int32_t e : edges) ends += (EdgeAt(at, e).beginNode == node) + (EdgeAt(at, e).endNode == node);
+  for (const std::int32_t e : edges) ends += (EdgeAt(at, e).beginNode() == node) + (EdgeAt(at, e).endNode() == node);
   if (ends != 2) return {};
   for (const std::int32_t e : edges)
     if (IsElementProtected(active, kChKindEdge, e)) return {};
-  const ChCrossRef* first = edgeUsers(at, edges[0]);
-  const ChCrossRef* second = edgeUsers(at, edges[1]);
-  if (!first || !second || first->featureUserCount != 0 || second->featureUserCount != 0) return {};
-  if (first->elementUserCount != second->elementUserCount) return {};
-  if (RefListsDiffer(first->elementUsers, first->elementUserCount, second->elementUsers)) return {};
+  const auto table = chart::model::Elements(at).edges();
+  if (!table.hasUserLists() || !table.featureUsers(edges[0]).empty() || !table.featureUsers(edges[1]).empty()) return {};
+  const auto first = edgeOwners(at, edges[0]), second = edgeOwners(at, edges[1]);
+  if (first.size() != second.size()) return {};
+  if (RefListsDiffer(first.data(), static_cast<std::int32_t>(first.size()), second.data())) return {};
   return {node, edges[0], edges[1]};
 }
 
@@ -171,9 +175,8 @@ void DraskEditorDoc::OnClickMergeEdges(const _xy_&, int message) {
   const std::int32_t removed = m_selection.At(2).index;
   m_selection.ClearAll();
   ChTopology* at = &active->topology;
-  const ChElementTables* t = at->tables;
-  if ((t->presence & kChHasIdAttrs) && t->edges.idAttrs &&
-      ch_CompareElementAttrs(kChKindEdge, &t->edges.idAttrs[kept], kChKindEdge, &t->edges.idAttrs[removed]) != 0 &&
+  const chart::model::Elements elements(at);
+  if (elements.hasIdentifiers() && elements.edges().attributesDiffer(kept, removed) &&
       platform::ui::messageBox(kAttributesDiffer, {}, platform::ui::kYesNo | platform::ui::kIconQuestion) !=
           platform::ui::kIdYes) {
     return;
@@ -213,20 +216,22 @@ std::int64_t boxDistance(const ChExtent& box, const _xy_& p) {
 // strictly nearer places count).
 SplitCandidate findSplitCandidate(const ChTopology* t, const _xy_& p, std::int32_t tolerance) {
   SplitCandidate best;
-  const ChElementTables* e = t->tables;
-  for (std::int32_t i = e->edges.count - 1; i >= 1; --i) {
-    const ChEdgeRecord& r = e->edges.records[i];
-    if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected) || r.vertexCount < 2) continue;
-    const std::int64_t bound = boxDistance(r.box, p);
+  const auto edges = chart::model::Elements(t).edges();
+  for (const std::int32_t i : edges.liveIndicesDescending()) {
+    const auto r = edges[i];
+    if (!r.isConnected() || r.vertexCount() < 2) continue;
+    const std::int64_t bound = boxDistance(r.box(), p);
     if (bound >= best.distance && (best.atVertex || bound > tolerance)) continue;
+    const auto vertices = r.vertices();
     if (!best.atVertex) {
-      const std::int64_t d = ch_PointSegmentDistance(r.vertices[0], r.vertices[1], p);
+      const std::int64_t d = ch_PointSegmentDistance(vertices[0], vertices[1], p);
       if (d < best.distance) best = {i, 0, d, false};
     }
-    for (std::int32_t v = 1; v + 1 < r.vertexCount; ++v) {
-      const std::int64_t d = ch_PointDistance(r.vertices[v], p);
+    for (std::int32_t v = 1; v + 1 < r.vertexCount(); ++v) {
+      const std::int64_t d = ch_PointDistance(vertices[v], p);
       if (d <= tolerance && (!best.atVertex || d < best.distance)) best = {i, v, d, true};
-      const std::int64_t s = ch_PointSegmentDistance(r.vertices[v], r.vertices[v + 1], p);
+      const std::int64_t s = ch_PointSegmentDistance(vertices[v], vertices[v + 1], p);
+
       if (s < best.distance) {
         best.edge = i;
         best.k = v;
@@ -288,12 +293,12 @@ void DraskEditorDoc::OnClickSplitEdge(const _xy_& point, int message) {
   const std::int32_t edge = m_selection.At(0).index;
   const std::int32_t k = m_selection.At(1).subIndex;
   ChTopology* at = &active->topology;
-  if (!IsLiveElement(at, kChKindEdge, edge) || k < 0 || k >= EdgeAt(at, edge).vertexCount) return;
+  if (!IsLiveElement(at, kChKindEdge, edge) || k < 0 || k >= EdgeAt(at, edge).vertexCount()) return;
   _xy_ splitPoint{};
   const _xy_* where = nullptr;
   if (count >= 3) {
-    const ChEdgeRecord& r = EdgeAt(at, edge);
-    splitPoint = m_selection.IsBandActive() ? point : NearestPointOnSegment(point, r.vertices[k], r.vertices[k + 1]);
+    const auto r = EdgeAt(at, edge);
+    splitPoint = m_selection.IsBandActive() ? point : NearestPointOnSegment(point, r.vertices()[k], r.vertices()[k + 1]);
     splitPoint = ClampPointToRect(splitPoint, at->xmin, at->ymin, at->xmax, at->ymax);
     where = &splitPoint;
   }
@@ -343,8 +348,8 @@ void DraskEditorDoc::OnClickRemoveEdge(const _xy_& point, int message) {
   RepaintBatch batch(*this);
   const std::int32_t edge = m_selection.At(0).index;
   m_selection.ClearAll();
-  const ChEdgeRecord& r = EdgeAt(&m_editChart->topology, edge);
-  const std::int32_t begin = r.beginNode, end = r.endNode;
+  const auto r = EdgeAt(&m_editChart->topology, edge);
+  const std::int32_t begin = r.beginNode(), end = r.endNode();
   if (ToggleEdgeInObject(edge) == -1) {
     RedrawViews(0);
     KeepInView(begin, end);
@@ -364,19 +369,15 @@ void DraskEditorDoc::OnMoveEdgeInObject(platform::ui::View*, int x, int y) {
   const std::int32_t tolerance = pickTolerance(point);
   // The nearest edge of all, when some line or area uses it; else the
   // nearest among the used ones.
-  auto usedByLines = [&](std::int32_t e) {
-    const ChCrossRef* users = edgeUsers(at, e);
-    return users && users->elementUserCount > 0;
-  };
+  auto usedByLines = [&](std::int32_t e) { return !edgeOwners(at, e).empty(); };
   std::int32_t nearestSegment = 0;
   const std::int32_t nearest = ch_SearchEdges(at, point, &nearestSegment, tolerance, nullptr);
   std::vector<std::uint32_t> used{0};
-  for (std::int32_t e = 1; nearest && !usedByLines(nearest) && e < at->tables->edges.count; ++e) {
-    const ChEdgeRecord& r = EdgeAt(at, e);
-    if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected)) continue;
-    const ChCrossRef* users = edgeUsers(at, e);
-    if (!users || users->elementUserCount == 0) continue;
-    if (EdgeDistance(at, e, tolerance, point) < tolerance) used.push_back(static_cast<std::uint32_t>(e));
+  for (const std::int32_t e : chart::model::Elements(at).edges().liveIndices()) {
+    if (!nearest || usedByLines(nearest)) break;
+    if (!EdgeAt(at, e).isConnected() || !usedByLines(e)) continue;
+    if (EdgeDistance
+(at, e, tolerance, point) < tolerance) used.push_back(static_cast<std::uint32_t>(e));
   }
   used[0] = static_cast<std::uint32_t>(used.size() - 1);
   std::int32_t segment = 0;
@@ -435,8 +436,8 @@ void DraskEditorDoc::toggleEdgeReference(std::int32_t row, std::int32_t edge) {
       for (const std::int32_t other : featuresOf(active, kChKindEdge, edge)) {
         if (featureClass(active, other) != kPcAnnotationLine) continue;
         const ChFeature* f = ch_FeatureAt(active->featureTable, other);
-        if ((chRefBits(f->geomRef) & 0x0F) != kChKindLine) continue;
-        const std::int32_t annotation = chRefIndex(f->geomRef);
+        if (FeatureRow(f).geometryElementKind() != kChKindLine) continue;
+        const std::int32_t annotation = FeatureRow(f).geometryIndex();
         if (annotation == line) continue;
         std::vector<ChElementRef> theirs = lineRefsOf(at, annotation);
         ChElementRef* their = firstRefTo(theirs, edge);
@@ -468,14 +469,14 @@ void DraskEditorDoc::OnClickReverseObject(const _xy_& point, int message) {
   FindObjectsAtPoint(active, point, found);
   for (const std::uint32_t entry : found) {
     const ChFeature* f = ch_FeatureAt(active->featureTable, chRefIndex(entry));
-    if (f && (f->flags & kChFeatureGeomKindMask) && (chRefBits(f->geomRef) & 0x0F) == kChKindLine)
+    if (f && FeatureRow(f).hasGeometry() && FeatureRow(f).geometryElementKind() == kChKindLine)
       offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
   }
   if (offered.empty()) return;
   const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? kObjectToEdit : "");
   if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
   const ChFeature* f = ch_FeatureAt(active->featureTable, pickIndexOf(offered[static_cast<std::size_t>(chosen)]));
-  const std::int32_t line = chRefIndex(f->geomRef);
+  const std::int32_t line = FeatureRow(f).geometryIndex();
   ChTopology* at = &active->topology;
   if (!IsLiveElement(at, kChKindLine, line)) return;
   std::vector<ChElementRef> refs = lineRefsOf(at, line);

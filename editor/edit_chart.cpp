@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "chart/model/feature_copy.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "formats/registry/load_library.h"
@@ -75,21 +77,18 @@ namespace {
 
 // The box of the live nodes and edge vertices of a chart; false when it has none.
 bool editedBox(const _chart_* chart, CtxChartRect& box) {
-  const ChElementTables* t = chart ? chart->topology.tables : nullptr;
-  if (!t) return false;
+  const chart::model::Elements elements(chart ? &chart->topology : nullptr);
+  if (!elements.present()) return false;
   bool any = false;
   const auto take = [&](const _xy_& p) {
     if (!any) box = {p.x, p.y, p.x, p.y};
     box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
     any = true;
   };
-  for (std::int32_t i = 1; i < t->nodes.count; ++i)
-    if (t->nodes.records[i].flags & kChNodeLive) take({t->nodes.records[i].x, t->nodes.records[i].y});
-  for (std::int32_t i = 1; i < t->edges.count; ++i) {
-    const ChEdgeRecord& edge = t->edges.records[i];
-    if (!(edge.flags & kChElemLive)) continue;
-    for (std::int32_t v = 0; v < edge.vertexCount; ++v) take(edge.vertices[v]);
-  }
+  for (const std::int32_t i : elements.nodes().liveIndices()) take(elements.nodes()[i].position());
+  for (const std::int32_t i : elements.edges().liveIndices())
+    for (const _xy_& vertex : elements.edges()[i].vertices()) take(vertex);
+
   return any;
 }
 

@@ -13,9 +13,11 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -28,6 +30,8 @@
 #include "output/engine/pc_output.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection_ops.h"
+
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -55,8 +59,8 @@ int setText(_chart_* chart, std::int32_t row, std::int16_t code, const std::stri
 // Whether the feature's geometry is linear (an edge or a line).
 bool isLineFeature(ChFeatureTable* table, std::int32_t row) {
   const ChFeature* record = ch_FeatureAt(table, row);
-  if (!record || ch_IsRowFree(table, row) || !(record->flags & kChFeatureGeomKindMask)) return false;
-  const std::uint32_t kind = record->geomRef & 0x0F;
+  if (!record || ch_IsRowFree(table, row) || !FeatureRow(record).hasGeometry()) return false;
+  const std::uint32_t kind = FeatureRow(record).geometry() & 0x0F;
   return kind == kChKindEdge || kind == kChKindLine;
 }
 
@@ -99,25 +103,16 @@ struct ElementMarks {
 };
 constexpr std::uint32_t kElementKinds[4] = {kChKindNode, kChKindEdge, kChKindLine, kChKindArea};
 
-std::int32_t groupCount(const ChElementTables* t, std::uint32_t kind) {
-  switch (kind) {
-    case kChKindNode: return t->nodes.count;
-    case kChKindEdge: return t->edges.count;
-    case kChKindLine: return t->lines.count;
-    default: return t->areas.count;
-  }
-}
-
 ElementMarks marksOf(const ChTopology& topology) {
   ElementMarks marks{};
-  for (int k = 0; k < 4; ++k) marks.counts[k] = groupCount(topology.tables, kElementKinds[k]);
+  for (int k = 0; k < 4; ++k) marks.counts[k] = chart::model::Elements(&topology).count(kElementKinds[k]);
   return marks;
 }
 
 // Elements made since the marks mirror nothing until they are linked.
 void clearNewSources(ChTopology* topology, const ElementMarks& marks) {
   for (int k = 0; k < 4; ++k) {
-    const std::int32_t count = groupCount(topology->tables, kElementKinds[k]);
+    const std::int32_t count = chart::model::Elements(topology).count(kElementKinds[k]);
     for (std::int32_t i = marks.counts[k]; i < count; ++i) ch_SetSourceIndex(topology, kElementKinds[k], i, 0);
   }
 }
@@ -153,7 +148,7 @@ int SetFeatureHiddenMark(std::int32_t row, bool hide, _chart_* chart) {
   ChFeatureTable* table = chart->featureTable;
   ChFeature* record = ch_FeatureAt(table, row);
   std::uint8_t type = 0;
-  const std::uint8_t* data = ch_FindAttrValue(record->block ? record->block->list : nullptr, kAttrHidden, &type);
+  const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), kAttrHidden, &type);
   const int value = data ? static_cast<std::int8_t>(*data) : 0;
   if (hide ? value >= kHiddenStep : value < kHiddenStep) return 0;
   // The mark is no edit: the modified flag and the undo comparison must not see it.
@@ -243,12 +238,11 @@ bool DraskEditorDoc::startElementEdit(std::uint32_t kind, std::int32_t index, _c
   if (kind == kChKindEdge) setText(m_editChart, row0, kAttrColour, kHighlightColour);
 
   std::vector<std::int32_t> rows;
-  const ChElementTables* t = chart->topology.tables;
+  const auto nodes = chart::model::Elements(&chart->topology).nodes();
   if (kind == kChKindNode) {
-    if (index < 1 || index >= t->nodes.count || !t->nodes.crossRefs) return false;
-    const ChCrossRef& users = t->nodes.crossRefs[index];
-    for (std::int32_t i = 0; i < users.elementUserCount; ++i) {
-      collectFeatures(chart, kChKindEdge, static_cast<std::int32_t>(users.elementUsers[i]), true, rows);
+    if (!nodes.contains(index) || !nodes.hasUserLists()) return false;
+    for (const std::uint32_t edge : nodes.elementUsers(index)) {
+      collectFeatures(chart, kChKindEdge, static_cast<std::int32_t>(edge), true, rows);
     }
   }
   // A node brings every feature on it, an edge its line features.
@@ -284,12 +278,12 @@ bool DraskEditorDoc::startElementEdit(std::uint32_t kind, std::int32_t index, _c
 
 // The edit chart's edge, searched from the last, with the source edge's points.
 std::int32_t DraskEditorDoc::identicalEdgeCopy(_chart_* chart, std::int32_t edge) const {
-  const ChEdgeRecord& source = chart->topology.tables->edges.records[edge];
-  const ChEdgeGroup& edges = m_editChart->topology.tables->edges;
-  for (std::int32_t i = edges.count - 1; i >= 1; --i) {
-    const ChEdgeRecord& copy = edges.records[i];
-    if (!(copy.flags & kChElemLive) || copy.vertexCount != source.vertexCount) continue;
-    if (std::memcmp(copy.vertices, source.vertices, sizeof(_xy_) * static_cast<std::size_t>(copy.vertexCount)) == 0) {
+  const auto source = chart::model::Elements(&chart->topology).edges()[edge];
+  const auto edges = chart::model::Elements(&m_editChart->topology).edges();
+  for (const std::int32_t i : edges.liveIndicesDescending()) {
+    const auto copy = edges[i];
+    if (copy.vertexCount() != source.vertexCount()) continue;
+    if (std::memcmp(copy.vertices().data(), source.vertices().data(), sizeof(_xy_) * copy.vertices().size()) == 0) {
       return i;
     }
   }
@@ -324,7 +318,7 @@ bool DraskEditorDoc::isBearingPoint(_chart_* chart, std::int32_t row) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
   DictHandle* dictionary = dictionaryOf(chart->featureTable, record);
   if (Dict_GetVersion(dictionary) != editor::kCityPlanDictionaryVersion) return false;
-  if ((record->geomRef & 0x0F) != kChKindNode || !(record->flags & kChFeatureGeomKindMask)) return false;
+  if (FeatureRow(record).geometryElementKind() != kChKindNode || !FeatureRow(record).hasGeometry()) return false;
   const auto classCode = static_cast<std::uint16_t>(ch_GetFeatureCode(record));
   return (editor::ClassHasAttribute(classCode, dictionary, 1705) && editor::ClassHasAttribute(classCode, dictionary, 1706)) ||
          (editor::ClassHasAttribute(classCode, dictionary, 117) && editor::ClassHasAttribute(classCode, dictionary, 127));
@@ -336,9 +330,9 @@ int DraskEditorDoc::copyBearingPoint(_chart_* chart, std::int32_t row, std::int3
   edit.xmin = edit.ymin = kUserLoaderExtentMin;
   edit.xmax = edit.ymax = kUserLoaderExtentMax;
   const ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  const ChNodeRecord& node = chart->topology.tables->nodes.records[chRefIndex(record->geomRef)];
+  const auto node = chart::model::Elements(&chart->topology).nodes()[FeatureRow(record).geometryIndex()];
   std::int32_t made = 0;
-  if (const int status = ch_CreateNode(&edit, &made, {node.x, node.y}); status != CH_OK) return status;
+  if (const int status = ch_CreateNode(&edit, &made, node.position()); status != CH_OK) return status;
   ChFeatureTable* table = m_editChart->featureTable;
   ChFeature* bearing = ch_CreateFeature(kClassBearingLine, table, ch_ChartDictionary(table, FindPCDictionary(m_editChart)));
   if (!bearing) return 1;
@@ -355,11 +349,11 @@ void DraskEditorDoc::LinkCopiedElements(_chart_* source, std::int32_t count, con
   for (std::int32_t i = 0; i < count; ++i) {
     const ChFeature* original = ch_FeatureAt(source->featureTable, sourceRows[i]);
     const ChFeature* copy = ch_FeatureAt(m_editChart->featureTable, copyRows[i]);
-    if (!original || !copy || !(original->flags & kChFeatureGeomKindMask) || !(copy->flags & kChFeatureGeomKindMask)) continue;
-    const std::uint32_t kind = original->geomRef & 0x0F;
-    if (kind != (copy->geomRef & 0x0F)) continue;
-    linkElement(source, kind, chRefIndex(original->geomRef), chRefIndex(copy->geomRef));
-    UpdateProtection(source, kind, chRefIndex(original->geomRef), chRefIndex(copy->geomRef));
+    if (!original || !copy || !FeatureRow(original).hasGeometry() || !FeatureRow(copy).hasGeometry()) continue;
+    const std::uint32_t kind = FeatureRow(original).geometry() & 0x0F;
+    if (kind != FeatureRow(copy).geometryElementKind()) continue;
+    linkElement(source, kind, FeatureRow(original).geometryIndex(), FeatureRow(copy).geometryIndex());
+    UpdateProtection(source, kind, FeatureRow(original).geometryIndex(), FeatureRow(copy).geometryIndex());
   }
 }
 
@@ -367,27 +361,28 @@ void DraskEditorDoc::LinkCopiedElements(_chart_* source, std::int32_t count, con
 // pair up in order because copies keep their sources' structure.
 void DraskEditorDoc::linkElement(_chart_* source, std::uint32_t kind, std::int32_t original, std::int32_t copy) {
   ChTopology* edit = &m_editChart->topology;
-  const ChElementTables* from = source->topology.tables;
-  const ChElementTables* to = edit->tables;
+  const chart::model::Elements from(&source->topology);
+  const chart::model::Elements to(edit);
   switch (kind) {
     case kChKindNode: editor::SetMirrorSource(edit, copy, static_cast<std::uint32_t>(original)); break;
     case kChKindEdge: editor::LinkMirrorEdge(edit, copy, &source->topology, original); break;
     case kChKindLine: {
       ch_SetSourceIndex(edit, kChKindLine, copy, static_cast<std::uint32_t>(original));
-      const ChLineRecord& a = from->lines.records[original];
-      const ChLineRecord& b = to->lines.records[copy];
-      for (std::int32_t i = 0; i < std::min(a.refCount, b.refCount); ++i) {
-        editor::LinkMirrorEdge(edit, chRefIndex(b.refs[i]), &source->topology, chRefIndex(a.refs[i]));
+      const auto a = from.lines()[original].refs();
+      const auto b = to.lines()[copy].refs();
+      for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        editor::LinkMirrorEdge(edit, chRefIndex(b[i]), &source->topology, chRefIndex(a[i]));
       }
       break;
     }
     case kChKindArea: {
       ch_SetSourceIndex(edit, kChKindArea, copy, static_cast<std::uint32_t>(original));
-      const ChAreaRecord& a = from->areas.records[original];
-      const ChAreaRecord& b = to->areas.records[copy];
-      for (std::int32_t i = 0; i < std::min(a.refCount, b.refCount); ++i) {
-        linkElement(source, editor::RingKind(a.refs[i]), chRefIndex(a.refs[i]), chRefIndex(b.refs[i]));
+      const auto a = from.areas()[original].refs();
+      const auto b = to.areas()[copy].refs();
+      for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        linkElement(source, editor::RingKind(a[i]), chRefIndex(a[i]), chRefIndex(b[i]));
       }
+
       break;
     }
     default: break;
@@ -406,7 +401,7 @@ void DraskEditorDoc::RestoreDraggedSources(_chart_* chart) {
   for (ChFeature* f = ch_NextFeature(copies, nullptr); f; f = ch_NextFeature(copies, f)) {
     if (ch_GetFeatureCode(f) == kClassPlaceholder) continue;
     std::uint8_t type = 0;
-    const std::uint8_t* text = ch_FindAttrValue(f->block ? f->block->list : nullptr, kAttrSourceRow, &type);
+    const std::uint8_t* text = ch_FindAttrValue(ch_GetFeatureAttrList(f), kAttrSourceRow, &type);
     if (text && type == kChAttrText) editor::SetFeatureHiddenMark(std::atoi(reinterpret_cast<const char*>(text)), false, chart);
   }
 }

@@ -9,16 +9,25 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_mirrors.h"
+
+using chart::model::FeatureRow;
 
 namespace {
 
 constexpr std::int16_t kProtectionCode = static_cast<std::int16_t>(0xFFFE);
 constexpr std::int32_t kMostFeaturesLooked = 256;
 
-const ChElementTables* tablesOf(const _chart_* chart) { return chart ? chart->topology.tables : nullptr; }
+chart::model::Elements elementsOf(const _chart_* chart) { return chart::model::Elements(chart ? &chart->topology : nullptr); }
+
+// A line's edges or an area's rings.
+std::span<const ChElementRef> refsOf(const chart::model::Elements& elements, std::uint32_t kind, std::int32_t index) {
+  return kind == kChKindLine ? elements.lines()[index].refs() : elements.areas()[index].refs();
+}
 
 bool live(const _chart_* chart, std::uint32_t kind, std::int32_t index) {
   return chart && chart::model::isLiveElement(&chart->topology, kind & 0x0F, index);
@@ -33,36 +42,18 @@ bool featureProtected(_chart_* chart, std::int32_t row) {
 
 // The features whose geometry is the element itself.
 bool anyDirectUserProtected(_chart_* chart, std::uint32_t kind, std::int32_t index) {
-  const ChElementTables* t = tablesOf(chart);
-  std::int32_t count = 0;
-  const std::uint32_t* rows = nullptr;
-  switch (kind & 0x0F) {
-    case kChKindEdge:
-      if (t->edges.crossRefs) count = t->edges.crossRefs[index].featureUserCount, rows = t->edges.crossRefs[index].featureUsers;
-      break;
-    case kChKindLine:
-      if (t->lines.crossRefs) count = t->lines.crossRefs[index].featureUserCount, rows = t->lines.crossRefs[index].featureUsers;
-      break;
-    case kChKindArea:
-      if (t->areas.crossRefs) count = t->areas.crossRefs[index].featureUserCount, rows = t->areas.crossRefs[index].featureUsers;
-      break;
-    default: return false;
-  }
-  for (std::int32_t i = 0; rows && i < count && i < kMostFeaturesLooked; ++i) {
+  if ((kind & 0x0F) == kChKindNode) return false;
+  const auto rows = elementsOf(chart).featureUsers(kind & 0x0F, index);
+  for (std::size_t i = 0; i < rows.size() && i < kMostFeaturesLooked; ++i) {
     if (featureProtected(chart, static_cast<std::int32_t>(rows[i]))) return true;
   }
   return false;
 }
 
 std::vector<std::int32_t> edgesAtNode(const _chart_* chart, std::int32_t node) {
-  const ChElementTables* t = tablesOf(chart);
-  std::vector<std::int32_t> edges;
-  if (!t->nodes.crossRefs) return edges;
-  const ChCrossRef& users = t->nodes.crossRefs[node];
-  for (std::int32_t i = 0; i < users.elementUserCount; ++i) edges.push_back(static_cast<std::int32_t>(users.elementUsers[i]));
-  return edges;
+  const auto users = elementsOf(chart).nodes().elementUsers(node);
+  return {users.begin(), users.end()};
 }
-
 
 }  // namespace
 
@@ -84,21 +75,19 @@ int IsElementProtectedDeep(_chart_* chart, std::uint32_t kind, std::int32_t inde
   if ((kind & 0xFF) == kChObjectFeature) {
     if (featureProtected(chart, index)) return 1;
     const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
-    if (!record || !(record->flags & kChFeatureGeomKindMask)) return 0;
-    return IsElementProtectedDeep(chart, chRefBits(record->geomRef), chRefIndex(record->geomRef));
+    if (!record || !FeatureRow(record).hasGeometry()) return 0;
+    return IsElementProtectedDeep(chart, chRefBits(FeatureRow(record).geometry()), FeatureRow(record).geometryIndex());
   }
   if (!live(chart, kind, index)) return 0;
   if (IsElementProtected(chart, kind, index)) return 1;
-  const ChElementTables* t = tablesOf(chart);
+  const chart::model::Elements elements = elementsOf(chart);
   if ((kind & 0x0F) == kChKindLine) {
-    const ChLineRecord& line = t->lines.records[index];
-    for (std::int32_t i = 0; i < line.refCount; ++i) {
-      if (IsElementProtected(chart, kChKindEdge, chRefIndex(line.refs[i]))) return 1;
+    for (const ChElementRef edge : elements.lines()[index].refs()) {
+      if (IsElementProtected(chart, kChKindEdge, chRefIndex(edge))) return 1;
     }
   } else if ((kind & 0x0F) == kChKindArea) {
-    const ChAreaRecord& area = t->areas.records[index];
-    for (std::int32_t i = 0; i < area.refCount; ++i) {
-      if (IsElementProtectedDeep(chart, editor::RingKind(area.refs[i]), chRefIndex(area.refs[i]))) return 1;
+    for (const ChElementRef ring : elements.areas()[index].refs()) {
+      if (IsElementProtectedDeep(chart, editor::RingKind(ring), chRefIndex(ring))) return 1;
     }
   }
   return 0;
@@ -111,10 +100,10 @@ int SetMirrorSource(ChTopology* edit, std::int32_t node, std::uint32_t source) {
 int LinkMirrorEdge(ChTopology* edit, std::int32_t edge, const ChTopology* source, std::int32_t sourceEdge) {
   const int status = ch_SetSourceIndex(edit, kChKindEdge, edge, static_cast<std::uint32_t>(sourceEdge));
   if (status != CH_OK) return status;
-  const ChEdgeRecord& mirror = edit->tables->edges.records[edge];
-  const ChEdgeRecord& original = source->tables->edges.records[sourceEdge];
-  if (mirror.beginNode) SetMirrorSource(edit, mirror.beginNode, static_cast<std::uint32_t>(original.beginNode));
-  if (mirror.endNode) SetMirrorSource(edit, mirror.endNode, static_cast<std::uint32_t>(original.endNode));
+  const auto mirror = chart::model::Elements(edit).edges()[edge];
+  const auto original = chart::model::Elements(source).edges()[sourceEdge];
+  if (mirror.beginNode()) SetMirrorSource(edit, mirror.beginNode(), static_cast<std::uint32_t>(original.beginNode()));
+  if (mirror.endNode()) SetMirrorSource(edit, mirror.endNode(), static_cast<std::uint32_t>(original.endNode()));
   return CH_OK;
 }
 
@@ -135,22 +124,20 @@ void DraskEditorDoc::UpdateProtection(_chart_* source, std::uint32_t kind, std::
   const std::uint32_t k = kind & 0x0F;
   const int protectedFlag = editor::IsElementProtected(source, k, sourceIndex);
   ch_SetProtectedFlag(edit, k, mirror, static_cast<std::uint8_t>(protectedFlag));
-  const ChElementTables* t = source->topology.tables;
+  const chart::model::Elements elements = elementsOf(source);
   if (k == kChKindEdge) {
-    const ChEdgeRecord& original = t->edges.records[sourceIndex];
-    const ChEdgeRecord& copy = edit->tables->edges.records[mirror];
-    const std::int32_t ends[2][2] = {{copy.beginNode, original.beginNode}, {copy.endNode, original.endNode}};
+    const auto original = elements.edges()[sourceIndex];
+    const auto copy = chart::model::Elements(edit).edges()[mirror];
+    const std::int32_t ends[2][2] = {{copy.beginNode(), original.beginNode()}, {copy.endNode(), original.endNode()}};
     for (const auto& [node, sourceNode] : ends) {
       if (node == 0) continue;
       const int flag = protectedFlag ? 1 : editor::IsElementProtected(source, kChKindNode, sourceNode);
       ch_SetProtectedFlag(edit, kChKindNode, node, static_cast<std::uint8_t>(flag));
     }
   } else if (k == kChKindLine || k == kChKindArea) {
-    const ChElementRef* refs = k == kChKindLine ? t->lines.records[sourceIndex].refs : t->areas.records[sourceIndex].refs;
-    const std::int32_t count = k == kChKindLine ? t->lines.records[sourceIndex].refCount : t->areas.records[sourceIndex].refCount;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::uint32_t partKind = k == kChKindLine ? kChKindEdge : editor::RingKind(refs[i]);
-      const std::int32_t part = chRefIndex(refs[i]);
+    for (const ChElementRef ref : refsOf(elements, k, sourceIndex)) {
+      const std::uint32_t partKind = k == kChKindLine ? kChKindEdge : editor::RingKind(ref);
+      const std::int32_t part = chRefIndex(ref);
       if (const std::int32_t partMirror = FindMirror(partKind, part)) UpdateProtection(source, partKind, part, partMirror);
     }
   }
@@ -165,43 +152,42 @@ std::int32_t DraskEditorDoc::importElement(_chart_* source, std::uint32_t kind, 
   if (!m_editChart || !live(source, k, index)) return 0;
   if (const std::int32_t existing = FindMirror(k, index)) return existing;
   ChTopology* edit = &m_editChart->topology;
-  const ChElementTables* t = source->topology.tables;
+  const chart::model::Elements elements = elementsOf(source);
   std::int32_t made = 0;
   int status = CH_OK;
   switch (k) {
-    case kChKindNode: {
-      const ChNodeRecord& node = t->nodes.records[index];
-      status = ch_CreateNode(edit, &made, {node.x, node.y});
+    case kChKindNode:
+      status = ch_CreateNode(edit, &made, elements.nodes()[index].position());
       break;
-    }
     case kChKindEdge: {
-      const ChEdgeRecord& edge = t->edges.records[index];
-      const std::int32_t* depths = (edge.flags & kChEdge3D) ? chEdgeDepths(edge) : nullptr;
-      if (edge.beginNode == 0 && edge.endNode == 0 && depths) {
-        status = ch_CreateEdge3D(edit, &made, edge.vertexCount, edge.vertices, depths);
+      const auto edge = elements.edges()[index];
+      const std::int32_t* depths = edge.is3D() ? edge.depths().data() : nullptr;
+      if (edge.beginNode() == 0 && edge.endNode() == 0 && depths) {
+        status = ch_CreateEdge3D(edit, &made, edge.vertexCount(), edge.vertices().data(), depths);
         break;
       }
-      const std::int32_t begin = edge.beginNode ? importElement(source, kChKindNode, edge.beginNode, refused) : 0;
-      const std::int32_t end = edge.endNode ? importElement(source, kChKindNode, edge.endNode, refused) : 0;
-      if ((edge.beginNode && !begin) || (edge.endNode && !end) || edge.vertexCount < 2) return 0;
-      status = ch_CreateEdge(edit, &made, begin, end, edge.vertexCount - 2, edge.vertices + 1, depths);
+      const std::int32_t begin = edge.beginNode() ? importElement(source, kChKindNode, edge.beginNode(), refused) : 0;
+      const std::int32_t end = edge.endNode() ? importElement(source, kChKindNode, edge.endNode(), refused) : 0;
+      if ((edge.beginNode() && !begin) || (edge.endNode() && !end) || edge.vertexCount() < 2) return 0;
+      status = ch_CreateEdge(edit, &made, begin, end, edge.vertexCount() - 2, edge.vertices().data() + 1, depths);
       break;
     }
     case kChKindLine:
     case kChKindArea: {
       const bool isLine = k == kChKindLine;
-      const ChElementRef* refs = isLine ? t->lines.records[index].refs : t->areas.records[index].refs;
-      const std::int32_t count = isLine ? t->lines.records[index].refCount : t->areas.records[index].refCount;
+      const auto refs = refsOf(elements, k, index);
       std::vector<ChElementRef> mirrored;
-      for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint32_t partKind = isLine ? kChKindEdge : editor::RingKind(refs[i]);
-        const std::int32_t part = importElement(source, partKind, chRefIndex(refs[i]), refused);
+      for (const ChElementRef ref : refs) {
+        const std::uint32_t partKind = isLine ? kChKindEdge : editor::RingKind(ref);
+        const std::int32_t part = importElement(source, partKind, chRefIndex(ref), refused);
         if (!part) return 0;
-        mirrored.push_back(chMakeRef(part, chRefBits(refs[i])));
+        mirrored.push_back(chMakeRef(part, chRefBits(ref)));
       }
+      const auto count = static_cast<std::int32_t>(refs.size());
       status = isLine ? ch_CreateLine(edit, &made, count, mirrored.data()) : ch_CreateArea(edit, &made, count, mirrored.data());
       break;
     }
+
     default: return 0;
   }
   if (status != CH_OK || made == 0) {

@@ -7,6 +7,7 @@
 
 #include "appcore/app_paths.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
@@ -70,8 +71,9 @@ void DraskEditorDoc::OnUpdateRedo(platform::ui::CommandState& state) {
 // ---- The mode commands ------------------------------------------------------------------
 
 bool DraskEditorDoc::editChartHasWork() const {
-  const ChElementTables* tables = m_editChart ? m_editChart->topology.tables : nullptr;
-  return tables && (tables->nodes.live > 0 || tables->edges.live > 0);
+  const chart::model::Elements elements(m_editChart ? &m_editChart->topology : nullptr);
+  return elements.nodes().live() > 0 || elements.edges().live() > 0;
+
 }
 
 void DraskEditorDoc::leaveModeByCommand() {

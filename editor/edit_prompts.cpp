@@ -3,12 +3,15 @@
 // the system's own, misspellings included.
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
 #include "support/dictionary/dict_handle.h"
 
 using namespace editor;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -274,15 +277,16 @@ void DraskEditorDoc::UpdatePrompt() {
 // different begin and end positions (a sounding being dragged has a place).
 bool DraskEditorDoc::dragLineHasLength() const {
   ChFeatureTable* table = m_editChart ? m_editChart->featureTable : nullptr;
-  const ChElementTables* tables = m_editChart ? m_editChart->topology.tables : nullptr;
+  const chart::model::Elements elements(m_editChart ? &m_editChart->topology : nullptr);
   ChFeature* feature = table ? ch_NextFeature(table, nullptr) : nullptr;
-  if (!feature || !tables || (feature->geomRef & kChKindLine) == 0) return false;
-  const std::int32_t line = chRefIndex(feature->geomRef);
-  if (line < 1 || line >= tables->lines.count || tables->lines.records[line].refCount < 1) return false;
-  const std::int32_t edge = chRefIndex(tables->lines.records[line].refs[0]);
-  if (edge < 1 || edge >= tables->edges.count) return false;
-  const ChEdgeRecord& record = tables->edges.records[edge];
-  return record.vertexCount >= 2 && !(record.vertices[0] == record.vertices[record.vertexCount - 1]);
+  if (!feature || !elements.present() || (FeatureRow(feature).geometry() & kChKindLine) == 0) return false;
+  const std::int32_t line = FeatureRow(feature).geometryIndex();
+  if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return false;
+  const std::int32_t edge = chRefIndex(elements.lines()[line].refs()[0]);
+  if (!elements.edges().contains(edge)) return false;
+  const auto vertices = elements.edges()[edge].vertices();
+  return vertices.size() >= 2 && !(vertices.front() == vertices.back());
+
 }
 
 int DraskEditorDoc::GetModeStatusText(std::string& text) {

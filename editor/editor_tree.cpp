@@ -12,8 +12,11 @@
 #include "chart/model/change_log.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
@@ -26,6 +29,7 @@
 #include "support/tool/options.h"
 
 using namespace ctx_tree;
+using chart::model::FeatureRow;
 namespace ui = platform::ui;
 
 namespace {
@@ -65,9 +69,9 @@ int imageOfFeature(_chart_* chart, std::int32_t row) {
     case kChKindNode:
       return kImageNode;
     case kChKindEdge: {
-      const ChElementTables* tables = chart->topology.tables;
+      const auto edges = chart::model::Elements(&chart->topology).edges();
       const std::int32_t edge = chRefIndex(*ref);
-      const bool is3D = tables && edge > 0 && edge < tables->edges.count && (tables->edges.records[edge].flags & kChEdge3D);
+      const bool is3D = edges.contains(edge) && edges[edge].is3D();
       return is3D ? kImageEdge3D : kImageLine;
     }
     case kChKindLine:
@@ -212,9 +216,9 @@ std::u16string DraskEditorTree::PointText(const _xy_& point) {
 std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
   // The name, phantom and orientation are the base's; the test findings differ.
   std::u16string text = CtxTreeView::GetContourText(n);
-  const ChElementTables* tables = Tables();
-  if (text.empty() || !tables) return text;
-  const std::uint16_t flags = tables->lines.records[n].flags;
+  const chart::model::Elements elements = ElementTables();
+  if (text.empty() || !elements.present()) return text;
+  const std::uint16_t flags = elements.lines()[n].flags();
   if (!(flags & kChElemChecked)) return text;
   const std::size_t tested = text.find(u" tested");
   if (tested != std::u16string::npos) text.erase(tested);
@@ -222,9 +226,8 @@ std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
   text += u" tested";
   if (flags & kChElemDegenerate) text += u", degenerat";
   std::u16string location;
-  const _xy_* points = tables->lines.problemPoints;
-  if ((tables->presence & kChHasCrossRefs) && points && !ch_IsNullPoint(points[n]))
-    location = u" in " + PointText(points[n]);
+  if (const _xy_* at = elements.lines().problemPoint(n); at && elements.hasUserLists())
+    location = u" in " + PointText(*at);
   if (closed) {
     if (flags & kChElemSelfCrossing)
       text += u", selfcrossed" + location;
@@ -238,8 +241,7 @@ std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
     if (!placed) text += location;
     placed = true;
   };
-  const ChCrossRef* users = tables->lines.crossRefs ? &tables->lines.crossRefs[n] : nullptr;
-  if ((flags & kChElemOrientation) && users && users->elementUserCount > 0) add(u", broken");
+  if ((flags & kChElemOrientation) && !elements.lines().elementUsers(n).empty()) add(u", broken");
   if (flags & kChElemOverlapping) add(u", tightened");
   if (flags & kChElemSelfCrossing) add(u", selfcrossed");
   return text;
@@ -351,8 +353,8 @@ int DraskEditorTree::ExpandFeatureItem(const QModelIndex& item) {
     if (kind == 3) image = kImageArea;
     InsertExpandableItem(names[kind >= 1 && kind <= 3 ? kind : 0], item, -1, Data(kGeometry, kSummary), image);
   }
-  if (record->linkCount > 0)
-    InsertExpandableItem(u"Linked objects: " + wide(std::to_string(record->linkCount)), item, -1,
+  if (FeatureRow(record).linkCount() > 0)
+    InsertExpandableItem(u"Linked objects: " + wide(std::to_string(FeatureRow(record).linkCount())), item, -1,
                          Data(kLinks, kSummary), kImageClass);
   SetExpanded(item, true);
   return 1;
@@ -362,9 +364,9 @@ int DraskEditorTree::ExpandEdgeItem(const QModelIndex& item) {
   if (editor::Settings().fullTopology) return CtxTreeView::ExpandEdgeItem(item);
   if (IsExpanded(item) || HasChildItems(item)) return CtxTreeView::ExpandEdgeItem(item);  // collapses
   const int handled = CtxTreeView::ExpandEdgeItem(item);
-  const ChElementTables* tables = Tables();
+  const auto edges = ElementTables().edges();
   const auto edge = static_cast<std::int32_t>(IndexOf(ItemData(item)));
-  if (!handled || !tables || edge <= 0 || edge >= tables->edges.count) return handled;
+  if (!handled || !edges.contains(edge)) return handled;
   // The base's attribute items stay; its summaries give way to this view's.
   for (int row = Model().rowCount(item) - 1; row >= 0; --row) {
     const std::uint32_t tag = TagOf(ItemData(Model().index(row, 0, item)));
@@ -375,17 +377,17 @@ int DraskEditorTree::ExpandEdgeItem(const QModelIndex& item) {
   if (users > 0)
     InsertExpandableItem(u"Referenced objects: " + wide(std::to_string(users)), item, 0, Data(kReferencing, kSummary),
                          kImageClass);
-  const bool is3D = tables->edges.records[edge].flags & kChEdge3D;
+  const bool is3D = edges[edge].is3D();
   InsertExpandableItem(GetVertexText(edge, -1), item, 0, Data(kVertices, kSummary), is3D ? kImageEdge3D : kImageVertices);
   return handled;
 }
 
 void DraskEditorTree::insertEdgeReference(const QModelIndex& parent, ChElementRef ref, const std::u16string& suffix,
                                           int image) {
-  const ChElementTables* tables = Tables();
+  const auto edges = ElementTables().edges();
   const std::int32_t edge = chRefIndex(ref);
-  if (!tables || edge <= 0 || edge >= tables->edges.count) return;
-  const bool is3D = tables->edges.records[edge].flags & kChEdge3D;
+  if (!edges.contains(edge)) return;
+  const bool is3D = edges[edge].is3D();
   CUniString name;
   std::u16string text =
       textOf(is3D ? Format3DEdgeName(name, edge, Topology(), GetNameStyle()) : FormatEdgeName(name, edge, Topology(), GetNameStyle()));
@@ -397,8 +399,8 @@ void DraskEditorTree::insertEdgeReference(const QModelIndex& parent, ChElementRe
 
 int DraskEditorTree::expandFeatureGeometry(const QModelIndex& item) {
   ChFeatureTable* table = GetFeatureTable();
-  const ChElementTables* tables = Tables();
-  if (!table || !tables) return 0;
+  const chart::model::Elements elements = ElementTables();
+  if (!table || !elements.present()) return 0;
   if (CollapseIfExpanded(item)) return 1;
   const auto row = static_cast<std::int32_t>(IndexOf(ItemData(item.parent())));
   const ChElementRef* ref = ch_IsRowFree(table, row) ? nullptr : ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
@@ -415,25 +417,21 @@ int DraskEditorTree::expandFeatureGeometry(const QModelIndex& item) {
         insertEdgeReference(item, *ref, {}, kImageEdge);
         break;
       case kChKindLine:
-        if (index < tables->lines.count) {
-          const ChLineRecord& line = tables->lines.records[index];
-          for (std::int32_t k = 0; k < line.refCount; ++k) insertEdgeReference(item, line.refs[k], {}, kImageEdge);
-        }
+        if (elements.lines().contains(index))
+          for (const ChElementRef edge : elements.lines()[index].refs()) insertEdgeReference(item, edge, {}, kImageEdge);
         break;
       case kChKindArea:
-        if (index < tables->areas.count) {
-          const ChAreaRecord& area = tables->areas.records[index];
-          for (std::int32_t r = 0; r < area.refCount; ++r) {
-            const ChElementRef ring = area.refs[r];
+        if (elements.areas().contains(index)) {
+          for (const ChElementRef ring : elements.areas()[index].refs()) {
             if (ring & kChKindEdge) {
               insertEdgeReference(item, ring, u" contour begins", kImageLine);
               continue;
             }
             const std::int32_t contour = chRefIndex(ring);
-            if (contour <= 0 || contour >= tables->lines.count) continue;
-            const ChLineRecord& line = tables->lines.records[contour];
-            for (std::int32_t k = 0; k < line.refCount; ++k)
-              insertEdgeReference(item, line.refs[k], k == 0 ? u" contour begins" : u"", k == 0 ? kImageLine : kImageEdge);
+            if (!elements.lines().contains(contour)) continue;
+            const auto edges = elements.lines()[contour].refs();
+            for (std::size_t k = 0; k < edges.size(); ++k)
+              insertEdgeReference(item, edges[k], k == 0 ? u" contour begins" : u"", k == 0 ? kImageLine : kImageEdge);
           }
         }
         break;
@@ -710,7 +708,7 @@ void DraskEditorTree::OnDeleteElement() {
     name = text.ToCString();
   }
   if (ui::messageBox("Delete " + name, {}, ui::kYesNo | ui::kIconQuestion) != ui::kIdYes) return;
-  const std::uint32_t before = topology->tables->modifications;
+  const std::uint32_t before = chart::model::Elements(topology).modifications();
   document->PushUndo();
   ch_StartChangeLog(topology);
   if (kind == editor::kFeatureReferenceKind) {
@@ -733,7 +731,7 @@ void DraskEditorTree::OnDeleteElement() {
       default: code = ch_DeleteArea(topology, index); break;
     }
     if (code != 0) document->ShowEngineCode(code);
-    if (topology->tables->modifications != before) {
+    if (chart::model::Elements(topology).modifications() != before) {
       NotifyChangeLog();
       document->SetModifiedFlag(true);
     }
@@ -782,7 +780,7 @@ void DraskEditorTree::OnReassemble() {
     document->DropUnchangedUndo();
     document->UpdateChartPresentation();
   } else if (TagOf(data) == kAreas) {
-    const std::uint32_t topologyBefore = topology->tables->modifications;
+    const std::uint32_t topologyBefore = chart::model::Elements(topology).modifications();
     const std::uint32_t tableBefore = chart->featureTable ? chart->featureTable->changeCounter : 0;
     const std::size_t snapshots = document->UndoCount();
     document->PushUndo();
@@ -792,7 +790,7 @@ void DraskEditorTree::OnReassemble() {
       // Only this command's own snapshot is rolled back, and only when the
       // failed attempt changed the chart: an Undo here would take back the
       // user's previous edit once the unchanged snapshot has been dropped.
-      const bool changed = topology->tables->modifications != topologyBefore ||
+      const bool changed = chart::model::Elements(topology).modifications() != topologyBefore ||
                            (chart->featureTable && chart->featureTable->changeCounter != tableBefore);
       if (pushed && changed) document->RollBackNewestSnapshot();
       document->DropUnchangedUndo();
@@ -817,21 +815,21 @@ void DraskEditorTree::OnTestElement() {
   const auto index = static_cast<std::int32_t>(IndexOf(data));
   if (!chart || index <= 0 || static_cast<std::uint32_t>(index) == kSummary) return;
   ChTopology* topology = &chart->topology;
-  ChElementTables* tables = topology->tables;
   ch_StartChangeLog(topology);
   switch (TagOf(data)) {
     case kEdges:
-      tables->edges.records[index].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+      chart::model::clearElementFlags(topology, kChKindEdge, index, kChElemChecked);
       ch_CheckEdge(topology, index);
       break;
     case kContours:
-      tables->lines.records[index].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+      chart::model::clearElementFlags(topology, kChKindLine, index, kChElemChecked);
       ch_CheckLine(topology, index);
       break;
     case kAreas:
-      tables->areas.records[index].flags &= static_cast<std::uint8_t>(~kChElemChecked);
+      chart::model::clearElementFlags(topology, kChKindArea, index, kChElemChecked);
       ch_CheckArea(topology, index);
       break;
+
     default:
       ch_StopChangeLog(topology);
       return;

@@ -9,6 +9,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology.h"
 
@@ -54,11 +55,12 @@ inline bool IsLiveElement(const ChTopology* t, std::uint32_t kind, std::int32_t 
 }
 
 inline _xy_ NodePosition(const ChTopology* t, std::int32_t node) {
-  const ChNodeRecord& n = t->tables->nodes.records[node];
-  return {n.x, n.y};
+  return chart::model::Elements(t).nodes()[node].position();
 }
 
-inline const ChEdgeRecord& EdgeAt(const ChTopology* t, std::int32_t edge) { return t->tables->edges.records[edge]; }
+inline chart::model::EdgeRow EdgeAt(const ChTopology* t, std::int32_t edge) {
+  return chart::model::Elements(t).edges()[edge];
+}
 
 // The live edges that begin or end at the node (a closed edge once),
 // ascending; read from the edge table itself, so that it holds in charts
@@ -66,11 +68,9 @@ inline const ChEdgeRecord& EdgeAt(const ChTopology* t, std::int32_t edge) { retu
 inline std::vector<std::int32_t> EdgesAtNode(const ChTopology* t, std::int32_t node) {
   std::vector<std::int32_t> edges;
   if (!IsLiveElement(t, kChKindNode, node)) return edges;
-  const ChElementTables* e = t->tables;
-  for (std::int32_t i = 1; i < e->edges.count; ++i) {
-    const ChEdgeRecord& r = e->edges.records[i];
-    if ((r.flags & kChElemLive) && (r.beginNode == node || r.endNode == node)) edges.push_back(i);
-  }
+  const auto table = chart::model::Elements(t).edges();
+  for (const std::int32_t i : table.liveIndices())
+    if (table[i].beginNode() == node || table[i].endNode() == node) edges.push_back(i);
   return edges;
 }
 

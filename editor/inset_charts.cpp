@@ -14,8 +14,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_copies.h"
 #include "editor/editor_settings.h"
@@ -51,7 +53,7 @@ std::string chartPath(const _chart_* chart) { return chart && chart->name ? char
 
 const std::uint8_t* attrValue(const ChFeature* f, std::int16_t code, std::uint8_t wanted) {
   std::uint8_t type = 0;
-  const std::uint8_t* value = f && f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
+  const std::uint8_t* value = ch_FindAttrValue(ch_GetFeatureAttrList(f), code, &type);
   return value && type == wanted ? value : nullptr;
 }
 
@@ -85,9 +87,9 @@ void recentre(_chart_* chart, const GeodGeoPoint& centre) {
 std::vector<std::pair<std::int32_t, std::string>> insetFeatures(_chart_* chart) {
   std::vector<std::pair<std::int32_t, std::string>> found;
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
-  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
-    if (ch_IsRowFree(table, row)) continue;
+  for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) {
     const std::string text = insetText(ch_FeatureAt(table, row));
+
     if (!text.empty()) found.emplace_back(row, fileNameOf(text));
   }
   return found;
@@ -263,15 +265,16 @@ std::vector<ChElementRef> DraskEditorDoc::copyInsetOutline(_chart_* inset) {
   std::vector<ChElementRef> refs;
   ChTopology* edit = &m_editChart->topology;
   const ChTopology* from = &inset->topology;
-  for (std::int32_t e = 1; from->tables && e < from->tables->edges.count; ++e) {
-    const ChEdgeRecord& r = EdgeAt(from, e);
-    if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected) || r.vertexCount < 2) continue;
+  for (const std::int32_t e : chart::model::Elements(from).edges().liveIndices()) {
+    const auto r = EdgeAt(from, e);
+    if (!r.isConnected() || r.vertexCount() < 2) continue;
     std::int32_t begin = 0, end = 0, made = 0;
-    if (ch_CreateNode(edit, &begin, r.vertices[0]) != CH_OK) continue;
-    if (ch_CreateNode(edit, &end, r.vertices[r.vertexCount - 1]) != CH_OK) continue;
-    const std::int32_t* depths = (r.flags & kChEdge3D) ? chEdgeDepths(r) : nullptr;
-    if (ch_CreateEdge(edit, &made, begin, end, r.vertexCount - 2, r.vertexCount > 2 ? r.vertices + 1 : nullptr,
-                      depths) != CH_OK)
+    if (ch_CreateNode(edit, &begin, r.vertices()[0]) != CH_OK) continue;
+    if (ch_CreateNode(edit, &end, r.vertices()[r.vertexCount() - 1]) != CH_OK) continue;
+    const std::int32_t* depths = r.is3D() ? r.depths().data() : nullptr;
+    if (ch_CreateEdge(edit, &made, begin, end, r.vertexCount() - 2,
+                      r.vertexCount() > 2 ? r.vertices().data() + 1 : nullptr, depths) != CH_OK)
+
       continue;
     refs.push_back(chMakeRef(made, 0));
   }

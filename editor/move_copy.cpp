@@ -15,9 +15,11 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
@@ -82,18 +84,18 @@ int RecentreChartProjection(GeodProjection* record, double latitude, double long
 bool ElementStaysInExtent(std::int32_t dy, std::int32_t dx, std::uint32_t kind, const ChTopology* t,
                           std::int32_t index) {
   if (!IsLiveElement(t, kind & 0x0F, index)) return false;
-  const ChElementTables* e = t->tables;
+  const chart::model::Elements elements(t);
   switch (kind & 0x0F) {
     case kChKindNode: {
       const _xy_ p = NodePosition(t, index);
       return shiftedBoxInside({p.x, p.y, p.x, p.y}, dx, dy, t);
     }
-    case kChKindEdge: return shiftedBoxInside(e->edges.records[index].box, dx, dy, t);
-    case kChKindLine: return shiftedBoxInside(e->lines.records[index].box, dx, dy, t);
+    case kChKindEdge: return shiftedBoxInside(elements.edges()[index].box(), dx, dy, t);
+    case kChKindLine: return shiftedBoxInside(elements.lines()[index].box(), dx, dy, t);
     case kChKindArea: {
-      const ChAreaRecord& area = e->areas.records[index];
-      if (area.refCount <= 0) return false;
-      const ChElementRef ring = area.refs[0];
+      const auto rings = elements.areas()[index].refs();
+      if (rings.empty()) return false;
+      const ChElementRef ring = rings[0];
       return ElementStaysInExtent(dy, dx, RingKind(ring), t, chRefIndex(ring));
     }
     default: return false;
@@ -101,10 +103,10 @@ bool ElementStaysInExtent(std::int32_t dy, std::int32_t dx, std::uint32_t kind, 
 }
 
 ShiftMemo::ShiftMemo(const ChTopology* t)
-    : nodes(sized(t->tables->nodes.count)),
-      edges(sized(t->tables->edges.count)),
-      lines(sized(t->tables->lines.count)),
-      areas(sized(t->tables->areas.count)) {}
+    : nodes(sized(chart::model::Elements(t).nodes().count())),
+      edges(sized(chart::model::Elements(t).edges().count())),
+      lines(sized(chart::model::Elements(t).lines().count())),
+      areas(sized(chart::model::Elements(t).areas().count())) {}
 
 std::int32_t DuplicateNodeShifted(std::int32_t node, std::int32_t dx, std::int32_t dy, ShiftMemo& memo,
                                   ChTopology* t) {
@@ -121,18 +123,19 @@ std::int32_t DuplicateEdgeShifted(std::int32_t edge, std::int32_t dx, std::int32
                                   ChTopology* t) {
   if (edge <= 0 || edge >= static_cast<std::int32_t>(memo.edges.size())) return 0;
   if (const std::int32_t done = memo.edges[static_cast<std::size_t>(edge)]) return done;
-  const ChEdgeRecord& r = EdgeAt(t, edge);
-  std::vector<_xy_> points(r.vertices, r.vertices + r.vertexCount);
+  const auto r = EdgeAt(t, edge);
+  std::vector<_xy_> points(r.vertices().begin(), r.vertices().end());
   for (_xy_& p : points) p = {p.x + dx, p.y + dy};
   std::vector<std::int32_t> heights;
-  if (r.flags & kChEdge3D) heights.assign(chEdgeDepths(r), chEdgeDepths(r) + r.vertexCount);
+  if (r.is3D()) heights.assign(r.depths().begin(), r.depths().end());
+
   std::int32_t made = 0;
   int status = CH_OK;
-  if (r.beginNode == 0 && r.endNode == 0 && !heights.empty()) {
+  if (r.beginNode() == 0 && r.endNode() == 0 && !heights.empty()) {
     status = ch_CreateEdge3D(t, &made, static_cast<std::int32_t>(points.size()), points.data(), heights.data());
   } else {
-    const std::int32_t begin = DuplicateNodeShifted(r.beginNode, dx, dy, memo, t);
-    const std::int32_t end = DuplicateNodeShifted(EdgeAt(t, edge).endNode, dx, dy, memo, t);
+    const std::int32_t begin = DuplicateNodeShifted(r.beginNode(), dx, dy, memo, t);
+    const std::int32_t end = DuplicateNodeShifted(EdgeAt(t, edge).endNode(), dx, dy, memo, t);
     if (!begin || !end) return 0;
     const auto inner = static_cast<std::int32_t>(std::max<std::size_t>(points.size(), 2) - 2);
     status = ch_CreateEdge(t, &made, begin, end, inner, inner ? points.data() + 1 : nullptr,
@@ -146,8 +149,8 @@ std::int32_t DuplicateLineShifted(std::int32_t line, std::int32_t dx, std::int32
                                   ChTopology* t) {
   if (line <= 0 || line >= static_cast<std::int32_t>(memo.lines.size())) return 0;
   if (const std::int32_t done = memo.lines[static_cast<std::size_t>(line)]) return done;
-  const ChLineRecord& r = t->tables->lines.records[line];
-  std::vector<ChElementRef> refs(r.refs, r.refs + r.refCount);
+  const auto r = chart::model::Elements(t).lines()[line];
+  std::vector<ChElementRef> refs(r.refs().begin(), r.refs().end());
   for (ChElementRef& ref : refs) {
     const std::int32_t copy = DuplicateEdgeShifted(chRefIndex(ref), dx, dy, memo, t);
     if (!copy) return 0;
@@ -162,8 +165,8 @@ std::int32_t DuplicateAreaShifted(std::int32_t area, std::int32_t dx, std::int32
                                   ChTopology* t) {
   if (area <= 0 || area >= static_cast<std::int32_t>(memo.areas.size())) return 0;
   if (const std::int32_t done = memo.areas[static_cast<std::size_t>(area)]) return done;
-  const ChAreaRecord& r = t->tables->areas.records[area];
-  std::vector<ChElementRef> rings(r.refs, r.refs + r.refCount);
+  const auto r = chart::model::Elements(t).areas()[area];
+  std::vector<ChElementRef> rings(r.refs().begin(), r.refs().end());
   for (ChElementRef& ring : rings) {
     const bool edgeRing = RingKind(ring) == kChKindEdge;
     const std::int32_t copy = edgeRing ? DuplicateEdgeShifted(chRefIndex(ring), dx, dy, memo, t)
@@ -180,6 +183,7 @@ std::int32_t DuplicateAreaShifted(std::int32_t area, std::int32_t dx, std::int32
 }  // namespace editor
 
 using namespace editor;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -303,9 +307,8 @@ void DraskEditorDoc::pickToMove(const _xy_& point) {
   if (!started) return;
   char text[64];
   std::snprintf(text, sizeof text, "%d %d %d", point.x, point.y, static_cast<int>(DatasetHandleOf(active)));
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row)
-    if (!ch_IsRowFree(copies, row)) setCopyText(m_editChart, row, kPcAttrDragStart, text);
+  for (const std::int32_t row : chart::model::FeatureRows(m_editChart->featureTable).liveRows())
+    setCopyText(m_editChart, row, kPcAttrDragStart, text);
   if (m_editMode != kModeMoveObject) {
     RestoreDraggedSources(active);
     PresentEditChart();
@@ -318,11 +321,11 @@ void DraskEditorDoc::pickToMove(const _xy_& point) {
 std::vector<std::int32_t> DraskEditorDoc::dragSourceRows() {
   std::vector<std::int32_t> rows;
   ChFeatureTable* copies = m_dragChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    if (ch_IsRowFree(copies, row)) continue;
+  for (const std::int32_t row : chart::model::FeatureRows(copies).liveRows()) {
     const ChFeature* f = ch_FeatureAt(copies, row);
     std::uint8_t type = 0;
-    const std::uint8_t* text = f->block ? ch_FindAttrValue(f->block->list, kPcAttrSourceRow, &type) : nullptr;
+    const std::uint8_t* text = ch_FindAttrValue(ch_GetFeatureAttrList(f), kPcAttrSourceRow, &type);
+
     if (text && type == kChAttrText) rows.push_back(std::atoi(reinterpret_cast<const char*>(text)));
   }
   return rows;
@@ -339,12 +342,12 @@ void DraskEditorDoc::acceptMoveCopy(const _xy_& point) {
   std::vector<std::pair<std::int32_t, ChElementRef>> withGeometry;
   for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
     const ChFeature* f = ch_FeatureAt(active->featureTable, *it);
-    if (!f || ch_IsRowFree(active->featureTable, *it) || !(f->flags & kChFeatureGeomKindMask)) continue;
-    if (!ElementStaysInExtent(dy, dx, chRefBits(f->geomRef), at, chRefIndex(f->geomRef))) {
+    if (!f || ch_IsRowFree(active->featureTable, *it) || !FeatureRow(f).hasGeometry()) continue;
+    if (!ElementStaysInExtent(dy, dx, chRefBits(FeatureRow(f).geometry()), at, FeatureRow(f).geometryIndex())) {
       ShowChartError(11);
       return;
     }
-    withGeometry.emplace_back(*it, f->geomRef);
+    withGeometry.emplace_back(*it, FeatureRow(f).geometry());
   }
   const bool move = m_editMode == kModeMoveObject;
   CancelDrag();

@@ -12,9 +12,11 @@
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/element_access.h"
@@ -38,15 +40,16 @@ constexpr const char* kGap =
 constexpr const char* kStrayEdges = "Cannot accept highlighted edges...\nAccept area ignoring highlighted edges?";
 
 using Refs = std::vector<ChElementRef>;
+using chart::model::FeatureRow;
 
 Refs lineRefs(const ChTopology* t, std::int32_t line) {
-  const ChLineRecord& r = t->tables->lines.records[line];
-  return Refs(r.refs, r.refs + r.refCount);
+  const auto r = chart::model::Elements(t).lines()[line];
+  return Refs(r.refs().begin(), r.refs().end());
 }
 
 Refs areaRings(const ChTopology* t, std::int32_t area) {
-  const ChAreaRecord& r = t->tables->areas.records[area];
-  return Refs(r.refs, r.refs + r.refCount);
+  const auto r = chart::model::Elements(t).areas()[area];
+  return Refs(r.refs().begin(), r.refs().end());
 }
 
 // Every edge reference of an area over all its rings, direction bit kept.
@@ -73,10 +76,8 @@ std::vector<std::size_t> chainAll(const ChTopology* t, Refs& refs) {
 }
 
 std::int32_t featureUsers(const ChTopology* t, std::uint32_t kind, std::int32_t index) {
-  const ChElementTables* e = t->tables;
-  if (kind == kChKindLine) return e->lines.crossRefs ? e->lines.crossRefs[index].featureUserCount : 0;
-  if (kind == kChKindArea) return e->areas.crossRefs ? e->areas.crossRefs[index].featureUserCount : 0;
-  return 0;
+  if (kind != kChKindLine && kind != kChKindArea) return 0;
+  return static_cast<std::int32_t>(chart::model::Elements(t).featureUsers(kind, index).size());
 }
 
 // The view rectangle test used by KeepInView: more than dx and dy inside.
@@ -97,7 +98,7 @@ std::uint32_t DraskEditorDoc::objectGeometryKind() const {
   ChFeature* row0 = m_editChart && m_editChart->featureTable && !ch_IsRowFree(m_editChart->featureTable, 0)
                         ? ch_FeatureAt(m_editChart->featureTable, 0)
                         : nullptr;
-  if (row0 && (row0->flags & kChFeatureGeomKindMask)) return chRefBits(row0->geomRef) & 0x0F;
+  if (row0 && FeatureRow(row0).hasGeometry()) return FeatureRow(row0).geometryElementKind();
   return static_cast<std::uint32_t>(m_featureSpatialKind);
 }
 
@@ -108,11 +109,11 @@ std::int32_t DraskEditorDoc::editObject(std::uint32_t kind) const {
   if ((m_objectInEdit & 0xFF) == kChObjectFeature) {
     ChFeatureTable* table = m_editChart->featureTable;
     ChFeature* row0 = table && !ch_IsRowFree(table, 0) ? ch_FeatureAt(table, 0) : nullptr;
-    if (!row0 || !(row0->flags & kChFeatureGeomKindMask) || (chRefBits(row0->geomRef) & 0x0F) != kind) return 0;
-    return IsLiveElement(et, kind, chRefIndex(row0->geomRef)) ? chRefIndex(row0->geomRef) : 0;
+    if (!row0 || !FeatureRow(row0).hasGeometry() || FeatureRow(row0).geometryElementKind() != kind) return 0;
+    return IsLiveElement(et, kind, FeatureRow(row0).geometryIndex()) ? FeatureRow(row0).geometryIndex() : 0;
   }
   if (const auto index = static_cast<std::int32_t>(m_objectInEdit >> 8)) return FindMirror(kind, index);
-  const std::int32_t count = kind == kChKindLine ? et->tables->lines.count : et->tables->areas.count;
+  const std::int32_t count = chart::model::Elements(et).count(kind == kChKindLine ? kChKindLine : kChKindArea);
   for (std::int32_t i = 1; i < count; ++i)
     if (IsLiveElement(et, kind, i)) return i;
   return 0;
@@ -131,8 +132,8 @@ int DraskEditorDoc::ToggleEdgeInObject(std::int32_t edge) {
 
 int DraskEditorDoc::startObject(std::uint32_t kind, std::int32_t edge) {
   ChTopology* et = &m_editChart->topology;
-  const ChEdgeRecord& record = et->tables->edges.records[edge];
-  const ChElementRef ref = chMakeRef(edge, m_startNode != 0 && record.endNode == m_startNode ? 0x10 : 0);
+  const auto record = chart::model::Elements(et).edges()[edge];
+  const ChElementRef ref = chMakeRef(edge, m_startNode != 0 && record.endNode() == m_startNode ? 0x10 : 0);
   std::int32_t line = 0;
   if (ShowChartError(ch_CreateLine(et, &line, 1, &ref)) != CH_OK) return 0;
   ChElementRef object = chMakeRef(line, kChKindLine);
@@ -155,10 +156,10 @@ static void detachFromRow0(_chart_* edit, std::uint32_t kind, std::int32_t index
   ChFeatureTable* table = edit->featureTable;
   if (!table || ch_IsRowFree(table, 0)) return;
   ChFeature* row0 = ch_FeatureAt(table, 0);
-  if (!(row0->flags & kChFeatureGeomKindMask) || chRefIndex(row0->geomRef) != index ||
-      (chRefBits(row0->geomRef) & 0x0F) != kind)
+  if (!FeatureRow(row0).hasGeometry() || FeatureRow(row0).geometryIndex() != index ||
+      FeatureRow(row0).geometryElementKind() != kind)
     return;
-  const ChElementRef ref = row0->geomRef;
+  const ChElementRef ref = FeatureRow(row0).geometry();
   ch_UnlinkFeatureGeometry(row0, &ref, edit);
 }
 
@@ -246,8 +247,8 @@ void DraskEditorDoc::pickObject(const _xy_& point) {
   FindElementsAtPoint(active, point, elements);
   for (const std::uint32_t entry : features) {
     ChFeature* record = ch_FeatureAt(active->featureTable, chRefIndex(entry));
-    if (!record || (record->flags & kChFeatureGeomKindMask) == 0) continue;
-    if ((chRefBits(record->geomRef) & 0x0F) == kChKindNode) continue;
+    if (!record || !ch_FeatureHasGeometry(record)) continue;
+    if (FeatureRow(record).geometryElementKind() == kChKindNode) continue;
     offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
   }
   if (Settings().fullTopology) {
@@ -255,8 +256,7 @@ void DraskEditorDoc::pickObject(const _xy_& point) {
       const std::uint32_t kind = entry & 0x0F;
       const std::int32_t index = chRefIndex(entry);
       if ((kind != kChKindLine && kind != kChKindArea) || featureUsers(at, kind, index) > 0) continue;
-      if (kind == kChKindLine && at->tables->lines.crossRefs && at->tables->lines.crossRefs[index].elementUserCount > 0)
-        continue;
+      if (kind == kChKindLine && !chart::model::Elements(at).lines().elementUsers(index).empty()) continue;
       offered.push_back(entry & 0xFFFFFF0F);
     }
   }
@@ -271,7 +271,7 @@ void DraskEditorDoc::pickObject(const _xy_& point) {
     DropZeroLengthEdges(index);
   } else if (kind == kChObjectFeature) {
     ChFeature* record = ch_FeatureAt(active->featureTable, index);
-    if ((chRefBits(record->geomRef) & 0x0F) == kChKindArea) DropZeroLengthEdges(chRefIndex(record->geomRef));
+    if (FeatureRow(record).geometryElementKind() == kChKindArea) DropZeroLengthEdges(FeatureRow(record).geometryIndex());
   }
   if (!StartEditChart(kind, index)) {
     m_objectInEdit = 0;
@@ -294,14 +294,14 @@ void DraskEditorDoc::acceptObject() {
   if (feature) {
     ChFeatureTable* table = m_editChart->featureTable;
     ChFeature* row0 = table && !ch_IsRowFree(table, 0) ? ch_FeatureAt(table, 0) : nullptr;
-    if (!row0 || !(row0->flags & kChFeatureGeomKindMask)) {
+    if (!row0 || !FeatureRow(row0).hasGeometry()) {
       platform::ui::messageBox(kNoEdges, {}, platform::ui::kOk | platform::ui::kIconError);
       return;
     }
     ChFeature* source = ch_FeatureAt(active->featureTable, static_cast<std::int32_t>(m_objectInEdit >> 8) - 1);
-    if (source && (source->flags & kChFeatureGeomKindMask)) {
-      kind = chRefBits(source->geomRef) & 0x0F;
-      object = chRefIndex(source->geomRef);
+    if (source && FeatureRow(source).hasGeometry()) {
+      kind = FeatureRow(source).geometryElementKind();
+      object = FeatureRow(source).geometryIndex();
     } else {
       kind = static_cast<std::uint32_t>(m_featureSpatialKind);
     }
@@ -385,8 +385,8 @@ int DraskEditorDoc::acceptArea(std::int32_t editArea, std::int32_t area, std::ve
       return CH_OK;
     }
     const ChElementRef last = chained[static_cast<std::size_t>(length - 1)];
-    const ChEdgeRecord& edge = at->tables->edges.records[chRefIndex(last)];
-    const std::int32_t gap = (last & 0x10) ? edge.beginNode : edge.endNode;
+    const auto edge = chart::model::Elements(at).edges()[chRefIndex(last)];
+    const std::int32_t gap = (last & 0x10) ? edge.beginNode() : edge.endNode();
     ShowElement(kChKindNode, gap, 0, active);
     m_selection.Add({kCtxSelectNode, gap, 0, active});
     platform::ui::messageBox(kGap, {}, platform::ui::kOk | platform::ui::kIconError);
@@ -402,7 +402,7 @@ int DraskEditorDoc::acceptArea(std::int32_t editArea, std::int32_t area, std::ve
   if (!stray.empty()) {
     CtxChartRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const std::int32_t e : stray) {
-      const ChExtent& b = at->tables->edges.records[e].box;
+      const ChExtent& b = chart::model::Elements(at).edges()[e].box();
       box = {std::min(box.x0, b.xmin), std::min(box.y0, b.ymin), std::max(box.x1, b.xmax), std::max(box.y1, b.ymax)};
     }
     const std::int32_t dx = (box.x1 - box.x0) / 20, dy = (box.y1 - box.y0) / 20;
@@ -451,7 +451,7 @@ void DraskEditorDoc::finishAccepted(std::uint32_t kind, std::int32_t object, con
   if ((m_objectInEdit & 0xFF) == kChObjectFeature && !made.empty()) {
     const std::int32_t row = static_cast<std::int32_t>(m_objectInEdit >> 8) - 1;
     ChFeature* record = ch_FeatureAt(active->featureTable, row);
-    if (record && (made.front() != object || (chRefBits(record->geomRef) & 0x0F) != kind)) {
+    if (record && (made.front() != object || FeatureRow(record).geometryElementKind() != kind)) {
       ReplaceFeatureGeometry(record, chMakeRef(made.front(), kind), active);
       ch_LogChange(at, kChObjectFeature, row);
     }
@@ -481,27 +481,25 @@ void DraskEditorDoc::finishAccepted(std::uint32_t kind, std::int32_t object, con
 int DraskEditorDoc::MergeCoincidentNodes(std::int32_t node) {
   _chart_* active = GetActiveChart();
   ChTopology* at = active ? &active->topology : nullptr;
-  if (!IsLiveElement(at, kChKindNode, node) || !at->tables->nodes.crossRefs) return 0;
-  const ChElementTables* t = at->tables;
-  const ChNodeRecord& keep = t->nodes.records[node];
+  const chart::model::Elements elements(at);
+  if (!IsLiveElement(at, kChKindNode, node) || !elements.nodes().hasUserLists()) return 0;
+  const _xy_ keep = elements.nodes()[node].position();
   std::vector<std::int32_t> merged;
-  for (std::int32_t other = 1; other < t->nodes.count; ++other) {
-    const ChNodeRecord& n = t->nodes.records[other];
-    if (other != node && (n.flags & kChNodeLive) && n.x == keep.x && n.y == keep.y &&
-        t->nodes.crossRefs[other].elementUserCount > 0)
+  for (const std::int32_t other : elements.nodes().liveIndices()) {
+    if (other != node && elements.nodes()[other].position() == keep && !elements.nodes().elementUsers(other).empty())
       merged.push_back(other);
   }
   if (merged.empty()) return 0;
   int moved = 0;
   for (const std::int32_t other : merged) {
-    const ChCrossRef& users = t->nodes.crossRefs[other];
-    std::vector<std::int32_t> edges(users.elementUsers, users.elementUsers + users.elementUserCount);
+    const auto users = elements.nodes().elementUsers(other);
+    std::vector<std::int32_t> edges(users.begin(), users.end());
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     for (const std::int32_t edge : edges) {
-      const ChEdgeRecord& e = t->edges.records[edge];
-      const std::int32_t begin = e.beginNode == other ? node : -1;
-      const std::int32_t end = e.endNode == other ? node : -1;
+      const auto e = elements.edges()[edge];
+      const std::int32_t begin = e.beginNode() == other ? node : -1;
+      const std::int32_t end = e.endNode() == other ? node : -1;
       if (ch_SetEdgeGeometry(at, edge, begin, end, -1, nullptr, nullptr) == CH_OK) ++moved;
     }
   }
@@ -517,7 +515,7 @@ void DraskEditorDoc::DropZeroLengthEdges(std::int32_t area) {
   _chart_* active = GetActiveChart();
   ChTopology* at = active ? &active->topology : nullptr;
   if (!IsLiveElement(at, kChKindArea, area)) return;
-  const ChElementTables* t = at->tables;
+  const chart::model::Elements elements(at);
   std::vector<std::int32_t> droppedEdges, droppedLines;
   Refs rings = areaRings(at, area);
   for (std::size_t r = 0; r < rings.size(); ++r) {
@@ -527,13 +525,13 @@ void DraskEditorDoc::DropZeroLengthEdges(std::int32_t area) {
     bool changed = false;
     for (std::size_t i = 0; i < refs.size();) {
       const std::int32_t edge = chRefIndex(refs[i]);
-      const ChEdgeRecord& e = t->edges.records[edge];
-      if (e.box.xmin != e.box.xmax || e.box.ymin != e.box.ymax) {
+      const auto e = elements.edges()[edge];
+      if (e.box().xmin != e.box().xmax || e.box().ymin != e.box().ymax) {
         ++i;
         continue;
       }
-      if (e.beginNode != e.endNode && refs.size() > 1) {
-        const std::int32_t from = (refs[i] & 0x10) ? e.endNode : e.beginNode;
+      if (e.beginNode() != e.endNode() && refs.size() > 1) {
+        const std::int32_t from = (refs[i] & 0x10) ? e.endNode() : e.beginNode();
         const ChElementRef next = refs[(i + 1) % refs.size()];
         const bool reversed = next & 0x10;
         ch_SetEdgeGeometry(at, chRefIndex(next), reversed ? -1 : from, reversed ? from : -1, -1, nullptr, nullptr);
@@ -577,8 +575,8 @@ void DraskEditorDoc::KeepInView(std::int32_t farNode, std::int32_t startNode) {
   const bool startLive = IsLiveElement(et, kChKindNode, startNode);
   const bool farLive = IsLiveElement(et, kChKindNode, farNode);
   const auto viewOf = [&](std::int32_t node) {
-    const ChNodeRecord& n = et->tables->nodes.records[node];
-    return ChartPointToView({n.x, n.y}, m_editChart);
+    const auto n = chart::model::Elements(et).nodes()[node];
+    return ChartPointToView(n.position(), m_editChart);
   };
   const int w = client.width(), h = client.height();
   if (startLive && wellInside(viewOf(startNode), client, std::min(w, h) / 6, std::min(w, h) / 6)) return;
@@ -599,16 +597,18 @@ void DraskEditorDoc::RunAlongEdges() {
   _chart_* active = GetActiveChart();
   if (!active || !m_editChart || !IsObjectInEdit()) return;
   const ChTopology* at = &active->topology;
-  for (int guard = 0; m_startNode && guard < at->tables->edges.count; ++guard) {
+  for (int guard = 0; m_startNode && guard < chart::model::Elements(at).edges().count(); ++guard) {
     std::uint32_t source = 0;
     ch_GetSourceIndex(&m_editChart->topology, kChKindNode, m_startNode, &source);
-    if (!IsLiveElement(at, kChKindNode, static_cast<std::int32_t>(source)) || !at->tables->nodes.crossRefs) return;
-    const ChCrossRef& users = at->tables->nodes.crossRefs[source];
+    const auto nodes = chart::model::Elements(at).nodes();
+    if (!IsLiveElement(at, kChKindNode, static_cast<std::int32_t>(source)) || !nodes.hasUserLists()) return;
+    const auto users = nodes.elementUsers(static_cast<std::int32_t>(source));
     std::int32_t candidate = 0;
-    for (std::int32_t i = users.elementUserCount; i-- > 0;) {
-      const auto edge = static_cast<std::int32_t>(users.elementUsers[i]);
-      const ChEdgeRecord& e = at->tables->edges.records[edge];
-      if (e.vertexCount == 2 && e.beginNode == e.endNode) continue;
+    for (std::size_t i = users.size(); i-- > 0;) {
+      const auto edge = static_cast<std::int32_t>(users[i]);
+
+      const auto e = chart::model::Elements(at).edges()[edge];
+      if (e.vertexCount() == 2 && e.beginNode() == e.endNode()) continue;
       if (FindMirror(kChKindEdge, edge)) continue;
       if (candidate && candidate != edge) return;  // a fork
       candidate = edge;
@@ -618,8 +618,8 @@ void DraskEditorDoc::RunAlongEdges() {
     m_selection.Add({kCtxSelectNode, m_startNode, 0, m_editChart});
     m_selection.Add({kCtxSelectEdge, candidate, 0, active});
     const std::int32_t before = m_startNode;
-    const ChNodeRecord& n = at->tables->nodes.records[source];
-    OnClickEdgeInput({n.x, n.y}, kLeftButtonUp);
+    const auto n = chart::model::Elements(at).nodes()[source];
+    OnClickEdgeInput(n.position(), kLeftButtonUp);
     if (m_startNode == before) return;
   }
 }

@@ -8,9 +8,12 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
+
+using chart::model::FeatureRow;
 
 namespace editor {
 
@@ -48,7 +51,7 @@ std::string identifierPart(const ChFeatureId& id, int version) {
 
 // The first present, non-null value among the class's name attributes.
 std::string namePart(const ChFeature& record, std::int16_t classItem, const DictHandle* dictionary) {
-  const ChAttrList* list = record.block ? record.block->list : nullptr;
+  const ChAttrList* list = ch_GetFeatureAttrList(&record);
   const int count = Dict_GetListCount(kKeyNameAttributes, classItem, dictionary);
   for (int n = 0; n < count; ++n) {
     const std::int16_t attribute = Dict_GetListRef(kKeyNameAttributes, n, classItem, dictionary);
@@ -67,8 +70,8 @@ std::string namePart(const ChFeature& record, std::int16_t classItem, const Dict
 const char16_t* FormatObjectLabel(std::u16string& label, _chart_* chart, std::int32_t row, std::uint32_t flags) {
   label.clear();
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
-  if (!table || row < 0 || row >= table->rowCount) return label.c_str();
-  const ChFeature& record = table->records[row];
+  if (!chart::model::FeatureRows(table).contains(row)) return label.c_str();
+  const ChFeature& record = *ch_FeatureAt(table, row);
   const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(&record));
   const int classCode = ch_GetFeatureCode(&record);
   const std::int16_t classItem = dictionary ? Dict_ObjectItemByCode(classCode, dictionary) : std::int16_t{-1};
@@ -92,7 +95,11 @@ const char16_t* FormatObjectLabel(std::u16string& label, _chart_* chart, std::in
   if (flags & kLabelTitle) {
     text += classItem < 0 ? unknownClass(classCode) : std::string(Dict_GetItemTitle(classItem, dictionary)) + " ";
   }
-  if (flags & kLabelIdentifier) text += identifierPart(table->ids[row], version);
+  if (flags & kLabelIdentifier) {
+    const ChFeatureId* id = chart::model::FeatureRows(table).id(row);
+    text += identifierPart(id ? *id : ChFeatureId{}, version);
+  }
+
   if (flags & kLabelRecordVersion) text += format(":%d", int{record.version});
   if (flags & kLabelGroup) text += format("TG%d ", ch_GetFeatureTG(&record));
   if (flags & kLabelName) text += classItem >= 0 ? namePart(record, classItem, dictionary) : "<>";

@@ -11,10 +11,13 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/change_log.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/feature_view.h"
+#include "chart/model/record_class.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -28,6 +31,7 @@
 #include "support/dictionary/dict_keys.h"
 
 using namespace editor;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -63,31 +67,27 @@ bool endsWithDotD(const std::string& name) {
 // The class of the feature in its own dictionary, or -1.
 std::int16_t classItemOf(_chart_* chart, std::int32_t row, DictHandle** dictionary) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  if (!record || !record->block) return -1;
+  if (!record || !FeatureRow(record).hasClass()) return -1;
   DictHandle* dict = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
   if (dictionary) *dictionary = dict;
-  return dict ? Dict_ObjectItemByCode(record->block->classCode, dict) : -1;
+  return dict ? Dict_ObjectItemByCode(FeatureRow(record).classCode(), dict) : -1;
 }
 
 std::uint16_t classCodeOf(_chart_* chart, std::int32_t row) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  return record && record->block ? record->block->classCode : 0;
+  return ch_GetFeatureCode(record);
 }
 
 // Both use counts of an element's usage record are 0 (areas keep only feature users).
 bool unused(const ChTopology& topology, std::uint32_t kind, std::int32_t index) {
-  const ChElementTables* tables = topology.tables;
-  if (!tables || index < 1) return false;
-  auto idle = [](const ChCrossRef* refs, std::int32_t count, std::int32_t i) {
-    return !refs || i >= count || (refs[i].elementUserCount == 0 && refs[i].featureUserCount == 0);
-  };
+  const chart::model::Elements elements(&topology);
+  if (!elements.present() || index < 1) return false;
   switch (kind & 0x0F) {
-    case kChKindNode: return idle(tables->nodes.crossRefs, tables->nodes.count, index);
-    case kChKindEdge: return idle(tables->edges.crossRefs, tables->edges.count, index);
-    case kChKindLine: return idle(tables->lines.crossRefs, tables->lines.count, index);
+    case kChKindNode:
+    case kChKindEdge:
+    case kChKindLine:
     case kChKindArea:
-      return !tables->areas.crossRefs || index >= tables->areas.count ||
-             tables->areas.crossRefs[index].featureUserCount == 0;
+      return elements.featureUsers(kind & 0x0F, index).empty() && elements.elementUsers(kind & 0x0F, index).empty();
     default: return false;
   }
 }
@@ -98,7 +98,8 @@ struct ChangeCounters {
   std::uint32_t topology = 0;
   static ChangeCounters of(const _chart_* chart) {
     return {chart->featureTable ? chart->featureTable->changeCounter : 0u,
-            chart->topology.tables ? chart->topology.tables->modifications : 0u};
+            chart::model::Elements(&chart->topology).modifications()};
+
   }
   bool operator!=(const ChangeCounters& other) const { return table != other.table || topology != other.topology; }
 };
@@ -448,11 +449,11 @@ void DraskEditorDoc::OnClickDeleteObject(const _xy_& point, int message) {
 void DraskEditorDoc::deleteFeatureWithGeometry(std::int32_t row) {
   _chart_* active = GetActiveChart();
   ChFeature* record = ch_FeatureAt(active->featureTable, row);
-  const ChElementRef* geometry = record && (record->flags & kChFeatureGeomKindMask) ? ch_GetFeatureGeomRef(record) : nullptr;
+  const ChElementRef* geometry = record && FeatureRow(record).hasGeometry() ? ch_GetFeatureGeomRef(record) : nullptr;
   const ChElementRef spatial = geometry ? *geometry : 0;
   ChFeatureEdit* edit = ch_BeginFeatureEdit(active, nullptr, row);
   if (!edit) return;
-  edit->block.classCode = 0;
+  chart::model::setRecordClass(&edit->record, 0);
   edit->flags |= kChEditDelete;
   if (const int code = ch_CommitFeatureEdit(&edit); code != 0) {
     ch_CancelFeatureEdit(&edit);
@@ -528,10 +529,10 @@ void DraskEditorDoc::editFeatureOnChart(std::int32_t row, int wantedKind) {
   _chart_* active = GetActiveChart();
   ChFeature* record = ch_FeatureAt(active->featureTable, row);
   if (!record) return;
-  const std::uint16_t code = record->block ? record->block->classCode : 0;
+  const std::uint16_t code = FeatureRow(record).classCode();
   const std::uint32_t feature = static_cast<std::uint32_t>(row) << 8 | kChObjectFeature;
-  if (record->flags & kChFeatureGeomKindMask) {
-    const ChElementRef geometry = record->geomRef;
+  if (FeatureRow(record).hasGeometry()) {
+    const ChElementRef geometry = FeatureRow(record).geometry();
     const std::uint32_t kind = chRefBits(geometry) & 0x0F;
     if (kind == kChKindLine && code == kClassSounding) {
       SetEditMode(kModeCurveAnnotation);

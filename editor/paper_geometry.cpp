@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "appcore/chart_geometry_services.h"
@@ -13,6 +14,7 @@
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/rings.h"
 #include "chart/geometry/spatial_search.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "support/tool/tool_heap.h"
 
@@ -24,28 +26,31 @@ double distance(_xy_ a, _xy_ b) {
   return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
 }
 
-const ChLineRecord* liveLine(const ChTopology& topology, std::int32_t line) {
-  const ChElementTables* t = topology.tables;
-  if (!t || line < 1 || line >= t->lines.count) return nullptr;
-  const ChLineRecord& record = t->lines.records[line];
-  return (record.flags & kChElemLive) && record.refCount > 0 ? &record : nullptr;
+using chart::model::EdgeRow;
+using chart::model::LineRow;
+
+// A live line with at least one edge.
+std::optional<LineRow> liveLine(const ChTopology& topology, std::int32_t line) {
+  const auto row = chart::model::Elements(&topology).lines().liveRow(line);
+  return row && row->refCount() > 0 ? row : std::nullopt;
 }
 
-const ChEdgeRecord& edgeOf(const ChTopology& topology, ChElementRef ref) {
-  return topology.tables->edges.records[chRefIndex(ref)];
+EdgeRow edgeOf(const ChTopology& topology, ChElementRef ref) {
+  return chart::model::Elements(&topology).edges()[chRefIndex(ref)];
 }
 
-double edgeLength(const ChEdgeRecord& edge, std::int32_t from, std::int32_t to) {
+double edgeLength(const EdgeRow& edge, std::int32_t from, std::int32_t to) {
+  const auto vertices = edge.vertices();
   double length = 0;
-  for (std::int32_t k = from; k + 1 <= to && k + 1 < edge.vertexCount; ++k) length += distance(edge.vertices[k], edge.vertices[k + 1]);
+  for (std::int32_t k = from; k + 1 <= to && k + 1 < edge.vertexCount(); ++k) length += distance(vertices[k], vertices[k + 1]);
   return length;
 }
 
 // The candidates of the nearest-edge search: the count, then the line's edges.
-bool lineEdges(const ChLineRecord& line, std::vector<std::uint32_t>& edges) {
+bool lineEdges(const LineRow& line, std::vector<std::uint32_t>& edges) {
   try {
-    edges.assign(1, static_cast<std::uint32_t>(line.refCount));
-    for (std::int32_t i = 0; i < line.refCount; ++i) edges.push_back(static_cast<std::uint32_t>(chRefIndex(line.refs[i])));
+    edges.assign(1, static_cast<std::uint32_t>(line.refCount()));
+    for (const ChElementRef ref : line.refs()) edges.push_back(static_cast<std::uint32_t>(chRefIndex(ref)));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -104,64 +109,68 @@ int AngleDifference(int a, int b) {
 }
 
 _xy_ LineEdgePoint(const ChTopology& topology, const ChElementRef* refs, std::int32_t i, std::int32_t k) {
-  const ChEdgeRecord& edge = edgeOf(topology, refs[i]);
-  return (refs[i] & kChRefReversed) ? edge.vertices[edge.vertexCount - 1 - k] : edge.vertices[k];
+  const auto edge = edgeOf(topology, refs[i]);
+  const auto vertices = edge.vertices();
+  return (refs[i] & kChRefReversed) ? vertices[edge.vertexCount() - 1 - k] : vertices[k];
 }
 
 _xy_ NextDistinctLinePoint(const ChTopology& topology, std::int32_t line, std::int32_t i, std::int32_t n, int step) {
-  const ChLineRecord& record = topology.tables->lines.records[line];
-  const _xy_ start = LineEdgePoint(topology, record.refs, i, n);
+  const auto refs = chart::model::Elements(&topology).lines()[line].refs();
+  const _xy_ start = LineEdgePoint(topology, refs.data(), i, n);
   _xy_ reached = start;
   while (true) {
     n += step;
-    if (n < 0 || n >= edgeOf(topology, record.refs[i]).vertexCount) {
+    if (n < 0 || n >= edgeOf(topology, refs[i]).vertexCount()) {
       i += step;
-      if (i < 0 || i >= record.refCount) return reached;
-      n = step > 0 ? 0 : edgeOf(topology, record.refs[i]).vertexCount - 1;
+      if (i < 0 || i >= std::ssize(refs)) return reached;
+      n = step > 0 ? 0 : edgeOf(topology, refs[i]).vertexCount() - 1;
     }
-    reached = LineEdgePoint(topology, record.refs, i, n);
+    reached = LineEdgePoint(topology, refs.data(), i, n);
     if (!(reached == start)) return reached;
   }
 }
 
 std::int32_t AlongLineDistance(std::int32_t line, const ChTopology& topology, _xy_ point) {
-  const ChLineRecord* record = liveLine(topology, line);
+  const auto record = liveLine(topology, line);
   std::vector<std::uint32_t> edges;
   if (!record || !lineEdges(*record, edges)) return -1;
   std::int32_t segment = 0;
   const std::int32_t nearest = ch_SearchEdges(&topology, point, &segment, -1, edges.data());
   if (nearest == 0) return -1;
+  const auto refs = record->refs();
   double sum = 0;
-  std::int32_t i = 0;
-  for (; i < record->refCount && chRefIndex(record->refs[i]) != nearest; ++i) {
-    const ChEdgeRecord& edge = edgeOf(topology, record->refs[i]);
-    sum += edgeLength(edge, 0, edge.vertexCount - 1);
+  std::size_t i = 0;
+  for (; i < refs.size() && chRefIndex(refs[i]) != nearest; ++i) {
+    const auto edge = edgeOf(topology, refs[i]);
+    sum += edgeLength(edge, 0, edge.vertexCount() - 1);
   }
-  const ChEdgeRecord& edge = topology.tables->edges.records[nearest];
+  const auto edge = chart::model::Elements(&topology).edges()[nearest];
   _xy_ used{};
-  if (i < record->refCount && (record->refs[i] & kChRefReversed)) {
-    sum += edgeLength(edge, segment + 1, edge.vertexCount - 1);
-    used = edge.vertices[segment + 1];
+  if (i < refs.size() && (refs[i] & kChRefReversed)) {
+    sum += edgeLength(edge, segment + 1, edge.vertexCount() - 1);
+    used = edge.vertices()[segment + 1];
   } else {
     sum += edgeLength(edge, 0, segment);
-    used = edge.vertices[segment];
+    used = edge.vertices()[segment];
   }
   return static_cast<std::int32_t>(sum + distance(used, point) + 0.5);
 }
 
 std::int32_t SignedLineOffset(std::int32_t line, const ChTopology& topology, _xy_ point) {
-  const ChLineRecord* record = liveLine(topology, line);
+  const auto record = liveLine(topology, line);
   std::vector<std::uint32_t> edges;
   if (!record || !lineEdges(*record, edges)) return -1;
   std::int32_t v = 0;
   const std::int32_t nearest = ch_SearchEdges(&topology, point, &v, -1, edges.data());
   if (nearest == 0) return -1;
-  std::int32_t i = record->refCount - 1;
-  while (i > 0 && chRefIndex(record->refs[i]) != nearest) --i;
-  if (chRefIndex(record->refs[i]) != nearest) i = 0;
-  if (record->refs[i] & kChRefReversed) v = edgeOf(topology, record->refs[i]).vertexCount - v - 2;
-  const _xy_ s = LineEdgePoint(topology, record->refs, i, v);
-  const _xy_ e = LineEdgePoint(topology, record->refs, i, v + 1);
+  const auto refs = record->refs();
+  std::int32_t i = record->refCount() - 1;
+  while (i > 0 && chRefIndex(refs[i]) != nearest) --i;
+  if (chRefIndex(refs[i]) != nearest) i = 0;
+  if (refs[i] & kChRefReversed) v = edgeOf(topology, refs[i]).vertexCount() - v - 2;
+  const _xy_ s = LineEdgePoint(topology, refs.data(), i, v);
+  const _xy_ e = LineEdgePoint(topology, refs.data(), i, v + 1);
+
   const double d = std::round(segmentDistance(s, e, point));
   int side = 0;
   if (d < distance(s, point) && d < distance(e, point)) {

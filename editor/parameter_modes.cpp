@@ -18,6 +18,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/feature_table.h"
 #include "chart/geometry/predicates.h"
+#include "chart/model/feature_view.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -33,6 +34,7 @@
 #include "support/dictionary/dict_handle.h"
 
 using namespace editor;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -64,18 +66,18 @@ std::int16_t spacingAttribute(int mode) {
 
 ChFeature* featureOf(_chart_* chart, std::int32_t row) {
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
-  return table && row >= 0 && row < table->rowCount && !ch_IsRowFree(table, row) ? ch_FeatureAt(table, row) : nullptr;
+  return chart::model::FeatureRows(table).isLive(row) ? ch_FeatureAt(table, row) : nullptr;
 }
 
 bool hasValue(const ChFeature* f, std::int16_t code) {
   std::uint8_t type = 0;
-  return f && f->block && ch_FindAttrValue(f->block->list, code, &type) != nullptr;
+  return f && FeatureRow(f).hasClass() && ch_FindAttrValue(FeatureRow(f).attributes(), code, &type) != nullptr;
 }
 
 // A number attribute as a double, 0 when absent.
 double numberOf(const ChFeature* f, std::int16_t code) {
   std::uint8_t type = 0;
-  const std::uint8_t* value = f && f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
+  const std::uint8_t* value = ch_FindAttrValue(ch_GetFeatureAttrList(f), code, &type);
   return DecodeAttrNumber(value, type);
 }
 
@@ -97,7 +99,7 @@ int setParameterText(_chart_* chart, std::int32_t row, std::int16_t code, const 
 
 std::string parameterText(const ChFeature* f, std::int16_t code) {
   std::uint8_t type = 0;
-  const std::uint8_t* value = f && f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
+  const std::uint8_t* value = ch_FindAttrValue(ch_GetFeatureAttrList(f), code, &type);
   return value && type == kChAttrText ? reinterpret_cast<const char*>(value) : "";
 }
 
@@ -107,7 +109,7 @@ bool classHas(_chart_* chart, const ChFeature* f, std::int16_t code) {
 }
 
 std::uint32_t geometryKind(const ChFeature* f) {
-  return f && (f->flags & kChFeatureGeomKindMask) ? (chRefBits(f->geomRef) & 0x0F) : 0;
+  return f && FeatureRow(f).hasGeometry() ? FeatureRow(f).geometryElementKind() : 0;
 }
 
 // A line object: class 1652, or 1654 on a line.
@@ -162,7 +164,7 @@ bool passesRule(int mode, _chart_* chart, const ChFeature* f) {
 }
 
 _xy_ anchorOf(_chart_* chart, const ChFeature* f) {
-  if (geometryKind(f) == kChKindNode) return NodePosition(&chart->topology, chRefIndex(f->geomRef));
+  if (geometryKind(f) == kChKindNode) return NodePosition(&chart->topology, FeatureRow(f).geometryIndex());
   return {0, 0};
 }
 
@@ -185,9 +187,9 @@ std::vector<std::int32_t> DraskEditorDoc::parameterCandidates(const _xy_& point)
   if (picksQueried(m_editMode) && set > 0 && QueriedSet(set - 1).inUse) {
     const int paper = FindPCDictionary(active);
     ChFeatureTable* table = active->featureTable;
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) {
       const ChFeature* f = featureOf(active, row);
-      if (!f || !(f->flags & kChFeatureGeomKindMask) || paper < 0 ||
+      if (!f || !FeatureRow(f).hasGeometry() || paper < 0 ||
           FeatureDictionary(table, f) != ch_ChartDictionary(table, paper))
         continue;
       const int code = ch_GetFeatureCode(f);
@@ -248,7 +250,7 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
       std::int32_t sx = roundHalfAway(numberOf(f, kPcAttrShiftX)), sy = roundHalfAway(numberOf(f, kPcAttrShiftY));
       PaperToChartOffset(point, &sx, &sy);
       if (isLineObject(f)) {
-        const std::int32_t line = chRefIndex(f->geomRef);
+        const std::int32_t line = FeatureRow(f).geometryIndex();
         const std::int32_t along = paper::AlongLineDistance(line, m_editChart->topology, point) - sx;
         const std::int32_t side = paper::SignedLineOffset(line, m_editChart->topology, point) - sy;
         if (m_editMode == 567) {
@@ -268,7 +270,7 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
       std::int32_t offset = roundHalfAway(numberOf(f, kPcAttrPatternOffset));
       PaperToChartOffset(point, &offset, nullptr);
       const std::int32_t along = geometryKind(f) == kChKindLine
-                                     ? paper::AlongLineDistance(chRefIndex(f->geomRef), m_editChart->topology, point)
+                                     ? paper::AlongLineDistance(FeatureRow(f).geometryIndex(), m_editChart->topology, point)
                                      : point.x;
       std::snprintf(text, sizeof text, "%d %g", along, static_cast<double>(offset));
     } else {
@@ -285,8 +287,7 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
 // The step for every copy of the edit chart that carries its drag start text.
 void DraskEditorDoc::forEachDragCopy(
     const std::function<void(std::int32_t row, const ChFeature* f, const std::string& start)>& step) {
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+  for (const std::int32_t row : chart::model::FeatureRows(m_editChart->featureTable).liveRows()) {
     const ChFeature* f = featureOf(m_editChart, row);
     const std::string start = parameterText(f, kPcAttrDragStart);
     if (!start.empty()) step(row, f, start);
@@ -295,8 +296,7 @@ void DraskEditorDoc::forEachDragCopy(
 
 // The step for every copy of the edit chart that names the object it was made of.
 void DraskEditorDoc::forEachSourceCopy(const std::function<void(std::int32_t row, const ChFeature* f)>& step) {
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+  for (const std::int32_t row : chart::model::FeatureRows(m_editChart->featureTable).liveRows()) {
     const ChFeature* f = featureOf(m_editChart, row);
     if (f && hasValue(f, kPcAttrSourceRow)) step(row, f);
   }
@@ -335,7 +335,7 @@ void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
     const _xy_ origin{values[0], values[1]};
     std::int32_t dx = cursor.x - origin.x, dy = cursor.y - origin.y;
     if (isLineObject(f) && read >= 3) {
-      const std::int32_t line = chRefIndex(f->geomRef);
+      const std::int32_t line = FeatureRow(f).geometryIndex();
       const std::int32_t along = paper::AlongLineDistance(line, m_editChart->topology, cursor);
       const std::int32_t side = paper::SignedLineOffset(line, m_editChart->topology, cursor);
       if (m_editMode == 567) {
@@ -431,8 +431,7 @@ void DraskEditorDoc::clickParameterMode(const _xy_& point, int message) {
 
 void DraskEditorDoc::acceptParameterValues() {
   _chart_* active = GetActiveChart();
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+  for (const std::int32_t row : chart::model::FeatureRows(m_editChart->featureTable).liveRows()) {
     const ChFeature* copy = featureOf(m_editChart, row);
     if (!copy || !hasValue(copy, kPcAttrSourceRow)) continue;
     const std::int32_t source = picksQueried(m_editMode) ? std::atoi(parameterText(copy, kPcAttrSourceRow).c_str())
@@ -593,12 +592,12 @@ int DraskEditorDoc::offsetEndAt(std::int32_t row, const _xy_& click) {
     points = {a, {static_cast<std::int32_t>(a.x + std::sin(angle) * r), static_cast<std::int32_t>(a.y - std::cos(angle) * r)}};
   } else if (geometryKind(f) == kChKindLine) {
     std::int32_t count = 0;
-    _xy_* drawn = paper::DrawnLinePoints(0, 0, 0, 0, &count, chRefIndex(f->geomRef), active->topology);
+    _xy_* drawn = paper::DrawnLinePoints(0, 0, 0, 0, &count, FeatureRow(f).geometryIndex(), active->topology);
     if (drawn) points.assign(drawn, drawn + count);
     Tool_HeapFree(Tool_ProcessHeap(), drawn);
   } else if (geometryKind(f) == kChKindEdge) {
-    const ChEdgeRecord& e = EdgeAt(&active->topology, chRefIndex(f->geomRef));
-    points.assign(e.vertices, e.vertices + e.vertexCount);
+    const auto e = EdgeAt(&active->topology, FeatureRow(f).geometryIndex());
+    points.assign(e.vertices().begin(), e.vertices().end());
   }
   double total = 0, atNearest = 0, best = INFINITY;
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -615,17 +614,21 @@ int DraskEditorDoc::offsetEndAt(std::int32_t row, const _xy_& click) {
 void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  std::int32_t row = 0;
-  while (row < copies->rowCount && !hasValue(featureOf(m_editChart, row), kPcAttrSourceRow)) ++row;
+  std::int32_t row = -1;
+  for (const std::int32_t live : chart::model::FeatureRows(m_editChart->featureTable).liveRows()) {
+    if (!hasValue(featureOf(m_editChart, live), kPcAttrSourceRow)) continue;
+    row = live;
+    break;
+  }
   const ChFeature* f = featureOf(m_editChart, row);
+
   if (!f) return;
   const bool end = offsetOrSpacingAttribute() == kPcAttrEndOffset;
   std::int32_t value = 0;
   if (geometryKind(f) == kChKindLine) {
     std::int32_t count = 0;
     _xy_* drawn = paper::DrawnLinePoints(numberOf(f, kPcAttrShiftX), numberOf(f, kPcAttrShiftY), 0, 0, &count,
-                                         chRefIndex(f->geomRef), m_editChart->topology);
+                                         FeatureRow(f).geometryIndex(), m_editChart->topology);
     std::vector<_xy_> p;
     if (drawn) p.assign(drawn, drawn + count);
     Tool_HeapFree(Tool_ProcessHeap(), drawn);
@@ -679,7 +682,7 @@ void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
     double storedOffset = 0;
     std::sscanf(start.c_str(), "%d %lf", &storedAlong, &storedOffset);
     const std::int32_t v = geometryKind(f) == kChKindLine
-                               ? paper::AlongLineDistance(chRefIndex(f->geomRef), m_editChart->topology, cursor)
+                               ? paper::AlongLineDistance(FeatureRow(f).geometryIndex(), m_editChart->topology, cursor)
                                : cursor.x;
     auto offset = static_cast<std::int32_t>(std::lround(v - storedAlong + storedOffset));
     ChartToPaperLength(cursor, &offset);

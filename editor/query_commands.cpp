@@ -12,6 +12,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/record_class.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/query/query_file.h"
@@ -321,7 +322,8 @@ void DraskEditorDoc::ChangeQueriedClass(int set) {
       if (!std::binary_search(kept.begin(), kept.end(), code)) dropped.push_back(code);
     }
     for (const std::int16_t code : dropped) ch_EditDeleteAttr(record, code, dictionary, table);
-    record->block->classCode = newCode;
+    chart::model::setRecordClass(record, newCode);
+
     ch_LogChange(&chart->topology, kFeatureReferenceKind, row);
     changed = true;
   }

@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_copies.h"
 #include "editor/edit_mirrors.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
+
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -27,8 +31,8 @@ constexpr double kMetresPerMinute = 1852;
 
 // The node a feature's geometry is, or 0.
 std::int32_t signNode(ChFeature* record) {
-  if (!record || !(record->flags & kChFeatureGeomKindMask) || (record->geomRef & 0x0F) != kChKindNode) return 0;
-  return chRefIndex(record->geomRef);
+  if (!record || !FeatureRow(record).hasGeometry() || FeatureRow(record).geometryElementKind() != kChKindNode) return 0;
+  return FeatureRow(record).geometryIndex();
 }
 
 }  // namespace
@@ -82,8 +86,8 @@ void DraskEditorDoc::OnSignDistanceClick(const _xy_& viewPoint) {
   const std::int32_t row = chRefIndex(signs[static_cast<std::size_t>(chosen)]);
   const std::int32_t node = signNode(ch_FeatureAt(active->featureTable, row));
   if (editor::IsElementProtected(active, kChObjectFeature, row) || !node) return;
-  const ChNodeRecord& n = active->topology.tables->nodes.records[node];
-  const _xy_ at = ChartPointToView({n.x, n.y}, active);
+  const auto n = chart::model::Elements(&active->topology).nodes()[node];
+  const _xy_ at = ChartPointToView(n.position(), active);
   m_signTrack.SetTarget(row);
   ClearSelection(0);
   AddSelection(kChObjectFeature, row, 0, &active->topology, active);
@@ -102,8 +106,8 @@ void DraskEditorDoc::FinishSignDistance() {
   ChFeature* record = ch_FeatureAt(active->featureTable, row);
   const std::int32_t node = signNode(record);
   if (!node) return;
-  const ChNodeRecord& n = active->topology.tables->nodes.records[node];
-  const _xy_ p1 = ChartPointToView({n.x, n.y}, active);
+  const auto n = chart::model::Elements(&active->topology).nodes()[node];
+  const _xy_ p1 = ChartPointToView(n.position(), active);
   const _xy_ p2{p1.x, p1.y + static_cast<std::int32_t>(length + 0.5)};
   GeodGeoPoint g1{}, g2{};
   if (!ViewToGeo(p1, g1) || !ViewToGeo(p2, g2)) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/scratch_cache.h"
 #include "editor/drask_editor_doc.h"
 #include "platform/gdi/device_context.h"
@@ -18,6 +19,8 @@
 namespace gdi = platform::gdi;
 
 namespace {
+
+using chart::model::Elements;
 
 constexpr std::int32_t kLocalPoints = 256;
 constexpr int kVertexMarkHalf = 2;
@@ -45,8 +48,6 @@ void cutToClip(gdi::POINT& a, gdi::POINT& b, const gdi::RECT& clip) {
   }
 }
 
-bool liveRecord(std::uint16_t flags) { return flags & kChElemLive; }
-
 }  // namespace
 
 gdi::COLORREF DraskEditorDoc::OverlayColour(int number) {
@@ -57,7 +58,7 @@ gdi::COLORREF DraskEditorDoc::OverlayColour(int number) {
 
 void DraskEditorDoc::DrawTopologyOverlay(gdi::HDC dc, _chart_* chart) {
   chart = chart ? chart : GetActiveChart();
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !Elements(&chart->topology).present()) return;
   const std::uint32_t word = GetShowMode();
   if (word & kShowNodes) DrawNodes(dc, chart, false);
   if ((word & (kShowEdgesBase | kShowEdges)) == (kShowEdgesBase | kShowEdges)) DrawEdges(dc, chart, false);
@@ -67,7 +68,7 @@ void DraskEditorDoc::DrawTopologyOverlay(gdi::HDC dc, _chart_* chart) {
 }
 
 void DraskEditorDoc::DrawNodes(gdi::HDC dc, _chart_* chart, bool edit) {
-  const ChElementTables* t = chart->topology.tables;
+  const auto nodes = Elements(&chart->topology).nodes();
   const int d = m_overlay.nodeHalfSize;
   gdi::RECT clip{};
   gdi::GetClipBox(dc, &clip);
@@ -76,11 +77,9 @@ void DraskEditorDoc::DrawNodes(gdi::HDC dc, _chart_* chart, bool edit) {
   const gdi::COLORREF colour = GetDocColour(DocColour::Spatial);
   gdi::PenScope pen(dc, m_overlay.nodeStyle, m_overlay.nodeEdgeWidth, colour);
   const gdi::HGDIOBJ oldBrush = gdi::SelectObject(dc, gdi::GetStockObject(gdi::NULL_BRUSH));
-  for (std::int32_t i = t->nodes.count - 1; i >= 1; --i) {
-    const ChNodeRecord& node = t->nodes.records[i];
-    if (!(node.flags & kChNodeLive)) continue;
+  for (const std::int32_t i : nodes.liveIndicesDescending()) {
     _xy_ v{};
-    const _xy_ p{node.x, node.y};
+    const _xy_ p = nodes[i].position();
     ChartToView(&p, &v, 1);
     if (v.x < clip.left || v.x > clip.right || v.y < clip.top || v.y > clip.bottom) continue;
     std::uint8_t flag = 0;
@@ -96,24 +95,24 @@ void DraskEditorDoc::DrawNodes(gdi::HDC dc, _chart_* chart, bool edit) {
 }
 
 void DraskEditorDoc::DrawEdges(gdi::HDC dc, _chart_* chart, bool edit) {
-  const ChElementTables* t = chart->topology.tables;
+  const Elements elements(&chart->topology);
+  const auto edges = elements.edges();
   const std::uint32_t word = GetShowMode();
   const bool leaveContourEdges =
-      (word & (kShowLines | kShowAreas)) == (kShowLines | kShowAreas) && (t->presence & kChHasCrossRefs);
+      (word & (kShowLines | kShowAreas)) == (kShowLines | kShowAreas) && elements.hasUserLists();
   gdi::RECT clip{};
   gdi::GetClipBox(dc, &clip);
   const gdi::COLORREF colour = GetDocColour(DocColour::Spatial);
   PushChartTransform(chart);
   gdi::PenScope pen(dc, m_overlay.edgeStyle, m_overlay.nodeEdgeWidth, colour);
-  for (std::int32_t i = t->edges.count - 1; i >= 1; --i) {
+  for (const std::int32_t i : edges.liveIndicesDescending()) {
     // A node-less 3D point set (soundings) is points, not a path: its
     // heights are drawn by Draw3DEdges.
-    const std::uint16_t flags = t->edges.records[i].flags;
-    if (!liveRecord(flags) || !(flags & kChEdgeConnected)) continue;
-    if (leaveContourEdges && t->edges.crossRefs) {
-      const ChCrossRef& users = t->edges.crossRefs[i];
-      const bool inContour = std::any_of(users.elementUsers, users.elementUsers + users.elementUserCount,
-                                         [](std::uint32_t user) { return (user & 0xFF) == kChKindLine; });
+    if (!edges[i].isConnected()) continue;
+    if (leaveContourEdges) {
+      const auto users = edges.elementUsers(i);
+      const bool inContour =
+          std::any_of(users.begin(), users.end(), [](std::uint32_t user) { return (user & 0xFF) == kChKindLine; });
       if (inContour) continue;
     }
     std::uint8_t flag = 0;
@@ -129,16 +128,17 @@ void DraskEditorDoc::DrawEdges(gdi::HDC dc, _chart_* chart, bool edit) {
 
 void DraskEditorDoc::DrawEdgeShape(gdi::HDC dc, std::int32_t index, _chart_* chart, const gdi::RECT& clip) {
   ChTopology* topology = &chart->topology;
-  const ChEdgeRecord& edge = topology->tables->edges.records[index];
-  if (!edge.vertices || edge.vertexCount < 1) return;
-  const _xy_ corners[2] = {{edge.box.xmin, edge.box.ymin}, {edge.box.xmax, edge.box.ymax}};
+  const auto edge = Elements(topology).edges()[index];
+  if (edge.vertices().empty()) return;
+  const ChExtent& extent = edge.box();
+  const _xy_ corners[2] = {{extent.xmin, extent.ymin}, {extent.xmax, extent.ymax}};
   _xy_ box[2];
   ChartToView(corners, box, 2);
   if (!boxMeets(box[0], box[1], clip)) return;
   if (box[0].x == box[1].x && box[0].y == box[1].y) return;
-  if (edge.flags & kEdgeDegenerate) {
+  if (edge.flags() & kEdgeDegenerate) {
     _xy_ v{};
-    ChartToView(edge.vertices, &v, 1);
+    ChartToView(edge.vertices().data(), &v, 1);
     const int r = m_overlay.nodeRadius;
     gdi::Ellipse(dc, v.x - r, v.y - r, v.x + r + 1, v.y + r + 1);
     return;
@@ -147,7 +147,7 @@ void DraskEditorDoc::DrawEdgeShape(gdi::HDC dc, std::int32_t index, _chart_* cha
   // scratch memory, or only their first points when there is none.
   _xy_ local[kLocalPoints];
   _xy_* view = local;
-  std::int32_t count = edge.vertexCount;
+  std::int32_t count = edge.vertexCount();
   void* scratch = nullptr;
   if (count > kLocalPoints) {
     scratch = ch_TempAlloc(topology, sizeof(_xy_) * static_cast<std::size_t>(count));
@@ -157,7 +157,7 @@ void DraskEditorDoc::DrawEdgeShape(gdi::HDC dc, std::int32_t index, _chart_* cha
       count = kLocalPoints;
     }
   }
-  ChartToView(edge.vertices, view, count);
+  ChartToView(edge.vertices().data(), view, count);
   const bool marks = (GetShowMode() & kShowVertices) && count > 2;
   for (std::int32_t i = 0; i + 1 < count; ++i) {
     gdi::POINT a{view[i].x, view[i].y};
@@ -192,13 +192,13 @@ void DraskEditorDoc::drawMarkedEdges(gdi::HDC dc, _chart_* chart, const std::vec
 
 bool DraskEditorDoc::markLineEdges(_chart_* chart, std::int32_t line, std::vector<std::uint8_t>& marks,
                                    const gdi::RECT& clip) {
-  const ChElementTables* t = chart->topology.tables;
-  const ChLineRecord& record = t->lines.records[line];
-  const std::uint8_t mark = (record.flags & kMasked) ? 1 : 2;
-  for (std::int32_t i = 0; i < record.refCount; ++i) {
-    const std::int32_t edge = chRefIndex(record.refs[i]);
-    if (edge <= 0 || edge >= t->edges.count) continue;
-    const ChExtent& b = t->edges.records[edge].box;
+  const Elements elements(&chart->topology);
+  const auto record = elements.lines()[line];
+  const std::uint8_t mark = (record.flags() & kMasked) ? 1 : 2;
+  for (const ChElementRef ref : record.refs()) {
+    const std::int32_t edge = chRefIndex(ref);
+    if (!elements.edges().contains(edge)) continue;
+    const ChExtent& b = elements.edges()[edge].box();
     const _xy_ corners[2] = {{b.xmin, b.ymin}, {b.xmax, b.ymax}};
     _xy_ box[2];
     ChartToView(corners, box, 2);
@@ -208,17 +208,17 @@ bool DraskEditorDoc::markLineEdges(_chart_* chart, std::int32_t line, std::vecto
 }
 
 void DraskEditorDoc::DrawLines(gdi::HDC dc, _chart_* chart) {
-  const ChElementTables* t = chart->topology.tables;
-  std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::max(t->edges.count, 1)), 0);
+  const Elements elements(&chart->topology);
+  const auto lines = elements.lines();
+  std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::max(elements.edges().count(), 1)), 0);
   gdi::RECT clip{};
   gdi::GetClipBox(dc, &clip);
-  const bool areasTakeTheirs = (GetShowMode() & kShowAreas) && (t->presence & kChHasCrossRefs) && t->lines.crossRefs;
+  const bool areasTakeTheirs = (GetShowMode() & kShowAreas) && elements.hasUserLists();
   PushChartTransform(chart);
-  for (std::int32_t line = t->lines.count - 1; line >= 1; --line) {
-    const ChLineRecord& record = t->lines.records[line];
-    if (!liveRecord(record.flags)) continue;
-    if (areasTakeTheirs && t->lines.crossRefs[line].elementUserCount > 0) continue;
-    const _xy_ corners[2] = {{record.box.xmin, record.box.ymin}, {record.box.xmax, record.box.ymax}};
+  for (const std::int32_t line : lines.liveIndicesDescending()) {
+    if (areasTakeTheirs && !lines.elementUsers(line).empty()) continue;
+    const ChExtent& extent = lines[line].box();
+    const _xy_ corners[2] = {{extent.xmin, extent.ymin}, {extent.xmax, extent.ymax}};
     _xy_ box[2];
     ChartToView(corners, box, 2);
     if (!boxMeets(box[0], box[1], clip)) continue;
@@ -229,20 +229,18 @@ void DraskEditorDoc::DrawLines(gdi::HDC dc, _chart_* chart) {
 }
 
 void DraskEditorDoc::DrawAreas(gdi::HDC dc, _chart_* chart) {
-  const ChElementTables* t = chart->topology.tables;
-  std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::max(t->edges.count, 1)), 0);
+  const Elements elements(&chart->topology);
+  std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::max(elements.edges().count(), 1)), 0);
   gdi::RECT clip{};
   gdi::GetClipBox(dc, &clip);
   PushChartTransform(chart);
-  for (std::int32_t area = t->areas.count - 1; area >= 1; --area) {
-    const ChAreaRecord& record = t->areas.records[area];
-    if (!(record.flags & kChElemLive)) continue;
-    for (std::int32_t i = 0; i < record.refCount; ++i) {
-      const std::int32_t ring = chRefIndex(record.refs[i]);
-      if (record.refs[i] & kChKindEdge) {
-        if (ring > 0 && ring < t->edges.count)
-          marks[static_cast<std::size_t>(ring)] = (t->edges.records[ring].flags & kMasked) ? 1 : 2;
-      } else if (ring > 0 && ring < t->lines.count) {
+  for (const std::int32_t area : elements.areas().liveIndicesDescending()) {
+    for (const ChElementRef ref : elements.areas()[area].refs()) {
+      const std::int32_t ring = chRefIndex(ref);
+      if (ref & kChKindEdge) {
+        if (elements.edges().contains(ring))
+          marks[static_cast<std::size_t>(ring)] = (elements.edges()[ring].flags() & kMasked) ? 1 : 2;
+      } else if (elements.lines().contains(ring)) {
         markLineEdges(chart, ring, marks, clip);
       }
     }
@@ -252,7 +250,7 @@ void DraskEditorDoc::DrawAreas(gdi::HDC dc, _chart_* chart) {
 }
 
 void DraskEditorDoc::Draw3DEdges(gdi::HDC dc, _chart_* chart) {
-  const ChElementTables* t = chart->topology.tables;
+  const auto edges = Elements(&chart->topology).edges();
   gdi::RECT clip{};
   gdi::GetClipBox(dc, &clip);
   const gdi::HGDIOBJ oldFont = gdi::SelectObject(dc, gdi::GetStockObject(gdi::SYSTEM_FIXED_FONT));
@@ -260,17 +258,18 @@ void DraskEditorDoc::Draw3DEdges(gdi::HDC dc, _chart_* chart) {
   const gdi::UINT oldAlign = gdi::SetTextAlign(dc, gdi::TA_LEFT | gdi::TA_TOP);
   const int oldMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
   PushChartTransform(chart);
-  for (std::int32_t i = t->edges.count - 1; i >= 1; --i) {
-    const ChEdgeRecord& edge = t->edges.records[i];
-    if (!liveRecord(edge.flags) || !(edge.flags & kChEdge3D) || !edge.vertices) continue;
-    const _xy_ corners[2] = {{edge.box.xmin, edge.box.ymin}, {edge.box.xmax, edge.box.ymax}};
+  for (const std::int32_t i : edges.liveIndicesDescending()) {
+    const auto edge = edges[i];
+    if (!edge.is3D() || edge.vertices().empty()) continue;
+    const ChExtent& extent = edge.box();
+    const _xy_ corners[2] = {{extent.xmin, extent.ymin}, {extent.xmax, extent.ymax}};
     _xy_ box[2];
     ChartToView(corners, box, 2);
     if (!boxMeets(box[0], box[1], clip)) continue;
-    const std::int32_t* heights = chEdgeDepths(edge);
-    for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
+    const auto heights = edge.depths();
+    for (std::size_t v = 0; v < edge.vertices().size(); ++v) {
       _xy_ at{};
-      ChartToView(&edge.vertices[v], &at, 1);
+      ChartToView(&edge.vertices()[v], &at, 1);
       char text[16];
       const int length = std::snprintf(text, sizeof text, "%d", heights[v]);
       gdi::SIZE size{};
@@ -287,7 +286,8 @@ void DraskEditorDoc::Draw3DEdges(gdi::HDC dc, _chart_* chart) {
 
 void DraskEditorDoc::DrawObjectInEdit(gdi::HDC dc, _chart_* chart, int style) {
   chart = chart ? chart : m_editChart;
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !Elements(&chart->topology).present()) return;
+
   // The editing colour and width stand in for the spatial ones for this call.
   const gdi::COLORREF spatial = GetDocColour(DocColour::Spatial);
   const std::uint32_t word = GetShowMode();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
@@ -24,9 +25,11 @@ constexpr const char* kDamagedMessage = "Operation failure. Dataset is damaged! 
 // What automatic depth counts: live features and the node, edge, contour
 // and area records the tables hold (their counts start at 1: slot 0 is unused).
 std::int64_t countedObjects(const _chart_* chart) {
-  const ChElementTables* t = chart->topology.tables;
+  const chart::model::Elements elements(&chart->topology);
   std::int64_t size = chart->featureTable ? chart->featureTable->liveCount : 0;
-  if (t) size += std::int64_t{t->nodes.count} + t->edges.count + t->lines.count + t->areas.count - 4;
+  if (elements.present()) {
+    for (const std::uint32_t kind : {kChKindNode, kChKindEdge, kChKindLine, kChKindArea}) size += elements.count(kind) - 1;
+  }
   return size;
 }
 
@@ -79,14 +82,16 @@ bool DraskEditorDoc::chartHasUnsavedChanges() const {
   const _chart_* chart = GetActiveChart();
   if (!chart) return false;
   const bool tableChanged = chart->featureTable && chart->featureTable->changeCounter != m_savedTableCounter;
-  const bool topologyChanged = chart->topology.tables && chart->topology.tables->modifications != m_savedTopologyCounter;
+  const chart::model::Elements elements(&chart->topology);
+  const bool topologyChanged = elements.present() && elements.modifications() != m_savedTopologyCounter;
   return tableChanged || topologyChanged;
 }
 
 void DraskEditorDoc::NoteChartSaved() {
   const _chart_* chart = GetActiveChart();
   m_savedTableCounter = chart && chart->featureTable ? chart->featureTable->changeCounter : 0;
-  m_savedTopologyCounter = chart && chart->topology.tables ? chart->topology.tables->modifications : 0;
+  m_savedTopologyCounter = chart::model::Elements(chart ? &chart->topology : nullptr).modifications();
+
 }
 
 void DraskEditorDoc::DropUnchangedUndo() {

@@ -4,7 +4,9 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_attr_block.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_delta.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_table_copy.h"
@@ -45,9 +47,7 @@ struct BlockCompareSink {
   }
 };
 
-bool hasIdAttrs(const ChTopology* topology) {
-  return topology->tables && (topology->tables->presence & kChHasIdAttrs);
-}
+bool hasIdAttrs(const ChTopology* topology) { return chart::model::Elements(topology).hasIdentifiers(); }
 
 }  // namespace
 
@@ -64,12 +64,12 @@ void UndoSnapshot::Release() {
 
 bool UndoSnapshot::Capture(_chart_* chart) {
   Release();
-  if (!chart || !chart->featureTable || !chart->topology.tables) return false;
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present()) return false;
   m_featureTable = CopyFeatureTable(chart->featureTable);
   if (!m_featureTable) return false;
   m_topologyBlock = takeBlock(ch_SaveTopology, &chart->topology);
   bool complete = !m_topologyBlock.empty();
-  m_topologyChangeCounter = chart->topology.tables->modifications;
+  m_topologyChangeCounter = chart::model::Elements(&chart->topology).modifications();
   if (complete && hasIdAttrs(&chart->topology)) {
     m_elementAttrBlock = takeBlock(ch_SaveElementAttrs, &chart->topology);
     complete = !m_elementAttrBlock.empty();
@@ -176,12 +176,13 @@ bool UndoSnapshot::Restore(_chart_* chart) {
     ch_ReattachTracking(chart, tracking);
     m_topologyBlock.clear();
     m_elementAttrBlock.clear();
-    if (chart->topology.tables) ch_BuildIndexes(chart);
-  } else if ((tableReplaced || geometryChanged) && chart->topology.tables) {
+    if (chart::model::Elements(&chart->topology).present()) ch_BuildIndexes(chart);
+  } else if ((tableReplaced || geometryChanged) && chart::model::Elements(&chart->topology).present()) {
     ch_DropIndexTables(&chart->topology, 1);
     ch_BuildIndexes(chart);
   }
-  if (chart->topology.tables) chart->topology.tables->modifications = m_topologyChangeCounter;
+  chart::model::setModifications(&chart->topology, m_topologyChangeCounter);
+
   ch_RestoreHandleState(chart, m_handle);
   return true;
 }

@@ -15,9 +15,11 @@
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -29,6 +31,7 @@
 
 using namespace editor;
 using SelEntry = CtxSelectionSet::Entry;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -64,13 +67,10 @@ bool growsToContain(const ChExtent& box, std::int32_t grow, const _xy_& p) {
 // The live features whose geometry is the node itself.
 std::vector<std::int32_t> pointFeaturesOf(_chart_* chart, std::int32_t node) {
   std::vector<std::int32_t> rows;
-  ChFeatureTable* table = chart->featureTable;
+  const chart::model::FeatureRows features(chart->featureTable);
   const ChElementRef ref = chMakeRef(node, kChKindNode);
-  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
-    if (ch_IsRowFree(table, row)) continue;
-    const ChFeature* f = ch_FeatureAt(table, row);
-    if ((f->flags & kChFeatureLive) && (f->flags & kChFeatureGeomKindMask) && f->geomRef == ref) rows.push_back(row);
-  }
+  for (const std::int32_t row : features.liveRows())
+    if (features[row].hasGeometry() && features[row].geometry() == ref) rows.push_back(row);
   return rows;
 }
 
@@ -115,14 +115,14 @@ int DraskEditorDoc::restoreMirror(std::uint32_t& word) {
   if (pickKind(word) != kPickEdge) return 0;
   const std::int32_t source = sourceOf(edit, kChKindEdge, mirror);
   if (IsLiveElement(edit, kChKindEdge, mirror) && IsLiveElement(at, kChKindEdge, source)) {
-    const ChEdgeRecord& from = EdgeAt(at, source);
-    const ChEdgeRecord& to = EdgeAt(edit, mirror);
-    const std::int32_t begin = to.beginNode, end = to.endNode;
-    if (begin) ch_MoveNode(edit, begin, from.vertices[0]);
-    if (end && end != begin) ch_MoveNode(edit, end, from.vertices[from.vertexCount - 1]);
-    const std::int32_t inner = std::max(0, from.vertexCount - 2);
-    const std::int32_t* depths = (from.flags & kChEdge3D) ? chEdgeDepths(from) : nullptr;
-    ch_SetEdgeGeometry(edit, mirror, -1, -1, inner, inner ? from.vertices + 1 : nullptr, depths);
+    const auto from = EdgeAt(at, source);
+    const auto to = EdgeAt(edit, mirror);
+    const std::int32_t begin = to.beginNode(), end = to.endNode();
+    if (begin) ch_MoveNode(edit, begin, from.vertices()[0]);
+    if (end && end != begin) ch_MoveNode(edit, end, from.vertices()[from.vertexCount() - 1]);
+    const std::int32_t inner = std::max(0, from.vertexCount() - 2);
+    const std::int32_t* depths = from.is3D() ? from.depths().data() : nullptr;
+    ch_SetEdgeGeometry(edit, mirror, -1, -1, inner, inner ? from.vertices().data() + 1 : nullptr, depths);
   }
   word = 0;
   return 1;
@@ -145,7 +145,7 @@ void DraskEditorDoc::OnMoveCreateNode(platform::ui::View*, int x, int y) {
   if (target.kind == kCtxSelectNode && !placing) target = {};
   if (target) {
     const _xy_ at = target.kind == kCtxSelectNode ? NodePosition(&active->topology, target.index)
-                                                  : EdgeAt(&active->topology, target.index).vertices[target.vertex];
+                                                  : EdgeAt(&active->topology, target.index).vertices()[target.vertex];
     if (IsLiveElement(edit, kChKindNode, 1)) ch_MoveNode(edit, 1, at);
     highlightOnly(target.entries().front());
   } else {
@@ -176,7 +176,7 @@ void DraskEditorDoc::OnClickCreateNode(const _xy_&, int message) {
     const std::int32_t edge = m_selection.At(0).index;
     const std::int32_t second = ch_SplitEdgeAt(active, at, edge, m_selection.At(0).subIndex, nullptr);
     if (second == 0) return;
-    node = EdgeAt(at, second).beginNode;
+    node = EdgeAt(at, second).beginNode();
     m_selection.ClearAll();
   } else {
     if (!m_editChart || !IsLiveElement(&m_editChart->topology, kChKindNode, 1)) return;
@@ -192,10 +192,10 @@ void DraskEditorDoc::OnClickCreateNode(const _xy_&, int message) {
 bool DraskEditorDoc::placePointObject(std::int32_t node) {
   _chart_* active = GetActiveChart();
   std::int32_t row = static_cast<std::int32_t>(m_objectInEdit >> 8) - 1;
-  if (row < 0 || row >= active->featureTable->rowCount || ch_IsRowFree(active->featureTable, row)) return false;
+  if (!chart::model::FeatureRows(active->featureTable).isLive(row)) return false;
   ChFeature* feature = ch_FeatureAt(active->featureTable, row);
   if (!feature) return false;
-  if (feature->flags & kChFeatureGeomKindMask) {
+  if (FeatureRow(feature).hasGeometry()) {
     const std::int32_t copy = ch_CloneFeature(active, row);
     if (copy < 0) return false;
     row = copy;
@@ -230,8 +230,8 @@ void DraskEditorDoc::OnMoveEditVertex(platform::ui::View*, int x, int y) {
     dragNode(point, tolerance);
   } else if (IsObjectInEdit()) {
     std::vector<std::int32_t> edges;
-    const ChElementTables* e = m_editChart->topology.tables;
-    for (std::int32_t i = 1; e && i < e->edges.count; ++i) edges.push_back(i);
+    const std::int32_t count = chart::model::Elements(&m_editChart->topology).edges().count();
+    for (std::int32_t i = 1; i < count; ++i) edges.push_back(i);
     findEditVertex(edges, true, m_pickState, point, tolerance);
   }
   UpdatePrompt();
@@ -245,7 +245,7 @@ void DraskEditorDoc::hoverElement(const _xy_& point, std::int32_t tolerance) {
   std::uint32_t kind = 0;
   std::int32_t found = ch_NearestVertex(at, point, kChKindNode | kChKindEdge | kChEdgeConnected, &vertex, &kind);
   if (found) {
-    const _xy_ where = kind == kChKindNode ? NodePosition(at, found) : EdgeAt(at, found).vertices[vertex];
+    const _xy_ where = kind == kChKindNode ? NodePosition(at, found) : EdgeAt(at, found).vertices()[vertex];
     if (distance(where, point) > tolerance) found = 0;
   }
   if (found) {
@@ -266,12 +266,11 @@ void DraskEditorDoc::findEditVertex(const std::vector<std::int32_t>& edges, bool
                                     const _xy_& point, std::int32_t tolerance) {
   _chart_* active = GetActiveChart();
   ChTopology* edit = &m_editChart->topology;
-  const ChElementTables* e = edit->tables;
   if (withNodes) {
     std::int32_t best = 0;
     std::int64_t bestDistance = tolerance;
-    for (std::int32_t n = 1; n < e->nodes.count; ++n) {
-      if (!IsLiveElement(edit, kChKindNode, n) || protectedFlag(edit, kChKindNode, n)) continue;
+    for (const std::int32_t n : chart::model::Elements(edit).nodes().liveIndices()) {
+      if (protectedFlag(edit, kChKindNode, n)) continue;
       const std::int64_t d = distance(NodePosition(edit, n), point);
       if (d < bestDistance) {
         best = n;
@@ -293,15 +292,15 @@ void DraskEditorDoc::findEditVertex(const std::vector<std::int32_t>& edges, bool
   std::vector<std::int32_t> near;
   for (const std::int32_t edge : edges) {
     if (IsLiveElement(edit, kChKindEdge, edge) && !protectedFlag(edit, kChKindEdge, edge) &&
-        growsToContain(EdgeAt(edit, edge).box, tolerance, point))
+        growsToContain(EdgeAt(edit, edge).box(), tolerance, point))
       near.push_back(edge);
   }
   std::int32_t bestEdge = 0, bestVertex = 0;
   std::int64_t bestDistance = tolerance;
   for (const std::int32_t edge : near) {
-    const ChEdgeRecord& r = EdgeAt(edit, edge);
-    for (std::int32_t v = 1; v + 1 < r.vertexCount; ++v) {
-      const std::int64_t d = distance(r.vertices[v], point);
+    const auto r = EdgeAt(edit, edge);
+    for (std::int32_t v = 1; v + 1 < r.vertexCount(); ++v) {
+      const std::int64_t d = distance(r.vertices()[v], point);
       if (d < bestDistance) {
         bestEdge = edge;
         bestVertex = v;
@@ -341,19 +340,19 @@ void DraskEditorDoc::dragVertex(_xy_ point) {
   const std::int32_t mirror = pickIndex(m_pickState);
   if (!IsLiveElement(edit, kChKindEdge, mirror)) return;
   const std::int32_t source = sourceOf(edit, kChKindEdge, mirror);
-  const ChEdgeRecord& r = EdgeAt(edit, mirror);
-  const std::int32_t last = r.vertexCount - 1;
+  const auto r = EdgeAt(edit, mirror);
+  const std::int32_t last = r.vertexCount() - 1;
   if (m_pickedVertex > last) return;
   if (m_edgeSubMode == kSubModeDiagonal && IsLiveElement(&active->topology, kChKindEdge, source)) {
-    const ChEdgeRecord& s = EdgeAt(&active->topology, source);
-    if (m_pickedVertex < s.vertexCount)
-      point = SnapToAxisOrDiagonal(s.vertices[m_pickedVertex], clampToExtent(point, active->topology));
+    const auto s = EdgeAt(&active->topology, source);
+    if (m_pickedVertex < s.vertexCount())
+      point = SnapToAxisOrDiagonal(s.vertices()[m_pickedVertex], clampToExtent(point, active->topology));
   }
   point = clampToExtent(point, active->topology);
   if (m_pickedVertex > 0 && m_pickedVertex < last) {
     ch_MoveVertex(edit, kChKindEdge, mirror, m_pickedVertex, &point, nullptr);
   } else {
-    const std::int32_t node = m_pickedVertex == 0 ? r.beginNode : r.endNode;
+    const std::int32_t node = m_pickedVertex == 0 ? r.beginNode() : r.endNode();
     if (node) ch_MoveNode(edit, node, point);
   }
   viewsChanged();
@@ -379,7 +378,7 @@ void DraskEditorDoc::dragNode(_xy_ point, std::int32_t tolerance) {
   } else {
     target = 0;
     std::int64_t best = tolerance;
-    for (std::int32_t n = 1; n < at->tables->nodes.count; ++n) {
+    for (std::int32_t n = 1; n < chart::model::Elements(at).nodes().count(); ++n) {
       if (n == source || !IsLiveElement(at, kChKindNode, n)) continue;
       const std::int64_t d = distance(NodePosition(at, n), point);
       if (d < best) {
@@ -430,7 +429,7 @@ void DraskEditorDoc::pickForEditing(const _xy_& point) {
   if (picked.kind == kCtxSelectNode) {
     entries.push_back(pickWord(picked.index, kChKindNode));
     const _xy_ at0 = NodePosition(at, picked.index);
-    for (std::int32_t n = 1; n < at->tables->nodes.count; ++n) {
+    for (std::int32_t n = 1; n < chart::model::Elements(at).nodes().count(); ++n) {
       if (n == picked.index || !IsLiveElement(at, kChKindNode, n) || IsElementProtected(active, kChKindNode, n)) continue;
       const _xy_ p = NodePosition(at, n);
       if (p.x == at0.x && p.y == at0.y) entries.push_back(pickWord(n, kChKindNode));
@@ -441,9 +440,9 @@ void DraskEditorDoc::pickForEditing(const _xy_& point) {
     if (own > tolerance) return;
     entries.push_back(pickWord(picked.index, kChKindEdge));
     const std::int64_t reach = std::int64_t{own} + viewPixelLength(point);
-    for (std::int32_t e = 1; e < at->tables->edges.count; ++e) {
+    for (std::int32_t e = 1; e < chart::model::Elements(at).edges().count(); ++e) {
       if (e == picked.index || !IsLiveElement(at, kChKindEdge, e)) continue;
-      if (!(EdgeAt(at, e).flags & kChEdgeConnected) || IsElementProtected(active, kChKindEdge, e)) continue;
+      if (!EdgeAt(at, e).isConnected() || IsElementProtected(active, kChKindEdge, e)) continue;
       if (EdgeDistance(at, e, tolerance, point) <= reach) entries.push_back(pickWord(e, kChKindEdge));
     }
   } else {
@@ -507,9 +506,9 @@ int DraskEditorDoc::mergeNodeInto(std::int32_t node, std::int32_t target) {
     ch_LogChange(at, kChObjectFeature, row);
   }
   for (const std::int32_t edge : EdgesAtNode(at, node)) {
-    const ChEdgeRecord& r = EdgeAt(at, edge);
-    if (const int status = ch_SetEdgeGeometry(at, edge, r.beginNode == node ? target : -1,
-                                              r.endNode == node ? target : -1, -1, nullptr, nullptr);
+    const auto r = EdgeAt(at, edge);
+    if (const int status = ch_SetEdgeGeometry(at, edge, r.beginNode() == node ? target : -1,
+                                              r.endNode() == node ? target : -1, -1, nullptr, nullptr);
         status != CH_OK)
       return status;
   }
@@ -524,9 +523,9 @@ void DraskEditorDoc::clickPickedEdge() {
   const std::int32_t source = sourceOf(edit, kChKindEdge, mirror);
   if (!IsLiveElement(edit, kChKindEdge, mirror) || !IsLiveElement(at, kChKindEdge, source)) return;
   if (m_pickedVertex >= 0) {
-    const ChEdgeRecord& r = EdgeAt(edit, mirror);
-    if (m_pickedVertex >= r.vertexCount) return;
-    const _xy_ to = r.vertices[m_pickedVertex];
+    const auto r = EdgeAt(edit, mirror);
+    if (m_pickedVertex >= r.vertexCount()) return;
+    const _xy_ to = r.vertices()[m_pickedVertex];
     {
       ChangeLogBracket log(at);
       if (ShowChartError(ch_MoveVertex(at, kChKindEdge, source, m_pickedVertex, &to, nullptr)) != CH_OK) return;
@@ -542,12 +541,12 @@ void DraskEditorDoc::clickPickedEdge() {
     RefreshAtCursor();
     return;
   }
-  const ChEdgeRecord& r = EdgeAt(edit, mirror);
-  const std::int32_t inner = std::max(0, r.vertexCount - 2);
-  const std::int32_t* depths = (r.flags & kChEdge3D) ? chEdgeDepths(r) : nullptr;
-  const std::vector<_xy_> points(r.vertices + (inner ? 1 : 0), r.vertices + 1 + inner);
+  const auto r = EdgeAt(edit, mirror);
+  const std::int32_t inner = std::max(0, r.vertexCount() - 2);
+  const std::int32_t* depths = r.is3D() ? r.depths().data() : nullptr;
+  const std::vector<_xy_> points(r.vertices().data() + (inner ? 1 : 0), r.vertices().data() + 1 + inner);
   std::vector<std::int32_t> heights;
-  if (depths) heights.assign(depths, depths + r.vertexCount);
+  if (depths) heights.assign(depths, depths + r.vertexCount());
   bool changed = false;
   {
     ChangeLogBracket log(at);
@@ -593,7 +592,7 @@ void DraskEditorDoc::rightClickEditVertex(const _xy_& point) {
     if (m_selection.Count() == 1 && m_selection.At(0).kind == kCtxSelectVertex &&
         IsLiveElement(at, kChKindEdge, source)) {
       const std::int32_t vertex = m_selection.At(0).subIndex;
-      if (vertex > 0 && vertex < EdgeAt(at, source).vertexCount - 1) {
+      if (vertex > 0 && vertex < EdgeAt(at, source).vertexCount() - 1) {
         {
           ChangeLogBracket log(at);
           if (ShowChartError(ch_DeleteVertex(at, source, vertex)) != CH_OK) return;
@@ -633,10 +632,10 @@ void DraskEditorDoc::OnMoveNodeOfEdge(platform::ui::View*, int x, int y) {
     if (!edge || IsElementProtected(active, kChKindEdge, edge)) {
       clearHighlight();
     } else {
-      const ChEdgeRecord& r = EdgeAt(at, edge);
-      const bool beginNearer = r.beginNode && r.endNode &&
-                               distance(NodePosition(at, r.beginNode), point) < distance(NodePosition(at, r.endNode), point);
-      const std::int32_t node = beginNearer || !r.endNode ? r.beginNode : r.endNode;
+      const auto r = EdgeAt(at, edge);
+      const bool beginNearer = r.beginNode() && r.endNode() &&
+                               distance(NodePosition(at, r.beginNode()), point) < distance(NodePosition(at, r.endNode()), point);
+      const std::int32_t node = beginNearer || !r.endNode() ? r.beginNode() : r.endNode();
       const std::vector<SelEntry> wanted{{kCtxSelectEdge, edge, 0, active}, {kCtxSelectNode, node, 0, active}};
       if (m_selection.Entries() != wanted) {
         m_selection.ClearAll();
@@ -647,8 +646,8 @@ void DraskEditorDoc::OnMoveNodeOfEdge(platform::ui::View*, int x, int y) {
     ChTopology* edit = &m_editChart->topology;
     const std::int32_t mirror = pickIndex(m_objectInEdit);
     if (!IsLiveElement(edit, kChKindEdge, mirror)) return;
-    const ChEdgeRecord& r = EdgeAt(edit, mirror);
-    const std::int32_t moving = m_pickedVertex >= 1 ? r.beginNode : r.endNode;
+    const auto r = EdgeAt(edit, mirror);
+    const std::int32_t moving = m_pickedVertex >= 1 ? r.beginNode() : r.endNode();
     const std::int32_t node = ch_NearestVertex(at, point, kChKindNode, nullptr, nullptr);
     if (node && distance(NodePosition(at, node), point) <= tolerance) {
       if (!(m_selection.Count() == 1 && m_selection.At(0).index == node && m_selection.At(0).kind == kCtxSelectNode)) {
@@ -709,16 +708,16 @@ void DraskEditorDoc::pickEdgeEnd(const _xy_& point) {
   if (m_selection.Count() == 0 || m_selection.At(0).kind != kCtxSelectEdge) return;
   const std::int32_t edge = m_selection.At(0).index;
   clearHighlight();
-  const ChEdgeRecord& r = EdgeAt(at, edge);
-  const _xy_ first = r.vertices[0], last = r.vertices[r.vertexCount - 1];
-  if (r.beginNode != r.endNode) {
+  const auto r = EdgeAt(at, edge);
+  const _xy_ first = r.vertices()[0], last = r.vertices()[r.vertexCount() - 1];
+  if (r.beginNode() != r.endNode()) {
     m_pickedVertex = distance(point, first) < distance(point, last) ? 1 : -1;
-  } else if (r.vertexCount < 3) {
+  } else if (r.vertexCount() < 3) {
     m_pickedVertex = -1;
   } else {
-    const std::int32_t toFirst = ch_PointSegmentDistance(r.vertices[0], r.vertices[1], point);
+    const std::int32_t toFirst = ch_PointSegmentDistance(r.vertices()[0], r.vertices()[1], point);
     const std::int32_t toLast =
-        ch_PointSegmentDistance(r.vertices[r.vertexCount - 2], r.vertices[r.vertexCount - 1], point);
+        ch_PointSegmentDistance(r.vertices()[r.vertexCount() - 2], r.vertices()[r.vertexCount() - 1], point);
     m_pickedVertex = toFirst < toLast ? 1 : -1;
   }
   m_objectInEdit = pickWord(edge, kChKindEdge);
@@ -740,19 +739,19 @@ void DraskEditorDoc::pickEdgeEnd(const _xy_& point) {
 
 void DraskEditorDoc::detachMovingEnd(std::int32_t mirror) {
   ChTopology* edit = &m_editChart->topology;
-  const ChEdgeRecord& r = EdgeAt(edit, mirror);
-  const std::int32_t moving = m_pickedVertex >= 1 ? r.beginNode : r.endNode;
+  const auto r = EdgeAt(edit, mirror);
+  const std::int32_t moving = m_pickedVertex >= 1 ? r.beginNode() : r.endNode();
   if (!moving) return;
   std::int32_t fresh = 0;
   if (ch_CreateNode(edit, &fresh, NodePosition(edit, moving)) != CH_OK) return;
   for (const std::int32_t other : EdgesAtNode(edit, moving)) {
     if (other == mirror) continue;
-    const ChEdgeRecord& o = EdgeAt(edit, other);
-    ch_SetEdgeGeometry(edit, other, o.beginNode == moving ? fresh : -1, o.endNode == moving ? fresh : -1, -1, nullptr,
+    const auto o = EdgeAt(edit, other);
+    ch_SetEdgeGeometry(edit, other, o.beginNode() == moving ? fresh : -1, o.endNode() == moving ? fresh : -1, -1, nullptr,
                        nullptr);
   }
-  const ChEdgeRecord& again = EdgeAt(edit, mirror);
-  if (again.beginNode == again.endNode) {
+  const auto again = EdgeAt(edit, mirror);
+  if (again.beginNode() == again.endNode()) {
     ch_SetEdgeGeometry(edit, mirror, m_pickedVertex >= 1 ? fresh : -1, m_pickedVertex >= 1 ? -1 : fresh, -1, nullptr,
                        nullptr);
   }
@@ -779,20 +778,19 @@ int DraskEditorDoc::SetNodeOfEdge(std::int32_t edge, int selector, std::int32_t 
 std::vector<std::int32_t> DraskEditorDoc::areasUsingEdge(std::int32_t edge) {
   std::vector<std::int32_t> areas;
   const ChTopology* at = &GetActiveChart()->topology;
-  const ChElementTables* e = at->tables;
-  for (std::int32_t a = 1; a < e->areas.count; ++a) {
-    if (!IsLiveElement(at, kChKindArea, a)) continue;
-    const ChAreaRecord& r = e->areas.records[a];
+  const chart::model::Elements elements(at);
+  for (const std::int32_t a : elements.areas().liveIndices()) {
     bool uses = false;
-    for (std::int32_t k = 0; k < r.refCount && !uses; ++k) {
-      const ChElementRef ring = r.refs[k];
+    for (const ChElementRef ring : elements.areas()[a].refs()) {
+      if (uses) break;
       if (RingKind(ring) == kChKindEdge) {
         uses = chRefIndex(ring) == edge;
       } else if (IsLiveElement(at, kChKindLine, chRefIndex(ring))) {
-        const ChLineRecord& line = e->lines.records[chRefIndex(ring)];
-        for (std::int32_t i = 0; i < line.refCount && !uses; ++i) uses = chRefIndex(line.refs[i]) == edge;
+        for (const ChElementRef part : elements.lines()[chRefIndex(ring)].refs())
+          if (!uses) uses = chRefIndex(part) == edge;
       }
     }
+
     if (uses) areas.push_back(a);
   }
   return areas;

@@ -14,12 +14,16 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_extent.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/address_matching.h"
 #include "editor/address_streets.h"
 #include "editor/drask_editor_doc.h"
 #include "platform/win/codepage.h"
 #include "support/geodesy/projection.h"
+
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -46,21 +50,21 @@ bool sameIgnoringCase(const std::u16string& a, const std::u16string& b) {
 // The node position of a point feature.
 bool nodeOf(_chart_* chart, std::int32_t row, _xy_& at) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  if (!record || (record->flags & kChFeatureGeomKindMask) != kChGeomPoint) return false;
-  if ((chRefBits(record->geomRef) & 0x0F) != kChKindNode) return false;
-  const ChNodeRecord& node = chart->topology.tables->nodes.records[chRefIndex(record->geomRef)];
-  at = {node.x, node.y};
+  if (!record || FeatureRow(record).geometryKind() != kChGeomPoint) return false;
+  if (FeatureRow(record).geometryElementKind() != kChKindNode) return false;
+  const auto node = chart::model::Elements(&chart->topology).nodes()[FeatureRow(record).geometryIndex()];
+  at = node.position();
   return true;
 }
 
 // The line geometry's box of a street, false without a line.
 bool streetBox(_chart_* chart, std::int32_t row, editor::UnitBox& box) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  if (!record || (chRefBits(record->geomRef) & 0x0F) != kChKindLine || !(record->flags & kChFeatureGeomKindMask))
+  if (!record || FeatureRow(record).geometryElementKind() != kChKindLine || !FeatureRow(record).hasGeometry())
     return false;
-  const std::int32_t line = chRefIndex(record->geomRef);
+  const std::int32_t line = FeatureRow(record).geometryIndex();
   ch_UpdateLineExtent(&chart->topology, line);
-  const ChExtent& e = chart->topology.tables->lines.records[line].box;
+  const ChExtent& e = chart::model::Elements(&chart->topology).lines()[line].box();
   box = {e.xmin, e.ymin, e.xmax, e.ymax};
   return true;
 }
@@ -179,11 +183,11 @@ void AddressToolDlg::UpdateCandidates() {
     const GeodProjection* projection = chart->projection;
     const double unit = projection && projection->unitsPerMm > 0 ? projection->scale / (1000 * projection->unitsPerMm) : 1;
     std::vector<std::u16string> names;
-    for (std::int32_t row = 0; row < chart->featureTable->rowCount; ++row) {
-      if (ch_IsRowFree(chart->featureTable, row)) continue;
+    for (const std::int32_t row : chart::model::FeatureRows(chart->featureTable).liveRows()) {
       ChFeature* record = ch_FeatureAt(chart->featureTable, row);
+
       editor::UnitBox street{};
-      if (!record->block || record->block->classCode != editor::kStreetClass || !streetBox(chart, row, street)) continue;
+      if (!FeatureRow(record).hasClass() || FeatureRow(record).classCode() != editor::kStreetClass || !streetBox(chart, row, street)) continue;
       const std::string streetName = editor::AddressDisplayName(chart, row);
       if (streetName.empty()) continue;
       const std::u16string streetWide = wide(streetName);
@@ -241,7 +245,7 @@ bool AddressToolDlg::Next(bool accept) {
     m_row = -1;
     for (const std::int32_t row : m_document->QueriedRows(active - 1)) {
       ChFeature* record = ch_IsRowFree(chart->featureTable, row) ? nullptr : ch_FeatureAt(chart->featureTable, row);
-      if (record && record->block && record->block->classCode == editor::kAddressClass) {
+      if (record && FeatureRow(record).hasClass() && FeatureRow(record).classCode() == editor::kAddressClass) {
         m_row = row;
         break;
       }

@@ -13,6 +13,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/drask_editor_doc.h"
 #include "platform/ui/message_box.h"
@@ -20,6 +21,8 @@
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
 #include "support/tool/host_callbacks.h"
+
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -87,10 +90,10 @@ std::vector<EdiFilteredDlg::ClassPair> EdiFilteredDlg::classPairs() const {
   ChFeatureTable* table = m_document->GetActiveChart()->featureTable;
   for (const std::int32_t row : members()) {
     ChFeature* record = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
-    if (!record || !record->block) continue;
+    if (!record || !FeatureRow(record).hasClass()) continue;
     const int index = ch_GetFeatureDictIndex(record);
-    if (Dict_ObjectItemByCode(record->block->classCode, ch_ChartDictionary(table, index)) < 0) continue;
-    const ClassPair pair{record->block->classCode, index};
+    if (Dict_ObjectItemByCode(FeatureRow(record).classCode(), ch_ChartDictionary(table, index)) < 0) continue;
+    const ClassPair pair{FeatureRow(record).classCode(), index};
     if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
   }
   return pairs;
@@ -181,9 +184,9 @@ void EdiFilteredDlg::fillValues(const std::vector<std::int32_t>& rows) {
   std::vector<bool> lacking(sheetRows.size(), false);
   for (const std::int32_t object : rows) {
     ChFeature* record = ch_IsRowFree(table, object) ? nullptr : ch_FeatureAt(table, object);
-    if (!record || !record->block) continue;
+    if (!record || !FeatureRow(record).hasClass()) continue;
     DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
-    if (Dict_ObjectItemByCode(record->block->classCode, dictionary) < 0) continue;
+    if (Dict_ObjectItemByCode(FeatureRow(record).classCode(), dictionary) < 0) continue;
     for (std::size_t i = sheetRows.size(); i-- > 0;) {
       editor::AttrRow& row = sheetRows[i];
       if (!row.checked) continue;
@@ -262,8 +265,8 @@ std::vector<std::int32_t> EdiFilteredDlg::targets(bool& collapse, bool& declined
   if (m_document->QueriedSet(m_set).inUse) {
     for (const std::int32_t row : members()) {
       ChFeature* record = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
-      if (record && record->block &&
-          Dict_ObjectItemByCode(record->block->classCode, ch_ChartDictionary(table, ch_GetFeatureDictIndex(record))) >= 0)
+      if (record && FeatureRow(record).hasClass() &&
+          Dict_ObjectItemByCode(FeatureRow(record).classCode(), ch_ChartDictionary(table, ch_GetFeatureDictIndex(record))) >= 0)
         objects.push_back(row);
     }
     if (objects.empty()) {
@@ -286,8 +289,8 @@ std::vector<std::int32_t> EdiFilteredDlg::targets(bool& collapse, bool& declined
     declined = true;
     return {};
   }
-  for (std::int32_t row = 0; row < table->rowCount; ++row)
-    if (!ch_IsRowFree(table, row)) objects.push_back(row);
+  for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) objects.push_back(row);
+
   std::reverse(objects.begin(), objects.end());  // taken from the end of the list
   collapse = true;
   return objects;
@@ -297,9 +300,9 @@ bool EdiFilteredDlg::applyTo(std::int32_t object, const std::vector<int>& rows, 
   _chart_* chart = m_document->GetActiveChart();
   ChFeatureTable* table = chart->featureTable;
   ChFeature* record = ch_FeatureAt(table, object);
-  if (!record || !record->block) return false;
+  if (!record || !FeatureRow(record).hasClass()) return false;
   DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
-  const std::int16_t item = Dict_ObjectItemByCode(record->block->classCode, dictionary);
+  const std::int16_t item = Dict_ObjectItemByCode(FeatureRow(record).classCode(), dictionary);
   if (item < 0) return false;
   bool changed = false;
   for (const int index : rows) {

@@ -14,12 +14,15 @@
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
 #include "editor/object_label.h"
 #include "platform/win/codepage.h"
 #include "workspace/resource.h"
+
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -266,7 +269,7 @@ std::uint32_t DraskEdiFoundDlg::ChosenGeometry() const {
   if (kind != 0 && kind != kChObjectFeature) return reference;
   const Entry& entry = m_entries[static_cast<std::size_t>(m_chosen)];
   ChFeature* record = ch_FeatureAt(entry.chart->featureTable, entry.index);
-  return record && (record->flags & kChFeatureGeomKindMask) ? record->geomRef : 0;
+  return record && FeatureRow(record).hasGeometry() ? FeatureRow(record).geometry() : 0;
 }
 
 bool DraskEdiFoundDlg::eventFilter(QObject* watched, QEvent* event) {

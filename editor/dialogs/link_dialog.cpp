@@ -16,12 +16,15 @@
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/editor_settings.h"
 #include "editor/object_label.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_handle.h"
+
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -156,7 +159,7 @@ EdiLinkDlg::EdiLinkDlg(DraskEditorDoc* document, std::int32_t row, QWidget* pare
   ChFeatureTable* table = m_chart->featureTable;
   ChFeature* record = ch_FeatureAt(table, row);
   if (const std::uint32_t* stored = record ? ch_GetFeatureLinks(record, table) : nullptr)
-    links.assign(stored, stored + record->linkCount);
+    links.assign(stored, stored + FeatureRow(record).linkCount());
   m_list = new TVLink(document, m_chart);
   m_list->Create(links, box, rowHeight);
 
@@ -200,9 +203,10 @@ void EdiLinkDlg::fillTree() {
       const std::int16_t item = Dict_GetObjectItem(n, dictionary);
       const std::uint16_t code = Dict_GetItemCode(item, dictionary);
       QTreeWidgetItem* group = nullptr;
-      for (std::int32_t row = 0; row < table->rowCount; ++row) {
-        ChFeature* record = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
-        if (!record || !record->block || record->block->classCode != code || row == m_row) continue;
+      for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) {
+        ChFeature* record = ch_FeatureAt(table, row);
+        if (!FeatureRow(record).hasClass() || FeatureRow(record).classCode() != code || row == m_row) continue;
+
         if (Dict_GetVersion(ch_ChartDictionary(table, ch_GetFeatureDictIndex(record))) != version) continue;
         if (!group) {
           group = new QTreeWidgetItem(m_tree, {QString::fromStdU16String(platform::win::toUtf16(
@@ -250,7 +254,7 @@ int EdiLinkDlg::ApplyLinks() {
   ChFeature* record = ch_FeatureAt(table, m_row);
   std::vector<std::uint32_t> present;
   if (const std::uint32_t* stored = record ? ch_GetFeatureLinks(record, table) : nullptr)
-    present.assign(stored, stored + record->linkCount);
+    present.assign(stored, stored + FeatureRow(record).linkCount());
   const std::vector<std::uint32_t>& wanted = m_list->Links();
   // Row and role both decide: a changed role is one removal and one addition.
   std::vector<std::uint32_t> removed, added;

@@ -21,6 +21,7 @@
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/drask_editor_doc.h"
@@ -34,6 +35,7 @@
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
 #include "support/tool/options.h"
+
 
 namespace {
 
@@ -81,9 +83,9 @@ EdiObjectDlg::EdiObjectDlg(DraskEditorDoc* document, std::int32_t row, _chart_* 
     : QDialog(parent), m_document(document), m_row(row), m_chart(chart ? chart : document->GetActiveChart()) {
   setObjectName(QString::number(templateId));
   ChFeature* record = m_chart ? ch_FeatureAt(m_chart->featureTable, row) : nullptr;
-  if (record && record->block) {
+  if (record && chart::model::FeatureRow(record).hasClass()) {
     m_dictionary = ch_ChartDictionary(m_chart->featureTable, ch_GetFeatureDictIndex(record));
-    const std::int16_t item = m_dictionary ? Dict_ObjectItemByCode(record->block->classCode, m_dictionary) : -1;
+    const std::int16_t item = m_dictionary ? Dict_ObjectItemByCode(chart::model::FeatureRow(record).classCode(), m_dictionary) : -1;
     m_classItem = item < 0 ? kUnknownClass : static_cast<std::uint16_t>(item);
   }
 }
@@ -107,8 +109,8 @@ int EdiObjectDlg::GeometryKindOf(std::uint32_t ref) {
 bool EdiObjectDlg::hasGeometry(std::uint32_t* ref) const {
   if (m_row < 0 || !m_chart) return false;
   ChFeature* record = ch_FeatureAt(m_chart->featureTable, m_row);
-  if (!record || !(record->flags & kChFeatureGeomKindMask)) return false;
-  if (ref) *ref = record->geomRef;
+  if (!record || !chart::model::FeatureRow(record).hasGeometry()) return false;
+  if (ref) *ref = chart::model::FeatureRow(record).geometry();
   return true;
 }
 

@@ -14,8 +14,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/edge_ref_lists.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "convert/attr_text.h"
 #include "editor/query/drask_query.h"
 #include "kwlib/text/text.h"
@@ -186,13 +188,13 @@ ClassPositions& classPositions() {
 std::vector<ChElementRef> lineEdges(const ChTopology& topology, ChElementRef ref) {
   const std::int32_t index = chRefIndex(ref);
   if ((ref & 0xF) == kChKindEdge) return {chMakeRef(index, 0)};
-  const ChLineRecord& line = topology.tables->lines.records[index];
-  return std::vector<ChElementRef>(line.refs, line.refs + line.refCount);
+  const auto line = chart::model::Elements(&topology).lines()[index];
+  return std::vector<ChElementRef>(line.refs().begin(), line.refs().end());
 }
 
 _xy_ nodePoint(const ChTopology& topology, ChElementRef ref) {
-  const ChNodeRecord& node = topology.tables->nodes.records[chRefIndex(ref)];
-  return {node.x, node.y};
+  const auto node = chart::model::Elements(&topology).nodes()[chRefIndex(ref)];
+  return node.position();
 }
 
 enum class Shape { None, Point, Line, Area };
@@ -224,7 +226,8 @@ bool spatialMatches(_chart_* chart, ChElementRef t, ChElementRef r, std::uint8_t
   ChTopology* topology = &chart->topology;
   const Shape ts = shapeOf(t);
   const Shape rs = shapeOf(r);
-  if (ts == Shape::None || rs == Shape::None || !topology->tables) return false;
+  if (ts == Shape::None || rs == Shape::None || !chart::model::Elements(topology).present()) return false;
+
   const bool outside = op == kOpNotEqual;
   const bool inside = op == kOpEqual;
   if (!inside && !outside && op != kOpGreater) return false;

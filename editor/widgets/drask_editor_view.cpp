@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/edit_copies.h"
 #include "editor/edit_modes.h"
 #include "platform/gdi/device_context.h"
@@ -196,13 +198,14 @@ void DraskEditorView::drawDistanceLabel(gdi::HDC dc, DraskEditorDoc* document) {
   const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(table, 0));
   if (!ref || (*ref & 0x0F) != kChKindNode) return;
   const std::int32_t node = chRefIndex(*ref);
-  const ChElementTables* t = edit->topology.tables;
-  if (!t || node <= 0 || node >= t->nodes.count) return;
+  const auto nodes = chart::model::Elements(&edit->topology).nodes();
+  if (!nodes.contains(node)) return;
   _xy_ cursor{};
   const _xy_ view{m_cursor.x(), m_cursor.y()};
   ViewToChart(&view, &cursor, 1);
-  const ChNodeRecord& n = t->nodes.records[node];
+  const _xy_ n = nodes[node].position();
   const double d = std::hypot(static_cast<double>(cursor.x) - n.x, static_cast<double>(cursor.y) - n.y);
+
   const double units = edit->projection->unitsPerMm;
   if (units <= 0) return;
   char text[32];
