@@ -31,6 +31,21 @@ int ChartReserveCapacity(_chart_* chart, std::int32_t nodes, std::int32_t edges,
   return failed != 0 ? 1 : 0;
 }
 
+ChFeature* TakeReservedRow(ChFeatureTable* table, std::int32_t row, std::int32_t block, std::uint16_t classCode) {
+  if (!table || row < 0 || row >= table->rowCount || block < 0 || block >= table->blockCount) return nullptr;
+  ChFeature& record = table->records[row];
+  record = ChFeature{};
+  table->ids[row] = ChFeatureId{};
+  record.block = &table->blocks[block];
+  record.flags = kChFeatureLive;
+  table->blocks[block].classCode = classCode;
+  table->blocks[block].list = nullptr;
+  table->blocks[block].dictIndex = 0;
+  ++table->liveCount;
+  ++table->changeCounter;
+  return &record;
+}
+
 ChartPagesAhead::ChartPagesAhead(_chart_* chart, bool wanted) {
   if (!wanted || !chart) return;
   m_heaps[0] = chart->topology.elementHeap;

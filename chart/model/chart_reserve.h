@@ -20,6 +20,13 @@ inline constexpr std::uint32_t kChReservedRowsMark = 0x40000000;
 // grown before it stays).
 int ChartReserveObjects(_chart_* chart, std::int32_t count);
 
+// Hands out a dead row for a writer that keeps its own positions in the
+// table (bulk insertion): the row becomes live on the free attribute block
+// (class given, no attributes, dictionary 0) with a cleared record and
+// identifier; the live count and the change counter rise, no callback is
+// told. Null for a row or block outside the table.
+ChFeature* TakeReservedRow(ChFeatureTable* table, std::int32_t row, std::int32_t block, std::uint16_t classCode);
+
 // Positive counts reserve room for that many more nodes, edges, lines and
 // areas; the topology's append-only flag is set when any of the four counts
 // is non-zero, else cleared. A positive object count reserves rows
