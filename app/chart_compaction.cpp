@@ -15,9 +15,11 @@
 #include "chart/geometry/rings.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "export/chart_cleanup.h"
 
@@ -27,11 +29,10 @@ namespace {
 constexpr std::int32_t kSpareBufferPoints = 10;
 constexpr std::int32_t kCollinearSparePoints = 20;  // 160 bytes
 
-bool live(const ChEdgeRecord& edge) { return (edge.flags & kChElemLive) != 0; }
-bool connected(const ChEdgeRecord& edge) {
-  return (edge.flags & (kChElemLive | kChEdgeConnected)) == (kChElemLive | kChEdgeConnected);
-}
-bool pointBox(const ChEdgeRecord& edge) { return edge.box.xmin == edge.box.xmax && edge.box.ymin == edge.box.ymax; }
+using chart::model::EdgeRow;
+using chart::model::Elements;
+
+bool pointBox(const EdgeRow& edge) { return edge.box().xmin == edge.box().xmax && edge.box().ymin == edge.box().ymax; }
 
 void step(ApplicationProc* progress) {
   if (progress) progress->StepIndicator();
@@ -53,10 +54,9 @@ class CallbacksOff {
   ChTopologyCallback m_topology;
 };
 
-std::vector<std::int32_t> areaFeatureUsers(const ChElementTables& t, std::int32_t area) {
-  if (!t.areas.crossRefs) return {};
-  const ChAreaCrossRef& entry = t.areas.crossRefs[area];
-  return {entry.featureUsers, entry.featureUsers + entry.featureUserCount};
+std::vector<std::int32_t> areaFeatureUsers(const Elements& elements, std::int32_t area) {
+  const auto users = elements.areas().featureUsers(area);
+  return {users.begin(), users.end()};
 }
 
 // The features get the node as their geometry (point features).
@@ -74,12 +74,10 @@ void makePointFeatures(_chart_* chart, const std::vector<std::int32_t>& rows, st
 
 // Contours used by some element or feature whose outline has fewer than 3 points.
 std::vector<bool> collapsedContours(const ChTopology* topology, std::vector<_xy_>& buffer) {
-  const ChElementTables& t = *topology->tables;
-  std::vector<bool> collapsed(static_cast<std::size_t>(t.lines.count), false);
-  for (std::int32_t line = 1; line < t.lines.count; ++line) {
-    if (!(t.lines.records[line].flags & kChElemLive) || !t.lines.crossRefs) continue;
-    const ChCrossRef& users = t.lines.crossRefs[line];
-    if (users.elementUserCount == 0 && users.featureUserCount == 0) continue;
+  const auto lines = Elements(topology).lines();
+  std::vector<bool> collapsed(static_cast<std::size_t>(lines.count()), false);
+  for (const std::int32_t line : lines.liveIndices()) {
+    if (lines.elementUsers(line).empty() && lines.featureUsers(line).empty()) continue;
     const std::int32_t room = ch_LinePointCount(topology, line);
     if (room > static_cast<std::int32_t>(buffer.size())) buffer.resize(static_cast<std::size_t>(room));
     collapsed[static_cast<std::size_t>(line)] = ch_GetRingOutline(buffer.data(), topology, line, kChKindLine) < 3;
@@ -96,50 +94,45 @@ bool namesCollapsed(ChElementRef ref, const std::vector<bool>& collapsed) {
 void removeDegenerateContours(_chart_* chart, std::vector<_xy_>& buffer) {
   ChTopology* topology = &chart->topology;
   const std::vector<bool> collapsed = collapsedContours(topology, buffer);
-  ChElementTables& t = *topology->tables;
-  for (std::int32_t area = t.areas.count - 1; area >= 1; --area) {
-    if (!(t.areas.records[area].flags & kChElemLive)) continue;
+  const Elements elements(topology);
+  for (const std::int32_t area : elements.areas().liveIndicesDescending()) {
     ch_CheckArea(topology, area);
-    const ChAreaRecord& record = t.areas.records[area];
-    if (record.refCount == 0) continue;
-    if (namesCollapsed(record.refs[0], collapsed)) {
-      const ChLineRecord& contour = t.lines.records[chRefIndex(record.refs[0])];
-      const std::int32_t node = contour.refCount > 0 ? t.edges.records[chRefIndex(contour.refs[0])].beginNode : 0;
-      if (node > 0) makePointFeatures(chart, areaFeatureUsers(t, area), node);
+    const auto rings = elements.areas()[area].refs();
+    if (rings.empty()) continue;
+    if (namesCollapsed(rings[0], collapsed)) {
+      const auto contour = elements.lines()[chRefIndex(rings[0])].refs();
+      const std::int32_t node = contour.empty() ? 0 : elements.edges()[chRefIndex(contour[0])].beginNode();
+      if (node > 0) makePointFeatures(chart, areaFeatureUsers(elements, area), node);
       ch_DeleteAreaDeep(topology, area);
       continue;
     }
-    std::vector<ChElementRef> kept{record.refs[0]};
-    for (std::int32_t k = 1; k < record.refCount; ++k)
-      if (!namesCollapsed(record.refs[k], collapsed)) kept.push_back(record.refs[k]);
-    if (static_cast<std::int32_t>(kept.size()) != record.refCount)
-      ch_EditArea(topology, area, static_cast<std::int32_t>(kept.size()), kept.data());
+    std::vector<ChElementRef> kept{rings[0]};
+    for (std::size_t k = 1; k < rings.size(); ++k)
+      if (!namesCollapsed(rings[k], collapsed)) kept.push_back(rings[k]);
+    if (kept.size() != rings.size()) ch_EditArea(topology, area, static_cast<std::int32_t>(kept.size()), kept.data());
   }
 }
 
 // Line features over one closed zero-length edge become point features at its node.
 void removeZeroLengthLines(_chart_* chart) {
   ChTopology* topology = &chart->topology;
-  ChFeatureTable* table = chart->featureTable;
-  if (!table) return;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature& feature = table->records[row];
-    if (!(feature.flags & kChFeatureLive) || (feature.geomRef & 0x0F) != kChKindLine) continue;
-    const ChElementTables& t = *topology->tables;
-    const std::int32_t line = chRefIndex(feature.geomRef);
-    if (line <= 0 || line >= t.lines.count || t.lines.records[line].refCount != 1) continue;
-    const ChEdgeRecord& edge = t.edges.records[chRefIndex(t.lines.records[line].refs[0])];
-    if (!pointBox(edge) || edge.beginNode != edge.endNode || edge.beginNode == 0) continue;
-    makePointFeatures(chart, {row}, edge.beginNode);
+  const chart::model::FeatureRows rows(chart->featureTable);
+  const Elements elements(topology);
+  for (const std::int32_t row : rows.liveRows()) {
+    if (rows[row].geometryElementKind() != kChKindLine) continue;
+    const std::int32_t line = rows[row].geometryIndex();
+    if (!elements.lines().contains(line) || elements.lines()[line].refCount() != 1) continue;
+    const auto edge = elements.edges()[chRefIndex(elements.lines()[line].refs()[0])];
+    if (!pointBox(edge) || edge.beginNode() != edge.endNode() || edge.beginNode() == 0) continue;
+    makePointFeatures(chart, {row}, edge.beginNode());
     ch_DeleteLineDeep(topology, line);
   }
 }
 
 // The areas whose rings name the line.
-std::vector<std::int32_t> areasOfLine(const ChElementTables& t, std::int32_t line) {
-  if (!t.lines.crossRefs) return {};
-  const ChCrossRef& users = t.lines.crossRefs[line];
-  std::vector<std::int32_t> areas(users.elementUsers, users.elementUsers + users.elementUserCount);
+std::vector<std::int32_t> areasOfLine(const Elements& elements, std::int32_t line) {
+  const auto users = elements.lines().elementUsers(line);
+  std::vector<std::int32_t> areas(users.begin(), users.end());
   std::sort(areas.begin(), areas.end());
   areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
   return areas;
@@ -148,11 +141,11 @@ std::vector<std::int32_t> areasOfLine(const ChElementTables& t, std::int32_t lin
 // Takes an emptied contour out of its areas' rings and deletes it; false
 // when the deletion fails.
 bool dropEmptiedContour(ChTopology* topology, std::int32_t line) {
-  for (const std::int32_t area : areasOfLine(*topology->tables, line)) {
-    const ChAreaRecord& record = topology->tables->areas.records[area];
+  const Elements elements(topology);
+  for (const std::int32_t area : areasOfLine(elements, line)) {
     std::vector<ChElementRef> kept;
-    for (std::int32_t k = 0; k < record.refCount; ++k)
-      if ((record.refs[k] & kChKindEdge) || chRefIndex(record.refs[k]) != line) kept.push_back(record.refs[k]);
+    for (const ChElementRef ring : elements.areas()[area].refs())
+      if ((ring & kChKindEdge) || chRefIndex(ring) != line) kept.push_back(ring);
     if (!kept.empty()) ch_EditArea(topology, area, static_cast<std::int32_t>(kept.size()), kept.data());
   }
   return ch_DeleteLineDeep(topology, line) == 0;
@@ -160,21 +153,21 @@ bool dropEmptiedContour(ChTopology* topology, std::int32_t line) {
 
 // Every zero-length edge leaves every contour that names it.
 void removeZeroLengthEdges(ChTopology* topology) {
-  ChElementTables& t = *topology->tables;
-  for (std::int32_t edge = 1; edge < t.edges.count; ++edge) {
-    if (!connected(t.edges.records[edge]) || !pointBox(t.edges.records[edge]) || !t.edges.crossRefs) continue;
+  const Elements elements(topology);
+  const auto edges = elements.edges();
+  if (!edges.hasUserLists()) return;
+  for (const std::int32_t edge : edges.liveIndices()) {
+    if (!edges[edge].isConnected() || !pointBox(edges[edge])) continue;
     std::vector<std::int32_t> lines;
-    const ChCrossRef& users = t.edges.crossRefs[edge];
-    for (std::int32_t k = 0; k < users.elementUserCount; ++k)
-      if ((users.elementUsers[k] & 0x0F) == kChKindLine) lines.push_back(chRefIndex(users.elementUsers[k]));
+    for (const std::uint32_t user : edges.elementUsers(edge))
+      if ((user & 0x0F) == kChKindLine) lines.push_back(chRefIndex(user));
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     for (const std::int32_t line : lines) {
-      const ChLineRecord& record = t.lines.records[line];
-      if (!(record.flags & kChElemLive)) continue;
+      if (!elements.lines()[line].isLive()) continue;
       std::vector<ChElementRef> kept;
-      for (std::int32_t k = 0; k < record.refCount; ++k)
-        if (chRefIndex(record.refs[k]) != edge) kept.push_back(record.refs[k]);
+      for (const ChElementRef ref : elements.lines()[line].refs())
+        if (chRefIndex(ref) != edge) kept.push_back(ref);
       if (kept.empty()) {
         if (!dropEmptiedContour(topology, line)) return;
         continue;
@@ -185,10 +178,11 @@ void removeZeroLengthEdges(ChTopology* topology) {
   }
 }
 
-std::int64_t connectedVertexCount(const ChElementTables& t) {
+std::int64_t connectedVertexCount(const Elements& elements) {
+  const auto edges = elements.edges();
   std::int64_t total = 0;
-  for (std::int32_t edge = 1; edge < t.edges.count; ++edge)
-    if (connected(t.edges.records[edge])) total += t.edges.records[edge].vertexCount;
+  for (const std::int32_t edge : edges.liveIndices())
+    if (edges[edge].isConnected()) total += edges[edge].vertexCount();
   return total;
 }
 
@@ -201,37 +195,36 @@ std::uint32_t attrListSize(const ChAttrList* list) {
 
 std::int64_t textLength(const char* text) { return text ? static_cast<std::int64_t>(std::strlen(text)) : 0; }
 
-std::int64_t crossRefEntries(const ChCrossRef* refs, std::int32_t index) {
-  return refs ? std::int64_t{refs[index].elementUserCount} + refs[index].featureUserCount : 0;
+// The user-list entries of the live elements of one table.
+template <class Table>
+std::int64_t userEntries(const Table& table) {
+  std::int64_t entries = 0;
+  for (const std::int32_t k : table.liveIndices())
+    entries += std::ssize(table.elementUsers(k)) + std::ssize(table.featureUsers(k));
+  return entries;
 }
 
-std::int64_t topologyEstimate(const ChElementTables& t) {
-  std::int64_t bytes = 9 * std::int64_t{t.nodes.capacity} + 31 * std::int64_t{t.edges.capacity} +
-                       25 * std::int64_t{t.lines.capacity} + 8 * std::int64_t{t.areas.capacity};
-  for (std::int32_t k = 1; k < t.edges.count; ++k) {
-    const ChEdgeRecord& edge = t.edges.records[k];
-    if (connected(edge)) bytes += 8 * std::int64_t{edge.vertexCount};
-    if (live(edge) && (edge.flags & kChEdge3D)) bytes += 12 * std::int64_t{edge.vertexCount};
+std::int64_t topologyEstimate(const Elements& elements) {
+  const auto nodes = elements.nodes();
+  const auto edges = elements.edges();
+  const auto lines = elements.lines();
+  const auto areas = elements.areas();
+  std::int64_t bytes = 9 * std::int64_t{nodes.capacity()} + 31 * std::int64_t{edges.capacity()} +
+                       25 * std::int64_t{lines.capacity()} + 8 * std::int64_t{areas.capacity()};
+  for (const std::int32_t k : edges.liveIndices()) {
+    if (edges[k].isConnected()) bytes += 8 * std::int64_t{edges[k].vertexCount()};
+    if (edges[k].is3D()) bytes += 12 * std::int64_t{edges[k].vertexCount()};
   }
-  for (std::int32_t k = 1; k < t.lines.count; ++k)
-    if (t.lines.records[k].flags & kChElemLive) bytes += 4 * std::int64_t{t.lines.records[k].refCount};
-  for (std::int32_t k = 1; k < t.areas.count; ++k)
-    if (t.areas.records[k].flags & kChElemLive) bytes += 4 * std::int64_t{t.areas.records[k].refCount};
-  if (t.presence & kChHasIdAttrs) {
-    bytes += 21 * (std::int64_t{t.nodes.capacity} + t.edges.capacity) + 27 * (std::int64_t{t.lines.capacity} + t.areas.capacity);
-    for (std::int32_t k = 1; k < t.nodes.count && t.nodes.idAttrs; ++k) bytes += t.nodes.idAttrs[k].attrBytes;
-    for (std::int32_t k = 1; k < t.edges.count && t.edges.idAttrs; ++k) bytes += t.edges.idAttrs[k].attrBytes;
+  for (const std::int32_t k : lines.liveIndices()) bytes += 4 * std::int64_t{lines[k].refCount()};
+  for (const std::int32_t k : areas.liveIndices()) bytes += 4 * std::int64_t{areas[k].refCount()};
+  if (elements.hasIdentifiers()) {
+    bytes += 21 * (std::int64_t{nodes.capacity()} + edges.capacity()) + 27 * (std::int64_t{lines.capacity()} + areas.capacity());
+    for (std::int32_t k = 1; k < nodes.count(); ++k) bytes += nodes.attrBytes(k);
+    for (std::int32_t k = 1; k < edges.count(); ++k) bytes += edges.attrBytes(k);
   }
-  if (t.presence & kChHasCrossRefs) {
-    bytes += 14 * (std::int64_t{t.nodes.capacity} + t.edges.capacity + t.lines.capacity) + 7 * std::int64_t{t.areas.capacity};
-    for (std::int32_t k = 1; k < t.nodes.count; ++k)
-      if (t.nodes.records[k].flags & kChNodeLive) bytes += 4 * crossRefEntries(t.nodes.crossRefs, k);
-    for (std::int32_t k = 1; k < t.edges.count; ++k)
-      if (live(t.edges.records[k])) bytes += 4 * crossRefEntries(t.edges.crossRefs, k);
-    for (std::int32_t k = 1; k < t.lines.count; ++k)
-      if (t.lines.records[k].flags & kChElemLive) bytes += 4 * crossRefEntries(t.lines.crossRefs, k);
-    for (std::int32_t k = 1; k < t.areas.count && t.areas.crossRefs; ++k)
-      if (t.areas.records[k].flags & kChElemLive) bytes += 4 * std::int64_t{t.areas.crossRefs[k].featureUserCount};
+  if (elements.hasUserLists()) {
+    bytes += 14 * (std::int64_t{nodes.capacity()} + edges.capacity() + lines.capacity()) + 7 * std::int64_t{areas.capacity()};
+    bytes += 4 * (userEntries(nodes) + userEntries(edges) + userEntries(lines) + userEntries(areas));
   }
   return bytes;
 }
@@ -244,8 +237,9 @@ std::int64_t featureEstimate(const ChFeatureTable& table) {
                              params->dspmComment, params->dx90FirstText, params->dx90SecondText})
       bytes += textLength(text);
   }
-  for (std::int32_t k = 0; k < table.blockCount; ++k) bytes += 7 + std::int64_t{attrListSize(table.blocks[k].list)};
-  for (std::int32_t row = 0; row < table.rowCount; ++row) bytes += 41 + 4 * std::int64_t{table.records[row].linkCount};
+  const chart::model::FeatureRows rows(&table);
+  for (std::int32_t k = 0; k < rows.blockCount(); ++k) bytes += 7 + std::int64_t{attrListSize(rows.blockAttributes(k))};
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) bytes += 41 + 4 * std::int64_t{rows[row].linkCount()};
   return bytes;
 }
 
@@ -270,13 +264,13 @@ int CompactionStepCount(int mode) {
 bool CompactionSkipsAreaRefs(int mode) { return (mode / 10) % 10 == 1; }
 
 int CompactChartTopology(_chart_* chart, std::uint32_t mask, ApplicationProc* progress) {
-  if (!chart || !chart->topology.tables) return 0;
+  if (!chart || !Elements(&chart->topology).present()) return 0;
   ChTopology* topology = &chart->topology;
   // The buffer is had first, so that a chart too large for it stays as it is.
   std::vector<_xy_> buffer;
   if (mask & (kCompactVertices | kCompactVerticesOutline | kCompactDegenerateContours)) {
     try {
-      buffer.resize(static_cast<std::size_t>(kSpareBufferPoints + connectedVertexCount(*topology->tables)));
+      buffer.resize(static_cast<std::size_t>(kSpareBufferPoints + connectedVertexCount(Elements(topology))));
     } catch (const std::bad_alloc&) {
       return 1;
     } catch (const std::length_error&) {
@@ -314,7 +308,8 @@ int CompactChartTopology(_chart_* chart, std::uint32_t mask, ApplicationProc* pr
 
 std::int64_t EstimateChartMemory(const _chart_* chart) {
   if (!chart) return 0;
-  std::int64_t bytes = chart->topology.tables ? topologyEstimate(*chart->topology.tables) : 0;
+  const Elements elements(&chart->topology);
+  std::int64_t bytes = elements.present() ? topologyEstimate(elements) : 0;
   if (chart->featureTable) bytes += featureEstimate(*chart->featureTable);
   return bytes;
 }
@@ -325,11 +320,12 @@ std::string CompactChartQuestion(std::int64_t estimate) {
 }
 
 std::int32_t RemoveCollinearVerticesOfChart(_chart_* chart) {
-  if (!chart || !chart->topology.tables) return 0;
-  const ChElementTables& t = *chart->topology.tables;
+  if (!chart || !Elements(&chart->topology).present()) return 0;
+  const auto edges = Elements(&chart->topology).edges();
   std::int32_t longest = 0;
-  for (std::int32_t edge = 1; edge < t.edges.count; ++edge)
-    if (connected(t.edges.records[edge])) longest = std::max(longest, t.edges.records[edge].vertexCount);
+  for (const std::int32_t edge : edges.liveIndices())
+    if (edges[edge].isConnected()) longest = std::max(longest, edges[edge].vertexCount());
+
   std::vector<_xy_> buffer(static_cast<std::size_t>(longest + kCollinearSparePoints));
   return RemoveCollinearVertices(&chart->topology, 0, buffer.data());
 }

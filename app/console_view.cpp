@@ -16,6 +16,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology.h"
 #include "support/tool/tool_heap.h"
 #include "editor/editor_settings.h"
@@ -23,6 +24,8 @@
 #include "editor/object_label.h"
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
+
+using chart::model::FeatureRow;
 
 namespace app {
 namespace {
@@ -182,7 +185,7 @@ void ConsoleView::HandlePlainLine(int line) {
       stepBack = false;
     } else if (kind == kElementFeature) {
       const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
-      if (record && ch_FeatureHasGeometry(record) && (record->geomRef & 0x0F) == kChKindNode) lookForPosition = false;
+      if (record && ch_FeatureHasGeometry(record) && FeatureRow(record).geometryElementKind() == kChKindNode) lookForPosition = false;
     }
   }
   GeodGeoPoint position{};

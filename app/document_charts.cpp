@@ -27,6 +27,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/editor_settings.h"
 #include "formats/registry/chart_border.h"
 #include "output/engine/object_cache.h"
@@ -73,8 +74,8 @@ bool hasObjectAttr(ChFeatureTable* table, const ChFeature* record) {
 // is never looked up by the identifier's value).
 std::int32_t rowOfIdentifier(ChFeatureTable* table, const ChFeatureId* id) {
   if (!id) return -1;
-  if (table->ids && id >= table->ids && id < table->ids + table->rowCount)
-    return static_cast<std::int32_t>(id - table->ids);
+  if (const std::int32_t row = chart::model::FeatureRows(table).rowOfId(id); row >= 0) return row;
+
   const auto* edit = reinterpret_cast<const ChFeatureEdit*>(reinterpret_cast<const char*>(id) -
                                                             offsetof(ChFeatureEdit, id));
   return edit->table == table ? edit->row : -1;

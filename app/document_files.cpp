@@ -11,6 +11,7 @@
 #include "appcore/app_paths.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "formats/registry/chart_border.h"
@@ -178,7 +179,8 @@ void TorvaneDoc::OnSaveActiveChartAs() {
 
 bool TorvaneDoc::IsChangedPaperChart(const _chart_* chart) {
   const bool featuresChanged = chart->featureTable && chart->featureTable->changeCounter != 0;
-  const bool topologyChanged = chart->topology.tables && chart->topology.tables->modifications != 0;
+  const bool topologyChanged = chart::model::Elements(&chart->topology).modifications() != 0;
+
   return IsPCChart(chart) && (featuresChanged || topologyChanged);
 }
 

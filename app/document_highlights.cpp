@@ -3,9 +3,11 @@
 // with its rings highlighted and a diagonal-cross hatch over its surface.
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/torvane_doc.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
@@ -19,10 +21,8 @@ namespace gdi = platform::gdi;
 constexpr int kEdgePenWidth = 3;
 constexpr int kVertexCircleRadius = 4;
 
-const ChEdgeRecord* liveEdgeOf(const ChTopology* topology, int index) {
-  if (!topology || !topology->tables || index < 1 || index >= topology->tables->edges.count) return nullptr;
-  const ChEdgeRecord& edge = topology->tables->edges.records[index];
-  return (edge.flags & kChElemLive) ? &edge : nullptr;
+std::optional<chart::model::EdgeRow> liveEdgeOf(const ChTopology* topology, int index) {
+  return chart::model::Elements(topology).edges().liveRow(index);
 }
 
 bool unreachable(const _xy_& point) { return point.x == INT32_MIN || point.y == INT32_MIN; }
@@ -30,8 +30,8 @@ bool unreachable(const _xy_& point) { return point.x == INT32_MIN || point.y == 
 }  // namespace
 
 void TorvaneDoc::DrawEdge(gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) {
-  const ChEdgeRecord* edge = liveEdgeOf(topology, index);
-  if (!edge || !(edge->flags & kChEdgeConnected)) {
+  const auto edge = liveEdgeOf(topology, index);
+  if (!edge || !edge->isConnected()) {
     DraskEditorDoc::DrawEdge(dc, index, topology, chart);  // 3D point sets: the base marks
     return;
   }
@@ -40,8 +40,8 @@ void TorvaneDoc::DrawEdge(gdi::HDC dc, int index, ChTopology* topology, _chart_*
     const auto pen = gdi::HighlightPenScope(dc, kEdgePenWidth, inverting, GetHighlightColour());
     DrawEdgeLine(dc, index, chart);
   }
-  std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount));
-  ChartToView(edge->vertices, view.data(), edge->vertexCount);
+  std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount()));
+  ChartToView(edge->vertices().data(), view.data(), edge->vertexCount());
   const auto pen = gdi::HighlightPenScope(dc, 1, inverting, GetHighlightColour());
   for (auto it = view.rbegin(); it != view.rend(); ++it) {
     if (unreachable(*it)) continue;
@@ -54,28 +54,25 @@ int TorvaneDoc::BuildAreaPolygons(ChTopology* topology, int area, std::vector<gd
                                   std::vector<int>& counts) {
   points.clear();
   counts.clear();
-  if (!topology || !topology->tables || area < 1 || area >= topology->tables->areas.count) return 0;
-  const ChElementTables& t = *topology->tables;
-  const ChAreaRecord& record = t.areas.records[area];
-  if (!(record.flags & kChElemLive)) return 0;
+  const chart::model::Elements elements(topology);
+  const auto record = elements.areas().liveRow(area);
+  if (!record) return 0;
   const auto addEdge = [&](std::int32_t index, bool reversed) {
-    const ChEdgeRecord* edge = liveEdgeOf(topology, index);
-    if (!edge || edge->vertexCount < 2) return 0;
-    std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount));
-    ChartToView(edge->vertices, view.data(), edge->vertexCount);
+    const auto edge = liveEdgeOf(topology, index);
+    if (!edge || edge->vertexCount() < 2) return 0;
+    std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount()));
+    ChartToView(edge->vertices().data(), view.data(), edge->vertexCount());
     if (reversed) std::reverse(view.begin(), view.end());
     for (std::size_t i = 0; i + 1 < view.size(); ++i) points.push_back({view[i].x, view[i].y});
-    return edge->vertexCount - 1;
+    return edge->vertexCount() - 1;
   };
-  for (std::int32_t r = 0; r < record.refCount; ++r) {
-    const ChElementRef ref = record.refs[r];
+  for (const ChElementRef ref : record->refs()) {
     int added = 0;
     if (ref & kChKindEdge) {
       added = addEdge(chRefIndex(ref), (ref & kChRefReversed) != 0);
-    } else if (chRefIndex(ref) < t.lines.count) {
-      const ChLineRecord& line = t.lines.records[chRefIndex(ref)];
-      for (std::int32_t k = 0; k < line.refCount; ++k)
-        added += addEdge(chRefIndex(line.refs[k]), (line.refs[k] & kChRefReversed) != 0);
+    } else if (chRefIndex(ref) < elements.lines().count()) {
+      for (const ChElementRef edge : elements.lines()[chRefIndex(ref)].refs())
+        added += addEdge(chRefIndex(edge), (edge & kChRefReversed) != 0);
     }
     counts.push_back(added);
   }
@@ -83,13 +80,13 @@ int TorvaneDoc::BuildAreaPolygons(ChTopology* topology, int area, std::vector<gd
 }
 
 void TorvaneDoc::DrawArea(gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) {
-  if (!topology || !topology->tables || index < 1 || index >= topology->tables->areas.count) return;
-  const ChAreaRecord& record = topology->tables->areas.records[index];
-  if (!(record.flags & kChElemLive)) return;
-  for (std::int32_t r = 0; r < record.refCount; ++r) {
-    if (record.refs[r] & kChKindEdge) DrawEdge(dc, chRefIndex(record.refs[r]), topology, chart);
-    else DrawContour(dc, chRefIndex(record.refs[r]), topology, chart);
+  const auto record = chart::model::Elements(topology).areas().liveRow(index);
+  if (!record) return;
+  for (const ChElementRef ring : record->refs()) {
+    if (ring & kChKindEdge) DrawEdge(dc, chRefIndex(ring), topology, chart);
+    else DrawContour(dc, chRefIndex(ring), topology, chart);
   }
+
   std::vector<gdi::POINT> points;
   std::vector<int> counts;
   if (BuildAreaPolygons(topology, index, points, counts) == 0 || points.empty()) return;

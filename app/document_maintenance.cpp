@@ -27,8 +27,11 @@
 #include "chart/model/chart_reserve.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "editor/undo_snapshot.h"
 #include "export/chart_cleanup.h"
@@ -41,6 +44,8 @@
 #include "support/tool/options.h"
 #include "workspace/dataset_geometry_check.h"
 #include "workspace/resource.h"
+
+using chart::model::FeatureRow;
 
 namespace app {
 namespace {
@@ -66,20 +71,18 @@ bool featuresChanged(const _chart_* chart) { return chart->featureTable && chart
 struct ChangeMark {
   explicit ChangeMark(const _chart_* chart)
       : features(chart->featureTable ? chart->featureTable->changeCounter : 0),
-        topology(chart->topology.tables ? chart->topology.tables->modifications : 0) {}
+        topology(chart::model::Elements(&chart->topology).modifications()) {}
   bool operator==(const ChangeMark&) const = default;
   std::uint32_t features;
   std::uint32_t topology;
 };
 
-bool liveContour(const ChLineRecord& line) { return (line.flags & kChElemLive) != 0; }
-
 // The live connected edges, highest record first.
 std::vector<std::int32_t> connectedEdgesDescending(const ChTopology* topology) {
   std::vector<std::int32_t> edges;
-  const ChEdgeRecord* first = topology->tables->edges.records;
-  for (const ChEdgeRecord* edge = ch_LastConnectedEdge(topology); edge; edge = ch_PrevConnectedEdge(edge, topology))
-    edges.push_back(static_cast<std::int32_t>(edge - first));
+  const auto table = chart::model::Elements(topology).edges();
+  for (const std::int32_t edge : table.liveIndicesDescending())
+    if (table[edge].isConnected()) edges.push_back(edge);
   return edges;
 }
 
@@ -242,7 +245,7 @@ void TorvaneDoc::OnTestTopology() {
 
 void TorvaneDoc::OnReassemble() {
   _chart_* chart = GetActiveChart();
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return;
   if (ui::messageBox(kLongProcessQuestion, {}, ui::kYesNo | ui::kIconQuestion) != ui::kIdYes) return;
   ApplicationProc& host = ScriptHost();
   host.StartIndicator("Splitting long edges", 1);
@@ -250,31 +253,27 @@ void TorvaneDoc::OnReassemble() {
   {
     WaitCursorScope wait(*this);
     ChTopology* topology = &chart->topology;
+    const chart::model::Elements elements(topology);
     char caption[64];
-    std::snprintf(caption, sizeof caption, "Testing %d lines", topology->tables->lines.live);
-    host.StartIndicator(caption, topology->tables->lines.live);
+    std::snprintf(caption, sizeof caption, "Testing %d lines", elements.lines().live());
+    host.StartIndicator(caption, elements.lines().live());
     PushUndo();
-    for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line) {
-      if (!liveContour(topology->tables->lines.records[line])) continue;
+    for (const std::int32_t line : elements.lines().liveIndicesDescending()) {
       host.StepIndicator();
-      const ChCrossRef* users = topology->tables->lines.crossRefs;
-      if (!users || (static_cast<std::uint32_t>(users[line].elementUserCount) & 0xFFFFFF) == 0)
-        ReassembleContour(chart, line);
+      if (elements.lines().elementUsers(line).empty()) ReassembleContour(chart, line);
     }
-    std::snprintf(caption, sizeof caption, "Testing %d areas", topology->tables->areas.live);
-    host.StartIndicator(caption, topology->tables->areas.live);
+    std::snprintf(caption, sizeof caption, "Testing %d areas", elements.areas().live());
+    host.StartIndicator(caption, elements.areas().live());
     std::vector<std::int32_t> bad;
     // The checks refresh the areas' findings; they are no change of the chart.
-    const std::uint32_t modifications = topology->tables->modifications;
-    for (std::int32_t area = topology->tables->areas.count - 1; area >= 1; --area) {
-      ChAreaRecord& record = topology->tables->areas.records[area];
-      if (!(record.flags & kChElemLive)) continue;
+    const std::uint32_t modifications = elements.modifications();
+    for (const std::int32_t area : elements.areas().liveIndicesDescending()) {
       host.StepIndicator();
-      record.flags = static_cast<std::uint8_t>(record.flags & ~kChElemChecked);
+      chart::model::clearElementFlags(topology, kChKindArea, area, kChElemChecked);
       ch_CheckArea(topology, area);
       if (!appcore::IsAreaSound(topology, area)) bad.push_back(area);
     }
-    topology->tables->modifications = modifications;
+    chart::model::setModifications(topology, modifications);
     RepairAreas(chart, bad);
     host.FinishIndicator();
     // Drops the snapshot of an unchanged chart and sets the modified flag.
@@ -306,7 +305,7 @@ void TorvaneDoc::RepairAreas(_chart_* chart, const std::vector<std::int32_t>& ba
 void TorvaneDoc::OnFindCrossedEdges() {
   WaitCursorScope wait(*this);
   _chart_* chart = GetActiveChart();
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return;
   const ChTopology* topology = &chart->topology;
   const std::vector<std::int32_t> edges = connectedEdgesDescending(topology);
   ApplicationProc& host = ScriptHost();
@@ -319,7 +318,7 @@ void TorvaneDoc::OnFindCrossedEdges() {
     if (++crosses > 1) return true;
     return ui::messageBox(question, {}, ui::kYesNo | ui::kIconInformation) == ui::kIdYes;
   };
-  const ChEdgeRecord* records = topology->tables->edges.records;
+  const auto table = chart::model::Elements(topology).edges();
   for (std::size_t i = 0; i < edges.size(); ++i) {
     host.StepIndicator();
     std::int32_t position = -1;
@@ -333,7 +332,7 @@ void TorvaneDoc::OnFindCrossedEdges() {
       }
     }
     for (std::size_t j = i + 1; j < edges.size(); ++j) {
-      if (!boxesTouch(records[edges[i]].box, records[edges[j]].box)) continue;
+      if (!boxesTouch(table[edges[i]].box(), table[edges[j]].box())) continue;
       std::int32_t pos1 = -1, pos2 = -1;
       _xy_ pt1{}, pt2{};
       if (ch_FindEdgeCrossing(topology, edges[i], edges[j], &pos1, &pos2, &pt1, &pt2) == 0) continue;
@@ -387,21 +386,21 @@ void TorvaneDoc::OnCompactChart() {
 
 void TorvaneDoc::OnMakePlanarGraph() {
   _chart_* chart = GetActiveChart();
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return;
   if (ui::messageBox(kLongProcessQuestion, {}, ui::kYesNo | ui::kIconQuestion) != ui::kIdYes) return;
   WaitCursorScope wait(*this);
   ResetChartTree();
   const auto started = std::chrono::steady_clock::now();
   PushUndo();
   ChTopology* topology = &chart->topology;
-  const ChElementTables& t = *topology->tables;
+  const chart::model::Elements elements(topology);
   // Room first, so that the split does not grow the tables step by step.
-  ch_ReserveNodes(topology, t.nodes.count);
-  ch_ReserveEdges(topology, t.edges.count);
-  ch_ReserveLines(topology, t.lines.count);
-  ch_ReserveAreas(topology, t.areas.count);
+  ch_ReserveNodes(topology, elements.nodes().count());
+  ch_ReserveEdges(topology, elements.edges().count());
+  ch_ReserveLines(topology, elements.lines().count());
+  ch_ReserveAreas(topology, elements.areas().count());
   if (ChFeatureTable* table = chart->featureTable) {
-    const std::int32_t more = 2 * ch_FeatureCount(table) - table->rowCount;
+    const std::int32_t more = 2 * ch_FeatureCount(table) - chart::model::FeatureRows(table).rowCount();
     if (more > 0) ChartReserveObjects(chart, more);
   }
   ch_FullSplit(chart);
@@ -451,7 +450,7 @@ void TorvaneDoc::UpdateChartPresentation(_chart_* chart) {
 
 int TorvaneDoc::PreparePlanarGraph(double tolerance) {
   _chart_* chart = GetActiveChart();
-  if (!chart || !chart->topology.tables) return 0;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return 0;
   const ChangeMark before(chart);
   const PlanarPreparation done = PrepareChartForPlanarGraph(chart, tolerance, &ScriptHost());
   char summary[96];
@@ -467,11 +466,11 @@ int TorvaneDoc::PreparePlanarGraph(double tolerance) {
 _chart_* TorvaneDoc::FindZoneSource(_chart_* paperChart, std::int32_t row) {
   if (!paperChart || !IsPCChart(paperChart) || !HasChart(paperChart) || !paperChart->featureTable) return nullptr;
   ChFeatureTable* table = paperChart->featureTable;
-  if (row < 0 || row >= table->rowCount) return nullptr;
+  if (!chart::model::FeatureRows(table).contains(row)) return nullptr;
   const ChFeature* record = ch_FeatureAt(table, row);
   std::string text;
-  if (!record || !(record->flags & kChFeatureLive) || ch_GetFeatureCode(record) != kSourceZoneClass ||
-      (record->geomRef & 0x0F) != kChKindArea || !zoneText(table, record, text))
+  if (!record || !FeatureRow(record).isLive() || ch_GetFeatureCode(record) != kSourceZoneClass ||
+      FeatureRow(record).geometryElementKind() != kChKindArea || !zoneText(table, record, text))
     return nullptr;
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
     if (chart == paperChart) continue;
@@ -485,14 +484,14 @@ _chart_* TorvaneDoc::CutSourceZone(_chart_* paperChart, std::int32_t row) {
   _chart_* source = FindZoneSource(paperChart, row);
   if (!source) return nullptr;
   _chart_* copy = Load_DuplicateChart(source, nullptr);
-  if (!copy || !copy->topology.tables) {
+  if (!copy || !chart::model::Elements(&copy->topology).present()) {
     if (copy) Load_CloseChart(copy);
     return nullptr;
   }
   ChTopology* target = &copy->topology;
   target->xmin = target->ymin = INT32_MIN;
   target->xmax = target->ymax = INT32_MAX;
-  const std::int32_t area = chRefIndex(ch_FeatureAt(paperChart->featureTable, row)->geomRef);
+  const std::int32_t area = FeatureRow(ch_FeatureAt(paperChart->featureTable, row)).geometryIndex();
   if (!CutToZone(paperChart, area, copy) || !AddChart(copy, nullptr)) {
     // AddChart releases a chart it refuses itself.
     return nullptr;
@@ -508,12 +507,13 @@ bool TorvaneDoc::CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* 
   std::vector<ChElementRef> made;
   bool ok = refs != nullptr && count > 0;
   for (std::int32_t k = 0; ok && k < count; ++k) {
-    const ChEdgeRecord& edge = paperChart->topology.tables->edges.records[chRefIndex(refs[k])];
+    const auto vertices = chart::model::Elements(&paperChart->topology).edges()[chRefIndex(refs[k])].vertices();
     std::vector<_xy_> points;
-    for (std::int32_t v = 0; ok && v < edge.vertexCount; ++v) {
+    for (std::size_t v = 0; ok && v < vertices.size(); ++v) {
       GeodGeoPoint geo{};
       _xy_ point{};
-      ok = ChartToGeo(edge.vertices[v], geo, paperChart) == 0 && GeoToChart(geo, point, copy) != 0;
+      ok = ChartToGeo(vertices[v], geo, paperChart) == 0 && GeoToChart(geo, point, copy) != 0;
+
       points.push_back(point);
     }
     if (!ok || points.size() < 2) {

@@ -14,7 +14,9 @@
 #include "chart/geometry/rings.h"
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology.h"
 #include "editor/editor_settings.h"
 #include "output/core/pc_codes.h"
@@ -24,6 +26,8 @@
 #include "platform/gdi/device_context.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/tool_heap.h"
+
+using chart::model::FeatureRow;
 
 namespace app {
 
@@ -109,22 +113,20 @@ bool chartPointToPixel(TorvaneDoc& doc, _chart_* chart, _xy_ point, _xy_* pixel)
 // The pixel polylines of a line feature's geometry (an edge, or a line's edges).
 std::vector<std::vector<_xy_>> pixelPolylines(TorvaneDoc& doc, _chart_* chart, ChElementRef geometry) {
   std::vector<std::vector<_xy_>> lines;
-  ChElementTables* tables = chart->topology.tables;
-  if (!tables) return lines;
+  const chart::model::Elements elements(&chart->topology);
+  if (!elements.present()) return lines;
   std::vector<std::int32_t> edges;
   if ((geometry & 0x0F) == kChKindEdge) {
     edges.push_back(chRefIndex(geometry));
-  } else if ((geometry & 0x0F) == kChKindLine && chRefIndex(geometry) < tables->lines.count) {
-    const ChLineRecord& line = tables->lines.records[chRefIndex(geometry)];
-    for (std::int32_t k = 0; k < line.refCount; ++k) edges.push_back(chRefIndex(line.refs[k]));
+  } else if ((geometry & 0x0F) == kChKindLine && elements.lines().contains(chRefIndex(geometry))) {
+    for (const ChElementRef ref : elements.lines()[chRefIndex(geometry)].refs()) edges.push_back(chRefIndex(ref));
   }
   for (std::int32_t edge : edges) {
-    if (edge <= 0 || edge >= tables->edges.count) continue;
-    const ChEdgeRecord& record = tables->edges.records[edge];
+    if (!elements.edges().contains(edge)) continue;
     std::vector<_xy_> pixels;
-    for (std::int32_t v = 0; v < record.vertexCount; ++v) {
+    for (const _xy_& vertex : elements.edges()[edge].vertices()) {
       _xy_ pixel{};
-      if (chartPointToPixel(doc, chart, record.vertices[v], &pixel)) pixels.push_back(pixel);
+      if (chartPointToPixel(doc, chart, vertex, &pixel)) pixels.push_back(pixel);
     }
     lines.push_back(std::move(pixels));
   }
@@ -133,11 +135,9 @@ std::vector<std::vector<_xy_>> pixelPolylines(TorvaneDoc& doc, _chart_* chart, C
 
 std::vector<std::vector<_xy_>> areaPixelRings(TorvaneDoc& doc, _chart_* chart, std::int32_t area) {
   std::vector<std::vector<_xy_>> rings;
-  ChElementTables* tables = chart->topology.tables;
-  if (!tables || area <= 0 || area >= tables->areas.count) return rings;
-  const ChAreaRecord& record = tables->areas.records[area];
-  for (std::int32_t k = 0; k < record.refCount; ++k) {
-    const ChElementRef ring = record.refs[k];
+  const auto areas = chart::model::Elements(&chart->topology).areas();
+  if (!areas.contains(area)) return rings;
+  for (const ChElementRef ring : areas[area].refs()) {
     const ChElementRef ref = (ring & 2) ? chMakeRef(chRefIndex(ring), kChKindEdge) : chMakeRef(chRefIndex(ring), kChKindLine);
     std::vector<_xy_> points;
     for (const std::vector<_xy_>& part : pixelPolylines(doc, chart, ref)) points.insert(points.end(), part.begin(), part.end());
@@ -236,7 +236,7 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
       if (GetChartOutputObject(chart)) return drawer.lineHit(record, objectClass, wide, strict);
       if (!ch_FeatureHasGeometry(record)) return false;
       bool any = false, all = true;
-      for (const std::vector<_xy_>& line : pixelPolylines(doc, chart, record->geomRef)) {
+      for (const std::vector<_xy_>& line : pixelPolylines(doc, chart, FeatureRow(record).geometry())) {
         for (std::size_t k = 0; k < line.size(); ++k) {
           all = all && wide.contains(line[k].x, line[k].y);
           if (k + 1 < line.size() && outcodeSegmentTouches(wide, line[k].x, line[k].y, line[k + 1].x, line[k + 1].y))
@@ -248,8 +248,8 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
     case output::kClassArea:
     case kZoneClass: {
       if (objectClass == kZoneClass && !editor::Settings().editSrcZne) return false;
-      if (!ch_FeatureHasGeometry(record) || (record->geomRef & 0x0F) != kChKindArea) return false;
-      const std::int32_t area = chRefIndex(record->geomRef);
+      if (!ch_FeatureHasGeometry(record) || FeatureRow(record).geometryElementKind() != kChKindArea) return false;
+      const std::int32_t area = FeatureRow(record).geometryIndex();
       if (!areasInRect && !strict) return ch_PointInArea(&chart->topology, area, point) == 1;
       if (!strict) return std::binary_search(areasInRect->begin(), areasInRect->end(), static_cast<std::uint32_t>(area));
       PixelRect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
@@ -276,28 +276,28 @@ bool geometryInside(_chart_* chart, ChElementRef geometry, const ChExtent& box) 
   const auto inside = [&box](const ChExtent& extent) {
     return extent.xmin >= box.xmin && extent.xmax <= box.xmax && extent.ymin >= box.ymin && extent.ymax <= box.ymax;
   };
-  ChElementTables* tables = chart->topology.tables;
+  const chart::model::Elements elements(&chart->topology);
   const std::int32_t index = chRefIndex(geometry);
-  if (!tables) return false;
+  if (!elements.present()) return false;
   switch (geometry & 0x0F) {
     case kChKindNode: {
-      if (index <= 0 || index >= tables->nodes.count) return false;
-      const ChNodeRecord& node = tables->nodes.records[index];
+      if (!elements.nodes().contains(index)) return false;
+      const _xy_ node = elements.nodes()[index].position();
       return inside({node.x, node.y, node.x, node.y});
     }
     case kChKindEdge:
-      return index > 0 && index < tables->edges.count && inside(tables->edges.records[index].box);
+      return elements.edges().contains(index) && inside(elements.edges()[index].box());
     case kChKindLine:
-      return index > 0 && index < tables->lines.count && inside(tables->lines.records[index].box);
+      return elements.lines().contains(index) && inside(elements.lines()[index].box());
     case kChKindArea: {
-      if (index <= 0 || index >= tables->areas.count) return false;
-      const ChAreaRecord& area = tables->areas.records[index];
-      for (std::int32_t k = 0; k < area.refCount; ++k) {
-        const std::int32_t ring = chRefIndex(area.refs[k]);
-        const bool edge = (area.refs[k] & 2) != 0;
-        if (edge ? !inside(tables->edges.records[ring].box) : !inside(tables->lines.records[ring].box)) return false;
+      if (!elements.areas().contains(index)) return false;
+      const auto rings = elements.areas()[index].refs();
+      for (const ChElementRef ref : rings) {
+        const std::int32_t ring = chRefIndex(ref);
+        const bool edge = (ref & 2) != 0;
+        if (edge ? !inside(elements.edges()[ring].box()) : !inside(elements.lines()[ring].box())) return false;
       }
-      return area.refCount > 0;
+      return !rings.empty();
     }
     default:
       return false;
@@ -413,7 +413,7 @@ std::vector<std::int32_t> TorvaneDoc::SelectObjectsInRect(const CtxChartRect& re
   if (strict) {
     for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
       if (paper >= 0 && ch_GetFeatureDictIndex(record) == paper) continue;
-      if (ch_FeatureHasGeometry(record) && geometryInside(chart, record->geomRef, box))
+      if (ch_FeatureHasGeometry(record) && geometryInside(chart, FeatureRow(record).geometry(), box))
         rows.push_back(ch_FeatureRow(table, record));
     }
   } else {
@@ -484,7 +484,7 @@ void TorvaneDoc::DrawElement(platform::gdi::HDC dc, int type, int index, int sub
     if (styledArea && ch_FeatureHasGeometry(feature)) {
       std::vector<platform::gdi::POINT> points;
       std::vector<int> counts;
-      const int rings = BuildAreaPolygons(&owner->topology, chRefIndex(feature->geomRef), points, counts);
+      const int rings = BuildAreaPolygons(&owner->topology, FeatureRow(feature).geometryIndex(), points, counts);
       if (rings > 0) {
         const std::vector<std::int32_t> sizes(counts.begin(), counts.end());
         drawer->DrawRegion(dc, owner, feature, nullptr, points.data(), sizes.data(), rings, colour, 0);
@@ -494,7 +494,7 @@ void TorvaneDoc::DrawElement(platform::gdi::HDC dc, int type, int index, int sub
   }
   // Then its geometry.
   if (!ch_FeatureHasGeometry(feature)) return;
-  const ChElementRef geometry = feature->geomRef;
+  const ChElementRef geometry = FeatureRow(feature).geometry();
   const std::int32_t element = chRefIndex(geometry);
   switch (geometry & 0x0F) {
     case kChKindNode: DrawNode(dc, element, topology, owner); break;
@@ -505,13 +505,13 @@ void TorvaneDoc::DrawElement(platform::gdi::HDC dc, int type, int index, int sub
         DrawArea(dc, element, topology, owner);
         break;
       }
-      if (ChElementTables* tables = owner->topology.tables; element < tables->areas.count) {
-        const ChAreaRecord& area = tables->areas.records[element];
-        for (std::int32_t k = 0; k < area.refCount; ++k) {
-          if (area.refs[k] & 2) DrawEdge(dc, chRefIndex(area.refs[k]), topology, owner);
-          else DrawContour(dc, chRefIndex(area.refs[k]), topology, owner);
+      if (const auto areas = chart::model::Elements(&owner->topology).areas(); areas.contains(element)) {
+        for (const ChElementRef ring : areas[element].refs()) {
+          if (ring & 2) DrawEdge(dc, chRefIndex(ring), topology, owner);
+          else DrawContour(dc, chRefIndex(ring), topology, owner);
         }
       }
+
       break;
     default: break;
   }

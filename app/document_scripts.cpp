@@ -10,6 +10,7 @@
 #include "app/torvane_doc.h"
 #include "appcore/app_paths.h"
 #include "bridge/java_host.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/topology.h"
 #include "platform/ui/file_dialog.h"
@@ -109,7 +110,8 @@ ChangeMarks MarksOf(const _chart_* chart) {
   ChangeMarks marks;
   if (!chart) return marks;
   if (chart->featureTable) marks.features = chart->featureTable->changeCounter;
-  if (chart->topology.tables) marks.topology = chart->topology.tables->modifications;
+  if (const chart::model::Elements elements(&chart->topology); elements.present()) marks.topology = elements.modifications();
+
   return marks;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/torvane_doc.h"
 #include "app/visual_tables.h"
+#include "chart/model/feature_view.h"
 #include "editor/dialogs/text_popups.h"
 #include "appcore/app_paths.h"
 #include "appcore/shell/settings_store.h"
@@ -146,7 +147,7 @@ void TorvaneDoc::ShowRuleCircles(RuleContainer& container) {
   CtxChartRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (std::int32_t row : rules) {
     _xy_ centre{};
-    if (!ElementLabelPoint(table, ch_FeatureAt(table->featureTable, row)->geomRef, &centre)) continue;
+    if (!ElementLabelPoint(table, chart::model::FeatureRow(ch_FeatureAt(table->featureTable, row)).geometry(), &centre)) continue;
     box.x0 = std::min(box.x0, centre.x - kRuleCell / 2);
     box.y0 = std::min(box.y0, centre.y - kRuleCell / 2);
     box.x1 = std::max(box.x1, centre.x + kRuleCell / 2);

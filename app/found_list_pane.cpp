@@ -12,6 +12,7 @@
 #include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/topology.h"
@@ -321,17 +322,17 @@ void CFoundList::ShowInTree(_chart_* chart, std::uint32_t reference) {
     case 8: tree->RequestLocateArea(index, -1); break;
     case 2: {
       std::int32_t sub = -1;
-      const ChElementTables* tables = chart->topology.tables;
-      const bool sounding = tables && index > 0 && index < tables->edges.count &&
-                            (tables->edges.records[index].flags & 0x20);
+      const auto edges = chart::model::Elements(&chart->topology).edges();
+      const bool sounding = edges.contains(index) && edges[index].is3D();
       _xy_ point{};
       GeodGeoPoint search = SearchPoint();
       if (sounding && m_doc->GeoToChart(search, point, chart)) {
         // The vertex nearest to the clicked point (the first of equals).
-        const ChEdgeRecord& edge = tables->edges.records[index];
+        const auto vertices = edges[index].vertices();
         std::int64_t best = std::numeric_limits<std::int64_t>::max();
-        for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
-          const _xy_ vertex = edge.vertices[v];
+        for (std::int32_t v = 0; v < std::ssize(vertices); ++v) {
+          const _xy_ vertex = vertices[static_cast<std::size_t>(v)];
+
           const std::int64_t dx = vertex.x - point.x, dy = vertex.y - point.y;
           if (dx * dx + dy * dy < best) {
             best = dx * dx + dy * dy;

@@ -10,6 +10,7 @@
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "support/tool/tool_heap.h"
 
 namespace app {
@@ -19,12 +20,10 @@ namespace {
 constexpr long double kTouching = 0.1L;
 constexpr long double kFarAway = 4.6116860141324206e18L;
 
-bool pointBox(const ChEdgeRecord& edge) { return edge.box.xmin == edge.box.xmax && edge.box.ymin == edge.box.ymax; }
+using chart::model::EdgeRow;
+using chart::model::Elements;
 
-bool connectedEdge(const ChEdgeRecord& edge) {
-  return (edge.flags & (kChElemLive | kChEdgeConnected)) == (kChElemLive | kChEdgeConnected);
-}
-bool live2DEdge(const ChEdgeRecord& edge) { return (edge.flags & (kChElemLive | kChEdge3D)) == kChElemLive; }
+bool pointBox(const EdgeRow& edge) { return edge.box().xmin == edge.box().xmax && edge.box().ymin == edge.box().ymax; }
 
 std::int32_t split(_chart_* chart, std::int32_t edge, std::int32_t position, const _xy_* point) {
   return ch_SplitEdgeAt(chart, &chart->topology, edge, position, point);
@@ -140,7 +139,7 @@ class Preparation {
   }
 
  private:
-  ChElementTables& tables() { return *m_topology->tables; }
+  Elements tables() const { return Elements(m_topology); }
   void start(const char* format, std::int32_t a, std::int32_t b = 0) {
     if (!m_progress) return;
     char caption[96];
@@ -156,8 +155,9 @@ class Preparation {
 
   void approachPhases() {
     std::vector<std::int32_t> work;
-    for (std::int32_t edge = 1; edge < tables().edges.count; ++edge)
-      if (connectedEdge(tables().edges.records[edge]) && !pointBox(tables().edges.records[edge])) work.push_back(edge);
+    const auto edges = tables().edges();
+    for (const std::int32_t edge : edges.liveIndices())
+      if (edges[edge].isConnected() && !pointBox(edges[edge])) work.push_back(edge);
     bool splitSome = true;
     while (splitSome) {
       ++m_result.phases;
@@ -168,11 +168,11 @@ class Preparation {
         const std::int32_t edge = work[k];
         // Each split shortens the edge; the bound only guards against an
         // engine that would not.
-        const std::int32_t bound = tables().edges.records[edge].vertexCount * 2 + 8;
+        const std::int32_t bound = edges[edge].vertexCount() * 2 + 8;
         for (std::int32_t attempt = 0; attempt < bound; ++attempt) {
           const std::int32_t made = SplitEdgeAtApproach(m_chart, edge, m_t2);
           if (made == 0) break;
-          if (!pointBox(tables().edges.records[made])) {
+          if (!pointBox(edges[made])) {
             work.push_back(made);
             ++m_result.processed;
             splitSome = true;
@@ -184,14 +184,16 @@ class Preparation {
   }
 
   void finalPhases() {
-    start("Processing %d edges, final phase I", tables().edges.live);
+    const auto edges = tables().edges();
+    start("Processing %d edges, final phase I", edges.live());
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
-    for (std::int32_t edge = 1; edge < tables().edges.count; ++edge) {
-      const ChEdgeRecord& record = tables().edges.records[edge];
-      if (!live2DEdge(record)) continue;
+    for (const std::int32_t edge : edges.liveIndices()) {
+      if (edges[edge].is3D()) continue;
       step();
-      for (std::int32_t v = 1; v + 1 < record.vertexCount; ++v)
-        if (FindEdgeNearPoint(m_r, record.vertices[v], m_topology, edge) != 0) pairs.emplace_back(edge, v);
+      const auto vertices = edges[edge].vertices();
+      for (std::size_t v = 1; v + 1 < vertices.size(); ++v)
+        if (FindEdgeNearPoint(m_r, vertices[v], m_topology, edge) != 0)
+          pairs.emplace_back(edge, static_cast<std::int32_t>(v));
     }
     start("Processing %d edges, final phase II", static_cast<std::int32_t>(pairs.size()));
     for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) {
@@ -201,20 +203,19 @@ class Preparation {
   }
 
   void snapNodes() {
-    start("Processing %d nodes", 2 * tables().nodes.live);
-    for (std::int32_t node = 1; node < tables().nodes.count; ++node) {
-      if (!(tables().nodes.records[node].flags & kChNodeLive)) continue;
+    const auto nodes = tables().nodes();
+    start("Processing %d nodes", 2 * nodes.live());
+    for (const std::int32_t node : nodes.liveIndices()) {
       step();
-      const _xy_ at{tables().nodes.records[node].x, tables().nodes.records[node].y};
+      const _xy_ at = nodes[node].position();
       for (const std::int32_t other : takeList(ch_FindInRect(m_topology, kChKindNode, low(at), high(at)))) {
-        const ChNodeRecord& record = tables().nodes.records[other];
-        if ((record.x != at.x || record.y != at.y) && ch_MoveNode(m_topology, other, at) == 0) ++m_result.processed;
+        if (!(nodes[other].position() == at) && ch_MoveNode(m_topology, other, at) == 0) ++m_result.processed;
       }
     }
-    for (std::int32_t node = 1; node < tables().nodes.count; ++node) {
-      if (!(tables().nodes.records[node].flags & kChNodeLive) || !used(node)) continue;
+    for (const std::int32_t node : nodes.liveIndices()) {
+      if (!used(node)) continue;
       step();
-      const _xy_ at{tables().nodes.records[node].x, tables().nodes.records[node].y};
+      const _xy_ at = nodes[node].position();
       for (const std::int32_t edge : takeList(ch_FindInRect(m_topology, kChKindEdge, low(at), high(at)))) {
         const std::int32_t segment = nearestSegment(edge, at);
         if (segment >= 0 && split(m_chart, edge, segment, &at) != 0) ++m_result.processed;
@@ -222,23 +223,22 @@ class Preparation {
     }
   }
 
-  bool used(std::int32_t node) {
-    const ChCrossRef* refs = tables().nodes.crossRefs;
-    return refs && (refs[node].elementUserCount != 0 || refs[node].featureUserCount != 0);
+  bool used(std::int32_t node) const {
+    return !tables().nodes().elementUsers(node).empty() || !tables().nodes().featureUsers(node).empty();
   }
   // The first vertex of the edge's segment nearest to the point; -1 when the
   // edge begins or ends at the point, or has no segment of any length.
-  std::int32_t nearestSegment(std::int32_t edge, _xy_ at) {
-    const ChEdgeRecord& record = tables().edges.records[edge];
-    if (record.vertexCount < 2 || record.vertices[0] == at || record.vertices[record.vertexCount - 1] == at) return -1;
+  std::int32_t nearestSegment(std::int32_t edge, _xy_ at) const {
+    const auto vertices = tables().edges()[edge].vertices();
+    if (vertices.size() < 2 || vertices.front() == at || vertices.back() == at) return -1;
     long double best = kFarAway;
     std::int32_t found = -1;
-    for (std::int32_t v = 0; v + 1 < record.vertexCount; ++v) {
-      if (record.vertices[v] == record.vertices[v + 1]) continue;
-      const long double d = SquaredSegmentDistance(at, record.vertices[v], record.vertices[v + 1]);
+    for (std::size_t v = 0; v + 1 < vertices.size(); ++v) {
+      if (vertices[v] == vertices[v + 1]) continue;
+      const long double d = SquaredSegmentDistance(at, vertices[v], vertices[v + 1]);
       if (d < best) {
         best = d;
-        found = v;
+        found = static_cast<std::int32_t>(v);
       }
     }
     return found;
@@ -274,11 +274,10 @@ long double SquaredSegmentDistance(_xy_ p, _xy_ a, _xy_ b) {
 }
 
 std::int32_t SplitEdgeAtApproach(_chart_* chart, std::int32_t edge, long double squaredTolerance) {
-  if (!chart || !chart->topology.tables || edge <= 0 || edge >= chart->topology.tables->edges.count) return 0;
-  const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-  if (!connectedEdge(record) || record.vertexCount < 3) return 0;
+  const auto record = Elements(chart ? &chart->topology : nullptr).edges().liveRow(edge);
+  if (!record || !record->isConnected() || record->vertexCount() < 3) return 0;
   // A copy: a split rewrites the edge's vertices.
-  const std::vector<_xy_> p(record.vertices, record.vertices + record.vertexCount);
+  const std::vector<_xy_> p(record->vertices().begin(), record->vertices().end());
   bool handled = false;
   std::int32_t made = firstVertexApproach(chart, edge, p, squaredTolerance, handled);
   if (handled) return made;
@@ -288,17 +287,17 @@ std::int32_t SplitEdgeAtApproach(_chart_* chart, std::int32_t edge, long double 
 }
 
 std::int32_t FindEdgeNearPoint(std::int32_t r, _xy_ point, const ChTopology* topology, std::int32_t excluded) {
-  if (!topology || !topology->tables) return 0;
-  const ChElementTables& t = *topology->tables;
+  const auto edges = Elements(topology).edges();
   const _xy_ low{point.x - r, point.y - r}, high{point.x + r, point.y + r};
   const _xy_ upperLeft{point.x - r, point.y + r}, lowerRight{point.x + r, point.y - r};
-  for (std::int32_t edge = t.edges.count - 1; edge > 0; --edge) {
-    const ChEdgeRecord& record = t.edges.records[edge];
-    if (edge == excluded || !live2DEdge(record) || !boxTouchesSquare(record.box, low, high)) continue;
-    for (std::int32_t v = 0; v < record.vertexCount; ++v)
-      if (insideSquare(record.vertices[v], low, high)) return edge;
-    for (std::int32_t v = 0; v + 1 < record.vertexCount; ++v) {
-      const _xy_ a = record.vertices[v], b = record.vertices[v + 1];
+  for (const std::int32_t edge : edges.liveIndicesDescending()) {
+    const auto record = edges[edge];
+    if (edge == excluded || record.is3D() || !boxTouchesSquare(record.box(), low, high)) continue;
+    const auto vertices = record.vertices();
+    for (const _xy_& vertex : vertices)
+      if (insideSquare(vertex, low, high)) return edge;
+    for (std::size_t v = 0; v + 1 < vertices.size(); ++v) {
+      const _xy_ a = vertices[v], b = vertices[v + 1];
       if (ch_SegmentsCross(a, b, low, high) || ch_SegmentsCross(a, b, upperLeft, lowerRight)) return edge;
     }
   }
@@ -306,8 +305,9 @@ std::int32_t FindEdgeNearPoint(std::int32_t r, _xy_ point, const ChTopology* top
 }
 
 PlanarPreparation PrepareChartForPlanarGraph(_chart_* chart, double tolerance, ApplicationProc* progress) {
-  if (!chart || !chart->topology.tables) return {};
+  if (!chart || !Elements(&chart->topology).present()) return {};
   return Preparation(chart, tolerance, progress).Run();
+
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/torvane_doc.h"
 #include "appcore/area_soundness.h"
 #include "appcore/uni_string.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "workspace/ctx_sheet_doc.h"
 #include "chart/model/attr_list.h"
@@ -130,7 +131,7 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
   const std::uint32_t data = ItemData(caret);
   const std::uint32_t tag = TagOf(data);
   const std::int32_t index = static_cast<std::int32_t>(IndexOf(data));
-  const ChElementTables* tables = Tables();
+  const chart::model::Elements elements = ElementTables();
   ChFeatureTable* table = GetFeatureTable();
   const bool scriptsEnabled = CanRunElementCommand();
   const auto addScripts = [&](int kind, const std::string* filter) {
@@ -139,7 +140,6 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     if (document) document->InsertElementScripts(kind, scripts, filter);
     for (CtxMenuItem& item : Flatten(scripts, scriptsEnabled)) menu.push_back(item);
   };
-  const auto live = [](std::uint8_t flags) { return (flags & kChNodeLive) != 0; };
   if (caret.isValid() && tag == kFeature && IndexOf(data) != kSummary) {
     if (!table || ch_IsRowFree(table, index)) return {};
     ChFeature* record = ch_FeatureAt(table, index);
@@ -178,27 +178,22 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     }
   } else if (caret.isValid() && (tag == kNodes || tag == kEdges || tag == kContours || tag == kAreas) && index != 0 &&
              IndexOf(data) != kSummary) {
-    if (!tables) return {};
-    const auto inTable = [&](std::int32_t count) { return index > 0 && index < count; };
+    if (!elements.present()) return {};
     if (tag == kNodes) {
-      if (!inTable(tables->nodes.count) || !live(tables->nodes.records[index].flags)) return {};
+      if (!elements.nodes().isLive(index)) return {};
       menu.insert(menu.end(), {{}, {kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
       addScripts(1, nullptr);
       menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, "&Delete Node"}});
     } else if (tag == kEdges) {
-      if (!inTable(tables->edges.count) || !(tables->edges.records[index].flags & kChElemLive)) return {};
+      if (!elements.edges().isLive(index)) return {};
       menu.push_back({});
-      if (!(tables->edges.records[index].flags & 0x20))
+      if (!elements.edges()[index].is3D())
         menu.insert(menu.end(), {{kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
       addScripts(2, nullptr);
       menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, "&Delete Edge"}});
     } else {
       const bool contour = tag == kContours;
-      const std::int32_t count = contour ? tables->lines.count : tables->areas.count;
-      const std::uint16_t flags = !inTable(count) ? 0
-                                  : contour       ? tables->lines.records[index].flags
-                                                  : tables->areas.records[index].flags;
-      if (!inTable(count) || !(flags & kChElemLive)) return {};
+      if (!elements.isLive(contour ? kChKindLine : kChKindArea, index)) return {};
       menu.insert(menu.end(), {{}, {kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
       addScripts(contour ? 4 : 8, nullptr);
       menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, contour ? "&Delete Contour" : "&Delete Area"}, {},
@@ -313,25 +308,25 @@ void TorvaneTree::OnLoadLinkedChart() {
 }
 
 std::u16string TorvaneTree::GetAreaText(std::int32_t n) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->areas.count) return {};
-  const ChAreaRecord& area = tables->areas.records[n];
+  const auto areas = ElementTables().areas();
+  if (!areas.contains(n)) return {};
+  const std::uint8_t flags = areas[n].flags();
   std::u16string text = treeText(FormatAreaName(m_text, n, nullptr, 0));
-  if (area.flags & kChElemMarked) text += u" phantom";
-  if (!(area.flags & kChElemChecked)) return text;
+  if (flags & kChElemMarked) text += u" phantom";
+  if (!(flags & kChElemChecked)) return text;
   text += u" tested";
-  if (area.flags & kChElemDegenerate) text += u", degenerat";
+  if (flags & kChElemDegenerate) text += u", degenerat";
   if (!appcore::IsAreaSound(Topology(), n)) text += u", has problems";
   return text;
 }
 
 std::u16string TorvaneTree::GetAreaRingText(std::int32_t n, std::int32_t p) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->areas.count) return {};
-  const ChAreaRecord& area = tables->areas.records[n];
-  if (p < 0) return u"Contours: " + decimalText(area.refCount & 0xFFFFFF);
-  if (p >= area.refCount) return {};
-  const ChElementRef ring = area.refs[p];
+  const chart::model::Elements elements = ElementTables();
+  if (!elements.areas().contains(n)) return {};
+  const auto area = elements.areas()[n];
+  if (p < 0) return u"Contours: " + decimalText(area.refCount() & 0xFFFFFF);
+  if (p >= std::ssize(area.refs())) return {};
+  const ChElementRef ring = area.refs()[static_cast<std::size_t>(p)];
   const bool edge = ring & kRingIsEdge;
   const std::int32_t index = chRefIndex(ring);
   std::u16string text = edge ? treeText(FormatEdgeName(m_text, index, Topology(), GetNameStyle()))
@@ -344,25 +339,27 @@ std::u16string TorvaneTree::GetAreaRingText(std::int32_t n, std::int32_t p) {
   if (edge && (ring & 0x10)) text += u", reversed";
   if (edge && (ring & 0x40)) text += u", masked";
   std::uint16_t flags = 0;
-  if (edge && index > 0 && index < tables->edges.count) flags = tables->edges.records[index].flags;
-  if (!edge && index > 0 && index < tables->lines.count) flags = tables->lines.records[index].flags;
+  if (edge && elements.edges().contains(index)) flags = elements.edges()[index].flags();
+  if (!edge && elements.lines().contains(index)) flags = elements.lines()[index].flags();
   if (flags & kChElemOverlapping) text += u", tightened";
   return text;
 }
 
 std::u16string TorvaneTree::GetVertexText(std::int32_t n, std::int32_t i) {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->edges.count) return {};
-  const ChEdgeRecord& edge = tables->edges.records[n];
-  if (i < 0 || !(edge.flags & kChEdgeConnected) || i >= edge.vertexCount) return DraskEditorTree::GetVertexText(n, i);
+  const auto edges = ElementTables().edges();
+  if (!edges.contains(n)) return {};
+  const auto edge = edges[n];
+  if (i < 0 || !edge.isConnected() || i >= std::ssize(edge.vertices())) return DraskEditorTree::GetVertexText(n, i);
   // A connected edge names its ends by their nodes and always shows where a vertex lies.
+  const auto at = static_cast<std::size_t>(i);
   std::u16string text;
-  if (i == 0) text = treeText(FormatNodeName(m_text, edge.beginNode, Topology(), GetNameStyle()));
-  else if (i == edge.vertexCount - 1) text = treeText(FormatNodeName(m_text, edge.endNode, Topology(), GetNameStyle()));
+  if (i == 0) text = treeText(FormatNodeName(m_text, edge.beginNode(), Topology(), GetNameStyle()));
+  else if (i == edge.vertexCount() - 1) text = treeText(FormatNodeName(m_text, edge.endNode(), Topology(), GetNameStyle()));
   else text = u"[" + decimalText(i) + u"]";
-  text += u" " + FormatPointText(edge.vertices[i]);
-  if (edge.flags & kChEdge3D) text += u" : " + decimalText(chEdgeDepths(edge)[i]);
+  text += u" " + FormatPointText(edge.vertices()[at]);
+  if (edge.is3D()) text += u" : " + decimalText(edge.depths()[at]);
   return text;
+
 }
 
 void TorvaneTree::SendElementChanged(ChElementRef ref) {

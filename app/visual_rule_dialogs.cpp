@@ -18,12 +18,15 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/dialogs/query_view.h"
 #include "editor/query/drask_query.h"
 #include "editor/object_label.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/resource.h"
+
+using chart::model::FeatureRow;
 
 namespace app {
 
@@ -328,7 +331,7 @@ EdiVisualObjectDlg::EdiVisualObjectDlg(TorvaneDoc& document, _chart_* table, std
   m_area->setObjectName("929");
   for (QRadioButton* b : {m_point, m_contour, m_area}) geometryLayout->addWidget(b);
   layout->addWidget(geometry);
-  const std::uint32_t kind = ch_FeatureHasGeometry(record) ? (record->geomRef & 0x0F) : kChKindNode;
+  const std::uint32_t kind = ch_FeatureHasGeometry(record) ? FeatureRow(record).geometryElementKind() : kChKindNode;
   (kind == kChKindArea ? m_area : kind == kChKindLine ? m_contour : m_point)->setChecked(true);
 
   layout->addLayout(okCancelRow(this));

@@ -13,8 +13,12 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_reserve.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
+#include "chart/model/record_class.h"
 #include "chart/model/topology.h"
 #include "convert/attr_text.h"
 #include "output/engine/application_output.h"
@@ -24,6 +28,8 @@
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
 #include "support/geodesy/projection_ops.h"
+
+using chart::model::FeatureRow;
 
 namespace app {
 
@@ -48,8 +54,10 @@ BulkInsert& bulkState() {
   return state;
 }
 
-bool rowIsFree(const ChFeatureTable* table, std::int32_t row) { return !(table->records[row].flags & kChFeatureLive); }
-bool blockIsFree(const ChFeatureTable* table, std::int32_t block) { return table->blocks[block].classCode == 0; }
+bool rowIsFree(const ChFeatureTable* table, std::int32_t row) { return !chart::model::FeatureRows(table).isLive(row); }
+bool blockIsFree(const ChFeatureTable* table, std::int32_t block) {
+  return chart::model::FeatureRows(table).isBlockFree(block);
+}
 
 // The position before the first run of kBulkStep free entries (the last
 // entry when there is none).
@@ -95,9 +103,10 @@ void BeginBulkInsert(_chart_* chart) {
   ChFeatureTable* table = chart->featureTable;
   state.on = true;
   state.chart = chart;
-  state.rowPosition = positionBeforeFreeRun(table->rowCount, [&](std::int32_t r) { return rowIsFree(table, r); });
+  const chart::model::FeatureRows rows(table);
+  state.rowPosition = positionBeforeFreeRun(rows.rowCount(), [&](std::int32_t r) { return rowIsFree(table, r); });
   state.blockPosition =
-      positionBeforeFreeRun(table->blockCount, [&](std::int32_t b) { return blockIsFree(table, b); });
+      positionBeforeFreeRun(rows.blockCount(), [&](std::int32_t b) { return blockIsFree(table, b); });
   state.featureCallback = ch_SetFeatureCallback(nullptr);
   state.topologyCallback = ch_SetTopologyCallback(nullptr);
   state.savedFlag = table->flags & kChReservedRowsMark;
@@ -114,40 +123,33 @@ ChFeature* BulkCreateFeature(std::uint16_t classCode) {
       if (isFree(k)) return k;
     return static_cast<std::int32_t>(-1);
   };
-  std::int32_t row = nextFree(state.rowPosition, table->rowCount, [&](std::int32_t r) { return rowIsFree(table, r); });
+  const chart::model::FeatureRows rows(table);
+  std::int32_t row = nextFree(state.rowPosition, rows.rowCount(), [&](std::int32_t r) { return rowIsFree(table, r); });
   std::int32_t block =
-      nextFree(state.blockPosition, table->blockCount, [&](std::int32_t b) { return blockIsFree(table, b); });
+      nextFree(state.blockPosition, rows.blockCount(), [&](std::int32_t b) { return blockIsFree(table, b); });
   if (row < 0 || block < 0) {
     // Records and blocks grow together, by a whole step.
-    const std::int32_t oldRows = table->rowCount, oldBlocks = table->blockCount;
+    const std::int32_t oldRows = rows.rowCount(), oldBlocks = rows.blockCount();
     if (ChartReserveObjects(chart, kBulkStep) != 0) return nullptr;
     if (row < 0) row = oldRows;
     if (block < 0) block = oldBlocks;
   }
-  ChFeature& record = table->records[row];
-  record = ChFeature{};
-  table->ids[row] = ChFeatureId{};
-  record.block = &table->blocks[block];
-  record.flags = kChFeatureLive;
-  table->blocks[block].classCode = classCode;
-  table->blocks[block].list = nullptr;
-  table->blocks[block].dictIndex = 0;
-  ++table->liveCount;
-  ++table->changeCounter;
+  ChFeature* record = TakeReservedRow(table, row, block, classCode);
+  if (!record) return nullptr;
   state.rowPosition = row;
   state.blockPosition = block;
-  return &record;
+  return record;
+
 }
 
 bool IsBulkInsertOn() { return bulkState().on; }
 
 void DeleteUnusedLines(_chart_* chart, const std::vector<std::int32_t>& lines) {
-  ChElementTables* tables = chart->topology.tables;
-  if (!tables || !tables->lines.crossRefs) return;
+  const auto table = chart::model::Elements(&chart->topology).lines();
+  if (!table.hasUserLists()) return;
   for (std::int32_t line : lines) {
-    if (line <= 0 || line >= tables->lines.count || !(tables->lines.records[line].flags & kChElemLive)) continue;
-    const ChCrossRef& users = tables->lines.crossRefs[line];
-    if (users.featureUserCount == 0 && users.elementUserCount == 0) ch_DeleteLine(&chart->topology, line);
+    if (!table.isLive(line)) continue;
+    if (table.featureUsers(line).empty() && table.elementUsers(line).empty()) ch_DeleteLine(&chart->topology, line);
   }
 }
 
@@ -201,7 +203,7 @@ std::int32_t TorvaneDoc::CreatePrimitiveCopy(ChElementRef geometry, _chart_* cha
   ChFeature* copy = IsBulkInsertOn() ? BulkCreateFeature(classCode)
                                      : ch_CreateFeature(classCode, chart->featureTable, paper);
   if (!copy) return -1;
-  copy->block->dictIndex = static_cast<std::uint8_t>(primitiveIndex);
+  chart::model::setRecordDictIndex(copy, static_cast<std::uint8_t>(primitiveIndex));
   const std::int32_t copyRow = ch_FeatureRow(chart->featureTable, copy);
   const double scale = Geod_GetScale(*chart->projection);
   // The primitive's values are read before the copy changes the chart's tables.
@@ -270,8 +272,8 @@ int TorvaneDoc::CreatePrimitiveForObject(ChElementRef objectGeometry, _chart_* c
       }
       if (!isArea) break;
       // One copy per ring: a contour as it is, an edge made a line of its own.
-      const ChAreaRecord& area = chart->topology.tables->areas.records[chRefIndex(objectGeometry)];
-      const std::vector<ChElementRef> rings(area.refs, area.refs + area.refCount);
+      const auto refs = chart::model::Elements(&chart->topology).areas()[chRefIndex(objectGeometry)].refs();
+      const std::vector<ChElementRef> rings(refs.begin(), refs.end());
       int made = 0;
       for (ChElementRef ring : rings) {
         ChElementRef line = 0;
@@ -287,7 +289,7 @@ int TorvaneDoc::CreatePrimitiveForObject(ChElementRef objectGeometry, _chart_* c
       return made;
     }
     case kVisTextClass: {
-      const bool ownPoint = ch_FeatureHasGeometry(primitive) && (primitive->geomRef & 0x0F) == kChKindNode;
+      const bool ownPoint = ch_FeatureHasGeometry(primitive) && FeatureRow(primitive).geometryElementKind() == kChKindNode;
       if (isPoint) ref = objectGeometry;
       else if (isLine) ref = ownPoint ? centreNode() : objectGeometry;
       else if (isArea) ref = centreNode();
@@ -327,7 +329,7 @@ int TorvaneDoc::ApplyVisualTable(_chart_* chart, _chart_* table) {
     std::vector<std::int32_t> lines;
     for (std::int32_t row : oldPrimitives) {
       const ChFeature* record = ch_FeatureAt(features, row);
-      if ((record->geomRef & 0x0F) == kChKindLine) lines.push_back(chRefIndex(record->geomRef));
+      if (FeatureRow(record).geometryElementKind() == kChKindLine) lines.push_back(FeatureRow(record).geometryIndex());
     }
     ch_DeleteFeaturesBulk(chart, static_cast<std::int32_t>(oldPrimitives.size()), oldPrimitives.data());
     DeleteUnusedLines(chart, lines);
@@ -348,7 +350,7 @@ int TorvaneDoc::ApplyVisualTable(_chart_* chart, _chart_* table) {
         ++it;
         continue;
       }
-      const ChElementRef geometry = ch_FeatureAt(features, *it)->geomRef;
+      const ChElementRef geometry = FeatureRow(ch_FeatureAt(features, *it)).geometry();
       for (std::int32_t primitive : primitives)
         CreatePrimitiveForObject(geometry, chart, *it, table, primitive, primitiveIndex);
       it = targets.erase(it);
@@ -388,7 +390,7 @@ int TorvaneDoc::ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart,
   std::vector<std::int32_t> lines;
   for (auto it = oldPrimitives.rbegin(); it != oldPrimitives.rend(); ++it) {
     const ChFeature* record = ch_FeatureAt(features, *it);
-    if ((record->geomRef & 0x0F) == kChKindLine) lines.push_back(chRefIndex(record->geomRef));
+    if (FeatureRow(record).geometryElementKind() == kChKindLine) lines.push_back(FeatureRow(record).geometryIndex());
     ch_DeleteFeature(chart, *it);
     host.StepIndicator();
   }
@@ -397,9 +399,9 @@ int TorvaneDoc::ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart,
   for (std::int32_t rule : order) {
     host.StepIndicator();
     object = ch_FeatureAt(features, objectRow);
-    if (!ch_FeatureHasGeometry(object) || (object->geomRef & 0x0F) == kChKindEdge) break;
+    if (!ch_FeatureHasGeometry(object) || FeatureRow(object).geometryElementKind() == kChKindEdge) break;
     if (!rules.Queries()[static_cast<std::size_t>(rule)]->Matches(chart, objectRow)) continue;
-    const ChElementRef geometry = object->geomRef;
+    const ChElementRef geometry = FeatureRow(object).geometry();
     for (std::int32_t primitive : LinkedRows(table, rules.RuleRow(rule), kVisPrimitiveRole))
       CreatePrimitiveForObject(geometry, chart, objectRow, table, primitive, primitiveIndex);
     break;
@@ -436,7 +438,7 @@ int TorvaneDoc::RefreshPaperChartPrimitives(_chart_* chart) {
   if (index < 0) return 0;
   DictHandle* dictionary = ch_ChartDictionary(features, index);
   const std::uint32_t counter = features->changeCounter;
-  const std::uint32_t modifications = chart->topology.tables ? chart->topology.tables->modifications : 0;
+  const std::uint32_t modifications = chart::model::Elements(&chart->topology).modifications();
   const ChFeatureCallback featureCallback = ch_SetFeatureCallback(nullptr);
   const ChTopologyCallback topologyCallback = ch_SetTopologyCallback(nullptr);
   platform::gdi::HDC dc = platform::gdi::createScreenDC();
@@ -456,7 +458,8 @@ int TorvaneDoc::RefreshPaperChartPrimitives(_chart_* chart) {
   ch_SetFeatureCallback(featureCallback);
   ch_SetTopologyCallback(topologyCallback);
   features->changeCounter = counter;
-  if (chart->topology.tables) chart->topology.tables->modifications = modifications;
+  chart::model::setModifications(&chart->topology, modifications);
+
   return 1;
 }
 

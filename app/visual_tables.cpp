@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <strings.h>
 
 #include "app/torvane_doc.h"
@@ -15,9 +16,11 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_edit.h"
 #include "editor/editor_tree.h"
@@ -27,6 +30,7 @@
 namespace app {
 
 using editor::DraskQuery;
+using chart::model::FeatureRow;
 
 namespace {
 
@@ -49,10 +53,9 @@ bool isDescriptorText(const std::optional<std::string>& name) { return name && s
 
 ChTopology* topologyOf(_chart_* chart) { return &chart->topology; }
 
-const ChCrossRef* nodeCrossRef(_chart_* chart, std::int32_t node) {
-  ChElementTables* tables = chart->topology.tables;
-  if (!tables || !tables->nodes.crossRefs || node <= 0 || node >= tables->nodes.count) return nullptr;
-  return &tables->nodes.crossRefs[node];
+// The features whose geometry is the node.
+std::span<const std::uint32_t> nodeFeatures(_chart_* chart, std::int32_t node) {
+  return chart::model::Elements(&chart->topology).nodes().featureUsers(node);
 }
 
 bool nodeIsLive(_chart_* chart, std::int32_t node) {
@@ -106,7 +109,7 @@ std::vector<std::int32_t> LinkedRows(_chart_* chart, std::int32_t row, std::uint
   ChFeature* record = liveRecord(chart, row);
   const std::uint32_t* links = record ? ch_GetFeatureLinks(record, chart->featureTable) : nullptr;
   if (!links) return rows;
-  for (std::uint32_t k = 0; k < record->linkCount; ++k)
+  for (std::uint32_t k = 0; k < FeatureRow(record).linkCount(); ++k)
     if ((links[k] & 0xFF) == role) rows.push_back(static_cast<std::int32_t>(links[k] >> 8));
   return rows;
 }
@@ -223,19 +226,18 @@ bool DecodeRuleQuery(std::string_view text, editor::DraskQuery& query) {
 // --- Representative points ---------------------------------------------------------------------
 
 bool ElementLabelPoint(_chart_* chart, ChElementRef ref, _xy_* point) {
-  ChElementTables* tables = chart ? chart->topology.tables : nullptr;
-  if (!tables) return false;
+  const chart::model::Elements elements(chart ? &chart->topology : nullptr);
+  if (!elements.present()) return false;
   const std::int32_t index = chRefIndex(ref);
   switch (chRefBits(ref) & 0x0F) {
     case kChKindNode:
       if (!nodeIsLive(chart, index)) return false;
-      *point = {tables->nodes.records[index].x, tables->nodes.records[index].y};
+      *point = elements.nodes()[index].position();
       return true;
     case kChKindEdge: {
-      if (index <= 0 || index >= tables->edges.count) return false;
-      const ChEdgeRecord& edge = tables->edges.records[index];
-      if (!(edge.flags & kChElemLive) || edge.vertexCount <= 0) return false;
-      *point = edge.vertices[edge.vertexCount / 2];
+      const auto edge = elements.edges().liveRow(index);
+      if (!edge || edge->vertices().empty()) return false;
+      *point = edge->vertices()[edge->vertices().size() / 2];
       return true;
     }
     case kChKindLine:
@@ -243,29 +245,26 @@ bool ElementLabelPoint(_chart_* chart, ChElementRef ref, _xy_* point) {
       // The middle of the box of every edge the element is made of.
       std::vector<std::int32_t> edges;
       auto addLine = [&](std::int32_t line) {
-        if (line <= 0 || line >= tables->lines.count) return;
-        const ChLineRecord& record = tables->lines.records[line];
-        for (std::int32_t k = 0; k < record.refCount; ++k) edges.push_back(chRefIndex(record.refs[k]));
+        if (!elements.lines().contains(line)) return;
+        for (const ChElementRef edge : elements.lines()[line].refs()) edges.push_back(chRefIndex(edge));
       };
       if ((chRefBits(ref) & 0x0F) == kChKindLine) {
         addLine(index);
       } else {
-        if (index <= 0 || index >= tables->areas.count) return false;
-        const ChAreaRecord& area = tables->areas.records[index];
-        for (std::int32_t k = 0; k < area.refCount; ++k) {
-          if (area.refs[k] & 2) edges.push_back(chRefIndex(area.refs[k]));
-          else addLine(chRefIndex(area.refs[k]));
+        if (!elements.areas().contains(index)) return false;
+        for (const ChElementRef ring : elements.areas()[index].refs()) {
+          if (ring & 2) edges.push_back(chRefIndex(ring));
+          else addLine(chRefIndex(ring));
         }
       }
       std::int64_t xmin = INT64_MAX, ymin = INT64_MAX, xmax = INT64_MIN, ymax = INT64_MIN;
       for (std::int32_t e : edges) {
-        if (e <= 0 || e >= tables->edges.count) continue;
-        const ChEdgeRecord& edge = tables->edges.records[e];
-        for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
-          xmin = std::min<std::int64_t>(xmin, edge.vertices[v].x);
-          xmax = std::max<std::int64_t>(xmax, edge.vertices[v].x);
-          ymin = std::min<std::int64_t>(ymin, edge.vertices[v].y);
-          ymax = std::max<std::int64_t>(ymax, edge.vertices[v].y);
+        if (!elements.edges().contains(e)) continue;
+        for (const _xy_& vertex : elements.edges()[e].vertices()) {
+          xmin = std::min<std::int64_t>(xmin, vertex.x);
+          xmax = std::max<std::int64_t>(xmax, vertex.x);
+          ymin = std::min<std::int64_t>(ymin, vertex.y);
+          ymax = std::max<std::int64_t>(ymax, vertex.y);
         }
       }
       if (xmin > xmax) return false;
@@ -282,12 +281,10 @@ std::int32_t FindOrCreateCentreNode(_chart_* chart, std::int32_t row) {
   ChFeature* record = liveRecord(chart, row);
   if (!record || !ch_FeatureHasGeometry(record)) return 0;
   _xy_ point{};
-  if (!ElementLabelPoint(chart, record->geomRef, &point)) return 0;
-  ChElementTables* tables = chart->topology.tables;
-  for (std::int32_t node = tables->nodes.count - 1; node > 0; --node)
-    if ((tables->nodes.records[node].flags & kChNodeLive) && tables->nodes.records[node].x == point.x &&
-        tables->nodes.records[node].y == point.y)
-      return node;
+  if (!ElementLabelPoint(chart, FeatureRow(record).geometry(), &point)) return 0;
+  const auto nodes = chart::model::Elements(&chart->topology).nodes();
+  for (const std::int32_t node : nodes.liveIndicesDescending())
+    if (nodes[node].position() == point) return node;
   std::int32_t node = 0;
   return ch_CreateNode(topologyOf(chart), &node, point) == 0 ? node : 0;
 }
@@ -325,7 +322,7 @@ RuleContainer::RuleContainer(TorvaneDoc* document, _chart_* table, DictHandle* d
   if (!m_dictionary || !m_paper) return;
   m_usable = true;
   // The deletions walk the element users.
-  if (!table->topology.tables || !table->topology.tables->nodes.crossRefs) ch_BuildIndexes(table);
+  if (!chart::model::Elements(&table->topology).nodes().hasUserLists()) ch_BuildIndexes(table);
   for (std::int32_t row : RuleRows(table)) {
     const int index = QueryContainer::NewQuery();
     m_rows.push_back(row);
@@ -361,14 +358,15 @@ int RuleContainer::placeCircle(std::int32_t* area, int* cellNumber) {
   const ChTopology& topology = m_table->topology;
   const std::int64_t width = static_cast<std::int64_t>(topology.xmax) - topology.xmin;
   const std::int32_t columns = static_cast<std::int32_t>(std::max<std::int64_t>(1, width / kRuleCell - 1));
-  ChElementTables* tables = topology.tables;
+  const auto nodes = chart::model::Elements(&topology).nodes();
   for (std::int32_t row = 1;; ++row) {
     for (std::int32_t column = 1; column <= columns; ++column) {
       const std::vector<_xy_> points = RuleCirclePoints(kRuleCell * column, kRuleCell * row);
       bool taken = false;
-      for (std::int32_t n = 1; tables && n < tables->nodes.count && !taken; ++n)
-        taken = (tables->nodes.records[n].flags & kChNodeLive) && tables->nodes.records[n].x == points[0].x &&
-                tables->nodes.records[n].y == points[0].y;
+      for (const std::int32_t n : nodes.liveIndices()) {
+        taken = nodes[n].position() == points[0];
+        if (taken) break;
+      }
       if (taken) continue;
       *cellNumber = (column - 1) + (row - 1) * columns;
       std::int32_t node = 0, edge = 0, line = 0;
@@ -408,31 +406,31 @@ int RuleContainer::NewQuery() {
 
 std::int32_t RuleContainer::circleArea(std::int32_t row) const {
   ChFeature* record = liveRecord(m_table, row);
-  if (!record || (record->geomRef & 0x0F) != kChKindArea) return 0;
-  return chRefIndex(record->geomRef);
+  if (!record || FeatureRow(record).geometryElementKind() != kChKindArea) return 0;
+  return FeatureRow(record).geometryIndex();
 }
 
 std::int32_t RuleContainer::circleContour(std::int32_t row) const {
   const std::int32_t area = circleArea(row);
-  ChElementTables* tables = m_table->topology.tables;
-  if (area <= 0 || area >= tables->areas.count || tables->areas.records[area].refCount < 1) return 0;
-  const ChElementRef ring = tables->areas.records[area].refs[0];
+  const auto areas = chart::model::Elements(&m_table->topology).areas();
+  if (!areas.contains(area) || areas[area].refs().empty()) return 0;
+  const ChElementRef ring = areas[area].refs()[0];
   return (ring & 2) ? 0 : chRefIndex(ring);
 }
 
 std::int32_t RuleContainer::circleFirstNode(std::int32_t row) const {
   const std::int32_t line = circleContour(row);
-  ChElementTables* tables = m_table->topology.tables;
-  if (line <= 0 || line >= tables->lines.count || tables->lines.records[line].refCount < 1) return 0;
-  const std::int32_t edge = chRefIndex(tables->lines.records[line].refs[0]);
-  if (edge <= 0 || edge >= tables->edges.count) return 0;
-  return tables->edges.records[edge].beginNode;
+  const chart::model::Elements elements(&m_table->topology);
+  if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return 0;
+  const std::int32_t edge = chRefIndex(elements.lines()[line].refs()[0]);
+  if (!elements.edges().contains(edge)) return 0;
+  return elements.edges()[edge].beginNode();
 }
 
 void RuleContainer::deleteWithGeometry(std::int32_t row) {
   ChFeature* record = liveRecord(m_table, row);
   if (!record) return;
-  const ChElementRef geometry = ch_FeatureHasGeometry(record) ? record->geomRef : 0;
+  const ChElementRef geometry = ch_FeatureHasGeometry(record) ? FeatureRow(record).geometry() : 0;
   ch_DeleteFeature(m_table, row);
   if (geometry) ch_DeleteElement(topologyOf(m_table), geometry & 0x0F, chRefIndex(geometry), 15);
   if (isActiveTable() && m_document->GetEditorTree()) m_document->GetEditorTree()->NotifyFeatureChanged(row);
@@ -450,10 +448,9 @@ int RuleContainer::DeleteQuery() {
   for (std::int32_t primitive : LinkedRows(m_table, row, kVisPrimitiveRole)) deleteWithGeometry(primitive);
   deleteWithGeometry(row);
   if (nodeIsLive(m_table, node)) {
-    if (const ChCrossRef* users = nodeCrossRef(m_table, node)) {
-      const std::vector<std::uint32_t> labels(users->featureUsers, users->featureUsers + users->featureUserCount);
-      for (std::uint32_t label : labels) ch_DeleteFeature(m_table, static_cast<std::int32_t>(label));
-    }
+    const auto users = nodeFeatures(m_table, node);
+    const std::vector<std::uint32_t> labels(users.begin(), users.end());
+    for (std::uint32_t label : labels) ch_DeleteFeature(m_table, static_cast<std::int32_t>(label));
     ch_DeleteNode(topologyOf(m_table), node);
     if (!active) {
       presentationChanged();
@@ -486,7 +483,7 @@ int RuleContainer::CopyQuery(int source) {
     }
   for (std::int32_t primitive : LinkedRows(m_table, RuleRow(source), kVisPrimitiveRole)) {
     const ChFeature* record = liveRecord(m_table, primitive);
-    const int kind = record && ch_FeatureHasGeometry(record) ? static_cast<int>(record->geomRef & 0x0F) : 0;
+    const int kind = record && ch_FeatureHasGeometry(record) ? static_cast<int>(FeatureRow(record).geometryElementKind()) : 0;
     const std::int32_t clone = ch_CloneFeature(m_table, primitive);
     if (clone >= 0) AttachPrimitive(index, clone, kind == 0 ? 1 : kind);
   }
@@ -506,7 +503,7 @@ int RuleContainer::AttachPrimitive(int rule, std::int32_t primitive, int kind) {
     ch_AddFeatureLink(ruleRow, primitive, kVisPrimitiveRole, features);
   kind &= 0x0F;
   ChFeature* record = ch_FeatureAt(features, primitive);
-  if (ch_FeatureHasGeometry(record) && static_cast<int>(record->geomRef & 0x0F) == kind) return 0;
+  if (ch_FeatureHasGeometry(record) && static_cast<int>(FeatureRow(record).geometryElementKind()) == kind) return 0;
   ChElementRef ref = 0;
   if (kind == kChKindNode) {
     const std::int32_t node = FindOrCreateCentreNode(m_table, ruleRow);
@@ -519,7 +516,7 @@ int RuleContainer::AttachPrimitive(int rule, std::int32_t primitive, int kind) {
   if (ref == 0) return 0;
   record = ch_FeatureAt(features, primitive);
   if (ch_FeatureHasGeometry(record)) {
-    const ChElementRef old = record->geomRef;
+    const ChElementRef old = FeatureRow(record).geometry();
     ch_UnlinkFeatureGeometry(record, nullptr, m_table);
     ch_DeleteElement(topologyOf(m_table), old & 0x0F, chRefIndex(old), 15);
   }
@@ -540,8 +537,8 @@ void RuleContainer::SaveRules() {
     const std::int32_t node = circleFirstNode(row);
     if (!nodeIsLive(m_table, node)) continue;
     std::int32_t label = -1;
-    if (const ChCrossRef* users = nodeCrossRef(m_table, node); users && users->featureUserCount > 0)
-      label = static_cast<std::int32_t>(users->featureUsers[0]);
+    if (const auto users = nodeFeatures(m_table, node); !users.empty()) label = static_cast<std::int32_t>(users[0]);
+
     if (label < 0) {
       ChFeature* record = ch_CreateFeature(kVisTextClass, m_table->featureTable, m_paper);
       if (!record) continue;

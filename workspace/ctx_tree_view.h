@@ -362,7 +362,6 @@ class CtxTreeView : public platform::ui::View {
   // Marks the item expanded and tells the window.
   void SetExpanded(const QModelIndex& item, bool expanded);
   ChTopology* Topology() const { return m_chart ? &m_chart->topology : nullptr; }
-  ChElementTables* Tables() const { return m_chart ? m_chart->topology.tables : nullptr; }
   chart::model::Elements ElementTables() const { return chart::model::Elements(Topology()); }
   DictHandle* NewestDictionary() const;
   void SendHint(std::int64_t hint, ChElementRef ref, std::int32_t sub);
