@@ -32,6 +32,13 @@ void clearFlagsOfAll(ChTopology* topology, std::uint32_t kind, std::uint16_t bit
   for (std::int32_t index = 1; index < count; ++index) clearElementFlags(topology, kind, index, bits);
 }
 
+void setVertexDepth(ChTopology* topology, std::int32_t edge, std::int32_t vertex, std::int32_t depth) {
+  if (!topology || !topology->tables || edge < 1 || edge >= topology->tables->edges.count) return;
+  ChEdgeRecord& record = topology->tables->edges.records[edge];
+  if (!(record.flags & kChEdge3D) || !record.vertices || vertex < 0 || vertex >= record.vertexCount) return;
+  chEdgeDepths(record)[vertex] = depth;
+}
+
 void setModifications(ChTopology* topology, std::uint32_t value) {
   if (topology && topology->tables) topology->tables->modifications = value;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The writes of the element table block that are no element operation: marks
-// of the geometry test and of deletion that the views' users clear, the
-// modification counter a document resets or restores, and the tables'
-// edition. None of them logs a change or tells the element callback.
+// of the geometry test and of deletion that the views' users clear, a depth
+// a script sets after inserting a vertex, the modification counter a
+// document resets or restores, and the tables' edition. None of them logs a
+// change or tells the element callback.
 
 #include <cstdint>
 
@@ -17,6 +18,10 @@ void clearElementFlags(ChTopology* topology, std::uint32_t kind, std::int32_t in
 
 // Clears the bits in every slot of the kind's table, live or dead.
 void clearFlagsOfAll(ChTopology* topology, std::uint32_t kind, std::uint16_t bits);
+
+// Sets the depth of a 3D edge's vertex; nothing for a 2D edge, an index
+// outside the table or a vertex outside the edge.
+void setVertexDepth(ChTopology* topology, std::int32_t edge, std::int32_t vertex, std::int32_t depth);
 
 // Sets the modification counter: 0 for a chart as its files give it, or the
 // value saved before a step that is no change of the user's. Nothing for a

@@ -132,13 +132,16 @@ class LiveIndices {
     bool m_descending;
   };
 
-  LiveIndices(const Group* group, bool descending) : m_group(group), m_descending(descending) {}
-  Iterator begin() const { return {m_group, m_descending ? m_group->count - 1 : 1, m_descending}; }
+  // Ascending from first (at least 1), or descending from the top.
+  LiveIndices(const Group* group, bool descending, std::int32_t first = 1)
+      : m_group(group), m_descending(descending), m_first(first < 1 ? 1 : first) {}
+  Iterator begin() const { return {m_group, m_descending ? m_group->count - 1 : m_first, m_descending}; }
   End end() const { return {}; }
 
  private:
   const Group* m_group;
   bool m_descending;
+  std::int32_t m_first;
 };
 
 // ---- One kind's table ------------------------------------------------------------------------------
@@ -165,7 +168,8 @@ class KindTable {
     if (!isLive(index)) return std::nullopt;
     return (*this)[index];
   }
-  LiveIndices<Group> liveIndices() const { return {m_group, false}; }
+  // The live elements from slot first on (1: all of them).
+  LiveIndices<Group> liveIndices(std::int32_t first = 1) const { return {m_group, false, first}; }
   LiveIndices<Group> liveIndicesDescending() const { return {m_group, true}; }
 
   bool hasUserLists() const { return m_group->crossRefs != nullptr; }

@@ -47,6 +47,9 @@ TEST(ElementView, LiveWalksSkipSlotZeroAndDeadSlotsInBothDirections) {
   const Elements elements(topology.get());
   EXPECT_EQ(collect(elements.nodes().liveIndices()), (Indices{1, 3, 4, 5}));
   EXPECT_EQ(collect(elements.nodes().liveIndicesDescending()), (Indices{5, 4, 3, 1}));
+  EXPECT_EQ(collect(elements.nodes().liveIndices(2)), (Indices{3, 4, 5}));  // from a dead slot on
+  EXPECT_EQ(collect(elements.nodes().liveIndices(-7)), (Indices{1, 3, 4, 5}));
+  EXPECT_TRUE(collect(elements.nodes().liveIndices(6)).empty());
   EXPECT_EQ(elements.nodes().count(), 7);
   EXPECT_EQ(elements.nodes().live(), 4);
   EXPECT_EQ(elements.liveTotal(), 4);
