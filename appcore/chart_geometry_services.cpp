@@ -55,3 +55,9 @@ std::string UpdEdgePosText(int choice, const _chart_* chart, const ChEdgeRecord*
   longitude.FormatLongitude(geo.lon, -1, -1, false);
   return " -- " + latitude.ToCString() + " : " + longitude.ToCString();
 }
+
+std::string UpdEdgePosText(int choice, const _chart_* chart, std::int32_t edge) {
+  const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
+  if (!tables || edge < 1 || edge >= tables->edges.count) return {};
+  return UpdEdgePosText(choice, chart, &tables->edges.records[edge]);
+}

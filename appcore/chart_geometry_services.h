@@ -25,3 +25,6 @@ const ChLineRecord* PrevLiveContour(const ChLineRecord* position, const ChLineRe
 // half-way point of two), in the coordinate format and decimals of the
 // library options, as ANSI text.
 std::string UpdEdgePosText(int choice, const _chart_* chart, const ChEdgeRecord* edge);
+// The same for the chart's edge of that index; empty for a chart without
+// tables or an index outside the edge table.
+std::string UpdEdgePosText(int choice, const _chart_* chart, std::int32_t edge);
