@@ -22,7 +22,10 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/rings.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology.h"
 #include "export/chart_cleanup.h"
 #include "formats/opener/chart_opener.h"
@@ -35,18 +38,18 @@
 
 namespace {
 
-// Clears the checked flag of every live record of a group from the last
-// down to record 1, re-checks it, and answers how many checks the test
-// faults.
-template <class Group, class Check, class Faulty>
-int recheckGroup(Group& group, std::uint16_t liveFlags, Check check, Faulty faulty) {
+// Clears the checked flag of every live element of a kind that has the
+// flags asked for, from the last down to 1, re-checks it, and answers how
+// many checks the test faults.
+template <class Table, class Check, class Faulty>
+int recheckKind(ChTopology* topology, std::uint32_t kind, const Table& table, std::uint16_t flags, Check check,
+                Faulty faulty) {
   int faults = 0;
-  for (std::int32_t k = group.count - 1; k >= 1; --k) {
-    auto& record = group.records[k];
-    if ((record.flags & liveFlags) != liveFlags) continue;
-    record.flags = static_cast<decltype(record.flags)>(record.flags & ~kChElemChecked);
+  for (const std::int32_t k : table.liveIndicesDescending()) {
+    if ((table[k].flags() & flags) != flags) continue;
+    chart::model::clearElementFlags(topology, kind, k, kChElemChecked);
     check(k);
-    if (faulty(record)) ++faults;
+    if (faulty(table[k])) ++faults;
   }
   return faults;
 }
@@ -85,26 +88,27 @@ int moveByNearestControl(const _xy_* in, _xy_* out, void* context) {
 int ApplicationProc::TestGeometry(std::uint32_t dataset) {
   _chart_* chart = DatasetOf(dataset);
   if (!chart) return 1;
-  if (!chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
-  ChElementTables& tables = *topology->tables;
+  const chart::model::Elements elements(topology);
+  if (!elements.present()) return 0;
   auto never = [](const auto&) { return false; };
-  recheckGroup(tables.edges, kChElemLive | kChEdgeConnected, [&](std::int32_t k) { ch_CheckEdge(topology, k); },
-               never);
-  recheckGroup(tables.lines, kChElemLive, [&](std::int32_t k) { ch_CheckLine(topology, k); }, never);
-  return recheckGroup(tables.areas, kChElemLive, [&](std::int32_t k) { ch_CheckArea(topology, k); },
-                      [](const ChAreaRecord& area) {
-                        for (std::int32_t r = 0; r < area.refCount; ++r)
-                          if (!ch_IsAreaFlagsValid(&area.refs[r])) return true;
-                        return false;
-                      });
+  recheckKind(topology, kChKindEdge, elements.edges(), kChEdgeConnected,
+              [&](std::int32_t k) { ch_CheckEdge(topology, k); }, never);
+  recheckKind(topology, kChKindLine, elements.lines(), 0, [&](std::int32_t k) { ch_CheckLine(topology, k); }, never);
+  return recheckKind(topology, kChKindArea, elements.areas(), 0, [&](std::int32_t k) { ch_CheckArea(topology, k); },
+                     [](const chart::model::AreaRow& area) {
+                       for (const ChElementRef& ring : area.refs())
+                         if (!ch_IsAreaFlagsValid(&ring)) return true;
+                       return false;
+                     });
 }
 
 int ApplicationProc::EdgeAreaPosition(std::uint32_t dataset, std::int32_t feature, std::int32_t edge) {
   _chart_* chart = DatasetOf(dataset);
   const ChFeature* record = chart ? CheckFeature(chart, feature) : nullptr;
-  if (!record || MetricKindOf(record->geomRef) != kChKindArea || !CheckElement(chart, kChKindEdge, edge)) return 0;
-  return ch_EdgeAreaPosition(&chart->topology, static_cast<std::int32_t>(record->geomRef >> 8), edge);
+  const ChElementRef geometry = record ? chart::model::FeatureRow(record).geometry() : 0;
+  if (!record || MetricKindOf(geometry) != kChKindArea || !CheckElement(chart, kChKindEdge, edge)) return 0;
+  return ch_EdgeAreaPosition(&chart->topology, static_cast<std::int32_t>(geometry >> 8), edge);
 }
 
 std::int32_t ApplicationProc::AreasOfEdges(std::uint32_t dataset, std::int32_t array) {
@@ -200,18 +204,19 @@ int ApplicationProc::RunPrealloc() {
 std::int32_t ApplicationProc::RecalcGeometry(std::uint32_t target, std::uint32_t reference, std::int32_t count) {
   _chart_* moved = DatasetOf(target);
   _chart_* model = moved ? DatasetOf(reference) : nullptr;
-  if (!model || !model->topology.tables || !moved->topology.tables) return -1;
+  if (!model || !chart::model::Elements(&model->topology).present() || !chart::model::Elements(&moved->topology).present())
+    return -1;
   std::vector<ControlVector> vectors;
-  const ChEdgeGroup& edges = model->topology.tables->edges;
-  for (std::int32_t k = edges.count - 1; k >= 1; --k) {
-    const ChEdgeRecord& edge = edges.records[k];
-    if ((edge.flags & (kChElemLive | kChEdgeConnected)) != (kChElemLive | kChEdgeConnected) || edge.vertexCount != 2)
-      continue;
+  const auto edges = chart::model::Elements(&model->topology).edges();
+  for (const std::int32_t k : edges.liveIndicesDescending()) {
+    const auto edge = edges[k];
+    if (!edge.isConnected() || edge.vertexCount() != 2) continue;
+
     _xy_ ends[2];
     bool converted = true;
     for (int e = 0; e < 2 && converted; ++e) {
       double lat = 0, lon = 0;
-      converted = ChartPointToGeo(edge.vertices[e], &lat, &lon, false, model) &&
+      converted = ChartPointToGeo(edge.vertices()[static_cast<std::size_t>(e)], &lat, &lon, false, model) &&
                   GeoToChartPoint(lat, lon, &ends[e], false, moved);
     }
     if (converted) vectors.push_back({ends[0], {ends[1].x - ends[0].x, ends[1].y - ends[0].y}});

@@ -18,6 +18,7 @@
 #include "chart/algorithms/line_masking.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
@@ -123,7 +124,7 @@ std::vector<std::int32_t> ApplicationProc::CreateMaskFeatures(_chart_* chart, co
     const std::vector<std::int32_t> edges = CreateBorderEdges(chart, row);
     EnsureIndexes(chart);
     for (auto edge = edges.rbegin(); edge != edges.rend(); ++edge) {
-      if (!boxesMeet(chart->topology.tables->edges.records[*edge].box, lineBox)) {
+      if (!boxesMeet(chart::model::Elements(&chart->topology).edges()[*edge].box(), lineBox)) {
         ch_DeleteEdgeAndNodes(&chart->topology, *edge);
         continue;
       }
@@ -147,8 +148,8 @@ bool ApplicationProc::IsUncutMask(_chart_* chart, std::int32_t mask) {
   bool ok = false;
   const std::vector<ChElementRef> refs = FlatEdgeRefs(chart->topology, refIndex(*ref), &ok);
   if (!ok || refs.size() != 1) return false;
-  const ChEdgeRecord& border = chart->topology.tables->edges.records[refIndex(refs.front())];
-  return border.vertexCount == 5 && (border.flags & kChEdgeConnected) && border.beginNode == border.endNode;
+  const auto border = chart::model::Elements(&chart->topology).edges()[refIndex(refs.front())];
+  return border.vertexCount() == 5 && border.isConnected() && border.beginNode() == border.endNode();
 }
 
 void ApplicationProc::DeleteMaskFeature(_chart_* chart, std::int32_t mask) {
@@ -162,9 +163,9 @@ void ApplicationProc::DeleteMaskFeature(_chart_* chart, std::int32_t mask) {
     for (const ChElementRef edgeRef : FlatEdgeRefs(chart->topology, refIndex(geometry), &ok)) {
       const std::int32_t edge = refIndex(edgeRef);
       edges.push_back(edge);
-      const ChEdgeRecord& border = chart->topology.tables->edges.records[edge];
-      if (!(border.flags & kChEdgeConnected)) continue;
-      for (const std::int32_t node : {border.beginNode, border.endNode})
+      const auto border = chart::model::Elements(&chart->topology).edges()[edge];
+      if (!border.isConnected()) continue;
+      for (const std::int32_t node : {border.beginNode(), border.endNode()})
         if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
   EnsureIndexes(chart);
@@ -197,9 +198,11 @@ int ApplicationProc::MaskLine(std::uint32_t dataset, std::int32_t feature) {
   if (!line || !output::IsPaperChart(chart)) return 0;
   const std::vector<ChElementRef> lineRefs = FeatureLineRefs(chart, line);
   if (lineRefs.empty()) return 0;
-  ChExtent lineBox = chart->topology.tables->edges.records[refIndex(lineRefs.front())].box;
+  const auto edges = chart::model::Elements(&chart->topology).edges();
+  ChExtent lineBox = edges[refIndex(lineRefs.front())].box();
   for (const ChElementRef element : lineRefs) {
-    const ChExtent& box = chart->topology.tables->edges.records[refIndex(element)].box;
+    const ChExtent& box = edges[refIndex(element)].box();
+
     lineBox = {std::min(lineBox.xmin, box.xmin), std::min(lineBox.ymin, box.ymin), std::max(lineBox.xmax, box.xmax),
                std::max(lineBox.ymax, box.ymax)};
   }

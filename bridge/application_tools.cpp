@@ -113,9 +113,8 @@ class DocumentRoadUpdateHost : public export_update::RoadUpdateHost {
 
   void print(const std::string& line) override { m_document.WriteMessageLine(line); }
   std::string edgePositionText(int mode, _chart_* chart, std::int32_t edge) override {
-    const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
-    if (!tables || edge < 1 || edge >= tables->edges.count) return {};
-    return UpdEdgePosText(mode, chart, &tables->edges.records[edge]);
+    return UpdEdgePosText(mode, chart, edge);
+
   }
   // The sets hold rows of the active chart: while another chart is active
   // the touched street rows would mark its features, so no set is free.

@@ -8,6 +8,7 @@
 
 #include "bridge/ctx_proc.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 
@@ -56,8 +57,8 @@ _chart_* CtxProc::RequireCurrentEdge() {
   return chart;
 }
 
-ChEdgeRecord& CtxProc::CurrentEdgeRecord(_chart_* chart) {
-  return chart->topology.tables->edges.records[m_currentEdge];
+chart::model::EdgeRow CtxProc::CurrentEdgeRecord(_chart_* chart) {
+  return chart::model::Elements(&chart->topology).edges()[m_currentEdge];
 }
 
 int CtxProc::RunUseEdge() {
@@ -76,8 +77,9 @@ int CtxProc::RunNextCurEdge() {
   const std::int32_t after = PopInt();
   _chart_* chart = ActiveDataset();
   std::int32_t next = 0;
-  if (chart && chart->topology.tables && after >= 0)
-    for (std::int32_t edge = after + 1; !next && edge < chart->topology.tables->edges.count; ++edge)
+  const std::int32_t count = chart ? chart::model::Elements(&chart->topology).edges().count() : 0;
+  if (after >= 0)
+    for (std::int32_t edge = after + 1; !next && edge < count; ++edge)
       if (IsLiveEdge(edge)) next = edge;
   PushInt(next);
   return 0;
@@ -85,7 +87,7 @@ int CtxProc::RunNextCurEdge() {
 
 int CtxProc::RunGetEdgeSize() {
   _chart_* chart = RequireCurrentEdge();
-  PushInt(chart ? CurrentEdgeRecord(chart).vertexCount : 0);
+  PushInt(chart ? CurrentEdgeRecord(chart).vertexCount() : 0);
   return 0;
 }
 
@@ -96,9 +98,9 @@ int CtxProc::VertexOfCurrent(bool window) {
   _chart_* chart = RequireCurrentEdge();
   int result = 0;
   if (chart) {
-    const ChEdgeRecord& record = CurrentEdgeRecord(chart);
-    if (position >= 1 && position <= record.vertexCount)
-      result = PushPointOut(record.vertices[position - 1], window, outA, outB);
+    const auto record = CurrentEdgeRecord(chart);
+    if (position >= 1 && position <= record.vertexCount())
+      result = PushPointOut(record.vertices()[static_cast<std::size_t>(position - 1)], window, outA, outB);
   }
   PushInt(result);
   return 0;
@@ -125,8 +127,8 @@ bool CtxProc::StoreCurrentEdge(_chart_* chart, std::int32_t begin, std::int32_t 
 
 bool CtxProc::ReplaceCurrentEdge(_chart_* chart, std::vector<_xy_> vertices, bool newBegin, bool newEnd,
                                  int nodeSite, int storeSite) {
-  const ChEdgeRecord& record = CurrentEdgeRecord(chart);
-  const std::int32_t oldBegin = record.beginNode, oldEnd = record.endNode;
+  const auto record = CurrentEdgeRecord(chart);
+  const std::int32_t oldBegin = record.beginNode(), oldEnd = record.endNode();
   std::int32_t begin = -1, end = -1;
   bool created = false;
   if (newBegin) begin = NodeForPoint(chart, vertices.front(), true, nodeSite, &created);
@@ -148,12 +150,12 @@ int CtxProc::RunMoveVertex() {
   _xy_ point{};
   int result = 0;
   if (chart) {
-    const ChEdgeRecord& record = CurrentEdgeRecord(chart);
-    const std::int32_t count = record.vertexCount;
+    const auto record = CurrentEdgeRecord(chart);
+    const std::int32_t count = record.vertexCount();
     if (position < 1 || position > count) {
       ReportError("edge #%d - illegal vertex position %d", m_currentEdge, position);
     } else if (GeoToChartPoint(lat, lon, &point, false, chart)) {
-      std::vector<_xy_> vertices(record.vertices, record.vertices + count);
+      std::vector<_xy_> vertices(record.vertices().begin(), record.vertices().end());
       vertices[static_cast<std::size_t>(position - 1)] = point;
       if (ReplaceCurrentEdge(chart, vertices, position == 1, position == count, kSiteMoveVertexNode,
                              kSiteMoveVertexStore))
@@ -171,9 +173,9 @@ int CtxProc::RunInsertVertex() {
   _xy_ point{};
   int result = 0;
   if (chart && GeoToChartPoint(lat, lon, &point, false, chart)) {
-    const ChEdgeRecord& record = CurrentEdgeRecord(chart);
-    const std::int32_t count = record.vertexCount;
-    std::vector<_xy_> vertices(record.vertices, record.vertices + count);
+    const auto record = CurrentEdgeRecord(chart);
+    const std::int32_t count = record.vertexCount();
+    std::vector<_xy_> vertices(record.vertices().begin(), record.vertices().end());
     // Before the first vertex or after the last the new point becomes an
     // end, and the old end an inner vertex.
     const std::int32_t at = std::min(std::max(position, 1), count + 1) - 1;
@@ -191,8 +193,8 @@ int CtxProc::RunDeleteVertex() {
   _chart_* chart = RequireCurrentEdge();
   int result = 0;
   if (chart) {
-    const ChEdgeRecord& record = CurrentEdgeRecord(chart);
-    const std::int32_t count = record.vertexCount;
+    const auto record = CurrentEdgeRecord(chart);
+    const std::int32_t count = record.vertexCount();
     removed = std::min(removed, count - position + 1);
     if (position < 1 || position > count) {
       ReportError("illegal vertex position");
@@ -200,10 +202,10 @@ int CtxProc::RunDeleteVertex() {
       // An edge keeps at least its two ends.
       ReportError("cannot remove all vertexes");
     } else {
-      std::vector<_xy_> vertices(record.vertices, record.vertices + count);
+      std::vector<_xy_> vertices(record.vertices().begin(), record.vertices().end());
       vertices.erase(vertices.begin() + (position - 1), vertices.begin() + (position - 1 + removed));
-      const bool newBegin = !samePoint(vertices.front(), record.vertices[0]);
-      const bool newEnd = !newBegin && !samePoint(vertices.back(), record.vertices[count - 1]);
+      const bool newBegin = !samePoint(vertices.front(), record.vertices().front());
+      const bool newEnd = !newBegin && !samePoint(vertices.back(), record.vertices().back());
       if (ReplaceCurrentEdge(chart, vertices, newBegin, newEnd, kSiteDeleteVertexNode, kSiteDeleteVertexStore))
         result = count - removed;
     }
@@ -221,8 +223,8 @@ int CtxProc::MoveEndOfCurrent(bool begin) {
     return 0;
   }
   ChTopology& topology = chart->topology;
-  const ChEdgeRecord& record = CurrentEdgeRecord(chart);
-  const std::int32_t old = begin ? record.beginNode : record.endNode;
+  const chart::model::Elements elements(&topology);
+  const std::int32_t old = begin ? CurrentEdgeRecord(chart).beginNode() : CurrentEdgeRecord(chart).endNode();
   std::int32_t resulting = old;
   const std::int32_t found = NodeAt(chart, point, true);
   if (old == 0 || (found != 0 && found != old)) {
@@ -236,15 +238,15 @@ int CtxProc::MoveEndOfCurrent(bool begin) {
     }
     std::vector<std::int32_t> edges = {m_currentEdge};
     if (old != 0) {
-      const ChCrossRef& users = topology.tables->nodes.crossRefs[old];
-      edges.assign(users.elementUsers, users.elementUsers + users.elementUserCount);
+      const auto users = elements.nodes().elementUsers(old);
+      edges.assign(users.begin(), users.end());
       std::sort(edges.begin(), edges.end());
       edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     }
     for (const std::int32_t edge : edges) {
-      const ChEdgeRecord& attached = topology.tables->edges.records[edge];
-      const bool atBegin = old == 0 ? begin : attached.beginNode == old;
-      const bool atEnd = old == 0 ? !begin : attached.endNode == old;
+      const auto attached = elements.edges()[edge];
+      const bool atBegin = old == 0 ? begin : attached.beginNode() == old;
+      const bool atEnd = old == 0 ? !begin : attached.endNode() == old;
       if (const int code = ch_SetEdgeGeometry(&topology, edge, atBegin ? resulting : -1, atEnd ? resulting : -1, -1,
                                               nullptr, nullptr);
           code != 0) {
@@ -258,7 +260,7 @@ int CtxProc::MoveEndOfCurrent(bool begin) {
     PushInt(0);
     return 0;
   }
-  PushInt(topology.tables->nodes.crossRefs[resulting].elementUserCount);
+  PushInt(static_cast<std::int32_t>(elements.nodes().elementUsers(resulting).size()));
   return 0;
 }
 
@@ -271,8 +273,7 @@ std::int32_t CtxProc::CurrentSoundings(_chart_** chart, bool noneIsOther) {
   const ChElementRef* geometry = CurrentGeometry(chart);
   if (!*chart || (!geometry && !noneIsOther)) return 0;
   const std::int32_t edge = geometry ? static_cast<std::int32_t>(*geometry >> 8) : 0;
-  if (!geometry || (*geometry & 0xF) != kChKindEdge ||
-      !((*chart)->topology.tables->edges.records[edge].flags & kChEdge3D)) {
+  if (!geometry || (*geometry & 0xF) != kChKindEdge || !chart::model::Elements(&(*chart)->topology).edges()[edge].is3D()) {
     ReportError("feature has another type of geometry");
     return 0;
   }
@@ -282,7 +283,7 @@ std::int32_t CtxProc::CurrentSoundings(_chart_** chart, bool noneIsOther) {
 int CtxProc::RunGetSoundingSize() {
   _chart_* chart = nullptr;
   const std::int32_t edge = CurrentSoundings(&chart, false);
-  PushInt(edge ? chart->topology.tables->edges.records[edge].vertexCount : 0);
+  PushInt(edge ? chart::model::Elements(&chart->topology).edges()[edge].vertexCount() : 0);
   return 0;
 }
 
@@ -295,10 +296,10 @@ int CtxProc::SoundingOfCurrent(bool window) {
   const std::int32_t edge = CurrentSoundings(&chart, false);
   int result = 0;
   if (edge) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    const std::int32_t at = std::min(std::max(position, 1), record.vertexCount) - 1;
-    if (record.vertexCount > 0 && PushPointOut(record.vertices[at], window, outA, outB)) {
-      outDepth.InitInt(chEdgeDepths(record)[at]);
+    const auto record = chart::model::Elements(&chart->topology).edges()[edge];
+    const std::int32_t at = std::min(std::max(position, 1), record.vertexCount()) - 1;
+    if (record.vertexCount() > 0 && PushPointOut(record.vertices()[static_cast<std::size_t>(at)], window, outA, outB)) {
+      outDepth.InitInt(record.depths()[static_cast<std::size_t>(at)]);
       result = 1;
     }
   }
@@ -329,10 +330,10 @@ int CtxProc::RunInsertSounding() {
       ch_DeleteEdge(&chart->topology, edge);
     }
   } else if (const std::int32_t edge = CurrentSoundings(&chart, true)) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    const std::int32_t count = record.vertexCount;
-    std::vector<_xy_> points(record.vertices, record.vertices + count);
-    std::vector<std::int32_t> depths(chEdgeDepths(record), chEdgeDepths(record) + count);
+    const auto record = chart::model::Elements(&chart->topology).edges()[edge];
+    const std::int32_t count = record.vertexCount();
+    std::vector<_xy_> points(record.vertices().begin(), record.vertices().end());
+    std::vector<std::int32_t> depths(record.depths().begin(), record.depths().end());
     const std::int32_t at = std::min(std::max(position - 1, 0), count);
     points.insert(points.begin() + at, point);
     depths.insert(depths.begin() + at, depth);
@@ -352,16 +353,17 @@ int CtxProc::RunDeleteSounding() {
   const std::int32_t edge = CurrentSoundings(&chart, true);
   std::int32_t result = 0;
   if (edge) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    const std::int32_t count = record.vertexCount;
+    const auto record = chart::model::Elements(&chart->topology).edges()[edge];
+    const std::int32_t count = record.vertexCount();
     removed = std::min(removed, count - position + 1);
     if (position < 1 || position > count) {
       ReportError("illegal depth position");
     } else if (removed <= 0 || removed == count) {
       ReportError("cannot remove all depthes");
     } else {
-      std::vector<_xy_> points(record.vertices, record.vertices + count);
-      std::vector<std::int32_t> depths(chEdgeDepths(record), chEdgeDepths(record) + count);
+      std::vector<_xy_> points(record.vertices().begin(), record.vertices().end());
+      std::vector<std::int32_t> depths(record.depths().begin(), record.depths().end());
+
       points.erase(points.begin() + (position - 1), points.begin() + (position - 1 + removed));
       depths.erase(depths.begin() + (position - 1), depths.begin() + (position - 1 + removed));
       const std::int32_t left = count - removed;

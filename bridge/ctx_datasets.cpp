@@ -12,6 +12,8 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "formats/opener/chart_saver.h"
@@ -322,13 +324,13 @@ int CtxProc::SaveDataset(std::uint32_t handle, const char* path) {
 int CtxProc::CheckDatasetAreas(std::uint32_t handle) {
   _chart_* chart = DatasetOf(handle);
   if (!chart) return 0;
-  if (ChElementTables* tables = chart->topology.tables) {
+  if (const chart::model::Elements elements(&chart->topology); elements.present()) {
     // Checking marks the areas; the chart does not count that as a change.
-    const std::uint32_t modifications = tables->modifications;
-    for (std::int32_t area = tables->areas.count - 1; area >= 1; --area)
-      if (tables->areas.records[area].flags & 1) ch_CheckArea(&chart->topology, area);
-    tables->modifications = modifications;
+    const std::uint32_t modifications = elements.modifications();
+    for (const std::int32_t area : elements.areas().liveIndicesDescending()) ch_CheckArea(&chart->topology, area);
+    chart::model::setModifications(&chart->topology, modifications);
   }
+
   return 1;
 }
 

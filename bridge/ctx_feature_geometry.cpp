@@ -11,6 +11,7 @@
 #include "bridge/ctx_proc.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
@@ -52,13 +53,11 @@ std::int32_t clampPosition(std::int32_t position, std::size_t count) {
 
 std::int32_t CtxProc::NodeAt(_chart_* chart, _xy_ point, bool used) {
   EnsureIndexes(chart);
-  const ChNodeGroup& nodes = chart->topology.tables->nodes;
-  for (std::int32_t node = nodes.count; node-- > 1;) {
-    const ChNodeRecord& record = nodes.records[node];
-    if (!(record.flags & kChNodeLive) || record.x != point.x || record.y != point.y) continue;
-    const ChCrossRef* users = nodes.crossRefs ? &nodes.crossRefs[node] : nullptr;
-    const bool elementUsed = users && users->elementUserCount > 0;
-    const bool free = !users || (users->elementUserCount == 0 && users->featureUserCount == 0);
+  const auto nodes = chart::model::Elements(&chart->topology).nodes();
+  for (const std::int32_t node : nodes.liveIndicesDescending()) {
+    if (!(nodes[node].position() == point)) continue;
+    const bool elementUsed = !nodes.elementUsers(node).empty();
+    const bool free = !elementUsed && nodes.featureUsers(node).empty();
     if (used ? elementUsed : free) return node;
   }
   return 0;
@@ -116,13 +115,11 @@ int CtxProc::RunSetPoint() {
   }
   ChFeature* record = CurrentRecord(chart);
   const ChElementRef* geometry = ch_GetFeatureGeomRef(record);
-  const ChNodeGroup& nodes = chart->topology.tables->nodes;
+  const auto nodes = chart::model::Elements(&chart->topology).nodes();
   bool created = false;
   int result = 0;
-  if (!geometry || ((*geometry & 0xF) == kChKindNode && [&] {
-        const ChCrossRef* users = nodes.crossRefs ? &nodes.crossRefs[elementOf(*geometry)] : nullptr;
-        return users && users->elementUserCount + users->featureUserCount > 1;
-      }())) {
+  if (!geometry || ((*geometry & 0xF) == kChKindNode &&
+                    nodes.elementUsers(elementOf(*geometry)).size() + nodes.featureUsers(elementOf(*geometry)).size() > 1)) {
     // A node of its own at the point; a shared node stays where it is.
     const std::int32_t node =
         NodeForPoint(chart, point, false, geometry ? kSiteSharedPointNode : kSiteNewPointNode, &created);
@@ -134,7 +131,7 @@ int CtxProc::RunSetPoint() {
     }
   } else if ((*geometry & 0xF) != kChKindNode) {
     ReportError("feature has another type of geometry");
-  } else if (const ChNodeRecord& at = nodes.records[elementOf(*geometry)]; at.x == point.x && at.y == point.y) {
+  } else if (nodes[elementOf(*geometry)].position() == point) {
     result = 1;
   } else if (const int code = ch_MoveNode(&chart->topology, elementOf(*geometry), point); code != 0) {
     ReportLibraryFailure(kSiteMovePointNode, code);
@@ -152,8 +149,8 @@ int CtxProc::PointOfCurrent(bool window) {
   const ChElementRef* geometry = CurrentGeometry(&chart);
   int result = 0;
   if (geometry && (*geometry & 0xF) == kChKindNode) {
-    const ChNodeRecord& node = chart->topology.tables->nodes.records[elementOf(*geometry)];
-    result = PushPointOut({node.x, node.y}, window, outA, outB);
+    result = PushPointOut(chart::model::Elements(&chart->topology).nodes()[elementOf(*geometry)].position(), window,
+                          outA, outB);
   }
   PushInt(result);
   return 0;
@@ -231,7 +228,7 @@ int CtxProc::RunGetLineSize() {
   const std::uint32_t kind = geometry ? (*geometry & 0xF) : 0;
   std::int32_t size = 0;
   if (kind == kChKindEdge) size = 1;
-  if (kind == kChKindLine) size = chart->topology.tables->lines.records[elementOf(*geometry)].refCount;
+  if (kind == kChKindLine) size = chart::model::Elements(&chart->topology).lines()[elementOf(*geometry)].refCount();
   PushInt(size);
   return 0;
 }
@@ -275,7 +272,7 @@ int CtxProc::RunInsertEdgeToArea() {
     ChFeature* record = CurrentRecord(chart);
     const ChElementRef* geometry = ch_GetFeatureGeomRef(record);
     const std::int32_t rings = geometry && (*geometry & 0xF) == kChKindArea
-                                   ? chart->topology.tables->areas.records[elementOf(*geometry)].refCount
+                                   ? chart::model::Elements(&chart->topology).areas()[elementOf(*geometry)].refCount()
                                    : 0;
     result = InsertEdgeIntoFeatureArea(chart, record, edge, ring, position, directionFlags(direction), kSites);
     // An edge put into an existing ring answers the ring count.
@@ -306,7 +303,8 @@ int CtxProc::RunGetAreaSize() {
       size = static_cast<std::int32_t>(rings.size());
     } else if (!rings.empty()) {
       const ChElementRef chosen = rings[static_cast<std::size_t>(std::min(ring, static_cast<std::int32_t>(rings.size())) - 1)];
-      size = (chosen & kEdgeRing) ? 1 : topology.tables->lines.records[elementOf(chosen)].refCount;
+      size = (chosen & kEdgeRing) ? 1 : chart::model::Elements(&topology).lines()[elementOf(chosen)].refCount();
+
     }
   }
   PushInt(size);

@@ -7,10 +7,12 @@
 #include "bridge/ctx_proc.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/tool_heap.h"
@@ -70,12 +72,10 @@ int CtxProc::RunNextFeature() {
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t next = 0;
   if (chart && chart->featureTable) {
-    const ChFeatureTable* table = chart->featureTable;
-    for (std::int32_t row = std::max(after, 0); row < table->rowCount; ++row)
-      if (!ch_IsRowFree(table, row)) {
-        next = row + 1;
-        break;
-      }
+    for (const std::int32_t row : chart::model::FeatureRows(chart->featureTable).liveRows(std::max(after, 0))) {
+      next = row + 1;
+      break;
+    }
   }
   PushInt(next);
   return 0;
@@ -195,11 +195,15 @@ int CtxProc::RunDeleteFeature() {
   const std::int32_t row = m_currentFeature - 1;
   const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
   const ChElementRef geometry = ref ? *ref : 0;
+  // The next live row after the deleted one, else the first before it.
+  const chart::model::FeatureRows rows(table);
   std::int32_t following = 0;
-  for (std::int32_t r = row + 1; !following && r < table->rowCount; ++r)
-    if (!ch_IsRowFree(table, r)) following = r + 1;
+  for (const std::int32_t r : rows.liveRows(row + 1)) {
+    following = r + 1;
+    break;
+  }
   for (std::int32_t r = 0; !following && r < row; ++r)
-    if (!ch_IsRowFree(table, r)) following = r + 1;
+    if (rows.isLive(r)) following = r + 1;
   EnsureIndexes(chart);
   if (ch_DeleteFeature(chart, row) != 0) {
     PushInt(-1);
@@ -211,8 +215,8 @@ int CtxProc::RunDeleteFeature() {
   ChTopology* topology = &chart->topology;
   const std::uint32_t lineMask = (mode & 1) ? 14 : 12;
   if (kind == kChKindNode && IsLiveElement(chart, kChKindNode, index)) {
-    const ChCrossRef* users = topology->tables->nodes.crossRefs ? &topology->tables->nodes.crossRefs[index] : nullptr;
-    if (!users || (users->elementUserCount == 0 && users->featureUserCount == 0)) ch_DeleteNode(topology, index);
+    const auto nodes = chart::model::Elements(topology).nodes();
+    if (nodes.elementUsers(index).empty() && nodes.featureUsers(index).empty()) ch_DeleteNode(topology, index);
   } else if (kind == kChKindEdge && (geometry & 0x20)) {
     ch_DeleteEdge(topology, index);
   } else if (kind == kChKindEdge && (mode & 1)) {
@@ -300,11 +304,9 @@ int CtxProc::RunGetFeaturesOfNode() {
   std::vector<std::int32_t> handles;
   if (chart && CheckElement(chart, kChKindNode, node)) {
     EnsureIndexes(chart);
-    if (const ChCrossRef* refs = chart->topology.tables->nodes.crossRefs) {
-      const ChCrossRef& users = refs[node];
-      for (std::int32_t k = 0; k < users.featureUserCount; ++k)
-        handles.push_back(static_cast<std::int32_t>(users.featureUsers[k]) + 1);
-    }
+    for (const std::uint32_t row : chart::model::Elements(&chart->topology).nodes().featureUsers(node))
+      handles.push_back(static_cast<std::int32_t>(row) + 1);
+
   }
   PushInt(NewHandleArray(handles, false));
   return 0;

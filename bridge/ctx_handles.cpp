@@ -9,6 +9,7 @@
 
 #include "appcore/dataset_handles.h"
 #include "bridge/ctx_proc.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
@@ -152,8 +153,9 @@ void CtxProc::RebaseGeographic(_chart_* dataset) {
 int CtxProc::FitBorder(std::uint32_t handle) {
   _chart_* chart = DatasetOf(handle);
   if (!chart) return 0;
-  const ChElementTables* tables = chart->topology.tables;
-  if (!tables || (tables->nodes.live == 0 && tables->edges.live == 0)) return 0;
+  const chart::model::Elements elements(&chart->topology);
+  if (elements.nodes().live() == 0 && elements.edges().live() == 0) return 0;
+
   ch_FitBorder(&chart->topology);
   double border[4];
   if (Load_GetChartGeoBorder(chart, border) == 0)

@@ -10,8 +10,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "chart/model/feature_view.h"
 #include "formats/opener/chart_stamp.h"
 #include "formats/registry/load_library.h"
 #include "support/tool/tool_heap.h"
@@ -49,11 +51,11 @@ int CtxProc::PrintIdentifier(std::uint32_t handle, std::int32_t kind, std::int32
   if (kind == 1 || kind == 2) {
     const std::uint32_t elementKind = kind == 1 ? kChKindNode : kChKindEdge;
     if (!CheckElement(chart, elementKind, index)) return 0;
-    const ChElementTables& t = *chart->topology.tables;
-    const ChIdAttrRecord* records = kind == 1 ? t.nodes.idAttrs : t.edges.idAttrs;
+    const chart::model::Elements elements(&chart->topology);
+    const std::uint8_t* id = kind == 1 ? elements.nodes().identifier(index) : elements.edges().identifier(index);
     // A chart that keeps no record identifiers has none to print.
-    if (!records || records[index].id[0] == 0) return 0;
-    text = vectorRecordText(records[index].id, kind == 2);
+    if (!id || id[0] == 0) return 0;
+    text = vectorRecordText(id, kind == 2);
   } else {
     ChFeature* record = CheckFeature(chart, index);
     const ChFeatureId* id = record ? ch_GetFeatureId(chart->featureTable, index - 1) : nullptr;
@@ -202,9 +204,9 @@ int CtxProc::ConvertTexts(bool toUtf8) {
     ChFeature* record = CheckFeature(chart, feature);
     total = record ? convert(record) : -1;
   } else if (ChFeatureTable* table = chart->featureTable) {
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
-      if (ch_IsRowFree(table, row)) continue;
+    for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) {
       const int count = convert(ch_FeatureAt(table, row));
+
       if (count < 0) {
         total = count;
         break;

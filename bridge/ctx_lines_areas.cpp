@@ -11,6 +11,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
@@ -40,13 +41,13 @@ ChElementRef entry(std::int32_t index, std::uint32_t flags) {
 // --- Shared steps ----------------------------------------------------------------------------
 
 std::vector<ChElementRef> CtxProc::LineRefs(const ChTopology& topology, std::int32_t line) {
-  const ChLineRecord& record = topology.tables->lines.records[line];
-  return RefList(record.refs, record.refs + record.refCount);
+  const auto refs = chart::model::Elements(&topology).lines()[line].refs();
+  return RefList(refs.begin(), refs.end());
 }
 
 std::vector<ChElementRef> CtxProc::AreaRefs(const ChTopology& topology, std::int32_t area) {
-  const ChAreaRecord& record = topology.tables->areas.records[area];
-  return RefList(record.refs, record.refs + record.refCount);
+  const auto refs = chart::model::Elements(&topology).areas()[area].refs();
+  return RefList(refs.begin(), refs.end());
 }
 
 std::vector<ChElementRef> CtxProc::FlatEdgeRefs(const ChTopology& topology, std::int32_t area, bool* ok) {
@@ -89,8 +90,7 @@ std::int32_t CtxProc::InsertEdgeIntoLine(_chart_* chart, std::int32_t line, std:
 
 int CtxProc::RunCompositeCount(std::uint32_t kind) {
   _chart_* chart = DatasetOf(PopHandle());
-  const ChElementTables* t = chart ? chart->topology.tables : nullptr;
-  PushInt(!t ? 0 : kind == kChKindLine ? t->lines.live : t->areas.live);
+  PushInt(chart::model::Elements(chart ? &chart->topology : nullptr).live(kind == kChKindLine ? kChKindLine : kChKindArea));
   return 0;
 }
 
@@ -98,9 +98,8 @@ int CtxProc::RunNextComposite(std::uint32_t kind) {
   const std::int32_t after = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t next = 0;
-  if (chart && chart->topology.tables) {
-    const ChElementTables& t = *chart->topology.tables;
-    const std::int32_t count = kind == kChKindLine ? t.lines.count : t.areas.count;
+  if (chart) {
+    const std::int32_t count = chart::model::Elements(&chart->topology).count(kind == kChKindLine ? kChKindLine : kChKindArea);
     for (std::int32_t i = std::max(after, 0) + 1; !next && i < count; ++i)
       if (IsLiveElement(chart, kind, i)) next = i;
   }
@@ -206,27 +205,27 @@ int CtxProc::RunGetComposite(std::uint32_t kind) {
 }
 
 bool CtxProc::ElementBox(_chart_* chart, ChElementRef ref, ChExtent& box) {
-  const ChElementTables& t = *chart->topology.tables;
+  const chart::model::Elements elements(&chart->topology);
   const std::int32_t index = indexOf(ref);
   const std::uint32_t kind = ref & 0xF;
   if (kind == kChKindNode) {
-    const ChNodeRecord& node = t.nodes.records[index];
+    const _xy_ node = elements.nodes()[index].position();
     box = {node.x, node.y, node.x, node.y};
     return true;
   }
   if (kind == kChKindEdge) {
-    box = t.edges.records[index].box;
+    box = elements.edges()[index].box();
     return true;
   }
   if (kind == kChKindLine) {
-    box = t.lines.records[index].box;
+    box = elements.lines()[index].box();
     return true;
   }
   if (kind == kChKindArea) {
-    const ChAreaRecord& area = t.areas.records[index];
-    if (area.refCount == 0) return false;
+    const auto rings = elements.areas()[index].refs();
+    if (rings.empty()) return false;
     // The outer ring's box.
-    const ChElementRef ring = area.refs[0];
+    const ChElementRef ring = rings[0];
     return ElementBox(chart, (ring & kRingIsEdge) ? entry(indexOf(ring), kChKindEdge) : entry(indexOf(ring), kChKindLine),
                       box);
   }
@@ -338,7 +337,7 @@ int CtxProc::RunSetFeatureElement(std::uint32_t kind) {
   if (record && CheckElement(chart, kind, index)) {
     const ChElementRef* current = ch_GetFeatureGeomRef(record);
     std::uint32_t bits = kind;
-    if (kind == kChKindEdge && (chart->topology.tables->edges.records[index].flags & kChEdge3D)) bits |= 0x20;
+    if (kind == kChKindEdge && chart::model::Elements(&chart->topology).edges()[index].is3D()) bits |= 0x20;
     if (current && ((*current & 0xF) != kind)) {
       ReportError("feature has another type of geometry");
     } else if ((!current || UnbindGeometry(chart, record)) && BindGeometry(chart, record, entry(index, bits))) {
@@ -522,7 +521,7 @@ int CtxProc::DropMetricOf(_chart_* chart, std::int32_t handle) {
         const std::uint32_t kind = geometry & 0xF;
         const std::int32_t index = indexOf(geometry);
         const bool edgeWithNodes = kind == kChKindEdge && IsLiveElement(chart, kChKindEdge, index) &&
-                                   (chart->topology.tables->edges.records[index].flags & kChEdgeConnected);
+                                   chart::model::Elements(&chart->topology).edges()[index].isConnected();
         if (!edgeWithNodes) ch_DeleteElement(&chart->topology, kind, index, 15);
         result = 1;
       }
@@ -685,9 +684,10 @@ std::int32_t CtxProc::InsertEdgeIntoFeatureArea(_chart_* chart, ChFeature* recor
 }
 
 bool CtxProc::RingRunsAsStored(_chart_* chart, ChElementRef ring, bool forward) {
-  const ChElementTables& t = *chart->topology.tables;
+  const chart::model::Elements elements(&chart->topology);
   const std::uint16_t flags =
-      (ring & kRingIsEdge) ? t.edges.records[indexOf(ring)].flags : t.lines.records[indexOf(ring)].flags;
+      (ring & kRingIsEdge) ? elements.edges()[indexOf(ring)].flags() : elements.lines()[indexOf(ring)].flags();
+
   return ((flags & kOrientation) != 0) == forward;
 }
 

@@ -12,6 +12,8 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/index_build.h"
@@ -54,27 +56,24 @@ const char* elementWord(std::uint32_t kind) {
   }
 }
 
-bool nodeLive(const ChElementTables& t, std::int32_t i) { return t.nodes.records[i].flags & kChNodeLive; }
-bool edgeLive(const ChElementTables& t, std::int32_t i) { return t.edges.records[i].flags & kChElemLive; }
-bool edge2D(const ChElementTables& t, std::int32_t i) {
-  return edgeLive(t, i) && (t.edges.records[i].flags & kChEdgeConnected);
-}
-bool edge3D(const ChElementTables& t, std::int32_t i) {
-  return edgeLive(t, i) && (t.edges.records[i].flags & kChEdge3D);
-}
+using chart::model::Elements;
+
+chart::model::EdgeRow edgeOf(const _chart_* chart, std::int32_t edge) { return Elements(&chart->topology).edges()[edge]; }
+
+// The scripts count connected edges and 3D point sets apart.
+bool edgeOfKind(const chart::model::EdgeRow& edge, bool threeD) { return threeD ? edge.is3D() : edge.isConnected(); }
 
 }  // namespace
 
 // --- Checks -------------------------------------------------------------------------------
 
 bool CtxProc::IsLiveElement(_chart_* chart, std::uint32_t kind, std::int32_t index) const {
-  if (!chart || !chart->featureTable || !chart->topology.tables || index <= 0) return false;
-  const ChElementTables& t = *chart->topology.tables;
+  if (!chart || !chart->featureTable) return false;
   switch (kind) {
-    case kChKindNode: return index < t.nodes.count && nodeLive(t, index);
-    case kChKindEdge: return index < t.edges.count && edgeLive(t, index);
-    case kChKindLine: return index < t.lines.count && (t.lines.records[index].flags & kChElemLive);
-    case kChKindArea: return index < t.areas.count && (t.areas.records[index].flags & 1);
+    case kChKindNode:
+    case kChKindEdge:
+    case kChKindLine:
+    case kChKindArea: return Elements(&chart->topology).isLive(kind, index);
     default: return false;
   }
 }
@@ -89,11 +88,10 @@ bool CtxProc::CheckElement(_chart_* chart, std::uint32_t kind, std::int32_t inde
 
 namespace {
 
-// The count of live elements that pass the test, or the next index above
-// after that does.
-template <class Test>
-std::int32_t nextIndex(std::int32_t after, std::int32_t count, Test test) {
-  for (std::int32_t i = std::max(after, 0) + 1; i < count; ++i)
+// The first live element above after that passes the test, 0 when none does.
+template <class Table, class Test>
+std::int32_t nextIndex(std::int32_t after, const Table& table, Test test) {
+  for (const std::int32_t i : table.liveIndices(std::max(after, 0) + 1))
     if (test(i)) return i;
   return 0;
 }
@@ -102,7 +100,7 @@ std::int32_t nextIndex(std::int32_t after, std::int32_t count, Test test) {
 
 int CtxProc::RunNodeNum() {
   _chart_* chart = DatasetOf(PopHandle());
-  PushInt(chart && chart->topology.tables ? chart->topology.tables->nodes.live : 0);
+  PushInt(Elements(chart ? &chart->topology : nullptr).nodes().live());
   return 0;
 }
 
@@ -110,10 +108,7 @@ int CtxProc::RunNextNode() {
   const std::int32_t after = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t next = 0;
-  if (chart && chart->topology.tables) {
-    const ChElementTables& t = *chart->topology.tables;
-    next = nextIndex(after, t.nodes.count, [&](std::int32_t i) { return nodeLive(t, i); });
-  }
+  if (chart) next = nextIndex(after, Elements(&chart->topology).nodes(), [](std::int32_t) { return true; });
   PushInt(next);
   return 0;
 }
@@ -141,8 +136,7 @@ int CtxProc::RunGetNodeXY() {
   double a = 0, b = 0;
   bool ok = chart && CheckElement(chart, kChKindNode, node);
   if (ok) {
-    const ChNodeRecord& record = chart->topology.tables->nodes.records[node];
-    ok = ChartPointToUnits({record.x, record.y}, &a, &b, chart);
+    ok = ChartPointToUnits(Elements(&chart->topology).nodes()[node].position(), &a, &b, chart);
   }
   if (ok) {
     outA.InitDouble(a);
@@ -204,8 +198,8 @@ int CtxProc::RunUpdateNode() { return RunUpdateElement(kChKindNode); }
 int CtxProc::RunUpdateEdge() { return RunUpdateElement(kChKindEdge); }
 
 void CtxProc::EnsureIndexes(_chart_* chart) {
-  ChElementTables* t = chart->topology.tables;
-  if (t && !(t->presence & kChHasCrossRefs && t->nodes.crossRefs)) ch_BuildIndexes(chart);
+  const Elements elements(&chart->topology);
+  if (elements.present() && !(elements.hasUserLists() && elements.nodes().hasUserLists())) ch_BuildIndexes(chart);
 }
 
 int CtxProc::RunGetEdgesOfNode() {
@@ -214,15 +208,11 @@ int CtxProc::RunGetEdgesOfNode() {
   int array = 0;
   if (chart && CheckElement(chart, kChKindNode, node)) {
     EnsureIndexes(chart);
-    const ChElementTables& t = *chart->topology.tables;
-    if (t.nodes.crossRefs) {
-      const ChCrossRef& users = t.nodes.crossRefs[node];
-      for (std::int32_t k = 0; k < users.elementUserCount; ++k) {
-        if (array == 0 && (array = NewArray()) == 0) break;
-        kwxVariant edge;
-        edge.InitInt(static_cast<std::int32_t>(users.elementUsers[k]));
-        ArrayAppend(array, edge);
-      }
+    for (const std::uint32_t user : Elements(&chart->topology).nodes().elementUsers(node)) {
+      if (array == 0 && (array = NewArray()) == 0) break;
+      kwxVariant edge;
+      edge.InitInt(static_cast<std::int32_t>(user));
+      ArrayAppend(array, edge);
     }
   }
   PushInt(array);
@@ -246,10 +236,10 @@ int CtxProc::RunMergeEdges() {
 int CtxProc::RunEdgeCount(bool threeD) {
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t count = 0;
-  if (chart && chart->topology.tables) {
-    const ChElementTables& t = *chart->topology.tables;
-    for (std::int32_t i = 1; i < t.edges.count; ++i)
-      if (threeD ? edge3D(t, i) : edge2D(t, i)) ++count;
+  if (chart) {
+    const auto edges = Elements(&chart->topology).edges();
+    for (const std::int32_t i : edges.liveIndices())
+      if (edgeOfKind(edges[i], threeD)) ++count;
   }
   PushInt(count);
   return 0;
@@ -262,9 +252,9 @@ int CtxProc::RunNextEdgeOf(bool threeD) {
   const std::int32_t after = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t next = 0;
-  if (chart && chart->topology.tables) {
-    const ChElementTables& t = *chart->topology.tables;
-    next = nextIndex(after, t.edges.count, [&](std::int32_t i) { return threeD ? edge3D(t, i) : edge2D(t, i); });
+  if (chart) {
+    const auto edges = Elements(&chart->topology).edges();
+    next = nextIndex(after, edges, [&](std::int32_t i) { return edgeOfKind(edges[i], threeD); });
   }
   PushInt(next);
   return 0;
@@ -312,16 +302,14 @@ int CtxProc::RunIncEdge(bool withDepth) {
   int result = 0;
   _xy_ point{};
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    const std::int32_t count = record.vertexCount;
+    const std::int32_t count = edgeOf(chart, edge).vertexCount();
     // A new vertex never becomes the first or the last one.
     if (position < 1 || position > count - 1) position = count - 1;
     if (UnitsToChartPoint(a, b, &point, chart)) {
       if (const int code = ch_InsertVertex(&chart->topology, edge, position - 1, point); code != 0) {
         ReportLibraryFailure(kSiteInsertVertex, code);
       } else {
-        ChEdgeRecord& changed = chart->topology.tables->edges.records[edge];
-        if (depth != kNoDepth && (changed.flags & kChEdge3D)) chEdgeDepths(changed)[position] = depth;
+        if (depth != kNoDepth) chart::model::setVertexDepth(&chart->topology, edge, position, depth);
         result = count + 1;
       }
     }
@@ -341,11 +329,11 @@ int CtxProc::RunIncEdge3D() {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    const std::int32_t count = record.vertexCount;
+    const auto record = edgeOf(chart, edge);
+    const std::int32_t count = record.vertexCount();
     if (position < 0 || position > count - 1) position = count - 1;
     // An edge without depths takes zero depths for its old vertices.
-    const bool hasDepths = (record.flags & kChEdge3D) != 0;
+    const bool hasDepths = record.is3D();
     std::vector<_xy_> points;
     std::vector<std::int32_t> depths;
     points.reserve(static_cast<std::size_t>(count) + 1);
@@ -355,8 +343,8 @@ int CtxProc::RunIncEdge3D() {
         points.push_back({});
         depths.push_back(depth);
       }
-      points.push_back(record.vertices[k]);
-      depths.push_back(hasDepths ? chEdgeDepths(record)[k] : 0);
+      points.push_back(record.vertices()[static_cast<std::size_t>(k)]);
+      depths.push_back(hasDepths ? record.depths()[static_cast<std::size_t>(k)] : 0);
     }
     if (position >= count) {
       points.push_back({});
@@ -384,12 +372,12 @@ int CtxProc::RunEdiEdge(bool withDepth) {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
+    const auto record = edgeOf(chart, edge);
     _xy_ point{};
-    if (position < 0 || position >= record.vertexCount) {
+    if (position < 0 || position >= record.vertexCount()) {
       ReportError("illegal position in the edge");
     } else if (UnitsToChartPoint(a, b, &point, chart)) {
-      const bool setDepth = depth != kNoDepth && (record.flags & kChEdge3D);
+      const bool setDepth = depth != kNoDepth && record.is3D();
       EnsureIndexes(chart);
       if (const int code = ch_MoveVertex(&chart->topology, kChKindEdge, edge, position, &point,
                                          setDepth ? &depth : nullptr);
@@ -412,8 +400,8 @@ int CtxProc::RunDecEdge() {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    if (!(record.flags & kChEdge3D) && (position < 1 || position > record.vertexCount - 2)) {
+    const auto record = edgeOf(chart, edge);
+    if (!record.is3D() && (position < 1 || position > record.vertexCount() - 2)) {
       ReportError("illegal position in the edge");
     } else if (const int code = ch_DeleteVertex(&chart->topology, edge, position); code != 0) {
       ReportLibraryFailure(kSiteDeleteVertex, code);
@@ -434,15 +422,16 @@ int CtxProc::RunGetEdgeXY(bool withDepth) {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    const bool usable = !withDepth || (record.flags & kChEdge3D);
-    position = std::min(std::max(position, 0), record.vertexCount - 1);
+    const auto record = edgeOf(chart, edge);
+    const bool usable = !withDepth || record.is3D();
+    position = std::min(std::max(position, 0), record.vertexCount() - 1);
+    const auto at = static_cast<std::size_t>(position);
     double a = 0, b = 0;
-    if (usable && record.vertexCount > 0 && ChartPointToUnits(record.vertices[position], &a, &b, chart)) {
+    if (usable && record.vertexCount() > 0 && ChartPointToUnits(record.vertices()[at], &a, &b, chart)) {
       outA.InitDouble(a);
       outB.InitDouble(b);
-      if (outDepth) outDepth->InitInt(chEdgeDepths(record)[position]);
-      result = record.vertexCount;
+      if (outDepth) outDepth->InitInt(record.depths()[at]);
+      result = record.vertexCount();
     }
   }
   PushInt(result);
@@ -459,11 +448,11 @@ int CtxProc::RunGetEdgeBegEnd() {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
-    const bool withNodes = (record.flags & kChEdgeConnected) != 0;
-    outBegin.InitInt(withNodes ? record.beginNode : 0);
-    outEnd.InitInt(withNodes ? record.endNode : 0);
-    result = record.vertexCount;
+    const auto record = edgeOf(chart, edge);
+    const bool withNodes = record.isConnected();
+    outBegin.InitInt(withNodes ? record.beginNode() : 0);
+    outEnd.InitInt(withNodes ? record.endNode() : 0);
+    result = record.vertexCount();
   }
   PushInt(result);
   return 0;
@@ -481,7 +470,7 @@ int CtxProc::RunSetEdgeNode(bool begin) {
     if (code != 0)
       ReportLibraryFailure(begin ? kSiteSetEdgeBegin : kSiteSetEdgeEnd, code);
     else
-      result = chart->topology.tables->edges.records[edge].vertexCount;
+      result = edgeOf(chart, edge).vertexCount();
   }
   PushInt(result);
   return 0;
@@ -497,9 +486,9 @@ int CtxProc::RunSplitEdge() {
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t made = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
+    const auto record = edgeOf(chart, edge);
     _xy_ point{};
-    if ((record.flags & kChEdgeConnected) && position >= 1 && position <= record.vertexCount - 1 &&
+    if (record.isConnected() && position >= 1 && position <= record.vertexCount() - 1 &&
         UnitsToChartPoint(a, b, &point, chart)) {
       EnsureIndexes(chart);
       made = ch_SplitEdgeAt(chart, nullptr, edge, position - 1, &point);
@@ -546,7 +535,7 @@ int CtxProc::RunEdgeBorder() {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const ChExtent& box = chart->topology.tables->edges.records[edge].box;
+    const ChExtent& box = edgeOf(chart, edge).box();
     xmin.InitDouble(box.xmin);
     ymin.InitDouble(box.ymin);
     xmax.InitDouble(box.xmax);
@@ -560,10 +549,7 @@ int CtxProc::RunEdgeBorder() {
 int CtxProc::RunIsEdge3D() {
   const std::int32_t edge = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  PushInt(chart && CheckElement(chart, kChKindEdge, edge) &&
-                  (chart->topology.tables->edges.records[edge].flags & kChEdge3D)
-              ? 1
-              : 0);
+  PushInt(chart && CheckElement(chart, kChKindEdge, edge) && edgeOf(chart, edge).is3D() ? 1 : 0);
   return 0;
 }
 
@@ -572,9 +558,10 @@ int CtxProc::RunToggle2D3D() {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    const std::uint16_t flags = chart->topology.tables->edges.records[edge].flags;
-    if (flags & kChEdgeConnected) {
-      const int code = (flags & kChEdge3D) ? ch_MakeEdge2D(&chart->topology, edge) : ch_MakeEdge3D(&chart->topology, edge);
+    const auto record = edgeOf(chart, edge);
+    if (record.isConnected()) {
+      const int code = record.is3D() ? ch_MakeEdge2D(&chart->topology, edge) : ch_MakeEdge3D(&chart->topology, edge);
+
       if (code != 0)
         ReportLibraryFailure(kSiteToggle3D, code);
       else

@@ -18,11 +18,14 @@
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/rings.h"
 #include "chart/geometry/spatial_search.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_users.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "presentation/draw/draw_geometry.h"
 #include "platform/ui/message_box.h"
@@ -70,8 +73,7 @@ std::vector<std::int32_t> CtxProc::RowsToCut(_chart_* chart, std::int32_t array)
   std::vector<std::int32_t> rows;
   ChFeatureTable* table = chart->featureTable;
   if (array == 0) {
-    for (std::int32_t row = 0; table && row < table->rowCount; ++row)
-      if (!ch_IsRowFree(table, row)) rows.push_back(row);
+    for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) rows.push_back(row);
   } else {
     for (int k = 1, count = ArrayCount(array); k <= count; ++k) rows.push_back(ArrayItem(array, k).ToInt() - 1);
   }
@@ -181,21 +183,16 @@ int CtxProc::RunGetAreaInterposition() {
 }
 
 int CtxProc::TestArea(_chart_* chart, std::int32_t area) {
-  ChElementTables& t = *chart->topology.tables;
-  ChAreaRecord& record = t.areas.records[area];
+  ChTopology* topology = &chart->topology;
+  const auto areas = chart::model::Elements(topology).areas();
   // The check runs afresh: the area and every ring element lose their mark.
-  record.flags = static_cast<std::uint8_t>(record.flags & ~kChElemChecked);
-  for (std::int32_t k = 0; k < record.refCount; ++k) {
-    const ChElementRef ring = record.refs[k];
-    if (ring & 2)
-      t.edges.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
-    else
-      t.lines.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
-  }
-  ch_CheckArea(&chart->topology, area);
+  chart::model::clearElementFlags(topology, kChKindArea, area, kChElemChecked);
+  for (const ChElementRef ring : areas[area].refs())
+    chart::model::clearElementFlags(topology, (ring & 2) ? kChKindEdge : kChKindLine, refIndex(ring), kChElemChecked);
+  ch_CheckArea(topology, area);
   int result = 0;
-  for (std::int32_t k = 0; k < record.refCount; ++k)
-    if (!ch_IsAreaFlagsValid(&record.refs[k])) result = 2;
+  for (const ChElementRef& ring : areas[area].refs())
+    if (!ch_IsAreaFlagsValid(&ring)) result = 2;
   return result;
 }
 
@@ -221,7 +218,7 @@ int CtxProc::RunFindCrossInEdges() {
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
   if (chart && CheckElement(chart, kChKindEdge, first) && CheckElement(chart, kChKindEdge, second)) {
-    const ChElementTables& t = *chart->topology.tables;
+    const auto edges = chart::model::Elements(&chart->topology).edges();
     std::int32_t pos1 = -1, pos2 = -1;
     _xy_ p1{}, p2{};
     bool found = false;
@@ -229,16 +226,16 @@ int CtxProc::RunFindCrossInEdges() {
       found = ch_FindEdgeSelfCrossing(&chart->topology, first, &pos1, &p1) != 0;
       pos2 = pos1;
     } else {
-      const ChExtent& a = t.edges.records[first].box;
-      const ChExtent& b = t.edges.records[second].box;
+      const ChExtent& a = edges[first].box();
+      const ChExtent& b = edges[second].box();
       const bool overlap = a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
       found = overlap && ch_FindEdgeCrossing(&chart->topology, first, second, &pos1, &pos2, &p1, &p2) != 0;
     }
     if (found) {
       // A point the engine leaves null is the segment's first vertex.
-      if (p1.x == kNullCoordinate) p1 = t.edges.records[first].vertices[std::max(pos1, 0)];
+      if (p1.x == kNullCoordinate) p1 = edges[first].vertices()[static_cast<std::size_t>(std::max(pos1, 0))];
       if (first == second) p2 = p1;
-      if (p2.x == kNullCoordinate) p2 = t.edges.records[second].vertices[std::max(pos2, 0)];
+      if (p2.x == kNullCoordinate) p2 = edges[second].vertices()[static_cast<std::size_t>(std::max(pos2, 0))];
       double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
       if (ChartPointToUnits(p1, &x1, &y1, chart) && ChartPointToUnits(p2, &x2, &y2, chart)) {
         outputs[0]->InitInt(pos1 + 1);
@@ -263,7 +260,7 @@ int CtxProc::RunFindMetric() {
   _chart_* chart = DatasetOf(PopHandle());
   int array = 0;
   _xy_ corner1{}, corner2{};
-  if (chart && chart->topology.tables && UnitsToChartPoint(x1, y1, &corner1, chart) &&
+  if (chart && chart::model::Elements(&chart->topology).present() && UnitsToChartPoint(x1, y1, &corner1, chart) &&
       UnitsToChartPoint(x2, y2, &corner2, chart)) {
     const std::vector<std::int32_t> found =
         takeFound(ch_FindInRect(&chart->topology, static_cast<std::uint32_t>(kind), corner1, corner2));
@@ -277,7 +274,7 @@ int CtxProc::RunFindMetric() {
 
 bool CtxProc::CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre) {
   const ChTopology& topology = chart->topology;
-  const ChElementTables& t = *topology.tables;
+  const chart::model::Elements elements(&topology);
   const std::int32_t index = refIndex(geometry);
   const auto middleOf = [&](const std::vector<DrawPoint>& points) {
     DrawPoint middle;
@@ -290,11 +287,10 @@ bool CtxProc::CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre) {
     return true;
   };
   switch (geometry & 0xF) {
-    case kChKindNode: *centre = {t.nodes.records[index].x, t.nodes.records[index].y}; return true;
+    case kChKindNode: *centre = elements.nodes()[index].position(); return true;
     case kChKindEdge: {
-      const ChEdgeRecord& edge = t.edges.records[index];
       std::vector<DrawPoint> points;
-      for (std::int32_t k = 0; k < edge.vertexCount; ++k) points.push_back({edge.vertices[k].x, edge.vertices[k].y});
+      for (const _xy_& vertex : elements.edges()[index].vertices()) points.push_back({vertex.x, vertex.y});
       return middleOf(points);
     }
     case kChKindLine: {
@@ -311,14 +307,14 @@ bool CtxProc::CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre) {
       return middleOf(points);
     }
     case kChKindArea: {
-      const ChAreaRecord& area = t.areas.records[index];
-      if (area.refCount == 0) return false;
+      const auto rings = elements.areas()[index].refs();
+      if (rings.empty()) return false;
       std::vector<DrawPoint> points;
       ChExtent firstBox{};
-      for (std::int32_t r = 0; r < area.refCount; ++r) {
-        const ChElementRef ring = area.refs[r];
+      for (std::size_t r = 0; r < rings.size(); ++r) {
+        const ChElementRef ring = rings[r];
         const std::uint32_t ringKind = (ring & 2) ? kChKindEdge : kChKindLine;
-        const std::int32_t size = ringKind == kChKindEdge ? t.edges.records[refIndex(ring)].vertexCount + 1
+        const std::int32_t size = ringKind == kChKindEdge ? elements.edges()[refIndex(ring)].vertexCount() + 1
                                                            : ch_LinePointCount(&topology, refIndex(ring));
         std::vector<_xy_> outline(static_cast<std::size_t>(std::max(size, 1)) + 2);
         const std::int32_t n = ch_GetRingOutline(outline.data(), &topology, refIndex(ring), ringKind);
@@ -432,19 +428,18 @@ int CtxProc::OverlayAreas(int operation, std::uint32_t handle, std::int32_t main
     for (std::int32_t other : areas) splitPair(mainArea, other);
   }
   // What nobody used before the operation stays as it was.
-  const ChElementTables& t = *topology.tables;
+  const chart::model::Elements elements(&topology);
   const auto unusedArea = [&](std::int32_t a) {
-    return IsLiveElement(chart, kChKindArea, a) && (!t.areas.crossRefs || t.areas.crossRefs[a].featureUserCount == 0);
+    return IsLiveElement(chart, kChKindArea, a) && elements.areas().featureUsers(a).empty();
   };
   const auto unusedLine = [&](std::int32_t l) {
-    return IsLiveElement(chart, kChKindLine, l) &&
-           (!t.lines.crossRefs ||
-            (t.lines.crossRefs[l].featureUserCount == 0 && t.lines.crossRefs[l].elementUserCount == 0));
+    return IsLiveElement(chart, kChKindLine, l) && elements.lines().featureUsers(l).empty() &&
+           elements.lines().elementUsers(l).empty();
   };
-  std::vector<bool> areaWasUnused(static_cast<std::size_t>(t.areas.count), false);
-  std::vector<bool> lineWasUnused(static_cast<std::size_t>(t.lines.count), false);
-  for (std::int32_t a = 1; a < t.areas.count; ++a) areaWasUnused[static_cast<std::size_t>(a)] = unusedArea(a);
-  for (std::int32_t l = 1; l < t.lines.count; ++l) lineWasUnused[static_cast<std::size_t>(l)] = unusedLine(l);
+  std::vector<bool> areaWasUnused(static_cast<std::size_t>(elements.areas().count()), false);
+  std::vector<bool> lineWasUnused(static_cast<std::size_t>(elements.lines().count()), false);
+  for (std::int32_t a = 1; a < elements.areas().count(); ++a) areaWasUnused[static_cast<std::size_t>(a)] = unusedArea(a);
+  for (std::int32_t l = 1; l < elements.lines().count(); ++l) lineWasUnused[static_cast<std::size_t>(l)] = unusedLine(l);
 
   // The operations write as many result areas as they make, up to their own
   // limit, however few areas the chart held before.
@@ -478,11 +473,11 @@ int CtxProc::OverlayAreas(int operation, std::uint32_t handle, std::int32_t main
   }
   const std::int32_t resultArray = NewHandleArray(created, true);
   EnsureIndexes(chart);
-  for (std::int32_t a = t.areas.count - 1; a >= 1; --a) {
+  for (std::int32_t a = elements.areas().count() - 1; a >= 1; --a) {
     const bool before = static_cast<std::size_t>(a) < areaWasUnused.size() && areaWasUnused[static_cast<std::size_t>(a)];
     if (!before && unusedArea(a)) ch_DeleteElement(&topology, kChKindArea, a, 7);
   }
-  for (std::int32_t l = t.lines.count - 1; l >= 1; --l) {
+  for (std::int32_t l = elements.lines().count() - 1; l >= 1; --l) {
     const bool before = static_cast<std::size_t>(l) < lineWasUnused.size() && lineWasUnused[static_cast<std::size_t>(l)];
     if (!before && unusedLine(l)) ch_DeleteElement(&topology, kChKindLine, l, 3);
   }
@@ -511,7 +506,7 @@ int CtxProc::RunAreaSubtraction() {
 
 std::vector<std::int32_t> CtxProc::FeaturesInRect(_chart_* chart, _xy_ corner1, _xy_ corner2, int kinds) {
   std::vector<std::int32_t> handles;
-  if (!chart->topology.tables || !chart->featureTable) return handles;
+  if (!chart::model::Elements(&chart->topology).present() || !chart->featureTable) return handles;
   EnsureIndexes(chart);
   ChTopology& topology = chart->topology;
   const auto usersOf = [&](std::uint32_t kind, std::int32_t index) {
@@ -548,7 +543,7 @@ int CtxProc::RunFindFeatures() {
   const std::int32_t kinds = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
   _xy_ corner1{}, corner2{};
-  if (!chart || !chart->topology.tables || !UnitsToChartPoint(x1, y1, &corner1, chart) ||
+  if (!chart || !chart::model::Elements(&chart->topology).present() || !UnitsToChartPoint(x1, y1, &corner1, chart) ||
       !UnitsToChartPoint(x2, y2, &corner2, chart)) {
     PushInt(0);
     return 0;
@@ -619,14 +614,14 @@ constexpr std::int16_t kJavaLineOrder = 1705;
 
 int CtxProc::OptimizeJavaLines(std::uint32_t handle) {
   _chart_* chart = DatasetOf(handle);
-  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  if (!chart || !chart::model::Elements(&chart->topology).present() || !chart->featureTable) return 0;
   EnsureIndexes(chart);
   ChTopology& topology = chart->topology;
   ChFeatureTable* table = chart->featureTable;
+  const chart::model::Elements elements(&topology);
   int result = 1;
-  for (std::int32_t edge = 1; edge < topology.tables->edges.count; ++edge) {
-    const ChEdgeRecord& record = topology.tables->edges.records[edge];
-    if (!(record.flags & kChElemLive) || !(record.flags & kChEdgeConnected)) continue;
+  for (const std::int32_t edge : elements.edges().liveIndices()) {
+    if (!elements.edges()[edge].isConnected()) continue;
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(ch_FeatureCount(table)) + 1);
     const std::int32_t n = ch_CopyElementFeatures(chart, kChKindEdge, edge, rows.data(), static_cast<std::int32_t>(rows.size()));
     if (n < 2) continue;
@@ -659,8 +654,9 @@ int CtxProc::OptimizeJavaLines(std::uint32_t handle) {
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       if (k == winner) continue;
       const Candidate& c = candidates[k];
-      const ChLineRecord& line = topology.tables->lines.records[c.line];
-      std::vector<ChElementRef> refs(line.refs, line.refs + line.refCount);
+      const auto lineRefs = elements.lines()[c.line].refs();
+      std::vector<ChElementRef> refs(lineRefs.begin(), lineRefs.end());
+
       const auto found = std::find_if(refs.begin(), refs.end(), [&](ChElementRef r) { return refIndex(r) == edge; });
       if (found == refs.end()) continue;
       int code = 0;

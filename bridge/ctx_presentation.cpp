@@ -11,6 +11,7 @@
 
 #include "bridge/ctx_proc.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
@@ -200,7 +201,7 @@ void CtxProc::BindPresentation() {
   _chart_* dataset = ActiveDataset();
   if (!dataset || !dataset->featureTable) return;
   ChFeatureTable* table = dataset->featureTable;
-  const ChElementTables* tables = dataset->topology.tables;
+  const auto edges = chart::model::Elements(&dataset->topology).edges();
   for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
     const ChElementRef* geometry = ch_GetFeatureGeomRef(record);
     if (!geometry) continue;
@@ -211,8 +212,7 @@ void CtxProc::BindPresentation() {
       case kChKindNode: bindings = &m_pointBindings, key = kDrawPointKey, suffix = "_point*0"; break;
       case kChKindEdge: {
         const std::int32_t edge = chRefIndex(*geometry);
-        if (!tables || edge <= 0 || edge >= tables->edges.count || (tables->edges.records[edge].flags & kChEdge3D))
-          continue;
+        if (!edges.contains(edge) || edges[edge].is3D()) continue;
         bindings = &m_lineBindings, key = kDrawLineKey, suffix = "_line*0";
         break;
       }
@@ -245,7 +245,7 @@ bool CtxProc::CallPresentationFunction(int entry) {
 void CtxProc::DrawBoundGroup(const PresentationBindings& bindings, int kind) {
   _chart_* dataset = ActiveDataset();
   if (!dataset || !dataset->featureTable) return;
-  const ChElementTables* tables = dataset->topology.tables;
+  const auto edges = chart::model::Elements(&dataset->topology).edges();
   m_clippedKind = kind;
   for (std::size_t i = 0; i < bindings.rows.size(); ++i) {
     const std::int32_t row = bindings.rows[i];
@@ -256,8 +256,8 @@ void CtxProc::DrawBoundGroup(const PresentationBindings& bindings, int kind) {
     bool drawn = (bits & static_cast<std::uint32_t>(kind)) != 0;
     if (kind == kChKindLine && !drawn && (bits & kChKindEdge)) {
       const std::int32_t edge = chRefIndex(*geometry);
-      drawn =
-          tables && edge > 0 && edge < tables->edges.count && (tables->edges.records[edge].flags & kChEdgeConnected);
+      drawn = edges.contains(edge) && edges[edge].isConnected();
+
     }
     if (!drawn) continue;
     m_clippedGeometry = Draw_DrawFeature(m_drawContext, geometry, 1, 0);

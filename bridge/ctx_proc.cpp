@@ -14,8 +14,10 @@
 #include "appcore/dataset_handles.h"
 #include "appcore/uni_string.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "chart/model/feature_view.h"
 #include "formats/opener/chart_opener.h"
 #include "presentation/draw/draw_context.h"
 #include "support/dictionary/dict_handle.h"
@@ -167,16 +169,16 @@ _chart_* CtxProc::RequireActiveDataset() {
 
 bool CtxProc::IsFeatureRow(std::int32_t row, _chart_* dataset) {
   if (!dataset) dataset = ActiveDataset();
-  if (!dataset || !dataset->featureTable || row <= 0) return false;
-  ChFeatureTable* table = dataset->featureTable;
-  return row - 1 < table->rowCount && !ch_IsRowFree(table, row - 1);
+  if (!dataset || row <= 0) return false;
+  return chart::model::FeatureRows(dataset->featureTable).isLive(row - 1);
 }
 
 bool CtxProc::IsLiveEdge(std::int32_t index) {
   _chart_* dataset = ActiveDataset();
-  if (!dataset || !dataset->topology.tables) return false;
-  const ChEdgeGroup& edges = dataset->topology.tables->edges;
-  return index > 0 && index < edges.count && (edges.records[index].flags & 0x21) == 1;
+  if (!dataset) return false;
+  const auto edges = chart::model::Elements(&dataset->topology).edges();
+  return edges.isLive(index) && !edges[index].is3D();
+
 }
 
 DictHandle* CtxProc::ChartDictionary(_chart_* dataset) {

@@ -22,6 +22,10 @@
 #include "chart/model/chart_types.h"
 #include "script/db/kwx_com_db.h"
 
+namespace chart::model {
+class EdgeRow;
+}
+
 struct ChFeature;
 struct DrawContext;
 struct ToolChainNode;
@@ -842,7 +846,7 @@ class CtxProc : public kwxComDB {
   // The current edge and the soundings of the current feature.
   // The active dataset when it has a current edge, else null after the report.
   _chart_* RequireCurrentEdge();
-  ChEdgeRecord& CurrentEdgeRecord(_chart_* chart);
+  chart::model::EdgeRow CurrentEdgeRecord(_chart_* chart);
   // Deletes a node unless something uses it.
   void DropNodeIfUnused(_chart_* chart, std::int32_t node);
   // Stores the current edge's vertices (ends from the nodes; -1 keeps a node).
