@@ -68,26 +68,8 @@ inline constexpr bool operator==(const ChFeatureId& a, const ChFeatureId& b) {
   return a.agency == b.agency && a.number == b.number && a.subdivision == b.subdivision && a.extra == b.extra;
 }
 
-// Class code 0 marks a free block.
-struct ChAttrBlock {
-  std::uint16_t classCode;
-  std::uint8_t dictIndex;  // into the table's dictionary array
-  ChAttrList* list;        // null when the feature has no attributes
-};
-
-// A deleted row's record is all zero. The fields lie widest first, so a row
-// takes 32 bytes, not 40 (the stored record's order is the readers' and
-// writers' concern).
-struct ChFeature {
-  std::uint32_t flags;        // kChFeature... bits, geometry kind, group byte
-  std::uint32_t linkCount;    // entries of the row's link list
-  ChElementRef geomRef;       // when the geometry kind is not 0
-  std::uint32_t reserved19;   // stored and copied, not interpreted
-  std::uint16_t version;      // record version (S-57 RVER)
-  std::uint8_t reserved4;     // stored and copied, not interpreted
-  ChAttrBlock* block;
-};
-static_assert(sizeof(ChFeature) == 32, "a feature row's record");
+// The feature records and attribute blocks of the table.
+#include "chart/model/detail/feature_rows.h"
 
 // Named data blocks that other parts attach to a table.
 struct ChNamedBlock;
