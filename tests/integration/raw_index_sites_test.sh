@@ -1,0 +1,46 @@
+#!/bin/sh
+# tools/raw_index_sites counts what reaches into the chart's tables and
+# nothing else: each "hit" line of the fixture below must be listed, each
+# "miss" line must not. Exit code 0 when both hold.
+set -eu
+tool=$1
+fixture=$(mktemp -d "${TMPDIR:-/tmp}/raw_index_sites.XXXXXX")
+trap 'rm -rf "$fixture"' EXIT
+cat > "$fixture/sample.cpp" <<'SOURCE'
+  const ChEdgeRecord& edge = tables->edges.records[k];  // hit
+  if (t.lines.count > 1) return;  // hit
+  const ChCrossRef* users = refs;  // hit
+  n += users->featureUserCount;  // hit
+  const ChFeature& record = table->records[row];  // hit
+  for (row = 0; row < table->rowCount; ++row) {}  // hit
+  code = record->block->classCode;  // hit
+  at = FeatureRow(f).geometry() | f->geomRef;  // hit
+  live = record->flags & kChFeatureLive;  // hit
+  if (topology->tables) return;  // hit
+  mark = tables->modifications;  // hit
+  const auto edges = elements.edges();  // miss
+  n = edges.count() + lines.live() + nodes.capacity();  // miss
+  n = rows.rowCount() + model->rowCount(item);  // miss
+  for (const auto user : nodes.featureUsers(n)) {}  // miss
+  n = FeatureRow(f).linkCount();  // miss
+  // tables->edges.records in a comment  // miss
+SOURCE
+listed=$("$tool" -l "$fixture")
+status=0
+while IFS= read -r line; do
+  case "$line" in
+    *"// hit") expected=1 ;;
+    *) expected=0 ;;
+  esac
+  found=0
+  printf '%s\n' "$listed" | grep -qF -- "$line" && found=1
+  if [ "$found" != "$expected" ]; then
+    echo "raw_index_sites got it wrong ($found listed, $expected expected): $line" >&2
+    status=1
+  fi
+done < "$fixture/sample.cpp"
+if "$tool" -z "$fixture" > /dev/null 2>&1; then
+  echo "raw_index_sites -z passed a folder with raw sites" >&2
+  status=1
+fi
+exit $status
