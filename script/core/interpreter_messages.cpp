@@ -8,7 +8,6 @@
 #include "script/core/interpreter.h"
 #include "support/tool/printf_text.h"
 
-
 void kwxProc::WriteMessage(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
@@ -44,15 +43,19 @@ void kwxProc::ReportBuiltinError(int base, std::span<const char* const> names, c
 }
 
 void kwxProc::ReportBuiltinErrorText(int base, std::span<const char* const> names, std::string message) {
+  const bool own = InTable(m_runningBuiltin, base, names);
+  ReportTableError(base, own ? names[static_cast<std::size_t>(m_runningBuiltin - base - 1)] : "", std::move(message));
+}
+
+void kwxProc::ReportTableError(int base, std::string_view runningKey, std::string message) {
   m_message = std::move(message);
   if (m_errorMode >= 3) throw kwxException(m_message);
   if (m_errorMode != 1 && m_errorMode != 2) return;
   if (m_errorMode == 2) DumpState(7);
   if (m_runningBuiltin == 0) {
     WriteMessage(m_message);
-  } else if (InTable(m_runningBuiltin, base, names)) {
-    WriteMessage(FormatPosition() + names[static_cast<std::size_t>(m_runningBuiltin - base - 1)] + ": " +
-                 m_message);
+  } else if (!runningKey.empty()) {
+    WriteMessage(FormatPosition() + std::string(runningKey) + ": " + m_message);
   } else if (m_runningBuiltin > base) {
     // A built-in of a later class runs: this table has no name for it.
     WriteMessage(FormatPosition() + m_message);

@@ -89,7 +89,7 @@ TEST(Dispatch, NamesResolveToTheMostDerivedClass) {
   EXPECT_EQ(proc.LookupBuiltin("GetStartPath*0"), 0x100302);   // Top replaces the base entry
   EXPECT_EQ(proc.LookupBuiltin("topAdd*2"), 0x100301);
   EXPECT_EQ(proc.LookupBuiltin("topAdd*3"), -1);
-  EXPECT_EQ(kwxProc::BuiltinNames().size(), 132u);
+  EXPECT_EQ(kwxProc::Builtins().size(), 132u);
 
   Recording<> base;
   EXPECT_EQ(base.LookupBuiltin("GetStartPath*0"),
