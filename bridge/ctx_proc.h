@@ -35,8 +35,9 @@ class CtxProc : public kwxComDB {
   // The element kind that names a feature beside the topology's kinds.
   static constexpr std::uint32_t kFeatureElementKind = 64;
 
-  // The 324 entries of the table in order; empty texts are never registered.
-  static std::span<const char* const> BuiltinNames();
+  // The rows of CtxProc's table, in id order; retired places are never
+  // registered.
+  static std::span<const BuiltinRow<CtxProc>> Builtins();
 
   CtxProc();
   ~CtxProc() override;
@@ -400,12 +401,20 @@ class CtxProc : public kwxComDB {
   bool KnownDictionary(std::int32_t identifier);
 
  private:
-  using Runner = int (CtxProc::*)();
-  static Runner RunnerAt(int position);
-  int NotAvailable();
+  static const BuiltinRow<CtxProc> kBuiltinRows[];
 
-  // The built-in wrappers: pop, call the operation, push one result.
-  int RunTrigonometry(int position);
+  // The built-in wrappers (the runners of the rows): pop, call the
+  // operation, push one result.
+  int RunAcosd();
+  int RunAsind();
+  int RunAtand();
+  int RunAtan2d();
+  int RunCosd();
+  int RunCoshd();
+  int RunSind();
+  int RunSinhd();
+  int RunTand();
+  int RunTanhd();
   int RunTxt2Coo();
   int RunLat2Txt();
   int RunLon2Txt();
