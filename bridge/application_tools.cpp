@@ -228,6 +228,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"LoadToEditor*1", &ApplicationProc::RunLoadToEditor},
       {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
       {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
+      {"chUpdatePresentation*1", &ApplicationProc::RunUpdatePresentation1},
       {"chCompact*2", &ApplicationProc::RunCompact},
       {"chApplyVisTable*2", &ApplicationProc::RunApplyVisTable},
       {"Visualization*1", &ApplicationProc::RunVisualization},

@@ -399,6 +399,9 @@ class CtxProc : public kwxComDB {
   std::uint32_t FinishCreation(const char* name, UserLoaderRecord& record, bool fromFile);
   // True when a dictionary of the identifier is loaded, else false after the report.
   bool KnownDictionary(std::int32_t identifier);
+  // "chUpdatePresentation*1": the application's table has the name too and
+  // runs it with this runner.
+  int RunUpdatePresentation1();
 
  private:
   static const BuiltinRow<CtxProc> kBuiltinRows[];
@@ -439,7 +442,6 @@ class CtxProc : public kwxComDB {
   int RunSaveDCJ();
   int RunGetOriginalScale();
   int RunGetDatasetName();
-  int RunUpdatePresentation1();
   int RunUpdatePresentation0();
   int RunFindDatasets();
   int RunFitBorder0();
