@@ -23,9 +23,10 @@
 #include <string_view>
 
 namespace script::detail {
-// Never defined: a row that calls it while being compiled fails to compile,
-// and the compiler's message names this function.
+// Never defined: a row or a position that calls one while being compiled
+// fails to compile, and the compiler's message names the function.
 void malformedBuiltinRow();
+void noRowHasThisKey();
 }  // namespace script::detail
 
 // The text scripts call a built-in by: its name, '*' and its number of
@@ -92,3 +93,13 @@ struct BuiltinRow {
  private:
   consteval BuiltinRow() = default;
 };
+
+// The position (from 1) of a key among a class's rows, for a group runner's
+// cases; a key no row has does not compile.
+template <class Owner, std::size_t kCount>
+consteval int BuiltinPosition(const BuiltinRow<Owner> (&rows)[kCount], std::string_view key) {
+  for (std::size_t k = 0; k < kCount; ++k)
+    if (rows[k].key.View() == key) return static_cast<int>(k) + 1;
+  script::detail::noRowHasThisKey();
+  return 0;
+}
