@@ -34,11 +34,6 @@ kwxProc::~kwxProc() {
 
 int kwxProc::ResolveUnknownName(std::string_view) { return -1; }
 
-void kwxProc::RegisterTable(int base, std::span<const char* const> names) {
-  for (std::size_t k = names.size(); k-- > 0;)
-    m_builtinMap.insert_or_assign(std::string(names[k]), base + static_cast<std::int32_t>(k) + 1);
-}
-
 void kwxProc::RegisterBuiltins() { RegisterRows(kBuiltinBase, Builtins()); }
 
 std::int32_t kwxProc::Lookup(const NameMap& map, std::string_view name) {

@@ -299,10 +299,6 @@ class kwxProc {
     const BuiltinRow<Owner>* running = RowOf(m_runningBuiltin, base, rows);
     ReportTableError(base, running ? running->key.View() : std::string_view(), std::move(message));
   }
-  // The same for a class with a table of names instead of rows.
-  void ReportBuiltinError(int base, std::span<const char* const> names, const char* format, ...)
-      __attribute__((format(printf, 4, 5)));
-  void ReportBuiltinErrorText(int base, std::span<const char* const> names, std::string message);
   // Messages of the virtual machine; both answer the failing record's text offset.
   int ReportBadValue(int tag);
   int ReportMissingLabel(std::string_view name);
@@ -447,13 +443,6 @@ class kwxProc {
     return RunBuiltin(id, row.key.Text(), recordRunning,
                       [&] { return row.run ? (self.*row.run)() : (self.*row.runGroup)(id - base); });
   }
-
-  // True when id lies in a table of names that starts at base.
-  static bool InTable(int id, int base, std::span<const char* const> names) {
-    return id > base && static_cast<std::size_t>(id - base) <= names.size();
-  }
-  // Enters a class's names, from the last to the first.
-  void RegisterTable(int base, std::span<const char* const> names);
 
   // Runs one built-in of a class's own table. recordRunning stores the id as
   // the running built-in while it runs (every class but kwxWin32). Any

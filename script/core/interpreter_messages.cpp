@@ -2,11 +2,9 @@
 // failure report of built-ins by error mode, and the messages of the virtual
 // machine.
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "script/core/interpreter.h"
-#include "support/tool/printf_text.h"
 
 void kwxProc::WriteMessage(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -32,19 +30,6 @@ std::string kwxProc::FormatPosition() const {
 void kwxProc::Fail(std::string message) {
   m_message = std::move(message);
   if (m_errorMode >= 3) throw kwxException(m_message);
-}
-
-void kwxProc::ReportBuiltinError(int base, std::span<const char* const> names, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string message = tool::vprintfText(format, args);
-  va_end(args);
-  ReportBuiltinErrorText(base, names, std::move(message));
-}
-
-void kwxProc::ReportBuiltinErrorText(int base, std::span<const char* const> names, std::string message) {
-  const bool own = InTable(m_runningBuiltin, base, names);
-  ReportTableError(base, own ? names[static_cast<std::size_t>(m_runningBuiltin - base - 1)] : "", std::move(message));
 }
 
 void kwxProc::ReportTableError(int base, std::string_view runningKey, std::string message) {
