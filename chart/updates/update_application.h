@@ -49,6 +49,7 @@ inline constexpr int kChApplyContinue = 2;  // apply, go on after an error
 inline constexpr int kChUpdateComplete = 255;
 inline constexpr int kChUpdateNoEdition = 240;
 inline constexpr int kChUpdateEditionMismatch = 242;
+inline constexpr int kChUpdateNotNext = 246;
 
 // Starts applying the update: checks edition and number, applies record 0
 // (modes 1 and 2), appends the update to the chain. A chart without a
@@ -74,7 +75,17 @@ int ch_SetUpdateQuietMode(int on);
 // record's kind into 34. A name not found gives the kind alone.
 ChElementRef ch_UpdateRecordElement(_chart_* chart, ChUpdateRecord* record);
 
-// Applies a whole update, each record logged and checked against the chart
-// before it is applied: 0 complete, 1 when a check reports an error, else
-// the first code of the steps.
+// Record index (from 0; record 0 starts the update): its log, checked
+// against the chart, goes into text; then the record is applied. A record
+// the check rejects, or that does not go in, is only booked, as a reader of
+// the update that skips a bad record does, so that the records after it
+// still apply; skipped (when given) says so, and the chart's load is
+// incomplete. 0 more records follow, 255 the update is complete, else the
+// code that keeps the update from starting (240, 242, 246) or from booking.
+int ch_ApplyCheckedRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index, std::string& text,
+                          bool* skipped);
+// Applies a whole update unattended through ch_ApplyCheckedRecord: 0 when
+// it completed (records its checks rejected are passed over), 1 for a null
+// argument, else the code that kept it from starting or going on (the
+// chart's load is then incomplete).
 int ch_ApplyWholeUpdate(_chart_* chart, ChUpdateFile* update);

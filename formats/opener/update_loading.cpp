@@ -14,6 +14,7 @@
 #include "chart/updates/update_files.h"
 #include "chart/updates/update_run_index.h"
 #include "formats/s57/update_loader.h"
+#include "formats/s57log/s57_log.h"
 #include "platform/win/files.h"
 #include "support/tool/path_utils.h"
 #include "support/tool/tool_heap.h"
@@ -52,7 +53,12 @@ int readS57UpdateFiles(_chart_* chart, const char* folder, void* messageList) {
   for (int number = updateNumberOf(chart->featureTable) + 1;; ++number) {
     char path[1200];
     std::snprintf(path, sizeof path, "%s%s.%03d", directory.c_str(), base.c_str(), number);
-    if (!fileExists(path)) break;
+    if (!fileExists(path)) {
+      S57Log_Begin(messageList);
+      S57_ReportUpdatesNotApplied(chart, path, nullptr, static_cast<std::uint32_t>(number), false);
+      S57Log_Begin(nullptr);
+      break;
+    }
     if (const int result = S57_LoadNextUpdates(path, chart, messageList); result != 0) return result;
   }
   return 0;
@@ -125,8 +131,10 @@ int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   // nothing else writes the chart meanwhile.
   const chart::updates::RunIndex index(chart);
   RunBaseline baseline(chart);
-  if (const int error = loadChartUpdates(chart, folder, nullptr, &baseline); error != 0) return error;
-  if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
+  // A file that could not be read ends the reading and is held no more; the
+  // updates read before it still apply.
+  const int readError = loadChartUpdates(chart, folder, nullptr, &baseline);
+  if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return readError;
   const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   for (std::int32_t i = 0; i < held; ++i) {
@@ -135,5 +143,5 @@ int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
     if (const int result = ch_ApplyWholeUpdate(chart, update); result != 0) return result;
     baseline.updateApplied();
   }
-  return 0;
+  return readError;
 }

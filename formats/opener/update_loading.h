@@ -5,8 +5,9 @@
 
 #include "chart/model/chart_handle.h"
 
-// 0, or the first error of the update readers and of the application. A
-// chart held by more than one user is left alone (0); so is a chart that is
+// 0, or the first error of the update readers and of the application. The
+// updates read before a file that fails are applied all the same. A chart
+// held by more than one user is left alone (0); so is a chart that is
 // neither S-57 nor tracked. folder null: the chart's own folder.
 int Load_ApplyUpdateFiles(_chart_* chart, const char* folder);
 // The first half of it: the update files read into the chart's held updates

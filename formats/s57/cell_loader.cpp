@@ -23,6 +23,7 @@
 #include "formats/s57/element_names.h"
 #include "formats/s57/feature_keys.h"
 #include "formats/s57/feature_links.h"
+#include "formats/s57/log_findings.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57catalog/s57_catalog.h"
 #include "formats/s57/update_loader.h"
@@ -182,15 +183,22 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
   for (std::uint32_t number = ch_NextUpdateNumber(chart.featureTable); number != 0;
        number = ch_NextUpdateNumber(chart.featureTable)) {
     const char* listed = S57Cat_FindDataFile(static_cast<int>(number), source, &catalog);
-    if (!listed) break;
+    if (!listed) {
+      // A cell read without its catalogue has its updates found beside it
+      // by whoever applies them; a catalogue that lists later ones has a gap.
+      if (!S57Cat_IsMadeWithoutCatalog(&catalog)) S57_ReportUpdatesNotApplied(&chart, source, &catalog, number, false);
+      break;
+    }
     const std::string path = listed;
     S57_BeginUpdateLog(messageList, number, path.c_str());
     if (S57_ReadUpdate(dictionary, nullptr, &chart, path.c_str(), &catalog, ISO8211_STREAM_FILE) != 0) {
       S57Log_PrintLine("    ...Update loading error...");
+      S57_ReportUpdatesNotApplied(&chart, source, &catalog, number, true);
       break;
     }
     S57Log_PrintLine("Update loaded");
     S57Log_PrintTotals();
+    if (formats::s57::noteLogFindings(&chart)) S57Log_PrintLine(formats::s57::kIncompleteLine);
     S57Log_PrintLine(std::string(67, '=').c_str());
   }
 }
@@ -333,6 +341,7 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
     S57Log_PrintLine(line);
   }
   S57Log_PrintTotals();
+  if (formats::s57::noteLogFindings(&chart)) S57Log_PrintLine(formats::s57::kIncompleteLine);
   S57Log_PrintLine(std::string(67, '=').c_str());
   S57Log_ClearError();
   S57Log_Begin(nullptr);
@@ -471,6 +480,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   table->flags = (table->flags & ~kChFormatTypeMask) | kChFormatS57;
   S57Log_PrintLine("Data set loaded");
   S57Log_PrintTotals();
+  if (formats::s57::noteLogFindings(&chart)) S57Log_PrintLine(formats::s57::kIncompleteLine);
   S57Log_PrintLine(std::string(67, '=').c_str());
   if (fromFile) loadFollowingUpdates(source, chart, messageList, *catalog, dictionary);
 

@@ -64,6 +64,12 @@ S57Catalog* S57Cat_Read(const char* path);
 S57Catalog* S57Cat_ReadDx90(const char* path);
 // Fills the catalogue with the one entry of a file without catalogue; returns 0.
 int S57Cat_MakeWithoutCatalog(const char* path, S57Catalog* catalog);
+// The update numbers above number that the catalogue lists for the data set
+// of path (the name without extension compared), in rising order; none for
+// a catalogue made without a catalogue file.
+std::vector<int> S57Cat_ListedUpdatesAfter(const S57Catalog* catalog, const char* path, int number);
+// True for the one-entry catalogue of a file read without a catalogue file.
+bool S57Cat_IsMadeWithoutCatalog(const S57Catalog* catalog);
 // Fills the catalogue with the one DX90 entry of a single cell; returns 0.
 int S57Cat_MakeSingleDx90(S57Catalog* catalog, const Iso8211File* file);
 bool S57Cat_IsSingleDx90(const S57Catalog* catalog);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/load_verdict.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_compiler.h"
@@ -19,7 +21,9 @@
 #include "support/dictionary/dict_tree.h"
 #include "support/tool/tool_library.h"
 #include "tests/common/test_paths.h"
+#include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/damaged_cells.h"
 #include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 
@@ -59,6 +63,29 @@ TEST_F(S57Loading, ACellThatEndsEarlyIsNotLoaded) {
     closeLoaded(chart);  // what the load made before it stopped
   }
   std::filesystem::remove_all(folder);
+}
+
+// Damage that leaves every record where it was: the load reports it (the
+// file, and the record where there is one), keeps what it could read and
+// marks the chart incomplete, so that no save puts it in a good file's place.
+TEST_F(S57Loading, DamageThatKeepsTheRecordsInPlaceLeavesTheChartIncomplete) {
+  iso8211_test::TempFolder folder;
+  const std::string path = folder.file("US5WA22M.000");
+  for (const noaa_test::DamagedCell& cell : noaa_test::damagedCells()) {
+    SCOPED_TRACE(cell.damage);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << cell.bytes;
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+    EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
+    const std::vector<int> codes = capture.codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), cell.reported), codes.end());
+    const std::vector<std::string> texts = capture.texts();
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.rfind("The chart is incomplete", 0) == 0; }),
+              texts.end());
+    closeLoaded(chart);
+  }
 }
 
 TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
@@ -113,6 +140,7 @@ TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
   EXPECT_EQ(chart->projection->code, kGeodCodeSd);
   EXPECT_NEAR(chart->projection->geoBounds[0] / 0.0174532925199433, 47.3, 0.3);  // the first coordinate
   EXPECT_EQ(chart->topology.tables->lastUpdate, 0);
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadWithWarnings);  // whole, with the missing catalogue reported
 
   // A chart point is the cell's coordinate pair: 1/COMF degree.
   double lat = 0, lon = 0;
