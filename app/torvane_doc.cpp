@@ -53,8 +53,10 @@ constexpr std::int32_t kCoordinateFormatFlag = 0x400;
 // The readers' flag of a load the workbench asked for through its dialogs.
 constexpr std::uint32_t kReaderOfWorkbench = 0x40;
 
-// Support-library options the document fixes when it is made.
-constexpr std::pair<int, int> kDocumentOptions[] = {{11, 3}, {21, 1}, {18, 0}, {1, 2}};
+// Support-library options the document fixes when it is made. The CRC check
+// (18) stays on: a cell that an exchange set's catalogue lists with another
+// CRC is damaged, and saying so is the only way a user learns it.
+constexpr std::pair<int, int> kDocumentOptions[] = {{11, 3}, {21, 1}, {18, 1}, {1, 2}};
 
 bool hasFeatureTable(const _chart_* chart) { return chart && chart->featureTable; }
 

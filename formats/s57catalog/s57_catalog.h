@@ -59,6 +59,10 @@ struct S57Catalog {
 // one-entry catalogue "Created without catalog"; null when the file itself
 // is not readable or the catalogue is broken.
 S57Catalog* S57Cat_Read(const char* path);
+// The CRC that the catalogue found for path (as S57Cat_Read looks for it)
+// lists for the file, whatever option 21 says: the CRC check of a cell read
+// without its catalogue. 0 when no catalogue or no CRC lists it.
+std::uint32_t S57Cat_ListedCrc(const char* path);
 // A DX90 catalogue ("CT..." file), or a single DX90 cell as a one-entry
 // catalogue "Created as single cell"; a "DS..." file is refused (74 pending).
 S57Catalog* S57Cat_ReadDx90(const char* path);

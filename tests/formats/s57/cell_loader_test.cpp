@@ -23,6 +23,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/option_scope.h"
 #include "tests/formats/s57/damaged_cells.h"
 #include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
@@ -30,6 +31,9 @@
 namespace {
 
 using formats_test::S57Loading;
+
+constexpr int kOptionCheckCrc = 18;
+constexpr int kOptionIgnoreCatalogues = 21;
 
 // The NOAA cell without catalogue: every feature of every class, every node,
 // edge and sounding set as GDAL reads them (tests/data/s57/*_counts.txt).
@@ -84,6 +88,43 @@ TEST_F(S57Loading, DamageThatKeepsTheRecordsInPlaceLeavesTheChartIncomplete) {
     EXPECT_NE(std::find_if(texts.begin(), texts.end(),
                            [](const std::string& t) { return t.rfind("The chart is incomplete", 0) == 0; }),
               texts.end());
+    closeLoaded(chart);
+  }
+}
+
+// A coordinate changed by one byte shows in no record, only in the CRC
+// that the exchange set's catalogue lists for the cell. The workbench reads
+// cells without their catalogue (option 21) and still checks that CRC: the
+// mismatch is reported naming the file, the cell loads, and it is marked
+// incomplete.
+TEST_F(S57Loading, ACellTheCatalogueListsWithAnotherCrcIsReportedAndIncomplete) {
+  const formats_test::OptionScope noCatalogues(kOptionIgnoreCatalogues, 1);
+  const formats_test::OptionScope checkCrc(kOptionCheckCrc, 1);
+  iso8211_test::TempFolder folder;
+  noaa_test::copyCell(folder, 0);
+  const std::string path = folder.file("US5WA22M.000");
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "a coordinate changed" : "as listed");
+    if (changed) {
+      std::string bytes = noaa_test::cellBytes();
+      const noaa_test::FileRecord& point = noaa_test::nthWith(noaa_test::dataRecords(bytes), "SG2D", 50);
+      bytes[point.at(*point.field("SG2D"), 2)] ^= 0x10;
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+    const std::vector<int> codes = capture.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 413), changed ? 1 : 0);
+    EXPECT_EQ(ch_LoadVerdict(chart) == kChLoadIncomplete, changed);
+    if (changed) {
+      const std::vector<std::string> texts = capture.texts();
+      const auto line = std::find_if(texts.begin(), texts.end(),
+                                     [](const std::string& t) { return t.find("ERROR LL0413") != std::string::npos; });
+      ASSERT_NE(line, texts.end());
+      EXPECT_EQ(line->rfind("US5WA22M.000 : ", 0), 0u) << *line;
+      EXPECT_NE((line + 1)->find("US5WA22M.000: calculated "), std::string::npos) << *(line + 1);
+    }
     closeLoaded(chart);
   }
 }
