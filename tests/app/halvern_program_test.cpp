@@ -183,7 +183,11 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithTheShippedCatalogue) {
   const fs::path program = copyProgramFolder();
   EXPECT_EQ(copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell}).exitCode, 1) << "no S-57 catalogue";
   fs::copy_file(kwtest::binaryDir() / "bin" / "S57_3Eng.dic", program / "S57_3Eng.dic");
-  EXPECT_EQ(copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell}).exitCode, 1) << "version 3 only";
+  const auto versionThree = copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell});
+  EXPECT_EQ(versionThree.exitCode, 1) << "version 3 only";
+  EXPECT_NE(versionThree.output.find("No dictionary of version 33 is loaded for the data set's product (PRSP ENC"),
+            std::string::npos)
+      << versionThree.output;
   fs::copy_file(kwtest::binaryDir() / "bin" / "S57_3Eng1.dic", program / "S57_3Eng1.dic");
   const auto loaded = copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell});
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;

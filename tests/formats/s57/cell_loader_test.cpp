@@ -129,6 +129,46 @@ TEST_F(S57Loading, ACellTheCatalogueListsWithAnotherCrcIsReportedAndIncomplete) 
   }
 }
 
+// The byte of DSID that holds PRSP: after RCNM, RCID, EXPP and INTU, the
+// three texts DSNM, EDTN and UPDN, the two dates and STED.
+std::size_t prspAt(const std::string& bytes, const noaa_test::FileRecord& description) {
+  std::size_t at = description.at(*description.field("DSID"), 7);
+  for (int text = 0; text < 3; ++text) at = bytes.find('\x1f', at) + 1;
+  return at + 8 + 8 + 4;
+}
+
+// A cell of another product (an inland ENC: PRSP 10) whose own dictionary
+// is not loaded: the log names the dictionary and the product, the cell is
+// read with the edition 3 object catalogue, and a class the catalogue does
+// not know is reported and left out, which leaves the chart incomplete.
+TEST_F(S57Loading, AnotherProductIsReadWithTheEdition3Catalogue) {
+  std::string bytes = noaa_test::cellBytes();
+  const std::vector<noaa_test::FileRecord> records = noaa_test::dataRecords(bytes);
+  bytes[prspAt(bytes, noaa_test::nthWith(records, "DSID", 0))] = 10;
+  const noaa_test::FileRecord& feature = noaa_test::nthWith(records, "FRID", 10);
+  const std::size_t objl = feature.at(*feature.field("FRID"), 7);
+  bytes[objl] = static_cast<char>(17050 & 0xFF);  // an inland class
+  bytes[objl + 1] = static_cast<char>(17050 >> 8);
+  iso8211_test::TempFolder folder;
+  const std::string path = folder.file("US5WA22M.000");
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  _chart_* chart = emptyChart(path);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+  const std::vector<std::string> texts = capture.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "No dictionary of version 303 is loaded for the data set's product (PRSP 010, edition 2.0, "
+                      "S-57 03.1)"),
+            texts.end());
+  const std::vector<int> codes = capture.codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 55), 1);
+  EXPECT_EQ(Dict_GetVersion(ch_ChartDictionary(chart->featureTable, 0)), 33);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 4208 - 1);
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
+  closeLoaded(chart);
+}
+
 TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
   const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   _chart_* chart = emptyChart(path);
