@@ -180,20 +180,8 @@ TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
   ASSERT_TRUE(dictionary);
   EXPECT_EQ(Dict_GetVersion(dictionary), 33);
 
-  // Only the missing catalogue and values that this edition 3.1 catalogue
-  // does not list (CATOBS 10, WATLEV 7, RESTRN 24: added to S-57 after it)
-  // are reported.
-  const std::set<std::string> unlisted = {"   bin.42:10", "   bin.187:7", "   bin.131:1,5,24", "   bin.131:1,9,24",
-                                          "   bin.131:2,6,24"};
-  const auto& lines = capture.all();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].id == 0) continue;
-    const int code = lines[i].id - 1000000;
-    if (code == 88) continue;
-    ASSERT_EQ(code, 60) << lines[i].text;
-    ASSERT_LT(i + 1, lines.size());
-    EXPECT_TRUE(unlisted.count(lines[i + 1].text)) << lines[i + 1].text;
-  }
+  // Only the missing catalogue is reported.
+  EXPECT_EQ(capture.codes(), std::vector<int>{88});
   // The cell's closing line, then the blank line before the updates (none here).
   const std::vector<std::string> texts = capture.texts();
   ASSERT_GE(texts.size(), 2u);
