@@ -25,6 +25,7 @@
 #include "chart/updates/update_files.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/cell_loader.h"
+#include "formats/s57export/cell_writer.h"
 #include "formats/s57catalog/s57_catalog.h"
 #include "support/dictionary/dict_handle.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
@@ -38,6 +39,8 @@ namespace {
 
 using formats_test::S57Loading;
 
+constexpr int kOptionWriteCatalogue = 4;
+constexpr int kOptionWriteUpdates = 19;
 constexpr int kOptionIgnoreCatalogues = 21;
 constexpr std::size_t kFridVersionByte = 9;  // RCNM, RCID, PRIM, GRUP, OBJL, then RVER
 
@@ -212,6 +215,32 @@ TEST_F(NoaaUpdateLoading, AnUpdateFileCutShortEndsTheUpdatesAtIt) {
   // The reader's failure is the answer, and the updates before it are in.
   EXPECT_EQ(Load_ApplyUpdateFiles(chart, nullptr), 1);
   EXPECT_EQ(chart->topology.tables->lastUpdate, 2);
+  closeLoaded(chart);
+}
+
+// Saved with its held updates, a chart whose update 1 held a record that
+// did not fit writes the base with all four updates in (UPDN 4) and no
+// update file: none of them is left half applied, so none follows the base
+// out of sequence.
+TEST_F(NoaaUpdateLoading, ASavedChartWritesNoUpdateItHasAppliedAlready) {
+  _chart_* chart = loadCellWithHeldUpdates();
+  breakLastObjectChange(ch_FindUpdate(chart, 1));
+  ASSERT_EQ(Load_ApplyUpdateFiles(chart, nullptr), 0);
+  iso8211_test::TempFolder written;
+  {
+    const formats_test::OptionScope catalogue(kOptionWriteCatalogue, 1);
+    const formats_test::OptionScope updates(kOptionWriteUpdates, 1);
+    ASSERT_EQ(S57_ExportChart(chart, written.file("US5WA22M.000").c_str(), 0), 0);
+  }
+  for (int number = 1; number <= 4; ++number) {
+    EXPECT_FALSE(std::filesystem::exists(written.file("US5WA22M.00" + std::to_string(number)))) << number;
+  }
+  _chart_* again = emptyChart(written.file("US5WA22M.000"));
+  ASSERT_EQ(S57_LoadCellFile(written.file("US5WA22M.000").c_str(), &again, nullptr), 0);
+  EXPECT_STREQ(again->featureTable->datasetParams->updn, "4");
+  EXPECT_EQ(ch_UpdateCount(again), 0);
+  EXPECT_EQ(classCountsOf(again->featureTable), classCountsOf(chart->featureTable));
+  closeLoaded(again);
   closeLoaded(chart);
 }
 
