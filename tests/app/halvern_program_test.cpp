@@ -193,23 +193,36 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithTheShippedCatalogue) {
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
 }
 
+// Script lines that load SrcPath as `chart` (the script ends with 1 when it
+// does not load) and print "class <acronym>" for each of its features.
+constexpr const char* kLoadAndListClasses =
+    "  chart = LoadDataset(SrcPath);\n"
+    "  if (chart == 0) return 1;\n"
+    "  f = chNextFeature(chart, 0);\n"
+    "  dict = chGetFeatureDictionary(chart, f);\n"
+    "  while (f != 0) {\n"
+    "    acronym = \"\";\n"
+    "    dsObjAcroByCode(dict, chGetFeatureCode(chart, f), acronym);\n"
+    "    puts(\"class \" + acronym);\n"
+    "    f = chNextFeature(chart, f);\n"
+    "  }\n";
+
+// The features per class of those lines.
+std::map<std::string, int> classLines(const std::string& text) {
+  std::map<std::string, int> counts;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("class ", 0) == 0) ++counts[line.substr(6)];
+  return counts;
+}
+
 // A script's load of a base cell applies its update files as the window's
 // open does, with and without an exchange-set catalogue listing them: the
 // classes GDAL counts with the updates applied, one feature's changed
 // attribute, one inserted and one deleted feature.
 TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithItsUpdates) {
   const std::string job = script("updated.d",
-                                 "global main() {\n"
-                                 "  chart = LoadDataset(SrcPath);\n"
-                                 "  if (chart == 0) return 1;\n"
-                                 "  f = chNextFeature(chart, 0);\n"
-                                 "  dict = chGetFeatureDictionary(chart, f);\n"
-                                 "  while (f != 0) {\n"
-                                 "    acronym = \"\";\n"
-                                 "    dsObjAcroByCode(dict, chGetFeatureCode(chart, f), acronym);\n"
-                                 "    puts(\"class \" + acronym);\n"
-                                 "    f = chNextFeature(chart, f);\n"
-                                 "  }\n"
+                                 std::string("global main() {\n") + kLoadAndListClasses +
                                  "  text = \"\";\n"
                                  "  chGetAttrText(chart, chGetFeatureByS57ID(chart, 550, 106482, 1),\n"
                                  "                dsAttrCodeByAcro(dict, \"INFORM\"), text);\n"
@@ -226,11 +239,7 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithItsUpdates) {
     const auto result = halvern({"-script:" + job, "-log:" + log, "-srcpath:" + cell.file("US5WA22M.000")});
     const std::string text = readText(log);
     ASSERT_EQ(result.exitCode, 0) << result.output << text;
-    std::map<std::string, int> counts;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("class ", 0) == 0) ++counts[line.substr(6)];
-    EXPECT_EQ(counts, noaa_test::classCounts("applied_counts.txt"));
+    EXPECT_EQ(classLines(text), noaa_test::classCounts("applied_counts.txt"));
     EXPECT_NE(text.find("modified On floating breakwater\n"), std::string::npos) << text;
     EXPECT_NE(text.find("inserted 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("deleted 0\n"), std::string::npos) << text;
@@ -245,17 +254,7 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithItsUpdates) {
 // the chart does not replace its own cell.
 TEST_F(HalvernProgram, ScriptAppliesTheUpdatesItCanAndNamesTheOthers) {
   const std::string job = script("partial.d",
-                                 "global main() {\n"
-                                 "  chart = LoadDataset(SrcPath);\n"
-                                 "  if (chart == 0) return 1;\n"
-                                 "  f = chNextFeature(chart, 0);\n"
-                                 "  dict = chGetFeatureDictionary(chart, f);\n"
-                                 "  while (f != 0) {\n"
-                                 "    acronym = \"\";\n"
-                                 "    dsObjAcroByCode(dict, chGetFeatureCode(chart, f), acronym);\n"
-                                 "    puts(\"class \" + acronym);\n"
-                                 "    f = chNextFeature(chart, f);\n"
-                                 "  }\n"
+                                 std::string("global main() {\n") + kLoadAndListClasses +
                                  "  puts(\"saved \" + SaveDataset(chart, \"\", 0, 0));\n"
                                  "  return 0;\n"
                                  "}\n");
@@ -279,15 +278,11 @@ TEST_F(HalvernProgram, ScriptAppliesTheUpdatesItCanAndNamesTheOthers) {
   EXPECT_EQ(readText(cell.file("US5WA22M.000")), base);
 
   if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
-  std::map<std::string, int> counts;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("class ", 0) == 0) ++counts[line.substr(6)];
   std::map<std::string, int> peer = s57export_test::layerCounts(kwtest::commandOutput(
       "OGR_S57_OPTIONS=UPDATES=APPLY ogrinfo -ro -so -al '" + cell.file("US5WA22M.000") + "' 2>/dev/null"));
   peer.erase("DSID");
   std::erase_if(peer, [](const auto& layer) { return layer.second == 0; });
-  EXPECT_EQ(counts, peer);
+  EXPECT_EQ(classLines(text), peer);
 }
 
 // A damaged cell is no dataset for the script, and the log says why: the
