@@ -381,8 +381,10 @@ int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
   if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
   // The update loader reports into the loader list the opening shows. A file
   // it cannot read ends the reading and is held no more: the updates read
-  // before it still apply.
-  const int read = Load_LoadChartUpdates(chart, folder, GetDatasetLoaderList());
+  // before it still apply. Reading and applying are one run: the chart's
+  // baseline is renewed once, when it ends.
+  LoadUpdateRun run(chart);
+  const int read = run.readUpdates(folder, GetDatasetLoaderList());
   const int applied = ApplyHeldUpdates(chart);
   return read == 0 ? applied : 0;
 }

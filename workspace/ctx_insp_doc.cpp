@@ -55,7 +55,7 @@ void CtxReportMessage(void* list, int code, const char* text, int kind, int inde
 
 CtxUpdateStep ApplyUpdateRecordStep(_chart_* chart, ChUpdateFile* update, std::uint32_t applied) {
   CtxUpdateStep step;
-  step.result = ch_ApplyCheckedRecord(chart, update, applied, step.description, &step.skipped);
+  step.result = ch_ApplyCheckedRecord(chart, update, applied, &step.description, &step.skipped);
   return step;
 }
 

@@ -642,6 +642,8 @@ void ch_FinishUpdate(_chart_* chart, ChAppliedUpdate* applied) {
   if (tracking && tracking->duplicate) {
     ch_CloseChart(tracking->duplicate);
     tracking->duplicate = ch_CreateDuplicate(nullptr, chart);
+  } else if (tracking && tracking->savedDuplicate) {
+    ch_KeepBaselineSaved(chart);
   }
   ch_StopChangeLog(&chart->topology);
 }

@@ -1,8 +1,6 @@
 // Applying an update record by record with each record checked before it
 // goes in, and a whole update unattended that way.
 
-#include <string>
-
 #include "chart/model/chart_handle.h"
 #include "chart/model/load_verdict.h"
 #include "chart/updates/update_application.h"
@@ -22,11 +20,12 @@ int step(_chart_* chart, ChUpdateFile* update, std::uint32_t index, int mode) {
 
 }  // namespace
 
-int ch_ApplyCheckedRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index, std::string& text,
+int ch_ApplyCheckedRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index, std::string* text,
                           bool* skipped) {
   if (skipped) *skipped = false;
   if (!chart || !update) return 1;
-  const bool rejected = ch_LogUpdateRecord(chart, update, index, text, 1) != 0;
+  const bool rejected =
+      (text ? ch_LogUpdateRecord(chart, update, index, *text, 1) : ch_CheckUpdateRecord(chart, update, index)) != 0;
   int code = step(chart, update, index, rejected ? kChApplyNone : kChApplyStop);
   if (!rejected && (code == 0 || code == kChUpdateComplete || updateCannotStart(code))) return code;
   if (!rejected) {
@@ -43,12 +42,11 @@ int ch_ApplyCheckedRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t in
 
 int ch_ApplyWholeUpdate(_chart_* chart, ChUpdateFile* update) {
   if (!chart || !update) return 1;
-  // The log grows with its text; only whether it reports an error counts.
-  std::string log;
   // The run is the only writer of the chart until it returns.
   const chart::updates::RunIndex index(chart);
   int code = 0;
-  for (std::uint32_t next = 0; code == 0; ++next) code = ch_ApplyCheckedRecord(chart, update, next, log, nullptr);
+  // Only whether each record's log reports an error counts, not its text.
+  for (std::uint32_t next = 0; code == 0; ++next) code = ch_ApplyCheckedRecord(chart, update, next, nullptr, nullptr);
   if (code == kChUpdateComplete) return 0;
   ch_NoteLoadVerdict(chart, kChLoadIncomplete);  // the update, or part of it, is not in the chart
   return code;

@@ -188,8 +188,14 @@ void Iso8211_FreeRecord(Iso8211Record* record) {
 const Iso8211DirEntry* Iso8211_FindField(const char* tag, const Iso8211DirEntry* entries, std::size_t count) {
   if (!tag || !entries) return nullptr;
   const std::size_t length = std::strlen(tag);
+  // Called for every field of every record the readers look at: the few
+  // characters of a tag are compared in place, not through a library call.
   for (std::size_t i = 0; i < count; ++i) {
-    if (entries[i].tag.compare(0, length, tag) == 0) return &entries[i];
+    const std::string& candidate = entries[i].tag;
+    const std::size_t compared = std::min(length, candidate.size());
+    std::size_t at = 0;
+    while (at < compared && candidate[at] == tag[at]) ++at;
+    if (at == compared && candidate.size() >= length) return &entries[i];
   }
   return nullptr;
 }

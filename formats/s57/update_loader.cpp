@@ -36,6 +36,43 @@ namespace formats::s57 {
 
 ChUpdateFile* heldUpdate(const UpdateContext& update) { return ch_FindUpdate(update.chart, update.number); }
 
+namespace {
+
+std::uint32_t heldRecordId(const ChUpdateRecord& record) {
+  return record.kind == 64 ? record.recordNumber : record.recordName.number;
+}
+
+std::uint64_t earlierKey(int kind, std::uint32_t recordNumber, int instruction) {
+  return static_cast<std::uint64_t>(kind & 0xFF) << 40 | static_cast<std::uint64_t>(instruction & 0xFF) << 32 |
+         recordNumber;
+}
+
+}  // namespace
+
+void EarlierRecords::add(const ChUpdateRecord& record) {
+  m_seen.insert(earlierKey(record.kind, heldRecordId(record), record.instruction));
+}
+
+bool EarlierRecords::contains(_chart_* chart, std::uint32_t number, int kind, std::uint32_t recordNumber,
+                              std::uint32_t before, int instruction) {
+  const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  if (!table) return false;
+  if (!m_earlierFilesAdded) {
+    for (std::int32_t i = 0; i < table->heldUpdateCount; ++i) {
+      const ChUpdateFile& file = table->heldUpdates[i];
+      if (file.number == 0 || file.number >= number || !file.records) continue;
+      for (std::uint32_t r = 0; r < file.recordCount; ++r) add(file.records[r]);
+    }
+    m_earlierFilesAdded = true;
+  }
+  if (const ChUpdateFile* current = ch_FindUpdate(chart, number); current && current->records) {
+    for (; m_addedOfCurrent < std::min(before, current->recordCount); ++m_addedOfCurrent) {
+      add(current->records[m_addedOfCurrent]);
+    }
+  }
+  return m_seen.count(earlierKey(kind, recordNumber, instruction)) != 0;
+}
+
 bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,
                          std::uint32_t before, int instruction) {
   const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
@@ -46,8 +83,7 @@ bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::ui
     for (std::uint32_t r = 0; r < end; ++r) {
       const ChUpdateRecord& record = file.records[r];
       if (record.kind != kind || record.instruction != instruction) continue;
-      const std::uint32_t id = kind == 64 ? record.recordNumber : record.recordName.number;
-      if (id == recordNumber) return true;
+      if (heldRecordId(record) == recordNumber) return true;
     }
   }
   return false;

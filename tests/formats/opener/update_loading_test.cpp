@@ -127,7 +127,7 @@ TEST_F(NoaaUpdateLoading, ABrokenRecordIsPassedOverAndTheRunGoesOn) {
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("applied_counts.txt"));
   EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
   ASSERT_TRUE(chart->topology.tracking);
-  _chart_* baseline = chart->topology.tracking->duplicate;
+  _chart_* baseline = ch_TrackingBaseline(chart);
   ASSERT_TRUE(baseline);
   EXPECT_EQ(baseline->useCount, 1);
   EXPECT_EQ(savedBytes(baseline, ch_SaveTopology), savedBytes(chart, ch_SaveTopology));
@@ -152,7 +152,7 @@ TEST_F(NoaaUpdateLoading, AFirstUpdateThatCannotStartKeepsTheChartBeforeTheRunAs
   EXPECT_EQ(Load_ApplyUpdateFiles(chart, nullptr), kChUpdateEditionMismatch);
   EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
   ASSERT_TRUE(chart->topology.tracking);
-  _chart_* baseline = chart->topology.tracking->duplicate;
+  _chart_* baseline = ch_TrackingBaseline(chart);
   ASSERT_TRUE(baseline);
   EXPECT_EQ(baseline->useCount, 1);
   expectSameChart(baseline, before);
@@ -259,9 +259,12 @@ TEST_F(NoaaUpdateLoading, TheNoaaUpdatesAppliedAsGdalAppliesThem) {
 
   EXPECT_EQ(Load_ApplyUpdateFiles(chart, nullptr), 0);
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("applied_counts.txt"));
-  // The baseline of later edits is the chart with every update in, made once.
+  // The baseline of later edits is the chart with every update in, saved
+  // once when the run ended and no chart made of it until it is asked for.
   ASSERT_TRUE(chart->topology.tracking);
-  _chart_* baseline = chart->topology.tracking->duplicate;
+  EXPECT_EQ(chart->topology.tracking->duplicate, nullptr);
+  EXPECT_NE(chart->topology.tracking->savedDuplicate, nullptr);
+  _chart_* baseline = ch_TrackingBaseline(chart);
   ASSERT_TRUE(baseline);
   EXPECT_EQ(baseline->useCount, 1);
   EXPECT_EQ(classCountsOf(baseline->featureTable), noaa_test::classCounts("applied_counts.txt"));
