@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QFontDialog>
 #include <QPointer>
-#include <QTimer>
 
 #include "app/about_dialog.h"
 #include "app/console_view.h"
@@ -109,15 +108,9 @@ WindowedSession::WindowedSession(appcore::CommandLineInfo commandLine) : m_comma
 
 WindowedSession::~WindowedSession() { Shutdown(); }
 
-bool WindowedSession::OpenFile(const std::string& path) {
-  _chart_* chart = m_document->OpenChartFile(path);
-  if (!chart) return false;
-  m_document->SetActiveChart(chart);
-  m_document->UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
-  m_recentFiles.Add(path);
-  m_window->SetRecentFileTexts(m_recentFiles.Entries());
-  return true;
-}
+// The command line and the recent files open a chart as File > Open does:
+// in view, and first in the recent files.
+bool WindowedSession::OpenFile(const std::string& path) { return m_document->OnOpenDocument(path) != 0; }
 
 void WindowedSession::AddApplicationCommands() {
   CommandTable& commands = m_window->ApplicationCommands();
@@ -436,14 +429,9 @@ bool WindowedSession::Start() {
     AddListPanes();
     const std::string& file = m_commandLine.fileToOpen;
     if (file.empty()) return true;
-    if (!OpenFile(file)) return false;
-    // A chart given on the command line is shown at its own scale once the
-    // view has its size.
-    QTimer::singleShot(0, m_view, [this] {
-      if (m_document->ZoomToChart(nullptr)) m_document->DoViewCommand(kCmdOriginalScale, nullptr);
-      m_document->UpdateViews(1);
-    });
-    return true;
+    // Opened as File > Open opens it: the whole chart in view, fitted again
+    // whenever the window changes its size until the user changes the view.
+    return OpenFile(file);
   };
   steps.showMainWindow = [this] {
     m_window->showMaximized();
