@@ -82,7 +82,10 @@ int ShowMessageBox(QWidget* parent, const platform::ui::MessageBoxRequest& reque
   box.setStandardButtons(buttons);
   const std::size_t defaultIndex = (request.style & kDefaultButtonMask) >> 8;
   if (defaultIndex < choices.size()) box.setDefaultButton(choices[defaultIndex].button);
+  // A box asked in the middle of long work shows the arrow, not the work's wait cursor.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int clicked = box.exec();
+  QApplication::restoreOverrideCursor();
   for (const Choice& choice : choices)
     if (clicked == choice.button) return choice.answer;
   return defaultAnswer(request.style);
