@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -168,6 +170,22 @@ void CFoundList::FillTree() {
   coordinates.text = std::u16string(latitude.Text()) + u" : " + std::u16string(longitude.Text());
   const QSignalBlocker quiet(GetTreeView()->selectionModel());
   model.InsertItemAt(QModelIndex(), 0, coordinates);
+  FitObjectColumn();
+}
+
+// The object column widens to show its longest label whole, leaving the
+// attribute list at least a third of the pane; a column the user made
+// wider stays so.
+void CFoundList::FitObjectColumn() {
+  QSplitter* splitter = Splitter();
+  CtxFoundTreeView* tree = GetTreeView();
+  if (!splitter || !tree) return;
+  const QList<int> sizes = splitter->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int needed = tree->LabelsWidth() + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+  const int width = std::min(std::max(sizes[0], needed), total * 2 / 3);
+  if (width > sizes[0]) splitter->setSizes({width, total - width});
 }
 
 void CFoundList::OnSelectionChanged(const QModelIndex& item) {
