@@ -344,6 +344,8 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
 
   // The window as the user sees it, saved for the step.
   void SaveStepGrab(const char* name) {
+    // The status bar and toolbars as the idle update leaves them.
+    window().UpdateCommandUi();
     QApplication::processEvents();
     QImage image;
     // On a real display the screen shows open dialogs over the window too.
@@ -941,7 +943,7 @@ TEST_F(WorkbenchWalkthrough, ABuoyIsDrawnOnItsPositionAndAClickOnItsSymbolFindsI
     const QPoint at = InGrab(document().ChartPointToView({node.x, node.y}, chart));
     const double pixel = GrabPixelsPerViewPixel();
     // The buoy's ink: what the buoys add to the picture near the node.
-    const QImage with = drawn(true), without = drawn(false);
+    const QImage without = drawn(false), with = drawn(true);
     QRect ink;
     for (int y = at.y() - 60; y <= at.y() + 60; ++y)
       for (int x = at.x() - 60; x <= at.x() + 60; ++x)
