@@ -2,9 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -87,6 +89,17 @@ int CFoundList::Create(QWidget* parent, TorvaneDoc* document) {
     GetAttributeList()->GetListCtrl().setFont(FontOfTextHandle(font));
   }
   return 1;
+}
+
+void CFoundList::showEvent(QShowEvent* event) {
+  FoundList::showEvent(event);
+  // After the layout has given the pane its size.
+  QTimer::singleShot(0, this, [this] { FitObjectColumn(); });
+}
+
+void CFoundList::resizeEvent(QResizeEvent* event) {
+  FoundList::resizeEvent(event);
+  if (event->size().width() > event->oldSize().width()) FitObjectColumn();
 }
 
 void CFoundList::SaveLayout() {
@@ -175,11 +188,13 @@ void CFoundList::FillTree() {
 
 // The object column widens to show its longest label whole, leaving the
 // attribute list at least a third of the pane; a column the user made
-// wider stays so.
+// wider stays so. A pane behind another tab, or one the window has not
+// laid out yet, has no width to share: it is fitted again when it is shown
+// and when it grows.
 void CFoundList::FitObjectColumn() {
   QSplitter* splitter = Splitter();
   CtxFoundTreeView* tree = GetTreeView();
-  if (!splitter || !tree) return;
+  if (!splitter || !tree || !splitter->isVisible()) return;
   const QList<int> sizes = splitter->sizes();
   if (sizes.size() != 2) return;
   const int total = sizes[0] + sizes[1];

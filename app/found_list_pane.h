@@ -69,6 +69,8 @@ class CFoundList : public FoundList, public platform::ui::View {
  protected:
   // The object column as wide as its longest label, within the pane.
   void FitObjectColumn();
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -526,6 +526,14 @@ TEST_F(FoundPaneTest, TheObjectColumnFitsItsLabels) {
   ASSERT_GE(Tree().rowCount(), 2);
   EXPECT_EQ(clipped(), std::vector<std::string>{}) << "at " << Pane().Splitter()->sizes().front() << " pixels";
   EXPECT_LE(Pane().Splitter()->sizes().front(), 600);
+  // Filled while the window had laid the pane out narrow, it is fitted
+  // again when it grows.
+  Pane().resize(120, 220);
+  QApplication::processEvents();
+  document().OnMapClick(Middle(chart));
+  Pane().resize(900, 220);
+  QApplication::processEvents();
+  EXPECT_EQ(clipped(), std::vector<std::string>{}) << "grown, at " << Pane().Splitter()->sizes().front() << " pixels";
   Pane().Splitter()->setSizes({590, 310});
   document().OnMapClick(Middle(chart));
   QApplication::processEvents();
