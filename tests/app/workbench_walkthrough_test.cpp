@@ -785,16 +785,18 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
 TEST_F(WorkbenchWalkthrough, ChartsOpenInTheMiddleOfTheView) {
   const fs::path extract = m_folder.path() / "liechtenstein.osm";
   ASSERT_TRUE(UnpackSampleExtract(extract));
+  enum How { kCommandLine, kFileOpen, kRecentFile };
   struct Case {
     const char* name;
     fs::path file;
-    bool commandLine;
+    How how;
     int filter;  // of the File Open dialog
   };
-  const Case cases[] = {{"cell-command-line", ChartCell(), true, 0},
-                        {"cell-file-open", ChartCell(), false, 4},
-                        {"osm-command-line", extract, true, 0},
-                        {"osm-file-open", extract, false, 3}};
+  const Case cases[] = {{"cell-command-line", ChartCell(), kCommandLine, 0},
+                        {"cell-file-open", ChartCell(), kFileOpen, 4},
+                        {"cell-recent-file", ChartCell(), kRecentFile, 0},
+                        {"osm-command-line", extract, kCommandLine, 0},
+                        {"osm-file-open", extract, kFileOpen, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool osm = c.file == extract;
@@ -803,12 +805,16 @@ TEST_F(WorkbenchWalkthrough, ChartsOpenInTheMiddleOfTheView) {
         loadAsked = true;
         ClickOk(dialog);
       });
-    if (c.commandLine) {
+    if (c.how == kCommandLine) {
       ASSERT_NO_FATAL_FAILURE(Start(c.file));
-    } else {
+    } else if (c.how == kFileOpen) {
       ASSERT_NO_FATAL_FAILURE(Start());
       AnswerFileDialog(c.file.string(), c.filter);
       ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    } else {
+      settings().writeString("Recent File List", "File1", c.file.string());
+      ASSERT_NO_FATAL_FAILURE(Start());
+      ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFirstRecentFile));
     }
     EXPECT_EQ(loadAsked, osm);
     _chart_* chart = ActiveChart();
