@@ -117,7 +117,7 @@ TEST_F(MaintenanceWindowTest, TheCommandsAreGreyedByTheirRules) {
 
 TEST_F(MaintenanceWindowTest, ReassembleFromTheMenuFillsTheBrokenArea) {
   _chart_* chart = paperChartWithBrokenArea();
-  // A chart is drawn up to its own scale: shown at it.
+  // Shown at its own scale, the square fills much of the view.
   ASSERT_TRUE(document().ZoomToChart(nullptr));
   ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
   // The middles of the square's left and right sides, a little inside: the

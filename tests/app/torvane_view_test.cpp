@@ -143,7 +143,7 @@ TEST_F(TorvaneViewTest, AnOpenedCellIsDrawnInItsColours) {
   _chart_* chart = m_document->OpenChartFile(cell.string());
   ASSERT_NE(chart, nullptr);
   ASSERT_TRUE(m_document->ZoomToChart(nullptr));
-  // A chart is drawn up to its own scale: its original scale shows it.
+  // At its own scale the chart fills the view.
   ASSERT_EQ(m_document->DoViewCommand(kCmdOriginalScale, nullptr), 1);
   EXPECT_DOUBLE_EQ(m_document->GetScale(), Geod_GetScale(*chart->projection));
   const QImage picture = m_view->grab().toImage();
