@@ -264,8 +264,7 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
         {}, platform::ui::kYesNo | platform::ui::kIconQuestion);
     if (answer == platform::ui::kIdYes) m_projectionChart = chart;
   }
-  if (Draw_AddChartToView(GetForegroundContext(), chart, Geod_GetScale(*chart->projection), 0,
-                          LowestChartPriority() - 1, presentation) != 0) {
+  if (AddChartToContext(GetForegroundContext(), chart, LowestChartPriority() - 1, presentation) != 0) {
     Load_CloseChart(chart);
     return 0;
   }
@@ -293,8 +292,7 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
 bool TorvaneDoc::RegisterEditChart(_chart_* chart) {
   ZizEdovive* context = GetForegroundContext();
   if (!context || !chart || !chart->projection) return false;
-  if (Draw_AddChartToView(context, chart, Geod_GetScale(*chart->projection), 0, kEditChartPriority, nullptr) != 0)
-    return false;
+  if (AddChartToContext(context, chart, kEditChartPriority, nullptr) != 0) return false;
   // Not through the script host: the edit chart is no dataset of the
   // document's, and scripts never see it. A library that does not open
   // leaves the copies to the overlay.

@@ -200,7 +200,7 @@ class CtxSheetDoc : public platform::ui::Document {
   // 41. Brings the element into view: a point centred, a line or area zoomed
   // to (centred when it spans at most one unit). Non-zero when the view changed.
   virtual int ShowElement(int type, int index, int subIndex, _chart_* chart);
-  // 42., 43. The rectangle fitted into the view. 1/0.
+  // 42., 43. The rectangle fitted into the view, its middle on the view's. 1/0.
   virtual int ZoomToChartRect(const CtxChartRect& rect, _chart_* chart);
   virtual int ZoomToGeoRect(const CtxGeoRect& rect);
   // 44. The chart's extent (null: every chart's, none: the world) fitted
@@ -209,6 +209,9 @@ class CtxSheetDoc : public platform::ui::Document {
   // 45. The chart's own scale (× 1 for 1601, × 2 for 1602, × 4 for 1603) at
   // the north-west corner of its extent. 1/0.
   virtual int SetChartScale(_chart_* chart, int command);
+  // The scale about the view's middle, moving to the chart's middle first
+  // when the view's middle lies off the chart. Non-zero when the view changed.
+  int SetScaleOnChart(double scale, _chart_* chart);
 
   // --- Charts between the contexts ----------------------------------------------------
   // 46. True when the chart lies in the background context.
@@ -449,12 +452,19 @@ class CtxSheetDoc : public platform::ui::Document {
   int FindHighlight(const ElementMark& mark);
   void AddHighlight(const ElementMark& mark);
   void RemoveHighlight(int index);
+  // True when the chart's entry in its context lets the drawing show it at
+  // the scale; false for a chart in neither context.
+  bool IsChartShownAt(_chart_* chart, double scale) const;
   // Empties the selection; with repaint the views are told.
   void ClearHighlights(bool repaint);
   std::vector<ElementMark> Highlights() const;
 
  protected:
   bool InContext(ZizEdovive* context, const _chart_* chart) const;
+  // Adds the chart to the context at the priority, drawn at every scale
+  // (the drawing library's code).
+  static int AddChartToContext(ZizEdovive* context, _chart_* chart, std::int32_t priority,
+                               PresentationLibrary* presentation);
   // The chart, or the active chart for null.
   _chart_* ChartOrActive(_chart_* chart) const { return chart ? chart : m_activeChart; }
   // The background context follows every change of the foreground's
@@ -490,6 +500,11 @@ class CtxSheetDoc : public platform::ui::Document {
   bool ViewMoved(const GeodGeoPoint& before, const GeodGeoPoint& now);
   void PushStepBack(const CtxViewRecord& record);
   void RefineMercatorScale(double scale, const GeodGeoPoint& anchor, int x, int y);
+  bool GeoRectMiddle(const CtxGeoRect& rect, GeodGeoPoint& middle);
+  bool MiddleFits(double scale, const GeodGeoPoint& point, const _xy_& pixel);
+  bool DisplayExtent(_chart_* chart, double margin, CtxGeoRect& extent);
+  bool ChartMiddle(_chart_* chart, GeodGeoPoint& middle);
+  bool ViewPointOnChart(const _xy_& pixel, _chart_* chart);
   void UpdateViewWindow();
   int StepBack();
   int MoveInScaleList(std::vector<CtxViewRecord>& from, std::vector<CtxViewRecord>& to);
