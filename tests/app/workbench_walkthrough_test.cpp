@@ -845,6 +845,9 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
     EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package.string()) + " > /dev/null").c_str()), 0);
     EXPECT_EQ(m_session->ChartListView()->rowCount(), 3) << "the loaded map joins the window's charts";
     SaveStepGrab("21-main-job-done");
+  }
+}
+
 // A chart opens in view whichever way it is opened: fitted whole into the
 // middle of the window, and drawn.
 TEST_F(WorkbenchWalkthrough, ChartsOpenInTheMiddleOfTheView) {

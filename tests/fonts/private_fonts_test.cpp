@@ -461,9 +461,9 @@ TEST_F(PrivateFonts, SymbolsDrawAroundTheirPivot) {
     const QRect ink = inkBox(drawn(symbolFace(c.number), kEm, symbolCode(c.number), TA_BASELINE, kSize));
     ASSERT_FALSE(ink.isEmpty()) << c.what;
     const double middleX = ink.left() + (ink.width() - 1) / 2.0, middleY = ink.top() + (ink.height() - 1) / 2.0;
-    if (c.centredAcross) EXPECT_NEAR(middleX, kPen, 1.0) << c.what;
-    if (c.centredUp) EXPECT_NEAR(middleY, kPen, 1.0) << c.what;
-    if (!c.centredUp) EXPECT_LT(ink.top(), kPen - 10) << c.what << " reaches up";
+    if (c.centredAcross) { EXPECT_NEAR(middleX, kPen, 1.0) << c.what; }
+    if (c.centredUp) { EXPECT_NEAR(middleY, kPen, 1.0) << c.what; }
+    if (!c.centredUp) { EXPECT_LT(ink.top(), kPen - 10) << c.what << " reaches up"; }
     if (c.startsAtPivot) {
       EXPECT_NEAR(ink.left(), kPen, 1.0) << c.what;
       EXPECT_NEAR(ink.bottom(), kPen, 1.0) << c.what;
