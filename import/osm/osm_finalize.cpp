@@ -5,8 +5,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "chart/geometry/area_grid.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -116,6 +118,14 @@ int compareFolded(const std::u16string& a, const std::u16string& b) {
   return fa.size() == fb.size() ? 0 : (fa.size() < fb.size() ? -1 : 1);
 }
 
+// Equal for two texts exactly when compareFolded finds them equal: the
+// text's length, then its characters without diacritics, case folded.
+std::u16string foldedKey(const std::u16string& text) {
+  std::u16string key{static_cast<char16_t>(text.size() & 0xFFFF), static_cast<char16_t>(text.size() >> 16)};
+  for (const char16_t c : RemoveDiacritics(text)) key.push_back(foldCase(c));
+  return key;
+}
+
 bool sameName(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -135,7 +145,36 @@ struct Boundary {
   int level;
 };
 
-std::vector<Boundary> boundaries(Finalizer& f, const std::vector<int>& levels) {
+// The boundaries of some levels, and a grid of their areas: every road
+// edge, address and settlement is placed among them, and a test of each
+// boundary for each made the placing grow with the square of the map.
+struct Boundaries {
+  std::vector<Boundary> list;
+  chart::geometry::AreaGrid grid;
+
+  bool empty() const { return list.empty(); }
+  const Boundary& operator[](std::size_t k) const { return list[k]; }
+  // The position of the last boundary in the list that accept(boundary)
+  // takes and whose area holds the point by ch_PointInArea's answer where
+  // holds(answer) is true; -1 when none.
+  template <class Accept, class Holds>
+  int lastAt(const ChTopology& t, _xy_ point, Accept&& accept, Holds&& holds) const {
+    const std::span<const std::int32_t> near = grid.candidates(point);
+    for (auto it = near.rbegin(); it != near.rend(); ++it) {
+      const Boundary& b = list[static_cast<std::size_t>(*it)];
+      if (accept(b) && holds(ch_PointInArea(&t, b.area, point))) return *it;
+    }
+    return -1;
+  }
+};
+
+std::vector<std::int32_t> areasOf(const std::vector<Boundary>& list) {
+  std::vector<std::int32_t> areas;
+  for (const Boundary& b : list) areas.push_back(b.area);
+  return areas;
+}
+
+Boundaries boundaries(Finalizer& f, const std::vector<int>& levels) {
   std::vector<Boundary> out;
   for (const std::int32_t row : f.rows(kBoundary)) {
     const std::uint32_t area = f.geometry(row, kChKindArea);
@@ -144,16 +183,17 @@ std::vector<Boundary> boundaries(Finalizer& f, const std::vector<int>& levels) {
     if (level != 0 && std::find(levels.begin(), levels.end(), level) != levels.end())
       out.push_back({row, static_cast<std::int32_t>(area), level});
   }
-  return out;
+  chart::geometry::AreaGrid grid(&f.chart()->topology, areasOf(out));
+  return {std::move(out), std::move(grid)};
 }
 
 // The name of the last boundary of the level that contains the point.
-std::u16string nameAt(Finalizer& f, const std::vector<Boundary>& list, int level, _xy_ point) {
+std::u16string nameAt(Finalizer& f, const Boundaries& list, int level, _xy_ point) {
   if (level == 0) return {};
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (it->level == level && ch_PointInArea(&f.chart()->topology, it->area, point) > 0) return f.text(it->row, 60010);
-  }
-  return {};
+  const int found = list.lastAt(
+      f.chart()->topology, point, [&](const Boundary& b) { return b.level == level; },
+      [](int where) { return where > 0; });
+  return found < 0 ? std::u16string() : f.text(list[static_cast<std::size_t>(found)].row, 60010);
 }
 
 std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t label, int rank, const std::u16string& region) {
@@ -171,7 +211,7 @@ std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t labe
   return row;
 }
 
-bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const std::vector<Boundary>& list, int regionLevel,
+bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const Boundaries& list, int regionLevel,
                 int districtLevel, int territoryLevel) {
   std::vector<std::uint32_t> users(kNodeUsersMax);
   const std::int32_t n = ch_CopyElementFeatures(f.chart(), kChKindNode, node, users.data(), static_cast<std::int32_t>(users.size()));
@@ -226,15 +266,11 @@ _xy_ probePoint(const ChEdgeRecord& e) {
 }
 
 // The boundary an edge lies in (its index in the list), or -1.
-int boundaryOfEdge(Finalizer& f, const std::vector<Boundary>& list, std::int32_t edge) {
+int boundaryOfEdge(Finalizer& f, const Boundaries& list, std::int32_t edge) {
   const ChTopology& t = f.chart()->topology;
-  const ChEdgeRecord& e = t.tables->edges.records[edge];
-  const _xy_ probe = probePoint(e);
-  for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
-    const int where = ch_PointInArea(&t, list[static_cast<std::size_t>(i)].area, probe);
-    if (where != 0) return i;
-  }
-  return -1;
+  return list.lastAt(
+      t, probePoint(t.tables->edges.records[edge]), [](const Boundary&) { return true; },
+      [](int where) { return where != 0; });
 }
 
 struct Extent {
@@ -313,23 +349,25 @@ bool optimizeAddresses(Finalizer& f) {
   streets.erase(std::unique(streets.begin(), streets.end(),
                             [&](std::int32_t a, std::int32_t b) { return CompareStreetOrder(table, a, b) == 0; }),
                 streets.end());
+  // The first street of each folded name, looked up instead of compared
+  // with every street for each address.
+  std::unordered_map<std::u16string, std::int32_t> streetByName;
+  for (const std::int32_t street : streets) streetByName.try_emplace(foldedKey(streetText(f, street)), street);
   int withoutStreet = 0;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (deleted[i]) continue;
     ConvProgressStep(f.job());
     const std::int32_t row = addresses[i];
-    const std::u16string street = f.text(row, 60030);
-    const auto found = std::find_if(streets.begin(), streets.end(), [&](std::int32_t s) {
-      return compareFolded(streetText(f, s), street) == 0;
-    });
-    if (found == streets.end()) {
+    const auto found = streetByName.find(foldedKey(f.text(row, 60030)));
+    if (found == streetByName.end()) {
       f.maker().text(row, 102, "!");
       ++withoutStreet;
       continue;
     }
-    const std::u16string second = f.text(*found, 60020);
-    if (f.has(*found, 60020) && second.rfind(u"~?~", 0) != 0) {
-      std::u16string name = f.text(*found, 60030);
+    const std::int32_t street = found->second;
+    const std::u16string second = f.text(street, 60020);
+    if (f.has(street, 60020) && second.rfind(u"~?~", 0) != 0) {
+      std::u16string name = f.text(street, 60030);
       if (const auto slash = name.find(u'/'); slash != std::u16string::npos) name.resize(slash);
       f.maker().national(row, 60030, name.substr(0, 255));
     }
@@ -378,7 +416,7 @@ int CompareStreetOrder(ChFeatureTable* table, std::int32_t rowA, std::int32_t ro
 int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int regionLevel, int districtLevel,
                          int territoryLevel) {
   Finalizer f(job, chart);
-  const std::vector<Boundary> list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
+  const Boundaries list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
   if (list.empty()) return 1;
   const ChElementTables& t = *chart->topology.tables;
   for (std::int32_t node = t.nodes.count - 1; node >= 1; --node) {
@@ -390,7 +428,7 @@ int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int 
 
 int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int level) {
   Finalizer f(job, chart);
-  const std::vector<Boundary> list = boundaries(f, {level});
+  const Boundaries list = boundaries(f, {level});
   ChTopology& t = chart->topology;
   std::vector<std::int32_t> roads;
   bool longLine = false;
@@ -446,12 +484,10 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
   for (const std::int32_t row : f.rows(kAddress)) {
     const std::uint32_t node = f.geometry(row, kChKindNode);
     if (node == 0 || !f.has(row, 60030) || f.has(row, attributeCode)) continue;
-    const _xy_ point = f.nodePoint(static_cast<std::int32_t>(node));
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (ch_PointInArea(&t, it->area, point) == 0) continue;
-      f.maker().national(row, attributeCode, f.text(it->row, 60010));
-      break;
-    }
+    const int found = list.lastAt(
+        t, f.nodePoint(static_cast<std::int32_t>(node)), [](const Boundary&) { return true; },
+        [](int where) { return where != 0; });
+    if (found >= 0) f.maker().national(row, attributeCode, f.text(list[static_cast<std::size_t>(found)].row, 60010));
   }
   return 0;
 }
@@ -465,8 +501,12 @@ void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart) {
     ConvProgressStep(f.job());
     const int objectClass = ch_GetFeatureCode(feature);
     const std::int32_t row = ch_FeatureRow(table, feature);
+    // The extent takes two projections back to degrees: only the classes
+    // sized below pay for them.
+    const bool sizedClass = objectClass == 60060 || objectClass == 60243 || objectClass == 60370 ||
+                            objectClass == 60380 || objectClass == 60390;
     ChExtent box{};
-    if (ch_GetFeatureGeomKind(feature) < 2 || !boxOf(f, row, &box)) continue;
+    if (!sizedClass || ch_GetFeatureGeomKind(feature) < 2 || !boxOf(f, row, &box)) continue;
     const Extent e = objectExtent(f, box);
     const auto either = [&](double limit) { return e.lat > limit || e.lon > limit; };
     const auto eitherBelow = [&](double limit) { return e.lat < limit || e.lon < limit; };
