@@ -1,5 +1,6 @@
 // Creating and deleting features, and taking attribute blocks.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "platform/win/heap.h"
 #include "support/tool/host_callbacks.h"
 
 using chart::model::detail::resizeZeroed;
@@ -68,10 +70,27 @@ bool growRows(ChFeatureTable& table) {
 // Grows the block array to newCount blocks, the new ones zero, and points
 // every record at the same block in it. The array is resized rather than
 // copied into a new one: it grows by one step at a time, and a copy (and a
-// fresh zeroed array) at every step made filling a big table quadratic.
+// fresh zeroed array) at every step made filling a big table quadratic. Its
+// memory grows by half again when it must grow, and the blocks of later
+// steps are taken from that room: a move walks every record, and moving at
+// each step was quadratic too.
 bool moveBlocks(ChFeatureTable& table, std::int32_t newCount) {
+  if (newCount <= table.blockCount) return true;
+  const std::size_t bytes = table.blocks ? platform::win::heapSize(table.heap, table.blocks) : 0;
+  const std::size_t room = bytes == SIZE_MAX ? 0 : bytes / sizeof(ChAttrBlock);
+  if (static_cast<std::size_t>(newCount) <= room) {
+    std::memset(static_cast<void*>(table.blocks + table.blockCount), 0,
+                static_cast<std::size_t>(newCount - table.blockCount) * sizeof(ChAttrBlock));
+    table.blockCount = newCount;
+    return true;
+  }
   const auto oldAddress = reinterpret_cast<std::uintptr_t>(table.blocks);
-  if (!resizeZeroed(table.heap, table.blocks, newCount)) return false;
+  const std::int64_t grown = std::max<std::int64_t>(newCount, static_cast<std::int64_t>(room + room / 2));
+  const auto capacity = static_cast<std::int32_t>(std::min<std::int64_t>(grown, INT32_MAX / 2));
+  if (!resizeZeroed(table.heap, table.blocks, std::max(capacity, newCount)) &&
+      !resizeZeroed(table.heap, table.blocks, newCount)) {
+    return false;
+  }
   table.blockCount = newCount;
   if (reinterpret_cast<std::uintptr_t>(table.blocks) == oldAddress) return true;
   chart::model::noteRowsVisited(&table, table.rowCount);
