@@ -562,6 +562,7 @@ int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& e
   ChFeatureTable* table = router->featureTable;
   DictHandle* dictionary = dictionaryOf(router);
   const ExcludedRoads roads(excluded, router);
+  const chart::model::ScopedUseCounts useCounts(table);
   // Excluded roads of several edges become one object per edge.
   for (const std::int32_t row : LiveRows(table)) {
     ChFeature* record = FeatureOf(router, row);
