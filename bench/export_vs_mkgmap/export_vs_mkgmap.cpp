@@ -217,6 +217,7 @@ int runOnce(const std::string& given, bool withMkgmap, const std::string& keptAs
       SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
   const double exported = seconds(start);
   const long ourPeak = peakKb(RUSAGE_SELF);
+  if (chart) Load_CloseChart(chart);
   Dict_FreeTree(rules);
   GraphDict_Close(library);
   std::error_code ignored;

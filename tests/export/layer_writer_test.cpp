@@ -196,10 +196,13 @@ TEST_F(LayerWriter, TheSourceChartIsSwappedOutAndBack) {
   ASSERT_EQ(Load_SaveChartDcf(source, (folder / "___~~~src.dcf").string().c_str()), 0);
   ASSERT_EQ(saveLayer({road}, 60160, 0, 0x800), 1);
   ASSERT_NE(source, nullptr);
+  keep(source);
+  EXPECT_EQ(m_job.workChartCloses, 1);
   EXPECT_EQ(std::string(source->name), name);
   EXPECT_EQ(ch_FeatureCount(source->featureTable), 1);
   EXPECT_EQ(export_kit::CatalogueCellLines(catalogue).size(), 1u);
   // Without the parked file the source cannot come back.
+  handOver(source);
   fs::remove(folder / "___~~~src.dcf");
   const int result = saveLayer({road}, 60160, 0, 0x800);
   EXPECT_EQ(result, 0);
