@@ -11,7 +11,7 @@
 #include "chart/model/index_build.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/cell_member.h"
 #include "export/cell_saver.h"
 #include "export/cell_zones.h"

@@ -4,7 +4,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/building_cells.h"
 #include "export/cell_saver.h"
 #include "export/chart_reduction.h"

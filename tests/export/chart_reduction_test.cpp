@@ -16,7 +16,7 @@
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "kwlib/workbench/map/qnm_map.h"

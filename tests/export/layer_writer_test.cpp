@@ -18,7 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/special_layers.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"

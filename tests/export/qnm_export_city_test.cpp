@@ -15,7 +15,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/export_steps.h"
 #include "export/runtime/zip_members.h"
 #include "formats/registry/load_library.h"

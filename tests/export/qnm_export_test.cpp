@@ -18,7 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/package_finishing.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"

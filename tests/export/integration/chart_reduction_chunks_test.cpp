@@ -10,9 +10,9 @@
 
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "export/chart_reduction.h"
+#include "export/export_state.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "support/tool/tool_heap.h"

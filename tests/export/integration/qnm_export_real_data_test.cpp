@@ -15,7 +15,7 @@
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/export_steps.h"
 #include "export/qnm_export.h"
 #include "formats/registry/load_library.h"
