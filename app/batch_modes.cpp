@@ -1,6 +1,7 @@
 #include "app/batch_modes.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/codepage.h"
+#include "platform/win/files.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/tool/host_callbacks.h"
 #include "support/dictionary/dict_handle.h"
@@ -195,9 +197,15 @@ std::string ScriptDocumentPath(const std::string& name) {
   return appcore::NamesOwnFolder(name) ? name : appcore::MakeAppFilePath(name);
 }
 
+std::string ScriptLogPath(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::absolute(platform::win::pathFromText(name), error);
+  return error ? name : path.string();
+}
+
 TorvaneScriptDoc::TorvaneScriptDoc(const std::string& scriptPath, const std::string& logPath)
     : m_scriptPath(ScriptDocumentPath(scriptPath)) {
-  if (!logPath.empty()) m_logPath = ScriptDocumentPath(logPath);
+  if (!logPath.empty()) m_logPath = ScriptLogPath(logPath);
 }
 
 int RunBatchScript(TorvaneScriptDoc& document, const std::string& sourcePath) {

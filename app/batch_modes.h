@@ -53,9 +53,13 @@ int RunScriptMode(const appcore::CommandLineInfo& info);
 // The batch conversion: the exit code.
 int RunBatchConversion(const appcore::CommandLineInfo& info);
 
-// Where the script mode takes a script or log name from: as given when it
-// names its own folder (absolute, or beginning with '.'), else the program folder.
+// Where the script mode takes a script name from: as given when it names its
+// own folder (absolute, or beginning with '.'), else the program folder.
 std::string ScriptDocumentPath(const std::string& name);
+// The script mode's log file: the name as given, a relative one in the
+// current folder (made absolute at once, so a script that changes the
+// current folder does not move its log).
+std::string ScriptLogPath(const std::string& name);
 
 // The log file of the batch conversion: the source without ".mp", ".dcf" or
 // ".qnm", then ".log.txt".

@@ -24,6 +24,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/change_log.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/dataset_params.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 #include "editor/editor_settings.h"
@@ -136,9 +137,36 @@ void TorvaneDoc::PreparePaperChart(_chart_* chart) {
   if (editor::Settings().autoInset) LoadInsetCharts();
 }
 
+namespace {
+
+// The charts the workbench edits and saves: paper charts, and with
+// "EditAll" every chart with features.
+bool isEditedKind(const _chart_* chart, bool editAll) {
+  return chart && (DraskEditorDoc::IsPCChart(chart) || (editAll && chart->featureTable));
+}
+
+bool isMarkedReadOnly(const _chart_* chart) {
+  const ChDatasetParams* params = chart->featureTable ? chart->featureTable->datasetParams : nullptr;
+  return params && chart::model::readOnlyMark(*params) == chart::model::kReadOnlyMark;
+}
+
+}  // namespace
+
 bool TorvaneDoc::CanSaveChart(const _chart_* chart) const {
-  if (!chart) return false;
-  return IsPCChart(chart) || (m_settings.editAll && chart->featureTable);
+  return isEditedKind(chart, m_settings.editAll) && !isMarkedReadOnly(chart);
+}
+
+bool TorvaneDoc::SetChartWritable(_chart_* chart, bool writable) {
+  if (!isEditedKind(chart, m_settings.editAll)) return false;
+  ChFeatureTable* table = chart->featureTable;
+  // A chart without dataset parameters is writable; marking it read-only
+  // gives it an empty record to carry the mark.
+  if (!table->datasetParams && !writable) table->datasetParams = chart::model::newDatasetParams();
+  if (!table->datasetParams) return writable;
+  chart::model::setReadOnlyMark(*table->datasetParams,
+                                writable ? chart::model::kWritableMark : chart::model::kReadOnlyMark);
+  if (chart == GetActiveChart()) m_activeChartReadOnly = !writable;
+  return true;
 }
 
 // The feature-table edit callback of an edited chart: the drawn object of

@@ -257,7 +257,8 @@ int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {
 
 // The export took the chart's graphic library away: the chart is opened
 // again from its file for a fresh presentation. A chart whose file does not
-// open (one read from a Polish file, say) is kept and gets its library back.
+// open (one read from a Polish file, say) is kept and gets its library back;
+// only a chart that is lost or stays without its library is reported.
 void TorvaneDoc::ReloadSourceChart(const std::string& source, const std::string& library) {
   _chart_* chart = nullptr;
   for (_chart_* each = GetNextChart(nullptr); each && !chart; each = GetNextChart(each))
@@ -273,11 +274,13 @@ void TorvaneDoc::ReloadSourceChart(const std::string& source, const std::string&
       UpdateViews(1);
       return;
     }
-  } else if (!library.empty() && AttachGraphicLibrary(chart, library)) {
+  } else if (library.empty() || AttachGraphicLibrary(chart, library)) {
     // The engine of the library draws from what it builds on the rebuild.
     DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
     UpdateViews(1);
+    return;
   }
+  // The chart is gone from the document, or kept without the library it had.
   ui::messageBox("Source chart reloading failure", {}, ui::kIconWarning);
 }
 

@@ -203,4 +203,8 @@ int TorvaneDoc::SaveDatasetAs(_chart_* chart, const std::string& name) {
 void TorvaneDoc::BeginWaitCursor() { m_outputDocument.SetWaitCursor(true); }
 void TorvaneDoc::EndWaitCursor() { m_outputDocument.SetWaitCursor(false); }
 
+void TorvaneDoc::StartProgress(std::string_view caption, int total) { m_scriptHost->StartIndicator(caption, total); }
+void TorvaneDoc::StepProgress() { m_scriptHost->StepIndicator(); }
+void TorvaneDoc::FinishProgress() { m_scriptHost->FinishIndicator(); }
+
 }  // namespace app

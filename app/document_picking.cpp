@@ -33,6 +33,8 @@ constexpr int kPickHalfSize = 5;
 constexpr int kLineTolerance = 4;
 constexpr int kPickPaperChartId = 1650;
 constexpr int kZoneClass = 1660;
+// The rules of visual tables.
+constexpr int kRuleClass = 1659;
 
 // A pixel rectangle, inclusive.
 struct PixelRect {
@@ -204,7 +206,7 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
     case output::kClassSounding:
     case output::kClassParagraph: {
       output::StringBorders borders;
-      engine.GetStringBorder(chart, row, &borders, false);
+      engine.GetDrawnBorders(chart, row, &borders);
       PixelRect whole{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
       bool touched = false;
       for (auto border = borders.rbegin(); border != borders.rend(); ++border) {
@@ -264,7 +266,8 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
       return drawer.imageHit(record, {x, y, x, y}, false);
     }
     default:
-      // External objects are never picked.
+      // External objects and the classes nothing draws are never hit by
+      // their drawing.
       return false;
   }
 }
@@ -318,6 +321,20 @@ int TorvaneDoc::FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vecto
     for (std::size_t k = before; k < out.size(); ++k)
       if ((out[k] & 0xFF) == 0) out[k] |= kChObjectFeature;
   }
+  // While the editor links to a master, the visual tables' rules (which
+  // nothing draws) are found by their geometry as well.
+  if (editor::Settings().linkMasterSearch) {
+    std::vector<std::uint32_t> scratch;
+    DraskEditorDoc::FindObjectsAtPoint(chart, point, scratch);
+    for (const std::uint32_t found : scratch) {
+      const std::uint32_t entry = (found & ~0xFFu) | kChObjectFeature;
+      const bool feature = (found & 0xFF) == 0 || (found & 0xFF) == kChObjectFeature;
+      if (feature && !ch_IsRowFree(table, chRefIndex(found)) &&
+          ch_GetFeatureCode(ch_FeatureAt(table, chRefIndex(found))) == kRuleClass &&
+          std::find(out.begin(), out.end(), entry) == out.end())
+        out.push_back(entry);
+    }
+  }
   const int paper = paperDictionaryIndex(table);
   if (paper < 0) return static_cast<int>(out.size());
 
@@ -333,8 +350,7 @@ int TorvaneDoc::FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vecto
   for (auto it = out.begin() + static_cast<std::ptrdiff_t>(before); it != out.end();) {
     const std::int32_t row = chRefIndex(*it);
     if ((*it & 0xFF) == kChObjectFeature && isPaper(row)) {
-      // External objects are never picked, not even by their geometry.
-      if (ch_GetFeatureCode(ch_FeatureAt(table, row)) != output::kClassExternalObject) hits.push_back(row);
+      hits.push_back(row);
       it = out.erase(it);
     } else {
       ++it;

@@ -177,9 +177,12 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
     return 0;
   }
   // The main view shows the rule circles in the table's own projection
-  // while the dialog is open.
+  // while the dialog is open, and its primitives at their own size: the
+  // table is a chart of 1:10,000,000, which magnification would scale them by.
   ZizEdovive* context = GetForegroundContext();
   const GeodProjection saved = context ? context->projection : GeodProjection{};
+  const bool magnified = GetMagnify();
+  SetMagnify(false);
   // The context takes a reference of its own, released when it goes.
   _chart_* reference = Load_OpenChart(table->name, nullptr, 0, nullptr);
   // Added as a paper chart is, so that its primitives draw with the library.
@@ -198,6 +201,7 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
   }
   if (added) RemoveChart(table);
   if (context) context->projection = saved;
+  SetMagnify(magnified);
   UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
   UpdateViews(1);
   return 1;

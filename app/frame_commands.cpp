@@ -31,6 +31,7 @@ const std::map<int, CommandInfo>& CommandInfoTable() {
       {ids::kCmdSaveAll, {"Save All", "Save every changed paper chart", "Save All", nullptr}},
       {kCmdWriteExchangeSet,
        {"Write S-57 Exchange Set...", "Write the S-57 cells as an exchange set", "Write S-57 Exchange Set", nullptr}},
+      {ids::kCmdFilePrint, {"&Print Active Chart...\tCtrl+P", "Print the active chart", "Print", "P"}},
       {57665, {"E&xit", "Quit the application", "Exit", nullptr}},
       {57664, {"&About program...", "Display program information, version number and copyright", "About", nullptr}},
       {723, {"&Undo\tCtrl+Z", "Undo the last action", "Undo", nullptr}},

@@ -36,6 +36,7 @@ inline constexpr int kCmdFileClose = 57602;
 inline constexpr int kCmdFileSave = 57603;
 inline constexpr int kCmdFileSaveAs = 57604;
 inline constexpr int kCmdSaveAll = 32898;
+inline constexpr int kCmdFilePrint = 32808;
 inline constexpr int kCmdFirstRecentFile = 57616;
 inline constexpr int kCmdLastRecentFile = 57631;
 inline constexpr int kCmdAppExit = 57665;

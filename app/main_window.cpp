@@ -57,7 +57,7 @@ constexpr PaneDefinition kPanes[] = {
 
 // The buttons of the three toolbars (0: a separator); the main toolbar's
 // scale box stands at 1506.
-const std::vector<int> kMainButtons = {57601, 57603, kSeparator, 723, 724, kSeparator, 1609, 1610, 1605, kSeparator,
+const std::vector<int> kMainButtons = {57601, 57603, ids::kCmdFilePrint, kSeparator, 723, 724, kSeparator, 1609, 1610, 1605, kSeparator,
                                        ids::kCmdCustomScale, kSeparator, 1919, 1921, 32863, kSeparator, 32812, 32813,
                                        32814, 32815, 32816, kSeparator, 1922, 57664};
 const std::vector<int> kPanelsButtons = {32825, 32818, 32829, 32828, 32855, 32877};
@@ -243,7 +243,8 @@ void MainWindow::BuildMenus() {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
   };
   QMenu* file = menuBar()->addMenu("&File");
-  addItems(file, {57601, 57603, 57604, ids::kCmdSaveAll, kCmdWriteExchangeSet, 57602, kSeparator});
+  addItems(file, {57601, 57603, 57604, ids::kCmdSaveAll, kCmdWriteExchangeSet, 57602, kSeparator, ids::kCmdFilePrint,
+                  kSeparator});
   QMenu* loaders = file->addMenu("External Loaders");
   loaders->menuAction()->setObjectName(QString::number(ids::kCmdExternalLoaders));
   loaders->menuAction()->setEnabled(false);

@@ -15,7 +15,7 @@ TorvaneApp::TorvaneApp(appcore::StartupServices services) : m_startup(std::move(
 
 std::string TorvaneApp::UnattendedLogPath() const {
   if (m_commandLine.wantsScript())
-    return m_commandLine.logPath.empty() ? std::string() : ScriptDocumentPath(m_commandLine.logPath);
+    return m_commandLine.logPath.empty() ? std::string() : ScriptLogPath(m_commandLine.logPath);
   if (m_commandLine.wantsConversion()) return ConversionLogPath(m_commandLine.sourcePath);
   return {};
 }

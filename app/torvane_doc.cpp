@@ -272,7 +272,8 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
   if (paperChart || (hasFeatureTable(chart) && m_settings.editAll)) {
     // A library that does not attach is no error of the intake.
     const int errorMode = m_scriptHost->SetErrorMode(0);
-    const bool attached = (graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary)) ||
+    const std::string own = graphicLibrary && *graphicLibrary ? graphicLibrary : StoredGraphicLibrary(chart);
+    const bool attached = (!own.empty() && AttachGraphicLibrary(chart, own)) ||
                           AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
     // Areas are checked once on intake, without counting as a change.
     m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
@@ -311,9 +312,20 @@ void TorvaneDoc::UnregisterEditChart(_chart_* chart) {
 }
 
 int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
-  if (!m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name)) return 0;
+  // A library that does not load is told in a box; the script host's error
+  // mode, which may stop a script run with an exception, is not asked here.
+  const int errorMode = m_scriptHost->SetErrorMode(0);
+  const bool attached = m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name) != nullptr;
+  m_scriptHost->SetErrorMode(errorMode);
+  if (!attached) return 0;
   m_attachedLibraries[chart] = name;
   return 1;
+}
+
+std::string TorvaneDoc::StoredGraphicLibrary(const _chart_* chart) {
+  const ChDatasetParams* params = chart && chart->featureTable ? chart->featureTable->datasetParams : nullptr;
+  const char* name = params ? chart::model::graphicLibraryName(*params) : nullptr;
+  return name ? name : "";
 }
 
 std::string TorvaneDoc::AttachedGraphicLibrary(_chart_* chart) const {

@@ -91,6 +91,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // Attaches a graphic library (file name with or without ".shm") and its
   // drawing script to the chart through the script host's operation. 1, or 0.
   int AttachGraphicLibrary(_chart_* chart, const std::string& name);
+  // The graphic library the chart's dataset parameters name ("" for none):
+  // the one last attached to it when its file was written.
+  static std::string StoredGraphicLibrary(const _chart_* chart);
   // Attaches the drawing script of a graphic library to the chart on a new
   // script host of this document: the compiled ".da" when it is not older than
   // the ".d" source, else the source compiled. No path: only the old host goes.
@@ -144,6 +147,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   int SaveDatasetAs(_chart_* chart, const std::string& name) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+  // The script host's indicator.
+  void StartProgress(std::string_view caption, int total) override;
+  void StepProgress() override;
+  void FinishProgress() override;
 
   // --- Export ---------------------------------------------------------------------------
   // The export owns its working chart: the document lends it the chart
@@ -351,8 +358,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   _chart_* SetActiveChart(_chart_* chart) override;
   // The charts of the last active-chart hint: the old and the new one.
   const std::vector<_chart_*>& HintCharts() const { return m_hintCharts; }
-  // A paper chart, or with "EditAll" a chart with features, can be saved.
-  bool CanSaveChart(const _chart_* chart) const;
+  // A paper chart, or with "EditAll" a chart with features, can be saved
+  // unless its dataset parameters carry the read-only mark. The mark is set
+  // (or cleared) only on such a chart: whether it was.
+  bool CanSaveChart(const _chart_* chart) const override;
+  bool SetChartWritable(_chart_* chart, bool writable) override;
   // The edit callback of an edited chart's feature table: a deleted feature
   // (kind 2) or a rewritten one (kind 4) loses its drawn object through the
   // output engine's object cache; a rewritten copy is written back without

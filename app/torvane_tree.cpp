@@ -295,10 +295,8 @@ void TorvaneTree::OnLoadLinkedChart() {
   const std::uint8_t* value = ch_GetFeatureAttr(record, kLinkedChartAttribute, dictionary, &type, nullptr);
   if (!value || !*value) return;
   const std::string name(reinterpret_cast<const char*>(value), strnlen(reinterpret_cast<const char*>(value), 256));
-  // The folder keeps its final separator; paths of this system may use either.
-  const std::string chartPath = GetChart() && GetChart()->name ? GetChart()->name : "";
-  const std::size_t separator = chartPath.find_last_of("\\/");
-  const std::string path = (separator == std::string::npos ? std::string() : chartPath.substr(0, separator + 1)) + name;
+  // The linked chart lies in the folder of the chart that names it.
+  const std::string path = ChartFolderText(GetChart()) + name;
   // The chart list is not refreshed chart by chart while the file loads.
   std::vector<CChartListView*> lists;
   for (platform::ui::View* view : std::vector<platform::ui::View*>(document->Views()))

@@ -18,6 +18,7 @@
 #include "appcore/app_paths.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
+#include "platform/ui/print_dialog.h"
 #include "presentation/draw/views.h"
 #include "support/geodesy/projection_ops.h"
 
@@ -441,6 +442,21 @@ void TorvaneView::OnEndPrinting(const output::PrintContexts& contexts, output::P
 
 int TorvaneView::PrintTo(QPrinter& printer) {
   if (!OnPreparePrinting()) return 0;
+  return PrintPages(printer);
+}
+
+bool TorvaneView::OnFilePrint() {
+  if (!OnPreparePrinting()) return false;
+  platform::ui::PrintRequest request;
+  if (const TorvaneDoc* document = GetDocument()) request.title = document->GetTitle();
+  int printed = 0;
+  platform::ui::printDocument(request, [this, &printed](QPrinter& printer) { printed = PrintPages(printer); });
+  // A cancelled dialog leaves the prepared area behind.
+  m_print.reset();
+  return printed > 0;
+}
+
+int TorvaneView::PrintPages(QPrinter& printer) {
   QPainter painter(&printer);
   const gdi::HDC dc = gdi::createPainterDC(painter, gdi::DT_RASPRINTER);
   gdi::setLogicalDpi(dc, printer.resolution(), printer.resolution());

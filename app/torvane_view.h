@@ -78,6 +78,10 @@ class TorvaneView : public DraskEditorView {
   void OnEndPrinting(const output::PrintContexts& contexts, output::PrintInfo* info);
   // The four steps on the printer: the number of pages printed (0: none).
   int PrintTo(QPrinter& printer);
+  // The print command: the print area first (nothing happens without one),
+  // then the print dialog, then the pages on the printer chosen there.
+  // Whether anything was printed.
+  bool OnFilePrint();
 
  protected:
   // The user drawing script is compiled before the charts are painted.
@@ -99,6 +103,8 @@ class TorvaneView : public DraskEditorView {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
+  // Begin, every page and end on the prepared area: the pages printed.
+  int PrintPages(QPrinter& printer);
   // Zooms or scrolls by the delta summed since the first event of the burst.
   void ApplyWheel();
   void MoveHairCross(QPoint to);

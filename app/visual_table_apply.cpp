@@ -17,6 +17,8 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "convert/attr_text.h"
+#include "output/engine/application_output.h"
+#include "output/engine/masks.h"
 #include "output/engine/shaping.h"
 #include "platform/gdi/device_context.h"
 #include "support/dictionary/dict_handle.h"
@@ -438,11 +440,17 @@ int TorvaneDoc::RefreshPaperChartPrimitives(_chart_* chart) {
   const ChFeatureCallback featureCallback = ch_SetFeatureCallback(nullptr);
   const ChTopologyCallback topologyCallback = ch_SetTopologyCallback(nullptr);
   platform::gdi::HDC dc = platform::gdi::createScreenDC();
-  for (ChFeature* record = ch_NextFeature(features, nullptr); record; record = ch_NextFeature(features, record)) {
-    if (ch_GetFeatureDictIndex(record) != index) continue;
-    const int classCode = ch_GetFeatureCode(record);
-    if (classCode == kVisTextClass || classCode == kVisParagraphClass)
-      output::PreparePaperChartText(dictionary, dc, record, features);
+  {
+    // Texts first, then what is derived from the drawing: a masking
+    // object's mask polygons follow its text, font and place.
+    output::ApplicationOutput engine(&m_outputDocument, chart);
+    for (ChFeature* record = ch_NextFeature(features, nullptr); record; record = ch_NextFeature(features, record)) {
+      if (ch_GetFeatureDictIndex(record) != index) continue;
+      const int classCode = ch_GetFeatureCode(record);
+      if (classCode == kVisTextClass || classCode == kVisParagraphClass)
+        output::PreparePaperChartText(dictionary, dc, record, features);
+      output::UpdateMaskAttribute(engine, chart, ch_FeatureRow(features, record));
+    }
   }
   platform::gdi::DeleteDC(dc);
   ch_SetFeatureCallback(featureCallback);

@@ -190,13 +190,23 @@ void WindowedSession::AddFileCommands() {
   };
   m_documentCommands.Add(ids::kCmdFileOpen, [&document](int) { document.OnFileOpen(); });
   m_documentCommands.Add(ids::kCmdFileClose, [&document](int) { document.OnCloseActiveChart(); }, withActiveChart);
+  // A read-only chart is neither saved nor saved under another name.
   m_documentCommands.Add(
       ids::kCmdFileSave, [&document](int) { document.OnSaveActiveChart(); },
       [&document, withActiveChart](int id, CommandState& state) {
         withActiveChart(id, state);
-        state.enabled = state.enabled && document.IsModified();
+        state.enabled = state.enabled && document.CanSaveChart(document.GetActiveChart()) && document.IsModified();
       });
-  m_documentCommands.Add(ids::kCmdFileSaveAs, [&document](int) { document.OnSaveActiveChartAs(); }, withActiveChart);
+  const auto onActiveChart = [&document](int, CommandState& state) { state.enabled = document.CanRepairActiveChart(); };
+  m_documentCommands.Add(ids::kCmdFileSaveAs, [&document](int) { document.OnSaveActiveChartAs(); }, onActiveChart);
+  // Printing is the map view's; whether it may print is the document's rule
+  // for work on the active chart.
+  m_documentCommands.Add(
+      ids::kCmdFilePrint,
+      [this](int) {
+        if (m_view) m_view->OnFilePrint();
+      },
+      onActiveChart);
   m_documentCommands.Add(
       ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
       [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
@@ -467,9 +477,9 @@ bool WindowedSession::Start() {
     return settings.readString(section, name, "");
   };
   steps.fileExists = [](const std::string& path) { return platform::win::findExisting(path).has_value(); };
-  // No Java virtual machine host is built into this program yet: the start is refused.
-  steps.startJava = [](const std::string&) { return false; };
-  steps.runJavaClass = [](const std::string&) {};
+  // The machine serves the document's script host; its console is the output pane.
+  steps.startJava = [this](const std::string& jvmPath) { return m_document->ScriptHost().StartJava(jvmPath, "") != 0; };
+  steps.runJavaClass = [this](const std::string& call) { m_document->ScriptHost().RunJavaClass(false, call); };
   steps.setScriptErrorMode = [this](int mode) { return m_document->ScriptHost().SetErrorMode(mode); };
   steps.runStartScript = [this](const std::string& path) {
     m_document->SetStartScript(path);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/gdi/text.h"
 #include "platform/ui/message_box.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
 #include "output/engine/application_output.h"
 #include "output/engine/pc_output.h"
@@ -67,6 +69,10 @@ GraphDict_t* ApplicationProc::SetGraphicLibrary(std::uint32_t dataset, const std
   }
   engine.release();
   SetChartOutputObject(chart, dictionary);
+  // The chart names its library in its dataset parameters, so that its file
+  // brings the same library back when it is opened again.
+  if (ChDatasetParams* params = chart->featureTable ? chart->featureTable->datasetParams : nullptr)
+    chart::model::setGraphicLibraryName(*params, std::filesystem::path(library).filename().string());
   if (ScriptDocument* document = owner) {
     std::string error;
     if (!document->LoadOutputScript(chart, script, &error) && !error.empty()) WriteMessage(error);

@@ -12,10 +12,18 @@ constexpr std::size_t kMaxRuntimePathChars = 1023;
 
 }  // namespace
 
+int ApplicationProc::StartJava(const std::string& runtimeLibrary, const std::string& options) {
+  return JavaHost::Instance().StartWithProgramPath(runtimeLibrary.substr(0, kMaxRuntimePathChars), options, this);
+}
+
+int ApplicationProc::RunJavaClass(bool asynchronous, const std::string& classCall) {
+  JavaHost& host = JavaHost::Instance();
+  return asynchronous ? host.RunOnRunnerThread(classCall) : host.RunOnCallerThread(classCall);
+}
+
 int ApplicationProc::RunJavaInit() {
   const std::string options = PopText();
-  const std::string runtimeLibrary = std::string(PopText()).substr(0, kMaxRuntimePathChars);
-  const int started = JavaHost::Instance().StartWithProgramPath(runtimeLibrary, options, this);
+  const int started = StartJava(std::string(PopText()), options);
   if (!started) ReportError("cannot init JVM");
   PushInt(started);
   return 0;
@@ -55,6 +63,6 @@ int ApplicationProc::RunJavaText(bool onRunner) {
   } saved{*this, m_runningBuiltin, ErrorMode()};
   m_runningBuiltin = 0;
   if (saved.mode >= 3) SetErrorMode(2);
-  PushInt(onRunner ? host.RunOnRunnerThread(runText) : host.RunOnCallerThread(runText));
+  PushInt(RunJavaClass(onRunner, runText));
   return 0;
 }

@@ -81,6 +81,16 @@ class ApplicationProc : public kwxComAuto {
   void StepIndicator();
   void FinishIndicator();
 
+  // --- Java -------------------------------------------------------------------------
+  // Starts the Java virtual machine from the runtime library with the
+  // options (blank-separated) for this interpreter's document: non-zero
+  // when it runs.
+  int StartJava(const std::string& runtimeLibrary, const std::string& options);
+  // Runs the main method of the class the text names (its arguments after
+  // it): on the calling thread, with main's result, or asynchronously on
+  // the Java runner thread, with 1 when the run began; 0 when refused.
+  int RunJavaClass(bool asynchronous, const std::string& classCall);
+
   // --- Conversions ------------------------------------------------------------------
   // "GetStartPath*0": the program folder with its separator, so a file name can follow.
   static std::string StartPath();

@@ -20,6 +20,7 @@
 #include "appcore/dataset_handles.h"
 #include "appcore/style_embedding.h"
 #include "bridge/application_proc.h"
+#include "platform/ui/qt_support.h"
 #include "chart/model/chart_dictionaries.h"
 #include "convert/diacritics.h"
 #include "export/runtime/ctx_router.h"
@@ -270,7 +271,13 @@ int ApplicationProc::RunNoEffect() {
 int ApplicationProc::FinalizeOsm(std::uint32_t dataset, const int levels[7]) {
   ScriptDocument* document = GetDocument();
   if (!document || !IsDatasetHandle(dataset)) return -1;
+  platform::ui::WaitCursor wait;
   ConversionJob job = document->ConverterJob();
+  // The finalisation's lines are the script's: they go where this host prints.
+  job.print = [this](const char* line) {
+    if (line) WriteMessage(line);
+    return 0;
+  };
   return ::FinalizeOSM(job, ChartOfDatasetHandle(dataset), levels, levels[4], levels[5], levels[6]);
 }
 

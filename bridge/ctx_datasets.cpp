@@ -204,7 +204,8 @@ std::uint32_t CtxProc::CreateLambertDataset(const char* name, std::int32_t dicti
 std::uint32_t CtxProc::CreatePolyconDataset(const char* name, std::int32_t dictionary, double scale,
                                             double centreLat, double centreLon, double angle6, const char* datum,
                                             double value8) {
-  if (value8 == angle6) value8 = kNoParameter;
+  // value8 is the chart-unit divisor: a value that happens to equal the angle
+  // is still that divisor (only the Lambert creator has an optional value).
   if (!NameIsFree(name) || !KnownDictionary(dictionary)) return 0;
   scale = limitedScale(scale);
   UserLoaderRecord record;

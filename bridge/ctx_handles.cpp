@@ -229,19 +229,26 @@ int CtxProc::SetAsRaster(std::uint32_t handle, const char* path) {
   if (!picture) return 0;
   const std::int32_t priority = m_document ? m_document->DatasetPriority(chart) : 0;
   // One more reference keeps the chart while it is out of the document.
+  // Without it (the chart's entry held elsewhere, no memory) the removal
+  // below would free the chart: nothing is changed then.
   _chart_* kept = Load_OpenChart(chart->name, nullptr, 0, nullptr);
+  if (kept != chart) {
+    if (kept) Load_CloseChart(kept);
+    Pic_FreePicture(picture);
+    return 0;
+  }
   RemoveDataset(chart);
   int result = 1;
   if (!Pic_AttachPicture(chart, picture)) {
     Pic_FreePicture(picture);
     result = 0;
   }
-  if (!kept || !AttachDataset(chart, 0)) {
-    if (kept) Load_CloseChart(chart);
+  if (!AttachDataset(chart, 0)) {
+    Load_CloseChart(chart);
     return 0;
   }
   RestoreDatasetHandle(chart, handle);
-  m_document->SetDatasetPriority(chart, priority);
+  if (m_document) m_document->SetDatasetPriority(chart, priority);
   return result;
 }
 

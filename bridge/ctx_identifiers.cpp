@@ -173,11 +173,7 @@ int CtxProc::Stamp(const char* path, std::int32_t date, std::int32_t edition) {
 }
 
 void CtxProc::ReplaceParamText(char*& field, const std::string& text) {
-  auto* copy = static_cast<char*>(Tool_HeapAlloc(Tool_ProcessHeap(), text.size() + 1));
-  if (!copy) return;
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  if (field) Tool_HeapFree(Tool_ProcessHeap(), field);
-  field = copy;
+  chart::model::replaceDatasetParamText(field, text);
 }
 
 int CtxProc::RunStamp() {

@@ -727,7 +727,7 @@ int CtxProc::RunGetFeatureArea6() {
         assign(refs[0]);
         result = 1;
       } else if (!refs.empty()) {
-        const std::int32_t at = std::min(std::max(position - 1, 0), static_cast<std::int32_t>(refs.size()) - 1);
+        const std::int32_t at = std::min(std::max(position, 1) - 1, static_cast<std::int32_t>(refs.size()) - 1);
         assign(refs[static_cast<std::size_t>(at)]);
         result = static_cast<std::int32_t>(refs.size());
       }
@@ -741,7 +741,8 @@ int CtxProc::RunGetFeatureArea6() {
         const RefList refs = ringEntries(r, (flagSet && last) || (!flagSet && !last));
         all.insert(all.end(), refs.begin(), refs.end());
       }
-      if (position <= static_cast<std::int32_t>(all.size())) {
+      // A position before the first entry, like one beyond the last, names no edge.
+      if (position >= 1 && position <= static_cast<std::int32_t>(all.size())) {
         assign(all[static_cast<std::size_t>(position - 1)]);
         result = static_cast<std::int32_t>(all.size());
       }

@@ -446,7 +446,9 @@ int CtxProc::OverlayAreas(int operation, std::uint32_t handle, std::int32_t main
   for (std::int32_t a = 1; a < t.areas.count; ++a) areaWasUnused[static_cast<std::size_t>(a)] = unusedArea(a);
   for (std::int32_t l = 1; l < t.lines.count; ++l) lineWasUnused[static_cast<std::size_t>(l)] = unusedLine(l);
 
-  std::vector<std::int32_t> results(static_cast<std::size_t>(t.areas.count) * 4 + 64, 0);
+  // The operations write as many result areas as they make, up to their own
+  // limit, however few areas the chart held before.
+  std::vector<std::int32_t> results(static_cast<std::size_t>(kChOverlayMaxAreas), 0);
   std::int32_t made = 0;
   switch (kind) {
     case Overlay::Union:

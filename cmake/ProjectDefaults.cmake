@@ -79,6 +79,15 @@ if(WITH_SANITIZERS)
       "UBSAN_OPTIONS=print_stacktrace=1")
 endif()
 
+# Every test runs with these, so that a test run leaves the temporary folder
+# as it found it: Qt keeps its runtime folder (/tmp/runtime-<user> without
+# XDG_RUNTIME_DIR) in the build instead, and a Java machine, which the
+# programs never destroy, writes no performance data file into /tmp.
+set(KW_TEST_RUNTIME_DIR ${PROJECT_BINARY_DIR}/tests/runtime)
+file(MAKE_DIRECTORY ${KW_TEST_RUNTIME_DIR})
+file(CHMOD ${KW_TEST_RUNTIME_DIR} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(KW_TEST_ENVIRONMENT "XDG_RUNTIME_DIR=${KW_TEST_RUNTIME_DIR}" "JAVA_TOOL_OPTIONS=-XX:-UsePerfData")
+
 # Fuzz builds instrument every library for libFuzzer's coverage and check
 # with the address and undefined-behaviour sanitizers.
 if(WITH_FUZZERS)
@@ -243,7 +252,7 @@ function(kw_test name)
   # No folder is compiled in: tests find the sources through the build folder's
   # CMakeCache.txt (tests/common/test_paths.h), so clones in other folders share ccache.
   set(properties LABELS "${ARG_LABELS}")
-  set(environment ${ARG_ENVIRONMENT} ${KW_SANITIZER_ENVIRONMENT})
+  set(environment ${KW_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT} ${KW_SANITIZER_ENVIRONMENT})
   if(environment)
     # Several variables are one property value, but the value passes through
     # list expansions (ours, the test discovery's arguments, its generated
@@ -276,10 +285,8 @@ function(kw_fuzzer name)
     target_link_libraries(${name} PRIVATE kw_warnings ${ARG_DEPS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/replay)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus} ${crashes})
-    set_tests_properties(${name}.replay PROPERTIES LABELS unit TIMEOUT 60)
-    if(KW_SANITIZER_ENVIRONMENT)
-      set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${KW_SANITIZER_ENVIRONMENT}")
-    endif()
+    set(environment ${KW_TEST_ENVIRONMENT} ${KW_SANITIZER_ENVIRONMENT})
+    set_tests_properties(${name}.replay PROPERTIES LABELS unit TIMEOUT 60 ENVIRONMENT "${environment}")
   endif()
 endfunction()
 

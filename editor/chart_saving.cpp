@@ -189,7 +189,12 @@ int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
   // undo lists go too: their records hold states the saved file no longer has.
   output::ReleaseFeatureObjects(chart);
   if (chart == GetActiveChart()) ClearUndoLists();
+  // A file is never written read-only: the mark is the chart's in this
+  // session, and the chart keeps it after the write.
+  const bool writable = CanSaveChart(chart);
+  SetChartWritable(chart, true);
   const int result = writeWithBackups(chart, name);
+  SetChartWritable(chart, writable);
   if (result != 0) {
     EndWaitCursor();
     char text[64];
@@ -204,6 +209,8 @@ int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
   const std::string oldName = chart->name ? chart->name : "";
   if (!sameNoCase(name, oldName)) {
     RenameChart(chart, name.c_str());
+    // Saved under a name of its own, the chart is the user's to change.
+    SetChartWritable(chart, true);
     if (chart == GetActiveChart()) {
       const std::size_t separator = lastSeparator(name);
       SetTitle(separator == std::string::npos ? name : name.substr(separator + 1));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
@@ -523,6 +524,15 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   static bool IsPCChart(const _chart_* chart);
   // An S-57 chart has a dictionary whose identifier ends in 2 or 3 (not 64003).
   static bool IsS57Chart(const _chart_* chart);
+  // Whether the chart may be saved, and setting or clearing its read-only
+  // mark (whether it could); the main document decides by the kind of chart
+  // and its mark, the bare editor saves every chart and marks none.
+  virtual bool CanSaveChart(const _chart_* chart) const { return chart != nullptr; }
+  virtual bool SetChartWritable(_chart_* chart, bool writable) {
+    (void)chart;
+    (void)writable;
+    return false;
+  }
   // The graphic library last attached to the chart, by the name it was
   // attached with ("" for none); the main document keeps it.
   virtual std::string AttachedGraphicLibrary(_chart_* chart) const {
@@ -578,6 +588,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual bool ShowUserEditOptions() { return false; }
   // Whether the active chart may not be edited.
   virtual bool IsActiveChartReadOnly() const { return false; }
+  // The progress of long work (the script host's indicator in the main
+  // document; nothing in the bare editor).
+  virtual void StartProgress(std::string_view caption, int total) {
+    (void)caption;
+    (void)total;
+  }
+  virtual void StepProgress() {}
+  virtual void FinishProgress() {}
   // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
   virtual std::string UserEditScript(int mode) const {
     (void)mode;

@@ -182,9 +182,12 @@ void DraskEditorDoc::DeleteQueried(int set) {
   const std::uint32_t icon = bulk ? ui::kIconWarning : ui::kIconQuestion;
   if (ui::messageBox(question, {}, ui::kYesNo | icon) != ui::kIdYes) return;
   if (bulk) CollapseEditorTree();
+  StartProgress("Deleting...", static_cast<int>(rows.size()));
   BeginWaitCursor();
   PushUndo();
-  if (!deleteRows(rows, bulk)) {
+  const bool deleted = deleteRows(rows, bulk);
+  FinishProgress();
+  if (!deleted) {
     DropUnchangedUndo();
     EndWaitCursor();
     return;
@@ -219,6 +222,7 @@ bool DraskEditorDoc::deleteRows(const std::vector<std::int32_t>& rows, bool bulk
     ch_StartChangeLog(&chart->topology);
     for (const std::int32_t row : rows) {
       if (ch_DeleteFeature(chart, row) == 0) ch_LogChange(&chart->topology, kFeatureReferenceKind, row);
+      StepProgress();
     }
   }
   for (const ChElementRef ref : geometry)

@@ -264,6 +264,7 @@ class QnmExport {
 
   std::int64_t m_start = 0, m_lastTiming = 0;
   bool m_folderCreated = false;
+  WorkFolderLock m_workLock;
   bool m_staged = false;
   ToolHeap* m_heap = nullptr;
   ToolHeap* m_featureHeapAhead = nullptr;  // while the first steps run
@@ -1078,11 +1079,8 @@ void QnmExport::cleanUp() {
   if (m_cellList) Load_CloseChart(m_cellList);
   m_cellList = nullptr;
   // A folder this run made holds nothing of the user's: what a failed step
-  // left in it goes with it.
-  if (m_folderCreated && !(m_flags & export_options::kKeepDcf)) {
-    std::error_code ignored;
-    fs::remove_all(m_workFolder, ignored);
-  }
+  // left in it goes with it, before another export may have it.
+  m_workLock.release(m_folderCreated && !(m_flags & export_options::kKeepDcf));
 }
 
 int QnmExport::body() {
@@ -1091,7 +1089,7 @@ int QnmExport::body() {
     if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
     return m_steps.saveSingleCell(m_job, m_final.c_str(), m_chart, m_flags);
   }
-  if (!OpenExportWorkFolder(m_job, m_workFolder, m_folderCreated)) return 0;
+  if (!OpenExportWorkFolder(m_job, m_workFolder, m_folderCreated, m_workLock)) return 0;
   // What a killed run left here is no part of this package.
   removeExportFile(m_output);
   m_staged = true;

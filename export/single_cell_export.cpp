@@ -142,7 +142,8 @@ int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::
   std::filesystem::remove(output, ignored);
   const std::string work = ExportWorkFolder(output);
   bool created = false;
-  if (!OpenExportWorkFolder(job, work, created)) return 0;
+  WorkFolderLock lock;
+  if (!OpenExportWorkFolder(job, work, created, lock)) return 0;
 
   const std::string name = singleCellName(output);
   const std::string dcfPath = work + "/" + name + ".dcf";
@@ -155,6 +156,7 @@ int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::
     written = false;
   }
   if (!written) {
+    lock.release(false);
     if (created) RemoveEmptyExportWorkFolder(work);
     return 0;
   }
@@ -167,6 +169,7 @@ int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::
     const double scale = chart->projection ? chart->projection->scale : 0;
     written = WriteCatalogueMember(job, singleCellCatalogue(job, name, scale, border), work, output);
   }
+  lock.release(false);
   if (created && !(flags & export_options::kKeepDcf)) RemoveEmptyExportWorkFolder(work);
   return written ? 1 : 0;
 }

@@ -49,9 +49,10 @@ int runConversion(const RunContext& context, ContainerKind kind) {
   const bool converted =
       ConvertMap(context.programFolder.c_str(), &conversion, net, web, buildFlag, inFile, outFolder, options);
   // The announcing line is always there: a conversion that added nothing
-  // after it succeeded without a warning.
+  // after it but notes succeeded without a warning.
   const std::size_t opening = conversion.message.find('\n');
-  const bool onlyOpening = opening != std::string::npos && opening + 1 == conversion.message.size();
+  const bool onlyOpening =
+      opening != std::string::npos && opening + 1 + conversion.noteBytes == conversion.message.size();
   if (!conversion.message.empty()) print("%s", conversion.message.c_str());
   else if (!converted)
     print("%s", kind == ContainerKind::kMap ? "Error! Map is not converted in kwmap format.\n" : "\tError! Map is not converted.\n");

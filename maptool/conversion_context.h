@@ -13,10 +13,15 @@ struct ConversionContext {
   kwlib::maptool::KwMapCatalog catalog;
   std::string message;
   std::int32_t mapIndex = -1;
+  // The bytes of the message that are notes: they tell what the run found
+  // and did about it, and are no warning or error.
+  std::size_t noteBytes = 0;
 };
 
 // printf-style text appended to the context's message text.
 void Context_Append(ConversionContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same, as a note (counted in noteBytes).
+void Context_Note(ConversionContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The relief model of the map built from its relief cells and saved as ".elv"
 // beside the map or, with an output folder, in it under the map's name; the
@@ -45,7 +50,11 @@ struct MapConversionOptions {
 // web clear), ".kwnet" (net) or ".kwweb" (net and web), in the output folder
 // or beside the map. The build flag normalises house texts of a street
 // search built anew. Every message goes to the context's message text, whose
-// first line announces the conversion; a failure deletes the output.
+// first line announces the conversion. The container is written under a
+// temporary name and renamed into place once whole and checked: a failure,
+// a container that would lack a cell among them, leaves no output under the
+// name and keeps an older one. Members the catalogue names that the
+// container needs (kwlib/maptool/map/container_writer.h) are checked first.
 bool ConvertMap(const char* programFolder, ConversionContext* context, bool net, bool web, bool buildFlag,
                 const char* inputPath, const char* outputFolder, const MapConversionOptions& options);
 // Deletes the loose member copies the conversion extracts beside the current

@@ -30,6 +30,15 @@ void Context_Append(ConversionContext* context, const char* format, ...) {
   va_end(arguments);
 }
 
+void Context_Note(ConversionContext* context, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string note = formatText(format, arguments);
+  va_end(arguments);
+  context->message += note;
+  context->noteBytes += note.size();
+}
+
 bool CreateElevationFile(const char* coefficient, ConversionContext* context, const char* inFile,
                          const char* outFolder) {
   const std::string name = inFile ? inFile : "";

@@ -250,10 +250,10 @@ std::vector<std::uint8_t> EntryExit_Bytes(const std::vector<EntryExitRecord>& re
 }
 
 bool MakeEntryExits(const jRgNdxDataXi& turns, mt::QnmMap* map, cStdFile* file, std::uint32_t* member) {
-  const std::string path = cStdFile_GetPath(file) ? cStdFile_GetPath(file) : "";
-  cStdFile_Close(file);
+  const std::string path = kwlib::stdFileWritingPath(file);
   int error = 0;
-  if (path.empty() || !map->OpenContainer(nullptr, nullptr, path.c_str(), &error)) return false;
+  if (path.empty() || !cStdFile_Flush(file) || !map->OpenContainer(nullptr, nullptr, path.c_str(), &error))
+    return false;
   std::vector<IntPoint> boundary;
   if (!coverageBoundary(map, &boundary)) return false;
   const std::int32_t convertedBy = map->Field(kConvertedByField) == -1 ? 0 : map->Field(kConvertedByField);
@@ -275,7 +275,7 @@ bool MakeEntryExits(const jRgNdxDataXi& turns, mt::QnmMap* map, cStdFile* file, 
 
   const std::vector<std::uint8_t> bytes = EntryExit_Bytes(records);
   std::uint8_t header[mt::kContainerHeaderSize];
-  if (!cStdFile_OpenUpdate(file, path.c_str()) || !readHeader(file, header)) return false;
+  if (!readHeader(file, header)) return false;
   const std::uint32_t end = cStdFile_GetSize(file);
   if (end == kStdFileFailure || !cStdFile_Seek(file, end) ||
       !cStdFile_WriteAll(file, bytes.data(), static_cast<std::uint32_t>(bytes.size())))

@@ -75,10 +75,12 @@ void AddEntryExit(std::vector<EntryExitRecord>* records, const RoadPart& part, c
 // The header and records in their stored form.
 std::vector<std::uint8_t> EntryExit_Bytes(const std::vector<EntryExitRecord>& records);
 
-// Reads the closed container back into the map, finds the road ends on the
-// coverage boundary, appends them at the end of the file and points the
-// entry/exit member (its number goes to *member) at them. The file is left
-// open for update.
+// Reads the container the open file holds back into the map (through a
+// reader of its own, from the file the stream writes: under a safe save its
+// temporary file, which keeps its temporary name), finds the road ends on
+// the coverage boundary, appends them at the end of the file and points the
+// entry/exit member (its number goes to *member) at them. The file stays
+// open.
 bool MakeEntryExits(const jRgNdxDataXi& turns, kwlib::maptool::QnmMap* map, cStdFile* file, std::uint32_t* member);
 // Packs the member table (72-byte records, LZMA) over the old one and moves
 // the entry/exit data right behind it; false when the packed table frees too

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "kwlib/cell/cell_params.h"
-#include "kwlib/files/os_path.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/maptool/cell/bcm_build.h"
@@ -50,6 +50,7 @@ constexpr std::uint32_t kLooseMemberKinds[] = {40, 42, 44, 46, 48, 56, 58, 60, 6
 constexpr std::uint32_t kFlagSearchNotes = 0x01, kFlagTowns = 0x02, kFlagNoOgl = 0x200, kFlagRelief = 0x400;
 // The online bit of the inf-router cell's flags word (the grouped form of web cells).
 constexpr std::uint32_t kCellOnline = 0x04;
+constexpr const char* kCoverageCell = "Coverage.qnm";
 
 bool sameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
@@ -68,42 +69,6 @@ bool memberRecord(const mtk::QnmMap& map, const char* name, kwlib::catalog::QnmC
   }
   return false;
 }
-
-// An older output moved aside while a new container under its name is
-// checked: dropped when the check passes, put back when it fails.
-class OlderOutput {
- public:
-  OlderOutput() = default;
-  OlderOutput(const OlderOutput&) = delete;
-  OlderOutput& operator=(const OlderOutput&) = delete;
-
-  // True when there is none or it was moved.
-  bool moveAside(const std::string& outputPath) {
-    const std::filesystem::path path = kwlib::detail::resolveForWrite(outputPath);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return true;
-    std::filesystem::path aside = path;
-    aside += ".older";
-    std::filesystem::rename(path, aside, error);
-    if (error) return false;
-    m_path = path;
-    m_aside = aside;
-    return true;
-  }
-  void drop() {
-    std::error_code ignored;
-    if (!m_aside.empty()) std::filesystem::remove(m_aside, ignored);
-    m_aside.clear();
-  }
-  void putBack() {
-    std::error_code ignored;
-    if (!m_aside.empty()) std::filesystem::rename(m_aside, m_path, ignored);
-    m_aside.clear();
-  }
-
- private:
-  std::filesystem::path m_path, m_aside;
-};
 
 class MapConversionRun {
  public:
@@ -126,8 +91,8 @@ class MapConversionRun {
       Context_Append(m_context, "\tError!. Wrong flags.\n");
       return false;
     }
-    Context_Append(m_context, "'%s' is converting in %s format. BN=%d.\n", m_input.c_str(),
-                   m_web ? "kwweb" : m_net ? "kwnet" : "kwmap", kBuildNumber);
+    Context_Append(m_context, "'%s' is converting in %s format. BN=%d.\n", m_input.c_str(), formatName(),
+                   kBuildNumber);
     m_opening = m_context->message.size();
     const bool written = prepare() && writeContainer();
     return finish(written);
@@ -137,7 +102,11 @@ class MapConversionRun {
   // Steps 2 to 11: everything the container writer needs.
   bool prepare() {
     m_index = m_context->catalog.AddMap(m_input.c_str());
-    if (m_index == -1) return error("\tError!. Map '%s' is not loaded.\n");
+    if (m_index == -1) {
+      Context_Append(m_context, "\tError!. Map '%s' is not loaded: %s.\n", m_input.c_str(),
+                     mtk::MapLoadFailure(m_input.c_str()).c_str());
+      return false;
+    }
     m_context->mapIndex = m_index;
     release();
     const std::string resources = (std::filesystem::path(m_programFolder) / "Resources.rsr").string();
@@ -151,7 +120,7 @@ class MapConversionRun {
     // Every member is tested before anything is converted: a damaged one
     // that no step reads would otherwise pass unnoticed.
     if (kwlib::maptool::KwDataReader* reader = m_map->reader()) reader->TestMembers();
-    if (!intact()) return false;
+    if (!intact() || !mtk::CheckContainerMembers(*m_map, m_net, &m_context->message)) return false;
     m_osm = std::filesystem::path(m_input).filename().string().find("-OSM-") != std::string::npos;
     return extractRelief() && convertInfRouter() && checkIdentity() && loadRouteCache() && convertStreets() &&
            convertNavigationSearches() && buildRouteData();
@@ -171,6 +140,19 @@ class MapConversionRun {
 
   bool error(const char* format) {
     Context_Append(m_context, format, m_input.c_str());
+    return false;
+  }
+
+  const char* formatName() const { return m_web ? "kwweb" : m_net ? "kwnet" : "kwmap"; }
+
+  // A failure of the container file itself, with the file and the cause:
+  // the file being written, or the output a failed opening was for.
+  bool fileFailure(const char* what) {
+    const std::string path = kwlib::stdFileWritingPath(&m_file);
+    const std::string cause = m_file.error == EWOULDBLOCK ? std::string("another conversion is writing it")
+                                                          : kwlib::stdFileErrorText(&m_file);
+    Context_Append(m_context, "\tError! Map '%s' is not converted in %s format: '%s' %s%s%s.\n", m_input.c_str(),
+                   formatName(), path.c_str(), what, cause.empty() ? "" : ": ", cause.c_str());
     return false;
   }
 
@@ -293,8 +275,29 @@ class MapConversionRun {
       if (m_map->Field(field) == -1) return notPrepared();
     const char* country = fieldText(kFieldCountry);
     if (country && std::strcmp(country, "RU") == 0) m_language = static_cast<std::uint16_t>('r' | 'u' << 8);
-    if (m_web && !m_online) return error("\tError!. Map '%s' is not prepared to use in online mode.\n");
+    if (m_web && !(m_online && coverageIsWebCell()))
+      return error("\tError!. Map '%s' is not prepared to use in online mode.\n");
     return true;
+  }
+
+  // Every cell of a web container needs a cell grid, and every export grids
+  // its routing cell for the router: the routing cell's online bit alone does
+  // not tell a package prepared for online use. The coverage cell, which no
+  // container does without, must load as a web cell too; a package that
+  // fails here is refused before anything is built or written for it.
+  bool coverageIsWebCell() {
+    std::string bytes;
+    if (!KwMapCatalog_ReadMember(&m_context->catalog, m_index, kCoverageCell, &bytes))
+      return true;  // the container writer tells what is wrong with it
+    const mtk::BcmConvertRequest settings = conversionSettings();
+    mtk::CellLoadRequest load = settings.load;
+    load.name = kCoverageCell;
+    mtk::CDataCell plain;
+    if (!plain.SetConversionSettings(kCoverageCell, *m_map, settings.firstFlag, settings.secondFlag, m_osm,
+                                     settings.bitsRemove.empty() ? nullptr : settings.bitsRemove.c_str()))
+      return true;
+    return plain.LoadBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, load) ||
+           plain.LastError() != mtk::kCellErrorNoGrid;
   }
 
   bool notPrepared() { return error("\tError! Map '%s' is not prepared for convertion in KWMap format.\n"); }
@@ -313,7 +316,18 @@ class MapConversionRun {
   std::string extractLoose(std::uint32_t kind) {
     const std::string path = loosePath(kind);
     const char* name = fieldText(kind);
+    errno = 0;
     return !path.empty() && m_map->ExtractMember(name, path.c_str()) ? path : std::string();
+  }
+
+  // A member copied beside the map that cannot be read back: the map's folder
+  // refused it (full, read-only) or the member did not extract.
+  bool looseCopyFailure(std::uint32_t kind, const std::string& path) {
+    const int cause = errno;
+    const char* name = fieldText(kind);
+    Context_Append(m_context, "\tError! In map '%s' the member '%s' is not copied to '%s'%s%s.\n", m_input.c_str(),
+                   name ? name : "", path.c_str(), cause ? ": " : "", cause ? std::strerror(cause) : "");
+    return false;
   }
 
   // Reads the header of a search file; false when it cannot be read.
@@ -335,7 +349,8 @@ class MapConversionRun {
     SearchData_Init(&data);
     if (!readSearchHeader(path, &data)) {
       SearchData_Destroy(&data);
-      return true;
+      // Its member was checked: the copy beside the map did not come out.
+      return looseCopyFailure(kKindStreets, loosePath(kKindStreets));
     }
     bool ok = true, built = false;
     if (data.header.flags & kSearchFlagConverted) {
@@ -516,8 +531,12 @@ class MapConversionRun {
   bool writeContainer() {
     cStdFile_Init(&m_file);
     if (!m_relief) m_analyzer.reset();
-    if (!mtk::CreateContainerFile(m_outputFolder, &m_file, *m_map, m_net, m_web)) return false;
+    if (!mtk::CreateContainerFile(m_outputFolder, &m_file, *m_map, m_net, m_web))
+      return m_file.error ? fileFailure("cannot be created") : false;
     m_outputPath = cStdFile_GetPath(&m_file) ? cStdFile_GetPath(&m_file) : "";
+    if (m_file.leftoverReplaced)
+      Context_Note(m_context, "\tNote: '%s', left by a conversion that did not end, is written anew.\n",
+                   kwlib::stdFileWritingPath(&m_file).c_str());
     if (m_options.ogl && str_ToInt(m_options.ogl) == 0) m_headerFlags |= kFlagNoOgl;
     if (m_relief) m_headerFlags |= kFlagRelief;
     cArray resident, turns;
@@ -550,10 +569,11 @@ class MapConversionRun {
     m_context->message += messages;
     // Everything of the source map has been read.
     ok = ok && intact();
-    // The entry and exit points are added to the container under the
-    // output's name: an older output waits aside until the conversion is done.
-    if (ok && m_net) ok = m_older.moveAside(m_outputPath) && addEntryExits();
-    return ok && mtk::WriteContainerChecksum(&m_file);
+    // The whole container is made and checked under its temporary name.
+    if (ok && m_net) ok = addEntryExits();
+    ok = ok && mtk::WriteContainerChecksum(&m_file) && cStdFile_Flush(&m_file);
+    if (!ok && m_file.error) return fileFailure("cannot be written");
+    return ok && (!m_net || !m_searchConverted || checkWrittenSearches());
   }
 
   bool addEntryExits() {
@@ -571,8 +591,9 @@ class MapConversionRun {
   // Every search of a written navigation container must be in the new layout.
   bool checkWrittenSearches() {
     mtk::QnmMap written;
-    int kind = 0;
-    if (!written.Open(m_outputPath.c_str(), nullptr, nullptr, &kind)) return true;
+    int openError = 0;
+    if (!written.OpenContainer(nullptr, nullptr, kwlib::stdFileWritingPath(&m_file).c_str(), &openError))
+      return true;
     const struct {
       std::uint32_t kind;
       const char* message;
@@ -600,38 +621,35 @@ class MapConversionRun {
   }
 
   // The container is written under a temporary name and takes the output's
-  // name only once it is whole, so an older output stays until then and a
-  // failed one leaves nothing under the name. A navigation container takes
-  // the name earlier, to get its entry and exit points and to be checked in
-  // place: the older output then waits aside and comes back when it fails.
+  // name only once it is whole and checked, so an older output stays until
+  // then and a failed conversion leaves nothing under the name. A container
+  // without all its cells is a failure too: the conversion says which cells
+  // it could not convert and keeps the older output.
   bool finish(bool written) {
-    const bool opened = m_outputPath.size() != 0;
-    if (opened && written) written = cStdFile_Close(&m_file);  // a failed move keeps the older output
-    else if (opened) cStdFile_Discard(&m_file);
+    const bool opened = !m_outputPath.empty();
+    bool ok = written && m_allCells;
+    if (opened && ok) {
+      if (!cStdFile_Close(&m_file)) ok = fileFailure("cannot be written");
+    } else if (opened) {
+      cStdFile_Discard(&m_file);
+    }
     cStdFile_Free(&m_file);
     cArray_Free(&m_infRouterCell);
     // The dictionaries' caches it writes go with the release.
     freeResources();
     if (m_index >= 0) release();
-    bool ok = written;
-    if (ok && m_net && m_searchConverted) ok = checkWrittenSearches();
     // A failure that damage caused says so, while the map is still open.
     if (!ok) intact();
     if (m_index >= 0) m_context->catalog.ReleaseMap(m_index, true);
-    if (ok) {
-      m_older.drop();
-      if (!m_allCells) error("\tWarning! In map '%s' not all the cells have been converted in KWMap format.\n");
-      return true;
+    if (ok) return true;
+    if (written && !m_allCells) {
+      error("\tWarning! In map '%s' not all the cells have been converted in KWMap format.\n");
+      Context_Append(m_context, "\tError! Map '%s' is not converted in %s format: no container is written.\n",
+                     m_input.c_str(), formatName());
     }
     // A failure that said nothing yet still names the map.
-    if (m_context->message.size() <= m_opening) error("\tError! Map '%s' is not converted in KWMap format.\n");
-    // Only a container that was moved into place and then failed its checks
-    // is still there.
-    if (opened && written) {
-      std::error_code ignored;
-      std::filesystem::remove(kwlib::detail::resolveExisting(m_outputPath), ignored);
-    }
-    m_older.putBack();
+    if (m_context->message.size() - m_context->noteBytes <= m_opening)
+      Context_Append(m_context, "\tError! Map '%s' is not converted in %s format.\n", m_input.c_str(), formatName());
     return false;
   }
 
@@ -664,7 +682,6 @@ class MapConversionRun {
   cStdFile m_file{};
   std::string m_outputPath;
   bool m_allCells = true;
-  OlderOutput m_older;
   bool m_damageReported = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include "kwlib/files/std_file.h"
 #include "kwlib/maptool/map/map_catalog.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "maptool/command_paths.h"
 #include "maptool/commands.h"
 #include "maptool/console.h"
@@ -70,7 +71,7 @@ bool loadMap(const RunContext& context, TownRun* run) {
   run->inFile = inFile;
   run->index = run->catalog.AddMap(inFile);
   if (run->index < 0) {
-    print("Map %s is not loaded", inFile);
+    print("Map %s is not loaded: %s\n", inFile, mt::MapLoadFailure(inFile).c_str());
     return false;
   }
   return true;
@@ -105,7 +106,7 @@ int runStreetSearch(const RunContext& context, bool newLayout) {
   mt::KwMapCatalog catalog;
   const std::int32_t index = catalog.AddMap(inFile);
   if (index < 0) {
-    print("Map %s is not loaded", inFile);
+    print("Map %s is not loaded: %s\n", inFile, mt::MapLoadFailure(inFile).c_str());
     return 1;
   }
   const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, false);
@@ -186,7 +187,9 @@ int runToVer5(const RunContext& context) {
     cStdFile_Close(&file);
     cStdFile_Free(&file);
   }
-  print("Failure to convert file %s", inFile ? inFile : "");
+  // What failed and why, then the line that names the file.
+  if (!converter.message.empty()) print("%s", converter.message.c_str());
+  print("Failure to convert file %s\n", inFile ? inFile : "");
   return 1;
 }
 

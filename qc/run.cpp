@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kwlib/container/package_check.h"
 #include "kwlib/files/std_file.h"
 #include "platform/win/console.h"
 #include "qc/make_test.h"
@@ -95,7 +96,7 @@ int runChecker(int argc, char** argv, const MakeTestFunction& makeTest) {
     CheckedMapSet maps;
     const std::int32_t index = maps.add(mapFile);
     if (index < 0) {
-      ShowMessage("Map " + std::string(mapFile) + " is not loaded");
+      ShowMessage("Map " + std::string(mapFile) + " is not loaded: " + kwlib::describePackageFailure(mapFile) + "\n");
       return 1;
     }
     stage.set("throw in making test");

@@ -11,10 +11,11 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/tool/path_utils.h"
 
 namespace {
 
-std::string_view PathOf(const _chart_* chart) { return chart && chart->name ? chart->name : ""; }
+const char* PathOf(const _chart_* chart) { return chart && chart->name ? chart->name : ""; }
 
 std::string DictionaryTitle(const DictHandle* dictionary) {
   const char* title = dictionary ? Dict_GetTitle(dictionary) : nullptr;
@@ -67,16 +68,11 @@ std::string ChartSourceText(const _chart_* chart, const DictHandle* newest, bool
   }
 }
 
-std::string ChartFileNameText(const _chart_* chart) {
-  const std::string_view path = PathOf(chart);
-  const std::size_t slash = path.rfind('\\');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
+std::string ChartFileNameText(const _chart_* chart) { return Tool_FileNamePart(PathOf(chart)); }
 
 std::string ChartFolderText(const _chart_* chart) {
-  const std::string_view path = PathOf(chart);
-  const std::size_t slash = path.rfind('\\');
-  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+  const char* path = PathOf(chart);
+  return std::string(path, Tool_FileNamePart(path));
 }
 
 std::string ChartScaleText(double scale) {

@@ -16,8 +16,8 @@ enum class ChartListStyle { kDialog, kPane };
 // The chart's source kind from the format its feature table records; the
 // dictionary is the chart's newest (null without one).
 std::string ChartSourceText(const _chart_* chart, const DictHandle* newest, bool paperChart, ChartListStyle style);
-// The file name after the last backslash; the folder up to and including it
-// (empty without one).
+// The file name after the last separator ('\' or '/'; a drive's colon when
+// there is none); the folder up to and including it (empty without one).
 std::string ChartFileNameText(const _chart_* chart);
 std::string ChartFolderText(const _chart_* chart);
 // "%.0lf" of the denominator.

@@ -23,6 +23,7 @@
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
+#include "support/tool/path_utils.h"
 #include "workspace/sheet_view.h"
 
 namespace {
@@ -169,6 +170,10 @@ _chart_* CtxSheetDoc::OpenChartFile(const char* path, void* messageList, int app
   const std::uint32_t kind = chart->featureTable ? chart->featureTable->flags & kChFormatTypeMask : 0;
   if (applyUpdates && (kind == kChFormatS57 || kind == kChFormatOwn || kind == kChFormatHeaderRecord))
     ApplyUpdates(chart, nullptr);
+  // A chart just opened, its updates applied, is as its files give it: what
+  // the reader and the updates counted is no change of the user's.
+  if (chart->featureTable) chart->featureTable->changeCounter = 0;
+  if (chart->topology.tables) chart->topology.tables->modifications = 0;
   return chart;
 }
 
@@ -273,9 +278,7 @@ std::int32_t CtxSheetDoc::LowestChartPriority() {
 int CtxSheetDoc::GetChartFileName(_chart_* chart, std::string& name) {
   chart = ChartOrActive(chart);
   if (!chart || !chart->name) return 0;
-  const std::string path = chart->name;
-  const std::size_t slash = path.rfind('\\');
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  name = Tool_FileNamePart(chart->name);
   return 1;
 }
 

@@ -18,12 +18,15 @@ using chart::model::isLiveElement;
 
 namespace {
 
-std::int32_t nodeForSplit(ChTopology* topology, _xy_ position, int nodeMode, chart::model::NodesByPosition* nodes) {
+// The node at the position; *made tells whether it was created here.
+std::int32_t nodeForSplit(ChTopology* topology, _xy_ position, int nodeMode, chart::model::NodesByPosition* nodes,
+                          bool* made) {
   std::int32_t node = 0;
   if (nodeMode == kChSplitUsedNode) node = nodes ? nodes->usedAt(position) : ch_FindUsedNodeAtStrict(topology, position);
   else if (nodeMode == kChSplitAnyNode) node = nodes ? nodes->anyAt(position) : ch_FindUsedNodeAt(topology, position);
   if (node != 0) return node;
   if (ch_CreateConnectedNode(topology, &node, position) != CH_OK) return 0;
+  *made = true;
   // A freed slot may have been taken: the index files appended nodes itself.
   if (nodes) nodes->refile(node);
   return node;
@@ -152,7 +155,14 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
   const std::int32_t beginNode = record.beginNode, endNode = record.endNode;
   const int orientation = (record.flags & kChElemClosedRing) ? ((record.flags & kChElemOrientation) ? 1 : -1) : 0;
   const _xy_ position = atPoint ? *point : v[k];
-  const std::int32_t node = nodeForSplit(topology, position, nodeMode, nodes);
+  // The general edits below are given copies: the edge is rewritten while
+  // they read. Their room is taken before a node is made, so that a split
+  // that finds no memory leaves the chart as it was.
+  md::VertexBlock copy(topology, n, is3D);
+  md::ScratchArray<std::int32_t> depths(topology, is3D ? 2 * n + 2 : 1);
+  if (!copy.ok() || !depths.ok()) return 0;
+  bool madeNode = false;
+  const std::int32_t node = nodeForSplit(topology, position, nodeMode, nodes, &madeNode);
   if (node == 0) return 0;
 
   // First part: V0 .. Vm, then the node; second: the node, Vs .. Vn-1.
@@ -174,17 +184,12 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
     if (chart) moveFeatures(chart, topology, edge, line);
     return added;
   }
-  // The general edits are given copies: the edge is rewritten while they read.
-  md::VertexBlock copy(topology, n, is3D);
-  if (!copy.ok()) return 0;
   std::copy(v, v + n, copy.points());
   if (is3D) {
     const std::int32_t* z = chEdgeDepths(topology->tables->edges.records[edge]);
     std::copy(z, z + n, copy.depths());
   }
   v = copy.points();
-  md::ScratchArray<std::int32_t> depths(topology, is3D ? 2 * n + 2 : 1);
-  if (!depths.ok()) return 0;
   std::int32_t* z1 = nullptr;
   std::int32_t* z2 = nullptr;
   if (is3D) {
@@ -197,7 +202,11 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
     z2[0] = zNode;
     std::copy(z + s, z + n, z2 + 1);
   }
-  if (ch_CreateEdge(topology, &added, node, endNode, count2, v + s, z2) != CH_OK) return 0;
+  if (ch_CreateEdge(topology, &added, node, endNode, count2, v + s, z2) != CH_OK) {
+    // All or nothing: the node made for the split goes again.
+    if (madeNode) ch_DeleteNode(topology, node);
+    return 0;
+  }
   if (ch_SetEdgeGeometry(topology, edge, -1, node, count1, v + first1, z1) != CH_OK) return added;
   ch_CopyElementAttrs(topology, kChKindEdge, edge, topology, added);
   SplitLine line(topology, edge, added, orientation);

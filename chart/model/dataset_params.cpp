@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/bytes/byte_io.h"
 #include "support/tool/tool_heap.h"
 
 namespace chart::model {
@@ -85,6 +86,28 @@ void freeDatasetParams(ChDatasetParams* params) {
     if (*text) Tool_HeapFree(Tool_ProcessHeap(), *text);
   }
   Tool_HeapFree(Tool_ProcessHeap(), params);
+}
+
+bool replaceDatasetParamText(char*& field, std::string_view text) {
+  auto* copy = static_cast<char*>(Tool_HeapAlloc(Tool_ProcessHeap(), text.size() + 1));
+  if (!copy) return false;
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  if (field) Tool_HeapFree(Tool_ProcessHeap(), field);
+  field = copy;
+  return true;
+}
+
+std::int32_t readOnlyMark(const ChDatasetParams& params) { return platform::bytes::loadI32le(params.reserved110.data()); }
+
+void setReadOnlyMark(ChDatasetParams& params, std::int32_t mark) {
+  platform::bytes::storeU32le(params.reserved110.data(), static_cast<std::uint32_t>(mark));
+}
+
+const char* graphicLibraryName(const ChDatasetParams& params) { return params.dx90ThirdText; }
+
+bool setGraphicLibraryName(ChDatasetParams& params, std::string_view name) {
+  return replaceDatasetParamText(params.dx90ThirdText, name);
 }
 
 }  // namespace chart::model

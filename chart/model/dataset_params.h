@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 inline constexpr std::size_t kChDatasetParamsStoredSize = 184;
 inline constexpr std::size_t kChDatasetParamsTextCount = 10;
@@ -74,5 +75,21 @@ ChDatasetParams* duplicateDatasetParams(const ChDatasetParams* params);
 bool datasetParamsEqual(const ChDatasetParams* a, const ChDatasetParams* b);
 // Frees the texts and the record; null is ignored.
 void freeDatasetParams(ChDatasetParams* params);
+// Puts a copy of the text (on the process heap) in place of the field's
+// text, which is freed; false, the field unchanged, without memory.
+bool replaceDatasetParamText(char*& field, std::string_view text);
+
+// What the workbench keeps in the record beside the data set's description,
+// so that chart files carry it: the read-only mark, a 32-bit value in the
+// first reserved field (offset 110; -1 read-only, 0 writable), and the file
+// name of the graphic library that draws the chart, in the text field at
+// offset 156, which only DX90 data sets fill otherwise.
+inline constexpr std::int32_t kReadOnlyMark = -1;
+inline constexpr std::int32_t kWritableMark = 0;
+std::int32_t readOnlyMark(const ChDatasetParams& params);
+void setReadOnlyMark(ChDatasetParams& params, std::int32_t mark);
+// Null when the record names none.
+const char* graphicLibraryName(const ChDatasetParams& params);
+bool setGraphicLibraryName(ChDatasetParams& params, std::string_view name);
 
 }  // namespace chart::model

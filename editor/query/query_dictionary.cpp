@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "editor/query/drask_query.h"
+#include "platform/ui/qt_support.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
@@ -145,6 +146,8 @@ void QueryContainer::SetDictionary(DictHandle* dictionary) {
     m_dictionary = dictionary;
     return;
   }
+  // Compiling a large catalogue anew takes a while.
+  platform::ui::WaitCursor wait;
   m_dictionary = MakeQueryDictionary(dictionary, platform::win::writableDataFolder().string());
   m_ownsDictionary = m_dictionary != nullptr;
 }

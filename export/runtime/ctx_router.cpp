@@ -23,11 +23,14 @@
 #include <new>
 #include <vector>
 
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 #include "convert/conversion_job.h"
 #include "export/runtime/load_context.h"
 #include "export/runtime/map_context.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
+#include "kwlib/container/package_check.h"
 #include "kwlib/files/os_path.h"
 #include "kwlib/stream/bin_stream.h"
 #include "platform/bytes/byte_io.h"
@@ -556,6 +559,14 @@ int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
   // member handed to it must be in it (a write failure is told when the
   // package is finished).
   FlushStagedPackage(job);
+  // The package is rewritten with its members copied as they are stored: a
+  // damaged member would be carried into a package that then tests sound.
+  const std::string damage = kwlib::findDamagedMember(packagePath);
+  if (!damage.empty()) {
+    ConvReport(job, ConvSeverity::kError, ConvCode::kDamagedInput,
+               ConvFormat("cannot add Router.ndx to %s: %s", packagePath ? packagePath : "", damage.c_str()));
+    return kRouterNdxNoCatalog;
+  }
   std::string ndxPath;
   const int written = WriteRouterNdxBeside(packagePath, &ndxPath);
   return AddWrittenRouterNdx(job, packagePath, written, ndxPath);

@@ -66,7 +66,9 @@ class jCtxRouter {
 
 // Builds the route graph of the package's router cell, writes it beside the
 // package and adds it as a member under the job (ZipReplaceFiles with the
-// job); a RouterNdxResult.
+// job); a RouterNdxResult. A package with a damaged member (one that does not
+// inflate, fails its CRC-32 or lies about its size) is left as it is:
+// kRouterNdxNoCatalog, and the job is told which member.
 int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath);
 
 // AddRouterNdxToQNM in two steps, for a caller that reads the package on

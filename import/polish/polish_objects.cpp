@@ -72,17 +72,23 @@ std::int32_t makeAt(Reader& r, const LevelPlace& place, int level, const ObjTemp
   return row;
 }
 
-// The template at every level of its range; the rows made.
-std::vector<std::int32_t> makeOverRange(Reader& r, const LevelPlace& place, const ObjTemplate& t,
-                                        ChElementRef geometry) {
+// The template at every level of its range; what was made, level by level.
+// An object made by a template: its row and the level it was made at.
+struct MadeObject {
+  std::int32_t row;
+  std::int32_t level;
+};
+
+std::vector<MadeObject> makeOverRange(Reader& r, const LevelPlace& place, const ObjTemplate& t,
+                                      ChElementRef geometry) {
   std::int32_t offset = 0;
   const std::int32_t end = TemplateLevelEnd(place.upper, r.flags, t, place.level, r.record.levelsCount,
                                             r.record.levelBits, offset);
-  std::vector<std::int32_t> rows;
+  std::vector<MadeObject> rows;
   for (std::int32_t level = place.level; level <= end && level < kPolishLevels; ++level) {
     const std::int32_t row = makeAt(r, place, level, t, geometry);
     if (row < 0) continue;
-    rows.push_back(row);
+    rows.push_back({row, level});
     if (offset == 0) continue;
     ChFeatureTable* table = place.chart->featureTable;
     const double bits = ConvNumberAttr(ch_FeatureAt(table, row), city_plan::kAttrLevelBits).value_or(0);
@@ -256,9 +262,9 @@ void buildLines(Reader& r, const LevelPlace& place) {
       }
       continue;
     }
-    for (const std::int32_t row : makeOverRange(r, place, entry.objTemplate, geometry)) {
-      ChFeature* made = ch_FeatureAt(place.chart->featureTable, row);
-      if (ch_GetFeatureCode(made) == kClassRoad) setRoadAttributes(r, place, row, place.level);
+    for (const MadeObject& made : makeOverRange(r, place, entry.objTemplate, geometry)) {
+      if (ch_GetFeatureCode(ch_FeatureAt(place.chart->featureTable, made.row)) == kClassRoad)
+        setRoadAttributes(r, place, made.row, made.level);
     }
   }
   if (!(r.flags & (kPolishFlagExternTurns | kPolishFlagRuleAddress)) && place.level == 0 && addressKeys) {

@@ -246,6 +246,19 @@ void putLine(std::uint8_t* out, const LineRecord& record) {
   put.u24le(record.end);
 }
 
+bool placeLineGeometry(std::uint64_t offset, LineRecord& record, std::vector<std::uint8_t>& bytes) {
+  if (offset < kFarGeometry) {
+    record.end = static_cast<std::uint32_t>(offset);
+    return true;
+  }
+  if (offset - kFarGeometry >= kFarGeometry) return false;
+  const auto real = static_cast<std::uint8_t>((record.flags & (kLineBox | kLineShortBox)) | ((record.start >> 16) & 0x0F));
+  bytes.insert(bytes.begin(), real);
+  record.flags = (record.flags & ~kLineBox) | kLineShortBox;
+  record.end = static_cast<std::uint32_t>(offset - kFarGeometry);
+  return true;
+}
+
 CellPoint CellGeometry::toMap(std::int32_t x, std::int32_t y) const {
   const auto shifted = [this](std::int32_t value, std::int32_t origin) {
     const std::uint32_t sum = static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(origin);

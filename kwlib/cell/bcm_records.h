@@ -8,7 +8,9 @@
 //               16-bit box, 0x80 heights)  1-2 count  3-5 reference
 //               6-8 attribute offset; nine 0xFF bytes: a void record
 //   part (3)    u24 v: bits 0-3 part flags; line (v >> 5) + bit 4 x 2^19
-//   line (6)    s (20 bits), flags (high nibble of byte 2), u24 e
+//   line (6)    s (20 bits), flags (high nibble of byte 2), u24 e; with
+//               0x40 but not 0x20 (map tool images) the geometry lies at
+//               e + 2^24, its first byte the real 0x60 flags and s bits 16-19
 //   point       u16 x, u16 y (short coordinates) or u24 x, u24 y
 //   line extras per line with heights: u24 first point, one byte, heights
 //   geometry    per coded line: stored box, u24 last point, count byte (odd:
@@ -70,6 +72,12 @@ struct LineRecord {
 };
 bool readLine(const TableBytes& lines, std::uint32_t index, LineRecord* out);
 void putLine(std::uint8_t* out, const LineRecord& record);
+// Places the geometry record of a coded line (its bytes in `bytes`, to go at
+// `offset` of the geometry stream) in the record. From 2^24 on, the far form
+// (map tool images): the record holds the offset less 2^24 and the flag 0x40
+// alone, and one byte before the geometry bytes carries the box flags and the
+// start's bits 16-19. False when the offset lies beyond that form's reach.
+bool placeLineGeometry(std::uint64_t offset, LineRecord& record, std::vector<std::uint8_t>& bytes);
 
 // What decoding lines needs of a cell.
 struct CellGeometry {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -162,6 +163,20 @@ bool writeParkedBytes(zipFile archive, const ZipPendingMember& member, int parki
   return true;
 }
 
+// libdeflate chooses its CRC-32 routine on its first call and stores the
+// choice without a lock, so deflating threads that make the process's first
+// call together race on it. The first call is made here, once and under a
+// lock, before a writer starts its threads.
+void chooseCrcRoutineBeforeThreads() {
+  static std::mutex lock;
+  static bool chosen = false;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (chosen) return;
+  const unsigned char byte = 0;
+  static_cast<void>(libdeflate_crc32(0, &byte, 1));
+  chosen = true;
+}
+
 }  // namespace
 
 class ZipMemberQueue : public ParallelJobs_OrderedQueue<ZipPendingMember> {
@@ -171,6 +186,7 @@ class ZipMemberQueue : public ParallelJobs_OrderedQueue<ZipPendingMember> {
 
 ZipAppendWriter::ZipAppendWriter(std::string archivePath, unsigned threads, ZipAppendLimits limits)
     : m_path(std::move(archivePath)), m_limits(limits) {
+  chooseCrcRoutineBeforeThreads();
   m_queue = std::make_unique<ZipMemberQueue>(threads, m_limits.pendingBytes, deflateMember,
                                              [this](ZipPendingMember& member) { write(member); });
 }

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "kwlib/files/std_file_ops.h"
 #include "kwlib/text/wide_format.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/file_lock.h"
 #include "platform/win/files.h"
 
 using namespace kwlib::detail;
@@ -22,7 +25,10 @@ namespace win = platform::win;
 namespace kwlib::detail {
 
 bool writeBytes(cStdFile* file, const void* bytes, std::size_t n) {
-  return file->fp && (n == 0 || std::fwrite(bytes, 1, n, file->fp) == n);
+  if (!file->fp) return false;
+  if (n == 0 || std::fwrite(bytes, 1, n, file->fp) == n) return true;
+  file->error = errno ? errno : EIO;
+  return false;
 }
 
 }  // namespace kwlib::detail
@@ -51,7 +57,21 @@ bool openStream(cStdFile* file, const char* mode, bool forWriting) {
   const std::string text = pathUtf8(file);
   const std::filesystem::path path = forWriting ? resolveForWrite(text) : resolveExisting(text);
   file->fp = std::fopen(path.c_str(), mode);
+  if (!file->fp) file->error = errno;
   return file->fp != nullptr;
+}
+
+// The temporary file of the safe save of the path; empty when it has none.
+std::filesystem::path safeSavePath(const std::string& path) {
+  const std::string temporary = safeSaveName(path);
+  if (temporary.empty()) return {};
+  return resolveForWrite(path).parent_path() / win::pathFromText(temporary).filename();
+}
+
+// Records the cause of a failure unless an earlier one is known.
+bool failWith(cStdFile* file, int cause) {
+  if (file->error == 0) file->error = cause ? cause : EIO;
+  return false;
 }
 
 }  // namespace
@@ -79,39 +99,63 @@ void cStdFile_Free(cStdFile* file) {
 }
 
 bool cStdFile_Close(cStdFile* file) {
-  bool ok = true;
-  if (file->fp) {
-    // A safe save must be on disk before it replaces the old file.
-    if (file->safeSave) ok = std::fflush(file->fp) == 0 && ::fsync(::fileno(file->fp)) == 0;
-    ok = std::fclose(file->fp) == 0 && ok;
+  if (!file->safeSave) {
+    if (!file->fp) return true;
+    const bool closed = std::fclose(file->fp) == 0;
     file->fp = nullptr;
+    return closed || failWith(file, errno);
   }
-  if (!file->safeSave) return ok;
   file->safeSave = 0;
   const std::string path = pathUtf8(file);
-  const std::string temporary = safeSaveName(path);
-  if (!ok || temporary.empty()) return false;
-  // The original deleted the old file and then moved the new one in, which lost
-  // the old file whenever the move failed. rename() replaces it in one step.
-  const std::filesystem::path target = resolveForWrite(path);
-  const std::filesystem::path source = target.parent_path() / win::pathFromText(temporary).filename();
-  return std::rename(source.c_str(), target.c_str()) == 0;
+  const std::filesystem::path temporary = safeSavePath(path);
+  // A safe save must be on disk before it replaces the old file. The
+  // original deleted the old file and then moved the new one in, which lost
+  // the old file whenever the move failed: rename() replaces it in one step.
+  // The move comes before the close, while the temporary file is still
+  // locked, so no other writer can take it over in between.
+  bool ok = file->fp != nullptr && !temporary.empty();
+  if (ok && (std::fflush(file->fp) != 0 || ::fsync(::fileno(file->fp)) != 0)) ok = failWith(file, errno);
+  if (ok && std::rename(temporary.c_str(), resolveForWrite(path).c_str()) != 0) ok = failWith(file, errno);
+  std::error_code ignored;
+  if (!ok && !temporary.empty()) std::filesystem::remove(temporary, ignored);
+  if (file->fp && std::fclose(file->fp) != 0 && ok) ok = failWith(file, errno);
+  file->fp = nullptr;
+  return ok;
+}
+
+bool cStdFile_Flush(cStdFile* file) {
+  if (!file->fp) return false;
+  return std::fflush(file->fp) == 0 || failWith(file, errno);
 }
 
 void cStdFile_Discard(cStdFile* file) {
-  if (file->fp) std::fclose(file->fp);
-  file->fp = nullptr;
-  const std::string path = pathUtf8(file);
-  if (path.empty()) return;
-  const std::filesystem::path target = resolveForWrite(path);
-  std::error_code ignored;
-  if (!file->safeSave) {
-    std::filesystem::remove(target, ignored);
+  // Nothing is being written: an existing file of the name is not this
+  // stream's to remove.
+  if (!file->fp) {
+    file->safeSave = 0;
     return;
   }
+  const std::string path = pathUtf8(file);
+  std::error_code ignored;
+  // The temporary file goes while it is still locked (see cStdFile_Close).
+  if (file->safeSave && !path.empty()) {
+    const std::filesystem::path temporary = safeSavePath(path);
+    if (!temporary.empty()) std::filesystem::remove(temporary, ignored);
+  }
+  std::fclose(file->fp);
+  file->fp = nullptr;
+  if (!file->safeSave && !path.empty()) std::filesystem::remove(resolveForWrite(path), ignored);
   file->safeSave = 0;
-  const std::string temporary = safeSaveName(path);
-  if (!temporary.empty()) std::filesystem::remove(target.parent_path() / win::pathFromText(temporary).filename(), ignored);
+}
+
+std::string kwlib::stdFileWritingPath(const cStdFile* file) {
+  const std::string path = pathUtf8(file);
+  if (path.empty()) return path;
+  return file->safeSave ? safeSavePath(path).string() : win::toSlashes(path);
+}
+
+std::string kwlib::stdFileErrorText(const cStdFile* file) {
+  return file->error ? std::strerror(file->error) : std::string();
 }
 
 bool cStdFile_OpenRead(cStdFile* file, const char* path) {
@@ -129,15 +173,28 @@ bool cStdFile_OpenReadWide(cStdFile* file, const char16_t* path) {
 namespace {
 
 bool openWrite(cStdFile* file, bool safe) {
+  file->error = 0;
+  file->leftoverReplaced = 0;
   if (!safe) return openStream(file, "w+b", true);
-  const std::string path = pathUtf8(file);
-  const std::string temporary = safeSaveName(path);
-  if (temporary.empty()) return false;
-  const std::filesystem::path target = resolveForWrite(path);
-  const std::filesystem::path source = target.parent_path() / win::pathFromText(temporary).filename();
-  file->fp = std::fopen(source.c_str(), "w+b");
-  if (!file->fp) return false;
+  const std::filesystem::path temporary = safeSavePath(pathUtf8(file));
+  if (temporary.empty()) return failWith(file, ENAMETOOLONG);
+  // Locked before it is emptied: a temporary file that another process is
+  // writing is left alone.
+  const win::LockedFile locked = win::openLocked(temporary, false);
+  if (locked.fd < 0) return failWith(file, locked.error);
+  if (::ftruncate(locked.fd, 0) != 0 && errno != EINVAL) {
+    failWith(file, errno);
+    ::close(locked.fd);
+    return false;
+  }
+  file->fp = ::fdopen(locked.fd, "w+b");
+  if (!file->fp) {
+    failWith(file, errno);
+    ::close(locked.fd);
+    return false;
+  }
   file->safeSave = 1;
+  file->leftoverReplaced = locked.existed ? 1 : 0;
   return true;
 }
 

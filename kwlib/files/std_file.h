@@ -3,6 +3,9 @@
 // file names on Linux) or as UTF-16; path helpers that take the path apart;
 // stored-array reads and writes; and a safe-save mode in which a new file is
 // written under a temporary name and renamed into place when it is closed.
+// The temporary file is locked while it is written (platform/win/file_lock.h):
+// a second writer of the same name fails at once instead of writing into it,
+// and one that an interrupted run left is found and written anew.
 // Paths may use "\" or "/"; a name given in another letter case than on disk is
 // found. Every operation that changes the path first closes an open file.
 //
@@ -23,6 +26,10 @@ struct cStdFile {
   char sep[2] = {'\\', 0};
   char16_t wsep[2] = {u'\\', 0};
   std::uint8_t safeSave = 0;  // the open file is the temporary name of a safe save
+  // The safe save found its temporary file left by a run that did not end
+  // (nobody held it) and writes it anew.
+  std::uint8_t leftoverReplaced = 0;
+  int error = 0;  // errno of the last failed open, write, flush or close; 0 when none
 };
 
 inline constexpr std::uint32_t kStdFileFailure = 0xFFFFFFFFu;
@@ -34,10 +41,13 @@ void cStdFile_Free(cStdFile* file);
 
 // Closes the stream. After a safe save the temporary file is synced and renamed
 // over the path in one step, so the old file stays intact until the new one is
-// complete; false when any step fails (the temporary file then stays).
+// complete; false when any step fails (the temporary file is then removed).
 bool cStdFile_Close(cStdFile* file);
+// Writes what the stream buffers to the file; false (error set) when it cannot.
+bool cStdFile_Flush(cStdFile* file);
 // Gives up what is being written: closes the stream and removes the written
 // file (after a safe save its temporary file, so the old file stays as it was).
+// Without an open stream nothing is removed.
 void cStdFile_Discard(cStdFile* file);
 
 // A null or empty path leaves the record without a path. With isFolder a
@@ -66,11 +76,19 @@ const char16_t* cStdFile_GetWidePath(const cStdFile* file);
 namespace kwlib {
 // The path in UTF-8 whichever form it has ("" when none), for messages.
 std::string stdFilePathText(const cStdFile* file);
+// The file the open stream writes: during a safe save its temporary file,
+// else (also after a failed opening) the path; UTF-8 with "/" separators, ""
+// when none.
+std::string stdFileWritingPath(const cStdFile* file);
+// The cause of the last failure ("No space left on device"), "" when none.
+std::string stdFileErrorText(const cStdFile* file);
 }  // namespace kwlib
 
 // Opening: with a path the path is set first (no folder flag). "rb", "w+b"
 // (in safe mode the temporary name: folder + title + "._" + extension without
-// its dot; false when the path has no extension or is too long), "r+b", "a+b".
+// its dot; false when the path has no extension or is too long, and, with
+// error EWOULDBLOCK, when another process writes that temporary file), "r+b",
+// "a+b".
 bool cStdFile_OpenRead(cStdFile* file, const char* path = nullptr);
 bool cStdFile_OpenReadWide(cStdFile* file, const char16_t* path = nullptr);
 bool cStdFile_OpenWrite(cStdFile* file, const char* path = nullptr, bool safe = false);

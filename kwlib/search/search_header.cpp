@@ -75,6 +75,20 @@ std::uint32_t SearchHeader_StoredForm(const std::uint8_t* bytes, std::uint32_t s
   return platform::bytes::loadU32le(bytes + 20) < kSearchHeaderBytes ? kSearchHeaderWorkbenchBytes : kSearchHeaderBytes;
 }
 
+bool SearchHeader_FitsFile(const SearchHeader& h, std::uint32_t storedForm, std::uint64_t fileSize) {
+  const auto within = [&](std::uint64_t offset, std::uint64_t bytes) {
+    return bytes == 0 || offset + bytes <= fileSize;
+  };
+  if (h.packedLength != 0) return within(h.packedBase, h.packedLength);
+  for (const ArrayRef* ref : {&h.regions, &h.classCodes, &h.narrowNames, &h.wideNames, &h.letters, &h.nameIndex,
+                              &h.cells, &h.words16, &h.records, &h.houseBlocks, &h.streetPositions})
+    if (!within(ref->offset, ref->count)) return false;
+  if (storedForm != kSearchHeaderWorkbenchBytes) return true;
+  for (const ArrayRefSized* ref : {&h.objectCells, &h.categoryRuns, &h.extraItems})
+    if (!within(ref->offset, std::uint64_t(ref->count) * (ref->itemSize & 0xFFFFu))) return false;
+  return true;
+}
+
 void SearchHeader_Write(const SearchHeader& header, std::uint8_t* out, std::uint32_t size) {
   std::memset(out, 0, size);
   std::memcpy(out, kSearchMagic, 4);

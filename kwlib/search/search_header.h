@@ -70,5 +70,10 @@ bool SearchHeader_Read(const std::uint8_t* bytes, std::uint32_t size, SearchHead
 // The form a stored header takes (216 or 368 bytes), by its header size at
 // 20, from the first 216 bytes of the file; 0 when they are not there.
 std::uint32_t SearchHeader_StoredForm(const std::uint8_t* bytes, std::uint32_t size);
+// Whether the tables the header places lie within a file of that size: each
+// plain table (its items are at least a byte each) and, in the export's
+// 216-byte form, each sized table; in a layout packed per cell the packed
+// block. False for a file cut short behind its header.
+bool SearchHeader_FitsFile(const SearchHeader& header, std::uint32_t storedForm, std::uint64_t fileSize);
 // Writes `size` bytes (216 or 368); fields beyond them are left out.
 void SearchHeader_Write(const SearchHeader& header, std::uint8_t* out, std::uint32_t size);

@@ -11,6 +11,7 @@
 // catalogue names are removed only once the archive holds the new searches.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -36,9 +37,10 @@ constexpr std::uint32_t kFlagsAt = 68;
 // the region word with the house bits, ...
 constexpr std::uint32_t kPlainEntryBytes = 9;
 
-void addVer5Message(ListImportContext* context, const char* format, const char* mapPath) {
+void addVer5Message(ListImportContext* context, const char* format, const char* mapPath,
+                    const std::string& cause = {}) {
   char line[4096];
-  std::snprintf(line, sizeof line, format, mapPath);
+  std::snprintf(line, sizeof line, format, mapPath, cause.c_str());
   context->message += line;
 }
 
@@ -89,9 +91,15 @@ std::string convertMember(ListImportContext* context, mt::KwMapCatalog* catalog,
   const std::string folder = catalog->GetMapFolder(index);
   std::string checked;
   const std::string path = folder + std::string(record.text);
-  if (!mt::looseCopyPath(folder.c_str(), record.text, &checked) || !SearchData_ClearHouseFlags(&bytes) ||
-      !mt::StdFile_WriteWhole(path, bytes.data(), bytes.size())) {
+  if (!mt::looseCopyPath(folder.c_str(), record.text, &checked) || !SearchData_ClearHouseFlags(&bytes)) {
     addVer5Message(context, "Search in map '%s' is not processed\r\n", mapPath);
+    return "";
+  }
+  // Written as a safe save: a full disk leaves no file of the name behind.
+  int error = 0;
+  if (!mt::StdFile_WriteWhole(path, bytes.data(), bytes.size(), &error)) {
+    addVer5Message(context, "Search in map '%s' is not processed: %s\r\n", mapPath,
+                   "'" + path + "' cannot be written: " + std::strerror(error));
     return "";
   }
   return path;
@@ -111,7 +119,7 @@ bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, 
   mt::KwMapCatalog catalog;
   const std::int32_t index = mapPath ? catalog.AddMap(mapPath) : -1;
   if (index < 0) {
-    addVer5Message(context, "Map '%s' is not loaded\r\n", shown);
+    addVer5Message(context, "Map '%s' is not loaded: %s\r\n", shown, mt::MapLoadFailure(mapPath));
     return false;
   }
   std::string towns = convertMember(context, &catalog, index, kTownSearchField, kSearchKindTown,
@@ -127,7 +135,9 @@ bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, 
     const int townsReplaced = ZipReplaceFile(mapPath, first);
     const int streetsReplaced = ZipReplaceFile(mapPath, second);
     replaced = townsReplaced > 0 && streetsReplaced > 0;
-    if (!replaced) addVer5Message(context, "Search in map '%s' failed to modify zip\r\n", shown);
+    if (!replaced)
+      addVer5Message(context, "Search in map '%s' failed to modify zip: %s\r\n", shown,
+                     *kwlib::zipLastError() ? kwlib::zipLastError() : "the archive cannot be rewritten");
   }
   // The copies written here go whatever happened; the other loose files of
   // the map only once its archive holds the new searches.

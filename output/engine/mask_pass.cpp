@@ -75,6 +75,14 @@ void drawClosedOutline(gdi::HDC dc, const std::vector<gdi::POINT>& points) {
   gdi::LineTo(dc, points.front().x, points.front().y);
 }
 
+// Glyph boxes are measured with a font selected into a device context: a
+// screen context serves, nothing is drawn on it.
+struct ScreenContextRelease {
+  void operator()(gdi::HDC dc) const { gdi::DeleteDC(dc); }
+};
+using MeasuringContext = std::unique_ptr<std::remove_pointer_t<gdi::HDC>, ScreenContextRelease>;
+MeasuringContext measuringContext() { return MeasuringContext(gdi::createScreenDC()); }
+
 }  // namespace
 
 bool PCOutputI::measureSymbolShape(PCDrawer& drawer, _chart_* chart, ChFeature* feature, StringBorders* borders) {
@@ -272,6 +280,20 @@ gdi::HRGN PCDrawer::ClipToMask(gdi::HDC dc, const char* colourName) {
   return mask->region;
 }
 
+int PCOutputI::GetDrawnBorders(_chart_* chart, std::int32_t row, StringBorders* borders) {
+  ChFeature* feature = chart && chart->featureTable ? ch_FeatureAt(chart->featureTable, row) : nullptr;
+  if (!feature || !borders) return 0;
+  if (ch_GetFeatureCode(feature) != kClassParagraph) return GetStringBorder(chart, row, borders, false);
+  const std::unique_ptr<PCDrawer> measuring = CreateBorderDrawer();
+  if (!measuring) return 0;
+  // The measuring context shows nothing: no part of the paragraph is
+  // left out as lying off its screen.
+  measuring->visibilityTest = 0;
+  const MeasuringContext screen = measuringContext();
+  measuring->DrawParagraph(screen.get(), chart, feature, -1, borders);
+  return 1;
+}
+
 int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* borders, bool withMargins) {
   ChFeature* feature = chart && chart->featureTable ? ch_FeatureAt(chart->featureTable, row) : nullptr;
   if (!feature || !borders) return 0;
@@ -292,13 +314,7 @@ int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* 
       drawer.borderX = (marginX + 100) * kHundredth;
     }
   };
-  // Glyph boxes are measured with a font selected into a device context: a
-  // screen context serves, nothing is drawn on it.
-  struct ScreenContextRelease {
-    void operator()(platform::gdi::HDC dc) const { platform::gdi::DeleteDC(dc); }
-  };
-  const std::unique_ptr<std::remove_pointer_t<platform::gdi::HDC>, ScreenContextRelease> screen(
-      platform::gdi::createScreenDC());
+  const MeasuringContext screen = measuringContext();
   const platform::gdi::HDC dc = screen.get();
   if (objectClass == kClassSymbol) {
     if (!withMargins || !measureSymbolShape(drawer, chart, feature, borders)) {

@@ -101,6 +101,10 @@ class PCOutputI {
   // Without margins: the plain boxes the drawer gives each glyph (four
   // corners each), a symbol measured whole.
   int GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* borders, bool withMargins = true);
+  // The boxes of what is drawn for a symbol, string, sounding or paragraph
+  // feature (plain glyph boxes, no mask margins): what a click on the drawn
+  // object meets. 1 when measured, 0 for other classes.
+  int GetDrawnBorders(_chart_* chart, std::int32_t row, StringBorders* borders);
   // The clip mask and the cut mask of a colour in the current pass, or null.
   const CutterAreaPool* FindClipMask(const char* name) const;
   const MaskCutter* FindCutMask(const char* name) const;

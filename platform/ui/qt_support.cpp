@@ -9,7 +9,18 @@
 
 namespace platform::ui {
 
+namespace {
+
+// Set by tests before the work they follow; read on the user-interface thread.
+std::function<void(bool)>& waitCursorObserver() {
+  static std::function<void(bool)> observer;
+  return observer;
+}
+
+}  // namespace
+
 WaitCursor::WaitCursor() {
+  if (waitCursorObserver()) waitCursorObserver()(true);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !isInteractive()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_shown = true;
@@ -17,6 +28,12 @@ WaitCursor::WaitCursor() {
 
 WaitCursor::~WaitCursor() {
   if (m_shown) QApplication::restoreOverrideCursor();
+  if (waitCursorObserver()) waitCursorObserver()(false);
+}
+
+std::function<void(bool begun)> setWaitCursorObserver(std::function<void(bool begun)> observer) {
+  std::swap(waitCursorObserver(), observer);
+  return observer;
 }
 
 ArrowWhileAsking::ArrowWhileAsking() {

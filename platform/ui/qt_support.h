@@ -2,6 +2,8 @@
 // The workbench's Qt side of platform/ui: the wait cursor the libraries show
 // during long work, and the screen metrics taken from the primary screen.
 
+#include <functional>
+
 namespace platform::ui {
 
 // Shows the wait cursor for its lifetime, only while someone watches (a
@@ -29,6 +31,9 @@ class ArrowWhileAsking {
  private:
   bool m_waitShown = false;
 };
+// Sees every wait cursor begin (true) and end (false), shown or not:
+// tests follow long work with it. Empty: none; returns the previous one.
+std::function<void(bool begun)> setWaitCursorObserver(std::function<void(bool begun)> observer);
 
 // Makes screenMetrics() answer from the primary screen of the running application.
 void installQtScreenMetrics();

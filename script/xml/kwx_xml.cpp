@@ -100,6 +100,35 @@ bool kwxXML::SetDoc(std::u16string text) {
   return true;
 }
 
+// The ">" that ends a declaration ("<!DOCTYPE ..."), from a position inside
+// it: quoted literals and an internal subset in "[...]", with the comments
+// and processing instructions in it, may hold ">" and are stepped over.
+std::int32_t kwxXML::DeclarationEnd(std::int32_t from) const {
+  const std::u16string_view text(m_text);
+  bool inSubset = false;
+  for (std::size_t i = static_cast<std::size_t>(from); i < text.size(); ++i) {
+    const char16_t c = text[i];
+    std::size_t skipTo = std::u16string_view::npos;
+    if (c == u'"' || c == u'\'') {
+      skipTo = text.find(c, i + 1);
+    } else if (inSubset && text.substr(i).starts_with(u"<!--")) {
+      skipTo = text.find(u"-->", i + 4);
+      if (skipTo != std::u16string_view::npos) skipTo += 2;
+    } else if (inSubset && text.substr(i).starts_with(u"<?")) {
+      skipTo = text.find(u"?>", i + 2);
+      if (skipTo != std::u16string_view::npos) skipTo += 1;
+    } else {
+      if (c == u'[') inSubset = true;
+      else if (c == u']') inSubset = false;
+      else if (c == u'>' && !inSubset) return static_cast<std::int32_t>(i);
+      continue;
+    }
+    if (skipTo == std::u16string_view::npos) return -1;
+    i = skipTo;
+  }
+  return -1;
+}
+
 std::int32_t kwxXML::Find(std::u16string_view what, std::int32_t from) const {
   if (from < 0 || static_cast<std::size_t>(from) > m_text.size()) return -1;
   const std::size_t at = m_text.find(what, static_cast<std::size_t>(from));
@@ -166,9 +195,18 @@ int kwxXML::ParseElement(int parent, int depth) {
     if (IsToken(name, u'?')) {
       end = u"?>";
     } else if (IsToken(name, u'!')) {
-      const bool bracket = static_cast<std::size_t>(name.next) < m_text.size() &&
-                           m_text[static_cast<std::size_t>(name.next)] == u'[';
-      end = bracket ? u"]]>" : u"-->";
+      const std::u16string_view after = std::u16string_view(m_text).substr(static_cast<std::size_t>(name.next));
+      if (after.starts_with(u"[")) {
+        end = u"]]>";
+      } else if (after.starts_with(u"--")) {
+        end = u"-->";
+      } else {
+        // A document type declaration: skipped whole, nothing in it used.
+        close = DeclarationEnd(name.next);
+        if (close < 0) return release();
+        search = close + 1;
+        continue;
+      }
     } else if (IsToken(name, u'/')) {
       return release();  // the parent's end tag: no further child
     }

@@ -4,8 +4,11 @@
 // every element only where its tags lie and its links to parent, first child
 // and next sibling; names, attributes and texts are taken from the text when
 // asked for. It does not validate: elements must nest with matching end tags;
-// declarations, processing instructions, comments and CDATA sections between
-// elements are skipped. Entity declarations mean nothing to it.
+// processing instructions, comments and CDATA sections between elements are
+// skipped. A document type declaration is skipped whole, its internal subset
+// with it: the entities it declares are never expanded and nothing it names
+// is fetched, so a reference to one stays in the text as written (only the
+// five predefined entities and character references are decoded).
 //
 // Element record (positions are UTF-16 offsets):
 //   startTagStart  the "<" of the start tag
@@ -87,6 +90,7 @@ class kwxXML {
   std::u16string TextFromDoc(std::int32_t start, std::int32_t end) const;
   bool NameIs(int index, std::u16string_view name) const;
   std::int32_t Find(std::u16string_view what, std::int32_t from) const;
+  std::int32_t DeclarationEnd(std::int32_t from) const;
 
   std::u16string m_text;
   std::vector<Element> m_elements;

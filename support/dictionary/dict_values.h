@@ -59,7 +59,13 @@ char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, 
 
 // Text to a stored value in value (valueSize bytes). 0 when stored, 1 when
 // refused (also when it would not fit); "<empty>" stores the null value. A
-// refused text leaves the output untouched.
+// refused text leaves the output untouched. The text is read within its
+// textSize bytes: a text whose terminator lies beyond them is refused. A
+// wide text (type 12) is UTF-16 units ended by a zero unit.
+int Dict_ParseValue(const char* text, std::size_t textSize, std::int16_t item, const DictHandle* handle, void* value,
+                    std::size_t valueSize);
+// The same for a national text, which carries its own end (Tool_NationalTextSize):
+// a byte text then holds no wide (type 12) value.
 int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handle, void* value,
                     std::size_t valueSize);
 

@@ -302,12 +302,17 @@ std::optional<Bytes> parseByType(const ParsedAttribute& attr, const char* text, 
 
 }  // namespace
 
-int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handle, void* value,
+int Dict_ParseValue(const char* text, std::size_t textSize, std::int16_t item, const DictHandle* handle, void* value,
                     std::size_t valueSize) {
   if (!text || !value) return 1;
   const int type = normalisedType(Dict_GetAttrType(item, handle));
   return guarded({.noMemory = 1, .damaged = 1}, [&] {
-    if (isEmptyMark(text, type)) {
+    // The readers below run to a zero byte or unit: they read a copy with
+    // zeros behind it, and a text whose end lies beyond its size is refused.
+    std::vector<char> copy(text, text + textSize);
+    copy.resize(textSize + 4, 0);
+    const char* given = copy.data();
+    if (isEmptyMark(given, type)) {
       const std::size_t need = nullSize(type);
       if (need == 0 || need > valueSize) return 1;
       Dict_SetNullValue(item, handle, value);
@@ -316,14 +321,20 @@ int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handl
     const ParsedAttribute attr{item, handle};
     if (type == 13) {
       // The 3-byte prefix is the caller's; only the text after it is written.
-      const std::size_t size = Tool_NationalTextSize(text);
-      if (3 + size > valueSize) return 1;
-      std::memcpy(static_cast<std::uint8_t*>(value) + 3, text, size);
+      const std::size_t size = Tool_NationalTextSize(given);
+      if (size > textSize || 3 + size > valueSize) return 1;
+      std::memcpy(static_cast<std::uint8_t*>(value) + 3, given, size);
       return 0;
     }
-    const std::optional<Bytes> stored = parseByType(attr, text, type);
+    const std::optional<Bytes> stored = parseByType(attr, given, type);
     if (!stored || stored->size() > valueSize) return 1;
+    if ((type == 8 || type == 12) && stored->size() > textSize) return 1;
     std::memcpy(value, stored->data(), stored->size());
     return 0;
   });
+}
+
+int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handle, void* value,
+                    std::size_t valueSize) {
+  return Dict_ParseValue(text, Tool_NationalTextSize(text), item, handle, value, valueSize);
 }

@@ -109,6 +109,22 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   EXPECT_EQ(asked.back(), "Save changes to " + m_folder.file("rules.dcf") + "?");
 }
 
+// A chart opened from a folder of this system: the docked list names it by
+// its file and shows where it lies in the "Path" column.
+TEST_F(ChartListWindowTest, TheChartAndPathColumnsSplitTheChartsPath) {
+  addChart("harbour.dcf");
+  CChartListView* charts = m_session->ChartListView();
+  ASSERT_EQ(charts->rowCount(), 1);
+  const auto text = [charts](const char* heading) {
+    for (int column = 0; column < charts->columnCount(); ++column)
+      if (charts->horizontalHeaderItem(column)->text() == heading) return charts->item(0, column)->text().toStdString();
+    ADD_FAILURE() << "no column " << heading;
+    return std::string();
+  };
+  EXPECT_EQ(text("Chart"), "harbour.dcf");
+  EXPECT_EQ(text("Path"), m_folder.path().string() + "/");
+}
+
 // The chart list in its bar as a user meets it: raised, its selected row
 // drawn highlighted inside the pane, and Escape handing the focus back to
 // the map.

@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "appcore/dataset_handles.h"
+#include "appcore/chart_attachments.h"
+#include "chart/model/dataset_params.h"
 #include "chart/model/topology.h"
+#include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "tests/app/chart_files_fixture.h"
 #include "tests/app/work_chart_fixture.h"
@@ -353,6 +357,86 @@ TEST_F(ChartSavingTest, SavePCFromAScriptSavesWithBackups) {
   EXPECT_EQ(script_test::outcomeOf(document->ScriptHost(), "SavePC*2", args), "int 1");
   EXPECT_EQ(text("script.~01~.dcf"), "before");
   EXPECT_NE(text("script.dcf"), "before");
+}
+
+// The read-only mark lives in the chart's dataset parameters, which its
+// file stores: a chart marked so cannot be saved by its commands, saving it
+// anyway writes a file without the mark, and a new name makes it writable.
+TEST_F(ChartSavingTest, AChartMarkedReadOnlyIsKeptFromItsSaveCommandsAndItsFileIsWrittenWritable) {
+  _chart_* chart = addChart("locked.dcf", kChFormatOwn);
+  document->SetActiveChart(chart);
+  EXPECT_TRUE(document->CanSaveChart(chart));
+  ASSERT_TRUE(document->SetChartWritable(chart, false));
+  ASSERT_NE(chart->featureTable->datasetParams, nullptr) << "the mark needs the record";
+  EXPECT_EQ(chart::model::readOnlyMark(*chart->featureTable->datasetParams), -1);
+  EXPECT_FALSE(document->CanSaveChart(chart));
+  EXPECT_TRUE(document->IsActiveChartReadOnly());
+  EXPECT_FALSE(document->CanRepairActiveChart()) << "Save As, Print and the repairs are greyed";
+
+  // Saved all the same (as Save All or a script may): the file reads back
+  // writable, the chart stays read-only.
+  addFeature(chart);
+  ASSERT_EQ(document->SaveChart(chart), 1);
+  _chart_* copy = Load_OpenChartFile(("*" + m_folder.file("locked.dcf")).c_str());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->featureTable->datasetParams, nullptr);
+  EXPECT_EQ(chart::model::readOnlyMark(*copy->featureTable->datasetParams), 0);
+  Load_CloseChart(copy);
+  EXPECT_FALSE(document->CanSaveChart(chart));
+
+  // Saved under a name of its own, the chart may be changed again.
+  answerFileDialog({m_folder.file("mine.dcf")});
+  ASSERT_EQ(document->SaveChartAs(chart, nullptr), 1);
+  EXPECT_TRUE(document->CanSaveChart(chart));
+  EXPECT_FALSE(document->IsActiveChartReadOnly());
+
+  // Only charts the workbench edits carry the mark: without "EditAll" a
+  // chart that is no paper chart can neither be saved nor marked.
+  document->Settings().editAll = false;
+  EXPECT_FALSE(document->SetChartWritable(chart, false));
+  EXPECT_FALSE(document->CanSaveChart(chart));
+  EXPECT_EQ(chart::model::readOnlyMark(*chart->featureTable->datasetParams), 0);
+}
+
+// A file that arrives with the mark opens read-only.
+TEST_F(ChartSavingTest, AFileCarryingTheReadOnlyMarkOpensReadOnly) {
+  _chart_* chart = app_test::makeCityPlanChart(m_folder.file("given.dcf"));
+  ASSERT_NE(chart, nullptr);
+  chart->featureTable->datasetParams = chart::model::newDatasetParams();
+  chart::model::setReadOnlyMark(*chart->featureTable->datasetParams, chart::model::kReadOnlyMark);
+  ASSERT_EQ(Load_SaveChartDcf(chart, m_folder.file("given.dcf").c_str()), 0);
+  Load_CloseChart(chart);
+
+  _chart_* opened = document->OpenChartFile(m_folder.file("given.dcf"));
+  ASSERT_NE(opened, nullptr);
+  document->SetActiveChart(opened);
+  EXPECT_FALSE(document->CanSaveChart(opened));
+  EXPECT_TRUE(document->IsActiveChartReadOnly());
+}
+
+// The graphic library attached to a paper chart is named in its dataset
+// parameters and written with it: opened again, the chart takes that library
+// rather than the document's.
+TEST_F(ChartSavingTest, APaperChartBringsItsGraphicLibraryBackFromItsFile) {
+  const std::string path = m_folder.file("plan.pc.dcf");
+  _chart_* paper = app_test::makeWorkChart(path);
+  ASSERT_NE(paper, nullptr);
+  paper->featureTable->datasetParams = chart::model::newDatasetParams();
+  ASSERT_EQ(document->AddChart(paper, nullptr), 1);
+  ASSERT_NE(document->AttachedGraphicLibrary(paper), "") << "the document's library";
+  EXPECT_STREQ(chart::model::graphicLibraryName(*paper->featureTable->datasetParams), "GraphLibCity.shm")
+      << "by its file name, without the folder";
+  paper->featureTable->flags = (paper->featureTable->flags & ~kChFormatTypeMask) | kChFormatOwn;
+  ASSERT_EQ(document->SaveChart(paper), 1);
+  document->RemoveChart(paper);
+
+  // The document's own library is now one that does not exist.
+  settings().writeString("Scripts", "GraphLibName", "Missing");
+  ASSERT_EQ(document->OnNewDocument(), 1);
+  _chart_* opened = document->OpenChartFile(path);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(document->AttachedGraphicLibrary(opened), "GraphLibCity.shm");
+  EXPECT_NE(GetChartOutputObject(opened), nullptr) << "drawn with it";
 }
 
 }  // namespace

@@ -23,12 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "convert/work_chart.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
-#include "convert/work_chart.h"
 #include "platform/ui/file_dialog_widget.h"
 #include "tests/app/chart_files_fixture.h"
 #include "tests/app/work_chart_fixture.h"
+#include "tests/common/test_paths.h"
 
 namespace app {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(FileCommandsGui, OpenWithThreeFilesChosenOpensThemInOrderAndRemembersTheF
 
   // Each chosen row shows the selection colour; the screenshot is kept to look at.
   ASSERT_FALSE(grabbed.isNull());
-  grabbed.save(QString::fromStdString((fs::temp_directory_path() / "file_open_three_selected.png").string()));
+  grabbed.save(QString::fromStdString((kwtest::grabFolder("app") / "file_open_three_selected.png").string()));
   ASSERT_EQ(selectedRows.size(), 3u);
   const qreal scale = grabbed.devicePixelRatio();
   for (const QRect& row : selectedRows) {

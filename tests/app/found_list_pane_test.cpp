@@ -94,7 +94,8 @@ TEST_F(FoundPaneTest, AClickListsTheCoordinateThenTheChartAndItsObjects) {
   const std::u16string coordinates = Tree().ItemText(Tree().index(0, 0));
   EXPECT_NE(coordinates.find(u" : "), std::u16string::npos);
   const QModelIndex chartItem = Tree().index(1, 0);
-  EXPECT_NE(QString::fromStdU16String(Tree().ItemText(chartItem)).indexOf("FOUND.PC.DCF"), -1);
+  // The chart's file name in capitals, without the folder of its path.
+  EXPECT_EQ(QString::fromStdU16String(Tree().ItemText(chartItem)), "FOUND.PC.DCF");
   ASSERT_GE(Tree().rowCount(chartItem), 1);
 
   // The coordinate item offers exactly "Overview It" and "Copy Coordinate".
@@ -187,6 +188,17 @@ TEST_F(FoundPaneTest, ObjectsOfAnotherChartOfferOnlyConversionWhichNeedsItsScrip
   // No "Obj2PC.d" in the program folder: the console says so and nothing changes.
   EXPECT_FALSE(console.empty());
   EXPECT_EQ(ch_FeatureCount(other->featureTable), features);
+
+  // The conversion script gets the folder of the object's chart, its class and its identity.
+  platform::win::setProgramFolderForTesting(m_folder.path());
+  std::ofstream(m_folder.file("Obj2PC.d")) << "global main() { puts(Argument); return 1; }\n";
+  console.clear();
+  Pane().OnFoundCommand(CFoundList::kCmdConvertToPC);
+  platform::win::setProgramFolderForTesting({});
+  const std::string expected = "convert " + m_folder.path().string() + "/#";
+  EXPECT_TRUE(std::any_of(console.begin(), console.end(),
+                          [&](const std::string& line) { return line.rfind(expected, 0) == 0; }))
+      << testing::PrintToString(console);
 }
 
 TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {

@@ -131,6 +131,28 @@ TEST_F(HalvernProgram, ScriptNamesFromTheProgramFolderOrAsGiven) {
   fs::current_path(here);
 }
 
+// A log named without a folder is written to the current folder, not beside
+// the program: the script's messages and a start-up failure alike.
+TEST_F(HalvernProgram, ARelativeLogNameIsTakenFromTheCurrentFolder) {
+  const fs::path program = copyProgramFolder();
+  std::ofstream(program / "job.d") << "global main() { puts(\"logged here\"); return 4; }\n";
+  const fs::path work = m_folder.path() / "work";
+  fs::create_directories(work / "logs");
+  const std::string here = fs::current_path().string();
+  fs::current_path(work);
+  const auto result = copiedHalvern(program, {"-script:job.d", "-log:run.log"});
+  const auto nested = copiedHalvern(program, {"-script:job.d", "-log:logs\\nested.log"});
+  writeSetting("Dictionary=Missing.dic");
+  const auto failed = copiedHalvern(program, {"-script:job.d", "-log:start.log"});
+  fs::current_path(here);
+  EXPECT_EQ(result.exitCode, 4) << result.output;
+  EXPECT_NE(readText((work / "run.log").string()).find("logged here"), std::string::npos);
+  EXPECT_NE(readText((work / "logs" / "nested.log").string()).find("logged here"), std::string::npos);
+  EXPECT_EQ(failed.exitCode, 3) << failed.output;
+  EXPECT_NE(readText((work / "start.log").string()).find("Cannot load dictionary Missing.dic"), std::string::npos);
+  for (const char* name : {"run.log", "nested.log", "start.log"}) EXPECT_FALSE(fs::exists(program / name)) << name;
+}
+
 TEST_F(HalvernProgram, ProgramDataPresentMissingAndDamaged) {
   const fs::path program = copyProgramFolder();
   const std::string job = script("job.d", "global main() { return 7; }\n");

@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "kwlib/container/package_check.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "tests/app/app_fixture.h"
@@ -110,12 +115,19 @@ TEST(MainJob, WithoutASourceFileTheUnattendedJobEndsWithCodeFive) {
   EXPECT_NE(readText(log).find("no OpenStreetMap file chosen"), std::string::npos) << readText(log);
 }
 
-TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
+// An unattended run's environment (no display, the settings in the folder)
+// and the sample extract unpacked into the folder; its path.
+std::string unattendedSampleRun(const TempFolder& folder) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
-  TempFolder folder;
   setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
   const std::string osm = folder.file("liechtenstein.osm");
-  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
+  return app_test::UnpackSampleExtract(osm) ? osm : std::string();
+}
+
+TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
+  TempFolder folder;
+  const std::string osm = unattendedSampleRun(folder);
+  ASSERT_FALSE(osm.empty());
 
   const std::string log = folder.file("main_job.log");
   const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
@@ -207,6 +219,49 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   EXPECT_GT(coloured, 0);
   EXPECT_GT(streetNames, 500);
   EXPECT_EQ(bare, 0) << styled << " styled, " << coloured << " coloured";
+}
+
+// Two main jobs on one source at once, as a user who starts the job twice:
+// one export waits for the other's working folder, both finish, and the
+// package under the final name is a sound archive whenever it is there.
+TEST(MainJob, TwoJobsOnOneSourceAtOnceBothFinish) {
+  TempFolder folder;
+  const std::string osm = unattendedSampleRun(folder);
+  ASSERT_FALSE(osm.empty());
+  const std::string package = folder.file("liechtenstein.qnm");
+
+  std::atomic<bool> running{true};
+  std::vector<std::string> damaged;
+  int looks = 0;
+  std::thread watcher([&] {
+    while (running) {
+      if (fs::exists(package)) {
+        ++looks;
+        const std::string fault = kwlib::findDamagedMember(package.c_str());
+        if (!fault.empty()) damaged.push_back(fault);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto job = [&](const char* log) {
+    return kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + folder.file(log)});
+  };
+  auto first = std::async(std::launch::async, job, "first.log");
+  auto second = std::async(std::launch::async, job, "second.log");
+  const kwtest::ProgramResult one = first.get(), two = second.get();
+  running = false;
+  watcher.join();
+  unsetenv("XDG_CONFIG_HOME");
+
+  EXPECT_EQ(one.exitCode, 0) << readText(folder.file("first.log"));
+  EXPECT_EQ(two.exitCode, 0) << readText(folder.file("second.log"));
+  EXPECT_EQ(kwtest::shellExitCode("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null"), 0);
+  EXPECT_TRUE(damaged.empty()) << damaged.front() << " (of " << looks << " looks)";
+  EXPECT_FALSE(fs::exists(package + ".wrk"));
+  for (const char* log : {"first.log", "second.log"}) {
+    const std::string lines = readText(folder.file(log));
+    EXPECT_EQ(lines.find("*** "), std::string::npos) << lines;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Picking paper-chart objects in the main window's view by what is drawn: a
 // text over an area comes first, lines are taken within their tolerance,
-// external objects never, "EditPCOnly" keeps to paper-chart objects, and the
-// lasso takes a touching text only without "StrictLasso"; pictures and
-// bearing lines are taken where the output engine draws them.
+// external objects only by their node, "EditPCOnly" keeps to paper-chart
+// objects, and the lasso takes a touching text only without "StrictLasso";
+// pictures, paragraphs and bearing lines are taken where the output engine
+// draws them; the rules of visual tables while a link master is sought.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ class PaperPicking : public app_test::WindowSessionTest {
   }
   void TearDown() override {
     editor::Settings().editPcOnly = false;
+    editor::Settings().linkMasterSearch = false;
     editor::Settings().strictLasso = true;
     WindowSessionTest::TearDown();
   }
@@ -86,6 +88,18 @@ class PaperPicking : public app_test::WindowSessionTest {
     EXPECT_EQ(count, static_cast<int>(found.size()));
     return found;
   }
+  // How far from the view point, in whole pixels either way, a click on a
+  // grid of 3-pixel steps still takes the object of the row.
+  int farthestHit(std::int32_t row, _xy_ node, int reachX, int reachY) {
+    int farthest = 0;
+    for (int dy = -reachY; dy <= reachY; dy += 3)
+      for (int dx = -reachX; dx <= reachX; dx += 3) {
+        const std::vector<std::uint32_t> hits = pick(chartAt({node.x + dx, node.y + dy}));
+        if (std::find(hits.begin(), hits.end(), entry(row)) != hits.end())
+          farthest = std::max(farthest, std::max(std::abs(dx), std::abs(dy)));
+      }
+    return farthest;
+  }
 
   _chart_* chart = nullptr;
   std::int32_t area = -1, text = -1, line = -1, external = -1;
@@ -105,7 +119,7 @@ TEST_F(PaperPicking, TheTextDrawnOverAnAreaComesFirst) {
   EXPECT_EQ(pick({5000, 11000}), std::vector<std::uint32_t>{entry(area)});
 }
 
-TEST_F(PaperPicking, LinesAreTakenWithinTheirToleranceAndExternalObjectsNever) {
+TEST_F(PaperPicking, LinesAreTakenWithinTheirToleranceAndExternalObjectsOnlyByTheirNode) {
   const _xy_ onLine = pixel(16000, 16000);
   const auto found = [&](int dy) {
     const std::vector<std::uint32_t> hits = pick(chartAt({onLine.x, onLine.y + dy}));
@@ -114,7 +128,39 @@ TEST_F(PaperPicking, LinesAreTakenWithinTheirToleranceAndExternalObjectsNever) {
   EXPECT_TRUE(found(0));
   EXPECT_TRUE(found(8)) << "5 pixels of the pick square and 4 of the line";
   EXPECT_FALSE(found(12));
-  EXPECT_TRUE(pick({16000, 6000}).empty()) << "an external object is never picked";
+  // Nothing of an external object's drawing is tested: it is found where the
+  // chart's own search finds its node, and not at all among paper-chart
+  // objects alone.
+  EXPECT_EQ(pick({16000, 6000}), std::vector<std::uint32_t>{entry(external)});
+  editor::Settings().editPcOnly = true;
+  EXPECT_TRUE(pick({16000, 6000}).empty());
+}
+
+TEST_F(PaperPicking, AParagraphIsTakenOnItsDrawnWordsAwayFromItsNode) {
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  const std::int32_t paragraph = build.pointFeature(output::kClassParagraph, build.node(14000, 10000));
+  build.setText(paragraph, output::kAttrFontName, "DejaVu Sans");
+  build.setText(paragraph, output::kAttrText, "NORTH PIER LIGHT");
+  build.setDouble(paragraph, output::kAttrFontHeight, 12);
+  // Paragraphs take their colours from the chart's graphic library.
+  ASSERT_EQ(document().AttachGraphicLibrary(chart, (kwtest::binaryDir() / "bin" / "GraphLibCity.shm").string()), 1);
+  const int farthest = farthestHit(paragraph, pixel(14000, 10000), 120, 60);
+  EXPECT_GE(farthest, 30) << "clicks on the drawn words away from the node take the paragraph";
+  EXPECT_LT(farthest, 120) << "but not beyond them";
+}
+
+TEST_F(PaperPicking, VisualTableRulesAreFoundOnlyWhileALinkMasterIsSought) {
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  const std::int32_t rule = build.pointFeature(1659, build.node(2000, 18000));
+  editor::Settings().editPcOnly = true;
+  const auto found = [&] {
+    const std::vector<std::uint32_t> hits = pick({2000, 18000});
+    return std::find(hits.begin(), hits.end(), entry(rule)) != hits.end();
+  };
+  EXPECT_FALSE(found()) << "nothing draws a rule";
+  editor::Settings().linkMasterSearch = true;
+  EXPECT_TRUE(found());
+  editor::Settings().linkMasterSearch = false;
 }
 
 TEST_F(PaperPicking, EditPcOnlyKeepsToPaperChartObjectsOfTheActiveChart) {
@@ -134,13 +180,7 @@ TEST_F(PaperPicking, APictureIsTakenWhereItIsDrawnNotOnlyAtItsNode) {
   build.setText(picture, output::kAttrStyleName, "logo.png");
   const _xy_ node = pixel(16000, 11000);
   // Where a click takes the picture, on a grid round its node.
-  int farthest = 0;
-  for (int dy = -60; dy <= 60; dy += 3)
-    for (int dx = -60; dx <= 60; dx += 3) {
-      const std::vector<std::uint32_t> hits = pick(chartAt({node.x + dx, node.y + dy}));
-      if (std::find(hits.begin(), hits.end(), entry(picture)) != hits.end())
-        farthest = std::max(farthest, std::max(std::abs(dx), std::abs(dy)));
-    }
+  const int farthest = farthestHit(picture, node, 60, 60);
   EXPECT_GE(farthest, 15) << "clicks on the drawn picture away from its node take it";
   EXPECT_LT(farthest, 60) << "but not beyond it";
 

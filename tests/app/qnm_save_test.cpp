@@ -110,8 +110,8 @@ TEST_F(QnmSaveTest, TheLevelQuestionsMatchTheDatasetAndCancelStops) {
     } else {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(m_backends.writes.size(), 1u);
-      // The chart was read from a source file: it cannot be opened again.
-      EXPECT_EQ(m_boxes, std::vector<std::string>{"Source chart reloading failure"});
+      // The chart was read from a source file: it is kept as it is, without a word.
+      EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
       m_backends.writes.clear();
     }
   }
@@ -155,7 +155,7 @@ TEST_F(QnmSaveTest, AKwmapDestinationWritesAQnmAndAsksAboutTheUniqueId) {
   dialogs.qnm.uniqueId = 99;
   m_boxes.clear();
   ASSERT_EQ(document->SaveAsQNM(chart, m_folder.file("map.kwmap")), 1);
-  EXPECT_EQ(m_boxes, std::vector<std::string>{"Source chart reloading failure"}) << "no question";
+  EXPECT_TRUE(m_boxes.empty()) << "no question: " << m_boxes.front();
   std::uint8_t type = 0;
   const std::uint8_t* id = ch_GetFeatureAttr(ch_FeatureAt(chart->featureTable, row), kUniqueIdAttr,
                                              ch_ChartDictionary(chart->featureTable, 0), &type, nullptr);
@@ -201,14 +201,27 @@ TEST_F(QnmSaveTest, TheSourceChartIsOpenedAgainFromItsFile) {
 }
 
 // A chart read from a source file has no file of its own to open again: it
-// stays in the document with its graphic library back.
+// stays in the document with its graphic library back, and nothing is said.
+// Only when the library cannot be given back is the reload reported.
 TEST_F(QnmSaveTest, AChartWithoutAFileIsKeptWithItsLibrary) {
   addLevels({1, 2});
   ASSERT_NE(GetChartOutputObject(chart), nullptr);
   ASSERT_EQ(document->SaveAsQNM(chart, m_folder.file("town.qnm")), 1);
   EXPECT_TRUE(document->HasChart(chart));
   EXPECT_NE(GetChartOutputObject(chart), nullptr);
-  EXPECT_EQ(m_boxes, std::vector<std::string>{"Source chart reloading failure"});
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+
+  // The library's file goes while the export runs: the chart stays without it.
+  const std::string library = m_folder.file("CopiedLibrary.shm");
+  fs::copy_file(graphLibrary(), library);
+  ASSERT_EQ(document->AttachGraphicLibrary(chart, library), 1);
+  m_backends.onWrite = [&library](const QnmWriteRequest&) { fs::remove(library); };
+  m_boxes.clear();
+  ASSERT_EQ(document->SaveAsQNM(chart, m_folder.file("again.qnm")), 1);
+  EXPECT_TRUE(document->HasChart(chart));
+  ASSERT_EQ(m_boxes.size(), 2u) << testing::PrintToString(m_boxes);
+  EXPECT_EQ(m_boxes[0].rfind("Error loading " + library, 0), 0u) << m_boxes[0];
+  EXPECT_EQ(m_boxes[1], "Source chart reloading failure");
 }
 
 }  // namespace

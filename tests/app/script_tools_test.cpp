@@ -25,6 +25,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/app/work_chart_fixture.h"
 #include "tests/export/update/update_file_writer.h"
+#include "platform/ui/qt_support.h"
 #include "tests/script/core/test_proc.h"
 
 namespace app {
@@ -216,13 +217,17 @@ TEST_F(ScriptTools, APaperChartWhoseLibraryFailsIsClosedAgain) {
   EXPECT_EQ(chartCount(*document), 0);
 }
 
-TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocument) {
+TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocumentUnderTheWaitCursor) {
   auto document = newDocument();
   ApplicationProc& host = document->ScriptHost();
   const int dataset = addCityPlan(*document, "osm.dcf");
+  std::vector<bool> cursor;
+  auto previous = platform::ui::setWaitCursorObserver([&cursor](bool begun) { cursor.push_back(begun); });
   const std::string outcome = outcomeOf(
       host, "FinalizeOSM*8", {num(dataset), num(8), num(0), num(0), num(0), num(4), num(6), num(0)});
+  platform::ui::setWaitCursorObserver(std::move(previous));
   EXPECT_EQ(outcome, "int 0") << host.Message();
+  EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ScriptTools, ScaleLevelsAreSeparatedForAChartOfTheDocumentOnly) {

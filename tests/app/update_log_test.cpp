@@ -100,6 +100,10 @@ TEST_F(UpdateLogTest, EveryUpdateIsAppliedWithItsLog) {
   EXPECT_EQ(heads, expected);
   EXPECT_GT(m_console.size(), heads.size());  // the records' descriptions
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("applied_counts.txt"));
+  // What the reader and the updates did is no change the user made.
+  EXPECT_EQ(chart->featureTable->changeCounter, 0u);
+  EXPECT_EQ(chart->topology.tables->modifications, 0u);
+  EXPECT_FALSE(m_document->IsModified());
   // A file opened once is not opened again.
   EXPECT_EQ(m_document->OpenChartFile(path), nullptr);
 }

@@ -382,6 +382,22 @@ TEST_F(VisualTablesWindow, TheTargetDictionaryIsChosenInTheListDialogAmongSevera
       << "the second item chosen";
 }
 
+// The table is a chart of 1:10,000,000: while its rules are edited its
+// primitives show at their own size, and the view's magnification returns.
+TEST_F(VisualTablesWindow, TheRulesAreShownWithoutMagnificationWhichComesBackAfterwards) {
+  _chart_* table = threeRuleTable();
+  document().SetMagnify(true);
+  bool magnifiedWhileEdited = true;
+  document().SetRulesDialog([&](RuleContainer& rules) {
+    magnifiedWhileEdited = document().GetMagnify();
+    rules.SaveRules();
+  });
+  ASSERT_EQ(document().EditVisualTable(table), 1);
+  EXPECT_FALSE(magnifiedWhileEdited);
+  EXPECT_TRUE(document().GetMagnify());
+  document().SetMagnify(false);
+}
+
 // A point object with a text on the plan (its row), and a table whose rule
 // labels it with that text.
 std::int32_t VisualTablesWindow::HarbourStopAndLabelTable() {

@@ -14,6 +14,7 @@
 
 #include "app/torvane_doc.h"
 #include "app/visual_tables.h"
+#include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -27,6 +28,7 @@
 #include "formats/registry/load_library.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_tree.h"
 #include "tests/common/test_paths.h"
@@ -640,6 +642,36 @@ TEST_F(VisualTables, BulkInsertTakesFreeRecordsInOrderAndGrowsByAThousandAndTwen
   EXPECT_EQ(ch_FeatureCount(table), 2 + rows + 5);
   EXPECT_TRUE(ch_IsRowFree(table, 1));
   EXPECT_EQ(ch_GetFeatureCode(ch_FeatureAt(table, made.back())), kVisSymbolClass);
+}
+
+// Applying a table ends with the primitives' refresh: a masking text made by
+// it gets its mask polygons from its drawn letters, and the refresh counts
+// as no change of the chart.
+TEST_F(VisualTables, TheRefreshGivesAMaskingTextItsMaskWithoutChangingTheChart) {
+  _chart_* sheet = app_test::makeWorkChart(m_folder.file("masks.pc.dcf"));
+  ASSERT_NE(sheet, nullptr);
+  export_kit::ChartBuilder build(sheet, paper());
+  const std::int32_t row = build.pointFeature(kVisTextClass, build.node(1000, 1000));
+  build.setText(row, kVisAttrFont, "DejaVu Sans");
+  build.setDouble(row, kVisAttrFontSize, 12);
+  build.setText(row, kVisAttrLabel, "NORTH PIER");
+  build.setByte(row, 1687, 1);  // masks by cutting what lies under it
+  // Texts are drawn with the colours of the chart's graphic library.
+  char error[256] = "";
+  SetChartOutputObject(sheet, GraphDict_Open((kwtest::binaryDir() / "bin" / "GraphLibCity.shm").c_str(),
+                                             GRAPHDICT_POINT_SCALE, error, sizeof error));
+  ASSERT_NE(GetChartOutputObject(sheet), nullptr) << error;
+  const auto mask = [&] { return ch_GetFeatureAttr(ch_FeatureAt(sheet->featureTable, row), 1688, paper(), nullptr, nullptr); };
+  ASSERT_EQ(mask(), nullptr);
+  const std::uint32_t counter = sheet->featureTable->changeCounter;
+  const std::uint32_t modifications = sheet->topology.tables->modifications;
+  EXPECT_EQ(document->RefreshPaperChartPrimitives(sheet), 1);
+  ASSERT_NE(mask(), nullptr);
+  EXPECT_GT(std::string(reinterpret_cast<const char*>(mask())).size(), 10u) << "polygons round the letters";
+  EXPECT_EQ(sheet->featureTable->changeCounter, counter);
+  EXPECT_EQ(sheet->topology.tables->modifications, modifications);
+  GraphDict_Close(SetChartOutputObject(sheet, nullptr));
+  Load_CloseChart(sheet);
 }
 
 TEST_F(VisualTables, TheRefreshGivesAHebrewTextItsDisplayOrderWithoutChangingTheChart) {

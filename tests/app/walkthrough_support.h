@@ -1,6 +1,7 @@
 #pragma once
 // What the walk-through and the seam tests share: colour classes of the
-// drawn chart, the cell's buoys and the object dialog's attribute sheet.
+// drawn chart, the cell's buoys, the object dialog's attribute sheet and
+// printed pages read back.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "editor/dialogs/obj_attributes.h"
+#include "tests/common/program_run.h"
 
 namespace app_test {
 
@@ -85,6 +88,18 @@ inline void TypeAttribute(QDialog* dialog, int code, const char* text) {
   if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
   else QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(editor, text);
+}
+
+// The first page of a PDF file as pdftoppm renders it at the resolution,
+// kept as the PNG file png; a null image when it cannot be rendered.
+inline QImage RenderFirstPage(const std::filesystem::path& pdf, const std::filesystem::path& png, int dpi) {
+  std::filesystem::path stem = png;
+  stem.replace_extension();
+  const kwtest::ProgramResult rendered = kwtest::runProgramAt(
+      "pdftoppm", {"-r", std::to_string(dpi), "-png", "-singlefile", pdf.string(), stem.string()});
+  EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
+  const QImage page(QString::fromStdString(png.string()));
+  return page.isNull() ? page : page.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace app_test

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
@@ -48,6 +49,7 @@
 #include "editor/dialogs/add_object_dialog.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/print_dialog.h"
 #include "support/geodesy/projection_ops.h"
 #include "tests/app/walkthrough_support.h"
 #include "tests/app/window_session_fixture.h"
@@ -394,6 +396,26 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     EXPECT_EQ(window().ScaleBox()->currentText(), "1 : 7 500");
   }
   {
+    SCOPED_TRACE("step 2: the chart printed to a PDF file");
+    // The user picks a PDF printer in the print dialog ("Print to File").
+    const fs::path pdf = m_folder.path() / "harbour.pdf";
+    ui::PrintPresenter session = ui::setPrintPresenter([&pdf](const ui::PrintRequest&, const ui::PrintPainter& paint) {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf.string()));
+      paint(printer);
+      return true;
+    });
+    ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, ids::kCmdFilePrint));
+    ui::setPrintPresenter(std::move(session));
+    ASSERT_TRUE(fs::exists(pdf));
+    const QImage page = RenderFirstPage(pdf, GrabFolder() / "2-printed-page.png", 60);
+    ASSERT_FALSE(page.isNull());
+    const ColourShares shares = SharesOf(page, page.rect());
+    EXPECT_GT(shares.water, 0.02) << "the bay printed";
+    EXPECT_GT(shares.land, 0.05) << "the shore printed";
+  }
+  {
     SCOPED_TRACE("step 3: a buoy's name through its object dialog, undone and redone");
     _chart_* chart = ActiveChart();
     const std::int32_t row = FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
@@ -615,11 +637,9 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     const std::string package = (m_folder.path() / "liechtenstein.qnm").string();
     AnswerFileDialog(package, 2);
     // The imported chart is not saved. After the export the chart is read
-    // again from its file for a fresh drawing; when no file gives it back the
-    // program says so and keeps it as it is.
-    m_boxAnswers = {{"changes will be lost", ui::kIdOk},
-                    {"Multilevels", ui::kIdOk},
-                    {"Source chart reloading failure", ui::kIdOk}};
+    // again from its file for a fresh drawing; when no file gives it back it
+    // is kept as it is, with its graphic library back.
+    m_boxAnswers = {{"changes will be lost", ui::kIdOk}, {"Multilevels", ui::kIdOk}};
     bool exportAsked = false;
     WhenDialogOpens([&exportAsked](QDialog* dialog) {
       exportAsked = true;

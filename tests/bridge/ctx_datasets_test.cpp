@@ -88,6 +88,16 @@ TEST_F(CtxDatasets, EveryCreatorMakesAnActiveDatasetInItsProjection) {
   EXPECT_EQ(document.charts.size(), std::size(cases));
 }
 
+// The polyconic creator's last value is the chart-unit divisor, kept when it
+// happens to equal the angle.
+TEST_F(CtxDatasets, APolyconicDivisorEqualToTheAngleIsKept) {
+  const std::int32_t polycon = callInt("chCrtPolyconDataset*8", {ansiText("polycon"), num(3), num(250000), num(40),
+                                                                 num(100), num(100), ansiText("W84"), num(100)});
+  ASSERT_NE(polycon, 0) << proc.Message();
+  EXPECT_EQ(chartOf(polycon)->projection->unitsPerMm, 100);
+  EXPECT_NEAR(property(polycon, 13).ToDouble(), 2500, 1e-9);
+}
+
 TEST_F(CtxDatasets, CreatorsRefuseWhatTheyCannotMake) {
   ASSERT_NE(mercator("Harbour"), 0);
   EXPECT_EQ(mercator("HARBOUR"), 0);

@@ -5,12 +5,16 @@
 
 #include <proj.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "formats/raster_view/raster_charts.h"
 #include "support/geodesy/datum_shift.h"
+#include "support/tool/object_store.h"
 #include "tests/bridge/ctx_test_document.h"
 
 namespace ctx_handles_test {
@@ -325,6 +329,36 @@ TEST_F(CtxHandles, RasterDuplicateAndCopyKeepTheDocumentInOrder) {
   EXPECT_EQ(ch_FeatureCount(chartOf(target)->featureTable), 1);
   EXPECT_EQ(call("chCopy*3", {num(target), num(4711), num(0)}), "int 0");
   EXPECT_EQ(proc.Message(), "illegal dataset handle: 1267");
+}
+
+
+// While another thread holds the chart's registry entry, the reference that
+// keeps the chart out of the document cannot be taken: the dataset is left as
+// it was, in the document, without the picture.
+TEST_F(CtxHandles, ARasterThatCannotHoldItsChartChangesNothing) {
+  const std::int32_t held = mercator("held");
+  _chart_* chart = chartOf(held);
+  const std::int32_t uses = chart->useCount;
+  const std::string picture = (kwtest::testDataDir() / "raster" / "bmp24.bmp").string();
+  const int previousTimeout = tool::setRegLockTimeoutMs(50);
+  std::atomic<bool> holding{false};
+  std::thread reader([&holding] {
+    ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kChChartFolder, 0);
+    ToolRegEntry* entry = folder ? Tool_RegLockEntry(folder, "held", 0) : nullptr;
+    if (folder) Tool_RegUnlockFolder(folder, 0);
+    holding = true;
+    // Longer than the time-out: the chart is still held when the built-in gives up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Tool_RegUnlockEntry(entry, 0);
+  });
+  while (!holding) std::this_thread::yield();
+  const std::string result = call("chSetAsRaster*2", {num(held), ansiText(picture)});
+  reader.join();
+  tool::setRegLockTimeoutMs(previousTimeout);
+  EXPECT_EQ(result, "int 0");
+  ASSERT_EQ(chartOf(held), chart);
+  EXPECT_EQ(chart->useCount, uses);
+  EXPECT_EQ(Pic_GetChartPicture(chart), nullptr);
 }
 
 }  // namespace ctx_handles_test

@@ -198,6 +198,45 @@ TEST_F(CtxLinesAreas, AreaFeaturesGrowRingByRing) {
   EXPECT_EQ(proc.Message(), "feature has another type of geometry");
 }
 
+// Positions outside the edge list: over all rings they name no edge, within
+// one ring they are taken to its first or last entry.
+TEST_F(CtxLinesAreas, AreaPositionsOutsideTheListReadNothingOrTheNearestEntry) {
+  const std::int32_t d = node(10, 10), e = node(0, 10);
+  const std::int32_t ring[] = {ab, callInt("chCrtEdge*3", {num(chart), num(b), num(d)}),
+                               callInt("chCrtEdge*3", {num(chart), num(d), num(e)}),
+                               callInt("chCrtEdge*3", {num(chart), num(e), num(a)})};
+  const std::int32_t f = callInt("chCrtFeature*2", {num(chart), num(1)});
+  ASSERT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(0), num(0), num(ring[0]), num(0)}), "int 1");
+  for (int k = 1; k < 4; ++k)
+    ASSERT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(1), num(0), num(ring[k]), num(0)}),
+              "int " + std::to_string(k + 1));
+  std::vector<kwxVariant> out;
+  const auto first = [&](int r) {
+    callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(r), num(1)}, {"e", "fl"}, &out);
+    return out[0].ToInt();
+  };
+  const auto last = [&](int r) {
+    callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(r), num(4)}, {"e", "fl"}, &out);
+    return out[0].ToInt();
+  };
+  const struct {
+    int ring;
+    std::int32_t position;
+    int result;
+    std::int32_t edge;  // -777: nothing assigned
+  } cases[] = {
+      {0, -1, 0, -777},      {0, INT32_MIN, 0, -777},   {0, 5, 0, -777},
+      {1, -3, 4, first(1)},  {1, INT32_MIN, 4, first(1)}, {1, INT32_MAX, 4, last(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ring) + " " + std::to_string(c.position));
+    const kwxVariant result =
+        callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(c.ring), num(c.position)}, {"e", "fl"}, &out);
+    EXPECT_EQ(result.ToInt(), c.result);
+    EXPECT_EQ(out[0].ToInt(), c.edge);
+  }
+}
+
 }  // namespace ctx_lines_areas_test
 
 namespace ctx_lines_areas_test {

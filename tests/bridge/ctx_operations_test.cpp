@@ -184,9 +184,12 @@ namespace ctx_operations_test {
 class CtxOverlay : public CtxOperations {
  protected:
   std::int32_t squareFeature(int x0, std::int32_t* areaOut = nullptr) {
+    return areaFeature({{x0, 0}, {x0 + 100, 0}, {x0 + 100, 100}, {x0, 100}}, areaOut);
+  }
+  // A feature on an area of one ring through the corners.
+  std::int32_t areaFeature(std::vector<std::pair<int, int>> corners, std::int32_t* areaOut = nullptr) {
     const std::int32_t a = callInt("chCrtArea*1", {num(chart)});
-    callInt("chIncArea*5", {num(chart), num(a), num(1), num(ring({{x0, 0}, {x0 + 100, 0}, {x0 + 100, 100}, {x0, 100}})),
-                            num(0)});
+    callInt("chIncArea*5", {num(chart), num(a), num(1), num(ring(std::move(corners))), num(0)});
     const std::int32_t f = callInt("chCrtFeature*2", {num(chart), num(42)});
     EXPECT_EQ(call("chSetFeatureArea*3", {num(chart), num(f), num(a)}), "int 1");
     if (areaOut) *areaOut = a;
@@ -248,6 +251,23 @@ TEST_F(CtxOverlay, IntersectionAndSubtraction) {
   const std::int32_t rest = callInt("chAreaSubtraction*3", {num(chart), num(feature), num(arrayOf({shifted}))});
   ASSERT_NE(rest, 0) << proc.Message();
   EXPECT_GE(proc.ArrayCount(rest), 1);
+}
+
+// An overlay keeps every piece it makes, however few areas the chart held
+// before: a comb of 100 teeth cut across by a bar falls into 100 pieces.
+TEST_F(CtxOverlay, AnIntersectionKeepsEveryPieceItMakes) {
+  std::vector<std::pair<int, int>> comb{{-400, 200}, {396, 200}};
+  for (int tooth = 99; tooth >= 0; --tooth) {
+    const int left = -400 + 8 * tooth, right = left + 4;
+    if (tooth < 99) comb.push_back({right, 210});
+    comb.insert(comb.end(), {{right, 300}, {left, 300}});
+    if (tooth > 0) comb.push_back({left, 210});
+  }
+  const std::int32_t combFeature = areaFeature(comb);
+  const std::int32_t bar = areaFeature({{-500, 250}, {500, 250}, {500, 260}, {-500, 260}});
+  const std::int32_t pieces = callInt("chAreaIntersection*3", {num(chart), num(combFeature), num(arrayOf({bar}))});
+  ASSERT_NE(pieces, 0) << proc.Message();
+  EXPECT_EQ(proc.ArrayCount(pieces), 100);
 }
 
 TEST_F(CtxOverlay, FeaturesInARectangleByKind) {

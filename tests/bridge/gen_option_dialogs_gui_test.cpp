@@ -21,6 +21,7 @@
 #include "bridge/application_proc.h"
 #include "chart/generalise/gen_option_dialogs.h"
 #include "platform/ui/message_box.h"
+#include "tests/common/test_paths.h"
 #include "tests/common/widget_app.h"
 #include "tests/script/core/test_proc.h"
 
@@ -77,8 +78,7 @@ int differingPixels(const QImage& before, const QImage& after, const QRect& insi
 }
 
 void saveForLooking(const QImage& image, const std::string& name) {
-  const auto folder = std::filesystem::temp_directory_path() / "gen_option_dialogs";
-  std::filesystem::create_directories(folder);
+  const auto folder = kwtest::grabFolder("gen_option_dialogs");
   image.save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 

@@ -42,9 +42,17 @@ inline std::string commandOutput(const std::string& command) {
   return output;
 }
 
-// The program at a path (a copy placed beside the files it looks for).
-inline ProgramResult runProgramAt(const std::string& path, const std::vector<std::string>& arguments) {
-  std::string command = shellQuote(path);
+// The program at a path (a copy placed beside the files it looks for), with
+// variables ("NAME=value") added to its environment.
+inline ProgramResult runProgramAt(const std::string& path, const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& environment = {}) {
+  std::string command;
+  if (!environment.empty()) {
+    command = "env";
+    for (const std::string& variable : environment) command += " " + shellQuote(variable);
+    command += " ";
+  }
+  command += shellQuote(path);
   for (const std::string& argument : arguments) command += " " + shellQuote(argument);
   command += " </dev/null 2>&1";
   ProgramResult result;

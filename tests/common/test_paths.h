@@ -65,6 +65,15 @@ inline std::filesystem::path s57CatalogueSource() {
   return (testDataDir() / ".." / ".." / "data" / "s57" / "S57_3Eng.shm").lexically_normal();
 }
 
+// The folder of the build where a test keeps the pictures it took, to be
+// looked at after the run (never the temporary folder, which a run leaves as
+// it found it): <build>/grabs/<suite>, created on demand.
+inline std::filesystem::path grabFolder(const std::string& suite) {
+  const std::filesystem::path folder = binaryDir() / "grabs" / suite;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 // A path in the temporary folder that no other test process uses: several
 // builds may run their suites at once on one machine.
 inline std::filesystem::path scratchPath(const std::string& name) {
@@ -90,5 +99,13 @@ class ScratchFolder {
  private:
   std::filesystem::path m_path;
 };
+
+// A file in a folder of this process's own in the temporary folder, removed
+// when the process ends: for code that keeps one path for its whole run, such
+// as a fuzz target's entry, which is called again and again.
+inline std::filesystem::path processScratchFile(const std::string& name) {
+  static const ScratchFolder folder("kw_process");
+  return folder.path() / name;
+}
 
 }  // namespace kwtest

@@ -18,6 +18,7 @@
 #include "formats/opener/chart_opener.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
+#include "tests/common/test_paths.h"
 #include "tests/editor/editor_harness.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 
@@ -153,7 +154,7 @@ TEST_F(EditorTreePane, ExpandingByClicksAndTheGrabbedTree) {
 
   QCoreApplication::processEvents();
   const QImage image = pane->viewport()->grab().toImage();
-  image.save("/tmp/editor_tree_pane_test.png");
+  image.save(QString::fromStdString((kwtest::grabFolder("editor") / "editor_tree_pane.png").string()));
   const QModelIndex shownSelection = pane->currentIndex();
   ASSERT_EQ(tree->ItemData(shownSelection), selected);
   const QRect row = pane->visualRect(shownSelection).intersected(image.rect());

@@ -19,6 +19,7 @@
 #include "editor/attr_exchange.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "platform/ui/file_dialog.h"
+#include "tests/common/test_paths.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -324,7 +325,9 @@ TEST_F(ObjAttributesTest, CopyAndPasteThroughTheSheet) {
   const std::vector<std::uint8_t> label{'A', '|', 'b', 0};
   setAttr(1668, label.data());
   setAttr(1659, doubleBytes(10).data());
-  platform::win::setProgramFolderForTesting(std::filesystem::temp_directory_path());
+  // The exchange file lies beside the program: here in a folder of the test's own.
+  const kwtest::ScratchFolder program("obj_attributes_exchange");
+  platform::win::setProgramFolderForTesting(program.path());
   TVObjAttributes* sheet = build(kPaperCodes);
   ASSERT_TRUE(sheet->CopyToFile(1651));
   for (auto& row : sheet->Rows()) row.SetValue(nullptr);
@@ -334,7 +337,6 @@ TEST_F(ObjAttributesTest, CopyAndPasteThroughTheSheet) {
   EXPECT_EQ(out, (std::vector<std::uint8_t>{27, 2, 'A', 0, '|', 0, 'b', 0, 0, 0}));
   ASSERT_TRUE(sheet->Rows()[static_cast<std::size_t>(rowOf(1659))].GetValue(out));
   EXPECT_EQ(out, doubleBytes(10));
-  std::filesystem::remove(std::filesystem::temp_directory_path() / editor::kExchangeFileName);
   platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
 }
 

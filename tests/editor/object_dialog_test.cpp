@@ -13,19 +13,20 @@
 
 #include <cstring>
 
+#include "appcore/chart_attachments.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
-#include "chart/model/feature_table.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
-#include "editor/dialogs/obj_attributes.h"
 #include "editor/dialogs/link_dialog.h"
+#include "editor/dialogs/obj_attributes.h"
 #include "editor/dialogs/object_dialog.h"
-#include "support/tool/options.h"
-#include "appcore/chart_attachments.h"
 #include "platform/win/files.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"
+#include "support/tool/options.h"
+#include "tests/common/test_paths.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -316,7 +317,9 @@ styles {
 }
 
 TEST_F(ObjectDialogTest, CopyAndPasteCarryValuesBetweenObjectsThroughTheExchangeFile) {
-  platform::win::setProgramFolderForTesting(std::filesystem::temp_directory_path());
+  // The exchange file lies beside the program: here in a folder of the test's own.
+  const kwtest::ScratchFolder program("object_dialog_exchange");
+  platform::win::setProgramFolderForTesting(program.path());
   const std::int32_t source = feature(91);
   ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, source), 41, "pasted", objects, chart->featureTable, 2), 0);
   const std::int32_t target = feature(91);

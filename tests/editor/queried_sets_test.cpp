@@ -69,7 +69,14 @@ class QueryDoc : public HarnessDoc {
     DraskEditorDoc::DropUnchangedUndo();
   }
   bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
+  void StartProgress(std::string_view caption, int total) override {
+    progress.push_back(std::string(caption) + " " + std::to_string(total));
+  }
+  void StepProgress() override { ++progressSteps; }
+  void FinishProgress() override { progress.push_back("finished after " + std::to_string(progressSteps)); }
   std::int32_t loggedChanges = 0;
+  std::vector<std::string> progress;
+  int progressSteps = 0;
 };
 
 class QueriedSetsTest : public QueryTest {
@@ -479,9 +486,13 @@ TEST_F(DeleteQueriedTest, BulkAndLoggedDeletionLeaveTheSameChart) {
     doc->AddRemoveQueried(0, more);
     qdoc().tree = tree;
     doc->calls.clear();
+    qdoc().progress.clear();
+    qdoc().progressSteps = 0;
     answers = {kIdYes};
     doc->DeleteQueried(0);
     results.push_back(state());
+    // The deletion shows its progress; the logged one object by object.
+    EXPECT_EQ(qdoc().progress, (std::vector<std::string>{"Deleting... 270", tree ? "finished after 0" : "finished after 270"}));
     std::vector<std::string> expected;
     if (tree) expected.push_back("Collapse");
     expected.insert(expected.end(), {"PushUndo", "Group 0"});

@@ -14,6 +14,7 @@
 #include "formats/opener/update_loading.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_values.h"
+#include "platform/ui/qt_support.h"
 #include "tests/editor/query_fixture.h"
 
 namespace editor_test {
@@ -391,12 +392,20 @@ TEST_F(QueryTest, ASavedQueryDictionaryIsReusedOnlyWhileNewerThanItsSource) {
 TEST_F(QueryTest, ADictionaryWithTheObjectClassAttributeIsUsedAsItIs) {
   DictHandle* own = openSource(sourceWithClasses(2, 7500, true), "Own");
   ASSERT_NE(own, nullptr);
+  // Only a query dictionary that is made shows the wait cursor.
+  std::vector<bool> cursor;
+  auto previous = platform::ui::setWaitCursorObserver([&cursor](bool begun) { cursor.push_back(begun); });
   {
     QueryContainer container;
     container.SetDictionary(own);
     EXPECT_EQ(container.Dictionary(), own);
     EXPECT_FALSE(container.OwnsDictionary());
+    EXPECT_TRUE(cursor.empty());
+    container.SetDictionary(paper);
+    EXPECT_TRUE(container.OwnsDictionary());
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false})) << "made under the wait cursor";
   }
+  platform::ui::setWaitCursorObserver(std::move(previous));
   EXPECT_EQ(Dict_GetVersion(own), 7500) << "an unowned dictionary outlives its container";
   Dict_Close(own);
 }

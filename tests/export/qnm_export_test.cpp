@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "appcore/export_options.h"
 #include "chart/model/feature_table.h"
@@ -22,6 +25,7 @@
 #include "export/package_finishing.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"
+#include "platform/win/file_lock.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
@@ -215,6 +219,44 @@ TEST_F(QnmExportDriver, AnExistingWorkingFolderIsUsedAndKept) {
   fs::create_directories(output + ".wrk");
   EXPECT_EQ(save(), 1);
   EXPECT_TRUE(fs::is_directory(output + ".wrk"));
+  EXPECT_FALSE(fs::exists(output + ".wrk/export.lock")) << "the lock goes with the export";
+  EXPECT_TRUE(fs::exists(output));
+}
+
+// A lock file that nobody holds is what an export that did not end (killed,
+// crashed) left: its files go before this export starts, said in the log,
+// and the folder goes at the end as one this export made.
+TEST_F(QnmExportDriver, WhatAnInterruptedExportLeftIsRemovedFirst) {
+  poi(12, 10);
+  const fs::path work = output + ".wrk";
+  fs::create_directories(work / "cells");
+  for (const char* name : {"export.lock", "Map.qnm", "cells/a.dcf", "260001ROADS.qnm"})
+    std::ofstream(work / name) << "left";
+  EXPECT_EQ(save(), 1);
+  EXPECT_TRUE(printed("* warning: removed 3 files that an interrupted export left in " + work.string()));
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_TRUE(fs::exists(output));
+}
+
+// A second export of the same output waits while the first holds the
+// folder, and writes nothing there meanwhile.
+TEST_F(QnmExportDriver, AnExportWaitsForTheOneWorkingInItsFolder) {
+  poi(12, 10);
+  const fs::path work = output + ".wrk";
+  fs::create_directories(work);
+  const platform::win::LockedFile first = platform::win::openLocked(work / "export.lock", false);
+  ASSERT_GE(first.fd, 0);
+  int result = -1;
+  std::thread second([&] { result = save(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 1) << "only the lock file";
+  // The first ends as an export ends: its lock file goes while it holds it.
+  fs::remove(work / "export.lock");
+  ::close(first.fd);
+  second.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(printed("* warning: another export works in " + work.string() + "; waiting for it to end"));
   EXPECT_TRUE(fs::exists(output));
 }
 

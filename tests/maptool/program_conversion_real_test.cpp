@@ -217,21 +217,19 @@ TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwnetWithItsSearchesAn
 }
 
 // The package is not prepared for online use: only its routing cell carries
-// a cell grid, so the web container stops at the coverage cell, which cannot
-// be converted without one, and nothing is written.
+// a cell grid, the one every export makes for the router. The web conversion
+// says so before it builds anything: no container and no street search log.
 TEST_F(MapToolConversionRealData, TheSamplePackageIsNotConvertedForTheWeb) {
   ASSERT_TRUE(fs::exists(package));
   const fs::path copy = packageCopy("web");
   const fs::path out = copy.parent_path() / "out";
+  fs::create_directories(out);
 
   const auto converted = mapTool({"Type=CrtKWWeb", "InFile=" + copy.string(), "OutFolder=" + out.string()});
   EXPECT_EQ(converted.exitCode, 1);
-  EXPECT_EQ(converted.output.rfind("'" + copy.string() + "' is converting in kwweb format. BN=70.\n", 0), 0u)
-      << converted.output;
-  const std::string last = "\tError!. Cell 'Coverage.qnm' is not loaded from qnm.\n";
-  ASSERT_GE(converted.output.size(), last.size());
-  EXPECT_EQ(converted.output.substr(converted.output.size() - last.size()), last) << converted.output;
-  EXPECT_FALSE(fs::exists(out / "liechtenstein.kwweb"));
+  EXPECT_EQ(converted.output, "'" + copy.string() + "' is converting in kwweb format. BN=70.\n\tError!. Map '" +
+                                  copy.string() + "' is not prepared to use in online mode.\n");
+  EXPECT_TRUE(fs::is_empty(out)) << "no container, no search log";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,8 @@
 #include "maptool/poi/poi_builder.h"
 #include "platform/bytes/byte_io.h"
 #include "platform/win/codepage.h"
+#include "platform/win/file_lock.h"
+#include "tests/common/disk_faults.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/maptool/relief/relief_map_fixture.h"
@@ -99,9 +103,12 @@ std::string oldSearch(std::uint32_t kind, std::uint16_t version, std::uint32_t f
 struct KitMap {
   std::vector<std::string> extraKeys;
   std::vector<std::pair<std::string, std::string>> extraMembers;
+  std::vector<std::string> cellsWithoutMembers;  // cell lines naming no member
+  std::string plainCellBytes;                    // "a.qnm" other than a plain cell
   bool identity = true;
-  bool grid = false;      // cells stored by the squares of their grid (web maps)
-  bool coverage = false;  // a coverage cell, for the entry and exit points
+  bool grid = false;        // cells stored by the squares of their grid (web maps)
+  bool routerGrid = false;  // the routing cell alone gridded, as the workbench exports
+  bool coverage = false;    // a coverage cell, for the entry and exit points
   bool relief = false;
 
   std::string write(const fs::path& folder, const std::string& name = "m.qnm") const {
@@ -114,11 +121,12 @@ struct KitMap {
     // The routing cell is named by its cell line, as packages name it.
     catalog.extent(56, 37, 55, 38, 55.5, 37.5, 50000).cell("@*&InfRouter.qnm", 56, 37, 55, 38);
     catalog.cell("a.qnm", 56, 37, 55, 38);
+    for (const std::string& cell : cellsWithoutMembers) catalog.cell(cell, 56, 37, 55, 38);
     if (relief) catalog.cell("rel.qnm", 56, 37, 55, 38, {0, 0, 0, 0x100});
     std::vector<std::pair<std::string, std::string>> members = {
         {"Catalog", catalog.text()},
-        {"InfRouter.qnm", roadCell(grid)},
-        {"a.qnm", plainCell(grid)},
+        {"InfRouter.qnm", roadCell(grid || routerGrid)},
+        {"a.qnm", plainCellBytes.empty() ? plainCell(grid) : plainCellBytes},
         {"m.nch", text(routefixture::StoredCache().write())},
         {"Router.ndx", text(routefixture::chainGraph().write())}};
     if (coverage) members.push_back({"Coverage.qnm", coverageCell(grid)});
@@ -236,6 +244,11 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
   version5.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5, kSearchFlagConverted)}};
   // A written navigation container whose atlas town search (not converted
   // by this command) is still in the old layout.
+  // Gridded for its router only (as every export is): not prepared for online use.
+  KitMap exported;
+  exported.routerGrid = exported.coverage = true;
+  exported.extraKeys = {"#roads:m.ist"};
+  exported.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5)}};
   KitMap oldAtlas;
   oldAtlas.coverage = true;
   oldAtlas.extraKeys = {"#roads:m.ist", "#codepage:1251", "#searchGlobalTowns:m.sdt"};
@@ -246,6 +259,7 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
        "\tError! Map '%s' processed for ver.5. Can't be converted in kwmap format.\n"},
       // Web cells need the cell grid of the online form.
       {"no grid", KitMap(), "CrtKWWeb", "\tError!. Map '%s' does not contain squares to convert in kwweb format.\n"},
+      {"router grid only", exported, "CrtKWWeb", "\tError!. Map '%s' is not prepared to use in online mode.\n"},
       // Written, then refused: the entry and exit points need the coverage.
       {"no coverage", KitMap(), "CrtKWNet", "\tError! Map '%s' false in MakeEntryExits.\n"},
       {"old atlas towns", oldAtlas, "CrtKWNet", "\tError! Map '%s' has old 'sdt' atlas town search file.\n"},
@@ -259,16 +273,21 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
     EXPECT_EQ(result.exitCode, 1) << c.name;
     const char* kind = c.type == "CrtKWWeb" ? "kwweb" : c.type == "CrtKWNet" ? "kwnet" : "kwmap";
     EXPECT_EQ(result.output, opening(map, kind) + message) << c.name;
-    EXPECT_TRUE(fs::is_empty(target.path())) << c.name;
+    EXPECT_TRUE(fs::is_empty(target.path())) << c.name << ": nothing written, not even a search log";
   }
 
-  // A map that is not there, and a program without its resources.
-  auto result = convert("CrtKWNet", (maps.path() / "none.qnm").string(), out.path());
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.output.find("\tError!. Map '"), std::string::npos) << result.output;
+  // Maps that do not load say why, and a program without its resources.
+  maps.write("noise.qnm", kwtest::noiseBytes(2000));
+  for (const auto& [file, cause] : {std::pair<std::string, std::string>{"none.qnm", "No such file or directory"},
+                                    {"noise.qnm", "not a zip archive"}}) {
+    const std::string path = (maps.path() / file).string();
+    const auto result = convert("CrtKWNet", path, out.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, opening(path, "kwnet") + "\tError!. Map '" + path + "' is not loaded: " + cause + ".\n");
+  }
   kwtest::TempFolder bare;
   const std::string map = KitMap().write(maps.path());
-  result = runMapToolFrom(bare.path(), {"Type=CrtKWMap", "InFile=" + map});
+  const auto result = runMapToolFrom(bare.path(), {"Type=CrtKWMap", "InFile=" + map});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("\tError! Cannot initialize '"), std::string::npos) << result.output;
 }
@@ -308,11 +327,158 @@ TEST_F(MapToolConversion, DamagedMembersFailTheConversionAndKeepTheOlderOutput) 
   }
 }
 
-// A navigation container takes the output's name before it is finished (its
-// entry and exit points are added and its searches checked in place): the
-// older output waits aside meanwhile, comes back when a later step fails and
-// goes when all pass.
-TEST_F(MapToolConversion, ANavigationContainerFailingInPlaceGivesTheOlderOutputBack) {
+// The container kind a conversion command writes, and its file for "m.qnm".
+struct Output {
+  std::string kind, file;
+};
+Output outputOf(const std::string& type) {
+  const std::string kind = type == "CrtKWMap" ? "kwmap" : type == "CrtKWNet" ? "kwnet" : "kwweb";
+  return {kind, "m." + kind};
+}
+
+// After a failed conversion: the older output as it was and nothing else.
+void expectOnlyTheOlderOutput(const fs::path& folder, const std::string& file) {
+  EXPECT_EQ(kwtest::readFile(folder / file), "older output");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{file});
+}
+
+// A member the catalogue names and the container needs, missing or not what
+// the catalogue says it is, fails both conversions before anything is
+// written; a cell that does not convert fails them when written. The older
+// output stays, and no new one takes its name.
+TEST_F(MapToolConversion, AMissingOrUnreadableMemberFailsTheConversion) {
+  struct Case {
+    const char* name;
+    KitMap map;
+    std::string message;
+  };
+  const std::string noise = kwtest::noiseBytes(600);
+  std::vector<Case> cases;
+  const auto add = [&](const char* name, std::vector<std::string> keys,
+                       std::vector<std::pair<std::string, std::string>> members, std::string message) {
+    KitMap map;
+    map.coverage = true;
+    map.extraKeys = std::move(keys);
+    map.extraMembers = std::move(members);
+    cases.push_back({name, map, std::move(message)});
+  };
+  const std::string missing = "\tError! In map '%s' the member '%m' that the catalogue names is missing.\n";
+  add("street search deleted", {"#roads:m.ist"}, {}, missing);
+  add("street search of noise", {"#roads:m.ist"}, {{"m.ist", noise}},
+      "\tError! In map '%s' the member '%m' is not a readable street search.\n");
+  // Its header places the records beyond the end of the member.
+  SearchHeader cutHeader;
+  cutHeader.version = 5;
+  cutHeader.kind = kSearchKindStreet;
+  cutHeader.records = {kSearchHeaderBytes, 4000};
+  std::string cut(kSearchHeaderBytes + 100, '\0');
+  SearchHeader_Write(cutHeader, reinterpret_cast<std::uint8_t*>(cut.data()), kSearchHeaderBytes);
+  add("street search cut short", {"#roads:m.ist"}, {{"m.ist", cut}},
+      "\tError! In map '%s' the member '%m' is not a readable street search.\n");
+  add("town search named but absent", {"#mapTowns:q.tnm"}, {{"m.tnm", oldSearch(kSearchKindTown, 6)}}, missing);
+  add("town search of another kind", {"#mapTowns:m.tnm"}, {{"m.tnm", oldSearch(kSearchKindStreet, 5)}},
+      "\tError! In map '%s' the member '%m' is not a readable town search.\n");
+  add("POI search deleted", {"#mapPoi:m.poi"}, {}, missing);
+  cases.back().map.extraKeys.push_back("#roads:m.ist");
+  cases.back().map.extraMembers.push_back({"m.ist", oldSearch(kSearchKindStreet, 5)});
+  KitMap cellLine;
+  cellLine.coverage = true;
+  cellLine.cellsWithoutMembers = {"gone.qnm"};
+  cases.push_back({"a cell line for an absent member", cellLine, missing});
+  // A cell of noise is read and refused by the cell conversion.
+  KitMap noiseCell;
+  noiseCell.coverage = true;
+  noiseCell.plainCellBytes = noise;
+  cases.push_back({"a cell of noise", noiseCell,
+                   "\tWarning!. Cell 'a.qnm' is not loaded from qnm. Probably has too big objects.\n"
+                   "\tWarning! In map '%s' not all the cells have been converted in KWMap format.\n"
+                   "\tError! Map '%s' is not converted in %k format: no container is written.\n"});
+  const char* members[] = {"m.ist", "m.ist", "m.ist", "q.tnm", "m.tnm", "m.poi", "gone.qnm", ""};
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    for (const char* type : {"CrtKWMap", "CrtKWNet"}) {
+      SCOPED_TRACE(std::string(cases[k].name) + " " + type);
+      kwtest::TempFolder folder, target;
+      const std::string map = cases[k].map.write(folder.path());
+      const Output output = outputOf(type);
+      target.write(output.file, "older output");
+      const auto result = convert(type, map, target.path());
+      std::string message = cases[k].message;
+      for (const auto& [mark, text] : {std::pair<std::string, std::string>{"%s", map}, {"%m", members[k]},
+                                       {"%k", output.kind}})
+        for (std::size_t at; (at = message.find(mark)) != std::string::npos;) message.replace(at, 2, text);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.output, opening(map, output.kind.c_str()) + message);
+      expectOnlyTheOlderOutput(target.path(), output.file);
+    }
+  }
+}
+
+// The output folder full or read-only: the message names the map, the file
+// and the cause, in the container's own format, and the older output stays.
+TEST_F(MapToolConversion, AFullOrReadOnlyOutputFolderIsNamedWithItsCause) {
+  KitMap kit;
+  kit.coverage = true;
+  const std::string map = kit.write(maps.path());
+  const struct {
+    kwtest::DiskFault fault;
+    const char* type;
+    const char* file;
+    const char* what;
+  } cases[] = {{kwtest::DiskFault::kFull, "CrtKWMap", "m._kwmap", "cannot be written: No space left on device"},
+               {kwtest::DiskFault::kFull, "CrtKWNet", "m._kwnet", "cannot be written: No space left on device"},
+               {kwtest::DiskFault::kReadOnly, "CrtKWNet", "m.kwnet", "cannot be created: Permission denied"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.what);
+    kwtest::TempFolder target;
+    const Output output = outputOf(c.type);
+    target.write(output.file, "older output");
+    const auto result = runMapToolFrom(program.path(), {"Type=" + std::string(c.type), "InFile=" + map,
+                                                        "OutFolder=" + target.path().string()},
+                                       kwtest::diskFaultEnvironment(c.fault, target.path()));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, opening(map, output.kind.c_str()) + "\tError! Map '" + map + "' is not converted in " +
+                                 output.kind + " format: '" + (target.path() / c.file).string() + "' " + c.what +
+                                 ".\n");
+    expectOnlyTheOlderOutput(target.path(), output.file);
+  }
+}
+
+// The temporary container of an interrupted conversion is written anew, said
+// in a note that leaves the run a success; one that another conversion is
+// writing (it holds its lock) is left to it.
+TEST_F(MapToolConversion, ATemporaryContainerIsTakenOverOnlyWhenNobodyWritesIt) {
+  KitMap kit;
+  kit.coverage = true;
+  const std::string map = kit.write(maps.path());
+  const fs::path temporary = out.path() / "m._kwnet";
+  out.write("m._kwnet", "left by a killed run");
+  auto result = convert("CrtKWNet", map, out.path());
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, opening(map, "kwnet") + "\tNote: '" + temporary.string() +
+                               "', left by a conversion that did not end, is written anew.\n");
+  EXPECT_EQ(kwtest::readFile(out.path() / "m.kwnet").substr(0, 4), "PMWK");
+  EXPECT_FALSE(fs::exists(temporary));
+
+  out.write("m._kwnet", "being written");
+  const platform::win::LockedFile other = platform::win::openLocked(temporary, false);
+  ASSERT_GE(other.fd, 0);
+  const std::string before = kwtest::readFile(out.path() / "m.kwnet");
+  result = convert("CrtKWNet", map, out.path());
+  ::close(other.fd);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, opening(map, "kwnet") + "\tError! Map '" + map + "' is not converted in kwnet format: '" +
+                               (out.path() / "m.kwnet").string() +
+                               "' cannot be created: another conversion is writing it.\n");
+  EXPECT_EQ(kwtest::readFile(temporary), "being written");
+  EXPECT_EQ(kwtest::readFile(out.path() / "m.kwnet"), before);
+}
+
+// A navigation container is made whole under its temporary name (its entry
+// and exit points added and its searches checked there): a later step that
+// fails leaves the older output as it was.
+TEST_F(MapToolConversion, ANavigationContainerFailingItsChecksKeepsTheOlderOutput) {
   KitMap oldAtlas;
   oldAtlas.coverage = true;
   oldAtlas.extraKeys = {"#roads:m.ist", "#codepage:1251", "#searchGlobalTowns:m.sdt"};

@@ -16,12 +16,13 @@ inline Result runMapTool(const std::vector<std::string>& arguments) { return kwt
 
 // The program run from another folder through a link placed there, so that
 // it finds what lies beside it there ("Resources.rsr" ...).
-inline Result runMapToolFrom(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+inline Result runMapToolFrom(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment = {}) {
   const std::filesystem::path link = folder / "KWMapTool";
   std::error_code error;
   if (!std::filesystem::exists(link, error))
     std::filesystem::create_symlink(kwtest::binaryDir() / "bin/KWMapTool", link, error);
-  return kwtest::runProgramAt(link.string(), arguments);
+  return kwtest::runProgramAt(link.string(), arguments, environment);
 }
 
 }  // namespace maptooltest

@@ -176,7 +176,7 @@ TEST(MapToolStreets, StatusesPrintTheirTexts) {
   const std::string missing = (folder.path() / "none.qnm").string();
   result = runMapTool({"Type=StreetSearch", "InFile=" + missing});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "Map " + missing + " is not loaded");
+  EXPECT_EQ(result.output, "Map " + missing + " is not loaded: No such file or directory\n");
 }
 
 }  // namespace

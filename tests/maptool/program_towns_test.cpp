@@ -86,7 +86,7 @@ TEST(MapToolTowns, FailuresPrintTheirTexts) {
   for (const char* type : {"Type=MapTowns", "Type=MapTownsNew"}) {
     const Result result = runMapTool({type, "InFile=" + missing});
     EXPECT_EQ(result.exitCode, 1) << type;
-    EXPECT_EQ(result.output, "Map " + missing + " is not loaded") << type;
+    EXPECT_EQ(result.output, "Map " + missing + " is not loaded: No such file or directory\n") << type;
   }
   // More than 256 characters in the names: the new layout cannot be built.
   TownMap map = programMap();

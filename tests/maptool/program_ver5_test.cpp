@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/bytes/byte_io.h"
+#include "tests/common/disk_faults.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
@@ -118,9 +119,9 @@ TEST(MapToolVer5, FailuresLeaveTheArchiveAndLogToAnExistingToVer5File) {
     map.root.write("a/b/m.toVer5", "log\r\n");
     const Result result = map.run();
     EXPECT_EQ(result.exitCode, 1) << c.what;
-    EXPECT_EQ(result.output, "Failure to convert file " + map.path) << c.what;
     char line[512];
     std::snprintf(line, sizeof line, c.message, map.path.c_str());
+    EXPECT_EQ(result.output, line + ("Failure to convert file " + map.path + "\n")) << c.what;
     EXPECT_EQ(kwtest::readFile(map.mapFolder / "m.toVer5"), std::string("log\r\n") + line) << c.what;
     EXPECT_EQ(kwtest::readFile(map.path), before) << c.what;
     EXPECT_FALSE(std::filesystem::exists(map.mapFolder / "m.tnm")) << c.what;
@@ -131,7 +132,27 @@ TEST(MapToolVer5, FailuresLeaveTheArchiveAndLogToAnExistingToVer5File) {
   EXPECT_FALSE(std::filesystem::exists(map.mapFolder / "m.toVer5"));
   const Result missing = runMapToolFrom(map.mapFolder, {"Type=ToVer5"});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.output, "No 'InFile=' keyword in command line\r\nFailure to convert file ");
+  EXPECT_EQ(missing.output,
+            "No 'InFile=' keyword in command line\r\n"
+            "Map '' is not loaded: no file named\r\nFailure to convert file \n");
+}
+
+// On a full disk the loose copy beside the map cannot be written: the run
+// says which file and why, and leaves neither a copy (an empty "m.tnm" would
+// stand for the member) nor its temporary file, and the archive as it was.
+TEST(MapToolVer5, AFullDiskLeavesNoCopyBesideTheMap) {
+  Ver5Map map;
+  const std::string before = kwtest::readFile(map.path);
+  const Result result = runMapToolFrom(map.mapFolder, {"Type=ToVer5", "InFile=" + map.path},
+                                       kwtest::diskFaultEnvironment(kwtest::DiskFault::kFull, map.mapFolder));
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string copy = (map.mapFolder / "m.tnm").string();
+  EXPECT_EQ(result.output, "Search in map '" + map.path + "' is not processed: '" + copy +
+                               "' cannot be written: No space left on device\r\nFailure to convert file " + map.path +
+                               "\n");
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(map.mapFolder / "m._tnm"));
+  EXPECT_EQ(kwtest::readFile(map.path), before);
 }
 
 // Member names come from the package's catalogue: one that leaves the map's

@@ -33,12 +33,28 @@ TEST(QcProgram, WithoutMapFileOnlyTheKeyMessage) {
   EXPECT_EQ(result.output, "No 'MapFile=' keyword in command line\r\n");
 }
 
-TEST(QcProgram, MapThatCannotBeAdded) {
+// The line names the map and says why, on a line of its own.
+TEST(QcProgram, MapThatCannotBeAddedSaysWhy) {
   kwtest::TempFolder folder;
-  const std::string path = (folder.path() / "none.qnm").string();
-  const Result result = runProgram({"MapFile=" + path});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "Map " + path + " is not loaded");
+  const std::string map = (folder.path() / "made.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(map, {{"Catalog", "#title:Kit\r\n"}, {"a.qnm", std::string(4000, 'a')}}));
+  const std::string whole = kwtest::readFile(map);
+  ASSERT_TRUE(kwtest::makeZip((folder.path() / "bare.qnm").string(), {{"a.qnm", "cell"}}));
+  folder.write("noise.qnm", std::string(3000, '\x5A'));
+  folder.write("cut.qnm", whole.substr(0, whole.size() - 1));
+  const struct {
+    const char* file;
+    const char* cause;
+  } cases[] = {{"none.qnm", "No such file or directory"},
+               {"noise.qnm", "not a zip archive"},
+               {"cut.qnm", "not a whole zip archive (cut short)"},
+               {"bare.qnm", "it has no catalogue (\"Catalog\" member)"}};
+  for (const auto& c : cases) {
+    const std::string path = (folder.path() / c.file).string();
+    const Result result = runProgram({"MapFile=" + path});
+    EXPECT_EQ(result.exitCode, 1) << c.file;
+    EXPECT_EQ(result.output, "Map " + path + " is not loaded: " + c.cause + "\n");
+  }
 }
 
 // Without "Resources.rsr" beside the program (a copy of it in a folder of its

@@ -73,6 +73,8 @@ TEST(ChartListTexts, NamesFoldersScalesAndChanges) {
     const char* folder;
   } paths[] = {
       {"C:\\charts\\US5WA22M.000", "US5WA22M.000", "C:\\charts\\"},
+      {"/home/ann/charts/US5WA22M.000", "US5WA22M.000", "/home/ann/charts/"},
+      {"/home/ann/mixed\\harbour.dcf", "harbour.dcf", "/home/ann/mixed\\"},
       {"plain.dcf", "plain.dcf", ""},
       {"ends\\", "", "ends\\"},
   };

@@ -20,6 +20,7 @@
 #include "presentation/draw/views.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/geodesy/projection_ops.h"
+#include "tests/common/test_paths.h"
 #include "tests/workspace/workspace_fixture.h"
 #include "workspace/sheet_dialogs.h"
 
@@ -208,14 +209,14 @@ TEST_F(ChartDocTest, ChartsMoveBetweenTheContextsWithTheirPriorityOnlyOnATrueCol
   platform::ui::setScreenMetricsProvider(previous);
 }
 
-TEST_F(ChartDocTest, ChartFileNamesFollowTheLastBackslash) {
+TEST_F(ChartDocTest, ChartFileNamesFollowTheLastSeparator) {
   const struct {
     const char* name;
     const char* file;
   } cases[] = {
       {"C:\\charts\\US5WA22M.000", "US5WA22M.000"},
       {"plain.dcf", "plain.dcf"},
-      {"folder/with/slashes.dcf", "folder/with/slashes.dcf"},
+      {"/home/ann/charts/slashes.dcf", "slashes.dcf"},
       {"ends\\", ""},
   };
   for (const auto& c : cases) {
@@ -496,8 +497,10 @@ TEST_F(SheetDocTest, TheHighlightColourSetterAnswersThePreviousColour) {
 }
 
 TEST_F(SheetDocTest, TheTextFontComesFromTheFontNameSetting) {
-  auto previous = appcore::SetAppSettings(appcore::SettingsStore::openIniFile(
-      (std::filesystem::temp_directory_path() / ("workspace_font_" + std::to_string(::getpid()) + ".ini")).string()));
+  // The folder outlives the store, which writes its file when it goes.
+  const kwtest::ScratchFolder folder("workspace_font");
+  auto previous =
+      appcore::SetAppSettings(appcore::SettingsStore::openIniFile((folder.path() / "settings.ini").string()));
   const struct {
     const char* setting;  // null: none stored
     const char* face;
@@ -523,8 +526,6 @@ TEST_F(SheetDocTest, TheTextFontComesFromTheFontNameSetting) {
     EXPECT_EQ(document.GetScreenResolution(), 96);
   }
   gdi::DeleteDC(dc);
-  std::filesystem::remove(std::filesystem::temp_directory_path() /
-                          ("workspace_font_" + std::to_string(::getpid()) + ".ini"));
   appcore::SetAppSettings(std::move(previous));
 }
 

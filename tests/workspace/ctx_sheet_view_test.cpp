@@ -28,10 +28,15 @@ namespace {
 
 namespace gdi = platform::gdi;
 
-// A view that draws the document's crosshair over the charts.
+// A view that draws the document's crosshair over the charts, and the
+// active chart's border when asked.
 class CrosshairView : public CtxSheetView {
  public:
-  void AfterDraw(gdi::HDC dc) override { DrawCrosshair(dc); }
+  void AfterDraw(gdi::HDC dc) override {
+    DrawCrosshair(dc);
+    if (border) DrawChartBorder(dc, nullptr);
+  }
+  bool border = false;
 };
 
 class SheetViewTest : public ::testing::Test {
@@ -76,6 +81,25 @@ class SheetViewTest : public ::testing::Test {
     ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0);
     ASSERT_EQ(m_document.AddChart(chart, nullptr), 1);
     ASSERT_EQ(m_document.MoveChartToBackground(chart), 1);
+  }
+  // An empty chart in geographic units (1000 to the degree), made active.
+  _chart_* addActiveChart(const char* name) {
+    GeodProjection projection;
+    Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
+    _chart_* chart = Load_OpenChart(name, &projection, 0, workspace_test::freesChartContentOnClose());
+    EXPECT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0), 0);
+    EXPECT_EQ(m_document.AddChart(chart, nullptr), 1);
+    m_document.SetActiveChart(chart);
+    return chart;
+  }
+  // A node of the chart under the view point; 0 when none could be made.
+  std::int32_t nodeAt(_chart_* chart, _xy_ view) {
+    constexpr double kToUnits = 1000 * 180 / 3.141592653589793;
+    GeodGeoPoint geo;
+    if (m_document.ViewToGeo(view, geo) != 1) return 0;
+    std::int32_t node = 0;
+    const _xy_ point{static_cast<std::int32_t>(geo.lon * kToUnits), static_cast<std::int32_t>(geo.lat * kToUnits)};
+    return ch_CreateNode(&chart->topology, &node, point) == 0 ? node : 0;
   }
   // The picture of one context alone at the view's size.
   QImage contextPicture(ZizEdovive* context) {
@@ -230,23 +254,12 @@ TEST_F(SheetViewTest, TheTileThreadsStatesArePrintedWithTheDiagnosticSwitch) {
 }
 
 TEST_F(SheetViewTest, AnInvertedHighlightComesOffAgainWithoutARepaint) {
-  GeodProjection projection;
-  Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-  _chart_* chart = Load_OpenChart("highlighted", &projection, 0, workspace_test::freesChartContentOnClose());
-  ASSERT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0), 0);
-  ASSERT_EQ(m_document.AddChart(chart, nullptr), 1);
-  m_document.SetActiveChart(chart);
+  _chart_* chart = addActiveChart("highlighted");
   // An edge across the view.
-  GeodGeoPoint west;
-  GeodGeoPoint east;
-  ASSERT_EQ(m_document.ViewToGeo({50, 150}, west), 1);
-  ASSERT_EQ(m_document.ViewToGeo({350, 150}, east), 1);
-  constexpr double kToUnits = 1000 * 180 / 3.141592653589793;
-  std::int32_t a = 0, b = 0, edge = 0;
-  ASSERT_EQ(ch_CreateNode(&chart->topology, &a,
-                          {static_cast<std::int32_t>(west.lon * kToUnits), static_cast<std::int32_t>(west.lat * kToUnits)}), 0);
-  ASSERT_EQ(ch_CreateNode(&chart->topology, &b,
-                          {static_cast<std::int32_t>(east.lon * kToUnits), static_cast<std::int32_t>(east.lat * kToUnits)}), 0);
+  const std::int32_t a = nodeAt(chart, {50, 150}), b = nodeAt(chart, {350, 150});
+  ASSERT_NE(a, 0);
+  ASSERT_NE(b, 0);
+  std::int32_t edge = 0;
   ASSERT_EQ(ch_CreateEdge(&chart->topology, &edge, a, b, 0, nullptr, nullptr), 0);
   const QImage before = grab();
   const int paints = m_view.ContextPaints();
@@ -267,6 +280,40 @@ TEST_F(SheetViewTest, AnInvertedHighlightComesOffAgainWithoutARepaint) {
   m_document.ClearSelection(1);
   EXPECT_EQ(grab(), before);
   EXPECT_GT(m_view.ContextPaints(), paints);
+}
+
+// The border runs along the chart's extent whichever way the chart's y
+// axis points (the topology flag that turns its rings' orientation): the
+// corners are ordered as the view shows them.
+TEST_F(SheetViewTest, TheChartBorderRunsAlongTheExtentWhicheverWayTheYAxisPoints) {
+  _chart_* chart = addActiveChart("bordered");
+  // Nodes under two view points make the extent.
+  ASSERT_NE(nodeAt(chart, {100, 80}), 0);
+  ASSERT_NE(nodeAt(chart, {300, 220}), 0);
+  ch_FitBorder(&chart->topology);
+  m_view.border = true;
+  const QRgb grey = qRgb(0x7F, 0x7F, 0x7F);
+  for (const std::uint32_t flag : {0u, kChTopoRingConvention}) {
+    SCOPED_TRACE(flag);
+    chart->topology.flags = (chart->topology.flags & ~kChTopoRingConvention) | flag;
+    m_document.UpdateViews(1);
+    const QImage image = grab();
+    // Each side, away from the corners, within a pixel.
+    const auto greyNear = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (image.pixel(x + dx, y + dy) == grey) return true;
+      return false;
+    };
+    int found = 0;
+    for (int k = 0; k <= 10; ++k) {
+      found += greyNear(100, 100 + 10 * k) + greyNear(300, 100 + 10 * k);
+      found += greyNear(120 + 16 * k, 80) + greyNear(120 + 16 * k, 220);
+    }
+    EXPECT_EQ(found, 2 * 11 + 2 * 11) << "all four sides";
+    EXPECT_NE(image.pixel(200, 150), grey) << "nothing inside";
+  }
+  m_view.border = false;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/ui/screen_metrics.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/tool_library.h"
+#include "tests/common/test_paths.h"
 #include "tests/common/widget_app.h"
 #include "tests/workspace/workspace_fixture.h"
 #include "workspace/widgets/ctx_sheet_view.h"
@@ -119,7 +120,7 @@ TEST_F(TreeAndMap, AClickedNodeIsHighlightedAroundItsPixel) {
   EXPECT_EQ(m_pane->currentIndex(), nodeItem(2));
   ASSERT_EQ(m_document.GetSelectionCount(), 1);
   const QImage after = grabMap();
-  after.save("/tmp/ctx_tree_map_test.png");
+  after.save(QString::fromStdString((kwtest::grabFolder("workspace") / "ctx_tree_map.png").string()));
   const QPoint centre = nodePixel(2);
   int near = 0, far = 0;
   for (int y = 0; y < after.height(); ++y)

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "tests/common/test_paths.h"
 #include "tests/workspace/cell_tree_fixture.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(CellTreePane, AGrabbedTreeShowsTheRowsOfAnExpandedClass) {
   ASSERT_GT(children(cls), 0);
   QCoreApplication::processEvents();
   const QImage image = pane->viewport()->grab().toImage();
-  image.save("/tmp/ctx_tree_pane_test.png");
+  image.save(QString::fromStdString((kwtest::grabFolder("workspace") / "ctx_tree_pane.png").string()));
   const QColor background = pane->palette().color(QPalette::Base);
   // Every visible row, in the model's order, has its text drawn.
   int rows = 0;

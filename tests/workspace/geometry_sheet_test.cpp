@@ -11,6 +11,7 @@
 #include "support/geodesy/datum_table.h"
 #include "support/geodesy/geodesic.h"
 #include "support/tool/options.h"
+#include "tests/common/test_paths.h"
 #include "tests/workspace/geometry_sheet_fixture.h"
 #include "workspace/ctx_tree_view.h"
 
@@ -340,9 +341,9 @@ TEST(SheetLists, UnitsInTheirOrder) {
 }
 
 TEST(SheetLists, SettingsHaveDefaultsAndRoundTrip) {
-  const auto path = std::filesystem::temp_directory_path() / "geometry_sheet_settings.ini";
-  std::filesystem::remove(path);
-  auto store = appcore::SettingsStore::openIniFile(path.string());
+  // The folder outlives the store, which writes its file when it goes.
+  const kwtest::ScratchFolder folder("geometry_sheet_settings");
+  auto store = appcore::SettingsStore::openIniFile((folder.path() / "settings.ini").string());
   SheetSettings() = {};
   LoadSheetSettings(*store);
   EXPECT_EQ(SheetSettings(), GeometrySheetSettings{});
@@ -357,7 +358,6 @@ TEST(SheetLists, SettingsHaveDefaultsAndRoundTrip) {
   EXPECT_EQ(SheetSettings().firstBkColor, 0x123456u);
   EXPECT_EQ(SheetSettings().precisionAngle, 7);
   SheetSettings() = {};
-  std::filesystem::remove(path);
 }
 
 // ---- Hints ------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/options.h"
 #include "support/tool/tool_library.h"
+#include "tests/common/test_paths.h"
 #include "tests/common/widget_app.h"
 #include "tests/workspace/geometry_sheet_fixture.h"
 #include "workspace/widgets/ctx_sheet_view.h"
@@ -183,7 +184,7 @@ TEST_F(SheetPane, TwoRingsShowRowKindsInTheirColoursAndImages) {
   EXPECT_EQ(Grid()->horizontalHeaderItem(0)->text(), "Area [00001]");
   ASSERT_EQ(Grid()->rowCount(), 5 + 1 + 4 + 1);
   const QImage shot = GrabPane();
-  shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "geometry_sheet_pane.png").string()));
+  shot.save(QString::fromStdString((kwtest::grabFolder("workspace") / "geometry_sheet_pane.png").string()));
   const GeometrySheetSettings& s = SheetSettings();
   const struct {
     int row;
@@ -246,7 +247,7 @@ TEST_F(SheetPane, ATypedLatitudeMovesTheVertexAndTheChartLineFollows) {
   m_document.AddSelection(kElemEdge, edge, 0, &m_chart->topology, m_chart);
   QCoreApplication::processEvents();
   const QImage map = m_map.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  map.save(QString::fromStdString((std::filesystem::temp_directory_path() / "geometry_sheet_map.png").string()));
+  map.save(QString::fromStdString((kwtest::grabFolder("workspace") / "geometry_sheet_map.png").string()));
   // The highlight inverts what lies under it; the view's corner shows the background.
   const QColor background = map.pixelColor(5, 5);
   const auto near = [&](QPoint at) {

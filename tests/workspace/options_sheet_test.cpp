@@ -22,6 +22,7 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/options.h"
+#include "tests/common/test_paths.h"
 #include "tests/common/widget_app.h"
 #include "tests/workspace/geometry_sheet_fixture.h"
 #include "workspace/widgets/geometry_sheet_page.h"
@@ -139,7 +140,7 @@ TEST_F(OptionsSheet, FormatRadiosSetBothOptionsAndHintOnlyOnAChange) {
   // The grabbed page shows the stored format's radio checked and another not.
   {
     const QImage page = sheet->findChild<QWidget*>("106")->grab().toImage();
-    page.save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_format_page.png").string()));
+    page.save(QString::fromStdString((kwtest::grabFolder("workspace") / "options_format_page.png").string()));
     const auto indicator = [&](const char* id) {
       QWidget* radio = Control<QRadioButton>(*sheet, "106", id);
       const QPoint at = radio->mapTo(sheet->findChild<QWidget*>("106"), QPoint(0, 0));
@@ -183,7 +184,7 @@ TEST_F(OptionsSheet, DrawAppliesOnlyChangedValuesWithTheirHints) {
 
   // The grabbed page shows each swatch in its colour.
   const QImage page = sheet->findChild<QWidget*>("102")->grab().toImage();
-  page.save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_draw_page.png").string()));
+  page.save(QString::fromStdString((kwtest::grabFolder("workspace") / "options_draw_page.png").string()));
   const auto swatch = [&](ColourButton* button) {
     const QPoint at = button->mapTo(sheet->findChild<QWidget*>("102"), QPoint(10, button->height() / 2));
     return page.pixelColor(at);
@@ -272,7 +273,7 @@ TEST_F(OptionsSheet, ExternalResourcesStoreTheirFourPathsAndACancelledBrowseChan
   EXPECT_EQ(asked[0].defaultExtension, "so");
   EXPECT_EQ(Control<QLineEdit>(*sheet, "29011", "1073")->text(), "/usr/lib/jvm/libjvm.so");
   Control<QLineEdit>(*sheet, "29011", "1071")->setText("draw.da");
-  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_external_page.png").string()));
+  sheet->grab().save(QString::fromStdString((kwtest::grabFolder("workspace") / "options_external_page.png").string()));
   sheet->accept();
   EXPECT_EQ(m_port.storedTexts.size(), 4u);
   EXPECT_EQ(m_port.texts[DocText::kJvmPath], "/usr/lib/jvm/libjvm.so");
@@ -288,6 +289,7 @@ TEST(UserEditNames, DisplayNamesOfScriptPaths) {
       {"Roads\\Split##2.d", "Roads > Split"},
       {"##only.d", "##only.d"},
       {"Area_tools\\fill.da", "Area tools > fill.da"},
+      {"Roads/Split##2.d", "Roads > Split"},
   };
   for (const auto& [path, shown] : cases) EXPECT_EQ(UserEditDisplayName(path), shown) << path;
 }
@@ -321,7 +323,7 @@ TEST_F(OptionsSheet, MiscStoresItsValuesAndKeepsUndoStepsWhileStepsExist) {
   m_port.nextFont = std::make_pair(std::string("DejaVu Sans"), 11);
   Control<QPushButton>(*sheet, "29014", "32805")->click();
   EXPECT_EQ(Control<QLabel>(*sheet, "29014", "32806")->text(), "DejaVu Sans -- 11");
-  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_misc_page.png").string()));
+  sheet->grab().save(QString::fromStdString((kwtest::grabFolder("workspace") / "options_misc_page.png").string()));
   Control<QRadioButton>(*sheet, "29014", "1065")->click();
   Control<QCheckBox>(*sheet, "29014", "1075")->setChecked(true);
   Control<QCheckBox>(*sheet, "29014", "1076")->setChecked(true);
@@ -360,7 +362,7 @@ TEST_F(OptionsSheet, CoordinateTablePageKeepsDefaultsAndRefusesAPrecisionOutside
   velgrid::SheetSettings().endBkColor = 0x00112233;
   auto sheet = Open(COptionsPropertySheet::Pages::kCoordinateTable);
   auto* page = static_cast<velgrid::CGeometrySheetPropertyDlg*>(sheet->Page(0));
-  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_table_page.png").string()));
+  sheet->grab().save(QString::fromStdString((kwtest::grabFolder("workspace") / "options_table_page.png").string()));
   EXPECT_TRUE(page->Button(velgrid::kCtlNodeColour)->IsAutomatic());
   EXPECT_FALSE(page->Button(velgrid::kCtlLastNodeColour)->IsAutomatic());
   EXPECT_TRUE(page->Button(velgrid::kCtlVertexColour)->IsAutomatic());

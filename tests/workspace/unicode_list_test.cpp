@@ -2,6 +2,7 @@
 // "..." of cut texts, the highlight that follows the focus, and the grabbed
 // picture of a list with a Cyrillic text, a cut text and a selected row.
 
+#include "tests/common/test_paths.h"
 #include "tests/common/widget_app.h"
 #include "workspace/widgets/unicode_list.h"
 
@@ -168,7 +169,7 @@ TEST_F(UnicodeList, AGrabbedListShowsTheCyrillicTextTheCutAndTheSelectedRow) {
   list.setFocus();
   QCoreApplication::processEvents();
   const QImage image = grab();
-  image.save("/tmp/unicode_list_test.png");
+  image.save(QString::fromStdString((kwtest::grabFolder("workspace") / "unicode_list.png").string()));
   const QColor base = list.palette().color(QPalette::Base);
   const QColor highlight = list.palette().color(QPalette::Highlight);
 

@@ -108,9 +108,22 @@ TEST_F(ViewDockingBar, ClicksEscapeAndAltFollowThePanesFocusRules) {
   EXPECT_TRUE(mapView->hasFocus()) << "Escape returns it to the map view";
 
   QMenu menu;
-  menu.addAction("Properties");
+  menu.addAction("Copy");
+  int chosen = 0;
+  QObject::connect(menu.addAction("Properties"), &QAction::triggered, [&chosen] { ++chosen; });
   menu.popup(bar->mapToGlobal(QPoint(10, 10)));
   bar->SetOpenMenu(&menu);
+  QApplication::processEvents();
+  // Keys that reach the pane work its open menu.
+  key(bar->View(), Qt::Key_Down);
+  key(bar->View(), Qt::Key_Down);
+  QApplication::processEvents();
+  ASSERT_NE(menu.activeAction(), nullptr);
+  EXPECT_EQ(menu.activeAction()->text(), "Properties");
+  key(bar->View(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(chosen, 1) << "Enter chose the item";
+  menu.popup(bar->mapToGlobal(QPoint(10, 10)));
   QApplication::processEvents();
   key(bar->View(), Qt::Key_Alt);
   QApplication::processEvents();

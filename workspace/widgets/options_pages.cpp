@@ -50,7 +50,7 @@ QCheckBox* checkBox(QWidget* parent, int id, const char* text, bool checked) {
 
 std::string UserEditDisplayName(const std::string& path) {
   std::string name = path;
-  const std::size_t slash = name.rfind('\\');
+  const std::size_t slash = name.find_last_of("\\/");
   const std::size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t hashes = name.find("##", fileStart);
   if (hashes != std::string::npos && hashes > 0) {
@@ -61,7 +61,7 @@ std::string UserEditDisplayName(const std::string& path) {
   }
   std::string shown;
   for (const char c : name) {
-    if (c == '\\') shown += " > ";
+    if (c == '\\' || c == '/') shown += " > ";
     else shown += c == '_' ? ' ' : c;
   }
   return shown;

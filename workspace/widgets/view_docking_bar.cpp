@@ -45,8 +45,15 @@ bool CViewDockingControlBar::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (m_openMenu && m_openMenu->isVisible() && key->key() == Qt::Key_Alt) {
-        m_openMenu->close();
+      if (m_openMenu && m_openMenu->isVisible()) {
+        // Alt closes the pane's open menu; every other key works it, as
+        // though the menu had the keyboard.
+        if (key->key() == Qt::Key_Alt) {
+          m_openMenu->close();
+        } else {
+          QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+          QApplication::sendEvent(m_openMenu, &forwarded);
+        }
         return true;
       }
       if (key->key() == Qt::Key_Escape && m_context.activeView) {
@@ -55,6 +62,10 @@ bool CViewDockingControlBar::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
+    case QEvent::KeyRelease:
+      // The release of the Alt that closed the menu goes nowhere.
+      if (m_openMenu && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) return true;
+      break;
     default:
       break;
   }

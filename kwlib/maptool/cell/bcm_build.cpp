@@ -1116,12 +1116,14 @@ bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request) 
   }
   BcmBuild_Grid256(build);
   if (!BuildOverviewList(build, request.osm, build.options.levelOfDetail != 0, request.overviewScaleRecord)) return false;
-  BcmBuild_RoadNetwork(build, request.osm);  // a network that cannot be built leaves the cell as it is
+  BcmBuild_RoadNetwork(build, request.osm);  // a network that cannot be built leaves the cell without one
   cell.FinishBuild();
   return true;
 }
 
-bool BcmBuild_RoadNetwork(BcmBuildContext& build, bool osm) {
+namespace {
+
+bool bcmRoadNetworkSteps(BcmBuildContext& build, bool osm) {
   CDataCellBcm& cell = *build.cell;
   // Source numbers of the (reordered) objects, for names and road tests.
   const std::uint32_t objects = cell.tables().objects.count;
@@ -1160,6 +1162,17 @@ bool BcmBuild_RoadNetwork(BcmBuildContext& build, bool osm) {
       return false;
   if (!net.MergeThroughNodes() || !net.DropDuplicates() || !net.DropDeadEnds(build.options.mapType)) return false;
   return net.Rebuild() && net.Write(names, build.nameBytes);
+}
+
+}  // namespace
+
+bool BcmBuild_RoadNetwork(BcmBuildContext& build, bool osm) {
+  // The merging announces the network in the cell flags: a network that is
+  // not written must not stay announced.
+  const std::uint32_t flags = build.cell->params().flags;
+  if (bcmRoadNetworkSteps(build, osm)) return true;
+  build.cell->params().flags = flags;
+  return false;
 }
 
 namespace {

@@ -166,7 +166,8 @@ void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, 
 // 1 for an object kept in the simplified road network's overview.
 int BcmBuild_IsOverviewRoad(BcmBuildContext& build, std::uint32_t source, bool osm);
 // The simplified road network of the overview list's roads, appended as
-// extra lines and objects (nothing without an overview scale).
+// extra lines and objects (nothing without an overview scale). False, and
+// the cell flags as they were, when the network cannot be built.
 bool BcmBuild_RoadNetwork(BcmBuildContext& build, bool osm);
 // The road network's tolerance unit and snapping mask (2^a - 1, 2^b - 1);
 // the generalisation type option is limited to 3 on the way.

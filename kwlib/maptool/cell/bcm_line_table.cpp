@@ -15,7 +15,7 @@ namespace {
 namespace records = kwlib::cell::bcm;
 
 constexpr std::uint32_t kLineStartLimit = 1u << 20;
-constexpr std::uint32_t kLineOffsetLimit = 1u << 24;
+constexpr std::uint32_t kBoxValueLimit = 1u << 24;
 
 bool lineTablePutRecord(cArray* lines, const records::LineRecord& record) {
   auto* item = static_cast<std::uint8_t*>(kwlib::detail::arrayAddMany(lines, 1, nullptr, nullptr));
@@ -53,8 +53,8 @@ bool appendLine(const LineTables& t, SharedPointList& ends, std::span<const cell
   records::LineRecord record;
   record.start = static_cast<std::uint32_t>(first);
   record.end = static_cast<std::uint32_t>(last);
+  std::vector<std::uint8_t> bytes;
   if (n > 2) {
-    std::vector<std::uint8_t> bytes;
     record.flags = records::kLineCoded;
     if (n > t.boxThreshold) {
       std::int32_t x0 = reduced[0].x, y0 = reduced[0].y, x1 = x0, y1 = y0;
@@ -64,7 +64,7 @@ bool appendLine(const LineTables& t, SharedPointList& ends, std::span<const cell
         x1 = std::max(x1, p.x);
         y1 = std::max(y1, p.y);
       }
-      if (x0 < 0 || y0 < 0 || std::uint32_t(x1) >= kLineOffsetLimit || std::uint32_t(y1) >= kLineOffsetLimit) return false;
+      if (x0 < 0 || y0 < 0 || std::uint32_t(x1) >= kBoxValueLimit || std::uint32_t(y1) >= kBoxValueLimit) return false;
       const bool shortBox = x1 < 0xFFFF && y1 < 0xFFFF;
       record.flags |= records::kLineBox | (shortBox ? records::kLineShortBox : 0);
       for (std::int32_t v : {x0, y0, x1, y1}) lineTablePutLe(bytes, static_cast<std::uint32_t>(v), shortBox ? 2 : 3);
@@ -72,19 +72,19 @@ bool appendLine(const LineTables& t, SharedPointList& ends, std::span<const cell
     lineTablePutLe(bytes, static_cast<std::uint32_t>(last), 3);
     if (!putCountCode(bytes, static_cast<std::uint32_t>(n - 2))) return false;
     putLinePoints(bytes, reduced.front(), reduced.subspan(1, n - 2));
-    if (t.geometry->count >= kLineOffsetLimit) return false;
-    record.end = t.geometry->count;
-    if (!lineTableAppendBytes(t.geometry, bytes)) return false;
   }
   if (!heights.empty()) {
     if (heights.size() != n || t.extras->count >= kLineStartLimit) return false;
-    std::vector<std::uint8_t> bytes;
-    lineTablePutLe(bytes, static_cast<std::uint32_t>(first), 4);
-    for (std::int16_t h : heights) lineTablePutLe(bytes, static_cast<std::uint16_t>(h), 2);
+    std::vector<std::uint8_t> extra;
+    lineTablePutLe(extra, static_cast<std::uint32_t>(first), 4);
+    for (std::int16_t h : heights) lineTablePutLe(extra, static_cast<std::uint16_t>(h), 2);
     record.start = t.extras->count;
     record.flags |= records::kLineHeights;
-    if (!lineTableAppendBytes(t.extras, bytes)) return false;
+    if (!lineTableAppendBytes(t.extras, extra)) return false;
   }
+  // The geometry is placed once the start is known: a far record carries its high bits.
+  if (n > 2 && (!records::placeLineGeometry(t.geometry->count, record, bytes) || !lineTableAppendBytes(t.geometry, bytes)))
+    return false;
   return record.start < kLineStartLimit && lineTablePutRecord(t.lines, record);
 }
 

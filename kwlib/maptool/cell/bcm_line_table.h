@@ -4,7 +4,8 @@
 // are zero records). Line ends go through the shared point list into the
 // point table; a 2-point line has no geometry bytes; a longer one gets a
 // geometry record: a stored box when it has more points than the box
-// threshold, the last point's index, the intermediate count and points;
+// threshold, the last point's index, the intermediate count and points (from
+// 2^24 bytes into the stream in the far form of kwlib/cell/bcm_records.h);
 // heights go to a line-extras record (its first point index in 4 bytes,
 // then one 16-bit height per point) that the record then names.
 

@@ -213,7 +213,8 @@ bool RoadNetBuilder::MergeThroughNodes() {
     node.degree = 0;
     Road& first = m_roads[kept.road];
     Road& second = m_roads[other.road];
-    if (first.roadClass > kMaxRoadClass || second.roadClass > kMaxRoadClass) return false;
+    // A class without a rank ends the merging; the network is kept as it stands.
+    if (first.roadClass > kMaxRoadClass || second.roadClass > kMaxRoadClass) break;
     const std::uint8_t merged =
         kRoadClassRank[first.roadClass] > kRoadClassRank[second.roadClass] ? first.roadClass : second.roadClass;
     first.roadClass = second.roadClass = merged;
@@ -281,9 +282,7 @@ bool RoadNetBuilder::Write(const std::vector<std::uint32_t>& nameTable, const st
       previous = r;
     }
     if (!inner.empty()) {
-      const std::size_t offset = geometryBase + geometry.size();
-      if (offset > kRoadU24) return false;
-      record.end = static_cast<std::uint32_t>(offset);
+      std::vector<std::uint8_t> bytes;
       record.flags = layout::kLineCoded;
       if (inner.size() > kBoxAboveIntermediate) {
         std::vector<CellPoint> all = inner;
@@ -292,12 +291,15 @@ bool RoadNetBuilder::Write(const std::vector<std::uint32_t>& nameTable, const st
         const CellBox box = cell::boxOfPoints(all);
         const bool shortBox = std::uint32_t(box.x1) < 0xFFFF && std::uint32_t(box.y1) < 0xFFFF;
         for (std::int32_t v : {box.x0, box.y0, box.x1, box.y1})
-          putRoadLe(geometry, static_cast<std::uint32_t>(v), shortBox ? 2 : 3);
+          putRoadLe(bytes, static_cast<std::uint32_t>(v), shortBox ? 2 : 3);
         record.flags |= shortBox ? (layout::kLineBox | layout::kLineShortBox) : layout::kLineBox;
       }
-      putRoadLe(geometry, static_cast<std::uint32_t>(last), 3);
-      if (!bcm::putCountCode(geometry, static_cast<std::uint32_t>(inner.size()))) return false;
-      bcm::putLinePoints(geometry, reduceRoadPoint(params, edge.points.front()), inner);
+      putRoadLe(bytes, static_cast<std::uint32_t>(last), 3);
+      if (!bcm::putCountCode(bytes, static_cast<std::uint32_t>(inner.size()))) return false;
+      bcm::putLinePoints(bytes, reduceRoadPoint(params, edge.points.front()), inner);
+      // A large cell's network lies 2^24 bytes or more into the stream: the far form.
+      if (!cell::bcm::placeLineGeometry(geometryBase + geometry.size(), record, bytes)) return false;
+      geometry.insert(geometry.end(), bytes.begin(), bytes.end());
     }
     std::uint8_t bytes[layout::kLineSize];
     cell::bcm::putLine(bytes, record);

@@ -194,7 +194,8 @@ class MapToolCatalogReader {
   bool applyDefaults() {
     setDefault(kFieldVerFormat, 0);
     if (!setFileNameWith(kFieldEntries, ".ent")) return false;
-    if (!catalog::hasValue(m_t, kFieldMapTowns) && !setFileNameWith(kFieldMapTowns, ".tnm")) return false;
+    m_map.m_townsByDefault = !catalog::hasValue(m_t, kFieldMapTowns);
+    if (m_map.m_townsByDefault && !setFileNameWith(kFieldMapTowns, ".tnm")) return false;
     catalog::setValue(m_t, kFieldChildCount, static_cast<std::int32_t>(m_t.maps.count));
     if (catalog::valueAt(m_t, kFieldRegionMap) == 1) catalog::setValue(m_t, kFieldRegionWasSet, 1);
     if (m_t.maps.count > 0) catalog::setValue(m_t, kFieldRegionMap, 1);

@@ -13,6 +13,7 @@
 #include "kwlib/maptool/packed_stream.h"
 #include "kwlib/maptool/std_file.h"
 #include "kwlib/maptool/streams.h"
+#include "kwlib/search/search_header.h"
 #include "kwlib/text/text.h"
 #include "kwlib/xml/xml_doc.h"
 #include "platform/bytes/byte_io.h"
@@ -135,7 +136,77 @@ bool writerBecomesBcm(const catalog::MapTables& t, const QnmCell& record, bool o
   return extension && writerSameText(extension, ".qnm");
 }
 
+// Members named by catalogue fields that a container cannot do without, and
+// the search kind each must hold (0: not a search). The atlas town search is
+// not among them: a region map names it before the atlas command makes it.
+struct NeededMember {
+  std::uint32_t field;
+  std::uint32_t searchKind;
+  const char* what;
+};
+constexpr NeededMember kNeededMembers[] = {
+    {40, 0, "coverage cell"},
+    {42, 0, "route cell"},
+    {85, 0, "second route cell"},
+    {46, 0, "route cache"},
+    {48, 0, "turn data"},
+    {89, 0, "turn data of the second router"},
+    {56, kSearchKindStreet, "street search"},
+    {64, kSearchKindTown, "town search"},
+    {66, kSearchKindObject, "POI search"},
+    {70, kSearchKindObject, "traffic-sign search"},
+    {72, kSearchKindObject, "speed-camera search"},
+};
+
+std::string writerMissingLine(const QnmMap& map, const char* name) {
+  return "\tError! In map '" + map.Path() + "' the member '" + name + "' that the catalogue names is missing.\n";
+}
+
+// Whether the member of the field (of that size) begins with a search header
+// of the kind whose tables lie within the member.
+bool writerHoldsSearch(QnmMap& map, std::uint32_t field, std::uint32_t kind, std::uint32_t size) {
+  KwStream* stream = map.OpenMemberStream("", field, false, false, false, false);
+  std::uint8_t bytes[kSearchHeaderBytes] = {};
+  const std::uint32_t part = std::min(size, kSearchHeaderBytes);
+  const bool read = stream && part >= kSearchHeaderWorkbenchBytes && KwStream_ReadExact(stream, bytes, part);
+  KwStreamPtr_Delete(&stream);
+  const std::uint32_t form = read ? SearchHeader_StoredForm(bytes, part) : 0;
+  SearchHeader header;
+  return form != 0 && form <= part && SearchHeader_Read(bytes, form, &header) && header.kind == kind &&
+         SearchHeader_FitsFile(header, form, size);
+}
+
 }  // namespace
+
+bool CheckContainerMembers(QnmMap& map, bool net, std::string* messages) {
+  const catalog::MapTables& t = map.tables();
+  std::string found;
+  for (const NeededMember& needed : kNeededMembers) {
+    MemberLocation location;
+    const char* name = nullptr;
+    if (needed.field >= t.values.count || map.Field(needed.field) == -1) continue;
+    if (needed.field == kFieldMapTowns && map.TownSearchByDefault()) continue;
+    if (!map.FindMemberByKind(&location, needed.field, &name)) {
+      if (name && *name) found += writerMissingLine(map, name);
+    } else if (needed.searchKind != 0 && !writerHoldsSearch(map, needed.field, needed.searchKind, location.size)) {
+      found += "\tError! In map '" + map.Path() + "' the member '" + name + "' is not a readable " + needed.what +
+               ".\n";
+    }
+  }
+  // The cells of the layers, each once whatever the member table repeats.
+  for (std::uint32_t i = 0; i < t.cells.count; ++i) {
+    QnmCell record;
+    MemberLocation location;
+    if (!catalog::readCell(t.cells, i, &record) || !writerTakesMember(t, record, net)) continue;
+    const char* name = catalog::textAt(t, record.name);
+    const char* extension = writerExtensionOf(name);
+    if (!extension || !writerSameText(extension, ".qnm") || map.FindMember(&location, name)) continue;
+    const std::string line = writerMissingLine(map, name);
+    if (found.find(line) == std::string::npos) found += line;
+  }
+  if (messages) *messages += found;
+  return found.empty();
+}
 
 bool CreateContainerFile(const char* outputFolder, cStdFile* file, const QnmMap& map, bool net, bool web) {
   cStdFile_SetPath(file, map.Path().c_str(), false);
@@ -351,10 +422,19 @@ bool WriteContainer(QnmMap& map, const ContainerWriteOptions& options, cStdFile*
       record.reserved52 = parameter;
     } else if (writerSameText(extension, ".ndx")) {
       produce = false;
-    } else if (writerSameText(extension, ".ist")) {
-      if (options.searchConverted && haveLoose) writerReadLooseFile(loose, &data);
-    } else if (writerHasOneOf(extension, {".tnm", ".poi", ".tsn", ".scm"})) {
-      produce = (haveLoose && writerReadLooseFile(loose, &data)) || writerReadArchiveMember(map, memberName.c_str(), &data);
+    } else if (writerSameText(extension, ".ist") || writerHasOneOf(extension, {".tnm", ".poi", ".tsn", ".scm"})) {
+      // A search the container would lose is an error, never a member left out.
+      const bool street = writerSameText(extension, ".ist");
+      const bool read = street ? options.searchConverted && haveLoose && writerReadLooseFile(loose, &data)
+                               : (haveLoose && writerReadLooseFile(loose, &data)) ||
+                                     writerReadArchiveMember(map, memberName.c_str(), &data);
+      // The town search's default name ("<map>.tnm") may name no member.
+      if (!read && kind == kFieldMapTowns && map.TownSearchByDefault()) continue;
+      if (!read) {
+        if (messages) *messages += "\tError!. Search '" + memberName + "' is not read.\n";
+        ok = false;
+        break;
+      }
     } else if (writerSameText(extension, ".xml")) {
       produce = haveLoose && writerXmlMemberAsCache(map, memberName.c_str(), loose, &data);
     } else if (writerSameText(extension, ".DC3")) {

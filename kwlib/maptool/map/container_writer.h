@@ -51,6 +51,16 @@ struct ContainerWriteOptions {
   CellConverter convertCell;
 };
 
+// Before anything is converted: every member the container takes from the
+// archive that the catalogue names must be there, and each search must begin
+// with a search header of its kind whose tables lie within the member. The members are the cells the container
+// writes (for ".kwnet"/".kwweb" without those it leaves out), the coverage
+// and router cells, the route caches and the searches; members that only
+// carry extras (pictures, speed limits, jam statistics, 3D models) may be
+// missing, as packages name them without holding them. Appends one
+// "\tError! ..." line per member that fails; true when none does.
+bool CheckContainerMembers(QnmMap& map, bool net, std::string* messages);
+
 // The container's path for the map: its file name in the output folder (or
 // beside the source map) with ".kwmap", ".kwnet" or ".kwweb"; the file is
 // created or truncated for reading and writing.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "kwlib/container/package_check.h"
 #include "kwlib/files/member_name.h"
 #include "kwlib/maptool/std_file.h"
 #include "kwlib/maptool/streams.h"
@@ -56,6 +57,13 @@ bool hasExtension(const char* path, const char* extension) {
 }
 
 }  // namespace
+
+std::string MapLoadFailure(const char* path) {
+  if (!path || !*path) return "no file named";
+  if (hasExtension(path, ".kwnet") || hasExtension(path, ".kwweb")) return "not a readable cell container";
+  if (!hasExtension(path, ".qnm")) return "not a packaged map (\".qnm\")";
+  return describePackageFailure(path);
+}
 
 bool looseCopyPath(const char* folder, const char* name, std::string* path) {
   if (!folder || !name || !MemberName_IsSafe(name) || std::strchr(name, '/') || std::strchr(name, '\\')) return false;

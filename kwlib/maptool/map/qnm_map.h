@@ -135,6 +135,9 @@ class QnmMap : public FaultRecord {
   // "#citynames on".
   const std::string& Path() const { return m_path; }
   bool CityNames() const { return m_cityNames; }
+  // The town search's name (field 64) is the default "<map>.tnm", not one
+  // the catalogue gave.
+  bool TownSearchByDefault() const { return m_townsByDefault; }
 
  private:
   friend class MapToolCatalogReader;
@@ -148,7 +151,13 @@ class QnmMap : public FaultRecord {
   KwMapCatalog* m_owner;
   bool m_fromContainer = false;
   bool m_cityNames = false;
+  bool m_townsByDefault = false;
 };
+
+// Why a map at the path does not open, in words for a message: not a name
+// QnmMap::Open takes, a container it cannot read, or for ".qnm" what
+// kwlib::describePackageFailure finds ("not a zip archive").
+std::string MapLoadFailure(const char* path);
 
 // Loose copies: folder + member name (code page 1251 converted); a name that
 // could leave the folder (absolute, drive, "..", any separator) is refused.

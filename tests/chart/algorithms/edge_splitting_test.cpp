@@ -12,6 +12,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
+#include "tests/chart/limited_heap_topology.h"
 #include "tests/chart/user_lists_snapshot.h"
 
 namespace {
@@ -72,6 +73,47 @@ TEST_F(SplitTest, DepthsOfA3DEdge) {
             (std::vector<std::int32_t>{0, 100, 130}));
   EXPECT_EQ(std::vector<std::int32_t>(chEdgeDepths(second), chEdgeDepths(second) + second.vertexCount),
             (std::vector<std::int32_t>{130, 200}));
+}
+
+// A split is all or nothing: on an element heap that runs out part way (a
+// ballast leaves ever more bytes free), every failed split leaves the
+// topology as it was, without a node made for it, until one succeeds.
+TEST(SplitWithoutMemory, AFailedSplitLeavesNoNodeBehind) {
+  chart::test::LimitedHeapTopology limited(1 << 20, kChHasCrossRefs);
+  ChTopology& topo = limited.topology;
+  std::int32_t a = 0, b = 0, edge = 0;
+  ASSERT_EQ(ch_CreateNode(&topo, &a, {0, 0}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&topo, &b, {4000, 0}), CH_OK);
+  // A 3D edge takes the general edits, which copy its points first.
+  Points inner;
+  std::vector<std::int32_t> depths{0};
+  for (int i = 1; i < 399; ++i) {
+    inner.push_back({10 * i, i % 7});
+    depths.push_back(i);
+  }
+  depths.push_back(399);
+  ASSERT_EQ(ch_CreateEdge(&topo, &edge, a, b, static_cast<std::int32_t>(inner.size()), inner.data(), depths.data()),
+            CH_OK);
+  ASSERT_TRUE(topo.tables->edges.records[edge].flags & kChEdge3D);
+  const ChElementTables& t = *topo.tables;
+  int failures = 0;
+  std::int32_t part = 0;
+  for (std::size_t slack = 0; slack < 65536 && part == 0; slack += 64) {
+    const std::int32_t nodes = t.nodes.live, edges = t.edges.live;
+    void* ballast = limited.ballast(slack);
+    ASSERT_NE(ballast, nullptr);
+    part = ch_SplitEdgeCore(nullptr, &topo, edge, 200, nullptr, kChSplitNewNode);
+    Tool_HeapFree(topo.elementHeap, ballast);
+    if (part != 0) break;
+    ++failures;
+    EXPECT_EQ(t.nodes.live, nodes) << "a failed split with " << slack << " bytes free";
+    EXPECT_EQ(t.edges.live, edges);
+    EXPECT_EQ(t.edges.records[edge].vertexCount, 400);
+  }
+  EXPECT_GT(failures, 0) << "the heap never ran out";
+  ASSERT_NE(part, 0);
+  EXPECT_EQ(t.nodes.live, 3);
+  EXPECT_EQ(t.edges.records[edge].vertexCount + t.edges.records[part].vertexCount, 401);
 }
 
 TEST_F(SplitTest, ContainersFollowTheSplit) {

@@ -2,8 +2,6 @@
 // parses the bytes directly as a buffer of updates: no crash, no read past
 // the data, whatever the counts and lengths say.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +11,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/updates/update_files.h"
 #include "saved_block.h"
+#include "tests/common/test_paths.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ struct FuzzChart {
   _chart_* chart;
 };
 
-std::string scratchPath() { return "/tmp/fuzz_update_" + std::to_string(getpid()) + ".upd"; }
+std::string scratchPath() { return kwtest::processScratchFile("fuzz_update.upd").string(); }
 
 }  // namespace
 

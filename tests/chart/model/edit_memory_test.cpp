@@ -8,6 +8,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "tests/chart/limited_heap_topology.h"
 
 namespace {
 
@@ -18,15 +19,9 @@ constexpr std::size_t kHeapBytes = 8 << 20;
 class MemoryTest : public ::testing::Test {
  protected:
   MemoryTest() {
-    topo.elementHeap = Tool_HeapCreate(0, kHeapBytes);
-    topo.scratchHeap = Tool_HeapCreate(0, 0);
-    topo.tables = ch_CreateElementTables(&topo, kChHasCrossRefs, 1, 1, 1, 1);
-    topo.xmin = topo.ymin = INT32_MIN;
-    topo.xmax = topo.ymax = INT32_MAX;
     topo.tracking = static_cast<ChTrackingRecord*>(Tool_HeapCalloc(topo.elementHeap, 1, sizeof(ChTrackingRecord)));
     ch_StartChangeLog(&topo);
   }
-  ~MemoryTest() override { ch_FreeTopology(&topo); }
 
   // Everything an operation may touch, as plain values.
   std::vector<std::uint32_t> snapshot() {
@@ -58,8 +53,7 @@ class MemoryTest : public ::testing::Test {
     const std::vector<std::uint32_t> before = snapshot();
     int failures = 0;
     for (std::size_t slack = 0; slack < 4096; slack += 4) {
-      void* ballast =
-          Tool_HeapAlloc(topo.elementHeap, kHeapBytes - platform::win::heapBytesInUse(topo.elementHeap) - slack);
+      void* ballast = limited.ballast(slack);
       EXPECT_NE(ballast, nullptr);
       const int result = op();
       Tool_HeapFree(topo.elementHeap, ballast);
@@ -72,7 +66,8 @@ class MemoryTest : public ::testing::Test {
     return failures;
   }
 
-  ChTopology topo{};
+  chart::test::LimitedHeapTopology limited{kHeapBytes, kChHasCrossRefs};
+  ChTopology& topo = limited.topology;
 };
 
 TEST_F(MemoryTest, EditsThatFindNoMemoryChangeNothing) {

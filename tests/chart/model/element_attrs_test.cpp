@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/model/change_log.h"
+#include "tests/chart/limited_heap_topology.h"
 #include "tests/chart/topology_builder.h"
 
 namespace {
@@ -209,19 +210,15 @@ TEST_F(AttrTest, TrackedChangesReachTheRecorderByVariant) {
 namespace {
 
 TEST(AttrMemory, ReplacementThatFindsNoMemoryKeepsTheOldValue) {
-  constexpr std::size_t kHeapBytes = 4 << 20;
-  ChTopology topology{};
-  topology.elementHeap = Tool_HeapCreate(0, kHeapBytes);
-  topology.scratchHeap = Tool_HeapCreate(0, 0);
-  topology.tables = ch_CreateElementTables(&topology, kChHasIdAttrs, 1, 1, 1, 1);
+  chart::test::LimitedHeapTopology limited(4 << 20, kChHasIdAttrs);
+  ChTopology& topology = limited.topology;
   ASSERT_NE(topology.tables, nullptr);
   std::int32_t node = 0;
   ASSERT_EQ(chart::model::takeCreationSlot(&topology, kChKindNode, &node), CH_OK);
   topology.tables->nodes.records[node].flags = kChNodeLive;
   ASSERT_EQ(ch_SetElementAttr(&topology, kChKindNode, node, 5, "abc", 3), CH_OK);
   // Leave only a few bytes free on the element heap.
-  void* ballast = Tool_HeapAlloc(topology.elementHeap, kHeapBytes - platform::win::heapBytesInUse(topology.elementHeap) - 8);
-  ASSERT_NE(ballast, nullptr);
+  ASSERT_NE(limited.ballast(8), nullptr);
   const std::vector<char> longer(100, 'x');
   EXPECT_EQ(ch_SetElementAttr(&topology, kChKindNode, node, 5, longer.data(), longer.size()), CH_NO_MEMORY);
   EXPECT_EQ(ch_SetElementAttr(&topology, kChKindNode, node, 6, longer.data(), longer.size()), CH_NO_MEMORY);
@@ -232,7 +229,6 @@ TEST(AttrMemory, ReplacementThatFindsNoMemoryKeepsTheOldValue) {
   // A shorter value needs no memory.
   EXPECT_EQ(ch_SetElementAttr(&topology, kChKindNode, node, 5, "z", 1), CH_OK);
   EXPECT_EQ(ch_GetElementAttrLength(&topology, kChKindNode, node, 5), 1);
-  ch_FreeTopology(&topology);
 }
 
 }  // namespace

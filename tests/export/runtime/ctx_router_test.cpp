@@ -242,19 +242,14 @@ TEST_F(RouterNdxPackage, ResultsOfTheBuild) {
   EXPECT_TRUE(member(noRouter, "Router.ndx").empty());
   const std::string noChart = writePackage(routerpackage::catalog({"@other.qnm"}), cell, "nochart.qnm");
   EXPECT_EQ(AddRouterNdxToQNM(job, noChart.c_str()), kRouterNdxChartNotLoaded);
-  // A router cell whose bytes parse but fail their CRC-32 is no chart to index.
-  const std::string badCrc = writePackage(routerpackage::catalog(), cell, "badcrc.qnm");
-  const std::string damaged = kwtest::withWrongCrc(kwtest::readFile(badCrc), "rt.qnm");
-  std::ofstream(badCrc, std::ios::binary) << damaged;
-  EXPECT_EQ(AddRouterNdxToQNM(job, badCrc.c_str()), kRouterNdxChartNotLoaded);
-  EXPECT_TRUE(member(badCrc, "Router.ndx").empty());
-  // Nor one whose headers claim more data than it holds (the CRC-32 is then
-  // never checked by the zip library).
+  // A router cell whose headers claim more data than it holds (the CRC-32 is
+  // then never checked by the zip library) is no chart to index; the package
+  // is refused before it is read for the index.
   const fs::path longer = folder.path() / "longer.qnm";
   ASSERT_TRUE(kwtest::makeZip(longer.string(), {{"rt.qnm", cell.bytes()}, {"Catalog", routerpackage::catalog().text()}}));
   const std::string claimed = kwtest::withClaimedSize(kwtest::readFile(longer), 2 * cell.bytes().size());
   std::ofstream(longer, std::ios::binary) << claimed;
-  EXPECT_EQ(AddRouterNdxToQNM(job, longer.string().c_str()), kRouterNdxChartNotLoaded);
+  EXPECT_EQ(AddRouterNdxToQNM(job, longer.string().c_str()), kRouterNdxNoCatalog);
   // An old "Router.ndx" to replace beside a member whose name is too long for
   // the rewrite: nothing is added.
   const fs::path longName = folder.path() / "long.qnm";
@@ -262,6 +257,34 @@ TEST_F(RouterNdxPackage, ResultsOfTheBuild) {
                                           {{"rt.qnm", cell.bytes()}, {"Router.ndx", "old"}, {std::string(70, 'x'), "y"}}));
   EXPECT_EQ(AddRouterNdxToQNM(job, longName.string().c_str()), kRouterNdxNotAdded);
   EXPECT_FALSE(fs::exists(folder.path() / "Router.ndx")) << "the loose file goes also then";
+}
+
+// The package is rewritten with its members as stored: one whose CRC-32
+// fails, the router cell or a member the index never reads, would go into a
+// package that then tests sound. It is refused, naming the member, and the
+// package stays as it was.
+TEST_F(RouterNdxPackage, APackageWithADamagedMemberIsLeftAsItIs) {
+  const kwtest::KitCell cell = routerpackage::routerCell({{{{0, 0}, {100, 0}}, 1, 5}});
+  std::vector<std::string> lines;
+  job.print = [&](const char* line) {
+    lines.push_back(line);
+    return 1;
+  };
+  for (const char* damagedMember : {"rt.qnm", "notes.txt"}) {
+    SCOPED_TRACE(damagedMember);
+    lines.clear();
+    const fs::path path = folder.path() / "damaged.qnm";
+    ASSERT_TRUE(routerpackage::writePackage(path, routerpackage::catalog(),
+                                            {{"rt.qnm", cell.bytes()}, {"notes.txt", std::string(500, 'n')}}));
+    const std::string damaged = kwtest::withWrongCrc(kwtest::readFile(path.string()), damagedMember);
+    std::ofstream(path, std::ios::binary) << damaged;
+    EXPECT_EQ(AddRouterNdxToQNM(job, path.string().c_str()), kRouterNdxNoCatalog);
+    EXPECT_EQ(kwtest::readFile(path.string()), damaged);
+    EXPECT_FALSE(fs::exists(folder.path() / "Router.ndx"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("*** cannot add Router.ndx to " + path.string() + ": ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(std::string(damagedMember) + ": checksum mismatch"), std::string::npos) << lines[0];
+  }
 }
 
 TEST_F(RouterNdxPackage, APackageInTheWorkingFolderGivesItsOwnNameToTheIndex) {

@@ -1,8 +1,6 @@
 // Any bytes as an archive whose members are kept: the rewrite must refuse
 // damage (or copy what it can read) without reading outside the archive.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,10 +8,10 @@
 #include <string>
 
 #include "export/runtime/zip_members.h"
+#include "tests/common/test_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string archive =
-      (std::filesystem::temp_directory_path() / ("fuzz_kept_" + std::to_string(::getpid()) + ".qnm")).string();
+  static const std::string archive = kwtest::processScratchFile("fuzz_kept.qnm").string();
   std::FILE* file = std::fopen(archive.c_str(), "wb");
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);

@@ -113,6 +113,28 @@ TEST_F(ZipAppendWriterTest, GivesWhatTheSerialWritingGivesWhateverTheThreads) {
   }
 }
 
+// The process's first checksums are taken on several threads at once (run
+// alone, as tools/thread_check does, nothing took one before; the members
+// are large enough that one thread still deflates while the next takes its
+// first checksum, even under the checker): the members still read back as
+// the serial writing gives them.
+TEST_F(ZipAppendWriterTest, TheFirstMembersOfAProcessGoInOnSeveralThreads) {
+  std::vector<std::string> batch;
+  for (int i = 0; i < 8; ++i)
+    batch.push_back(file("Member" + std::to_string(i) + ".bin", kwtest::noiseBytes(400000 + 1000 * i, i + 1)));
+  const kwtest::ZipSeen expected = serialArchive({batch});
+  const std::string path = (folder / "first.zip").string();
+  {
+    kwlib::ZipAppendWriter writer(path, 4);
+    std::vector<const char*> files;
+    for (const std::string& name : batch) files.push_back(name.c_str());
+    ASSERT_EQ(writer.add(static_cast<std::uint32_t>(files.size()), files.data(), false), int(files.size()))
+        << kwlib::zipLastError();
+    ASSERT_TRUE(writer.flush()) << kwlib::zipLastError();
+  }
+  expectSeenAs(expected, path, "4 threads");
+}
+
 // Held writes leave the archive as the last flush wrote it, byte for byte,
 // however large or many the members handed over meanwhile (past both
 // limits: nothing may wait for a write); released, the archive is the

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "kwlib/array/array_ops.h"
 #include "kwlib/packed/checksum.h"
+#include "platform/win/file_lock.h"
 #include "tests/kwlib/test_support.h"
 
 namespace {
@@ -109,6 +112,36 @@ TEST(StdFile, FailedSafeSaveNeverLosesTheOldFile) {
   std::filesystem::remove(folder.path() / "x._kwmap");
   EXPECT_FALSE(cStdFile_Close(&file));
   EXPECT_EQ(readFile(target), "old");
+}
+
+// The temporary file is locked while written: one that another writer holds
+// is left alone, one that a run which did not end left is written anew.
+TEST(StdFile, SafeSaveTakesOverOnlyATemporaryFileNobodyWrites) {
+  TempFolder folder;
+  const auto target = folder.write("x.kwmap", "old");
+  const auto temporary = folder.write("x._kwmap", "another writer's bytes");
+  const platform::win::LockedFile other = platform::win::openLocked(temporary, false);
+  ASSERT_GE(other.fd, 0);
+  File file;
+  EXPECT_FALSE(cStdFile_OpenWrite(&file, target.c_str(), true));
+  EXPECT_EQ(file.error, EWOULDBLOCK);
+  EXPECT_EQ(kwlib::stdFileErrorText(&file), std::strerror(EWOULDBLOCK));
+  cStdFile_Discard(&file);  // nothing open: nothing of the name is removed
+  EXPECT_EQ(readFile(temporary), "another writer's bytes");
+  EXPECT_EQ(readFile(target), "old");
+  ::close(other.fd);
+
+  ASSERT_TRUE(cStdFile_OpenWrite(&file, target.c_str(), true));
+  EXPECT_EQ(file.leftoverReplaced, 1);
+  EXPECT_EQ(kwlib::stdFileWritingPath(&file), temporary.string());
+  ASSERT_TRUE(cStdFile_WriteAll(&file, "new", 3));
+  ASSERT_TRUE(cStdFile_Close(&file));
+  EXPECT_EQ(readFile(target), "new") << "the left bytes are gone";
+  ASSERT_TRUE(cStdFile_OpenWrite(&file, target.c_str(), true));
+  EXPECT_EQ(file.leftoverReplaced, 0);
+  cStdFile_Discard(&file);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  EXPECT_EQ(readFile(target), "new");
 }
 
 TEST(StdFile, SafeSaveNeedsAnExtensionAndRoom) {

@@ -1,8 +1,6 @@
 // Catalogue texts of any content through both programs' readers, and the
 // workbench's own-container open with its table checks.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/workbench/map/qnm_map.h"
+#include "tests/common/test_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kwlib::maptool::CatalogRecord record;
     for (std::uint32_t field = 0; field < 130; ++field) map.GetRecord(field, &record);
   }
-  static const std::string path = "/tmp/kw-fuzz-catalog-" + std::to_string(::getpid()) + ".kwmap";
+  static const std::string path = kwtest::processScratchFile("fuzz_catalog.kwmap").string();
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);

@@ -1,18 +1,17 @@
 // Own containers of any content: the table directory, the tables, and every
 // member a cell record names, read whole and through member streams.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "kwlib/workbench/kwlib.h"
+#include "tests/common/test_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
-  static const std::string path = "/tmp/kw-fuzz-container-" + std::to_string(::getpid()) + ".kwmap";
+  static const std::string path = kwtest::processScratchFile("fuzz_container.kwmap").string();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
   std::fwrite(data, 1, size, file);

@@ -2,8 +2,6 @@
 // member the tables name is read. Set TMPDIR to a memory file system: each
 // input is written to a file.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,12 +11,11 @@
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/stream/decode_bound.h"
+#include "tests/common/test_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static kwlib::DecodeBoundScope bound(std::uint64_t(256) << 20);
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("fuzz_maptool_container_" + std::to_string(::getpid()) + ".kwnet"))
-          .string();
+  static const std::string path = kwtest::processScratchFile("fuzz_maptool_container.kwnet").string();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
   const bool written = std::fwrite(data, 1, size, file) == size;

@@ -1,8 +1,6 @@
 // Archives of any content through the shared zip member reader: every member
 // listed and read whole. Seeds: tests/data/zip_seeds/.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,12 +9,12 @@
 
 #include "kwlib/container/zip_reader.h"
 #include "kwlib/stream/decode_bound.h"
+#include "tests/common/test_paths.h"
 
 namespace {
 
 const std::string& fuzzArchivePath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("fuzz_zip_reader_" + std::to_string(::getpid()) + ".zip")).string();
+  static const std::string path = kwtest::processScratchFile("fuzz_zip_reader.zip").string();
   return path;
 }
 

@@ -2,7 +2,6 @@
 // replaced, one added; what it wrote is read back. Seeds: tests/data/zip_seeds/.
 
 #include <minizip/unzip.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "kwlib/maptool/zip_maintenance.h"
+#include "tests/common/test_paths.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 const fs::path& fuzzFolder() {
   static const fs::path folder = [] {
-    fs::path path = fs::temp_directory_path() / ("fuzz_zip_replace_" + std::to_string(::getpid()));
+    fs::path path = kwtest::processScratchFile("fuzz_zip_replace");
     fs::create_directories(path);
     std::FILE* file = std::fopen((path / "a.bin").c_str(), "wb");
     if (file) {

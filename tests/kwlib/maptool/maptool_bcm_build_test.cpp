@@ -785,12 +785,15 @@ TEST(MapToolRoadNetwork, DeadEndsMergesAndJunctions) {
   EXPECT_EQ(junction.net.liveEdges(), 3u);  // three roads meet: no merge
 }
 
+// A road of inner + 2 points zigzagging along y.
+std::vector<kwtest::KitPoint> zigzagRoad(std::int32_t y, std::uint32_t inner) {
+  std::vector<kwtest::KitPoint> points;
+  for (std::uint32_t i = 0; i < inner + 2; ++i) points.push_back({std::int32_t(100 * i), y + std::int32_t(i % 2) * 40});
+  return points;
+}
+
 TEST(MapToolRoadNetwork, WrittenEdgesAndExtraRoadObjects) {
-  const auto zigzag = [](std::int32_t y, std::uint32_t inner) {
-    std::vector<kwtest::KitPoint> points;
-    for (std::uint32_t i = 0; i < inner + 2; ++i) points.push_back({std::int32_t(100 * i), y + std::int32_t(i % 2) * 40});
-    return points;
-  };
+  const auto zigzag = zigzagRoad;
   RoadCell cell;
   ASSERT_TRUE(cell.build({{zigzag(1000, 11), 16}, {zigzag(5000, 10), 19}}));
   const std::uint32_t objects = cell.built.cell.tables().objects.count;
@@ -821,6 +824,63 @@ TEST(MapToolRoadNetwork, WrittenEdgesAndExtraRoadObjects) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].code, 17508);
   }
+}
+
+// A large cell: its own geometry already fills the stream past 2^24 bytes
+// (filled here, not stored). The network's lines take the far form and read
+// back whole, with a box and without.
+TEST(MapToolRoadNetwork, TheNetworkOfALargeCellLiesFarIntoTheGeometry) {
+  const std::vector<kwtest::KitPoint> boxed = zigzagRoad(1000, 11), plain = zigzagRoad(5000, 10);
+  RoadCell cell;
+  ASSERT_TRUE(cell.build({{boxed, 16}, {plain, 19}}));
+  mt::CDataCellBcm& bcm = cell.built.cell;
+  cArray& geometry = bcm.tables().geometry;
+  const std::vector<std::uint8_t> filler(layout::kFarGeometry - geometry.count + 7, 0);
+  ASSERT_NE(cArray_InsertN(&geometry, geometry.count, static_cast<std::uint32_t>(filler.size()), filler.data()), nullptr);
+  const std::uint32_t lines = bcm.tables().lines.count;
+  ASSERT_TRUE(cell.net.Rebuild());
+  ASSERT_TRUE(cell.net.Write({}, {}));
+  ASSERT_EQ(bcm.tables().lines.count, lines + 2);
+  std::vector<std::vector<kwtest::KitPoint>> read;
+  for (std::uint32_t line = lines; line < lines + 2; ++line) {
+    EXPECT_EQ(lineRecord(bcm, line).flags, layout::kLineCoded | layout::kLineShortBox) << "the far form";
+    std::uint32_t count = 0;
+    const CellPoint* points = nullptr;
+    ASSERT_TRUE(bcm.GetLineGeometry(line, nullptr, &count, &points, nullptr));
+    std::vector<kwtest::KitPoint> each;
+    for (std::uint32_t i = 0; i < count; ++i) each.push_back({points[i].x, points[i].y});
+    if (!each.empty() && each.front().x > each.back().x) std::reverse(each.begin(), each.end());
+    read.push_back(each);
+  }
+  const auto same = [](const std::vector<kwtest::KitPoint>& a, const std::vector<kwtest::KitPoint>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) { return p.x == q.x && p.y == q.y; });
+  };
+  EXPECT_TRUE((same(read[0], boxed) && same(read[1], plain)) || (same(read[0], plain) && same(read[1], boxed)));
+}
+
+// A road class without a merging rank (21) stops the merging where it meets
+// it; the network is still written. A class that cannot be written (25)
+// leaves the cell without a network and without the flag announcing one.
+TEST(MapToolRoadNetwork, AClassWithoutARankStopsOnlyTheMerging) {
+  RoadCell cell;
+  ASSERT_TRUE(cell.build({{{{0, 0}, {1000, 10}}, 9}, {{{1000, 10}, {2000, 0}}, 21}, {{{2000, 0}, {3000, 10}}, 16}}));
+  EXPECT_TRUE(cell.net.MergeThroughNodes());
+  EXPECT_EQ(cell.net.liveEdges(), 2u);  // joined at the first node, not at the second
+  const std::uint32_t objects = cell.built.cell.tables().objects.count;
+  ASSERT_TRUE(cell.net.Rebuild());
+  ASSERT_TRUE(cell.net.Write({}, {}));
+  EXPECT_GT(cell.built.cell.tables().objects.count, objects);
+
+  // A square with both diagonals: every corner a junction of three roads.
+  RoadCell unwritable;
+  const kwtest::KitPoint a{0, 0}, b{5000, 0}, c{5000, 5000}, d{0, 5000};
+  ASSERT_TRUE(unwritable.build({{{a, b}, 10}, {{b, c}, 10}, {{c, d}, 10}, {{d, a}, 10}, {{a, c}, 25}, {{b, d}, 10}}));
+  const std::uint32_t flags = unwritable.built.cell.params().flags;
+  const std::uint32_t before = unwritable.built.cell.tables().objects.count;
+  EXPECT_FALSE(mt::BcmBuild_RoadNetwork(unwritable.built.build, false));
+  EXPECT_EQ(unwritable.built.cell.params().flags, flags);
+  EXPECT_EQ(unwritable.built.cell.tables().objects.count, before);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "kwlib/cell/bcm_layout.h"
@@ -34,14 +35,23 @@ class BcmLineTable : public ::testing::Test {
     ends.add(static_cast<std::uint32_t>(p.back().x), static_cast<std::uint32_t>(p.back().y));
     return p;
   }
-  records::LineStatus decode(std::uint32_t index, records::LineShape* shape, std::vector<CellPoint>* out) {
+  records::LineStatus decode(std::uint32_t index, records::LineShape* shape, std::vector<CellPoint>* out,
+                             records::LineRules rules = {}) {
     records::CellGeometry cell;
     cell.lines = records::tableOf(lines);
     cell.points = records::tableOf(points);
     cell.geometry = records::tableOf(geometry);
     cell.lineExtras = records::tableOf(extras);
     cell.pointEntrySize = 4;
-    return records::decodeLine(cell, records::LineRules{}, index, 100000, shape, out);
+    return records::decodeLine(cell, rules, index, 100000, shape, out);
+  }
+
+  std::vector<std::int16_t> heightsOf(const records::LineShape& shape) {
+    records::CellGeometry cell;
+    cell.lineExtras = records::tableOf(extras);
+    std::vector<std::int16_t> read;
+    EXPECT_TRUE(records::readLineHeights(cell, shape, read));
+    return read;
   }
 
   cArray lines, points, geometry, extras;
@@ -79,15 +89,62 @@ TEST_F(BcmLineTable, LinesDecodeAsTheyWereGiven) {
   // The 3-point line starts where the 2-point line starts: one point entry.
   EXPECT_EQ(points.count, 7u);  // eight ends, one shared
   ASSERT_EQ(decode(4, &shape, &out), records::LineStatus::kOk);
-  records::CellGeometry cell;
-  cell.lineExtras = records::tableOf(extras);
-  std::vector<std::int16_t> read;
-  ASSERT_TRUE(records::readLineHeights(cell, shape, read));
-  EXPECT_EQ(read, heights);
+  EXPECT_EQ(heightsOf(shape), heights);
   records::LineRecord zero;
   ASSERT_TRUE(records::readLine(records::tableOf(lines), 5, &zero));
   EXPECT_EQ(zero.start, 0u);
   EXPECT_EQ(zero.end, 0u);
+}
+
+// A cell whose geometry stream already holds 2^24 bytes (filled here, not
+// stored) writes the lines after them in the far form, which the map tool's
+// reading decodes whole: with and without a box, with heights and without.
+TEST_F(BcmLineTable, LinesPastTwoToTheTwentyFourthBytesTakeTheFarForm) {
+  const auto below = line(20, 500), plain = line(20, 600), boxed = line(21, 1000), raised = line(3, 2000);
+  ends.sort();
+  const std::vector<std::uint8_t> filler(records::kFarGeometry - 4, 0);
+  ASSERT_NE(cArray_InsertN(&geometry, 0, static_cast<std::uint32_t>(filler.size()), filler.data()), nullptr);
+  ASSERT_TRUE(bcm::appendZeroLine(&lines));
+  ASSERT_TRUE(bcm::appendLine(tables, ends, below, {}));  // begins below 2^24, ends beyond
+  ASSERT_GE(geometry.count, records::kFarGeometry);
+  ASSERT_TRUE(bcm::appendLine(tables, ends, plain, {}));
+  ASSERT_TRUE(bcm::appendLine(tables, ends, boxed, {}));
+  const std::vector<std::int16_t> heights{3, -4, 5};
+  ASSERT_TRUE(bcm::appendLine(tables, ends, raised, heights));
+
+  records::LineRules mapTool;
+  mapTool.farGeometry = true;
+  const struct {
+    const std::vector<CellPoint>* given;
+    std::uint32_t storedFlags;  // in the line record
+    std::uint32_t flags;        // as decoded
+  } cases[] = {
+      {&below, 0x10, 0x10}, {&plain, 0x50, 0x10}, {&boxed, 0x50, 0x70}, {&raised, 0xD0, 0x90},
+  };
+  for (std::uint32_t i = 0; i < std::size(cases); ++i) {
+    records::LineRecord record;
+    ASSERT_TRUE(records::readLine(records::tableOf(lines), i + 1, &record));
+    EXPECT_EQ(record.flags, cases[i].storedFlags) << i;
+    records::LineShape shape;
+    std::vector<CellPoint> out;
+    ASSERT_EQ(decode(i + 1, &shape, &out, mapTool), records::LineStatus::kOk) << i;
+    EXPECT_EQ(shape.flags, cases[i].flags) << i;
+    ASSERT_EQ(out.size(), cases[i].given->size()) << i;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      EXPECT_EQ(out[k].x, (*cases[i].given)[k].x) << i << " " << k;
+      EXPECT_EQ(out[k].y, (*cases[i].given)[k].y) << i << " " << k;
+    }
+    if (i == 3) {
+      EXPECT_EQ(heightsOf(shape), heights);
+    }
+  }
+  // The far form reaches 2^25 - 1 bytes; beyond it a line does not fit.
+  records::LineRecord record;
+  record.flags = records::kLineCoded;
+  std::vector<std::uint8_t> bytes{1, 2, 3};
+  EXPECT_TRUE(records::placeLineGeometry(2 * std::uint64_t(records::kFarGeometry) - 1, record, bytes));
+  EXPECT_EQ(record.end, records::kFarGeometry - 1);
+  EXPECT_FALSE(records::placeLineGeometry(2 * std::uint64_t(records::kFarGeometry), record, bytes));
 }
 
 TEST_F(BcmLineTable, LineEndsOutsideTheListFail) {

@@ -45,8 +45,40 @@ TEST(KwxXml, FilesNeedADeclarationAndAWholeRoot) {
       {"odd-length UTF-16", utf16File(u"<?xml?><root></root>") + "x", false},
       {"truncated UTF-16", utf16File(u"<?xml?><root></ro"), false},
       {"skipped nodes", "<?xml?><!-- c --><!DOCTYPE x --><?pi?><root><![CDATA[<y>]]></root>", true},
+      {"document type without its end", "<?xml?><!DOCTYPE r [<!ENTITY a \"x\">", false},
+      {"document type with an open literal", "<?xml?><!DOCTYPE r SYSTEM \"r.dtd><r/>", false},
   };
   for (const Case& c : cases) EXPECT_EQ(kwxXML::FromBytes(c.bytes) != nullptr, c.opens) << c.what;
+}
+
+// A document type declaration is stepped over whole, however its literals
+// and internal subset hold ">" and "]": the document after it is read, and
+// what it declares is neither expanded nor fetched.
+TEST(KwxXml, ADocumentTypeIsSkippedAndItsEntitiesStayUnexpanded) {
+  const struct {
+    const char* what;
+    const char* declaration;
+  } cases[] = {
+      {"a public identifier", "<!DOCTYPE r PUBLIC \"-//x//DTD>y//EN\" 'http://example.invalid/r.dtd'>"},
+      {"an internal subset", "<!DOCTYPE r [<!ENTITY a \"<x>]\"><!ELEMENT r ANY>]>"},
+      {"nested entities (a bomb when expanded)",
+       "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"},
+      {"an external entity", "<!DOCTYPE r [<!ENTITY c SYSTEM \"file:///etc/passwd\">]>"},
+      {"comments and instructions in the subset", "<!DOCTYPE r [<!-- ]> --><?p ]>?><!ENTITY c 'z'>]>"},
+  };
+  for (const auto& c : cases) {
+    const std::string file =
+        std::string("<?xml version=\"1.0\"?>\r\n") + c.declaration + "\r\n<r><t k=\"v\">&c;</t></r>";
+    for (const std::string& bytes : {file, utf16File(std::u16string(file.begin(), file.end()))}) {
+      auto doc = kwxXML::FromBytes(bytes);
+      ASSERT_TRUE(doc) << c.what;
+      EXPECT_EQ(doc->GetTagName(doc->MainPosition()), u"r") << c.what;
+      ASSERT_TRUE(doc->FindChildElem(u"t")) << c.what;
+      EXPECT_EQ(doc->GetAttrib(doc->ChildPosition(), u"k"), u"v") << c.what;
+      EXPECT_EQ(doc->GetData(doc->ChildPosition()), u"&c;") << c.what;
+    }
+  }
 }
 
 TEST(KwxXml, TextsAttributesAndReferences) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "support/dictionary/dict_values.h"
 #include "tests/support/dictionary/dict_fixture.h"
@@ -286,11 +288,48 @@ TEST_F(DictValues, TextsAndCodes) {
   Dict_FormatValue(text, attr("WIDE"), m_dict.get(), wide, sizeof text);
   EXPECT_EQ(std::memcmp(text, wide, sizeof wide), 0);
   Bytes stored(16, 0xCC);
-  ASSERT_EQ(Dict_ParseValue(reinterpret_cast<const char*>(wide), attr("WIDE"), m_dict.get(), stored.data(), stored.size()), 0);
+  ASSERT_EQ(Dict_ParseValue(reinterpret_cast<const char*>(wide), sizeof wide, attr("WIDE"), m_dict.get(), stored.data(),
+                            stored.size()),
+            0);
   EXPECT_EQ(std::memcmp(stored.data(), wide, sizeof wide), 0);
   const char16_t emptyMark[] = u"<empty>";
-  ASSERT_EQ(Dict_ParseValue(reinterpret_cast<const char*>(emptyMark), attr("WIDE"), m_dict.get(), stored.data(), stored.size()), 0);
+  ASSERT_EQ(Dict_ParseValue(reinterpret_cast<const char*>(emptyMark), sizeof emptyMark, attr("WIDE"), m_dict.get(),
+                            stored.data(), stored.size()),
+            0);
   EXPECT_EQ(stored[0] | stored[1], 0);
+}
+
+// A wide text is read only within the bytes the caller has: a text without
+// a zero unit inside them (a byte text given for a wide attribute, a wide
+// text cut short) is refused, and the output stays as it was.
+TEST_F(DictValues, WideTextsEndWithinTheirSize) {
+  const struct {
+    const char* name;
+    std::vector<char> text;  // exactly the caller's bytes, on the heap
+  } cases[] = {
+      {"byte text", {'a', 'b', 'c', 0}},
+      {"odd byte text", {'a', 'b', 0}},
+      {"wide text without its zero unit", {'a', 0, 'b', 0}},
+      {"half a zero unit", {'a', 0, 0}},
+      {"nothing", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto text = std::make_unique<char[]>(c.text.size());
+    std::copy(c.text.begin(), c.text.end(), text.get());
+    Bytes stored(16, 0xCC);
+    EXPECT_EQ(Dict_ParseValue(text.get(), c.text.size(), attr("WIDE"), m_dict.get(), stored.data(), stored.size()), 1);
+    EXPECT_EQ(stored, Bytes(16, 0xCC));
+  }
+  // A byte text through the form that measures it: refused, read only to its end.
+  const auto narrow = std::make_unique<char[]>(4);
+  std::memcpy(narrow.get(), "abc", 4);
+  Bytes stored(16, 0xCC);
+  EXPECT_EQ(Dict_ParseValue(narrow.get(), attr("WIDE"), m_dict.get(), stored.data(), stored.size()), 1);
+  // Within its size a wide text is taken up to its zero unit.
+  const char wideBytes[] = {'o', 0, 'k', 0, 0, 0, 'x', 0};
+  ASSERT_EQ(Dict_ParseValue(wideBytes, sizeof wideBytes, attr("WIDE"), m_dict.get(), stored.data(), stored.size()), 0);
+  EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 6), (Bytes{'o', 0, 'k', 0, 0, 0}));
 }
 
 TEST_F(DictValues, OutputsAreCutToTheirBuffers) {
