@@ -366,9 +366,7 @@ int TorvaneDoc::LoadChartScript(_chart_* chart, const std::string* scriptPath, s
   return 1;
 }
 
-int TorvaneDoc::RemoveChart(_chart_* chart) {
-  if (!chart) chart = GetActiveChart();
-  if (!chart || !HasChart(chart)) return 0;
+void TorvaneDoc::ForgetChart(_chart_* chart) {
   releaseChartAttachments(chart);
   m_attachedLibraries.erase(chart);
   if (chart == m_projectionChart) {
@@ -378,10 +376,16 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
     if (!(active && active != chart && SetScreenProjectionFromChart(active)) && m_haveDefaultProjection)
       SetDisplayProjection(m_defaultProjection);
   }
+}
+
+int TorvaneDoc::RemoveChart(_chart_* chart) {
+  if (!chart) chart = GetActiveChart();
+  if (!chart || !HasChart(chart)) return 0;
+  ForgetChart(chart);
   if (chart == GetActiveChart()) SetActiveChart(nullptr);
   const int removed = DraskEditorDoc::RemoveChart(chart);
   if (!removed) return 0;
-  // While charts go one after another (Close All, the converter) the views
+  // While charts go one after another (Close All) the views
   // are redrawn once at the end.
   if (m_redraw) {
     UpdateViews(1);

@@ -79,6 +79,23 @@ struct CtxObjSelection {
   bool operator==(const CtxObjSelection&) const = default;
 };
 
+// A chart lent out of the document's contexts to a borrower that may close it
+// (the packaged-map export): where it stood, so that it comes back to its
+// place when the borrower gives it back still open.
+struct CtxChartLoan {
+  _chart_* chart = nullptr;  // null: nothing lent
+  ZizEdovive* context = nullptr;  // the context it left; null: it was in neither
+  double maximumScale = 0;
+  double minimumScale = 0;
+  std::int32_t priority = 0;
+  PresentationLibrary* presentation = nullptr;
+  std::int16_t edition2 = 1;
+  std::int16_t edition3 = 1;
+  bool active = false;
+  bool transform = false;
+  std::vector<CtxObjSelection> selection;
+};
+
 // One saved chart transform.
 struct TransFuncContainer {
   GeodTransformFunction forward = nullptr;
@@ -219,6 +236,20 @@ class CtxSheetDoc : public platform::ui::Document {
   // 47., 48. 1, or 0 when refused.
   virtual int MoveChartToBackground(_chart_* chart);
   virtual int MoveChartToForeground(_chart_* chart);
+
+  // --- Charts lent out --------------------------------------------------------------
+  // Takes the chart out of its context for a borrower, which gets a reference
+  // of its own: from then on the chart lives as long as the borrower keeps it
+  // (or its other holders, for a chart the document does not hold). It is
+  // neither active, the transform chart nor selected any more. The loan's
+  // chart is null when no reference could be had (a chart not registered
+  // under its name).
+  CtxChartLoan LendChart(_chart_* chart);
+  // The borrower gives the chart back still open, with its reference: the
+  // chart returns to its context and place and is active, the transform
+  // chart and selected as before. 1, or 0 when the context refused it (the
+  // reference is closed then).
+  int ReturnChart(CtxChartLoan& loan);
 
   // 49. The first chart view's redraw-needed flag, 0 without a view.
   virtual int IsViewDirty();
