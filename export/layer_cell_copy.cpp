@@ -15,6 +15,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 #include "convert/attr_text.h"
+#include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/object_classes.h"
@@ -27,6 +28,7 @@
 #include "platform/bytes/byte_io.h"
 #include "platform/win/heap.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_values.h"
 #include "support/geodesy/projection.h"
 
 namespace {
@@ -107,6 +109,14 @@ void putNationalText(std::u16string_view text, std::vector<std::uint8_t>& bytes)
   out[1] = 0;
 }
 
+// Integer and real types, which a value changes by its number.
+bool isNumberType(int type) {
+  switch (type) {
+    case 3: case 5: case 6: case 11: case 250: case 251: case 252: return true;
+    default: return false;
+  }
+}
+
 // One attribute value on its way into the cell.
 struct CellValue {
   std::int16_t code = 0;
@@ -121,7 +131,7 @@ class LayerCellCopy {
         m_maxDefault(maxDefault), m_options(options), m_maps(maps) {
     for (const std::int16_t code : m_kept) {
       const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), m_cells);
-      m_cellTypes.push_back(item < 0 ? -1 : Dict_GetAttrType(item, m_cells));
+      m_cellTypes.push_back(item < 0 ? -1 : Dict_GetAttrType(item, m_cells) & 0xFF);
     }
     // The maps come all clear: new ones, or ones the last cell cleared.
     const ChElementTables& t = *source->topology.tables;
@@ -164,6 +174,10 @@ class LayerCellCopy {
   }
   // Whether the source dictionary stores the kept code at place as a text.
   bool sourceText(const DictHandle* dictionary, int place, std::int16_t code);
+  // The bytes of a value that is no text as the cell stores it; false when
+  // the cell's type cannot hold it.
+  bool cellBytes(const DictHandle* sourceDictionary, const chart::model::AttrCursor& cursor, int place,
+                 std::vector<std::uint8_t>& bytes) const;
   void trackLevel(std::int32_t value) {
     if (!m_levelSeen) {
       m_levelSeen = true;
@@ -230,6 +244,38 @@ bool LayerCellCopy::sourceText(const DictHandle* dictionary, int place, std::int
     text = item >= 0 && Dict_GetAttrType(item, dictionary) == 8 ? 1 : 0;
   }
   return text == 1;
+}
+
+// The cell stores a value in its own dictionary's type and reads as many
+// bytes as that type holds: a number the source keeps in another width (a
+// 16-bit speed the cell keeps in 32 bits) is stored anew by its number, a
+// null as the cell's null, so that no byte beyond the source's value reaches
+// the cell. A value of another kind than the cell's, or a number out of its
+// range, is left out.
+bool LayerCellCopy::cellBytes(const DictHandle* sourceDictionary, const chart::model::AttrCursor& cursor, int place,
+                              std::vector<std::uint8_t>& bytes) const {
+  const int cellType = m_cellTypes[static_cast<std::size_t>(place)];
+  const std::uint8_t type = cursor.type();
+  if (cellType < 0 || cellType == type) {
+    bytes.assign(cursor.data(), cursor.data() + cursor.length());
+    return true;
+  }
+  if (!isNumberType(type) || !isNumberType(cellType)) return false;
+  std::uint8_t stored[kConvNumberBytes] = {};
+  const std::int16_t sourceItem = Dict_AttrItemByCode(static_cast<std::uint16_t>(cursor.code()), sourceDictionary);
+  const bool null = sourceItem >= 0 && (Dict_GetAttrType(sourceItem, sourceDictionary) & 0xFF) == type &&
+                    Dict_IsNullValue(sourceItem, sourceDictionary, cursor.data());
+  std::size_t size = 0;
+  if (null) {
+    Dict_SetNullValue(Dict_AttrItemByCode(static_cast<std::uint16_t>(cursor.code()), m_cells), m_cells, stored);
+    size = Dict_TypeSize(cellType);
+  } else {
+    const std::optional<double> number = ConvNumberValue(type, cursor.data());
+    size = ConvEncodeNumberOfType(cellType, *number, stored);
+    if (ConvNumberValue(static_cast<std::uint8_t>(cellType), stored) != number) return false;
+  }
+  bytes.assign(stored, stored + size);
+  return true;
 }
 
 // An object's values go into its list in one write: rebuilding the list per
@@ -361,10 +407,10 @@ void LayerCellCopy::copy(std::int32_t row) {
       if (wide.size() > kCopyMostWideUnits) wide.resize(kCopyMostWideUnits);
       if (!textRules(sourceClass, cellClass, value, std::move(wide), counts)) continue;
     } else {
-      // A value of another type is copied as it is, never read as text.
-      value.bytes.assign(cursor.data(), cursor.data() + cursor.length());
+      // A value of another type is never read as text.
+      if (!cellBytes(sourceDictionary, cursor, place, value.bytes)) continue;
       std::int32_t number = 0;
-      if (cursor.length() >= 4) number = platform::bytes::loadI32le(cursor.data());
+      if (value.bytes.size() >= 4) number = platform::bytes::loadI32le(value.bytes.data());
       if (value.code == export_codes::kMaxScale) {
         if (number == m_maxDefault) continue;
         counts.maxScale = number;

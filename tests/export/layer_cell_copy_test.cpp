@@ -338,6 +338,42 @@ TEST_F(LayerCellCopyTest, AnObjectsListIsWhatWritesOneByOneLeave) {
   }
 }
 
+// The cell keeps a number in its own dictionary's width, whatever width the
+// source keeps it in: the traffic-sign values and a camera's speed limit are
+// 16 bits in the source and 32 in the cell. Copied as they were, their two
+// bytes were read as four, and whatever followed them in memory went into
+// the package, different from run to run.
+TEST_F(LayerCellCopyTest, NumbersTakeTheWidthOfTheCell) {
+  struct Case {
+    std::int16_t code;
+    std::uint16_t stored;  // 16 bits in the source
+    std::int32_t inCell;
+  };
+  const Case cases[] = {
+      {1709, 50, 50},
+      {1709, 32766, 32766},
+      {1705, 0xFFFD, -3},
+      {1707, 0x7FFF, 0x7FFFFFFF},  // null stays null
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.code << " " << k.stored);
+    const std::int32_t row = point(18004);
+    b->setText(row, 1655, "#s33");
+    b->setU16(row, k.code, k.stored);
+    std::uint8_t sourceType = 0;
+    ASSERT_TRUE(ch_FindAttrValue(ch_GetRowAttrList(row, source->featureTable), k.code, &sourceType));
+    ASSERT_EQ(sourceType, 5) << "the source's width";
+    _chart_* cell = copy({row});
+    ASSERT_TRUE(cell);
+    const std::vector<std::int32_t> points = rowsOf(cell, kPointObject);
+    ASSERT_EQ(points.size(), 1u);
+    std::uint8_t cellType = 0;
+    ASSERT_TRUE(ch_FindAttrValue(ch_GetFeatureAttrList(ch_FeatureAt(cell->featureTable, points[0])), k.code, &cellType));
+    EXPECT_EQ(cellType, 6);
+    EXPECT_EQ(integer(cell, points[0], k.code), k.inCell);
+  }
+}
+
 TEST_F(LayerCellCopyTest, SharedElementsAreCopiedOnceOnTheSamePlane) {
   const std::int32_t a = b->node(10, 10), c = b->node(900, 40);
   const std::int32_t shared = b->edge(a, c, {{400, 300}});
