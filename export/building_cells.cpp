@@ -28,7 +28,7 @@
 #include "export/export_texts.h"
 #include "export/layer_cell_copy.h"
 #include "export/record_orders.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"

@@ -15,7 +15,7 @@
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "export/export_state.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "export/work_folder.h"
 #include "kwlib/map/catalog_keys.h"
 #include "support/geodesy/projection.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "chart/geometry/predicates.h"
-#include "export/runtime/run_chart.h"
+#include "export/package_runtime/run_chart.h"
 #include "platform/win/files.h"
 
 int WriteCellMember(const ConversionJob& job, const char* chartPath, const char* memberPath,

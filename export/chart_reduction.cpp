@@ -18,7 +18,7 @@
 #include "export/feature_rows.h"
 #include "export/layer_cell_copy.h"
 #include "export/worker_job.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"

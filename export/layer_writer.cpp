@@ -10,7 +10,7 @@
 #include "export/chart_reduction.h"
 #include "export/cell_zones.h"
 #include "export/layer_cell_copy.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "formats/registry/load_library.h"
 #include "support/dictionary/dict_handle.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "export/address_search.h"
-#include "export/runtime/ctx_router.h"
+#include "export/package_runtime/ctx_router.h"
 
 struct ConversionJob;
 struct CatalogueInputs;

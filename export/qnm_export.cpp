@@ -40,7 +40,7 @@
 #include "export/package_finishing.h"
 #include "export/record_orders.h"
 #include "export/router_writer.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "export/town_search.h"
 #include "export/work_folder.h"
 #include "export/worker_job.h"

@@ -15,9 +15,9 @@
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "export/road_chains.h"
-#include "export/route/feature_attrs.h"
-#include "export/route/road_lookup.h"
-#include "export/route/router_codes.h"
+#include "export/route_index/feature_attrs.h"
+#include "export/route_index/road_lookup.h"
+#include "export/route_index/router_codes.h"
 #include "export/router_access.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "convert/work_chart.h"
 #include "export/chart_cleanup.h"
 #include "export/export_state.h"
-#include "export/route/feature_attrs.h"
-#include "export/route/road_lookup.h"
-#include "export/route/router_codes.h"
+#include "export/route_index/feature_attrs.h"
+#include "export/route_index/road_lookup.h"
+#include "export/route_index/router_codes.h"
 #include "export/router_access.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "export/router_copy.h"
 #include "export/router_graph.h"
 #include "export/router_saving.h"
-#include "export/runtime/run_chart.h"
+#include "export/package_runtime/run_chart.h"
 #include "export/town_search.h"
 #include "export/worker_job.h"
 #include "formats/dcf/dcf_file.h"

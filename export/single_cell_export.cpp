@@ -20,7 +20,7 @@
 #include "export/cell_member.h"
 #include "export/export_state.h"
 #include "export/map_unique_id.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "export/work_folder.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/chart_border.h"

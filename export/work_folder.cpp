@@ -10,7 +10,7 @@
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/conversion_job.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "platform/win/file_lock.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "convert/conv_callbacks.h"
 #include "export/export_state.h"
-#include "export/runtime/chart_memory.h"
+#include "export/package_runtime/chart_memory.h"
 #include "platform/win/parallel_jobs.h"
 
 WorkerJob::WorkerJob(const ConversionJob& exportJob) : m_failingStepAtStart(exportJob.failingExportStep) {

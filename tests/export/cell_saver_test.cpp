@@ -31,14 +31,14 @@
 #include "convert/work_chart.h"
 #include "export/cell_zones.h"
 #include "export/export_state.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "formats/registry/chart_border.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "platform/bytes/byte_io.h"
 #include "support/tool/tool_heap.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/kit/package_cells.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 #include "tests/kwlib/kit/map_kit.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "support/tool/object_store.h"
 #include "tests/chart/user_lists_snapshot.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

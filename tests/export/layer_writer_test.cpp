@@ -29,7 +29,7 @@
 #include "tests/export/kit/city_generator.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/kit/package_cells.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "support/tool/tool_heap.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 
 namespace {
 

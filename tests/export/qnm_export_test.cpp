@@ -24,11 +24,11 @@
 #include "export/export_state.h"
 #include "export/package_finishing.h"
 #include "export/router_writer.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "platform/win/file_lock.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

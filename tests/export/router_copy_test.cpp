@@ -15,10 +15,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
-#include "export/route/feature_attrs.h"
+#include "export/route_index/feature_attrs.h"
 #include "export/router_access.h"
 #include "formats/registry/load_library.h"
-#include "tests/export/route/router_chart_kit.h"
+#include "tests/export/route_index/router_chart_kit.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "export/chart_reduction.h"
-#include "export/route/feature_attrs.h"
-#include "tests/export/route/router_chart_kit.h"
+#include "export/route_index/feature_attrs.h"
+#include "tests/export/route_index/router_chart_kit.h"
 
 namespace {
 

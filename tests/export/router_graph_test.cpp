@@ -15,8 +15,8 @@
 #include "chart/model/feature_table.h"
 #include "export/address_streets.h"
 #include "export/road_chains.h"
-#include "export/route/feature_attrs.h"
-#include "export/route/router_codes.h"
+#include "export/route_index/feature_attrs.h"
+#include "export/route_index/router_codes.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
-#include "export/route/feature_attrs.h"
+#include "export/route_index/feature_attrs.h"
 #include "export/router_access.h"
 #include "platform/bytes/byte_io.h"
-#include "tests/export/route/router_chart_kit.h"
+#include "tests/export/route_index/router_chart_kit.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "platform/win/files.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

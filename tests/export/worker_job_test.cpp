@@ -14,9 +14,9 @@
 
 #include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
-#include "export/runtime/zip_members.h"
-#include "tests/export/runtime/runtime_test_files.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "export/package_runtime/zip_members.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 
 namespace {
 

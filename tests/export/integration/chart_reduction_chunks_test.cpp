@@ -17,7 +17,7 @@
 #include "formats/registry/load_library.h"
 #include "support/tool/tool_heap.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

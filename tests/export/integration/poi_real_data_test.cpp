@@ -22,7 +22,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/kit/poi_step.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 #include "tests/import/common/sample_data.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include "tests/common/quality_report.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 #include "tests/export/search_package_kit.h"
 #include "tests/import/common/sample_data.h"
 
