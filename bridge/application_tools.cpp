@@ -25,7 +25,7 @@
 #include "export/package_runtime/ctx_router.h"
 #include "export/package_runtime/run_chart.h"
 #include "export/package_runtime/zip_members.h"
-#include "export/scale_levels.h"
+#include "export/scale_levels/scale_levels.h"
 #include "export/update/road_update.h"
 #include "formats/registry/user_loader.h"
 #include "import/osm/osm_finalize.h"

@@ -30,7 +30,7 @@ inline constexpr int kExportPhaseCount = 11;
 // Values of a router grid descriptor: columns, rows and the extent.
 inline constexpr int kRouterGridValues = 6;
 
-// Milliseconds spent in each phase of one export (the phases: export/export_state.h).
+// Milliseconds spent in each phase of one export (the phases: export/job/export_state.h).
 struct ExportPhaseTimes {
   std::array<std::int64_t, kExportPhaseCount> ms{};
 };

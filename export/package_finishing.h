@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/address_search.h"
+#include "export/addresses/address_search.h"
 #include "export/package_runtime/ctx_router.h"
 
 struct ConversionJob;

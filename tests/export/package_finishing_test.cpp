@@ -14,8 +14,8 @@
 #include <set>
 
 #include "convert/conv_callbacks.h"
-#include "export/export_state.h"
-#include "export/router_writer.h"
+#include "export/job/export_state.h"
+#include "export/router/router_writer.h"
 #include "export/package_runtime/zip_members.h"
 #include "kwlib/container/zip_append_writer.h"
 #include "kwlib/files/time_stamps.h"

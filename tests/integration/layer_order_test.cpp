@@ -375,7 +375,7 @@ TEST(LayerOrder, RulesNameWhatTheyForbid) {
       {"a neighbour on a detail header", "kwlib/text/a.cpp", "kwlib/array/detail/array_ops.h",
        "kwlib/array are private"},
       {"a folder named like the owner", "kwlib/array2/a.cpp", "kwlib/array/detail/array_ops.h", "private"},
-      {"a sibling on its own folder", "export/route_index/a.cpp", "export/poi_export.h", nullptr},
+      {"a sibling on its own folder", "export/route_index/a.cpp", "export/pois/poi_export.h", nullptr},
       {"a sibling on its neighbour", "import/polish/a.cpp", "import/osm/tag_mapping.h", "siblings"},
       {"the importer on the kernel", "import/osm/a.cpp", "convert/conv_text.h", nullptr},
   };

@@ -12,7 +12,7 @@
 
 #include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
-#include "export/export_state.h"
+#include "export/job/export_state.h"
 #include "export/qnm_export.h"
 #include "export/package_runtime/chart_memory.h"
 #include "formats/registry/load_library.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "convert/conv_text.h"
-#include "export/export_state.h"
-#include "export/poi_export.h"
+#include "export/job/export_state.h"
+#include "export/pois/poi_export.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
 #include "kwlib/workbench/kwlib.h"
