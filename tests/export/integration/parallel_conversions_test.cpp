@@ -20,7 +20,7 @@
 #include "support/dictionary/dict_compiler.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 
@@ -71,7 +71,6 @@ void runConversion(JobConversion* c) {
   };
   job.today = [] { return CatalogueDate{14, 12, 2026}; };
   _chart_* chart = nullptr;
-  export_kit::FollowReopenedChart(job, chart);  // the one open at the end is closed here
   struct ClosedAtEnd {
     _chart_*& chart;
     ~ClosedAtEnd() {
