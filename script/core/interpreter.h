@@ -54,6 +54,7 @@
 #include "script/core/light_text.h"
 #include "script/core/opcodes.h"
 #include "script/core/translator.h"
+#include "script/core/value_slots.h"
 #include "script/core/value_stack.h"
 #include "script/core/values.h"
 
@@ -533,10 +534,22 @@ class kwxProc {
   // The id of a callee (cached unless the call is dynamic); -1 with the
   // message set.
   int ResolveCall(kwxOperator& op);
+  // Makes the push that starts a run dispatch the run as one when the run's
+  // names are resolved; false while one is not.
+  bool PrepareFusedRun(kwxOperator& first);
   // Binds one parameter of a function being entered.
   int BindParameter(kwxOperator& op);
   // Binds a parameter whose variable exists to the popped argument.
   void RebindParameter(std::int32_t var, kwxStackItem& argument);
+  // Makes the variable use the value m_values[valueIndex] (its own, or an
+  // aliased one), keeping m_slots in step.
+  void BindValue(std::int32_t var, std::int32_t valueIndex) {
+    m_variables[static_cast<std::size_t>(var)].valueIndex = valueIndex;
+    m_slots.Variable(static_cast<std::size_t>(var)) = &m_values[static_cast<std::size_t>(valueIndex)];
+  }
+  // Appends a value slot and returns its index; when m_values moves, every
+  // variable's entry in m_slots is taken again.
+  std::int32_t AppendValue(const kwxVariant& value);
   // The type rules of the arithmetic and comparison instructions for the two
   // top items (the fast integer cases are inline in Run).
   int BinaryOperation(int opcode);
@@ -573,6 +586,11 @@ class kwxProc {
   std::vector<std::string> m_sourceNames;
   std::vector<kwxVariant> m_values;
   std::vector<kwxVariable> m_variables;
+  // The value each variable uses, &m_values[valueIndex], and the literals of
+  // resolved pushes: the machine reads and writes a variable through one
+  // pointer instead of two indices and two tables. BindValue and AppendValue
+  // keep the variables' entries in step.
+  kwxValueSlots m_slots;
   NameMap m_variableMap;      // variable name → variable number
   NameMap m_removedVariables;  // name of a removed variable → its number, taken back when it is set again
   NameMap m_functionNameMap;  // function name → index in m_functionNames

@@ -110,8 +110,25 @@ int kwxProc::FailPush(const kwxOperator& op) {
 // changes (its own value, or the caller's variable the argument came from).
 [[gnu::always_inline]] inline void kwxProc::RebindParameter(std::int32_t var, kwxStackItem& argument) {
   const bool plain = argument.ref < 0 || static_cast<std::size_t>(argument.ref) >= m_values.size();
-  m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : argument.ref;
+  BindValue(var, plain ? var : argument.ref);
   if (plain) m_values[static_cast<std::size_t>(var)] = std::move(argument.value);
+}
+
+// A run is dispatched as one once every name its pushes and its pop use is
+// resolved; its literals then get entries in the slot table, so that the run
+// reads every operand through the table.
+bool kwxProc::PrepareFusedRun(kwxOperator& first) {
+  kwxOperator* const stop = &first + fusionLength(fusionOfDispatch(first.runDispatch));
+  for (const kwxOperator* record = &first; record < stop; ++record)
+    if ((record->opcode == kOpPushVar || record->opcode == kOpPop) && record->cache < 0) return false;
+  try {
+    for (kwxOperator* record = &first; record < stop; ++record)
+      if (record->opcode == kOpPushConst && record->cache == -1) record->cache = m_slots.AddLiteral(&record->operand);
+  } catch (const std::bad_alloc&) {
+    return false;  // the records run one by one, as before
+  }
+  first.dispatch = first.runDispatch;
+  return true;
 }
 
 int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
@@ -156,59 +173,33 @@ int kwxProc::Run() {
     sp = base + m_stack.Count();         \
     limit = base + m_stack.Capacity();   \
   } while (0)
-  const auto valueOf = [this](std::int32_t var) __attribute__((always_inline)) -> kwxVariant& {
-    return m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)];
-  };
-  // The value a push record pushes, when reading it cannot fail.
-  const auto pushedValue = [this](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant* {
-    if (push.opcode == kOpPushConst) return &push.operand;
-    if (push.cache < 0) return nullptr;
-    return &m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(push.cache)].valueIndex)];
+  // The value a push of a run pushes (its literal's or its variable's entry:
+  // the run is dispatched as one only once it has both).
+  const auto operandOf = [this](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant& {
+    return *m_slots.Base()[push.cache];
   };
   // Runs the run of records that starts at the push at ip in one go (see
-  // kwxFusion). False, with nothing changed, when a name in it is not yet
-  // resolved or an operand is no integer: the records then run one by one.
-  // Each handler passes its kind and operation as constants, so every pair
-  // compiles to straight code.
-  const auto runFused = [&](const kwxOperator& first, const int kind, const int opcode)
-                            __attribute__((always_inline)) -> bool {
-    const kwxVariant* left;
-    const kwxVariant* right;
-    kwxOperator* operation;
-    switch (kind) {
-      case kFusePushPushOp:
-      case kFusePushPushOpPop:
-      case kFusePushPushOpJump:
-        left = pushedValue(first);
-        right = pushedValue(ip[1]);
-        operation = ip + 2;
-        break;
-      case kFusePushPushOpOp:
-        if (sp == base || sp[-1].value.Type() != VT_I4) return false;
-        left = pushedValue(first);
-        right = pushedValue(ip[1]);
-        operation = ip + 2;
-        break;
-      case kFusePushOp:
-      case kFusePushOpPop:
-        if (sp == base) return false;
-        left = &sp[-1].value;
-        right = pushedValue(first);
-        operation = ip + 1;
-        break;
-      case kFusePushPop: {
-        const kwxVariant* value = pushedValue(first);
-        if (!value || (value->Type() != VT_I4 && value->Type() != VT_R8) || ip[1].cache < 0) return false;
-        valueOf(ip[1].cache).Assign(*value);
-        ip += 2;
-        return true;
-      }
-      default:
-        return false;
+  // kwxFusion); its names are resolved, since it is dispatched as one only
+  // then. False, with nothing changed, when an operand is no integer (or the
+  // operation needs its slow path, or a jump's label is not yet looked up):
+  // the records then run one by one. Each handler passes its kind and
+  // operation as constants, so every pair compiles to straight code.
+  const auto runFused = [&](const int kind, const int opcode) __attribute__((always_inline)) -> bool {
+    if (kind == kFusePushPop) {
+      const kwxVariant& value = operandOf(ip[0]);
+      if (value.Type() != VT_I4 && value.Type() != VT_R8) return false;
+      m_slots.Base()[ip[1].cache]->Assign(value);
+      ip += 2;
+      return true;
     }
-    if (!left || !right || left->Type() != VT_I4 || right->Type() != VT_I4) return false;
+    const bool onTop = kind == kFusePushOp || kind == kFusePushOpPop;
+    if (onTop && sp == base) return false;
+    const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[0]);
+    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[1]);
+    kwxOperator* const operation = onTop ? ip + 1 : ip + 2;
+    if (left.Type() != VT_I4 || right.Type() != VT_I4) return false;
     std::int32_t result;
-    if (!vmIntegerOperation(opcode, left->IntValue(), right->IntValue(), result)) return false;
+    if (!vmIntegerOperation(opcode, left.IntValue(), right.IntValue(), result)) return false;
     const kwxOperator& last = operation[1];
     switch (kind) {
       case kFusePushPushOp:
@@ -218,8 +209,9 @@ int kwxProc::Run() {
         ++sp;
         ip = operation + 1;
         return true;
-      case kFusePushPushOpJump:
-        if ((result != 0) == (last.opcode == kOpGoif)) {
+      case kFusePushPushOpGoif:
+      case kFusePushPushOpGoifn:
+        if ((result != 0) == (kind == kFusePushPushOpGoif)) {
           if (last.cache < 0) return false;
           ip = code + last.cache + 1;
         } else {
@@ -232,20 +224,20 @@ int kwxProc::Run() {
         ip = operation + 1;
         return true;
       case kFusePushPushOpOp:
-        if (!vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result)) return false;
+        if (sp == base || sp[-1].value.Type() != VT_I4 ||
+            !vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result))
+          return false;
         sp[-1].value.InitInt(result);
         sp[-1].ref = -1;
         ip = operation + 2;
         return true;
       default:  // kFusePushPushOpPop, kFusePushOpPop
-        if (last.cache < 0) return false;
         if (kind == kFusePushOpPop) --sp;
-        valueOf(last.cache).InitInt(result);
+        m_slots.Base()[last.cache]->InitInt(result);
         ip = operation + 2;
         return true;
     }
   };
-
   // A push of a variable or a constant; 0, or the failure's result.
   const auto push = [&](kwxOperator& op) __attribute__((always_inline)) -> int {
     const kwxVariant* value = &op.operand;
@@ -257,7 +249,7 @@ int kwxProc::Run() {
         if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
       }
       ref = m_variables[static_cast<std::size_t>(var)].valueIndex;
-      value = &m_values[static_cast<std::size_t>(ref)];
+      value = m_slots.Variable(static_cast<std::size_t>(var));
     }
     bool pushed = sp != limit;
     if (!pushed) {
@@ -294,8 +286,9 @@ int kwxProc::Run() {
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opLogical, &&opLogical, &&opReturn, &&opVoid, &&opBitwise,
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
       // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
-      KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpJump),
-      KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop), KW_VM_FUSED_LABELS(PushPushOpOp),
+      KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpGoif),
+      KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
+      KW_VM_FUSED_LABELS(PushPushOpOp),
       &&fusePushPop,
   };
   static_assert(std::size(kHandlers) == fusedDispatch(kFusePushPop) + 1u, "a handler for every dispatch code");
@@ -351,14 +344,22 @@ int kwxProc::Run() {
     KW_VM_NEXT();
 
   opPush:
+    // A push that starts a run is dispatched as the run from now on once
+    // the run's names are resolved (single steps keep to single records).
+    if constexpr (!kSingleStep) {
+      if (ip->runDispatch != ip->dispatch && PrepareFusedRun(*ip)) goto* kHandlers[ip->dispatch];
+    }
+  plainPush:
     if ((failed = push(*ip)) != 0) return failed;
     KW_VM_NEXT();
 
-#define KW_VM_FUSED_HANDLER(kind, operation)                                                        \
-  fuse##kind##operation : if (!runFused(*ip, kFuse##kind, kOp##operation) && (failed = push(*ip)) != 0) \
-                            return failed;                                                         \
-  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||          \
-                   kFuse##kind == kFusePushPushOpJump);
+  // A run that cannot be taken as one runs its records one by one, from the
+  // plain push of its first record.
+#define KW_VM_FUSED_HANDLER(kind, operation)                                                     \
+  fuse##kind##operation : if constexpr (kSingleStep) goto plainPush;                             \
+  else if (!runFused(kFuse##kind, kOp##operation)) goto plainPush;                               \
+  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||         \
+                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn);
 #define KW_VM_FUSED_HANDLERS(kind)                                                                   \
   KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
   KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
@@ -372,12 +373,14 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLER(kind, Le)
   KW_VM_FUSED_HANDLERS(PushPushOp)
   KW_VM_FUSED_HANDLERS(PushPushOpPop)
-  KW_VM_FUSED_HANDLERS(PushPushOpJump)
+  KW_VM_FUSED_HANDLERS(PushPushOpGoif)
+  KW_VM_FUSED_HANDLERS(PushPushOpGoifn)
   KW_VM_FUSED_HANDLERS(PushOp)
   KW_VM_FUSED_HANDLERS(PushOpPop)
   KW_VM_FUSED_HANDLERS(PushPushOpOp)
   fusePushPop:
-    if (!runFused(*ip, kFusePushPop, kOpCount) && (failed = push(*ip)) != 0) return failed;
+    if constexpr (kSingleStep) goto plainPush;
+    else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
     KW_VM_NEXT_STATEMENT();
 
   opPop: {
@@ -394,7 +397,7 @@ int kwxProc::Run() {
     --sp;
     // The popped slot is above the top and no built-in is reading it:
     // its value can move into the variable instead of being copied.
-    valueOf(var) = std::move(sp->value);
+    *m_slots.Variable(static_cast<std::size_t>(var)) = std::move(sp->value);
     ++ip;
     KW_VM_NEXT_STATEMENT();
   }
@@ -734,8 +737,7 @@ int kwxProc::BindParameter(kwxOperator& op) {
     std::int32_t var = op.cache;
     if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
     if (m_stack.IsEmpty()) return FailEmptyStack();
-    m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)] =
-        std::move(m_stack.Pop().value);
+    *m_slots.Variable(static_cast<std::size_t>(var)) = std::move(m_stack.Pop().value);
     return 0;
   }
   std::int32_t var = op.cache;
@@ -753,13 +755,13 @@ int kwxProc::BindParameter(kwxOperator& op) {
     if (var < 0) {
       var = AddVariable(name, item.value);
     } else {
-      m_variables[static_cast<std::size_t>(var)].valueIndex = var;
+      BindValue(var, var);
       m_values[static_cast<std::size_t>(var)] = std::move(item.value);
     }
   } else {
     const std::int32_t ref = item.ref;
     if (var < 0) var = AddDefaultVariable(name);
-    m_variables[static_cast<std::size_t>(var)].valueIndex = ref;
+    BindValue(var, ref);
   }
   op.cache = var;
   return 0;
