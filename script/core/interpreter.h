@@ -51,6 +51,7 @@
 
 #include "platform/win/files.h"
 #include "script/core/builtin_row.h"
+#include "script/core/call_stack.h"
 #include "script/core/light_text.h"
 #include "script/core/opcodes.h"
 #include "script/core/translator.h"
@@ -412,7 +413,7 @@ class kwxProc {
 
   // --- Loaded program and run state, read by hosts and tests ---------------
   const std::vector<kwxOperator>& Code() const { return m_code; }
-  const std::vector<kwxCallStackItem>& CallStack() const { return m_callStack; }
+  const kwxCallStack& CallStack() const { return m_callStack; }
   std::int32_t Pc() const { return m_pc; }
   std::int32_t CurrentLine() const { return m_line; }
   const std::vector<kwxVariable>& Variables() const { return m_variables; }
@@ -568,7 +569,7 @@ class kwxProc {
   // 8-bit copies of text arguments, reused in turn.
   LightText m_textRing[kTextRingSize];
   int m_textRingNext = 0;
-  std::vector<kwxCallStackItem> m_callStack;
+  kwxCallStack m_callStack;
   std::vector<kwxOperator> m_code;
   std::int32_t m_codeTextLength = -1;  // length of the assembled text; -1 before any
   std::vector<kwxFindFile> m_findFiles;

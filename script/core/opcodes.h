@@ -111,6 +111,10 @@ constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount) {
   return static_cast<std::uint8_t>(first + (static_cast<int>(kind) - 1) * kOperations + fusableOperationIndex(opcode));
 }
 
+// The dispatch code of a goto that lands on a return (after labels), once
+// the machine has seen it land there: it returns at once.
+inline constexpr std::uint8_t kGotoReturnDispatch = fusedDispatch(kFusePushPop) + 1;
+
 // The number of records a run of the given kind spans.
 constexpr int fusionLength(kwxFusion kind) {
   switch (kind) {
@@ -157,11 +161,3 @@ struct kwxOperator {
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
 
-// One active script call.
-struct kwxCallStackItem {
-  std::int32_t entry = -1;     // the callee's entry label record (its operand is the callee's name)
-  std::int32_t returnPc = -2;  // the calling record, or -2 when native code called
-  std::int32_t functionIndex = -1;  // the caller's position registers
-  std::int32_t sourceIndex = -1;
-  std::int32_t line = -1;
-};

@@ -156,16 +156,20 @@ int kwxProc::Run() {
 // anything that may have changed it. Macros rather than lambdas: a lambda that
 // captured the record pointer and the stack top by reference, and was itself
 // captured by another one, would keep both in memory instead of registers.
-#define KW_VM_SAVE()                                                              \
+#define KW_VM_APPLY_MARK()                                                        \
   do {                                                                            \
-    m_pc = static_cast<std::int32_t>(ip - code);                                  \
-    m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
     if (mark) {                                                                   \
       m_functionIndex = mark->functionIndex == kNoIndex ? -1 : mark->functionIndex; \
       m_sourceIndex = mark->sourceIndex == kNoIndex ? -1 : mark->sourceIndex;     \
       m_line = mark->operand.IntValue();                                          \
       mark = nullptr;                                                             \
     }                                                                             \
+  } while (0)
+#define KW_VM_SAVE()                                                              \
+  do {                                                                            \
+    m_pc = static_cast<std::int32_t>(ip - code);                                  \
+    m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
+    KW_VM_APPLY_MARK();                                                           \
   } while (0)
 #define KW_VM_RELOAD()                   \
   do {                                   \
@@ -290,8 +294,9 @@ int kwxProc::Run() {
       KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
       KW_VM_FUSED_LABELS(PushPushOpOp),
       &&fusePushPop,
+      &&opGotoReturn,
   };
-  static_assert(std::size(kHandlers) == fusedDispatch(kFusePushPop) + 1u, "a handler for every dispatch code");
+  static_assert(std::size(kHandlers) == kGotoReturnDispatch + 1u, "a handler for every dispatch code");
   static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
@@ -316,17 +321,6 @@ int kwxProc::Run() {
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
-// A jump lands after its label, often on more labels (a function's end has
-// two before its return): they do nothing, and are stepped over without a
-// dispatch each.
-#define KW_VM_NEXT_AFTER_JUMP()                                    \
-  do {                                                             \
-    if constexpr (!kSingleStep) {                                  \
-      while (ip < end && ip->dispatch == kOpLabel) ++ip;           \
-    }                                                              \
-    KW_VM_NEXT_STATEMENT();                                        \
-  } while (0)
-
   int failed;
   try {
     if (ip >= end) [[unlikely]]
@@ -404,14 +398,18 @@ int kwxProc::Run() {
 
   opCall: {
     kwxOperator& op = *ip;
-    KW_VM_SAVE();
     std::int32_t id = op.cache;
     if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
       // A script function called before: entered here, as EnterFunction
       // would, but with the stack top in its register and parameters bound
       // before inline; a parameter that needs more (the first binding, a
-      // missing argument) goes through BindParameter.
-      m_callStack.push_back(kwxCallStackItem{id, m_pc, m_functionIndex, m_sourceIndex, m_line});
+      // missing argument, a pop outside every function, whose index is
+      // kNoIndex) goes through BindParameter. Nothing outside reads the pc
+      // or the stack before the next save, so only the position registers
+      // that the frame keeps are brought up to date.
+      KW_VM_APPLY_MARK();
+      m_callStack.push_back(
+          kwxCallStackItem{id, static_cast<std::int32_t>(ip - code), m_functionIndex, m_sourceIndex, m_line});
       const std::size_t functionCount = m_functionNames.size();
       for (ip = code + id + 1; ip < end; ++ip) {
         if (ip->opcode == kOpMark) {
@@ -420,7 +418,7 @@ int kwxProc::Run() {
         }
         if (ip->opcode != kOpPop) break;
         const std::int32_t var = ip->cache;
-        if (var < 0 || ip->functionIndex == kNoIndex || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
+        if (var < 0 || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
           KW_VM_SAVE();
           failed = BindParameter(*ip);
           KW_VM_RELOAD();
@@ -431,6 +429,7 @@ int kwxProc::Run() {
       }
       KW_VM_NEXT();
     }
+    KW_VM_SAVE();
     if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
     if (id < kFirstBuiltinId) {
       if ((failed = EnterFunction(id)) != 0) return failed;
@@ -466,8 +465,26 @@ int kwxProc::Run() {
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
-    KW_VM_NEXT_AFTER_JUMP();
+    if constexpr (!kSingleStep) {
+      // A jump lands after its label, often on more labels (a function's
+      // end has two before its return): they do nothing, and are stepped
+      // over without a dispatch each.
+      while (ip < end && ip->dispatch == kOpLabel) ++ip;
+      // A jump to a return (as every return statement makes) returns at
+      // once from now on.
+      if (ip < end && ip->opcode == kOpReturn) op.dispatch = kGotoReturnDispatch;
+    }
+    KW_VM_NEXT_STATEMENT();
   }
+
+  opGotoReturn:
+    if (sp == base || m_callStack.empty()) [[unlikely]] {
+      // The return fails as itself, at its own record.
+      ip = code + ip->cache + 1;
+      while (ip->dispatch == kOpLabel) ++ip;
+      goto opReturn;
+    }
+    goto returnChecked;
 
   opJumpIf: {
     kwxOperator& op = *ip;
@@ -561,18 +578,29 @@ int kwxProc::Run() {
     KW_VM_NEXT();
   }
 
-  opReturn: {
-    KW_VM_SAVE();
-    if (sp == base) return FailRun("cannot return: stack is destroyed");
+  opReturn:
+    if (sp == base) [[unlikely]] {
+      KW_VM_SAVE();
+      return FailRun("cannot return: stack is destroyed");
+    }
+    if (m_callStack.empty()) [[unlikely]] {
+      sp[-1].ref = -1;
+      KW_VM_SAVE();
+      return FailRun("cannot return: call stack is destroyed");
+    }
+  returnChecked: {
+    // The caller's position registers come back with the frame, which also
+    // makes a marker of the callee noted and not yet applied moot.
     sp[-1].ref = -1;
-    if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
     const kwxCallStackItem frame = m_callStack.back();
     m_callStack.pop_back();
     m_functionIndex = frame.functionIndex;
     m_sourceIndex = frame.sourceIndex;
     m_line = frame.line;
+    mark = nullptr;
     if (frame.returnPc == -2 || m_callStack.empty()) {
       m_pc = frame.returnPc;
+      m_stack.SetCount(static_cast<std::int32_t>(sp - base));
       return -2;
     }
     ip = code + frame.returnPc + 1;
@@ -608,7 +636,7 @@ int kwxProc::Run() {
 #undef KW_VM_NEXT
 #undef KW_VM_NEXT_AFTER
 #undef KW_VM_NEXT_STATEMENT
-#undef KW_VM_NEXT_AFTER_JUMP
+#undef KW_VM_APPLY_MARK
 #undef KW_VM_SAVE
 #undef KW_VM_RELOAD
 #undef KW_VM_FUSED_LABELS
