@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // One active script call.
 struct kwxCallStackItem {
@@ -20,6 +20,10 @@ struct kwxCallStackItem {
 
 class kwxCallStack {
  public:
+  kwxCallStack() = default;
+  kwxCallStack(const kwxCallStack&) = delete;
+  kwxCallStack& operator=(const kwxCallStack&) = delete;
+
   std::size_t size() const { return m_count; }
   bool empty() const { return m_count == 0; }
   // Frame k counted from the outermost call (0) up to size() - 1.
@@ -28,7 +32,7 @@ class kwxCallStack {
 
   // Throws std::bad_alloc, leaving the stack as it was.
   void push_back(const kwxCallStackItem& frame) {
-    if (m_count == m_frames.size()) Grow();
+    if (m_count == m_capacity) Grow();
     m_frames[m_count++] = frame;
   }
   void pop_back() { --m_count; }
@@ -38,7 +42,9 @@ class kwxCallStack {
 
  private:
   void Grow();
+  void Reserve(std::size_t capacity);
 
-  std::vector<kwxCallStackItem> m_frames;  // storage; the first m_count are in use
+  std::unique_ptr<kwxCallStackItem[]> m_frames;  // storage; the first m_count are in use
   std::size_t m_count = 0;
+  std::size_t m_capacity = 0;
 };

@@ -518,8 +518,14 @@ class kwxProc {
   // Runs records from the pc until a step result is not 0, or one record when
   // singleStep is set.
   int Execute(bool singleStep);
-  template <bool kSingleStep>
+  // The loop; kOpenEnd checks after every record whether the run stepped
+  // past the end of the code, which closed code makes impossible.
+  template <bool kSingleStep, bool kOpenEnd>
   int Run();
+  // True when the code ends in a record that never steps on to the next (a
+  // return or a goto): jumps land after labels and returns after calls, so no
+  // record of it leads past the end.
+  bool CodeIsClosed() const;
   // Failures of the running record: the message becomes the position text and
   // the text; the result is the record's offset.
   int FailRun(std::string_view text);

@@ -114,6 +114,9 @@ constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount) {
 // The dispatch code of a goto that lands on a return (after labels), once
 // the machine has seen it land there: it returns at once.
 inline constexpr std::uint8_t kGotoReturnDispatch = fusedDispatch(kFusePushPop) + 1;
+// The dispatch code of a call whose callee, a script function, is looked up
+// and checked: it enters the function without looking again.
+inline constexpr std::uint8_t kCallFunctionDispatch = kGotoReturnDispatch + 1;
 
 // The number of records a run of the given kind spans.
 constexpr int fusionLength(kwxFusion kind) {
@@ -146,7 +149,10 @@ struct kwxOperator {
   // -1 until the record first runs; then the variable number (push, pop), the
   // label record (jumps) or the callee's id (calls that are not dynamic). A
   // literal's push keeps -1 until a run reading it is dispatched as one, then
-  // holds the literal's index in the slot table (-2 and below).
+  // holds the literal's index in the slot table (-2 and below). A function's
+  // label keeps -1 until a call finds the function's opening (its markers
+  // and parameter pops) needs nothing but the arguments, then holds the
+  // record where the body starts.
   std::int32_t cache = -1;
   std::int32_t textOffset = 0;  // offset of the line's first token in the instruction text
   std::uint16_t sourceIndex = kNoIndex;

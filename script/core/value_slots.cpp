@@ -7,6 +7,7 @@ std::int32_t kwxValueSlots::AddLiteral(kwxVariant* literal) {
     const std::size_t more = m_front;
     m_entries.insert(m_entries.begin(), more, nullptr);
     m_front += more;
+    m_base = m_entries.data() + m_front;
   }
   m_entries[m_front - 2 - m_literals] = literal;
   return -2 - static_cast<std::int32_t>(m_literals++);
@@ -16,4 +17,5 @@ void kwxValueSlots::Clear() {
   m_entries.assign(kFirstFront, nullptr);
   m_front = kFirstFront;
   m_literals = 0;
+  m_base = m_entries.data() + m_front;
 }

@@ -19,21 +19,29 @@
 
 class kwxValueSlots {
  public:
-  kwxValueSlots() : m_entries(kFirstFront, nullptr) {}
+  kwxValueSlots() { Clear(); }
+  kwxValueSlots(const kwxValueSlots&) = delete;
+  kwxValueSlots& operator=(const kwxValueSlots&) = delete;
 
   // Where index 0 lies: Base()[k] is variable k's entry, Base()[-2 - j] the
   // entry of literal j. Valid until a variable or a literal is added.
-  kwxVariant* const* Base() const { return m_entries.data() + m_front; }
+  kwxVariant* const* Base() const { return m_base; }
 
   std::size_t VariableCount() const { return m_entries.size() - m_front; }
-  kwxVariant*& Variable(std::size_t var) { return m_entries[m_front + var]; }
-  kwxVariant* Variable(std::size_t var) const { return m_entries[m_front + var]; }
+  kwxVariant*& Variable(std::size_t var) { return m_base[var]; }
+  kwxVariant* Variable(std::size_t var) const { return m_base[var]; }
   // Room for one more variable, so that the following AppendVariable cannot
   // fail. Throws std::bad_alloc.
   void ReserveVariable() {
-    if (m_entries.size() == m_entries.capacity()) m_entries.reserve(2 * m_entries.size() + 16);
+    if (m_entries.size() == m_entries.capacity()) {
+      m_entries.reserve(2 * m_entries.size() + 16);
+      m_base = m_entries.data() + m_front;
+    }
   }
-  void AppendVariable(kwxVariant* value) { m_entries.push_back(value); }
+  void AppendVariable(kwxVariant* value) {
+    m_entries.push_back(value);
+    m_base = m_entries.data() + m_front;
+  }
 
   // An entry for the literal of a push record; returns its index (-2, -3,
   // ...), which the record keeps in its cache. Throws std::bad_alloc.
@@ -49,4 +57,5 @@ class kwxValueSlots {
   std::vector<kwxVariant*> m_entries;
   std::size_t m_front = kFirstFront;
   std::size_t m_literals = 0;
+  kwxVariant** m_base = nullptr;  // &m_entries[m_front], taken again whenever m_entries moves
 };

@@ -131,9 +131,16 @@ bool kwxProc::PrepareFusedRun(kwxOperator& first) {
   return true;
 }
 
-int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
+bool kwxProc::CodeIsClosed() const {
+  return !m_code.empty() && (m_code.back().opcode == kOpReturn || m_code.back().opcode == kOpGoto);
+}
 
-template <bool kSingleStep>
+int kwxProc::Execute(bool singleStep) {
+  if (singleStep) return Run<true, true>();
+  return CodeIsClosed() ? Run<false, false>() : Run<false, true>();
+}
+
+template <bool kSingleStep, bool kOpenEnd>
 int kwxProc::Run() {
   // Hot state in locals: the record pointer, the code (which changes only
   // when a built-in loads a new program) and the value stack's top. Both are
@@ -295,8 +302,9 @@ int kwxProc::Run() {
       KW_VM_FUSED_LABELS(PushPushOpOp),
       &&fusePushPop,
       &&opGotoReturn,
+      &&opCallFunction,
   };
-  static_assert(std::size(kHandlers) == kGotoReturnDispatch + 1u, "a handler for every dispatch code");
+  static_assert(std::size(kHandlers) == kCallFunctionDispatch + 1u, "a handler for every dispatch code");
   static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
@@ -309,11 +317,11 @@ int kwxProc::Run() {
       KW_VM_SAVE();                                       \
       return 0;                                           \
     } else {                                              \
-      if (ip >= end) [[unlikely]]                         \
+      if (kOpenEnd && ip >= end) [[unlikely]]             \
         goto outsideCode;                                 \
       if ((endsStatement) && ip->dispatch == kOpMark) {   \
         mark = ip++;                                      \
-        if (ip >= end) [[unlikely]]                       \
+        if (kOpenEnd && ip >= end) [[unlikely]]           \
           goto outsideCode;                               \
       }                                                   \
       goto* kHandlers[ip->dispatch];                      \
@@ -396,38 +404,68 @@ int kwxProc::Run() {
     KW_VM_NEXT_STATEMENT();
   }
 
+  opCallFunction:
+  callFunction: {
+    // A script function called before, entered here as EnterFunction would,
+    // but with the stack top in its register and parameters bound before
+    // rebound inline; a parameter that needs more (the first binding, a
+    // missing argument, a pop outside every function, whose index is
+    // kNoIndex) goes through BindParameter. Nothing outside reads the pc or
+    // the stack before the next save, so only the position registers that
+    // the frame keeps are brought up to date.
+    const std::int32_t id = ip->cache;
+    kwxOperator& entry = code[id];
+    KW_VM_APPLY_MARK();
+    m_callStack.push_back(
+        kwxCallStackItem{id, static_cast<std::int32_t>(ip - code), m_functionIndex, m_sourceIndex, m_line});
+    ip = &entry + 1;
+    if (entry.cache > id) {
+      // The opening markers and pops were found to need nothing more once
+      // (the entry's cache is where the body starts): only the arguments
+      // are counted.
+      kwxOperator* const body = code + entry.cache;
+      for (; ip < body; ++ip) {
+        if (ip->opcode == kOpMark) {
+          mark = ip;
+        } else if (sp != base) [[likely]] {
+          RebindParameter(ip->cache, *--sp);
+        } else {
+          break;  // a missing argument fails below
+        }
+      }
+      if (ip == body) KW_VM_NEXT();
+    }
+    bool plainOpening = true;
+    const std::size_t functionCount = m_functionNames.size();
+    for (; ip < end; ++ip) {
+      if (ip->opcode == kOpMark) {
+        mark = ip;
+        continue;
+      }
+      if (ip->opcode != kOpPop) break;
+      const std::int32_t var = ip->cache;
+      if (var < 0 || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
+        KW_VM_SAVE();
+        failed = BindParameter(*ip);
+        KW_VM_RELOAD();
+        if (failed) return failed;
+        plainOpening = false;
+        continue;
+      }
+      RebindParameter(var, *--sp);
+    }
+    if (plainOpening && entry.cache < 0) entry.cache = static_cast<std::int32_t>(ip - code);
+    KW_VM_NEXT();
+  }
+
   opCall: {
     kwxOperator& op = *ip;
     std::int32_t id = op.cache;
     if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
-      // A script function called before: entered here, as EnterFunction
-      // would, but with the stack top in its register and parameters bound
-      // before inline; a parameter that needs more (the first binding, a
-      // missing argument, a pop outside every function, whose index is
-      // kNoIndex) goes through BindParameter. Nothing outside reads the pc
-      // or the stack before the next save, so only the position registers
-      // that the frame keeps are brought up to date.
-      KW_VM_APPLY_MARK();
-      m_callStack.push_back(
-          kwxCallStackItem{id, static_cast<std::int32_t>(ip - code), m_functionIndex, m_sourceIndex, m_line});
-      const std::size_t functionCount = m_functionNames.size();
-      for (ip = code + id + 1; ip < end; ++ip) {
-        if (ip->opcode == kOpMark) {
-          mark = ip;
-          continue;
-        }
-        if (ip->opcode != kOpPop) break;
-        const std::int32_t var = ip->cache;
-        if (var < 0 || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
-          KW_VM_SAVE();
-          failed = BindParameter(*ip);
-          KW_VM_RELOAD();
-          if (failed) return failed;
-          continue;
-        }
-        RebindParameter(var, *--sp);
-      }
-      KW_VM_NEXT();
+      // A script function called before: its entry stays where it is while
+      // this code is loaded, so the call needs no more checks from now on.
+      if constexpr (!kSingleStep) op.dispatch = kCallFunctionDispatch;
+      goto callFunction;
     }
     KW_VM_SAVE();
     if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
@@ -454,6 +492,15 @@ int kwxProc::Run() {
       return CurrentTextOffset();
     }
     ++ip;
+    if constexpr (!kOpenEnd) {
+      // A built-in may have loaded new code, which may lead past its end
+      // (or the next record may be past it already): the loop that checks
+      // for that goes on from here.
+      if (ip >= end || !CodeIsClosed()) [[unlikely]] {
+        KW_VM_SAVE();
+        return Run<false, true>();
+      }
+    }
     KW_VM_NEXT();
   }
 
@@ -469,10 +516,10 @@ int kwxProc::Run() {
       // A jump lands after its label, often on more labels (a function's
       // end has two before its return): they do nothing, and are stepped
       // over without a dispatch each.
-      while (ip < end && ip->dispatch == kOpLabel) ++ip;
+      while ((!kOpenEnd || ip < end) && ip->dispatch == kOpLabel) ++ip;
       // A jump to a return (as every return statement makes) returns at
       // once from now on.
-      if (ip < end && ip->opcode == kOpReturn) op.dispatch = kGotoReturnDispatch;
+      if ((!kOpenEnd || ip < end) && ip->opcode == kOpReturn) op.dispatch = kGotoReturnDispatch;
     }
     KW_VM_NEXT_STATEMENT();
   }
@@ -644,8 +691,9 @@ int kwxProc::Run() {
 #undef KW_VM_FUSED_HANDLERS
 }
 
-template int kwxProc::Run<true>();
-template int kwxProc::Run<false>();
+template int kwxProc::Run<true, true>();
+template int kwxProc::Run<false, true>();
+template int kwxProc::Run<false, false>();
 
 // --- Name resolution -----------------------------------------------------
 
