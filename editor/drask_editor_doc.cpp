@@ -66,7 +66,7 @@ void DraskEditorDoc::registerEditCommands() {
       [this](int, platform::ui::CommandState& state) { OnUpdateCreateObject(state); });
   registerDisplayCommands();
   AddCommand(
-      1923, [this](int) { OnEditSignDistance(); },
+      kCmdSignDistance, [this](int) { OnEditSignDistance(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateSignDistance(state); });
 }
 
