@@ -225,7 +225,7 @@ std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item)
     const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
     const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
     if (Dict_GetVersion(dictionary) != kPaperDictionaryCode && doc->HasVisualTableFor(dictionary)) {
-      menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
+      menu.push_back({kCmdApplyVisualTableToObject, "Apply Visual Table"});
       menu.push_back({});
     }
     const int set = doc->FindFreeQuerySet(false);
@@ -389,7 +389,7 @@ void CFoundList::OnFoundCommand(int command) {
         doc->EditFoundElementGeometry(IsFeature(reference) ? editor::kFeatureReferenceKind : (reference & 0x0F), index);
       }
       return;
-    case kCmdApplyVisualTable:
+    case kCmdApplyVisualTableToObject:
       if (object && IsFeature(reference) && IsReady(chart)) doc->ApplyVisualTableToFeature(chart, index);
       return;
     case kCmdCopyCoordinate:

@@ -34,7 +34,7 @@ class CFoundList : public FoundList, public platform::ui::View {
   static constexpr int kCmdEditAttributes = 933;
   static constexpr int kCmdEditGeometry = 934;
   static constexpr int kCmdEditCoordinates = 995;
-  static constexpr int kCmdApplyVisualTable = 32878;
+  static constexpr int kCmdApplyVisualTableToObject = 32878;
   static constexpr int kCmdQueried = 707;
   static constexpr int kCmdConvertToPC = 708;
   static constexpr int kCmdCopyCoordinate = 32902;

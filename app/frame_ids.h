@@ -33,7 +33,6 @@ inline constexpr int kIndicatorMemory = 30004;
 inline constexpr int kCmdFileNew = 57600;
 inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdFileClose = 57602;
-inline constexpr int kCmdFileSave = 57603;
 inline constexpr int kCmdFileSaveAs = 57604;
 inline constexpr int kCmdSaveAll = 32898;
 inline constexpr int kCmdFilePrint = 32808;
@@ -64,7 +63,6 @@ inline constexpr int kCmdClearMessagePane = 32775;
 inline constexpr int kCmdCloseAll = 657;
 inline constexpr int kCmdClearAll = 659;
 inline constexpr int kCmdTestTopology = 1101;
-inline constexpr int kCmdReassemble = 905;
 inline constexpr int kCmdFindCrossedEdges = 32891;
 inline constexpr int kCmdCompactChart = 32890;
 inline constexpr int kCmdMakePlanarGraph = 32892;
@@ -75,7 +73,6 @@ inline constexpr int kCmdRefreshGraphicLibrary = 726;
 // Visual tables.
 inline constexpr int kCmdCreateVisualTable = 32876;
 inline constexpr int kCmdLoadVisualTable = 32875;
-inline constexpr int kCmdApplyVisualTable = 32783;
 
 // The marker, the display switches and the measuring tool.
 inline constexpr int kCmdSetMarker = 1919;

@@ -290,7 +290,7 @@ void MainWindow::BuildMenus() {
           [this, external] { FillDocumentMenu(external, ids::kCmdExternalScripts, m_scriptSource); });
 
   QMenu* tools = menuBar()->addMenu("&Tools");
-  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, ids::kCmdApplyVisualTable, kSeparator, 1922, 32775, 725, 726, kSeparator,
+  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, kCmdApplyVisualTable, kSeparator, 1922, 32775, 725, 726, kSeparator,
                    32862, ids::kCmdOptions});
 
   QMenu* help = menuBar()->addMenu("&Help");

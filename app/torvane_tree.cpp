@@ -72,7 +72,7 @@ TorvaneTree::TorvaneTree() {
     if (kind && document && CanRunElementCommand()) document->OnElementScript(command, kind, index);
   }, enabledWhenReady);
   AddCommand(kCmdLoadLinkedChart, [this](int) { OnLoadLinkedChart(); });
-  AddCommand(kCmdApplyVisualTable, [this](int) {
+  AddCommand(kCmdApplyVisualTableToObject, [this](int) {
     auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
     const std::uint32_t data = ItemData(GetSelectedItem());
     if (!document || !CanRunElementCommand() || GetChart() != document->GetActiveChart()) return;
@@ -153,7 +153,7 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     menu.push_back({kCmdTreeEditLinks, "Edit &Links"});
     menu.push_back({});
     if (document && Dict_GetVersion(dictionary) != kPaperDictionaryCode && document->HasVisualTableFor(dictionary)) {
-      menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
+      menu.push_back({kCmdApplyVisualTableToObject, "Apply Visual Table"});
       menu.push_back({});
     }
     if (document) {

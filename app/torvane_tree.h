@@ -16,7 +16,7 @@ class TorvaneTree : public DraskEditorTree {
   static constexpr int kCmdCollapseAll = 1645;
   static constexpr int kCmdRunScript = 29400;
   static constexpr int kCmdLastScript = 29499;
-  static constexpr int kCmdApplyVisualTable = 32878;
+  static constexpr int kCmdApplyVisualTableToObject = 32878;
   static constexpr int kCmdLoadLinkedChart = 32817;
 
   TorvaneTree();

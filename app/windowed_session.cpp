@@ -192,7 +192,7 @@ void WindowedSession::AddFileCommands() {
   m_documentCommands.Add(ids::kCmdFileClose, [&document](int) { document.OnCloseActiveChart(); }, withActiveChart);
   // A read-only chart is neither saved nor saved under another name.
   m_documentCommands.Add(
-      ids::kCmdFileSave, [&document](int) { document.OnSaveActiveChart(); },
+      kCmdFileSave, [&document](int) { document.OnSaveActiveChart(); },
       [&document, withActiveChart](int id, CommandState& state) {
         withActiveChart(id, state);
         state.enabled = state.enabled && document.CanSaveChart(document.GetActiveChart()) && document.IsModified();
@@ -230,7 +230,7 @@ void WindowedSession::AddMaintenanceCommands() {
   m_documentCommands.Add(ids::kCmdClearAll, run(&TorvaneDoc::OnClearAll), rule(&TorvaneDoc::CanClearAll));
   const auto repair = rule(&TorvaneDoc::CanRepairActiveChart);
   m_documentCommands.Add(ids::kCmdTestTopology, run(&TorvaneDoc::OnTestTopology), repair);
-  m_documentCommands.Add(ids::kCmdReassemble, run(&TorvaneDoc::OnReassemble), repair);
+  m_documentCommands.Add(editor::kCmdReassembleAll, run(&TorvaneDoc::OnReassemble), repair);
   m_documentCommands.Add(ids::kCmdFindCrossedEdges, run(&TorvaneDoc::OnFindCrossedEdges), repair);
   m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
   m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
@@ -246,7 +246,7 @@ void WindowedSession::AddVisualTableCommands() {
   TorvaneDoc& document = *m_document;
   m_documentCommands.Add(ids::kCmdCreateVisualTable, [&document](int) { document.OnCreateVisualTable(); });
   m_documentCommands.Add(ids::kCmdLoadVisualTable, [&document](int) { document.OnLoadVisualTable(); });
-  m_documentCommands.Add(ids::kCmdApplyVisualTable, [&document](int) { document.OnApplyVisualTable(); },
+  m_documentCommands.Add(kCmdApplyVisualTable, [&document](int) { document.OnApplyVisualTable(); },
                          [&document](int, CommandState& state) { state.enabled = document.CanApplyVisualTable(); });
   document.SetRulesDialog([this, &document](RuleContainer& rules) {
     DraskVisualDlg dialog(document, rules, m_window.get());
@@ -300,9 +300,9 @@ void WindowedSession::AddDisplayCommands() {
     COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kUserEdit, m_window.get());
     return sheet.exec() == QDialog::Accepted;
   });
-  m_documentCommands.Add(TorvaneDoc::kCmdShowEdition2, [&document](int id) { document.OnToggleS57Display(id); },
+  m_documentCommands.Add(kCmdShowEdition2Objects, [&document](int id) { document.OnToggleS57Display(id); },
                          ticked([&document] { return document.ShowsEdition2(); }));
-  m_documentCommands.Add(TorvaneDoc::kCmdShowEnc, [&document](int id) { document.OnToggleS57Display(id); },
+  m_documentCommands.Add(kCmdShowEncObjects, [&document](int id) { document.OnToggleS57Display(id); },
                          ticked([&document] { return document.ShowsEnc(); }));
   m_documentCommands.Add(
       ids::kCmdMeasurement,

@@ -14,10 +14,6 @@ inline constexpr int kCmdEdgeRectangle = 32802;
 inline constexpr int kCmdEdgeCircle = 32803;
 inline constexpr int kCmdEdgeArc = 32804;
 
-inline constexpr int kCmdUndo = 723;
-inline constexpr int kCmdRedo = 724;
-inline constexpr int kCmdSaveActiveChart = 57603;
-
 // Queried objects.
 inline constexpr int kCmdSetQuery = 32822;
 inline constexpr int kCmdClearQueried = 2916;

@@ -45,6 +45,12 @@ inline constexpr int kCmdTreePreviousObject = 1644;
 inline constexpr int kCmdTreeSaveToFile = 1664;
 inline constexpr int kCmdTreeOverviewThenHighlight = 1667;
 
+// --- Commands several windows offer ---------------------------------------------------
+inline constexpr int kCmdUndo = 723;
+inline constexpr int kCmdRedo = 724;
+inline constexpr int kCmdFileSave = 57603;          // the active chart; a visual table of its list
+inline constexpr int kCmdApplyVisualTable = 32783;  // to the active chart
+
 // --- Commands of the base document --------------------------------------------------
 // The standard print commands a view handles when it prints its contents.
 inline constexpr int kCmdFilePrint = 57607;

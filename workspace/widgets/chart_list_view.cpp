@@ -529,7 +529,7 @@ CVisualTableView::CVisualTableView(QWidget* parent)
     : ChartListPane({{0, 24, " ", 0}, {0, 100, "Name", 1}, {0, 80, "Dictionary", 3}, {0, 100, "Properties", 10},
                      {0, 250, "Path", 11}},
                     "VisualTable", parent) {
-  AddCommand(kCmdApply, [this](int) {
+  AddCommand(kCmdApplyVisualTable, [this](int) {
     CtxSheetDoc* document = SheetDocument();
     _chart_* table = GetSelectedChart();
     if (document && table && document->GetActiveChart())
@@ -539,7 +539,7 @@ CVisualTableView::CVisualTableView(QWidget* parent)
     _chart_* table = GetSelectedChart();
     if (table && SheetDocument() && !Workbench()->EditModeRunning()) Workbench()->EditVisualTable(table);
   });
-  AddCommand(kCmdSave, [this](int) { OnSave(); });
+  AddCommand(kCmdFileSave, [this](int) { OnSave(); });
   AddCommand(kCmdClose, [this](int) { OnClose(); });
 }
 
@@ -588,11 +588,11 @@ std::vector<CtxMenuItem> CVisualTableView::ContextMenuItems() {
   _chart_* table = GetSelectedChart();
   const bool editing = workbench.EditModeRunning();
   const bool changed = table && table->featureTable && table->featureTable->changeCounter != 0;
-  return {{kCmdApply, "Apply", false, document->GetActiveChart() && !editing},
+  return {{kCmdApplyVisualTable, "Apply", false, document->GetActiveChart() && !editing},
           {},
           {kCmdOpen, "Edit", false, !editing},
           {},
-          {kCmdSave, "Save", false, table && !IsOpenAsChart(table) && changed},
+          {kCmdFileSave, "Save", false, table && !IsOpenAsChart(table) && changed},
           {},
           {kCmdClose, "Close\tDel", false, !IsOpenAsChart(table)}};
 }

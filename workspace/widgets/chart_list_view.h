@@ -142,8 +142,6 @@ class CChartListView : public ChartListPane {
 class CVisualTableView : public ChartListPane {
  public:
   static constexpr int kMenu = 110;
-  static constexpr int kCmdApply = 32783;
-  static constexpr int kCmdSave = 57603;
   static constexpr int kImageTable = 17;
   static constexpr int kImageChangedTable = 18;
 

@@ -45,8 +45,6 @@ inline constexpr int kCmdInsertVertexAfter = 32866;
 inline constexpr int kCmdNewNode = 32867;
 inline constexpr int kCmdCopyCoordinate = 32902;
 inline constexpr int kCmdPasteCoordinate = 32903;
-inline constexpr int kCmdUndo = 723;
-inline constexpr int kCmdRedo = 724;
 
 // The grid control of the pane: the toolkit's table as it is.
 class CGSGridCtrl : public QTableWidget {
