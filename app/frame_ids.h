@@ -30,7 +30,6 @@ inline constexpr int kIndicatorPrompt = 30003;
 inline constexpr int kIndicatorMemory = 30004;
 
 // Commands of the frame and the application.
-inline constexpr int kCmdFileNew = 57600;
 inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdFileClose = 57602;
 inline constexpr int kCmdFileSaveAs = 57604;
@@ -82,8 +81,12 @@ inline constexpr int kCmdMeasurement = 1922;
 inline constexpr int kCmdHairCross = 32863;
 inline constexpr int kCmdChartBorder = 32780;
 inline constexpr int kCmdChartGrid = 32781;
-inline constexpr int kCmdShowSymbols = 32812;    // show-mask bit 1
-inline constexpr int kCmdShowSoundings = 32816;  // show-mask bit 16
+// The paper-chart kinds drawn, show-mask bits 1 to 16.
+inline constexpr int kCmdShowSymbols = 32812;
+inline constexpr int kCmdShowTexts = 32813;
+inline constexpr int kCmdShowLines = 32814;
+inline constexpr int kCmdShowRegions = 32815;
+inline constexpr int kCmdShowSoundings = 32816;
 inline constexpr int kCmdInterfaceFont = 32805;
 
 // Pane toggles.
@@ -93,12 +96,6 @@ inline constexpr int kCmdToggleFoundList = 32829;
 inline constexpr int kCmdToggleChartList = 32828;
 inline constexpr int kCmdToggleCoordinateTable = 32855;
 inline constexpr int kCmdToggleVisualTableList = 32877;
-
-// User edit commands ("User Edit #1" to "#3", "Batch User Edit").
-inline constexpr int kCmdUserEdit1 = 594;
-inline constexpr int kCmdUserEdit2 = 595;
-inline constexpr int kCmdUserEdit3 = 596;
-inline constexpr int kCmdBatchUserEdit = 598;
 
 // Dialogs.
 inline constexpr int kAboutDialog = 100;
