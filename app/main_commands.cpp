@@ -123,7 +123,9 @@ void PrintMap(MainCommandContext& context, int) {
 
 void SetMarker(MainCommandContext& context, int) { RunSetMarker(Doc(context), context.window); }
 void GoToMarker(MainCommandContext& context, int) { RunGoToMarker(Doc(context), context.window); }
-void MarkerShown(MainCommandContext& context, int, CommandState& state) { state.checked = Doc(context).IsMarkerShown(); }
+void MarkerShown(MainCommandContext& context, int, CommandState& state) {
+  state.checked = Doc(context).IsMarkerShown();
+}
 void HairCrossShown(MainCommandContext& context, int, CommandState& state) {
   state.checked = Doc(context).GetHairCross().enable != 0;
 }
@@ -136,7 +138,9 @@ void ShowMaskShown(MainCommandContext& context, int id, CommandState& state) {
   state.checked = Doc(context).ShowMaskBit(ShowMaskBit(id));
 }
 void ToggleS57Display(MainCommandContext& context, int id) { Doc(context).OnToggleS57Display(id); }
-void Edition2Shown(MainCommandContext& context, int, CommandState& state) { state.checked = Doc(context).ShowsEdition2(); }
+void Edition2Shown(MainCommandContext& context, int, CommandState& state) {
+  state.checked = Doc(context).ShowsEdition2();
+}
 void EncShown(MainCommandContext& context, int, CommandState& state) { state.checked = Doc(context).ShowsEnc(); }
 void ChooseInterfaceFont(MainCommandContext& context, int) { context.session->ChoosePaneFont(); }
 void ShowOptionsSheet(MainCommandContext& context, int) {
@@ -314,8 +318,9 @@ const MainCommand kMainCommands[] = {
     Separator(),
     Frame(ids::kCmdCustomize, {"&Customize...", "Customize toolbars", "Customize"}, kNoImage, Customize, Always),
     EndSubMenu(),
-    Frame(ids::kCmdToggleActiveChartTree, {"Active Chart Tree", "Show or hide the active chart tree", "Active Chart Tree"},
-          PaneLetters("T"), TogglePane, PaneShown),
+    Frame(ids::kCmdToggleActiveChartTree,
+          {"Active Chart Tree", "Show or hide the active chart tree", "Active Chart Tree"}, PaneLetters("T"),
+          TogglePane, PaneShown),
     Frame(ids::kCmdToggleOutput, {"&Output", "Show or hide the output pane", "Output"}, PaneLetters("O"), TogglePane,
           PaneShown),
     Frame(ids::kCmdToggleFoundList, {"Found List", "Show or hide the found list", "Found List"}, PaneLetters("F"),
@@ -426,19 +431,24 @@ const MainCommand kMainCommands[] = {
 
 // The buttons of the three toolbars.
 constexpr int kMainButtons[] = {
-    ids::kCmdFileOpen, kCmdFileSave, ids::kCmdFilePrint, kToolBarSeparator, kCmdUndo, kCmdRedo, kToolBarSeparator,
-    kCmdZoomIn, kCmdZoomOut, kCmdStepBack, kToolBarSeparator, ids::kCmdCustomScale, kToolBarSeparator,
-    ids::kCmdSetMarker, ids::kCmdMarkerCrosshair, ids::kCmdHairCross, kToolBarSeparator, ids::kCmdShowSymbols,
-    ids::kCmdShowTexts, ids::kCmdShowLines, ids::kCmdShowRegions, ids::kCmdShowSoundings, kToolBarSeparator, ids::kCmdMeasurement,
-    ids::kCmdAppAbout};
+    ids::kCmdFileOpen, kCmdFileSave, ids::kCmdFilePrint, kToolBarSeparator,
+    kCmdUndo, kCmdRedo, kToolBarSeparator,
+    kCmdZoomIn, kCmdZoomOut, kCmdStepBack, kToolBarSeparator,
+    ids::kCmdCustomScale, kToolBarSeparator,
+    ids::kCmdSetMarker, ids::kCmdMarkerCrosshair, ids::kCmdHairCross, kToolBarSeparator,
+    ids::kCmdShowSymbols, ids::kCmdShowTexts, ids::kCmdShowLines, ids::kCmdShowRegions, ids::kCmdShowSoundings,
+    kToolBarSeparator,
+    ids::kCmdMeasurement, ids::kCmdAppAbout};
 constexpr int kPanelsButtons[] = {ids::kCmdToggleActiveChartTree, ids::kCmdToggleOutput,
                                   ids::kCmdToggleFoundList,       ids::kCmdToggleChartList,
                                   ids::kCmdToggleCoordinateTable, ids::kCmdToggleVisualTableList};
 constexpr int kEditButtons[] = {
     editor::kModeCreateNode, editor::kModeCreateEdge, editor::kModeMergeEdges, editor::kModeSplitEdge,
-    kToolBarSeparator, editor::kModeAddEdge, editor::kModeRemoveEdge, editor::kModeDistanceDirection,
-    editor::kModeEditVertex, kToolBarSeparator, editor::kModeNodeOfEdge, editor::kModeMoveObject,
-    editor::kModeCopyObject, editor::kModeEditObject, editor::kModeQueried};
+    kToolBarSeparator,
+    editor::kModeAddEdge, editor::kModeRemoveEdge, editor::kModeDistanceDirection, editor::kModeEditVertex,
+    kToolBarSeparator,
+    editor::kModeNodeOfEdge, editor::kModeMoveObject, editor::kModeCopyObject, editor::kModeEditObject,
+    editor::kModeQueried};
 constexpr MainToolBar kToolBars[] = {{ids::kMainToolBar, "Main", kMainButtons},
                                      {ids::kPanelsToolBar, "Panels", kPanelsButtons},
                                      {ids::kEditToolBar, "Edit", kEditButtons}};
