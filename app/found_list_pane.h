@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_ids.h"
+#include "editor/editor_tree.h"
 #include "platform/ui/doc_view.h"
+#include "workspace/resource.h"
+#include "workspace/widgets/geometry_sheet_view.h"
 #include "editor/widgets/found_list.h"
 
 namespace app {
@@ -29,17 +33,17 @@ struct FoundMenuItem {
 
 class CFoundList : public FoundList, public platform::ui::View {
  public:
-  static constexpr int kCmdOverviewIt = 1631;
+  static constexpr int kCmdOverviewIt = ::kCmdOverviewIt;
   static constexpr int kCmdShowInTree = 935;
   static constexpr int kCmdEditAttributes = 933;
   static constexpr int kCmdEditGeometry = 934;
   static constexpr int kCmdEditCoordinates = 995;
-  static constexpr int kCmdApplyVisualTableToObject = 32878;
-  static constexpr int kCmdQueried = 707;
+  static constexpr int kCmdApplyVisualTableToObject = ids::kCmdApplyVisualTableToObject;
+  static constexpr int kCmdQueried = ::kCmdTreeToggleQueried;
   static constexpr int kCmdConvertToPC = 708;
-  static constexpr int kCmdCopyCoordinate = 32902;
-  static constexpr int kCmdRunScript = 29400;
-  static constexpr int kCmdLastScript = 29499;
+  static constexpr int kCmdCopyCoordinate = velgrid::kCmdCopyCoordinate;
+  static constexpr int kCmdRunScript = ids::kCmdRunScript;
+  static constexpr int kCmdLastScript = ids::kCmdLastScript;
   static constexpr const char* kSection = "FoundList";
   static constexpr const char* kTreeWidthKey = "TreeWidthKey";
 

@@ -73,6 +73,11 @@ inline constexpr int kCmdRefreshGraphicLibrary = 726;
 inline constexpr int kCmdCreateVisualTable = 32876;
 inline constexpr int kCmdLoadVisualTable = 32875;
 
+// The element menus of the active chart tree and the found list.
+inline constexpr int kCmdRunScript = 29400;  // "Run Script..."; the element scripts follow it
+inline constexpr int kCmdLastScript = 29499;
+inline constexpr int kCmdApplyVisualTableToObject = 32878;
+
 // The marker, the display switches and the measuring tool.
 inline constexpr int kCmdSetMarker = 1919;
 inline constexpr int kCmdGoToMarker = 1920;

@@ -476,9 +476,9 @@ TEST_F(VisualTablesWindow, ApplyVisualTableFromTheTreeGivesTheObjectItsPrimitive
   tree.SelectItem(tree.InsertLeafItem(u"stop", {}, ctx_tree::Data(ctx_tree::kFeature, stop), 0, -1));
   std::vector<int> commands;
   for (const CtxMenuItem& item : tree.ContextMenuItems()) commands.push_back(item.command);
-  ASSERT_NE(std::find(commands.begin(), commands.end(), TorvaneTree::kCmdApplyVisualTableToObject), commands.end())
+  ASSERT_NE(std::find(commands.begin(), commands.end(), ids::kCmdApplyVisualTableToObject), commands.end())
       << "a table is held for the object's dictionary";
-  EXPECT_TRUE(tree.OnCommand(TorvaneTree::kCmdApplyVisualTableToObject));
+  EXPECT_TRUE(tree.OnCommand(ids::kCmdApplyVisualTableToObject));
   const int paper = PaperDictionaryOfPlan();
   ASSERT_GE(paper, 0) << "the label primitive came with its dictionary";
   int primitives = 0;

@@ -342,7 +342,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     // Zoomed to the whole cell, which is drawn only up to its own scale: the
     // chart list's "Original Scale" shows it.
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
-    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartOriginalScale));
     EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
     // The middle button drags the harbour's shoal buoy, between the shore and
     // the bay, into the middle.
@@ -592,7 +592,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     ASSERT_EQ(ActiveChart(), osm);
     const std::int32_t imported = ch_FeatureCount(osm->featureTable);
     EXPECT_GT(imported, 5000);
-    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(osm, CChartListView::kCmdOriginalScale));
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(osm, kCmdChartOriginalScale));
     // Ctrl+M sets the marker on Vaduz and the view goes there.
     bool markerAsked = false;
     WhenDialogOpens([&markerAsked](QDialog* dialog) {

@@ -192,7 +192,7 @@ bool ChartListPane::TakeFontHint(std::int64_t hint, void* object) {
 QMenu* ChartListPane::BuildContextMenu() {
   const std::vector<CtxMenuItem> items = ContextMenuItems();
   if (items.empty()) return nullptr;
-  return MenuOfEntries(this, MenuId(), items, kCmdOpen, [this](int command) { OnCommand(command); });
+  return MenuOfEntries(this, MenuId(), items, kCmdSetActive, [this](int command) { OnCommand(command); });
 }
 
 void ChartListPane::contextMenuEvent(QContextMenuEvent* event) {
@@ -216,12 +216,12 @@ void ChartListPane::contextMenuEvent(QContextMenuEvent* event) {
 void ChartListPane::keyPressEvent(QKeyEvent* event) {
   // The pane's accelerators: Delete closes, Enter opens.
   if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
-    OnCommand(kCmdClose);
+    OnCommand(kCmdCloseChart);
     return;
   }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    OnCommand(kCmdOpen);
+    OnCommand(kCmdSetActive);
     return;
   }
   QTableWidget::keyPressEvent(event);
@@ -229,7 +229,7 @@ void ChartListPane::keyPressEvent(QKeyEvent* event) {
 
 void ChartListPane::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableWidget::mouseDoubleClickEvent(event);
-  OnCommand(kCmdOpen);
+  OnCommand(kCmdSetActive);
 }
 
 // --- The chart list pane -----------------------------------------------------------
@@ -253,18 +253,18 @@ CChartListView::CChartListView(QWidget* parent)
       if (GetSelectedChart() && SheetDocument()) (this->*handler)();
     };
   };
-  AddCommand(kCmdOpen, onChart(&CChartListView::OnSetActive));
-  AddCommand(kCmdClose, onChart(&CChartListView::OnClose));
+  AddCommand(kCmdSetActive, onChart(&CChartListView::OnSetActive));
+  AddCommand(kCmdCloseChart, onChart(&CChartListView::OnClose));
   AddCommand(kCmdMoveToForeground, [this](int) { OnSwap(-1); });
   AddCommand(kCmdMoveToBackground, [this](int) { OnSwap(1); });
-  AddCommand(kCmdOverview, [this](int) {
+  AddCommand(kCmdChartOverview, [this](int) {
     CtxSheetDoc* document = SheetDocument();
     _chart_* chart = GetSelectedChart();
     if (!document || !chart) return;
     platform::ui::WaitCursor wait;
     if (document->ZoomToChart(chart)) document->UpdateViews(0);
   });
-  AddCommand(kCmdOriginalScale, [this](int) {
+  AddCommand(kCmdChartOriginalScale, [this](int) {
     CtxSheetDoc* document = SheetDocument();
     _chart_* chart = GetSelectedChart();
     if (!document || !chart || !chart->projection) return;
@@ -273,7 +273,7 @@ CChartListView::CChartListView(QWidget* parent)
     if (document->SetScale(chart->projection->scale, nullptr, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2))
       document->UpdateViews(0);
   });
-  AddCommand(kCmdTransparency, [this](int) {
+  AddCommand(kCmdChartTransparency, [this](int) {
     CtxSheetDoc* document = SheetDocument();
     _chart_* chart = GetSelectedChart();
     if (!document || !chart) return;
@@ -282,7 +282,7 @@ CChartListView::CChartListView(QWidget* parent)
                                                       : document->MoveChartToBackground(chart);
     if (moved) document->UpdateViews(1);
   });
-  AddCommand(kCmdVisibility, [this](int) {
+  AddCommand(kCmdChartVisibility, [this](int) {
     CtxSheetDoc* document = SheetDocument();
     _chart_* chart = GetSelectedChart();
     if (!document || !chart) return;
@@ -353,18 +353,18 @@ std::vector<CtxMenuItem> CChartListView::ContextMenuItems() {
   const bool editing = workbench->EditModeRunning();
   const bool active = chart == document->GetActiveChart();
   const bool canActivate = (workbench->EditAllCharts() || workbench->IsPaperChartHandle(chart)) && !editing;
-  return {{kCmdOpen, "Set Active", active, canActivate},
-          {kCmdOverview, "&Overview"},
-          {kCmdOriginalScale, "Original Scale"},
+  return {{kCmdSetActive, "Set Active", active, canActivate},
+          {kCmdChartOverview, "&Overview"},
+          {kCmdChartOriginalScale, "Original Scale"},
           {},
           {kCmdMoveToForeground, "Move to Foreground"},
           {kCmdMoveToBackground, "Move to Background"},
           {},
-          {kCmdTransparency, "Transparency", document->IsInBackground(chart)},
+          {kCmdChartTransparency, "Transparency", document->IsInBackground(chart)},
           {},
-          {kCmdVisibility, "Visibility", workbench->IsChartVisible(chart) != 0},
+          {kCmdChartVisibility, "Visibility", workbench->IsChartVisible(chart) != 0},
           {},
-          {kCmdClose, "Close\tDel", false, !(active && editing)}};
+          {kCmdCloseChart, "Close\tDel", false, !(active && editing)}};
 }
 
 void CChartListView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
@@ -535,12 +535,12 @@ CVisualTableView::CVisualTableView(QWidget* parent)
     if (document && table && document->GetActiveChart())
       Workbench()->ApplyVisualTableTo(document->GetActiveChart(), table);
   });
-  AddCommand(kCmdOpen, [this](int) {
+  AddCommand(kCmdSetActive, [this](int) {
     _chart_* table = GetSelectedChart();
     if (table && SheetDocument() && !Workbench()->EditModeRunning()) Workbench()->EditVisualTable(table);
   });
   AddCommand(kCmdFileSave, [this](int) { OnSave(); });
-  AddCommand(kCmdClose, [this](int) { OnClose(); });
+  AddCommand(kCmdCloseChart, [this](int) { OnClose(); });
 }
 
 int CVisualTableView::InsertTable(_chart_* table, int index) { return InsertChartRow(table, index); }
@@ -590,11 +590,11 @@ std::vector<CtxMenuItem> CVisualTableView::ContextMenuItems() {
   const bool changed = table && table->featureTable && table->featureTable->changeCounter != 0;
   return {{kCmdApplyVisualTable, "Apply", false, document->GetActiveChart() && !editing},
           {},
-          {kCmdOpen, "Edit", false, !editing},
+          {kCmdSetActive, "Edit", false, !editing},
           {},
           {kCmdFileSave, "Save", false, table && !IsOpenAsChart(table) && changed},
           {},
-          {kCmdClose, "Close\tDel", false, !IsOpenAsChart(table)}};
+          {kCmdCloseChart, "Close\tDel", false, !IsOpenAsChart(table)}};
 }
 
 void CVisualTableView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {

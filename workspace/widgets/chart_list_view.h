@@ -36,8 +36,6 @@ struct ChartListColumn {
 // column state, the font hint, Delete and Enter, the context menu.
 class ChartListPane : public QTableWidget, public platform::ui::View {
  public:
-  static constexpr int kCmdOpen = 936;  // "Set Active" or "Edit"
-  static constexpr int kCmdClose = 1635;
 
   ChartListPane(std::vector<ChartListColumn> columns, std::string stateSection, QWidget* parent);
   ~ChartListPane() override;
@@ -91,12 +89,6 @@ class ChartListPane : public QTableWidget, public platform::ui::View {
 class CChartListView : public ChartListPane {
  public:
   static constexpr int kMenu = 105;
-  static constexpr int kCmdOverview = 1631;
-  static constexpr int kCmdOriginalScale = 1632;
-  static constexpr int kCmdMoveToForeground = 1633;
-  static constexpr int kCmdMoveToBackground = 1634;
-  static constexpr int kCmdTransparency = 1636;
-  static constexpr int kCmdVisibility = 32874;
   // The time a drop waits for the context's drawing.
   static constexpr int kDropLockTimeoutMs = 1000;
 

@@ -156,8 +156,8 @@ int CtxChartList::AddButton(QWidget* host, int command, int iconId) {
   button->setFocusPolicy(Qt::TabFocus);
   // No icon resource exists for the commands: a short caption stands in.
   static const std::pair<int, const char*> kCaptions[] = {
-      {kCmdOverview, "Ov"}, {kCmdOriginalScale, "1:1"}, {kCmdMoveToForeground, "Up"},
-      {kCmdMoveToBackground, "Dn"}, {kCmdClose, "X"}, {kCmdTransparency, "Tr"}};
+      {kCmdChartOverview, "Ov"}, {kCmdChartOriginalScale, "1:1"}, {kCmdMoveToForeground, "Up"},
+      {kCmdMoveToBackground, "Dn"}, {kCmdCloseChart, "X"}, {kCmdChartTransparency, "Tr"}};
   for (const auto& [id, caption] : kCaptions)
     if (id == (iconId ? iconId : command)) button->setText(caption);
   QObject::connect(button, &QPushButton::clicked, host, [this, command] { OnListCommand(command); });
@@ -305,12 +305,12 @@ int CtxChartList::ToggleTransparency() {
 
 bool CtxChartList::OnListCommand(int command) {
   switch (command) {
-    case kCmdOverview: ShowOverview(); return true;
-    case kCmdOriginalScale: SetOriginalScale(); return true;
+    case kCmdChartOverview: ShowOverview(); return true;
+    case kCmdChartOriginalScale: SetOriginalScale(); return true;
     case kCmdMoveToForeground: MoveToForeground(); return true;
     case kCmdMoveToBackground: MoveToBackground(); return true;
-    case kCmdClose: CloseChart(); return true;
-    case kCmdTransparency: ToggleTransparency(); return true;
+    case kCmdCloseChart: CloseChart(); return true;
+    case kCmdChartTransparency: ToggleTransparency(); return true;
     default: return false;
   }
 }
@@ -382,16 +382,16 @@ QWidget* CtxChartListDlg::GetControl(int id) {
 
 int CtxChartListDlg::OnInitDialog() {
   FillList(nullptr);
-  for (int command : {kCmdOverview, kCmdOriginalScale, kCmdMoveToForeground, kCmdMoveToBackground, kCmdClose})
+  for (int command : {kCmdChartOverview, kCmdChartOriginalScale, kCmdMoveToForeground, kCmdMoveToBackground, kCmdCloseChart})
     AddButton(this, command, command);
   FitToContents();
-  AddMenuItem(kCmdOverview, "Overview");
-  AddMenuItem(kCmdOriginalScale, "Original Scale");
+  AddMenuItem(kCmdChartOverview, "Overview");
+  AddMenuItem(kCmdChartOriginalScale, "Original Scale");
   AddMenuItem(0, nullptr);
   AddMenuItem(kCmdMoveToForeground, "Move to Foreground");
   AddMenuItem(kCmdMoveToBackground, "Move to Background");
   AddMenuItem(0, nullptr);
-  AddMenuItem(kCmdClose, "Remove");
+  AddMenuItem(kCmdCloseChart, "Remove");
   return 1;
 }
 
