@@ -198,7 +198,7 @@ void DraskEditorDoc::registerDisplayCommands() {
   AddCommandRange(
       kCmdGrid1mm, kCmdGrid10mm, [this](int id) { OnGridStep(id); },
       [this](int id, CommandState& state) { OnUpdateGridStep(id, state); });
-  AddCommand(kCmdLabelFlags, [this](int) { OnLabelFlags(); });
+  AddCommand(kCmdObjectDescription, [this](int) { OnLabelFlags(); });
   AddCommand(
       kCmdClearHighlighting, [this](int) { ClearSelection(1); },
       [this](int, CommandState& state) { state.enabled = GetSelectionCount() > 0; });

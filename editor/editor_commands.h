@@ -47,7 +47,6 @@ inline constexpr int kCmdEditSourceZone = 631;
 inline constexpr int kCmdDrawOutline = 632;
 inline constexpr int kCmdUseMasquer = 658;
 inline constexpr int kCmdMasquerBorder = 2919;
-inline constexpr int kCmdLabelFlags = 1135;
 
 // Colours and the grid.
 inline constexpr int kCmdSpatialColour = 1910;
