@@ -34,7 +34,7 @@ ConversionBackends RealBackends() {
   backends.loadOsm = LoadOSM;
   backends.loadPolish = [](ConversionJob& job, const char* path, _chart_** charts, const DictNode* scheme, double scale,
                            std::uint32_t flags) { return LoadPolishMap(job, path, charts, scheme, scale, flags); };
-  backends.saveQnm = [](ConversionJob& job, const QnmWriteRequest& r) {
+  backends.saveQnm = [](ConversionJob& job, QnmWriteRequest& r) {
     return SaveQNM(job, r.chart, r.graphicDictionary, r.destination.c_str(), r.rules, r.language.c_str(), r.codePage,
                    r.cellSize, r.excludedClasses.empty() ? nullptr : r.excludedClasses.data(), r.gridInfRouter,
                    r.flags);

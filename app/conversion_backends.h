@@ -20,6 +20,9 @@ inline constexpr int kPolishResultCharts = 10;  // the Polish reader's chart slo
 
 // What the packaged-map writer gets.
 struct QnmWriteRequest {
+  // The chart, with a reference the writer takes over; afterwards the chart
+  // the writer ended with and the caller's reference to it (null: none).
+  // The job's workChartCloses tells whether it is still the one given.
   _chart_* chart = nullptr;
   GraphDict_t* graphicDictionary = nullptr;
   std::string destination;
@@ -43,7 +46,7 @@ struct ConversionBackends {
                     const double* bounds, std::uint32_t options, int extra)>
       loadOsm;
   // 1 when the package was written without error.
-  std::function<int(ConversionJob& job, const QnmWriteRequest& request)> saveQnm;
+  std::function<int(ConversionJob& job, QnmWriteRequest& request)> saveQnm;
   std::function<std::uint32_t(const _chart_* chart)> estimateChartSize;
 };
 

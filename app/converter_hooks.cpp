@@ -1,6 +1,6 @@
 // The converter jobs of a document: import and export report through them to
-// the document (its script messages: console and log), and open, close and
-// script charts through it.
+// the document (its script messages: console and log), and the export runs
+// the rules scripts of its working chart through it.
 
 #include <cstring>
 #include <string>
@@ -9,7 +9,7 @@
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "appcore/progress_switch.h"
-#include "convert/conv_callbacks.h"
+#include "convert/conversion_job.h"
 #include "support/tool/host_callbacks.h"
 
 namespace app {
@@ -42,9 +42,17 @@ ConversionJob TorvaneDoc::ConverterJob() {
 
 ConversionJob ExportConverterJob(TorvaneDoc* document) {
   ConversionJob job = document->ConverterJob();
-  job.scriptHook = ConvRuleScriptHook;
-  job.chartOpen = [document](const char* path, std::uint32_t flag) { return ConvOpenChartHook(document, path, flag); };
-  job.chartClose = [document](_chart_* chart) { return ConvCloseChartHook(document, chart); };
+  // The working chart is the export's, not the document's; the script reads
+  // it as a dataset of the document all the same, for the length of the call.
+  job.scriptHook = [document](const char* function, void* rules, std::int32_t index, std::uintptr_t data,
+                              char* output, std::int32_t outputSize) {
+    struct Dataset {
+      TorvaneDoc* document;
+      _chart_* previous;
+      ~Dataset() { document->ExchangeExportDataset(previous); }
+    } dataset{document, document->ExchangeExportDataset(static_cast<_chart_*>(rules))};
+    return ConvRuleScriptHook(function, rules, index, data, output, outputSize);
+  };
   return job;
 }
 
@@ -76,23 +84,6 @@ int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, st
   }
   if (result.Type() == VT_EMPTY) return 0;
   return result.ToInt() == 0 ? 1 : 0;
-}
-
-// The converter closes a chart of the document: the redraw flag as it was,
-// then cleared, and the chart removed.
-std::uint32_t ConvCloseChartHook(TorvaneDoc* document, _chart_* chart) {
-  if (!document) return 0;
-  const std::uint32_t redraw = document->RedrawFlag() ? 1 : 0;
-  document->SetRedrawFlag(false);
-  document->RemoveChart(chart);
-  return redraw;
-}
-
-// The converter opens a file into the document with the redraw flag given.
-_chart_* ConvOpenChartHook(TorvaneDoc* document, const char* path, std::uint32_t flag) {
-  if (!document || !path) return nullptr;
-  document->SetRedrawFlag(flag != 0);
-  return document->OpenChartFile(std::string(path));
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/conversion_backends.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/message_box.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"
+#include "workspace/resource.h"
 
 namespace app {
 
@@ -130,7 +132,6 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
   int result = 0;
   {
     ChangeCallbacksPaused paused;
-    write.chart = request.chart;
     write.graphicDictionary = SetChartOutputObject(request.chart, nullptr);
     write.destination = request.destination;
     write.rules = &rules->root;
@@ -139,11 +140,49 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
     write.cellSize = request.cellSize;
     write.gridInfRouter = request.gridInfRouter;
     write.flags = request.flags;
-    result = Backends().saveQnm(job, write);
+    CtxChartLoan loan = LendChart(request.chart);
+    if (loan.chart) {
+      // The views must not draw the chart the export may close.
+      if (loan.context) UpdateAllViews(nullptr, kHintChartRemoved, nullptr);
+      write.chart = loan.chart;
+      result = Backends().saveQnm(job, write);
+      TakeBackExportedChart(loan, write.chart, job.workChartCloses != 0);
+    } else if (request.chart) {
+      WriteMessageLine("*** cannot export " + std::string(request.chart->name ? request.chart->name : "") +
+                       ": the chart is not open under its name");
+    }
   }
   Dict_FreeTree(rules);
   GraphDict_Close(write.graphicDictionary);
   return result;
+}
+
+void TorvaneDoc::TakeBackExportedChart(CtxChartLoan& loan, _chart_* chart, bool replaced) {
+  const bool held = loan.context != nullptr;
+  if (!replaced) {
+    if (ReturnChart(loan)) {
+      if (held) UpdateAllViews(nullptr, kHintChartListChanged, chart);
+      return;
+    }
+    // The views refused it back: it was closed with the export's reference.
+    if (held) ForgetChart(chart);
+    return;
+  }
+  // The export closed the lent chart: the document lets go of what it kept
+  // of it (a chart it did not hold lives on with its holder) and takes the
+  // export's copy as it takes a chart a reader opened.
+  _chart_* lent = std::exchange(loan.chart, nullptr);
+  if (held) ForgetChart(lent);
+  if (!chart) return;
+  std::int32_t lowest = LowestChartPriority();
+  TakeNewChart(chart, nullptr, lowest);
+}
+
+_chart_* TorvaneDoc::NextChart(_chart_* chart) {
+  if (!m_exportDataset || HasChart(m_exportDataset)) return GetNextChart(chart);
+  if (chart == m_exportDataset || (chart && !HasChart(chart))) return nullptr;
+  _chart_* next = GetNextChart(chart);
+  return next ? next : m_exportDataset;
 }
 
 int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {

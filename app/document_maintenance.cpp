@@ -16,6 +16,7 @@
 #include "app/torvane_doc.h"
 #include "appcore/area_soundness.h"
 #include "appcore/dataset_handles.h"
+#include "appcore/progress_switch.h"
 #include "chart/algorithms/area_reassembly.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/algorithms/feature_cutting.h"
@@ -404,7 +405,12 @@ void TorvaneDoc::OnMakePlanarGraph() {
     const std::int32_t more = 2 * ch_FeatureCount(table) - table->rowCount;
     if (more > 0) ChartReserveObjects(chart, more);
   }
-  ch_FullSplit(chart);
+  {
+    // The split reports its passes, so the window shows how far it got.
+    const int wasReporting = SetProgressEnabled(1);
+    ch_FullSplit(chart);
+    SetProgressEnabled(wasReporting);
+  }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   char question[96];
   std::snprintf(question, sizeof question, "Elapsed time %d s.\nCompact chart right now?", static_cast<int>(seconds.count()));

@@ -2,7 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -87,6 +91,17 @@ int CFoundList::Create(QWidget* parent, TorvaneDoc* document) {
   return 1;
 }
 
+void CFoundList::showEvent(QShowEvent* event) {
+  FoundList::showEvent(event);
+  // After the layout has given the pane its size.
+  QTimer::singleShot(0, this, [this] { FitObjectColumn(); });
+}
+
+void CFoundList::resizeEvent(QResizeEvent* event) {
+  FoundList::resizeEvent(event);
+  if (event->size().width() > event->oldSize().width()) FitObjectColumn();
+}
+
 void CFoundList::SaveLayout() {
   if (m_saved || !Splitter()) return;
   m_saved = true;
@@ -168,6 +183,24 @@ void CFoundList::FillTree() {
   coordinates.text = std::u16string(latitude.Text()) + u" : " + std::u16string(longitude.Text());
   const QSignalBlocker quiet(GetTreeView()->selectionModel());
   model.InsertItemAt(QModelIndex(), 0, coordinates);
+  FitObjectColumn();
+}
+
+// The object column widens to show its longest label whole, leaving the
+// attribute list at least a third of the pane; a column the user made
+// wider stays so. A pane behind another tab, or one the window has not
+// laid out yet, has no width to share: it is fitted again when it is shown
+// and when it grows.
+void CFoundList::FitObjectColumn() {
+  QSplitter* splitter = Splitter();
+  CtxFoundTreeView* tree = GetTreeView();
+  if (!splitter || !tree || !splitter->isVisible()) return;
+  const QList<int> sizes = splitter->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int needed = tree->LabelsWidth() + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+  const int width = std::min(std::max(sizes[0], needed), total * 2 / 3);
+  if (width > sizes[0]) splitter->setSizes({width, total - width});
 }
 
 void CFoundList::OnSelectionChanged(const QModelIndex& item) {

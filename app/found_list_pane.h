@@ -71,6 +71,10 @@ class CFoundList : public FoundList, public platform::ui::View {
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
 
  protected:
+  // The object column as wide as its longest label, within the pane.
+  void FitObjectColumn();
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 #include "app/frame_ids.h"
 #include "app/status_texts.h"
@@ -26,11 +28,26 @@ int MessagePaneWidth() {
   return width >= 800 ? 150 : 100;
 }
 
-// Drops keyboard and mouse input while long work runs; painting and timers go on.
+// A window that holds the user's attention while the work waits for it: a
+// question box or dialog the work opened, or a popup of one.
+bool InModalWindow(QObject* receiver) {
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) {
+    const QWidget* top = widget->window();
+    return top->isModal() || top->windowType() == Qt::Popup;
+  }
+  if (auto* window = qobject_cast<QWindow*>(receiver))
+    return window->modality() != Qt::NonModal || window->type() == Qt::Popup;
+  return false;
+}
+
+// Drops keyboard and mouse input to the main window while long work runs;
+// painting and timers go on, and a box the work asks its question in takes
+// its answer.
 class InputDropper : public QObject {
  public:
   using QObject::QObject;
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (InModalWindow(receiver)) return false;
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:

@@ -17,6 +17,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "chart/model/load_verdict.h"
 #include "chart/updates/update_application.h"
 #include "chart/updates/update_files.h"
 #include "convert/conv_callbacks.h"
@@ -52,8 +53,10 @@ constexpr std::int32_t kCoordinateFormatFlag = 0x400;
 // The readers' flag of a load the workbench asked for through its dialogs.
 constexpr std::uint32_t kReaderOfWorkbench = 0x40;
 
-// Support-library options the document fixes when it is made.
-constexpr std::pair<int, int> kDocumentOptions[] = {{11, 3}, {21, 1}, {18, 0}, {1, 2}};
+// Support-library options the document fixes when it is made. The CRC check
+// (18) stays on: a cell that an exchange set's catalogue lists with another
+// CRC is damaged, and saying so is the only way a user learns it.
+constexpr std::pair<int, int> kDocumentOptions[] = {{11, 3}, {21, 1}, {18, 1}, {1, 2}};
 
 bool hasFeatureTable(const _chart_* chart) { return chart && chart->featureTable; }
 
@@ -261,8 +264,7 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
         {}, platform::ui::kYesNo | platform::ui::kIconQuestion);
     if (answer == platform::ui::kIdYes) m_projectionChart = chart;
   }
-  if (Draw_AddChartToView(GetForegroundContext(), chart, Geod_GetScale(*chart->projection), 0,
-                          LowestChartPriority() - 1, presentation) != 0) {
+  if (AddChartToContext(GetForegroundContext(), chart, LowestChartPriority() - 1, presentation) != 0) {
     Load_CloseChart(chart);
     return 0;
   }
@@ -290,8 +292,7 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
 bool TorvaneDoc::RegisterEditChart(_chart_* chart) {
   ZizEdovive* context = GetForegroundContext();
   if (!context || !chart || !chart->projection) return false;
-  if (Draw_AddChartToView(context, chart, Geod_GetScale(*chart->projection), 0, kEditChartPriority, nullptr) != 0)
-    return false;
+  if (AddChartToContext(context, chart, kEditChartPriority, nullptr) != 0) return false;
   // Not through the script host: the edit chart is no dataset of the
   // document's, and scripts never see it. A library that does not open
   // leaves the copies to the overlay.
@@ -365,9 +366,7 @@ int TorvaneDoc::LoadChartScript(_chart_* chart, const std::string* scriptPath, s
   return 1;
 }
 
-int TorvaneDoc::RemoveChart(_chart_* chart) {
-  if (!chart) chart = GetActiveChart();
-  if (!chart || !HasChart(chart)) return 0;
+void TorvaneDoc::ForgetChart(_chart_* chart) {
   releaseChartAttachments(chart);
   m_attachedLibraries.erase(chart);
   if (chart == m_projectionChart) {
@@ -377,10 +376,16 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
     if (!(active && active != chart && SetScreenProjectionFromChart(active)) && m_haveDefaultProjection)
       SetDisplayProjection(m_defaultProjection);
   }
+}
+
+int TorvaneDoc::RemoveChart(_chart_* chart) {
+  if (!chart) chart = GetActiveChart();
+  if (!chart || !HasChart(chart)) return 0;
+  ForgetChart(chart);
   if (chart == GetActiveChart()) SetActiveChart(nullptr);
   const int removed = DraskEditorDoc::RemoveChart(chart);
   if (!removed) return 0;
-  // While charts go one after another (Close All, the converter) the views
+  // While charts go one after another (Close All) the views
   // are redrawn once at the end.
   if (m_redraw) {
     UpdateViews(1);
@@ -391,9 +396,14 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
 
 int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
   if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
-  // The update loader reports into the loader list the opening shows.
-  if (Load_LoadChartUpdates(chart, folder, GetDatasetLoaderList()) != 0) return 0;
-  return ApplyHeldUpdates(chart);
+  // The update loader reports into the loader list the opening shows. A file
+  // it cannot read ends the reading and is held no more: the updates read
+  // before it still apply. Reading and applying are one run: the chart's
+  // baseline is renewed once, when it ends.
+  LoadUpdateRun run(chart);
+  const int read = run.readUpdates(folder, GetDatasetLoaderList());
+  const int applied = ApplyHeldUpdates(chart);
+  return read == 0 ? applied : 0;
 }
 
 int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
@@ -406,21 +416,32 @@ int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
     ChUpdateFile* update = ch_FindUpdate(chart, number);
     if (!update) {
       WriteMessageLine("\n*** Cannot find update #" + std::to_string(number));
+      ch_NoteLoadVerdict(chart, kChLoadIncomplete);
       return 0;
     }
     WriteMessageLine("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
     // Records are described and applied one at a time until the update
-    // reports it is complete (or a record fails).
+    // reports it is complete. A record that does not fit the chart is passed
+    // over and the records after it still apply.
+    int skipped = 0;
     for (std::uint32_t record = 0;; ++record) {
       const CtxUpdateStep step = ApplyUpdateRecordStep(chart, update, record);
       if (!step.description.empty()) WriteMessageLine(indentedDescription(step.description));
-      // A record that does not fit the chart ends the unattended run.
-      status = step.describedErrors ? 1 : step.result;
+      if (step.skipped) ++skipped;
+      status = step.result;
       if (status != 0) break;
     }
+    if (skipped > 0) WriteMessageLine("  " + std::to_string(skipped) + " record(s) of this update not applied");
     WriteMessageLine("End of Update #" + std::to_string(number));
+    if (status != kChUpdateComplete) {
+      // An update that cannot start leaves every later one unapplied too.
+      WriteMessageLine("*** Update #" + std::to_string(number) + " cannot be applied (error " + std::to_string(status) +
+                       "): it and the updates after it are not applied");
+      ch_NoteLoadVerdict(chart, kChLoadIncomplete);
+      return 0;
+    }
   }
-  return status == 0 || status == kChUpdateComplete ? 1 : 0;
+  return 1;
 }
 
 namespace {

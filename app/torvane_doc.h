@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/document_settings.h"
@@ -152,7 +153,14 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void FinishProgress() override;
 
   // --- Export ---------------------------------------------------------------------------
+  // The export owns its working chart: the document lends it the chart
+  // (LendChart) and takes back the chart the export ended with, the lent one
+  // to its place or the export's smaller copy as a newly opened chart.
   int ExportQNM(const ExportRequest& request) override;
+  // While the export's rules script runs on its working chart, that chart
+  // counts among the document's datasets (NextChart), since the script
+  // reaches it through its dataset handle; the previous one is returned.
+  _chart_* ExchangeExportDataset(_chart_* chart) { return std::exchange(m_exportDataset, chart); }
   // The packaged-map export of the save dialog: the export dialog, its
   // questions, the export and the source chart reloaded. 1 also when the
   // dialog was cancelled; 0 on failure or when stopped at a question.
@@ -411,7 +419,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   int MakeOutline(_chart_* chart, const std::vector<std::int32_t>& numbers, std::uint32_t flags) override;
 
   // --- ScriptDocument ------------------------------------------------------------
-  _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
+  _chart_* NextChart(_chart_* chart) override;
   _chart_* ActiveChart() override { return GetActiveChart(); }
   std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) override;
   std::optional<_chart_*> OpenAndAddChart(const std::string& path) override { return OpenChartFile(path); }
@@ -622,7 +630,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   CDialogMeas* GetMeasuringTool() const { return m_measuringTool; }
   void SetMeasuringTool(CDialogMeas* tool) { m_measuringTool = tool; }
 
-  // The redraw flag: clear while the converter opens and closes charts.
+  // The redraw flag: clear while charts go one after another (Close All).
   bool RedrawFlag() const { return m_redraw; }
   void SetRedrawFlag(bool on) { m_redraw = on; }
 
@@ -683,6 +691,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   _chart_* TakePolishCharts(const std::string& path, DictTree* scheme, double scale, std::uint32_t flags,
                             std::int32_t lowest);
   void ReloadSourceChart(const std::string& source, const std::string& library);
+  // The export gave back the chart it ended with; replaced: a copy of its
+  // own (the lent chart is closed), null when it lost the chart.
+  void TakeBackExportedChart(CtxChartLoan& loan, _chart_* chart, bool replaced);
+  // What the document keeps of a chart besides the contexts (drawing
+  // library, script, dataset handle, projection) let go.
+  void ForgetChart(_chart_* chart);
   // Adds a chart a reader made below every other, active when none is. 1, or 0.
   int TakeNewChart(_chart_* chart, const char* graphicLibrary, std::int32_t& priority);
   void RemoveAllCharts();
@@ -724,6 +738,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // Set when SetScale refused a view of more than one turn.
   bool m_refusedWideView = false;
   _chart_* m_projectionChart = nullptr;
+  _chart_* m_exportDataset = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;
   GeodGeoPoint m_marker{DBL_MAX, DBL_MAX};
@@ -782,17 +797,12 @@ bool ReadCoordinatePair(const std::string& text, double* latitude, double* longi
 void SortTopologyFindings(std::vector<CtxResultMessager>& messages);
 
 // The converter job of an export for the document: its messages and
-// progress, the rules-script hook and the chart close and reopen pair.
+// progress and the rules-script hook.
 ConversionJob ExportConverterJob(TorvaneDoc* document);
 // The converter's rules-script hook: the function with "*3" on the script
 // object attached to the chart (rules), with (dataset, index + 1, 0). 1 when
 // the call failed, gave a text (into output) or the number 0; else 0.
 int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
                        std::int32_t outputSize);
-// The export closes a chart of the document (the chart is removed from it;
-// the redraw flag as it was is the token) and opens a file into it again
-// with that token.
-std::uint32_t ConvCloseChartHook(TorvaneDoc* document, _chart_* chart);
-_chart_* ConvOpenChartHook(TorvaneDoc* document, const char* path, std::uint32_t flag);
 
 }  // namespace app

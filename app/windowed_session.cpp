@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QFontDialog>
 #include <QPointer>
-#include <QTimer>
 
 #include "app/console_view.h"
 #include "app/execute_dialog.h"
@@ -77,7 +76,10 @@ int ShowMessageBox(QWidget* parent, const platform::ui::MessageBoxRequest& reque
   box.setStandardButtons(buttons);
   const std::size_t defaultIndex = (request.style & kDefaultButtonMask) >> 8;
   if (defaultIndex < choices.size()) box.setDefaultButton(choices[defaultIndex].button);
+  // A box asked in the middle of long work shows the arrow, not the work's wait cursor.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int clicked = box.exec();
+  QApplication::restoreOverrideCursor();
   for (const Choice& choice : choices)
     if (clicked == choice.button) return choice.answer;
   return defaultAnswer(request.style);
@@ -103,14 +105,9 @@ WindowedSession::WindowedSession(appcore::CommandLineInfo commandLine) : m_comma
 
 WindowedSession::~WindowedSession() { Shutdown(); }
 
-bool WindowedSession::OpenFile(const std::string& path) {
-  _chart_* chart = m_document->OpenChartFile(path);
-  if (!chart) return false;
-  m_document->SetActiveChart(chart);
-  m_document->UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
-  RememberRecentFile(path);
-  return true;
-}
+// The command line and the recent files open a chart as File > Open does:
+// in view, and first in the recent files.
+bool WindowedSession::OpenFile(const std::string& path) { return m_document->OnOpenDocument(path) != 0; }
 
 // The list is stored at once, so an end that skips the shut-down (a crash,
 // a killed process) does not lose it.
@@ -322,14 +319,9 @@ bool WindowedSession::Start() {
     AddListPanes();
     const std::string& file = m_commandLine.fileToOpen;
     if (file.empty()) return true;
-    if (!OpenFile(file)) return false;
-    // A chart given on the command line is shown at its own scale once the
-    // view has its size.
-    QTimer::singleShot(0, m_view, [this] {
-      if (m_document->ZoomToChart(nullptr)) m_document->DoViewCommand(kCmdOriginalScale, nullptr);
-      m_document->UpdateViews(1);
-    });
-    return true;
+    // Opened as File > Open opens it: the whole chart in view, fitted again
+    // whenever the window changes its size until the user changes the view.
+    return OpenFile(file);
   };
   steps.showMainWindow = [this] {
     m_window->showMaximized();

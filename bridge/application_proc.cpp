@@ -1,4 +1,4 @@
-// ApplicationProc: its name table, registration and dispatcher.
+// ApplicationProc: its rows, registration and dispatcher.
 
 #include "bridge/application_proc.h"
 
@@ -19,96 +19,170 @@
 #include "support/tool/host_callbacks.h"
 #include "support/tool/printf_text.h"
 
-namespace {
-
-// ORDER: the entry at position k has the id 0x103400 + k + 1. Grouped as the
+// ORDER: the row at position k has the id 0x103400 + k + 1. Grouped as the
 // workbench's built-ins are specified: views and queries, paper charts and
 // graphic libraries, conversions and files, chart geometry, presentations,
 // Java, option dialogs, XML.
-constexpr const char* kApplicationNames[] = {
-    "chOverviewNode*2", "chOverviewEdge*2", "chOverviewObject*2", "chHighlightNode*2", "chHighlightEdge*2",
-    "chHighlightObject*2", "ShowNodeInTree*1", "ShowEdgeInTree*1", "ShowObjectInTree*1", "chHighlightOff*1",
-    "chIsNodeHighlighted*2", "chIsEdgeHighlighted*2", "chIsObjectHighlighted*2", "StartIndicator*2",
-    "FinishIndicator*0", "StepIndicator*0", "SetIndicator*1", "chOverviewFeature*2", "chHighlightFeature*2",
-    "ShowFeatureInTree*1", "chIsFeatureHighlighted*2", "IsFeatureQueried*1", "QueryFeature*1", "ClearQuery*0",
-    "SetQueriedPresentation*1", "chOverviewLine*2", "chOverviewArea*2", "chHighlightLine*2", "chHighlightArea*2",
-    "chIsLineHighlighted*2", "chIsAreaHighlighted*2", "ShowLineInTree*1", "ShowAreaInTree*1", "IsFeatureQueried*2",
-    "QueryFeature*2", "ClearQuery*1", "QueryFeatures*2", "chHighlightVertex*3", "chIsVertexHighlighted*3",
+constexpr BuiltinRow<ApplicationProc> ApplicationProc::kBuiltinRows[] = {
+    // views, highlights, the chart tree, queried features and the indicator
+    {"chOverviewNode*2", &ApplicationProc::RunOverview},
+    {"chOverviewEdge*2", &ApplicationProc::RunOverview},
+    {"chOverviewObject*2", &ApplicationProc::RunOverview},
+    {"chHighlightNode*2", &ApplicationProc::RunHighlight},
+    {"chHighlightEdge*2", &ApplicationProc::RunHighlight},
+    {"chHighlightObject*2", &ApplicationProc::RunHighlight},
+    {"ShowNodeInTree*1", &ApplicationProc::RunShowInTree},
+    {"ShowEdgeInTree*1", &ApplicationProc::RunShowInTree},
+    {"ShowObjectInTree*1", &ApplicationProc::RunShowInTree},
+    {"chHighlightOff*1", &ApplicationProc::RunHighlightOff},
+    {"chIsNodeHighlighted*2", &ApplicationProc::RunHighlight},
+    {"chIsEdgeHighlighted*2", &ApplicationProc::RunHighlight},
+    {"chIsObjectHighlighted*2", &ApplicationProc::RunHighlight},
+    {"StartIndicator*2", &ApplicationProc::RunIndicator},
+    {"FinishIndicator*0", &ApplicationProc::RunIndicator},
+    {"StepIndicator*0", &ApplicationProc::RunIndicator},
+    {"SetIndicator*1", &ApplicationProc::RunIndicator},
+    {"chOverviewFeature*2", &ApplicationProc::RunOverview},
+    {"chHighlightFeature*2", &ApplicationProc::RunHighlight},
+    {"ShowFeatureInTree*1", &ApplicationProc::RunShowInTree},
+    {"chIsFeatureHighlighted*2", &ApplicationProc::RunHighlight},
+    {"IsFeatureQueried*1", &ApplicationProc::RunIsFeatureQueried},
+    {"QueryFeature*1", &ApplicationProc::RunQueryFeature},
+    {"ClearQuery*0", &ApplicationProc::RunClearQuery},
+    {"SetQueriedPresentation*1", &ApplicationProc::RunSetQueriedPresentation},
+    {"chOverviewLine*2", &ApplicationProc::RunOverview},
+    {"chOverviewArea*2", &ApplicationProc::RunOverview},
+    {"chHighlightLine*2", &ApplicationProc::RunHighlight},
+    {"chHighlightArea*2", &ApplicationProc::RunHighlight},
+    {"chIsLineHighlighted*2", &ApplicationProc::RunHighlight},
+    {"chIsAreaHighlighted*2", &ApplicationProc::RunHighlight},
+    {"ShowLineInTree*1", &ApplicationProc::RunShowInTree},
+    {"ShowAreaInTree*1", &ApplicationProc::RunShowInTree},
+    {"IsFeatureQueried*2", &ApplicationProc::RunIsFeatureQueried},
+    {"QueryFeature*2", &ApplicationProc::RunQueryFeature},
+    {"ClearQuery*1", &ApplicationProc::RunClearQuery},
+    {"QueryFeatures*2", &ApplicationProc::RunQueryFeatures},
+    {"chHighlightVertex*3", &ApplicationProc::RunHighlight},
+    {"chIsVertexHighlighted*3", &ApplicationProc::RunHighlight},
     // paper charts, graphic libraries and text
-    "chCrtPaperChart*6", "chCrtPaperChart*2", "chSetGraphLibrary*2", "chGetGraphLibrary*1", "GetTextExtent*7",
-    "CrtBorderEdges*2", "chSetFeatureStyle*3", "chMaskLine*2", "GetGraphLibValues*2", "GetTextExtent2*7",
-    "GetStringBorder*10", "chEmbedGraphLib*1", "chEmbedGraphLib*2",
+    {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
+    {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
+    {"chSetGraphLibrary*2", &ApplicationProc::RunSetGraphLibrary},
+    {"chGetGraphLibrary*1", &ApplicationProc::RunGetGraphLibrary},
+    {"GetTextExtent*7", &ApplicationProc::RunGetTextExtent},
+    {"CrtBorderEdges*2", &ApplicationProc::RunCrtBorderEdges},
+    {"chSetFeatureStyle*3", &ApplicationProc::RunSetFeatureStyle},
+    {"chMaskLine*2", &ApplicationProc::RunMaskLine},
+    {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
+    {"GetTextExtent2*7", &ApplicationProc::RunGetTextExtent2},
+    {"GetStringBorder*10", &ApplicationProc::RunGetStringBorder},
+    {"chEmbedGraphLib*1", &ApplicationProc::RunEmbedGraphLib1},
+    {"chEmbedGraphLib*2", &ApplicationProc::RunEmbedGraphLib2},
     // conversions, files and tools
-    "LookUp2D*2", "Load2Editor*1", "LoadToEditor*1", "GetStartPath*0", "GetEditDataset*0", "GetConverterName*0",
-    "CompileScript*1", "AddToZip*3", "dcf2qnm*3", "AddRouterNdxToQNM*1", "ZipList*1", "UnZip*3", "UnZipText*2",
-    "qnm2qnm*3", "GetFreeHeapMemory*0", "chLoadPolish*4", "chSavePolishAsQNM*8", "UseSimpleRouter*0",
-    "SetFinishNode*1", "SetStartNode*1", "SplitFile*2", "LoadTrafficUpdate*4", "LoadTrafficUpdate*5",
-    "AddressTool*1", "chSeparateQNMScaleLevels*2", "qnm2kwmap*3", "GetAppVersionString*0", "GetAppVersionInt*0",
-    "TestCall*0", "FinalizeOSM*8", "FinalizeOSM*0", "LoadOSM*9", "toSimpleGlyphs*1", "BMPViewerDlg*1", "WebMap*1",
-    "ReformatOSM*2",
+    {"LookUp2D*2", &ApplicationProc::RunConversion},
+    {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
+    {"LoadToEditor*1", &ApplicationProc::RunLoadToEditor},
+    {"GetStartPath*0", &ApplicationProc::RunConversion},
+    {"GetEditDataset*0", &ApplicationProc::RunGetEditDataset},
+    {"GetConverterName*0", &ApplicationProc::RunGetConverterName},
+    {"CompileScript*1", &ApplicationProc::RunCompileScript},
+    {"AddToZip*3", &ApplicationProc::RunAddToZip},
+    {"dcf2qnm*3", &ApplicationProc::RunDcf2Qnm},
+    {"AddRouterNdxToQNM*1", &ApplicationProc::RunAddRouterNdx},
+    {"ZipList*1", &ApplicationProc::RunZipList},
+    {"UnZip*3", &ApplicationProc::RunUnZip},
+    {"UnZipText*2", &ApplicationProc::RunUnZipText},
+    {"qnm2qnm*3", &ApplicationProc::RunQnm2Qnm},
+    {"GetFreeHeapMemory*0", &ApplicationProc::RunGetFreeHeapMemory},
+    {"chLoadPolish*4", &ApplicationProc::RunLoadPolish},
+    {"chSavePolishAsQNM*8", &ApplicationProc::RunConversion},
+    {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},
+    {"SetFinishNode*1", &ApplicationProc::RunNoEffect},
+    {"SetStartNode*1", &ApplicationProc::RunNoEffect},
+    {"SplitFile*2", &ApplicationProc::RunSplitFile},
+    {"LoadTrafficUpdate*4", &ApplicationProc::RunLoadTrafficUpdate},
+    {"LoadTrafficUpdate*5", &ApplicationProc::RunLoadTrafficUpdate},
+    {"AddressTool*1", &ApplicationProc::RunAddressTool},
+    {"chSeparateQNMScaleLevels*2", &ApplicationProc::RunSeparateScaleLevels},
+    {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
+    {"GetAppVersionString*0", &ApplicationProc::RunGetAppVersionString},
+    {"GetAppVersionInt*0", &ApplicationProc::RunGetAppVersionInt},
+    {"TestCall*0", &ApplicationProc::RunNoEffect},
+    {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
+    {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
+    {"LoadOSM*9", &ApplicationProc::RunConversion},
+    {"toSimpleGlyphs*1", &ApplicationProc::RunToSimpleGlyphs},
+    {"BMPViewerDlg*1", &ApplicationProc::RunNoEffect},
+    {"WebMap*1", &ApplicationProc::RunWebMap},
+    {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
     // chart geometry and document tools
-    "TestGeometry*1", "PostScriptOut*3", "CutSourceZone*2", "SavePC*2", "IsEdgeCrossArea*3", "Shift360*1",
-    "SavePostScript*2", "MakeOutline*3", "Visualization*1", "chSaveDCJ*2", "chCompact*2", "chFullSplit*1",
-    "PreparePlanarGraph*1", "RecalcGeometry*3", "chGeneralize*5", "chCrtAreasOfEdges*2", "chApplyVisTable*2",
-    "chGeneralizePerpDist*6", "chPrealloc*6", "chPrealloc*1", "chSplitAttrs*1", "chSetMapEntryExit*4",
-    "chShrinkChart*1", "chReassembleLine*2", "chReassembleArea*2", "GetMapPixRes*2",
+    {"TestGeometry*1", &ApplicationProc::RunTestGeometry},
+    {"PostScriptOut*3", &ApplicationProc::RunNoEffect},
+    {"CutSourceZone*2", &ApplicationProc::RunCutSourceZone},
+    {"SavePC*2", &ApplicationProc::RunSavePC},
+    {"IsEdgeCrossArea*3", &ApplicationProc::RunIsEdgeCrossArea},
+    {"Shift360*1", &ApplicationProc::RunShift360},
+    {"SavePostScript*2", &ApplicationProc::RunNoEffect},
+    {"MakeOutline*3", &ApplicationProc::RunConversion},
+    {"Visualization*1", &ApplicationProc::RunVisualization},
+    {"chSaveDCJ*2", &ApplicationProc::RunNoEffect},
+    {"chCompact*2", &ApplicationProc::RunCompact},
+    {"chFullSplit*1", &ApplicationProc::RunFullSplit},
+    {"PreparePlanarGraph*1", &ApplicationProc::RunPreparePlanarGraph},
+    {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
+    {"chGeneralize*5", &ApplicationProc::RunGeneralize},
+    {"chCrtAreasOfEdges*2", &ApplicationProc::RunCrtAreasOfEdges},
+    {"chApplyVisTable*2", &ApplicationProc::RunApplyVisTable},
+    {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
+    {"chPrealloc*6", &ApplicationProc::RunPrealloc},
+    {"chPrealloc*1", &ApplicationProc::RunPrealloc},
+    {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
+    {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
+    {"chShrinkChart*1", &ApplicationProc::RunShrinkChart},
+    {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
+    {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
+    {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
     // presentations, Java, option dialogs
-    "chUpdatePresentation*1", "jinit*2", "jstop*0", "java*1", "javam*1", "SmoothOptDlg*0", "GeneralizeOptDlg*0",
+    {"chUpdatePresentation*1", &ApplicationProc::RunUpdatePresentation1},
+    {"jinit*2", &ApplicationProc::RunJavaInit},
+    {"jstop*0", &ApplicationProc::RunJavaStop},
+    {"java*1", &ApplicationProc::RunJava},
+    {"javam*1", &ApplicationProc::RunJavaOnRunner},
+    {"SmoothOptDlg*0", &ApplicationProc::RunSmoothingOptionsDialog},
+    {"GeneralizeOptDlg*0", &ApplicationProc::RunGeneralizeOptionsDialog},
     // XML documents
-    "xmlOpen*1", "xmlClose*1", "xmlNavigate*2", "xmlGetAttrib*2", "xmlGetChildAttrib*2", "xmlFindElem*2",
-    "xmlFindChildElem*2", "xmlGetData*1", "xmlIntoElem*1", "xmlOutOfElem*1",
+    {"xmlOpen*1", &ApplicationProc::RunXmlRow},
+    {"xmlClose*1", &ApplicationProc::RunXmlRow},
+    {"xmlNavigate*2", &ApplicationProc::RunXmlRow},
+    {"xmlGetAttrib*2", &ApplicationProc::RunXmlRow},
+    {"xmlGetChildAttrib*2", &ApplicationProc::RunXmlRow},
+    {"xmlFindElem*2", &ApplicationProc::RunXmlRow},
+    {"xmlFindChildElem*2", &ApplicationProc::RunXmlRow},
+    {"xmlGetData*1", &ApplicationProc::RunXmlRow},
+    {"xmlIntoElem*1", &ApplicationProc::RunXmlRow},
+    {"xmlOutOfElem*1", &ApplicationProc::RunXmlRow},
 };
-static_assert(std::size(kApplicationNames) == 131, "ApplicationProc's table holds 131 names");
 
-// The position (from 1) of a name in the table; 0 when absent.
-constexpr int positionOf(std::string_view name) {
-  for (std::size_t k = 0; k < std::size(kApplicationNames); ++k)
-    if (name == kApplicationNames[k]) return static_cast<int>(k) + 1;
+std::span<const BuiltinRow<ApplicationProc>> ApplicationProc::Builtins() { return kBuiltinRows; }
+
+int ApplicationProc::PositionOf(std::string_view key) {
+  const auto rows = Builtins();
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].key.View() == key) return static_cast<int>(k) + 1;
   return 0;
 }
-
-constexpr int kFirstXml = positionOf("xmlOpen*1");
-constexpr int kLastXml = positionOf("xmlOutOfElem*1");
-constexpr int kStartIndicator = positionOf("StartIndicator*2");
-constexpr int kFinishIndicator = positionOf("FinishIndicator*0");
-constexpr int kStepIndicator = positionOf("StepIndicator*0");
-constexpr int kSetIndicator = positionOf("SetIndicator*1");
-constexpr int kLoadOsm = positionOf("LoadOSM*9");
-constexpr int kSavePolishAsQnm = positionOf("chSavePolishAsQNM*8");
-constexpr int kGetStartPath = positionOf("GetStartPath*0");
-constexpr int kMakeOutline = positionOf("MakeOutline*3");
-constexpr int kLookUp2D = positionOf("LookUp2D*2");
-static_assert(kLastXml == kFirstXml + 9 && kSetIndicator == kStartIndicator + 3, "the table keeps its groups");
-
-bool isIndicator(int position) { return position >= kStartIndicator && position <= kSetIndicator; }
-bool isConversion(int position) {
-  return position == kLoadOsm || position == kSavePolishAsQnm || position == kGetStartPath ||
-         position == kMakeOutline || position == kLookUp2D;
-}
-
-}  // namespace
-
-std::span<const char* const> ApplicationProc::BuiltinNames() { return kApplicationNames; }
-
-bool ApplicationProc::Implemented(int position) {
-  return (position >= kFirstXml && position <= kLastXml) || isIndicator(position) || isConversion(position) ||
-         ToolRunnerAt(position) != nullptr;
-}
-
-int ApplicationProc::PositionOf(std::string_view name) { return positionOf(name); }
 
 int ApplicationProc::ResolveUnknownName(std::string_view) { return -1; }
 
 void ApplicationProc::RegisterBuiltins() {
   kwxComAuto::RegisterBuiltins();
-  for (int k = static_cast<int>(std::size(kApplicationNames)); k-- > 0;)
-    if (Implemented(k + 1)) m_builtinMap.insert_or_assign(std::string(kApplicationNames[k]), kApplicationBase + k + 1);
+  RegisterRows(kApplicationBase, Builtins());
 }
 
 int ApplicationProc::CallBuiltin(int id) {
-  if (!InTable(id, kApplicationBase, kApplicationNames)) return kwxComAuto::CallBuiltin(id);
-  return RunBuiltin(id, kApplicationNames[id - kApplicationBase - 1], true,
-                    [&] { return RunOwn(id - kApplicationBase); });
+  const BuiltinRow<ApplicationProc>* row = RowOf(id, kApplicationBase, Builtins());
+  if (!row) return kwxComAuto::CallBuiltin(id);
+  return RunRow(id, kApplicationBase, *row, true);
 }
 
 void ApplicationProc::ReportError(const char* format, ...) {
@@ -116,17 +190,15 @@ void ApplicationProc::ReportError(const char* format, ...) {
   va_start(args, format);
   std::string message = tool::vprintfText(format, args);
   va_end(args);
-  ReportBuiltinErrorText(kApplicationBase, kApplicationNames, std::move(message));
+  ReportBuiltinErrorText(kApplicationBase, Builtins(), std::move(message));
 }
 
-int ApplicationProc::RunOwn(int position) {
-  if (position >= kFirstXml && position <= kLastXml) return RunXml(position - kFirstXml);
-  if (isIndicator(position)) return RunIndicator(position);
-  if (isConversion(position)) return RunConversion(position);
-  if (Runner runner = ToolRunnerAt(position)) return (this->*runner)();
-  // A name of the table whose built-in this build does not offer.
-  m_message = std::string(kApplicationNames[position - 1]) + ": not available";
-  return -1;
+int ApplicationProc::RunXmlRow(int position) {
+  // The xml rows stand together, in the order RunXml numbers them.
+  static constexpr int kFirstXml = BuiltinPosition(kBuiltinRows, "xmlOpen*1");
+  static constexpr int kLastXml = BuiltinPosition(kBuiltinRows, "xmlOutOfElem*1");
+  static_assert(kLastXml == kFirstXml + 9);
+  return position >= kFirstXml && position <= kLastXml ? RunXml(position - kFirstXml) : -1;
 }
 
 // --- The document and the run ----------------------------------------------------
@@ -208,6 +280,10 @@ void ApplicationProc::FinishIndicator() {
 }
 
 int ApplicationProc::RunIndicator(int position) {
+  static constexpr int kStartIndicator = BuiltinPosition(kBuiltinRows, "StartIndicator*2");
+  static constexpr int kStepIndicator = BuiltinPosition(kBuiltinRows, "StepIndicator*0");
+  static constexpr int kSetIndicator = BuiltinPosition(kBuiltinRows, "SetIndicator*1");
+  static constexpr int kFinishIndicator = BuiltinPosition(kBuiltinRows, "FinishIndicator*0");
   // With the switch off (the presentation scripts' hosts) the built-ins only
   // take their arguments.
   if (position == kStartIndicator) {
@@ -217,8 +293,10 @@ int ApplicationProc::RunIndicator(int position) {
   } else if (position == kSetIndicator) {
     const int value = PopInt();
     if (m_indicatorSwitch) SetIndicator(value);
-  } else if (m_indicatorSwitch) {
-    position == kStepIndicator ? StepIndicator() : FinishIndicator();
+  } else if (position == kStepIndicator || position == kFinishIndicator) {
+    if (m_indicatorSwitch) position == kStepIndicator ? StepIndicator() : FinishIndicator();
+  } else {
+    return -1;
   }
   PushInt(0);
   return 0;
@@ -272,6 +350,11 @@ int ApplicationProc::GenerateRuleScript(std::string_view table, kwxVariant& scri
 }
 
 int ApplicationProc::RunConversion(int position) {
+  static constexpr int kLookUp2D = BuiltinPosition(kBuiltinRows, "LookUp2D*2");
+  static constexpr int kMakeOutline = BuiltinPosition(kBuiltinRows, "MakeOutline*3");
+  static constexpr int kGetStartPath = BuiltinPosition(kBuiltinRows, "GetStartPath*0");
+  static constexpr int kLoadOsm = BuiltinPosition(kBuiltinRows, "LoadOSM*9");
+  static constexpr int kSavePolishAsQnm = BuiltinPosition(kBuiltinRows, "chSavePolishAsQNM*8");
   if (position == kLookUp2D) {
     kwxVariant& script = PopVarRef();
     const std::string table = PopText();
@@ -303,6 +386,7 @@ int ApplicationProc::RunConversion(int position) {
     PushInt(static_cast<std::int32_t>(LoadOSM(request)));
     return 0;
   }
+  if (position != kSavePolishAsQnm) return -1;
   ScriptDocument::ExportRequest request;
   request.flags = static_cast<std::uint32_t>(PopInt());
   request.excludedArray = PopInt();

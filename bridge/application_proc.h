@@ -1,8 +1,7 @@
 #pragma once
 // ApplicationProc: the most derived class of the interpreter chain, the
-// workbench's own built-ins. Its name table is fixed in full (ids 0x103400 +
-// position + 1 stay stable); only the names whose built-ins exist are entered
-// into the name map.
+// workbench's own built-ins. Its rows are fixed in full (ids 0x103400 +
+// position + 1 stay stable).
 
 #include <cstdint>
 #include <functional>
@@ -22,12 +21,10 @@ class ApplicationProc : public kwxComAuto {
  public:
   static constexpr std::int32_t kApplicationBase = 0x103400;
 
-  // All names of the table, in table order.
-  static std::span<const char* const> BuiltinNames();
-  // True for the names whose built-ins this build offers.
-  static bool Implemented(int position);
-  // The position (from 1) of a name of the table, 0 for another name.
-  static int PositionOf(std::string_view name);
+  // The rows of ApplicationProc's table, in id order.
+  static std::span<const BuiltinRow<ApplicationProc>> Builtins();
+  // The position (from 1) of a key of the table, 0 for another key.
+  static int PositionOf(std::string_view key);
 
   ApplicationProc();
   // Java programs lose their way to an interpreter that ends.
@@ -259,15 +256,17 @@ class ApplicationProc : public kwxComAuto {
   // Runs a border operation of the chart context on the dataset's drawing
   // projection (when it has one).
   int OnDrawingProjection(std::uint32_t handle, const std::function<int()>& operation);
-  int RunOwn(int position);
-  int RunXml(int position);
+  static const BuiltinRow<ApplicationProc> kBuiltinRows[];
+  // The group runners of the rows: the xml built-ins (RunXml numbers them
+  // from 0), the progress indicator and the conversions of the main job.
+  int RunXmlRow(int position);
+  int RunXml(int which);
   int RunIndicator(int position);
   int RunConversion(int position);
 
-  // The built-ins of the tools file (conversions, files, program facts,
-  // graphic libraries, built-ins without effect).
-  using Runner = int (ApplicationProc::*)();
-  static Runner ToolRunnerAt(int position);
+  // The runners of the rows, one per built-in or shared by the built-ins
+  // that differ only in their arguments (conversions, files, program facts,
+  // graphic libraries, built-ins without effect, ...).
   int RunNoEffect();
   // The Java built-ins: "jinit*2", "jstop*0", "java*1" and "javam*1".
   int RunJavaInit();

@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "appcore/app_paths.h"
@@ -133,129 +132,8 @@ class DocumentRoadUpdateHost : public export_update::RoadUpdateHost {
 
 }  // namespace
 
-ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
-  static const std::unordered_map<std::string_view, Runner> runners = {
-      {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
-      {"jinit*2", &ApplicationProc::RunJavaInit},
-      {"jstop*0", &ApplicationProc::RunJavaStop},
-      {"java*1", &ApplicationProc::RunJava},
-      {"javam*1", &ApplicationProc::RunJavaOnRunner},
-      {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
-      {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
-      {"chSeparateQNMScaleLevels*2", &ApplicationProc::RunSeparateScaleLevels},
-      {"LoadTrafficUpdate*4", &ApplicationProc::RunLoadTrafficUpdate},
-      {"LoadTrafficUpdate*5", &ApplicationProc::RunLoadTrafficUpdate},
-      {"dcf2qnm*3", &ApplicationProc::RunDcf2Qnm},
-      {"qnm2qnm*3", &ApplicationProc::RunQnm2Qnm},
-      {"AddRouterNdxToQNM*1", &ApplicationProc::RunAddRouterNdx},
-      {"AddToZip*3", &ApplicationProc::RunAddToZip},
-      {"ZipList*1", &ApplicationProc::RunZipList},
-      {"UnZip*3", &ApplicationProc::RunUnZip},
-      {"UnZipText*2", &ApplicationProc::RunUnZipText},
-      {"GetAppVersionString*0", &ApplicationProc::RunGetAppVersionString},
-      {"GetAppVersionInt*0", &ApplicationProc::RunGetAppVersionInt},
-      {"GetEditDataset*0", &ApplicationProc::RunGetEditDataset},
-      {"GetConverterName*0", &ApplicationProc::RunGetConverterName},
-      {"WebMap*1", &ApplicationProc::RunWebMap},
-      {"CompileScript*1", &ApplicationProc::RunCompileScript},
-      {"GetFreeHeapMemory*0", &ApplicationProc::RunGetFreeHeapMemory},
-      {"chSetGraphLibrary*2", &ApplicationProc::RunSetGraphLibrary},
-      {"chGetGraphLibrary*1", &ApplicationProc::RunGetGraphLibrary},
-      {"chEmbedGraphLib*1", &ApplicationProc::RunEmbedGraphLib1},
-      {"chEmbedGraphLib*2", &ApplicationProc::RunEmbedGraphLib2},
-      {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
-      {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
-      {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
-      {"chSetFeatureStyle*3", &ApplicationProc::RunSetFeatureStyle},
-      {"GetTextExtent2*7", &ApplicationProc::RunGetTextExtent2},
-      {"GetTextExtent*7", &ApplicationProc::RunGetTextExtent},
-      {"GetStringBorder*10", &ApplicationProc::RunGetStringBorder},
-      {"CrtBorderEdges*2", &ApplicationProc::RunCrtBorderEdges},
-      {"chMaskLine*2", &ApplicationProc::RunMaskLine},
-      {"chOverviewNode*2", &ApplicationProc::RunOverview},
-      {"chOverviewEdge*2", &ApplicationProc::RunOverview},
-      {"chOverviewLine*2", &ApplicationProc::RunOverview},
-      {"chOverviewArea*2", &ApplicationProc::RunOverview},
-      {"chOverviewFeature*2", &ApplicationProc::RunOverview},
-      {"chOverviewObject*2", &ApplicationProc::RunOverview},
-      {"chHighlightNode*2", &ApplicationProc::RunHighlight},
-      {"chHighlightEdge*2", &ApplicationProc::RunHighlight},
-      {"chHighlightVertex*3", &ApplicationProc::RunHighlight},
-      {"chHighlightLine*2", &ApplicationProc::RunHighlight},
-      {"chHighlightArea*2", &ApplicationProc::RunHighlight},
-      {"chHighlightFeature*2", &ApplicationProc::RunHighlight},
-      {"chHighlightObject*2", &ApplicationProc::RunHighlight},
-      {"chHighlightOff*1", &ApplicationProc::RunHighlightOff},
-      {"chIsNodeHighlighted*2", &ApplicationProc::RunHighlight},
-      {"chIsEdgeHighlighted*2", &ApplicationProc::RunHighlight},
-      {"chIsVertexHighlighted*3", &ApplicationProc::RunHighlight},
-      {"chIsLineHighlighted*2", &ApplicationProc::RunHighlight},
-      {"chIsAreaHighlighted*2", &ApplicationProc::RunHighlight},
-      {"chIsFeatureHighlighted*2", &ApplicationProc::RunHighlight},
-      {"chIsObjectHighlighted*2", &ApplicationProc::RunHighlight},
-      {"ShowNodeInTree*1", &ApplicationProc::RunShowInTree},
-      {"ShowEdgeInTree*1", &ApplicationProc::RunShowInTree},
-      {"ShowLineInTree*1", &ApplicationProc::RunShowInTree},
-      {"ShowAreaInTree*1", &ApplicationProc::RunShowInTree},
-      {"ShowFeatureInTree*1", &ApplicationProc::RunShowInTree},
-      {"ShowObjectInTree*1", &ApplicationProc::RunShowInTree},
-      {"IsFeatureQueried*1", &ApplicationProc::RunIsFeatureQueried},
-      {"IsFeatureQueried*2", &ApplicationProc::RunIsFeatureQueried},
-      {"QueryFeature*1", &ApplicationProc::RunQueryFeature},
-      {"QueryFeature*2", &ApplicationProc::RunQueryFeature},
-      {"QueryFeatures*2", &ApplicationProc::RunQueryFeatures},
-      {"ClearQuery*0", &ApplicationProc::RunClearQuery},
-      {"ClearQuery*1", &ApplicationProc::RunClearQuery},
-      {"SetQueriedPresentation*1", &ApplicationProc::RunSetQueriedPresentation},
-      {"TestGeometry*1", &ApplicationProc::RunTestGeometry},
-      {"IsEdgeCrossArea*3", &ApplicationProc::RunIsEdgeCrossArea},
-      {"chCrtAreasOfEdges*2", &ApplicationProc::RunCrtAreasOfEdges},
-      {"chFullSplit*1", &ApplicationProc::RunFullSplit},
-      {"chShrinkChart*1", &ApplicationProc::RunShrinkChart},
-      {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
-      {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
-      {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
-      {"chPrealloc*6", &ApplicationProc::RunPrealloc},
-      {"chPrealloc*1", &ApplicationProc::RunPrealloc},
-      {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
-      {"Shift360*1", &ApplicationProc::RunShift360},
-      {"GeneralizeOptDlg*0", &ApplicationProc::RunGeneralizeOptionsDialog},
-      {"SmoothOptDlg*0", &ApplicationProc::RunSmoothingOptionsDialog},
-      {"chGeneralize*5", &ApplicationProc::RunGeneralize},
-      {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
-      {"SplitFile*2", &ApplicationProc::RunSplitFile},
-      {"toSimpleGlyphs*1", &ApplicationProc::RunToSimpleGlyphs},
-      {"chLoadPolish*4", &ApplicationProc::RunLoadPolish},
-      {"LoadToEditor*1", &ApplicationProc::RunLoadToEditor},
-      {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
-      {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
-      {"chCompact*2", &ApplicationProc::RunCompact},
-      {"chApplyVisTable*2", &ApplicationProc::RunApplyVisTable},
-      {"Visualization*1", &ApplicationProc::RunVisualization},
-      {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
-      {"PreparePlanarGraph*1", &ApplicationProc::RunPreparePlanarGraph},
-      {"CutSourceZone*2", &ApplicationProc::RunCutSourceZone},
-      {"AddressTool*1", &ApplicationProc::RunAddressTool},
-      {"SavePC*2", &ApplicationProc::RunSavePC},
-      // Kept so old scripts run: they take their arguments and do nothing.
-      {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
-      {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},
-      {"SetStartNode*1", &ApplicationProc::RunNoEffect},
-      {"SetFinishNode*1", &ApplicationProc::RunNoEffect},
-      {"TestCall*0", &ApplicationProc::RunNoEffect},
-      {"BMPViewerDlg*1", &ApplicationProc::RunNoEffect},
-      {"PostScriptOut*3", &ApplicationProc::RunNoEffect},
-      {"SavePostScript*2", &ApplicationProc::RunNoEffect},
-      {"chSaveDCJ*2", &ApplicationProc::RunNoEffect},
-  };
-  const auto names = BuiltinNames();
-  if (position < 1 || position > static_cast<int>(names.size())) return nullptr;
-  const auto found = runners.find(names[static_cast<std::size_t>(position) - 1]);
-  return found == runners.end() ? nullptr : found->second;
-}
-
 std::string_view ApplicationProc::RunningName() const {
-  return BuiltinNames()[static_cast<std::size_t>(RunningBuiltin() - kApplicationBase - 1)];
+  return Builtins()[static_cast<std::size_t>(RunningBuiltin() - kApplicationBase - 1)].key.View();
 }
 
 int ApplicationProc::RunNoEffect() {

@@ -14,6 +14,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "formats/load_errors.h"
 #include "formats/opener/chart_saver.h"
 #include "formats/registry/load_library.h"
 #include "formats/registry/user_loader.h"
@@ -316,7 +317,13 @@ int CtxProc::CloseDataset(std::uint32_t handle) {
 int CtxProc::SaveDataset(std::uint32_t handle, const char* path) {
   _chart_* chart = DatasetOf(handle);
   if (!chart) return 0;
-  return Load_SaveChart(chart, path && *path ? path : nullptr) == 0 ? 1 : 0;
+  const char* target = path && *path ? path : chart->name;
+  const int code = Load_SaveChart(chart, target);
+  if (code == LOAD_ERR_INCOMPLETE_CHART) {
+    ReportError("dataset '%s' was loaded incomplete: it does not replace the existing file '%s'",
+                chart->name ? chart->name : "", target ? target : "");
+  }
+  return code == 0 ? 1 : 0;
 }
 
 int CtxProc::CheckDatasetAreas(std::uint32_t handle) {

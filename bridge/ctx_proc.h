@@ -35,8 +35,9 @@ class CtxProc : public kwxComDB {
   // The element kind that names a feature beside the topology's kinds.
   static constexpr std::uint32_t kFeatureElementKind = 64;
 
-  // The 324 entries of the table in order; empty texts are never registered.
-  static std::span<const char* const> BuiltinNames();
+  // The rows of CtxProc's table, in id order; retired places are never
+  // registered.
+  static std::span<const BuiltinRow<CtxProc>> Builtins();
 
   CtxProc();
   ~CtxProc() override;
@@ -398,14 +399,25 @@ class CtxProc : public kwxComDB {
   std::uint32_t FinishCreation(const char* name, UserLoaderRecord& record, bool fromFile);
   // True when a dictionary of the identifier is loaded, else false after the report.
   bool KnownDictionary(std::int32_t identifier);
+  // "chUpdatePresentation*1": the application's table has the name too and
+  // runs it with this runner.
+  int RunUpdatePresentation1();
 
  private:
-  using Runner = int (CtxProc::*)();
-  static Runner RunnerAt(int position);
-  int NotAvailable();
+  static const BuiltinRow<CtxProc> kBuiltinRows[];
 
-  // The built-in wrappers: pop, call the operation, push one result.
-  int RunTrigonometry(int position);
+  // The built-in wrappers (the runners of the rows): pop, call the
+  // operation, push one result.
+  int RunAcosd();
+  int RunAsind();
+  int RunAtand();
+  int RunAtan2d();
+  int RunCosd();
+  int RunCoshd();
+  int RunSind();
+  int RunSinhd();
+  int RunTand();
+  int RunTanhd();
   int RunTxt2Coo();
   int RunLat2Txt();
   int RunLon2Txt();
@@ -430,7 +442,6 @@ class CtxProc : public kwxComDB {
   int RunSaveDCJ();
   int RunGetOriginalScale();
   int RunGetDatasetName();
-  int RunUpdatePresentation1();
   int RunUpdatePresentation0();
   int RunFindDatasets();
   int RunFitBorder0();

@@ -10,6 +10,7 @@
 #include "appcore/dataset_handles.h"
 #include "bridge/java_natives.h"
 #include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_saver.h"
 
 namespace java_bridge {
 namespace application_class {
@@ -243,6 +244,7 @@ jint JNICALL SaveDcf(JNIEnv* env, jobject self, jint dataset, jstring path) {
     return WithInterpreter(id, [&](ApplicationProc& proc) {
       _chart_* chart = proc.DatasetOf(static_cast<std::uint32_t>(dataset));
       if (!chart) throw NativeFailure();
+      if (const int refused = Load_RefuseReplacing(chart, Load_DcfSavePath(file.c_str()).c_str())) return refused;
       return Load_SaveChartDcf(chart, file.c_str());
     });
   });

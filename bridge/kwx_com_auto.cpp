@@ -1,4 +1,4 @@
-// kwxComAuto: its table of built-ins, the dispatcher, the cache of type
+// kwxComAuto: its rows and their runners, the dispatcher, the cache of type
 // descriptions and the late-bound call with its conversions.
 
 #include "bridge/kwx_com_auto.h"
@@ -14,17 +14,6 @@
 namespace {
 
 namespace automation = script::automation;
-
-// ORDER: the entry at position k has the id 0x102400 + k + 1.
-constexpr const char* kComAutoNames[] = {
-    "coCreate*1", "coRelease*1", "coReleaseAll*0", "coCall*3", "coCall*4", "coCall*5",
-    "coGet*2",    "coGet*3",     "coSet*3",        "coSet*4",  "GetMainWnd*0",
-};
-static_assert(std::size(kComAutoNames) == 11, "kwxComAuto offers 11 built-ins");
-
-enum ComAutoBuiltin {
-  kCreate = 1, kRelease, kReleaseAll, kCall3, kCall4, kCall5, kGet2, kGet3, kSet3, kSet4, kGetMainWnd,
-};
 
 // The text of a result code: no system message table exists here.
 std::string oleExceptionText(std::uint32_t code) {
@@ -139,18 +128,34 @@ kwxComAuto::~kwxComAuto() { ReleaseTypeInfo(); }
 
 // --- Registration and dispatch -------------------------------------------------
 
-std::span<const char* const> kwxComAuto::BuiltinNames() { return kComAutoNames; }
+// ORDER: the row at position k has the id 0x102400 + k + 1.
+constexpr BuiltinRow<kwxComAuto> kwxComAuto::kBuiltinRows[] = {
+    {"coCreate*1", &kwxComAuto::RunCreate},
+    {"coRelease*1", &kwxComAuto::RunRelease},
+    {"coReleaseAll*0", &kwxComAuto::RunReleaseAll},
+    {"coCall*3", &kwxComAuto::RunCall3},
+    {"coCall*4", &kwxComAuto::RunCall4},
+    {"coCall*5", &kwxComAuto::RunCall5},
+    {"coGet*2", &kwxComAuto::RunGet2},
+    {"coGet*3", &kwxComAuto::RunGet3},
+    {"coSet*3", &kwxComAuto::RunSet3},
+    {"coSet*4", &kwxComAuto::RunSet4},
+    {"GetMainWnd*0", &kwxComAuto::RunGetMainWnd},
+};
+
+std::span<const BuiltinRow<kwxComAuto>> kwxComAuto::Builtins() { return kBuiltinRows; }
 
 int kwxComAuto::ResolveUnknownName(std::string_view name) { return CtxProc::ResolveUnknownName(name); }
 
 void kwxComAuto::RegisterBuiltins() {
   CtxProc::RegisterBuiltins();
-  RegisterTable(kComAutoBase, kComAutoNames);
+  RegisterRows(kComAutoBase, Builtins());
 }
 
 int kwxComAuto::CallBuiltin(int id) {
-  if (!InTable(id, kComAutoBase, kComAutoNames)) return CtxProc::CallBuiltin(id);
-  return RunBuiltin(id, kComAutoNames[id - kComAutoBase - 1], true, [&] { return RunOwn(id - kComAutoBase); });
+  const BuiltinRow<kwxComAuto>* row = RowOf(id, kComAutoBase, Builtins());
+  if (!row) return CtxProc::CallBuiltin(id);
+  return RunRow(id, kComAutoBase, *row, true);
 }
 
 void kwxComAuto::ReportError(const char* format, ...) {
@@ -158,76 +163,90 @@ void kwxComAuto::ReportError(const char* format, ...) {
   va_start(args, format);
   std::string message = tool::vprintfText(format, args);
   va_end(args);
-  ReportBuiltinErrorText(kComAutoBase, kComAutoNames, std::move(message));
+  ReportBuiltinErrorText(kComAutoBase, Builtins(), std::move(message));
 }
 
-int kwxComAuto::RunOwn(int position) {
-  switch (position) {
-    case kCreate: {
-      const std::string name = PopText();
-      const std::uint32_t handle = automation::createObject(name);
-      if (handle == 0) {
-        ReportError("cannot create dispatch %s", name.c_str());
-        PushInt(0);
-        break;
-      }
-      kwxVariant object;
-      object.InitObject(handle);
-      PushValue(object);
-      break;
-    }
-    case kRelease:
-      PopVarRef().Clear();
-      PushInt(0);
-      break;
-    case kReleaseAll:
-      ReleaseTypeInfo();
-      PushInt(0);
-      break;
-    case kCall3: case kCall4: case kCall5: {
-      const bool freeArgs = position == kCall5 ? PopInt() != 0 : true;
-      const bool onWorker = position != kCall3 ? PopInt() != 0 : false;
-      const int args = PopInt();
-      const std::string name = PopText();
-      const kwxVariant object = PopVarRef();
-      kwxVariant result;
-      const int done = Invoke(object, name, automation::kInvokeMethod, args, &result, onWorker, freeArgs);
-      if (done && result.Type() != VT_EMPTY) PushValue(result);
-      else PushInt(0);
-      break;
-    }
-    case kGet2: case kGet3: {
-      const int args = position == kGet3 ? PopInt() : 0;
-      const std::string name = PopText();
-      const kwxVariant object = PopVarRef();
-      kwxVariant result;
-      Invoke(object, name, automation::kInvokePropertyGet, args, &result, false, true);
-      PushValue(result);
-      break;
-    }
-    case kSet3: case kSet4: {
-      int args = position == kSet4 ? PopInt() : 0;
-      const kwxVariant value = PopValue();
-      const std::string name = PopText();
-      const kwxVariant object = PopVarRef();
-      // The value goes last; an array made here is freed whatever happens,
-      // since the script never sees its handle.
-      const bool ownArray = args == 0;
-      if (ownArray) args = NewArray();
-      if (args != 0 && ArrayAppend(args, value) >= 0) {
-        Invoke(object, name, automation::kInvokePropertyPut, args, nullptr, false, true);
-        const auto index = static_cast<std::size_t>(args - 1);
-        if (ownArray && index < m_arrays.size() && m_arrays[index]) m_arrays[index].reset();
-      }
-      PushInt(0);
-      break;
-    }
-    case kGetMainWnd:
-      PushInt(script::win32::mainWindowHandle());
-      break;
-    default:
-      return -1;
+// --- The built-ins -----------------------------------------------------------------
+
+int kwxComAuto::RunCreate() {
+  const std::string name = PopText();
+  const std::uint32_t handle = automation::createObject(name);
+  if (handle == 0) {
+    ReportError("cannot create dispatch %s", name.c_str());
+    PushInt(0);
+    return 0;
   }
+  kwxVariant object;
+  object.InitObject(handle);
+  PushValue(object);
+  return 0;
+}
+
+int kwxComAuto::RunRelease() {
+  PopVarRef().Clear();
+  PushInt(0);
+  return 0;
+}
+
+int kwxComAuto::RunReleaseAll() {
+  ReleaseTypeInfo();
+  PushInt(0);
+  return 0;
+}
+
+int kwxComAuto::RunCall3() { return CallMethod(false, false); }
+int kwxComAuto::RunCall4() { return CallMethod(true, false); }
+int kwxComAuto::RunCall5() { return CallMethod(true, true); }
+
+int kwxComAuto::CallMethod(bool withWorkerFlag, bool withFreeFlag) {
+  const bool freeArgs = withFreeFlag ? PopInt() != 0 : true;
+  const bool onWorker = withWorkerFlag ? PopInt() != 0 : false;
+  const int args = PopInt();
+  const std::string name = PopText();
+  const kwxVariant object = PopVarRef();
+  kwxVariant result;
+  const int done = Invoke(object, name, automation::kInvokeMethod, args, &result, onWorker, freeArgs);
+  if (done && result.Type() != VT_EMPTY) PushValue(result);
+  else PushInt(0);
+  return 0;
+}
+
+int kwxComAuto::RunGet2() { return GetProperty(false); }
+int kwxComAuto::RunGet3() { return GetProperty(true); }
+
+int kwxComAuto::GetProperty(bool withArgs) {
+  const int args = withArgs ? PopInt() : 0;
+  const std::string name = PopText();
+  const kwxVariant object = PopVarRef();
+  kwxVariant result;
+  Invoke(object, name, automation::kInvokePropertyGet, args, &result, false, true);
+  PushValue(result);
+  return 0;
+}
+
+int kwxComAuto::RunSet3() { return SetProperty(false); }
+int kwxComAuto::RunSet4() { return SetProperty(true); }
+
+int kwxComAuto::SetProperty(bool withArgs) {
+  int args = withArgs ? PopInt() : 0;
+  const kwxVariant value = PopValue();
+  const std::string name = PopText();
+  const kwxVariant object = PopVarRef();
+  // The value goes last; an array made here is freed whatever happens,
+  // since the script never sees its handle.
+  const bool ownArray = args == 0;
+  if (ownArray) args = NewArray();
+  if (args != 0 && ArrayAppend(args, value) >= 0) {
+    Invoke(object, name, automation::kInvokePropertyPut, args, nullptr, false, true);
+    const auto index = static_cast<std::size_t>(args - 1);
+    if (ownArray && index < m_arrays.size() && m_arrays[index]) m_arrays[index].reset();
+  }
+  PushInt(0);
+  return 0;
+}
+
+int kwxComAuto::RunGetMainWnd() {
+  PushInt(script::win32::mainWindowHandle());
   return 0;
 }
 
@@ -325,7 +344,7 @@ int kwxComAuto::Invoke(const kwxVariant& object, std::string_view name, std::uin
     if (!exception.source.empty()) message += ", " + script::ansiFromWide(exception.source);
     if (!exception.description.empty()) message += ", " + script::ansiFromWide(exception.description);
     else message += ", " + oleExceptionText(exception.code != 0 ? exception.code : code);
-    ReportBuiltinErrorText(kComAutoBase, kComAutoNames, std::move(message));
+    ReportBuiltinErrorText(kComAutoBase, Builtins(), std::move(message));
     return 0;
   }
   if (result && answer.Type() != VT_EMPTY) {

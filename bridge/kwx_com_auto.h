@@ -55,7 +55,8 @@ class kwxComAuto : public CtxProc {
  public:
   static constexpr std::int32_t kComAutoBase = 0x102400;
 
-  static std::span<const char* const> BuiltinNames();
+  // The rows of kwxComAuto's table, in id order.
+  static std::span<const BuiltinRow<kwxComAuto>> Builtins();
 
   ~kwxComAuto() override;
 
@@ -79,7 +80,23 @@ class kwxComAuto : public CtxProc {
   void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
-  int RunOwn(int position);
+  static const BuiltinRow<kwxComAuto> kBuiltinRows[];
+  // The runners of the rows, one per built-in; the calls, reads and writes of
+  // members share one body each, told which optional arguments the row has.
+  int RunCreate();
+  int RunRelease();
+  int RunReleaseAll();
+  int RunCall3();
+  int RunCall4();
+  int RunCall5();
+  int CallMethod(bool withWorkerFlag, bool withFreeFlag);
+  int RunGet2();
+  int RunGet3();
+  int GetProperty(bool withArgs);
+  int RunSet3();
+  int RunSet4();
+  int SetProperty(bool withArgs);
+  int RunGetMainWnd();
   // Runs the call on a worker thread while the script thread keeps the main
   // window painted (disabled meanwhile), taking a result only for a described
   // member (returnType not empty); directly when there is no main window.

@@ -1,8 +1,5 @@
 #include "convert/conv_callbacks.h"
 
-#include "formats/opener/chart_opener.h"
-#include "formats/registry/load_library.h"
-
 int ConvPrint(ConversionJob& job, const char* line) { return job.print ? job.print(line) : 0; }
 
 int ConvReport(ConversionJob& job, const ConversionMessage& message) {
@@ -46,25 +43,3 @@ int ConvRunScriptHook(ConversionJob& job, const char* function, void* rules, std
 }
 
 bool ConvHasScriptHook(const ConversionJob& job) { return static_cast<bool>(job.scriptHook); }
-
-std::uint32_t ConvCloseChart(ConversionJob& job, _chart_* chart) {
-  if (job.chartClose) return job.chartClose(chart);
-  Load_CloseChart(chart);
-  return 0;
-}
-
-_chart_* ConvOpenChart(ConversionJob& job, const char* path, std::uint32_t token) {
-  if (job.chartOpen) return job.chartOpen(path, token);
-  return ConvOpenUsableChart(path);
-}
-
-_chart_* ConvOpenUsableChart(const char* path) {
-  // The opener hands back a chart whose loader failed, for its error code;
-  // the converters only want charts they can use.
-  _chart_* chart = Load_OpenChartFile(path);
-  if (chart && chart->lastError != 0) {
-    Load_CloseChart(chart);
-    return nullptr;
-  }
-  return chart;
-}

@@ -18,8 +18,6 @@
 
 #include "convert/conversion_job.h"
 
-struct _chart_;
-
 // The call-throughs: each forwards to its slot and returns the slot's
 // result; an empty slot does nothing and gives 0.
 int ConvPrint(ConversionJob& job, const char* line);
@@ -44,13 +42,3 @@ int ConvRunScriptHook(ConversionJob& job, const char* function, void* rules, std
                       char* output, std::int32_t outputSize);
 // Whether the job has a rules-script hook.
 bool ConvHasScriptHook(const ConversionJob& job);
-// Closing a working chart to reopen its file under the same document: close
-// first, and hand its token to the following open. With the pair unset the
-// chart is released through the chart-opening library (token 0), and files
-// are opened by their type (null when the file does not load).
-std::uint32_t ConvCloseChart(ConversionJob& job, _chart_* chart);
-_chart_* ConvOpenChart(ConversionJob& job, const char* path, std::uint32_t token);
-
-// What ConvOpenChart does without a chartOpen hook: the file opened, or null
-// when it cannot be opened or its loader failed.
-_chart_* ConvOpenUsableChart(const char* path);

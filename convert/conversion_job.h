@@ -2,10 +2,10 @@
 // One conversion (a Polish or OpenStreetMap read, a reformatting or
 // finishing pass, a Polish write, a packaged-map export and its
 // preparations) and what it reports to or asks of its host: the callback
-// slots through which it prints and shows progress, runs a rules script and
-// closes and reopens a chart through the host's document; the clock, date
-// and wait cursor of the host; the export's error number, phase counters and
-// per-run writer state; and the failures tests provoke.
+// slots through which it prints and shows progress and runs a rules script;
+// the clock, date and wait cursor of the host; the export's error number,
+// phase counters, closes of its working chart and per-run writer state; and
+// the failures tests provoke.
 //
 // The host makes one job per conversion and passes it to the converter's
 // entry point. The readers (Polish, OpenStreetMap), the Polish writer, the
@@ -21,7 +21,6 @@
 
 #include "convert/conversion_message.h"
 
-struct _chart_;
 struct ExportSteps;
 namespace kwlib {
 class ZipAppendWriter;
@@ -31,7 +30,7 @@ inline constexpr int kExportPhaseCount = 11;
 // Values of a router grid descriptor: columns, rows and the extent.
 inline constexpr int kRouterGridValues = 6;
 
-// Milliseconds spent in each phase of one export (the phases: export_state.h).
+// Milliseconds spent in each phase of one export (the phases: export/export_state.h).
 struct ExportPhaseTimes {
   std::array<std::int64_t, kExportPhaseCount> ms{};
 };
@@ -53,11 +52,12 @@ enum class ExportFaultStep : int {
   kCellElementMaps,
   kCoverageConstruction,
   kBackgroundConstruction,
+  kWorkChartReopen,
 };
 
 struct ConversionJob {
   // The callback slots. Every slot may be empty: the converters then run
-  // silently and fall back to the chart-opening library.
+  // silently.
   std::function<int(const char* line)> print;
   // The structured sink: every message record, before its rendered line
   // goes to print (empty: the line only).
@@ -73,8 +73,6 @@ struct ConversionJob {
   std::function<int(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
                     std::int32_t outputSize)>
       scriptHook;
-  std::function<_chart_*(const char* path, std::uint32_t token)> chartOpen;
-  std::function<std::uint32_t(_chart_* chart)> chartClose;
 
   // The host: the milliseconds of the timing lines (empty: the steady
   // clock), the date a package is issued on (empty: today's local date) and
@@ -84,9 +82,12 @@ struct ConversionJob {
   std::function<void(bool on)> waitCursor;
 
   // The export's state: the error number of the last step that failed (0:
-  // none so far) and the phase counters, both reset when an export starts.
+  // none so far), the phase counters and how often the export closed its
+  // working chart to reopen a smaller copy (0: the chart it was given is the
+  // one it ends with), all reset when an export starts.
   int exportErrorNumber = 0;
   ExportPhaseTimes exportPhaseTimes;
+  int workChartCloses = 0;
   // The export's steps (null: the steps of the build; tests put failing or
   // recording ones in).
   const ExportSteps* exportSteps = nullptr;

@@ -17,6 +17,7 @@
 #include "export/cell_zones.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
+#include "formats/opener/chart_saver.h"
 #include "formats/registry/load_library.h"
 #include "import/polish/polish_writer.h"
 #include "output/engine/pc_output.h"
@@ -122,6 +123,16 @@ int DraskEditorDoc::ConfirmOverwrite(const std::string& path, std::string& folde
   return 1;
 }
 
+bool DraskEditorDoc::ConfirmReplacingWithIncomplete(const _chart_* chart, const std::string& file) {
+  if (Load_RefuseReplacing(chart, file.c_str()) == 0) return true;
+  char text[1400];
+  std::snprintf(text, sizeof text,
+                "The chart was loaded incomplete: part of its file could not be read (see the loader's messages).\n"
+                "Replacing %s with it loses that part. Replace it all the same?",
+                file.c_str());
+  return ui::messageBox(text, {}, ui::kYesNo | ui::kIconWarning | ui::kDefaultButton2) == ui::kIdYes;
+}
+
 int DraskEditorDoc::SaveChart(_chart_* chart) {
   if (!chart) return 0;
   const std::string name = chart->name ? chart->name : "";
@@ -159,13 +170,13 @@ int DraskEditorDoc::SaveChartAs(_chart_* chart, const char* name) {
       return SaveAsQNM(chart, path);
     case kSavePolish:
       path = withEnding(path, ".mp");
-      if (!ConfirmOverwrite(path, RecentSaveFolder())) return 0;
+      if (!ConfirmOverwrite(path, RecentSaveFolder()) || !ConfirmReplacingWithIncomplete(chart, path)) return 0;
       return SaveMP(chart, path);
     case kSaveBp:
     case kSaveGeoTiff:
       if (!raster) return WriteChartDcf(chart, path);
       if (choice == kSaveBp) path = withEnding(path, "._bp");
-      if (!ConfirmOverwrite(path, RecentSaveFolder())) return 0;
+      if (!ConfirmOverwrite(path, RecentSaveFolder()) || !ConfirmReplacingWithIncomplete(chart, path)) return 0;
       return SaveRasterAs(chart, path, choice == kSaveGeoTiff);
     default:
       return WriteChartDcf(chart, path);
@@ -183,7 +194,7 @@ int DraskEditorDoc::SaveMP(_chart_* chart, const std::string& path) {
 }
 
 int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
-  if (!chart || name.empty()) return 0;
+  if (!chart || name.empty() || !ConfirmReplacingWithIncomplete(chart, name)) return 0;
   BeginWaitCursor();
   // Run-time objects of paper-chart features are no part of the file. The
   // undo lists go too: their records hold states the saved file no longer has.

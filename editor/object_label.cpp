@@ -46,7 +46,9 @@ std::string identifierPart(const ChFeatureId& id, int version) {
   return format("[%.2s-%010u-%05u] ", agency, unsigned{id.number}, unsigned{id.subdivision});
 }
 
-// The first present, non-null value among the class's name attributes.
+// The first present, non-null value among the class's name attributes, in
+// angle brackets; nothing for an object without a name (an empty "<>"
+// read as a name that is empty).
 std::string namePart(const ChFeature& record, std::int16_t classItem, const DictHandle* dictionary) {
   const ChAttrList* list = record.block ? record.block->list : nullptr;
   const int count = Dict_GetListCount(kKeyNameAttributes, classItem, dictionary);
@@ -59,7 +61,7 @@ std::string namePart(const ChFeature& record, std::int16_t classItem, const Dict
     char text[kValueTextSize];
     return "<" + std::string(Dict_FormatValue(text, attribute, dictionary, value, sizeof text)) + ">";
   }
-  return "<>";
+  return "";
 }
 
 }  // namespace
@@ -95,7 +97,7 @@ const char16_t* FormatObjectLabel(std::u16string& label, _chart_* chart, std::in
   if (flags & kLabelIdentifier) text += identifierPart(table->ids[row], version);
   if (flags & kLabelRecordVersion) text += format(":%d", int{record.version});
   if (flags & kLabelGroup) text += format("TG%d ", ch_GetFeatureTG(&record));
-  if (flags & kLabelName) text += classItem >= 0 ? namePart(record, classItem, dictionary) : "<>";
+  if ((flags & kLabelName) && classItem >= 0) text += namePart(record, classItem, dictionary);
   label = platform::win::toUtf16(text, platform::win::ansiCodePage());
   return label.c_str();
 }

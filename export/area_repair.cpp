@@ -7,8 +7,8 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/topology_edit.h"
-#include "convert/export_codes.h"
-#include "convert/export_state.h"
+#include "export/export_codes.h"
+#include "export/export_state.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "chart/model/chart_handle.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/runtime/zip_members.h"
 #include "export/work_folder.h"
 #include "kwlib/map/catalog_keys.h"

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/conversion_job.h"
+
 struct _chart_;
 
 // The two display scales derived from the chart scale: the default of

@@ -13,7 +13,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/area_repair.h"
 #include "export/cell_member.h"
 #include "export/cell_zones.h"

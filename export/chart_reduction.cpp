@@ -11,7 +11,7 @@
 #include "chart/model/index_build.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/cell_member.h"
 #include "export/cell_saver.h"
 #include "export/cell_zones.h"
@@ -20,6 +20,7 @@
 #include "export/worker_job.h"
 #include "export/runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/heap.h"
 #include "platform/win/heap_reuse.h"
@@ -37,7 +38,7 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
   // The reopened chart is about the size of the closed one: it takes the
   // closed one's pages rather than fault as many fresh ones in.
   const platform::win::HeapReuseScope reuse;
-  const std::uint32_t token = ConvCloseChart(job, chart);
+  CloseWorkChart(job, chart);
   const auto start = std::chrono::steady_clock::now();
   _chart_* reopened = nullptr;
   {
@@ -50,13 +51,12 @@ _chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string&
     // The reload runs alone: the other cores write the new lists' tables
     // ahead, each page's first write a wait the lists' builders would make.
     const chart::model::IndexBuildThreadsScope indexThreads(ExportAloneThreads(job));
-    reopened = ConvOpenChart(job, backup.c_str(), token);
+    reopened = ReopenWorkChart(job, backup, name);
   }
   if (!reopened) {
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + backup);
     return nullptr;
   }
-  RenameChart(reopened, name.c_str());
   AddExportPhaseTime(job, kPhaseCloseReopen, std::chrono::steady_clock::now() - start);
   return reopened;
 }
@@ -72,7 +72,7 @@ bool saveBackup(ConversionJob& job, _chart_* chart, const std::string& folder, c
   if (error == 0) return true;
   ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
              ConvFormat("errorcode=%d saving %s/%s", error, folder.c_str(), kReloadBackupName));
-  Load_CloseChart(chart);
+  CloseWorkChart(job, chart);
   return false;
 }
 
@@ -93,10 +93,31 @@ class UseCounts {
 
 }  // namespace
 
+void CloseWorkChart(ConversionJob& job, _chart_* chart) {
+  ++job.workChartCloses;
+  Load_CloseChart(chart);
+}
+
+_chart_* ReopenWorkChart(ConversionJob& job, const std::string& path, const std::string& name) {
+  if (ExportStepFails(job, ExportFaultStep::kWorkChartReopen)) return nullptr;
+  _chart_* chart = Load_OpenChartFile(path.c_str());
+  // The opener hands back a chart whose loader failed, for its error code;
+  // the export only goes on with a chart it can use.
+  if (chart && chart->lastError != 0) {
+    Load_CloseChart(chart);
+    return nullptr;
+  }
+  if (chart) RenameChart(chart, name.c_str());
+  return chart;
+}
+
 _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char* workFolder, ToolHeap* heap,
                                  std::int32_t count, const std::int32_t* rows, std::uint32_t flags,
                                  const char* caption) {
-  if (!chart || !chart->featureTable) return nullptr;
+  if (!chart || !chart->featureTable) {
+    if (chart) CloseWorkChart(job, chart);
+    return nullptr;
+  }
   if (count < 0 || (count > 0 && !rows)) count = 0;
   const std::string name = chart->name ? chart->name : "";
   const std::string folder = workFolder ? workFolder : "";

@@ -1,8 +1,8 @@
 #pragma once
-// Removing groups of objects from the export's chart with a round trip of
-// the chart through a DCF file in the working folder (in chunks in swap
-// mode, so that memory is given back early), and the height-mark cell
-// "HEIMRK" with its catalogue block.
+// The export's working chart and its round trips through a DCF file in the
+// working folder, which give memory back: removing groups of objects (in
+// chunks in swap mode, so that memory is given back early), and the
+// height-mark cell "HEIMRK" with its catalogue block.
 
 #include <cstdint>
 #include <string>
@@ -17,13 +17,23 @@ inline constexpr std::int32_t kReloadChunkRows = 200000;
 // The backup file in the working folder.
 inline constexpr char kReloadBackupName[] = "____~~~src.dcf";
 
+// The export owns its working chart: it opens and closes it itself, and its
+// caller gets the one it ends with. Each close is counted in the job
+// (workChartCloses), so the caller can tell whether that is still the chart
+// it handed over.
+void CloseWorkChart(ConversionJob& job, _chart_* chart);
+// The working chart's saved copy opened again and registered under `name`
+// (the chart's own name before it was closed); null when the file does not
+// open or its loader failed.
+_chart_* ReopenWorkChart(ConversionJob& job, const std::string& path, const std::string& name);
+
 // Deletes the rows (from the end of each chunk) and goes on with the chart
 // saved, closed and reopened under its own name. In swap mode (flag 0x800)
 // more than 200000 rows are deleted in chunks with a round trip after each
 // but the last. The reopened chart, or null after "***** errorcode=%d
 // saving <folder>/____~~~src.dcf" or "***** cannot restore <backup>"; the
-// chart passed in is invalid afterwards in every case. The chart is closed
-// and reopened, and progress and messages go, through the job.
+// chart passed in is closed and invalid afterwards in every case. Progress
+// and messages go through the job.
 _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char* workFolder, ToolHeap* heap,
                                  std::int32_t count, const std::int32_t* rows, std::uint32_t flags,
                                  const char* caption);

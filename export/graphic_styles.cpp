@@ -15,7 +15,7 @@
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_codes.h"
+#include "export/export_codes.h"
 #include "platform/gdi/device_context.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "presentation/graphdict/graph_dict_access.h"

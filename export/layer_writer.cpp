@@ -4,9 +4,10 @@
 #include "chart/model/chart_dictionaries.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/building_cells.h"
 #include "export/cell_saver.h"
+#include "export/chart_reduction.h"
 #include "export/cell_zones.h"
 #include "export/layer_cell_copy.h"
 #include "export/runtime/zip_members.h"
@@ -183,10 +184,9 @@ int SaveLayer(ConversionJob& job, const char* packagePath, _chart_*& source, Too
   if (!layer.begin(job, source)) return 0;
   const bool swap = (options & export_options::kSwap) != 0;
   std::string sourceName;
-  std::uint32_t token = 0;
   if (swap) {
     sourceName = source->name ? source->name : "";
-    token = ConvCloseChart(job, source);
+    CloseWorkChart(job, source);
     source = nullptr;
   }
   layer.write(job);
@@ -194,12 +194,11 @@ int SaveLayer(ConversionJob& job, const char* packagePath, _chart_*& source, Too
   if (swap) {
     ExportPhaseTimer timer(job, kPhaseCloseReopen);
     const std::string path = std::string(workFolder ? workFolder : "") + "/" + kLayerWriterSourceParkName;
-    source = ConvOpenChart(job, path.c_str(), token);
+    source = ReopenWorkChart(job, path, sourceName);
     if (!source) {
       ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + path);
       return 0;
     }
-    RenameChart(source, sourceName.c_str());
   }
   return layer.appendLines(catalogue);
 }

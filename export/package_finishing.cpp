@@ -8,7 +8,7 @@
 #include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/address_search.h"
 #include "export/catalogue_writer.h"
 #include "export/qnm_export.h"

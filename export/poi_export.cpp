@@ -7,7 +7,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/export_texts.h"
 #include "export/poi_objects.h"
 #include "support/tool/path_utils.h"

@@ -26,13 +26,13 @@
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/conversion_job.h"
-#include "convert/export_state.h"
 #include "convert/object_services.h"
 #include "convert/work_chart.h"
 #include "export/address_member_writer.h"
 #include "export/cell_zones.h"
 #include "export/chart_reduction.h"
 #include "export/export_description.h"
+#include "export/export_state.h"
 #include "export/export_texts.h"
 #include "export/graphic_styles.h"
 #include "export/layer_cell_copy.h"
@@ -159,6 +159,9 @@ class QnmExport {
   }
 
   int run();
+  // The chart the export works on: the one it was given until it closes it
+  // to reopen a smaller copy; null when a copy could not be reopened.
+  _chart_* workChart() const { return m_chart; }
 
  private:
   std::int64_t nowMs() const { return ConversionClockMs(m_job); }
@@ -507,10 +510,9 @@ bool QnmExport::saveBuildings() {
                               m_output.c_str(), m_workFolder.c_str(), m_highestLevel, largestScaMin, 0, 2, m_cellSize,
                               m_buildingLines, m_flags, 0, m_cellList, true, m_partCount);
     if (swap) {
-      const std::uint32_t token = ConvCloseChart(m_job, m_chart);
-      m_chart = ConvOpenChart(m_job, swapPath.c_str(), token);
+      CloseWorkChart(m_job, m_chart);
+      m_chart = ReopenWorkChart(m_job, swapPath, sourcePath);
       if (m_chart == nullptr) return fail("***** cannot restore " + swapPath), false;
-      RenameChart(m_chart, sourcePath.c_str());
       removeExportFile(swapPath);
     }
     buildings.insert(buildings.end(), parts.begin(), parts.end());
@@ -1290,11 +1292,13 @@ bool QnmExport::settlePackage(bool complete) {
 
 }  // namespace
 
-int SaveQNM(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath,
+int SaveQNM(ConversionJob& job, _chart_*& chart, GraphDict_t* graphicDictionary, const char* outputPath,
             const DictNode* rules, const char* language, int codePage, int cellSize, const std::int32_t* excluded,
             int gridInfRouter, std::uint32_t flags) {
   if (chart == nullptr || outputPath == nullptr) return 0;
-  return QnmExport(job, chart, graphicDictionary, outputPath, rules, language, codePage, cellSize, excluded,
-                   gridInfRouter, flags)
-      .run();
+  QnmExport exporter(job, chart, graphicDictionary, outputPath, rules, language, codePage, cellSize, excluded,
+                     gridInfRouter, flags);
+  const int result = exporter.run();
+  chart = exporter.workChart();
+  return result;
 }

@@ -16,11 +16,16 @@ struct ConversionJob;
 struct DictNode;
 struct GraphDict_t;
 
-// 1 when the package was written without error, 0 otherwise. The chart may
-// be closed and replaced while the export runs: the caller must not use its
-// handle afterwards. excluded: count, then the excluded road classes; null
-// when none. The export reports to the job and hands it to its steps.
-int SaveQNM(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath,
+// 1 when the package was written without error, 0 otherwise. The export
+// takes over the caller's reference to the chart: to give memory back it
+// saves the chart in its working folder, closes it and goes on with a
+// smaller copy it opens itself, maybe more than once. On return `chart` is
+// the caller's reference to the chart the export ended with (null when a
+// copy could not be opened), and the job's workChartCloses is 0 when that is
+// still the chart it was given. excluded: count, then the excluded road
+// classes; null when none. The export reports to the job and hands it to its
+// steps.
+int SaveQNM(ConversionJob& job, _chart_*& chart, GraphDict_t* graphicDictionary, const char* outputPath,
             const DictNode* rules, const char* language, int codePage, int cellSize, const std::int32_t* excluded,
             int gridInfRouter, std::uint32_t flags);
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "convert/export_state.h"
+#include "export/export_state.h"
 
 // Category first (signed difference), then the 16 bytes of level, class,
 // priority, scamin and scamax as stored little-endian, compared as unsigned

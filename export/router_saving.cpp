@@ -26,8 +26,8 @@
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
 #include "convert/object_services.h"
+#include "export/export_state.h"
 #include "export/route/feature_attrs.h"
 #include "export/route/road_lookup.h"
 #include "export/route/route_makers.h"
@@ -562,6 +562,7 @@ int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& e
   ChFeatureTable* table = router->featureTable;
   DictHandle* dictionary = dictionaryOf(router);
   const ExcludedRoads roads(excluded, router);
+  const chart::model::ScopedUseCounts useCounts(table);
   // Excluded roads of several edges become one object per edge.
   for (const std::int32_t row : LiveRows(table)) {
     ChFeature* record = FeatureOf(router, row);

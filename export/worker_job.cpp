@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/runtime/chart_memory.h"
 #include "platform/win/parallel_jobs.h"
 

@@ -18,4 +18,5 @@ enum LoadStatus : int {
   LOAD_ERR_DCF_CORE = 10031,             // "Core" missing on reading
   LOAD_ERR_DCF_HEADER = 10032,           // "Hdr" missing, or one of its dictionaries cannot be loaded
   LOAD_ERR_REGISTRY = 10033,      // registry or mutex failure
+  LOAD_ERR_INCOMPLETE_CHART = 10050,  // a chart loaded incomplete would replace an existing file
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -133,24 +135,38 @@ std::vector<MemberTest> testMembersInParallel(const char* path, const std::vecto
 // Every member is read whole once, so one that fails its CRC-32, does not
 // inflate or lies about its size is named whichever section reads it (some
 // read a member only in part, some not at all, and a failed read there looks
-// like a missing member). The lines follow the members' order.
+// like a missing member). The lines follow the members' order. Reading every
+// member is as much work as all later sections: it runs beside them, and
+// its lines take their place here once it is done.
 void reportDamagedMembers(TestContext& context) {
   auto* reader = context.map() ? context.map()->reader() : nullptr;
   if (!reader) return;
-  const std::vector<MemberEntry>& members = context.members();
+  const std::vector<MemberEntry> members = context.members();
   const bool zip = dynamic_cast<kwlib::workbench::KwDataReaderZip*>(reader) != nullptr;
-  std::vector<MemberTest> tests =
-      zip ? testMembersInParallel(reader->GetPath(), members) : std::vector<MemberTest>(members.size());
-  cArray bytes;
-  cArray_Init(&bytes, 1, 65536);
-  for (std::size_t k = 0; k < members.size(); ++k) {
-    if (!tests[k].done) tests[k] = testMember(*reader, bytes, members[k].name.c_str());
-    if (!tests[k].damage) continue;
-    context.line(u"\t\tError! File '%s' is damaged: %s\r\n", TestContext::nameToWide(members[k].name).c_str(),
-                 TestContext::pathToWide(*tests[k].damage).c_str());
+  auto tests = std::make_shared<std::future<std::vector<MemberTest>>>();
+  if (zip) {
+    try {
+      *tests = std::async(std::launch::async, [path = std::string(reader->GetPath()), members] {
+        return testMembersInParallel(path.c_str(), members);
+      });
+    } catch (const std::system_error&) {
+      // No thread: the members are read below on the map's reader.
+    }
   }
-  cArray_Free(&bytes);
-  reader->ClearFault();
+  context.appendLater([&context, reader, members, tests] {
+    std::vector<MemberTest> done = tests->valid() ? tests->get() : std::vector<MemberTest>();
+    done.resize(members.size());
+    cArray bytes;
+    cArray_Init(&bytes, 1, 65536);
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      if (!done[k].done) done[k] = testMember(*reader, bytes, members[k].name.c_str());
+      if (!done[k].damage) continue;
+      context.line(u"\t\tError! File '%s' is damaged: %s\r\n", TestContext::nameToWide(members[k].name).c_str(),
+                   TestContext::pathToWide(*done[k].damage).c_str());
+    }
+    cArray_Free(&bytes);
+    reader->ClearFault();
+  });
 }
 
 void TestMandatoryFiles(TestContext& context) {

@@ -151,6 +151,12 @@ static_assert(std::size(kFrame) == 15, "the report has fifteen sections");
 bool MakeTest(TestContext& context, QnmMap* map, std::int32_t index) {
   context.setMap(map, index);
   if (!map || index < 0) return false;
+  // Lines of work done beside the sections go in their places however the
+  // sections end.
+  struct PlaceLater {
+    TestContext& context;
+    ~PlaceLater() { context.placeLater(); }
+  } placeLater{context};
   try {
     reportVersion(context);
     testMapName(context);

@@ -1,6 +1,7 @@
 // "Router.ndx file testing", "Infrouters statistics", "Coverage file testing"
 // and "Stat jam file testing".
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "kwlib/files/std_file.h"
 #include "kwlib/stream/stream.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/parallel_jobs.h"
 #include "qc/cursor_cell.h"
 #include "qc/sections.h"
 
@@ -80,13 +82,30 @@ constexpr double kRadiansPerDegree = 0.01745329252;
 // The road length of a cell in metres: every segment weighed by the cosine
 // of its end point's latitude against that of the cell's standard parallel,
 // where a coordinate unit measures metresPerUnit. A cell without a size keeps
-// its segments in plane units.
+// its segments in plane units. Each end point's latitude is an inverse
+// projection, most of the work on a large router: the segments' terms are
+// made on a few threads a block at a time, and added in the edges' order as
+// one thread would.
 double roadLength(TestContext& context, CursorCell& cell, const std::u16string& file) {
   const CellParams& params = cell.params();
   const double c0 = std::cos(params.thirdAngle * kRadiansPerDegree);
   const double unit = metresPerUnit(params);
   const double perUnit = unit > 0 ? unit : 1.0;
+  constexpr std::size_t kSegmentsPerBlock = 1 << 16, kSegmentsPerJob = 1 << 12;
+  std::vector<CellPoint> ends;
+  std::vector<double> lengths, terms;
   double total = 0;
+  const auto addBlock = [&] {
+    terms.resize(ends.size());
+    ParallelJobs_Run((ends.size() + kSegmentsPerJob - 1) / kSegmentsPerJob, ParallelJobs_Threads(), [&](std::size_t job) {
+      const std::size_t end = std::min(ends.size(), (job + 1) * kSegmentsPerJob);
+      for (std::size_t k = job * kSegmentsPerJob; k < end; ++k)
+        terms[k] = std::cos(cell.latitudeDegrees(ends[k]) * kRadiansPerDegree) / c0 * lengths[k] * perUnit;
+    });
+    for (const double term : terms) total += term;
+    ends.clear();
+    lengths.clear();
+  };
   for (std::int32_t j = 1; j < params.edgeCount; ++j) {
     std::uint32_t count = 0;
     const CellPoint* points = nullptr;
@@ -96,12 +115,14 @@ double roadLength(TestContext& context, CursorCell& cell, const std::u16string& 
       continue;
     }
     for (std::uint32_t k = 1; k < count; ++k) {
-      const double latitude = cell.latitudeDegrees(points[k]);
       const double dx = static_cast<double>(points[k].x) - points[k - 1].x;
       const double dy = static_cast<double>(points[k].y) - points[k - 1].y;
-      total += std::cos(latitude * kRadiansPerDegree) / c0 * std::sqrt(dx * dx + dy * dy) * perUnit;
+      ends.push_back(points[k]);
+      lengths.push_back(std::sqrt(dx * dx + dy * dy));
     }
+    if (ends.size() >= kSegmentsPerBlock) addBlock();
   }
+  addBlock();
   return total;
 }
 

@@ -34,6 +34,17 @@ void TestContext::line(const char16_t* format, ...) {
   m_report.append(buffer, length);
 }
 
+void TestContext::placeLater() {
+  // The last first: placing it leaves the places of those before unmoved.
+  for (auto later = m_later.rbegin(); later != m_later.rend(); ++later) {
+    const std::size_t end = m_report.size();
+    later->append();
+    std::rotate(m_report.begin() + static_cast<std::ptrdiff_t>(later->at),
+                m_report.begin() + static_cast<std::ptrdiff_t>(end), m_report.end());
+  }
+  m_later.clear();
+}
+
 void TestContext::appendNumberList(const std::vector<std::uint32_t>& numbers) {
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0 && i % 10 == 0) m_report += u"\r\n\t\t";

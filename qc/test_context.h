@@ -92,6 +92,12 @@ class TestContext {
   // Numbers as "%05d, " each, with "\r\n\t\t" before every tenth after the first.
   void appendNumberList(const std::vector<std::uint32_t>& numbers);
   std::u16string& report() { return m_report; }
+  // Lines a job running beside the later sections gives: appendLines runs
+  // at placeLater (waiting for the job, on this thread) and what it appends
+  // goes where the report ended when this was called.
+  void appendLater(std::function<void()> appendLines) { m_later.push_back({m_report.size(), std::move(appendLines)}); }
+  // Places every line asked for later, in their places.
+  void placeLater();
   std::u16string& poiList() { return m_poiList; }
   std::u16string& townList() { return m_townList; }
 
@@ -146,6 +152,11 @@ class TestContext {
   std::string m_programPath;
   std::vector<MemberEntry> m_members;
   std::u16string m_report;
+  struct LaterLines {
+    std::size_t at;
+    std::function<void()> append;
+  };
+  std::vector<LaterLines> m_later;
   std::u16string m_poiList;
   std::u16string m_townList;
 };

@@ -55,10 +55,7 @@ void CtxReportMessage(void* list, int code, const char* text, int kind, int inde
 
 CtxUpdateStep ApplyUpdateRecordStep(_chart_* chart, ChUpdateFile* update, std::uint32_t applied) {
   CtxUpdateStep step;
-  step.describedErrors = ch_LogUpdateRecord(chart, update, applied, step.description, 1) != 0;
-  // A record whose description found errors is only booked, not applied.
-  const int mode = step.describedErrors ? kChApplyNone : kChApplyStop;
-  step.result = applied == 0 ? ch_ApplyUpdate(chart, update, mode) : ch_ApplyUpdateStep(chart, update, mode);
+  step.result = ch_ApplyCheckedRecord(chart, update, applied, &step.description, &step.skipped);
   return step;
 }
 

@@ -45,11 +45,12 @@ void CtxReportMessage(void* list, int code, const char* text, int kind, int inde
 
 // One step of applying a held update: record `applied` (counted from 0) is
 // described and checked against the chart, then applied (record 0 starts the
-// update). The result is the engine's: 0 more records follow, 255 the update
-// is complete, anything else a failure.
+// update); a record the check rejects is only booked. The result is the
+// engine's: 0 more records follow, 255 the update is complete, anything else
+// a failure.
 struct CtxUpdateStep {
   int result = 0;
-  bool describedErrors = false;
+  bool skipped = false;  // the check found errors (or it did not go in): only booked
   std::string description;
 };
 CtxUpdateStep ApplyUpdateRecordStep(_chart_* chart, ChUpdateFile* update, std::uint32_t applied);

@@ -193,10 +193,24 @@ int CtxSheetDoc::AddChart(_chart_* chart, const char*) {
     return 0;
   PresentationLibrary* presentation = Draw_OpenChartPresentation(chart);
   KeepPresentation(presentation);
-  Draw_AddChartToView(m_foreground, chart, Geod_GetScale(*chart->projection), 0, LowestChartPriority() - 1,
-                      presentation);
+  AddChartToContext(m_foreground, chart, LowestChartPriority() - 1, presentation);
   Load_CloseChart(chart);
   return 1;
+}
+
+// A chart is drawn at every scale: zoomed out beyond its own scale, the
+// presentation leaves out the objects whose minimum scale the view passed,
+// while its areas stay, so the chart is still seen (an entry limited to the
+// chart's own scale left the view empty after every overview of a chart).
+int CtxSheetDoc::AddChartToContext(ZizEdovive* context, _chart_* chart, std::int32_t priority,
+                                   PresentationLibrary* presentation) {
+  return Draw_AddChartToView(context, chart, 0, 0, priority, presentation);
+}
+
+bool CtxSheetDoc::IsChartShownAt(_chart_* chart, double scale) const {
+  const ViewChartEntry* entry = m_foreground ? Draw_FindViewChartEntry(m_foreground, chart) : nullptr;
+  if (!entry && m_background) entry = Draw_FindViewChartEntry(m_background, chart);
+  return entry && scale >= entry->minimumScale && scale <= entry->maximumScale;
 }
 
 bool CtxSheetDoc::InContext(ZizEdovive* context, const _chart_* chart) const {
@@ -309,14 +323,19 @@ int CtxSheetDoc::MoveChartBetweenContexts(_chart_* chart, ZizEdovive* from, ZizE
   const std::int32_t priority = entry->priority;
   const std::int16_t edition2 = entry->presentation.edition2;
   const std::int16_t edition3 = entry->presentation.edition3;
+  // A hidden chart stays hidden: its scale limits go along.
+  const double maximumScale = entry->maximumScale;
+  const double minimumScale = entry->minimumScale;
   PresentationLibrary* presentation = Draw_OpenChartPresentation(chart);
   KeepPresentation(presentation);
-  if (Draw_AddChartToView(to, chart, Geod_GetScale(*chart->projection), 0, priority, presentation) != 0) return 0;
+  if (AddChartToContext(to, chart, priority, presentation) != 0) return 0;
   Draw_RemoveChartFromView(from, chart);
   Draw_SetChartPriority(to, chart, priority);
   if (ViewChartEntry* moved = Draw_FindViewChartEntry(to, chart)) {
     moved->presentation.edition2 = edition2;
     moved->presentation.edition3 = edition3;
+    moved->maximumScale = maximumScale;
+    moved->minimumScale = minimumScale;
   }
   return 1;
 }

@@ -79,6 +79,23 @@ struct CtxObjSelection {
   bool operator==(const CtxObjSelection&) const = default;
 };
 
+// A chart lent out of the document's contexts to a borrower that may close it
+// (the packaged-map export): where it stood, so that it comes back to its
+// place when the borrower gives it back still open.
+struct CtxChartLoan {
+  _chart_* chart = nullptr;  // null: nothing lent
+  ZizEdovive* context = nullptr;  // the context it left; null: it was in neither
+  double maximumScale = 0;
+  double minimumScale = 0;
+  std::int32_t priority = 0;
+  PresentationLibrary* presentation = nullptr;
+  std::int16_t edition2 = 1;
+  std::int16_t edition3 = 1;
+  bool active = false;
+  bool transform = false;
+  std::vector<CtxObjSelection> selection;
+};
+
 // One saved chart transform.
 struct TransFuncContainer {
   GeodTransformFunction forward = nullptr;
@@ -200,7 +217,7 @@ class CtxSheetDoc : public platform::ui::Document {
   // 41. Brings the element into view: a point centred, a line or area zoomed
   // to (centred when it spans at most one unit). Non-zero when the view changed.
   virtual int ShowElement(int type, int index, int subIndex, _chart_* chart);
-  // 42., 43. The rectangle fitted into the view. 1/0.
+  // 42., 43. The rectangle fitted into the view, its middle on the view's. 1/0.
   virtual int ZoomToChartRect(const CtxChartRect& rect, _chart_* chart);
   virtual int ZoomToGeoRect(const CtxGeoRect& rect);
   // 44. The chart's extent (null: every chart's, none: the world) fitted
@@ -209,6 +226,9 @@ class CtxSheetDoc : public platform::ui::Document {
   // 45. The chart's own scale (× 1 for 1601, × 2 for 1602, × 4 for 1603) at
   // the north-west corner of its extent. 1/0.
   virtual int SetChartScale(_chart_* chart, int command);
+  // The scale about the view's middle, moving to the chart's middle first
+  // when the view's middle lies off the chart. Non-zero when the view changed.
+  int SetScaleOnChart(double scale, _chart_* chart);
 
   // --- Charts between the contexts ----------------------------------------------------
   // 46. True when the chart lies in the background context.
@@ -216,6 +236,20 @@ class CtxSheetDoc : public platform::ui::Document {
   // 47., 48. 1, or 0 when refused.
   virtual int MoveChartToBackground(_chart_* chart);
   virtual int MoveChartToForeground(_chart_* chart);
+
+  // --- Charts lent out --------------------------------------------------------------
+  // Takes the chart out of its context for a borrower, which gets a reference
+  // of its own: from then on the chart lives as long as the borrower keeps it
+  // (or its other holders, for a chart the document does not hold). It is
+  // neither active, the transform chart nor selected any more. The loan's
+  // chart is null when no reference could be had (a chart not registered
+  // under its name).
+  CtxChartLoan LendChart(_chart_* chart);
+  // The borrower gives the chart back still open, with its reference: the
+  // chart returns to its context and place and is active, the transform
+  // chart and selected as before. 1, or 0 when the context refused it (the
+  // reference is closed then).
+  int ReturnChart(CtxChartLoan& loan);
 
   // 49. The first chart view's redraw-needed flag, 0 without a view.
   virtual int IsViewDirty();
@@ -449,12 +483,19 @@ class CtxSheetDoc : public platform::ui::Document {
   int FindHighlight(const ElementMark& mark);
   void AddHighlight(const ElementMark& mark);
   void RemoveHighlight(int index);
+  // True when the chart's entry in its context lets the drawing show it at
+  // the scale; false for a chart in neither context.
+  bool IsChartShownAt(_chart_* chart, double scale) const;
   // Empties the selection; with repaint the views are told.
   void ClearHighlights(bool repaint);
   std::vector<ElementMark> Highlights() const;
 
  protected:
   bool InContext(ZizEdovive* context, const _chart_* chart) const;
+  // Adds the chart to the context at the priority, drawn at every scale
+  // (the drawing library's code).
+  static int AddChartToContext(ZizEdovive* context, _chart_* chart, std::int32_t priority,
+                               PresentationLibrary* presentation);
   // The chart, or the active chart for null.
   _chart_* ChartOrActive(_chart_* chart) const { return chart ? chart : m_activeChart; }
   // The background context follows every change of the foreground's
@@ -490,6 +531,11 @@ class CtxSheetDoc : public platform::ui::Document {
   bool ViewMoved(const GeodGeoPoint& before, const GeodGeoPoint& now);
   void PushStepBack(const CtxViewRecord& record);
   void RefineMercatorScale(double scale, const GeodGeoPoint& anchor, int x, int y);
+  bool GeoRectMiddle(const CtxGeoRect& rect, GeodGeoPoint& middle);
+  bool MiddleFits(double scale, const GeodGeoPoint& point, const _xy_& pixel);
+  bool DisplayExtent(_chart_* chart, double margin, CtxGeoRect& extent);
+  bool ChartMiddle(_chart_* chart, GeodGeoPoint& middle);
+  bool ViewPointOnChart(const _xy_& pixel, _chart_* chart);
   void UpdateViewWindow();
   int StepBack();
   int MoveInScaleList(std::vector<CtxViewRecord>& from, std::vector<CtxViewRecord>& to);

@@ -208,16 +208,56 @@ int CtxSheetDoc::CentreIfNear(int x, int y) {
   return CentreOnViewPoint(x, y);
 }
 
+// The point of the display plane halfway between the rectangle's sides: its
+// middle longitude (across the 180° meridian when west exceeds east) and the
+// latitude halfway up the plane, which on a Mercator display lies nearer the
+// pole than the mean of north and south.
+bool CtxSheetDoc::GeoRectMiddle(const CtxGeoRect& rect, GeodGeoPoint& middle) {
+  const GeodProjection& projection = m_foreground->projection;
+  double width = rect.east - rect.west;
+  if (width < 0) width += 2 * kHalfTurn;
+  const double longitude = normalisedLongitude(rect.west + width / 2);
+  GeodXY top;
+  GeodXY bottom;
+  if (Geod_GeoToPlane({rect.north, longitude}, &top, projection) != 0 ||
+      Geod_GeoToPlane({rect.south, longitude}, &bottom, projection) != 0 ||
+      Geod_PlaneToGeo({(top.x + bottom.x) / 2, (top.y + bottom.y) / 2}, &middle, projection) != 0)
+    return false;
+  middle.lon = longitude;
+  return true;
+}
+
+// Whether the display, at the scale, can show the point at the pixel.
+bool CtxSheetDoc::MiddleFits(double scale, const GeodGeoPoint& point, const _xy_& pixel) {
+  GeodProjection trial = m_foreground->projection;
+  const GeodXY target{static_cast<double>(pixel.x), static_cast<double>(pixel.y)};
+  GeodXY at;
+  if (Geod_SetScale(scale, &trial) != 0 || Geod_MoveCentreTo(point, target, &trial) != 0 ||
+      Geod_GeoToPlane(point, &at, trial) != 0)
+    return false;
+  return std::fabs(at.x - target.x) <= 1 && std::fabs(at.y - target.y) <= 1;
+}
+
+// The rectangle is fitted into the view with its middle on the view's
+// middle, so a chart opens in the middle of the window whatever its shape.
+// Where the display cannot place the middle there (a display that is not
+// shifted, 'Sd' or 'Ca', or a view whose upper left would lie beyond the
+// Mercator limit, as the world's does) the north-west corner goes to the
+// upper left instead.
 int CtxSheetDoc::ZoomToGeoRect(const CtxGeoRect& rect) {
   if (!m_foreground) return 0;
   const platform::ui::Rect view = GetViewRect();
   if (view.width() == 0 || view.height() == 0) return 0;
   const GeodGeoBox box{rect.north, rect.west, rect.south, rect.east};
+  const _xy_ viewMiddle = centreOf(view);
+  GeodGeoPoint middle;
+  const bool hasMiddle = GeoRectMiddle(rect, middle);
   const auto fit = [&] {
     double scale = 0;
     double mainLatitude = 0;
     if (Geod_FitScaleToWindow(box, view.width(), view.height(), m_foreground->projection, &scale, &mainLatitude) != 0)
       return 0;
+    if (hasMiddle && MiddleFits(scale, middle, viewMiddle)) return SetScale(scale, &middle, viewMiddle.x, viewMiddle.y);
     return SetScaleAndOrigin(scale, {rect.north, rect.west});
   };
   if (!fit()) return 0;
@@ -250,13 +290,7 @@ bool CtxSheetDoc::ZoomToChart(_chart_* chart) {
   CtxGeoRect all;
   const auto take = [&](_chart_* one) {
     CtxGeoRect extent;
-    if (!m_foreground || !GetChartGeoExtent(extent, 0.01, one)) return;
-    // A corner whose datum step fails keeps its value.
-    GeodGeoPoint corner;
-    if (TransformGeoPoint(*one->projection, {extent.north, extent.west}, m_foreground->projection, corner))
-      extent.north = corner.lat, extent.west = corner.lon;
-    if (TransformGeoPoint(*one->projection, {extent.south, extent.east}, m_foreground->projection, corner))
-      extent.south = corner.lat, extent.east = corner.lon;
+    if (!DisplayExtent(one, 0.01, extent)) return;
     if (!found) {
       all = extent;
     } else {
@@ -281,6 +315,42 @@ bool CtxSheetDoc::ZoomToChart(_chart_* chart) {
   return zoomed;
 }
 
+// The scale about the view's middle while the middle shows the chart; a view
+// beside the chart moves to the chart's middle, so that the chart is seen at
+// its scale rather than the empty sea next to it.
+int CtxSheetDoc::SetScaleOnChart(double scale, _chart_* chart) {
+  const _xy_ centre = centreOf(GetViewRect());
+  GeodGeoPoint middle;
+  if (!ViewPointOnChart(centre, chart) && ChartMiddle(chart, middle) && SetScale(scale, &middle, centre.x, centre.y))
+    return 1;
+  return SetScale(scale, nullptr, centre.x, centre.y);
+}
+
+bool CtxSheetDoc::ViewPointOnChart(const _xy_& pixel, _chart_* chart) {
+  GeodGeoPoint display;
+  _xy_ point;
+  if (!ViewToGeo(pixel, display) || !DisplayGeoToChart(display, point, chart)) return false;
+  const ChTopology& extent = chart->topology;
+  return point.x >= extent.xmin && point.x < extent.xmax && point.y >= extent.ymin && point.y < extent.ymax;
+}
+
+bool CtxSheetDoc::ChartMiddle(_chart_* chart, GeodGeoPoint& middle) {
+  CtxGeoRect extent;
+  return DisplayExtent(chart, 0, extent) && GeoRectMiddle(extent, middle);
+}
+
+// The chart's extent (widened by the margin) on the display's datum; a
+// corner whose datum step fails keeps its value.
+bool CtxSheetDoc::DisplayExtent(_chart_* chart, double margin, CtxGeoRect& extent) {
+  if (!m_foreground || !chart || !GetChartGeoExtent(extent, margin, chart)) return false;
+  GeodGeoPoint corner;
+  if (TransformGeoPoint(*chart->projection, {extent.north, extent.west}, m_foreground->projection, corner))
+    extent.north = corner.lat, extent.west = corner.lon;
+  if (TransformGeoPoint(*chart->projection, {extent.south, extent.east}, m_foreground->projection, corner))
+    extent.south = corner.lat, extent.east = corner.lon;
+  return true;
+}
+
 int CtxSheetDoc::SetChartScale(_chart_* chart, int command) {
   chart = ChartOrActive(chart);
   if (!chart) return 0;
@@ -301,7 +371,11 @@ int CtxSheetDoc::TakeBackViewChange(const CtxViewRecord& before) {
   if (before.scale == 0) return 0;
   const int recording = m_recordHistory;
   m_recordHistory = 0;
-  const int result = SetScaleAndOrigin(before.scale, {before.lat, before.lon});
+  // Straight to the view as it was: a derived document's rules refused the
+  // change, and would refuse going back to a view that they refuse too (a
+  // view the window grew wide under), over and over.
+  const GeodGeoPoint origin{before.lat, before.lon};
+  const int result = CtxSheetDoc::SetScale(before.scale, &origin, 0, 0);
   m_recordHistory = recording;
   if (!result) return 0;
   const auto same = [&before](const CtxViewRecord& record) {
@@ -365,8 +439,7 @@ int CtxSheetDoc::DoViewCommand(int command, _chart_* chart) {
       chart = ChartOrActive(chart);
       if (!chart) return 0;
       const double factor = command == kCmdOriginalScale ? 1 : command == kCmdHalfScale ? 2 : 4;
-      const _xy_ centre = centreOf(GetViewRect());
-      return SetScale(Geod_GetScale(*chart->projection) * factor, nullptr, centre.x, centre.y);
+      return SetScaleOnChart(Geod_GetScale(*chart->projection) * factor, chart);
     }
     case kCmdOverview:
       return ZoomToChart(chart) ? 1 : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // An OpenStreetMap file written as n copies of itself side by side, for the
-// benchmarks that measure how the import and export grow with the map.
+// benchmarks that measure how the import and export grow with the map. The
+// first copy's bounds are widened to the east edge of the last copy.
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,23 @@ inline std::string movedElements(const std::string& text, long long offset, doub
   return out;
 }
 
+// The first line of the elements with its bounds' east edge moved by
+// shift degrees, when that line is a bounds line with a maxlon: the bounds
+// then cover every copy. A reader that clips to the bounds (as mkgmap does)
+// would otherwise keep the first copy only, whatever the count.
+inline void widenBounds(std::string& elements, double shift) {
+  const std::size_t lineEnd = elements.find('\n');
+  const std::size_t bounds = elements.find("<bounds ");
+  if (bounds == std::string::npos || bounds > lineEnd) return;
+  const std::string key = " maxlon=\"";
+  const std::size_t at = elements.find(key, bounds);
+  if (at == std::string::npos || at > lineEnd) return;
+  const std::size_t valueStart = at + key.size();
+  std::string moved;
+  const std::size_t valueEnd = copyNumber(elements, valueStart, true, 0, shift, moved);
+  elements.replace(valueStart, valueEnd - valueStart, moved);
+}
+
 // Writes n copies of the file side by side; false when it cannot.
 inline bool writeCopies(const std::string& osm, int n, const std::string& path) {
   std::ifstream in(osm, std::ios::binary);
@@ -84,8 +102,10 @@ inline bool writeCopies(const std::string& osm, int n, const std::string& path) 
   // wants every node before the first way and every way before the first
   // relation, so the copies are written kind by kind.
   constexpr long long kIdStep = 10000000000LL;
+  constexpr double kShiftDegrees = 0.3;
   std::vector<std::string> copies;
-  for (int k = 0; k < n; ++k) copies.push_back(movedElements(text, k * kIdStep, 0.3 * k));
+  for (int k = 0; k < n; ++k) copies.push_back(movedElements(text, k * kIdStep, kShiftDegrees * k));
+  if (!copies.empty()) widenBounds(copies.front(), kShiftDegrees * (n - 1));
   const auto firstOf = [](const std::string& copy, const char* element) {
     const std::size_t found = copy.find(element);
     return found == std::string::npos ? copy.size() : copy.rfind('\n', found) + 1;

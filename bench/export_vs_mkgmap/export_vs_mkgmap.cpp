@@ -1,34 +1,32 @@
-// Imports an OpenStreetMap file (the sample region by default) with LoadOSM
-// and exports it with SaveQNM, the program's graphic library and rules and the
-// batch conversion's flags; then compiles the same file with
-// `mkgmap --route --index`. Prints both times (import, export and the
-// export's "TP" phases), objects per second, peak memory, the package size,
-// the archive replacements and the bytes they rewrote, and the ratio of our
-// import plus export to mkgmap's compilation. Without mkgmap our figures
-// stand alone.
+// The README's main job against mkgmap on the same OpenStreetMap file: runs
+// `Halvern -script:main_job.d` (load, finalisation, description, POI
+// categories, road thinning, export with the additional router) as the
+// README does, then `mkgmap --route --index`, and QNM_QC against `unzip -t`
+// on the package the job made. Prints wall and CPU time and peak memory of
+// each, their ratios, each step's and each export phase's time (the job's
+// "step" and "TP" log lines) and the package size.
 //
-// With --scale the file is also written as 4 and 16 copies side by side (ids
-// renumbered, each copy 0.3 degrees east of the one before) and each size is
-// run in a child process against mkgmap on the same file: wall and CPU time,
-// peak memory, their ratios, and the growth exponents from 4 to 16 copies of
-// the whole run and of each "TP" phase (1 is linear). A phase of 50-200 ms
-// swings by a third from run to run, so one run's exponent says little:
-// --runs N runs our side N times at each size, in rounds over the sizes, and
-// reports the medians.
+// With --scale the file is also written as 4, 16 and 64 copies side by side
+// (ids renumbered, each copy 0.3 degrees east of the one before, the bounds
+// widened over every copy) and each size is run against mkgmap on the same
+// file; the growth exponents between sizes (1 is linear) of the whole job,
+// of each step and of each export phase follow. mkgmap's output must grow
+// with the copies: one that does not has clipped the map (to bounds that
+// missed the copies), and the comparison would then be void. A step of
+// 50-200 ms swings by a third from run to run: --runs N runs our side N
+// times at each size, in rounds over the sizes, and reports the medians.
 //
-//   export_vs_mkgmap [--scale [--runs N]] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
+//   export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N]] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
 // (default: the sample region; run from the repository root). --keep keeps
-// each size's package as DIR/x<N>.qnm; --against compares each size's package
-// member for member with DIR/x<N>.qnm (tools/compare_packages), so a change
-// meant to keep the export's output can be checked at every size: keep the
-// packages of a build before the change, compare those of the build after.
-// --serial runs the import, the export and the package writer on one thread
-// each: the "TP" phases then follow one another, so their growth exponents
-// measure each phase alone (with threads a phase's time includes the work
-// that runs beside it).
-// Goal: import plus export at most mkgmap's time; with --scale at 16 copies
-// wall and CPU at most half of mkgmap's, peak memory at most a fifth, every
-// exponent at most 1.1.
+// each size's package as DIR/x<N>.qnm and its QNM_QC report as
+// DIR/x<N>.qc.txt; --against compares each size's package member for member
+// with DIR/x<N>.qnm (tools/compare_packages) and its report line for line
+// with DIR/x<N>.qc.txt, so a change meant to keep the output can be checked
+// at every size: keep the packages of a build before the change, compare
+// those of the build after.
+// Goal: at 64 copies wall and CPU at most half of mkgmap's, peak memory at
+// most a fifth, every exponent from 16 to 64 copies at most 1.1; QNM_QC at
+// most 1.5 times unzip -t.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,7 +39,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -49,29 +46,15 @@
 
 #include "bench/common/converter_stages.h"
 #include "bench/common/osm_copies.h"
-#include "chart/model/chart_dictionaries.h"
-#include "chart/model/feature_table.h"
-#include "convert/conv_callbacks.h"
-#include "convert/conv_text.h"
-#include "export/qnm_export.h"
-#include "export/runtime/zip_members.h"
-#include "formats/registry/load_library.h"
-#include "import/osm/osm_load.h"
-#include "platform/win/heap.h"
-#include "presentation/graphdict/graph_dict.h"
-#include "support/dictionary/dict_compiler.h"
-#include "support/tool/tool_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
-using bench::peakKb;
 using bench::seconds;
 
-// The run's scratch folder, named once by the first process (the sizes run
-// in children). File names inside it are the same in every run, since the
-// input's and the package's names go into the package.
+// The run's scratch folder. File names inside it are the same in every run,
+// since the input's and the package's names go into the package.
 const std::string& scratchFolder() {
   static const std::string folder = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
   return folder;
@@ -82,21 +65,14 @@ std::string scratch(const std::string& name) {
   return scratchFolder() + "/" + name;
 }
 
-constexpr std::uint32_t kBatchFlags = 0x5013;
+// The folder of this program, where Halvern, QNM_QC and main_job.d lie.
+std::string programFolder() {
+  std::error_code ignored;
+  return fs::read_symlink("/proc/self/exe", ignored).parent_path().string();
+}
 
-// Set by --serial: every step on one thread.
-bool g_serial = false;
 // Set by --runs: how often each size runs on our side.
 int g_runs = 1;
-
-std::vector<std::string>& timingLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-int keepTimingLine(const char* line) {
-  if (line && (std::string(line).rfind("TP ", 0) == 0 || line[0] == '*')) timingLines().push_back(line);
-  return 1;
-}
 
 // The file to read, unpacked when it is compressed; empty on failure.
 std::string plainFile(std::string path, std::string* unpacked) {
@@ -115,37 +91,137 @@ struct ChildCost {
   int exitCode = -1;
 };
 
-ChildCost waitForChild(pid_t child, Clock::time_point start) {
+// Runs the program with its standard output (and, unless kept, its error
+// output) sent to /dev/null, in the folder given (empty: this one).
+ChildCost runProgram(const std::vector<std::string>& arguments, const std::string& folder = {}) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
   ChildCost cost;
   int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
   cost.wall = seconds(start);
   cost.cpu = bench::cpuSeconds(usage);
   cost.peakKb = usage.ru_maxrss;
   cost.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return cost;
-}
-
-ChildCost mkgmapCost(const std::string& osm, const std::string& outDir) {
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const std::string option = "--output-dir=" + outDir;
-    execlp("mkgmap", "mkgmap", "--route", "--index", option.c_str(), osm.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ChildCost cost = waitForChild(child, start);
   if (cost.exitCode == 127) cost.wall = -1;
   return cost;
 }
 
-// mkgmap's wall time, or a negative value when it did not run.
-double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCode) {
-  const ChildCost cost = mkgmapCost(osm, outDir);
-  *exitCode = cost.exitCode;
-  return cost.wall;
+// The bytes of every file in the folder.
+std::uintmax_t folderBytes(const std::string& folder) {
+  std::uintmax_t bytes = 0;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+    if (entry.is_regular_file(ignored)) bytes += entry.file_size(ignored);
+  return bytes;
 }
+
+// mkgmap's run and the bytes it wrote.
+struct MkgmapRun {
+  ChildCost cost;
+  std::uintmax_t outputBytes = 0;
+};
+
+MkgmapRun runMkgmap(const std::string& osm) {
+  const std::string outDir = scratch("mkgmap");
+  std::error_code ignored;
+  fs::remove_all(outDir, ignored);
+  fs::create_directories(outDir);
+  MkgmapRun run;
+  run.cost = runProgram({"mkgmap", "--route", "--index", "--output-dir=" + outDir, osm});
+  run.outputBytes = folderBytes(outDir);
+  fs::remove_all(outDir, ignored);
+  return run;
+}
+
+// ---- Our side: the main job ---------------------------------------------------------
+
+// One run of the main job: its cost and the seconds of each step and phase.
+struct JobRun {
+  ChildCost cost;
+  std::map<std::string, double> steps, phases;
+};
+
+// The number after the prefix on a line that starts with it, up to the
+// last ": " (a phase's name may hold one); false when the line is not one.
+bool timedLine(const std::string& line, const char* prefix, std::string* name, double* value) {
+  const std::size_t prefixSize = std::strlen(prefix);
+  const std::size_t colon = line.rfind(": ");
+  if (line.compare(0, prefixSize, prefix) != 0 || colon == std::string::npos || colon < prefixSize) return false;
+  *name = line.substr(prefixSize, colon - prefixSize);
+  *value = std::strtod(line.c_str() + colon + 2, nullptr);
+  return true;
+}
+
+// "step <name>: <s> s" and "TP <phase>: <ms> ms" lines of the job's log.
+void readJobLog(const std::string& log, JobRun* run) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::string name;
+    double value = 0;
+    if (timedLine(line, "step ", &name, &value)) run->steps[name] += value;
+    if (timedLine(line, "TP ", &name, &value)) run->phases[name] += value / 1000.0;
+  }
+}
+
+// The package the main job makes of the file: "x.osm" gives "x.qnm".
+std::string packageOf(const std::string& osm) { return osm.substr(0, osm.size() - 4) + ".qnm"; }
+
+JobRun runMainJob(const std::string& osm) {
+  const std::string log = osm.substr(0, osm.size() - 4) + ".job.txt";
+  std::error_code ignored;
+  fs::remove(log, ignored);  // the program appends to its log
+  JobRun run;
+  run.cost = runProgram({programFolder() + "/Halvern", "-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
+  readJobLog(log, &run);
+  fs::remove(log, ignored);
+  return run;
+}
+
+// What the export leaves beside the package besides it (router charts).
+void removeJobLeftovers(const std::string& osm) {
+  const fs::path folder = fs::path(osm).parent_path();
+  const std::string stem = fs::path(osm).stem().string();
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stem + "--", 0) == 0 || name == stem + ".qnm.wrk") fs::remove_all(entry.path(), ignored);
+  }
+}
+
+// ---- The checker against unzip -t ---------------------------------------------------
+
+struct CheckRun {
+  ChildCost checker, unzip;
+};
+
+// QNM_QC in the package's folder (so that its report names the package
+// alone), then unzip -t. The report stays as x<N>.qc.txt beside the package.
+CheckRun checkPackage(const std::string& package) {
+  const fs::path path(package);
+  const std::string folder = path.parent_path().string();
+  CheckRun run;
+  run.checker = runProgram({programFolder() + "/QNM_QC", "MapFile=" + path.filename().string()}, folder);
+  run.unzip = runProgram({"unzip", "-tq", package});
+  const fs::path stem = path.parent_path() / path.stem();
+  std::error_code ignored;
+  fs::rename(stem.string() + ".log", stem.string() + ".qc.txt", ignored);
+  for (const char* list : {".ctlg", ".lpoi", ".ltown"}) fs::remove(stem.string() + list, ignored);
+  return run;
+}
+
+// ---- Keeping and comparing ----------------------------------------------------------
 
 // Where the packages are kept and what they are compared with (empty: not).
 struct PackageFolders {
@@ -153,119 +229,31 @@ struct PackageFolders {
   std::string against;
 };
 
-std::string sizedPackage(const std::string& folder, int copies) {
-  return folder.empty() ? std::string() : folder + "/x" + std::to_string(copies) + ".qnm";
+std::string sized(const std::string& folder, int copies, const char* suffix) {
+  return folder + "/x" + std::to_string(copies) + suffix;
 }
 
-// Where a run's package stays: the keep folder, else a scratch name while a
-// comparison needs it, else nowhere.
-std::string keptPackage(const PackageFolders& folders, int copies) {
-  if (!folders.keep.empty()) return sizedPackage(folders.keep, copies);
-  return folders.against.empty() ? std::string() : sizedPackage(scratch("kept"), copies);
+// The report's lines, read from UTF-16 as QNM_QC writes it (ASCII text).
+std::vector<std::string> reportLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+    const unsigned unit = static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8;
+    if (unit != 0xFEFF) text += unit < 0x80 ? static_cast<char>(unit) : '?';
+  }
+  std::vector<std::string> lines;
+  std::istringstream split(text);
+  for (std::string line; std::getline(split, line);) lines.push_back(line);
+  return lines;
 }
 
-// The package after a run: kept under its size's name, else removed.
-void keepOrRemove(const std::string& package, const std::string& keptAs) {
-  std::error_code ignored;
-  if (!keptAs.empty()) {
-    fs::create_directories(fs::path(keptAs).parent_path(), ignored);
-    fs::rename(package, keptAs, ignored);
-    if (!ignored) return;
-    std::fprintf(stderr, "cannot keep the package as %s\n", keptAs.c_str());
-  }
-  fs::remove(package, ignored);
-}
-
-// One import and export of the file, then mkgmap on it unless told not to;
-// the package is kept under keptAs when named. Returns the exit code.
-int runOnce(const std::string& given, bool withMkgmap, const std::string& keptAs = {}) {
-  std::string unpacked;
-  const std::string osm = plainFile(given, &unpacked);
-  if (osm.empty()) {
-    std::fprintf(stderr, "cannot read %s\n", given.c_str());
-    return 1;
-  }
-  ConversionJob job;
-  job.print = keepTimingLine;
-  if (g_serial) {
-    job.osmThreads = 1;
-    job.exportThreads = 1;
-    job.stagedPackageThreads = 0;
-  }
-  auto start = Clock::now();
-  _chart_* chart = nullptr;
-  if (LoadOSM(job, osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || chart == nullptr) {
-    std::fprintf(stderr, "LoadOSM failed on %s\n", osm.c_str());
-    return 1;
-  }
-  const double import = seconds(start);
-  const std::int32_t objects = ch_FeatureCount(chart->featureTable);
-  char message[DICT_ERROR_TEXT_SIZE] = {};
-  GraphDict_t* library = GraphDict_Open(ConvAppFilePath("GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
-  DictTree* rules = Dict_CompileFile(ConvAppFilePath("POICategories.shm").c_str(), message);
-  if (!library || !rules) {
-    std::fprintf(stderr, "cannot open the program's library or rules: %s\n", message);
-    return 1;
-  }
-  // The package's name goes into its contents (the map's unique identifier),
-  // so every run writes it under the same name, in a folder of its own.
-  const std::string packageFolder = scratch("package");
-  fs::create_directories(packageFolder);
-  const std::string package = packageFolder + "/map.qnm";
-  start = Clock::now();
-  const int result =
-      SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
-  const double exported = seconds(start);
-  const long ourPeak = peakKb(RUSAGE_SELF);
-  Dict_FreeTree(rules);
-  GraphDict_Close(library);
-  std::error_code ignored;
-  const auto packageBytes = fs::file_size(package, ignored);
-  const ZipReplaceTally tally{job.zipReplaceCalls, job.zipReplaceBytes};
-
-  const std::string outDir = scratch("mkgmap");
-  fs::create_directories(outDir);
-  int mkgmapExit = 0;
-  const double theirs = withMkgmap ? runMkgmap(osm, outDir, &mkgmapExit) : -1;
-
-  std::printf("%s\n  LoadOSM   %.2f s, %d objects (%.0f objects/s)\n  SaveQNM   %.2f s (result %d, %.0f objects/s)\n"
-              "  peak      %ld KiB\n  package   %llu bytes\n  archive   %llu replacements, %.1f MB rewritten\n",
-              given.c_str(), import, objects, objects / std::max(import, 1e-9), exported, result,
-              objects / std::max(exported, 1e-9), ourPeak, static_cast<unsigned long long>(packageBytes),
-              static_cast<unsigned long long>(tally.calls), static_cast<double>(tally.bytes) / 1e6);
-  for (const std::string& line : timingLines()) std::printf("    %s\n", line.c_str());
-  if (withMkgmap && theirs < 0) {
-    std::printf("  mkgmap    not available\n");
-  } else if (withMkgmap) {
-    std::printf("  mkgmap    %.2f s, peak %ld KiB (exit %d)\n  ratio     %.2f (goal <= 1)\n", theirs,
-                peakKb(RUSAGE_CHILDREN), mkgmapExit, (import + exported) / theirs);
-  }
-  fs::remove_all(outDir, ignored);
-  keepOrRemove(package, keptAs);
-  fs::remove(package + ".wrk", ignored);
-  // The router charts the export leaves beside the package.
-  fs::remove_all(packageFolder, ignored);
-  if (!unpacked.empty()) fs::remove(unpacked, ignored);
-  return result == 1 ? 0 : 1;
-}
-
-// "TP <phase>: <n> ms" lines of a run, by phase.
-std::map<std::string, double> phaseTimes(const std::vector<std::string>& lines) {
-  std::map<std::string, double> phases;
-  for (const std::string& line : lines) {
-    const std::size_t colon = line.rfind(": ");
-    if (line.rfind("TP ", 0) != 0 || colon == std::string::npos) continue;
-    phases[line.substr(3, colon - 3)] += std::strtod(line.c_str() + colon + 2, nullptr) / 1000.0;
-  }
-  return phases;
-}
-
-double growth(double at4, double at16) { return at4 > 0 && at16 > 0 ? std::log(at16 / at4) / std::log(4.0) : 0; }
-
-// The comparison of a size's package with the one kept before, as
-// tools/compare_packages says it.
-void comparePackages(const std::string& before, const std::string& after, int copies) {
-  const std::string command = "python3 tools/compare_packages '" + before + "' '" + after + "' 2>&1";
+// Compares the package with the one kept before, as tools/compare_packages
+// says it, and the checker's report line for line.
+void compareWithKept(const std::string& package, const std::string& report, const std::string& against,
+                     int copies) {
+  const std::string before = sized(against, copies, ".qnm");
+  const std::string command = "python3 tools/compare_packages '" + before + "' '" + package + "' 2>&1";
   std::string said;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[512];
@@ -273,21 +261,34 @@ void comparePackages(const std::string& before, const std::string& after, int co
     ::pclose(pipe);
   }
   std::printf("  %d x package against %s: %s", copies, before.c_str(), said.empty() ? "no answer\n" : said.c_str());
+  const std::vector<std::string> old = reportLines(sized(against, copies, ".qc.txt"));
+  const std::vector<std::string> now = reportLines(report);
+  std::size_t first = 0;
+  while (first < old.size() && first < now.size() && old[first] == now[first]) ++first;
+  if (old.size() == now.size() && first == old.size())
+    std::printf("  %d x QNM_QC report: the same %zu lines\n", copies, now.size());
+  else
+    std::printf("  %d x QNM_QC report DIFFERS from line %zu (%zu lines before, %zu now)\n", copies, first + 1,
+                old.size(), now.size());
 }
 
-// bench::writeCopies in a child process of its own. Run here, it would teach
-// this process's malloc the copies' block sizes (it raises its mapping
-// threshold to the largest block freed), and the runs forked from it would
-// keep their large transient blocks among their pages as no start of the
-// program does, adding them to the peak they report.
-bool writeCopiesApart(const std::string& osm, int n, const std::string& path) {
-  std::fflush(nullptr);
-  const pid_t writer = fork();
-  if (writer < 0) return false;
-  if (writer == 0) _exit(bench::writeCopies(osm, n, path) ? 0 : 1);
-  int status = 0;
-  return waitpid(writer, &status, 0) == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// The package and report of a size's first run: compared, kept, or removed.
+void settlePackage(const std::string& osm, int copies, const PackageFolders& folders) {
+  const std::string package = packageOf(osm);
+  const std::string report = osm.substr(0, osm.size() - 4) + ".qc.txt";
+  if (!folders.against.empty()) compareWithKept(package, report, folders.against, copies);
+  std::error_code ignored;
+  if (!folders.keep.empty()) {
+    fs::create_directories(folders.keep, ignored);
+    fs::copy_file(package, sized(folders.keep, copies, ".qnm"), fs::copy_options::overwrite_existing, ignored);
+    fs::copy_file(report, sized(folders.keep, copies, ".qc.txt"), fs::copy_options::overwrite_existing, ignored);
+    if (ignored) std::fprintf(stderr, "cannot keep the %d x package in %s\n", copies, folders.keep.c_str());
+  }
+  fs::remove(package, ignored);
+  fs::remove(report, ignored);
 }
+
+// ---- Runs and their medians ---------------------------------------------------------
 
 // The middle value (the mean of the two middle ones for an even count).
 double median(std::vector<double> values) {
@@ -297,85 +298,163 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-// Our side's runs at one size, each in a child process: costs and phase
-// times are the runs' medians, the exit code the first failure's.
-struct OurRuns {
-  ChildCost cost;
-  std::map<std::string, double> phases;
-};
-
-// One run of our side in a child process; its "TP" lines come back through a file.
-ChildCost runChild(const std::string& copies, const std::string& keptAs, std::map<std::string, double>* phases) {
-  const std::string timings = copies + ".tp";
-  std::fflush(stdout);
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int code = runOnce(copies, false, keptAs);
-    {
-      // Closed before _exit, which would drop what the stream still buffers.
-      std::ofstream out(timings);
-      for (const std::string& line : timingLines()) out << line << "\n";
-    }
-    std::fflush(stdout);
-    _exit(code);
-  }
-  const ChildCost cost = waitForChild(child, start);
-  std::vector<std::string> lines;
-  std::ifstream in(timings);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  *phases = phaseTimes(lines);
-  std::error_code ignored;
-  fs::remove(timings, ignored);
-  return cost;
-}
-
 // What the runs at one size took, gathered run by run.
 struct SizeRuns {
   std::vector<double> walls, cpus, peaks;
-  std::map<std::string, std::vector<double>> phaseRuns;
+  std::map<std::string, std::vector<double>> stepRuns, phaseRuns;
   int exitCode = 0;
+  CheckRun check;
 
-  void add(const ChildCost& cost, const std::map<std::string, double>& phases) {
-    if (exitCode == 0) exitCode = cost.exitCode;
-    walls.push_back(cost.wall);
-    cpus.push_back(cost.cpu);
-    peaks.push_back(static_cast<double>(cost.peakKb));
-    for (const auto& [phase, time] : phases) phaseRuns[phase].push_back(time);
+  void add(const JobRun& run) {
+    if (exitCode == 0) exitCode = run.cost.exitCode;
+    walls.push_back(run.cost.wall);
+    cpus.push_back(run.cost.cpu);
+    peaks.push_back(static_cast<double>(run.cost.peakKb));
+    for (const auto& [step, time] : run.steps) stepRuns[step].push_back(time);
+    for (const auto& [phase, time] : run.phases) phaseRuns[phase].push_back(time);
   }
 
-  OurRuns medians() const {
-    OurRuns runs;
-    runs.cost.exitCode = exitCode;
-    runs.cost.wall = median(walls);
-    runs.cost.cpu = median(cpus);
-    runs.cost.peakKb = static_cast<long>(median(peaks));
-    for (const auto& [phase, times] : phaseRuns) runs.phases[phase] = median(times);
-    return runs;
+  JobRun medians() const {
+    JobRun run;
+    run.cost.exitCode = exitCode;
+    run.cost.wall = median(walls);
+    run.cost.cpu = median(cpus);
+    run.cost.peakKb = static_cast<long>(median(peaks));
+    for (const auto& [step, times] : stepRuns) run.steps[step] = median(times);
+    for (const auto& [phase, times] : phaseRuns) run.phases[phase] = median(times);
+    return run;
   }
 };
 
 // g_runs rounds over the sizes, each round in the opposite order of the one
 // before: a machine that is slower for a while then slows every size alike
 // instead of all runs of one size, which would bend the growth exponents.
-// Only each size's first run keeps (and so compares) its package.
-std::vector<OurRuns> runOurSide(const std::vector<int>& sizes, const std::vector<std::string>& copies,
-                                const PackageFolders& folders) {
+// Only each size's first run is checked, kept and compared.
+std::vector<SizeRuns> runOurSide(const std::vector<int>& sizes, const std::vector<std::string>& copies,
+                                 const PackageFolders& folders) {
   std::vector<SizeRuns> gathered(sizes.size());
   for (int round = 0; round < g_runs; ++round) {
     for (std::size_t step = 0; step < sizes.size(); ++step) {
       const std::size_t k = round % 2 == 0 ? step : sizes.size() - 1 - step;
       std::printf("== %d x, run %d of %d\n", sizes[k], round + 1, g_runs);
-      std::map<std::string, double> phases;
-      const ChildCost cost = runChild(copies[k], round == 0 ? keptPackage(folders, sizes[k]) : std::string(), &phases);
-      gathered[k].add(cost, phases);
+      const JobRun run = runMainJob(copies[k]);
+      gathered[k].add(run);
+      removeJobLeftovers(copies[k]);
+      std::printf("  main job %.2f s, CPU %.2f s, peak %.0f MiB (exit %d)\n", run.cost.wall, run.cost.cpu,
+                  run.cost.peakKb / 1024.0, run.cost.exitCode);
+      if (round != 0) {
+        std::error_code ignored;
+        fs::remove(packageOf(copies[k]), ignored);
+        continue;
+      }
+      gathered[k].check = checkPackage(packageOf(copies[k]));
+      settlePackage(copies[k], sizes[k], folders);
     }
   }
-  std::vector<OurRuns> runs;
+  return gathered;
+}
+
+double growth(double from, double to, double ratio) {
+  return from > 0 && to > 0 && ratio > 1 ? std::log(to / from) / std::log(ratio) : 0;
+}
+
+double ratioOf(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
+
+void printTable(const std::vector<int>& sizes, const std::vector<JobRun>& ours, const std::vector<MkgmapRun>& theirs) {
+  std::printf("\n copies   main job wall  CPU   peak MiB | mkgmap wall  CPU    peak MiB  output MB | ratio wall  CPU   peak\n");
   for (std::size_t k = 0; k < sizes.size(); ++k) {
-    const SizeRuns& size = gathered[k];
-    runs.push_back(size.medians());
-    if (g_runs > 1) {
+    const ChildCost& our = ours[k].cost;
+    const ChildCost& their = theirs[k].cost;
+    std::printf(" %4d x  %8.2f %8.2f %8.0f      | %8.2f %8.2f %8.0f %9.2f   | %6.2f %6.2f %6.2f%s\n", sizes[k],
+                our.wall, our.cpu, our.peakKb / 1024.0, their.wall, their.cpu, their.peakKb / 1024.0,
+                static_cast<double>(theirs[k].outputBytes) / 1e6, ratioOf(our.wall, their.wall),
+                ratioOf(our.cpu, their.cpu), ratioOf(static_cast<double>(our.peakKb), static_cast<double>(their.peakKb)),
+                our.exitCode == 0 ? "" : "   (the main job failed)");
+  }
+  // Clipped output grows by far less than the copies: half their count is
+  // already a sign (each copy is a full map of its own).
+  for (std::size_t k = 1; k < sizes.size(); ++k) {
+    const double grown = static_cast<double>(theirs[k].outputBytes) / std::max<double>(1, theirs[0].outputBytes);
+    if (theirs[0].outputBytes > 0 && grown < 0.5 * sizes[k] / sizes[0])
+      std::printf(" mkgmap's output at %d x is only %.1f times its output at %d x: it clipped the map, the "
+                  "comparison is void\n",
+                  sizes[k], grown, sizes[0]);
+  }
+}
+
+void printChecks(const std::vector<int>& sizes, const std::vector<SizeRuns>& runs) {
+  std::printf("\n copies   QNM_QC wall  CPU   peak MiB | unzip -t wall | ratio wall (goal <= 1.5)\n");
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    const CheckRun& check = runs[k].check;
+    std::printf(" %4d x  %8.2f %8.2f %8.0f      | %8.2f      | %6.2f%s\n", sizes[k], check.checker.wall,
+                check.checker.cpu, check.checker.peakKb / 1024.0, check.unzip.wall,
+                ratioOf(check.checker.wall, check.unzip.wall),
+                check.checker.exitCode < 0 || check.unzip.exitCode != 0 ? "   (a program failed)" : "");
+  }
+}
+
+// Times below this many seconds are too short to measure: they get no
+// exponent, and names that stay below it at the largest size are left out.
+// (The job's steps are logged to a tenth of a second.)
+constexpr double kShortestMeasured = 0.2;
+constexpr double kShortestShown = 0.05;
+
+// The growth of each named time from one size to the next.
+void printGrowth(const char* title, const std::vector<int>& sizes, const std::vector<std::map<std::string, double>>& times) {
+  std::printf("\n %s: seconds at each size and growth exponents (goal <= 1.1)\n", title);
+  int shortOnes = 0;
+  for (const auto& [name, atLargest] : times.back()) {
+    if (atLargest < kShortestShown) {
+      ++shortOnes;
+      continue;
+    }
+    std::printf("   %-28s", name.c_str());
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      const auto found = times[k].find(name);
+      const double time = found == times[k].end() ? 0 : found->second;
+      if (k == 0) {
+        std::printf(" %8.2f", time);
+        continue;
+      }
+      const auto before = times[k - 1].find(name);
+      const double from = before == times[k - 1].end() ? 0 : before->second;
+      if (from < kShortestMeasured || time < kShortestMeasured)
+        std::printf("  -> %8.2f      ", time);
+      else
+        std::printf("  -> %8.2f (%4.2f)", time, growth(from, time, static_cast<double>(sizes[k]) / sizes[k - 1]));
+    }
+    std::printf("\n");
+  }
+  if (shortOnes != 0) std::printf("   (%d more under %.2f s at %d x)\n", shortOnes, kShortestShown, sizes.back());
+}
+
+// Each size in a child process of its own, against mkgmap.
+int runSizes(const std::string& given, const std::vector<int>& sizes, const PackageFolders& folders) {
+  std::string unpacked;
+  const std::string osm = plainFile(given, &unpacked);
+  if (osm.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", given.c_str());
+    return 1;
+  }
+  std::vector<std::string> copies;
+  for (const int size : sizes) {
+    copies.push_back(scratch("x" + std::to_string(size) + ".osm"));
+    // In a process of its own: the copies' large blocks stay out of this one.
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    if (writer == 0) _exit(bench::writeCopies(osm, size, copies.back()) ? 0 : 1);
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "cannot write %s\n", copies.back().c_str());
+      return 1;
+    }
+  }
+  const std::vector<SizeRuns> gathered = runOurSide(sizes, copies, folders);
+  std::vector<JobRun> ours;
+  for (const SizeRuns& size : gathered) ours.push_back(size.medians());
+  if (g_runs > 1) {
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      const SizeRuns& size = gathered[k];
       std::printf("  our %d runs at %d x: wall %.2f-%.2f s, CPU %.2f-%.2f s (medians below)\n", g_runs, sizes[k],
                   *std::min_element(size.walls.begin(), size.walls.end()),
                   *std::max_element(size.walls.begin(), size.walls.end()),
@@ -383,81 +462,52 @@ std::vector<OurRuns> runOurSide(const std::vector<int>& sizes, const std::vector
                   *std::max_element(size.cpus.begin(), size.cpus.end()));
     }
   }
-  return runs;
-}
-
-// 1, 4 and 16 copies, each in a child process, against mkgmap.
-int runScaled(const std::string& given, const PackageFolders& folders) {
-  std::string unpacked;
-  const std::string osm = plainFile(given, &unpacked);
-  if (osm.empty()) {
-    std::fprintf(stderr, "cannot read %s\n", given.c_str());
-    return 1;
-  }
-  const std::vector<int> sizes = {1, 4, 16};
-  std::vector<std::string> copies;
-  for (const int size : sizes) {
-    copies.push_back(scratch("x" + std::to_string(size) + ".osm"));
-    if (!writeCopiesApart(osm, size, copies.back())) {
-      std::fprintf(stderr, "cannot write %s\n", copies.back().c_str());
-      return 1;
-    }
-  }
-  const std::vector<OurRuns> runs = runOurSide(sizes, copies, folders);
-  ChildCost ours[3], theirs[3];
-  std::map<std::string, double> phases[3];
-  std::error_code ignored;
-  for (std::size_t k = 0; k < sizes.size(); ++k) {
-    ours[k] = runs[k].cost;
-    phases[k] = runs[k].phases;
-    if (!folders.against.empty()) {
-      const std::string kept = keptPackage(folders, sizes[k]);
-      comparePackages(sizedPackage(folders.against, sizes[k]), kept, sizes[k]);
-      if (folders.keep.empty()) fs::remove(kept, ignored);
-    }
-  }
   // mkgmap once per size after our rounds, which thus run back to back.
-  for (std::size_t k = 0; k < sizes.size(); ++k) {
-    const std::string outDir = scratch("mkgmap");
-    fs::create_directories(outDir);
-    theirs[k] = mkgmapCost(copies[k], outDir);
-    fs::remove_all(outDir, ignored);
-    fs::remove(copies[k], ignored);
+  std::vector<MkgmapRun> theirs;
+  for (const std::string& copy : copies) {
+    theirs.push_back(runMkgmap(copy));
+    std::error_code ignored;
+    fs::remove(copy, ignored);
   }
-  std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
-  for (int k = 0; k < 3; ++k) {
-    const bool compared = theirs[k].wall > 0;
-    std::printf(" %4d x  %8.2f %8.2f %8.0f   | %8.2f %8.2f %8.0f    | %6.2f %6.2f %6.2f%s\n", sizes[k], ours[k].wall,
-                ours[k].cpu, ours[k].peakKb / 1024.0, theirs[k].wall, theirs[k].cpu, theirs[k].peakKb / 1024.0,
-                compared ? ours[k].wall / theirs[k].wall : 0, compared ? ours[k].cpu / theirs[k].cpu : 0,
-                compared ? static_cast<double>(ours[k].peakKb) / theirs[k].peakKb : 0,
-                ours[k].exitCode == 0 ? "" : "   (our run failed)");
-  }
-  std::printf("\n growth from 4 x to 16 x (goal <= 1.1): ours wall %.2f, CPU %.2f; mkgmap wall %.2f, CPU %.2f\n",
-              growth(ours[1].wall, ours[2].wall), growth(ours[1].cpu, ours[2].cpu),
-              growth(theirs[1].wall, theirs[2].wall), growth(theirs[1].cpu, theirs[2].cpu));
-  for (const auto& [phase, at16] : phases[2]) {
-    const auto at4 = phases[1].find(phase);
-    if (at4 == phases[1].end() || at16 < 0.05) continue;  // phases too short to measure
-    std::printf("   %-32s %7.2f s -> %7.2f s  exponent %.2f\n", phase.c_str(), at4->second, at16,
-                growth(at4->second, at16));
+  printTable(sizes, ours, theirs);
+  printChecks(sizes, gathered);
+  if (sizes.size() > 1) {
+    std::vector<std::map<std::string, double>> whole, steps, phases;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      whole.push_back({{"main job wall", ours[k].cost.wall},
+                       {"main job CPU", ours[k].cost.cpu},
+                       {"mkgmap wall", theirs[k].cost.wall},
+                       {"mkgmap CPU", theirs[k].cost.cpu}});
+      steps.push_back(ours[k].steps);
+      phases.push_back(ours[k].phases);
+    }
+    printGrowth("the whole runs", sizes, whole);
+    printGrowth("the main job's steps", sizes, steps);
+    printGrowth("the export's phases", sizes, phases);
   }
   if (!unpacked.empty()) fs::remove(unpacked);
-  return ours[2].exitCode;
+  int failed = 0;
+  for (const JobRun& run : ours) failed |= run.cost.exitCode != 0;
+  return failed;
+}
+
+// "1,4,16" as sizes; empty when a size is not a positive number.
+std::vector<int> parseSizes(const std::string& text) {
+  std::vector<int> sizes;
+  std::istringstream split(text);
+  for (std::string item; std::getline(split, item, ',');) {
+    const int size = std::atoi(item.c_str());
+    if (size < 1) return {};
+    sizes.push_back(size);
+  }
+  return sizes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the programs run (app/main.cpp).
-  platform::win::shareOneMallocArena();
-  if (Tool_InitLibrary() != 1 || Load_Init() != 1) return 1;
-  // The cell dictionary the writers build their charts in.
-  if (ch_LoadDictionary(ConvAppFilePath("paperchart").c_str()) == nullptr) {
-    std::fprintf(stderr, "cannot load the cell dictionary paperchart.dic\n");
-    return 1;
-  }
   bool scaled = false;
+  std::vector<int> sizes;
   PackageFolders folders;
   // By default the sample region, run from the repository root.
   std::string given = "data/sample/liechtenstein-2013-08-03.osm.bz2";
@@ -465,30 +515,28 @@ int main(int argc, char** argv) {
     const std::string argument = argv[k];
     if (argument == "--scale") {
       scaled = true;
+    } else if (argument == "--sizes" && k + 1 < argc) {
+      sizes = parseSizes(argv[++k]);
+      if (sizes.empty()) {
+        std::fprintf(stderr, "--sizes wants positive copy counts separated by commas\n");
+        return 2;
+      }
     } else if (argument == "--runs" && k + 1 < argc) {
       g_runs = std::max(1, std::atoi(argv[++k]));
-    } else if (argument == "--serial") {
-      g_serial = true;
     } else if ((argument == "--keep" || argument == "--against") && k + 1 < argc) {
       (argument == "--keep" ? folders.keep : folders.against) = argv[++k];
     } else if (argument.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: export_vs_mkgmap [--scale [--runs N]] [--serial] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]\n");
+      std::fprintf(stderr,
+                   "usage: export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N]] [--keep DIR] [--against DIR] "
+                   "[FILE.osm | FILE.osm.bz2]\n");
       return 2;
     } else {
       given = argument;
     }
   }
-  scratchFolder();
-  if (scaled) {
-    const int code = runScaled(given, folders);
-    fs::remove_all(scratchFolder());
-    return code;
-  }
-  const std::string kept = keptPackage(folders, 1);
-  const int code = runOnce(given, true, kept);
-  if (!folders.against.empty()) {
-    comparePackages(sizedPackage(folders.against, 1), kept, 1);
-  }
-  fs::remove_all(scratchFolder());
+  if (sizes.empty()) sizes = scaled ? std::vector<int>{1, 4, 16, 64} : std::vector<int>{1};
+  const int code = runSizes(given, sizes, folders);
+  std::error_code ignored;
+  fs::remove_all(scratchFolder(), ignored);
   return code;
 }

@@ -7,13 +7,17 @@
 //
 //   osm_import_vs_osmium FILE.osm [n [threads]]   (n: 16 by default; 1 reads the
 //   file only; threads: the import's, 0 = its default)
-// Goal: our import at most 2 × osmium's time at 1 and at 16 copies.
+//   osm_import_vs_osmium --tags   (one node of 100 000, then of 1 000 000 tags)
+// Goal: our import at most 2 × osmium's time at 1 and at 16 copies; with
+// --tags, the load's time growing at most as n^1.1 from 100 000 to 1 000 000
+// tags on one element.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -62,7 +66,8 @@ int recordStageAndCpu(const char* caption, std::int32_t range) {
   return bench::recordStage(caption, range);
 }
 
-void compare(const std::string& path) {
+// Our load's wall time.
+double compare(const std::string& path) {
   bench::converterStages() = {};
   stageCpu().clear();
   auto start = Clock::now();
@@ -96,6 +101,41 @@ void compare(const std::string& path) {
   for (std::size_t k = 0; k < stages.size(); ++k)
     std::printf("    %-26s %.2f s, %.2f CPU-s\n", stages[k].first.c_str(), stages[k].second,
                 stageCpu()[k + 1] - stageCpu()[k]);
+  return ours;
+}
+
+// A file of one node with the given number of tags (a café with names,
+// notes and unknown keys, as a hostile file piles them up) and a second
+// node; false when it cannot be written.
+bool writeManyTags(const std::string& path, int tags) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return false;
+  std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n"
+                    "<node id=\"1\" lat=\"47.1\" lon=\"9.5\">\n<tag k=\"amenity\" v=\"cafe\"/>\n");
+  static const char* const kKeys[] = {"name", "name:de", "note", "opening_hours", "addr:street", "key"};
+  for (int k = 0; k < tags; ++k) std::fprintf(out, "<tag k=\"%s%d\" v=\"value %d\"/>\n", kKeys[k % 6], k / 6, k);
+  std::fprintf(out, "</node>\n<node id=\"2\" lat=\"47.2\" lon=\"9.6\"/>\n</osm>\n");
+  return std::fclose(out) == 0;
+}
+
+// The load of one element with 100 000 and with 1 000 000 tags, and the
+// growth of its time between them.
+int compareManyTags() {
+  const std::string path = "/tmp/osm_import_vs_osmium_" + std::to_string(getpid()) + "_tags.osm";
+  double times[2] = {0, 0};
+  const int counts[2] = {100000, 1000000};
+  for (int k = 0; k < 2; ++k) {
+    if (!writeManyTags(path, counts[k])) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+    std::printf("one node with %d tags: ", counts[k]);
+    times[k] = compare(path);
+  }
+  std::remove(path.c_str());
+  std::printf("\ngrowth of the load from %d to %d tags: n^%.2f (goal <= 1.1)\n", counts[0], counts[1],
+              std::log(times[1] / times[0]) / std::log(10.0));
+  return 0;
 }
 
 }  // namespace
@@ -104,10 +144,11 @@ int main(int argc, char** argv) {
   // As the programs run (app/main.cpp).
   platform::win::shareOneMallocArena();
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE.osm [copies [threads]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE.osm [copies [threads]] | --tags\n", argv[0]);
     return 2;
   }
   if (Tool_InitLibrary() != 1 || Load_Init() != 1) return 1;
+  if (std::string(argv[1]) == "--tags") return compareManyTags();
   const int copies = argc > 2 ? std::atoi(argv[2]) : 16;
   importThreads = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
   compare(argv[1]);

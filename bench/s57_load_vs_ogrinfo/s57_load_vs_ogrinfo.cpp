@@ -7,7 +7,7 @@
 // unless copies is 0; copies 1 or more sets how many.
 //
 //   s57_load_vs_ogrinfo CELL.000 S57_CATALOGUE.shm [runs] [copies]
-// Goal: a ratio of 1.5 or less on both.
+// Goal: a ratio of 1.0 or less on both.
 
 #include <unistd.h>
 
@@ -50,9 +50,11 @@ double loadOnce(const std::string& cell, std::int32_t* features) {
 
 constexpr std::uintmax_t kGeneratedBytes = 20000000;
 
-// Ours and ogrinfo on the cell, best of the runs each; false when either failed.
+// Ours and ogrinfo on the cell, run by turns so that a machine shared with
+// other work loads both alike, best of the runs each; false when either failed.
 bool measure(const std::string& cell, int runs) {
   double ours = std::numeric_limits<double>::max();
+  double theirs = std::numeric_limits<double>::max();
   std::int32_t features = 0;
   for (int i = 0; i < runs; ++i) {
     const double elapsed = loadOnce(cell, &features);
@@ -61,9 +63,6 @@ bool measure(const std::string& cell, int runs) {
       return false;
     }
     ours = std::min(ours, elapsed);
-  }
-  double theirs = std::numeric_limits<double>::max();
-  for (int i = 0; i < runs; ++i) {
     const bench::ChildRun run = bench::runChild({"ogrinfo", "-ro", "-al", "-so", "-oo", "UPDATES=APPLY", cell});
     if (run.status != 0) {
       std::cerr << "ogrinfo failed\n";
@@ -71,7 +70,7 @@ bool measure(const std::string& cell, int runs) {
     }
     theirs = std::min(theirs, run.seconds);
   }
-  std::printf("%s: %d features\n  ours     %.3f s\n  ogrinfo  %.3f s\n  ratio    %.2f (goal 1.5 or less)\n",
+  std::printf("%s: %d features\n  ours     %.3f s\n  ogrinfo  %.3f s\n  ratio    %.2f (goal 1.0 or less)\n",
               cell.c_str(), static_cast<int>(features), ours, theirs, ours / theirs);
   return true;
 }

@@ -231,22 +231,31 @@ end
 class BenchProc : public kwxProc {
  public:
   static constexpr int kBase = 0x100100;
-  static constexpr const char* kNames[] = {"BenchLen*1"};
+  static std::span<const BuiltinRow<BenchProc>> Builtins();
 
   void RegisterBuiltins() override {
     kwxProc::RegisterBuiltins();
-    RegisterTable(kBase, kNames);
+    RegisterRows(kBase, Builtins());
   }
   int CallBuiltin(int id) override {
-    if (!InTable(id, kBase, kNames)) return kwxProc::CallBuiltin(id);
-    return RunBuiltin(id, kNames[id - kBase - 1], true, [&] {
-      const char16_t* text = PopString();
-      PushInt(static_cast<std::int32_t>(std::char_traits<char16_t>::length(text)));
-      return 0;
-    });
+    const BuiltinRow<BenchProc>* row = RowOf(id, kBase, Builtins());
+    if (!row) return kwxProc::CallBuiltin(id);
+    return RunRow(id, kBase, *row, true);
   }
   void WriteMessage(std::string_view text) override { std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data()); }
+
+ private:
+  static const BuiltinRow<BenchProc> kRows[];
+
+  int Length() {
+    const char16_t* text = PopString();
+    PushInt(static_cast<std::int32_t>(std::char_traits<char16_t>::length(text)));
+    return 0;
+  }
 };
+
+constexpr BuiltinRow<BenchProc> BenchProc::kRows[] = {{"BenchLen*1", &BenchProc::Length}};
+std::span<const BuiltinRow<BenchProc>> BenchProc::Builtins() { return kRows; }
 
 // Runs the engine and Lua one after the other, repetitions times, so both see
 // the same load of a shared machine; the median time of each.

@@ -134,6 +134,7 @@ void moveFeatureRow(ChFeatureTable& table, std::int32_t from, std::int32_t to) {
   moveEntry(table.records, from, to);
   moveEntry(table.ids, from, to);
   moveEntry(table.userValues, from, to);
+  chart::model::forgetLargestUserValue(&table);
   moveEntry(table.linkLists, from, to);
 }
 
@@ -670,6 +671,7 @@ int ch_ReorderChart(_chart_* chart, const std::int32_t* featureOrder, std::int32
       permuteEntries(table->records, rows, maps.features, 1, ChFeature{});
       permuteEntries(table->ids, rows, maps.features, 1, ChFeatureId{});
       permuteEntries(table->userValues, rows, maps.features, 1, std::uint32_t{0});
+      chart::model::forgetLargestUserValue(table);
       permuteEntries(table->linkLists, rows, maps.features, 1, static_cast<std::uint32_t*>(nullptr));
       table->freeRowHint = featureCount;
       ++table->changeCounter;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
+#include "support/tool/host_callbacks.h"
 #include "support/tool/tool_heap.h"
 
 namespace gd = chart::geometry::detail;
@@ -62,6 +64,30 @@ std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeL
   outA.resize(outA.size() + addedA);
   outB.resize(outB.size() + addedB);
   return counted;
+}
+
+// The whole-chart split reports its passes through the host's progress
+// hooks, so that a window shows how far it got and stays painted; the splits
+// of a few edges report nothing.
+class SplitProgress {
+ public:
+  SplitProgress() = default;
+  SplitProgress(const SplitProgress&) = delete;
+  SplitProgress& operator=(const SplitProgress&) = delete;
+  ~SplitProgress() { Tool_ProgressEnd(); }
+  void begin(const char* what, std::int32_t edges) {
+    char caption[64];
+    std::snprintf(caption, sizeof caption, "%s %d edges", what, edges);
+    Tool_ProgressBegin(caption, edges);
+  }
+  void step() { Tool_ProgressStep(); }
+};
+
+void beginProgress(SplitProgress* progress, const char* what, std::int32_t edges) {
+  if (progress) progress->begin(what, edges);
+}
+void stepProgress(SplitProgress* progress) {
+  if (progress) progress->step();
 }
 
 // The entries of a growing edge list filed by the cells of a coarse grid
@@ -466,7 +492,9 @@ int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::
   }
 }
 
-int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+namespace {
+
+int splitListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitProgress* progress) {
   if (!chart) return 0;
   ChTopology* topology = &chart->topology;
   EdgeList edges(topology);
@@ -474,7 +502,9 @@ int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::i
   for (;;) {
     sortUnique(edges);
     EdgeList crossing(topology);
+    beginProgress(progress, "Crossings of", edges.size());
     for (std::int32_t i = 0; i < edges.size(); ++i) {
+      stepProgress(progress);
       for (std::int32_t j = i + 1; j < edges.size(); ++j) {
         if (!edgeBoxesOverlap(topology, edges[i], edges[j]) || !edgesCross(topology, edges[i], edges[j])) continue;
         crossing.push(edges[i]);
@@ -499,7 +529,7 @@ int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::i
   }
 }
 
-int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitProgress* progress) {
   if (!chart || !chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
   const ChEdgeGroup& edges = topology->tables->edges;
@@ -511,7 +541,7 @@ int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t*
   }
   if (!before.ok()) return CH_NO_MEMORY;
   std::int32_t lastLive = topology->tables->edges.live;
-  if (ch_SplitEdgeListAtCrossings(chart, count, list) != CH_OK) return CH_NO_MEMORY;
+  if (splitListAtCrossings(chart, count, list, progress) != CH_OK) return CH_NO_MEMORY;
   while (topology->tables->edges.live != lastLive) {
     lastLive = topology->tables->edges.live;
     EdgeList again(topology);
@@ -520,12 +550,13 @@ int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t*
     for (std::int32_t e = 1; e < now.count; ++e) {
       if ((now.records[e].flags & kChElemLive) && !contains(before, e)) again.push(e);
     }
-    if (!again.ok() || ch_SplitEdgeListAtCrossings(chart, again.size(), again.data()) != CH_OK) return CH_NO_MEMORY;
+    if (!again.ok() || splitListAtCrossings(chart, again.size(), again.data(), progress) != CH_OK)
+      return CH_NO_MEMORY;
   }
   return CH_OK;
 }
 
-std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+std::int32_t splitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitProgress* progress) {
   if (!chart || !list || count <= 0) return 0;
   ChTopology* topology = &chart->topology;
   EdgeList current(topology);
@@ -533,7 +564,9 @@ std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std
   std::int32_t total = 0;
   while (current.size() > 0) {
     EdgeList next(topology);
+    beginProgress(progress, "Self-crossings of", current.size());
     for (std::int32_t i = 0; i < current.size(); ++i) {
+      stepProgress(progress);
       const std::int32_t edge = current[i];
       std::int32_t pos = -1;
       _xy_ pt{};
@@ -552,19 +585,34 @@ std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std
   return total;
 }
 
+}  // namespace
+
+int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+  return splitListAtCrossings(chart, count, list, nullptr);
+}
+
+int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+  return splitEdgesWithNew(chart, count, list, nullptr);
+}
+
+std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+  return splitSelfCrossings(chart, count, list, nullptr);
+}
+
 int ch_FullSplit(_chart_* chart) {
   if (!chart || !chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
   EdgeList edges(topology);
+  SplitProgress progress;
   std::int32_t splits = 0;
   do {
     edges.clear();
     for (const ChEdgeRecord* r = ch_LastConnectedEdge(topology); r; r = ch_PrevConnectedEdge(r, topology))
       edges.push(static_cast<std::int32_t>(r - topology->tables->edges.records));
     if (!edges.ok()) return 0;
-    splits = ch_SplitSelfCrossings(chart, edges.size(), edges.data());
+    splits = splitSelfCrossings(chart, edges.size(), edges.data(), &progress);
   } while (splits > 0);
-  ch_SplitEdgesWithNew(chart, edges.size(), edges.data());
+  splitEdgesWithNew(chart, edges.size(), edges.data(), &progress);
   return 0;
 }
 

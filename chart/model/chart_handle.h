@@ -63,6 +63,7 @@ struct _chart_ {
   std::uint32_t lastError;             // last failure on the chart (closing, loading)
   _chart_* creationLink;               // the chart the engine created just before
   GeodProjection* secondProjection;    // the projection of its drawing, on the chart heap; null when none
+  std::uint8_t loadVerdict;            // a ChLoadVerdict (chart/model/load_verdict.h)
 };
 
 // ---- Engine start-up -----------------------------------------------------------

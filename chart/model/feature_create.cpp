@@ -1,5 +1,6 @@
 // Creating and deleting features, and taking attribute blocks.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "platform/win/heap.h"
 #include "support/tool/host_callbacks.h"
 
 using chart::model::detail::resizeZeroed;
@@ -31,25 +33,25 @@ std::int32_t findFreeRow(ChFeatureTable& table) {
   }
   for (std::int32_t row = table.freeRowHint; row < table.rowCount; ++row) {
     if (!isLiveRow(table, row)) {
+      chart::model::noteRowsVisited(&table, row - table.freeRowHint + 1);
       table.freeRowHint = row;
       return row;
     }
   }
+  chart::model::noteRowsVisited(&table, table.rowCount - table.freeRowHint);
   return -1;
 }
 
 std::int32_t findFreeBlock(ChFeatureTable& table) {
   for (std::int32_t block = table.freeBlockHint; block < table.blockCount; ++block) {
     if (table.blocks[block].classCode == 0) {
+      chart::model::noteRowsVisited(&table, block - table.freeBlockHint + 1);
       table.freeBlockHint = block;
       return block;
     }
   }
+  chart::model::noteRowsVisited(&table, table.blockCount - table.freeBlockHint);
   return -1;
-}
-
-void numberAllRows(ChFeatureTable& table) {
-  for (std::int32_t row = 0; row < table.rowCount; ++row) table.userValues[row] = static_cast<std::uint32_t>(row + 1);
 }
 
 // Grows every per-row array by one step; the new row is the old row count.
@@ -61,19 +63,37 @@ bool growRows(ChFeatureTable& table) {
     return false;
   }
   table.rowCount = grown;
-  if (numberRows) numberAllRows(table);
+  if (numberRows) chart::model::numberRows(table);
   return true;
 }
 
 // Grows the block array to newCount blocks, the new ones zero, and points
 // every record at the same block in it. The array is resized rather than
 // copied into a new one: it grows by one step at a time, and a copy (and a
-// fresh zeroed array) at every step made filling a big table quadratic.
+// fresh zeroed array) at every step made filling a big table quadratic. Its
+// memory grows by half again when it must grow, and the blocks of later
+// steps are taken from that room: a move walks every record, and moving at
+// each step was quadratic too.
 bool moveBlocks(ChFeatureTable& table, std::int32_t newCount) {
+  if (newCount <= table.blockCount) return true;
+  const std::size_t bytes = table.blocks ? platform::win::heapSize(table.heap, table.blocks) : 0;
+  const std::size_t room = bytes == SIZE_MAX ? 0 : bytes / sizeof(ChAttrBlock);
+  if (static_cast<std::size_t>(newCount) <= room) {
+    std::memset(static_cast<void*>(table.blocks + table.blockCount), 0,
+                static_cast<std::size_t>(newCount - table.blockCount) * sizeof(ChAttrBlock));
+    table.blockCount = newCount;
+    return true;
+  }
   const auto oldAddress = reinterpret_cast<std::uintptr_t>(table.blocks);
-  if (!resizeZeroed(table.heap, table.blocks, newCount)) return false;
+  const std::int64_t grown = std::max<std::int64_t>(newCount, static_cast<std::int64_t>(room + room / 2));
+  const auto capacity = static_cast<std::int32_t>(std::min<std::int64_t>(grown, INT32_MAX / 2));
+  if (!resizeZeroed(table.heap, table.blocks, std::max(capacity, newCount)) &&
+      !resizeZeroed(table.heap, table.blocks, newCount)) {
+    return false;
+  }
   table.blockCount = newCount;
   if (reinterpret_cast<std::uintptr_t>(table.blocks) == oldAddress) return true;
+  chart::model::noteRowsVisited(&table, table.rowCount);
   for (std::int32_t row = 0; row < table.rowCount; ++row) {
     ChFeature& record = table.records[row];
     if (!record.block) continue;
@@ -150,7 +170,7 @@ int deleteCascadeOnce(_chart_* chart, std::int32_t row, bool notify, std::vector
   return ch_DeleteFeature(chart, row);
 }
 
-// largestUserValue: null to walk the rows for it.
+// largestUserValue: null for the table's own.
 ChFeature* createFeature(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary,
                          const std::uint32_t* largestUserValue) {
   if (!table) return nullptr;
@@ -166,13 +186,13 @@ ChFeature* createFeature(std::uint16_t classCode, ChFeatureTable* table, DictHan
   }
   if (!(table->flags & kChTableNoUserValues) && !table->userValues) {
     if (!resizeZeroed(table->heap, table->userValues, table->rowCount)) return nullptr;
-    numberAllRows(*table);
+    chart::model::numberRows(*table);
   } else if (!(table->flags & kChTableNoUserValues)) {
-    table->userValues[row] = largestUserValue ? *largestUserValue + 1 : ch_NextUserValue(table);
+    chart::model::setUserValue(*table, row, largestUserValue ? *largestUserValue + 1 : ch_NextUserValue(table));
   }
-  ch_DropUseCountBlock(table);
 
   ChAttrBlock& attrBlock = table->blocks[block];
+  chart::model::countNewBlockUser(table, &attrBlock);
   table->ids[row] = ChFeatureId{};
   table->records[row] = ChFeature{};
   table->records[row].block = &attrBlock;
@@ -235,6 +255,7 @@ std::int32_t ch_DeleteFeaturesBulk(_chart_* chart, std::int32_t count, const std
   } catch (const std::bad_alloc&) {
     return -1;
   }
+  chart::model::noteRowsVisited(table, table->rowCount);
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     const ChFeature& record = table->records[row];
     if (isLiveRow(*table, row) && record.block) ++users[static_cast<std::size_t>(record.block - table->blocks)];

@@ -287,6 +287,7 @@ class DeltaApplier {
     m_table.records[row] = ChFeature{};
     m_table.ids[row] = ChFeatureId{};
     if (m_table.userValues) m_table.userValues[row] = 0;
+    chart::model::forgetLargestUserValue(&m_table);
     if (m_table.linkLists && m_table.linkLists[row]) {
       Tool_HeapFree(m_table.heap, m_table.linkLists[row]);
       m_table.linkLists[row] = nullptr;

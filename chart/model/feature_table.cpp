@@ -84,6 +84,7 @@ int ch_AllocFeatures(std::uint16_t classCode, ChFeatureTable* table, std::int32_
   table->blocks = arrays.blocks;
   table->ids = arrays.ids;
   table->userValues = arrays.userValues;
+  chart::model::forgetLargestUserValue(table);
   table->linkLists = arrays.linkLists;
   for (std::int32_t i = 0; i < n; ++i) {
     table->blocks[i].classCode = classCode;

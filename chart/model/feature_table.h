@@ -67,10 +67,9 @@ void ch_ClearWriterMarks(ChFeatureTable* table);
 // table forbids reuse), or null for a null table or no memory. The
 // dictionary, when given, joins the table's dictionaries.
 ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary);
-// ch_CreateFeature for a loader that makes thousands of features and keeps
-// the largest user value of the table's rows itself: the new row's value is
-// largestUserValue + 1, which ch_CreateFeature finds by walking every row. A
-// table without user values yet numbers its rows as ch_CreateFeature does.
+// ch_CreateFeature for a loader that keeps the largest user value of the
+// table's rows itself: the new row's value is largestUserValue + 1. A table
+// without user values yet numbers its rows as ch_CreateFeature does.
 ChFeature* ch_CreateFeatureAfter(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary,
                                  std::uint32_t largestUserValue);
 // 0 deleted (or already free); 12 row past the end; -1 refused by the host.
@@ -109,7 +108,9 @@ int ch_SetFeatureUserValue(ChFeature* record, ChFeatureTable* table, std::uint32
 ChFeature* ch_FindFeatureByUserValue(ChFeatureTable* table, std::uint32_t key);
 // Sets every row's value to row + 1; returns the row count (-1 no memory).
 std::int32_t ch_NumberFeatures(ChFeatureTable* table);
-// The largest value (unsigned) plus 1; 1 without rows.
+// The largest value (unsigned) plus 1; 1 without rows. The table keeps its
+// largest value; the rows are walked only when it is not known (at the
+// first call, or after the values were written directly).
 std::uint32_t ch_NextUserValue(const ChFeatureTable* table);
 
 // ---- Identifiers -------------------------------------------------------------------
@@ -189,6 +190,38 @@ void notifyRecordChange(ChFeatureTable* table, const ChFeature* record, std::uin
 std::int32_t recordRow(const ChFeatureTable* table, const ChFeature* record);
 // The "-B-" count of a block, null when there is none for it.
 std::uint32_t* storedUseCount(const ChFeatureTable* table, const ChAttrBlock* block);
+// A block just taken by one new feature: its "-B-" count, when the table
+// keeps them, becomes 1 (the counts grow to cover a block array that grew),
+// so the counts stay valid across creations. False when the counts could
+// not grow; they are dropped then.
+bool countNewBlockUser(ChFeatureTable* table, const ChAttrBlock* block);
+
+// Numbers every row row + 1 (the array exists).
+void numberRows(ChFeatureTable& table);
+// Gives the row the value (the array exists) and keeps the table's largest
+// user value.
+void setUserValue(ChFeatureTable& table, std::int32_t row, std::uint32_t value);
+// For code that writes the user values directly: the next creation finds
+// the largest again by walking the rows.
+void forgetLargestUserValue(ChFeatureTable* table);
+inline void noteRowsVisited(const ChFeatureTable* table, std::int64_t rows) {
+  table->rowsVisited += static_cast<std::uint64_t>(rows);
+}
+
+// The use counts "-B-" while it lives, for work that deletes many features:
+// without them each deletion walks the rows to learn whether the feature's
+// block is shared. Creations keep them; work that reassigns blocks
+// otherwise must not run meanwhile.
+class ScopedUseCounts {
+ public:
+  explicit ScopedUseCounts(ChFeatureTable* table) : m_table(table) { ch_BuildUseCountBlock(table); }
+  ~ScopedUseCounts() { ch_DropUseCountBlock(m_table); }
+  ScopedUseCounts(const ScopedUseCounts&) = delete;
+  ScopedUseCounts& operator=(const ScopedUseCounts&) = delete;
+
+ private:
+  ChFeatureTable* m_table;
+};
 // The link list of a stored record or the private list of an edit copy.
 std::uint32_t* recordLinkList(ChFeatureTable* table, const ChFeature* record);
 

@@ -146,4 +146,14 @@ struct ChFeatureTable {
   ChNamedBlock* namedBlocks;
   std::int32_t freeRowHint;       // no row below it is free
   std::int32_t freeBlockHint;     // no attribute block below it is free
+  // The largest user value of any row, live or free, while
+  // largestUserValueKnown: each creation numbers its row after it, and a
+  // walk of every row per creation made filling a big table quadratic.
+  // Code that writes userValues other than through the table's functions
+  // forgets it (chart::model::forgetLargestUserValue).
+  mutable std::uint32_t largestUserValue;
+  mutable bool largestUserValueKnown;
+  // Rows visited by the walks of creations, deletions and use counts: a
+  // count of work done, which tests compare across input sizes.
+  mutable std::uint64_t rowsVisited;
 };

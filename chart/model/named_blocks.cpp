@@ -1,6 +1,8 @@
 // Named data blocks of a feature table, among them the use counts "-B-" of
 // its attribute blocks.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "chart/model/feature_arrays.h"
@@ -46,10 +48,12 @@ void releaseNamedBlock(ChFeatureTable* table, ChNamedBlock& entry) {
 // Counts live users of the block, stopping at limit (0: no limit).
 std::int32_t countBlockUsers(const ChFeatureTable* table, const ChAttrBlock* block, std::int32_t limit) {
   std::int32_t users = 0;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  std::int32_t row = 0;
+  for (; row < table->rowCount; ++row) {
     const ChFeature& record = table->records[row];
     if ((record.flags & kChFeatureLive) && record.block == block && ++users == limit) break;
   }
+  chart::model::noteRowsVisited(table, row);
   return users;
 }
 
@@ -123,6 +127,7 @@ int ch_BuildUseCountBlock(ChFeatureTable* table) {
   const std::size_t bytes = static_cast<std::size_t>(table->blockCount) * sizeof(std::uint32_t);
   auto* counts = static_cast<std::uint32_t*>(Tool_HeapAllocFlags(table->heap, bytes, TOOL_HEAP_ZERO_MEMORY));
   if (!counts) return 0;
+  chart::model::noteRowsVisited(table, table->rowCount);
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     const ChFeature& record = table->records[row];
     if ((record.flags & kChFeatureLive) && record.block) ++counts[record.block - table->blocks];
@@ -169,6 +174,32 @@ std::uint32_t* storedUseCount(const ChFeatureTable* table, const ChAttrBlock* bl
     return nullptr;
   }
   return static_cast<std::uint32_t*>(counts->data) + index;
+}
+
+bool countNewBlockUser(ChFeatureTable* table, const ChAttrBlock* block) {
+  ChNamedBlock* counts = findKeyedBlock(table, kUseCountsKey);
+  if (!counts) return true;
+  const auto index = static_cast<std::size_t>(block - table->blocks);
+  const std::size_t covered = counts->size / sizeof(std::uint32_t);
+  if (index >= covered) {
+    // The block array grows by a step at a time: the counts grow by half
+    // again at least, so that they are not copied at every step. Counts the
+    // table does not own cannot grow.
+    const std::size_t wanted = std::max({index + 1, static_cast<std::size_t>(table->blockCount), covered + covered / 2});
+    const bool resizable = (counts->flags & kChBlockOwned) && !counts->release &&
+                           wanted <= UINT32_MAX / sizeof(std::uint32_t);
+    void* grown = resizable ? Tool_HeapResize(table->heap, counts->data, wanted * sizeof(std::uint32_t),
+                                              TOOL_HEAP_ZERO_MEMORY)
+                            : nullptr;
+    if (!grown) {
+      ch_DropUseCountBlock(table);
+      return false;
+    }
+    counts->data = grown;
+    counts->size = static_cast<std::uint32_t>(wanted * sizeof(std::uint32_t));
+  }
+  static_cast<std::uint32_t*>(counts->data)[index] = 1;
+  return true;
 }
 
 }  // namespace chart::model

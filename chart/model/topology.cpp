@@ -1,4 +1,5 @@
 #include "chart/model/topology.h"
+#include "chart/model/saved_chart.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,7 @@ void ch_FreeTopology(ChTopology* topology) {
   if (!topology) return;
   // A tracked chart's baseline goes with it (one use of it is closed).
   if (topology->tracking && topology->tracking->duplicate) ch_CloseChart(topology->tracking->duplicate);
+  if (topology->tracking) ch_FreeSavedDuplicate(topology->tracking->savedDuplicate);
   if (topology->elementHeap) Tool_HeapDestroy(topology->elementHeap);
   if (topology->scratchHeap) Tool_HeapDestroy(topology->scratchHeap);
   std::memset(topology, 0, sizeof(*topology));

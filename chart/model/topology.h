@@ -12,6 +12,7 @@
 
 struct _chart_;
 struct ChAppliedUpdate;
+struct ChSavedDuplicate;
 
 // Node flags.
 inline constexpr std::uint8_t kChNodeLive = 0x01;
@@ -209,6 +210,9 @@ struct ChTrackingRecord {
   std::uint8_t* journal;
   ChAppliedUpdate* appliedUpdates;
   _chart_* duplicate;
+  // The baseline kept unopened instead (at most one of the two is set):
+  // ch_TrackingBaseline opens it when it is asked for.
+  ChSavedDuplicate* savedDuplicate;
 };
 
 inline constexpr int kChScratchSlots = 16;

@@ -29,7 +29,33 @@ void freeOnHeap(ToolHeap* heap, void* block) {
   if (block) Tool_HeapFree(heap, block);
 }
 
+// Closes the baseline, or frees it when it was kept unopened.
+void dropBaseline(ChTrackingRecord& record) {
+  if (record.duplicate) ch_CloseChart(record.duplicate);
+  record.duplicate = nullptr;
+  ch_FreeSavedDuplicate(record.savedDuplicate);
+  record.savedDuplicate = nullptr;
+}
+
 }  // namespace
+
+void ch_KeepBaselineSaved(_chart_* chart) {
+  ChTrackingRecord* tracking = chart ? chart->topology.tracking : nullptr;
+  if (!tracking) return;
+  dropBaseline(*tracking);
+  tracking->savedDuplicate = ch_SaveDuplicate(chart);
+}
+
+_chart_* ch_TrackingBaseline(_chart_* chart) {
+  ChTrackingRecord* tracking = chart ? chart->topology.tracking : nullptr;
+  if (!tracking) return nullptr;
+  if (!tracking->duplicate && tracking->savedDuplicate) {
+    tracking->duplicate = ch_OpenSavedDuplicate(tracking->savedDuplicate);
+    ch_FreeSavedDuplicate(tracking->savedDuplicate);
+    tracking->savedDuplicate = nullptr;
+  }
+  return tracking->duplicate;
+}
 
 ChTrackingRecord* ch_StartChangeTracking(_chart_* chart) {
   ChTrackingRecord* tracking = ch_StartChangeTrackingWithoutDuplicate(chart);
@@ -55,8 +81,7 @@ ChTrackingRecord* ch_StartChangeTrackingWithoutDuplicate(_chart_* chart) {
   topology.tracking->state = kChTrackingStarted;
   if (!ch_GetEditCallback(table, 1)) ch_SetEditCallback(table, 1, ch_RecordFeatureEdit);
   chart::updates::installChangeRecorders();
-  if (topology.tracking->duplicate) ch_CloseChart(topology.tracking->duplicate);
-  topology.tracking->duplicate = nullptr;
+  dropBaseline(*topology.tracking);
   return topology.tracking;
 }
 
@@ -71,7 +96,7 @@ void ch_DropTracking(_chart_* chart) {
   if (!chart) return;
   ChTopology& topology = chart->topology;
   if (ChTrackingRecord* record = topology.tracking) {
-    if (record->duplicate) ch_CloseChart(record->duplicate);
+    dropBaseline(*record);
     for (ChAppliedUpdate* node = record->appliedUpdates; node;) {
       ChAppliedUpdate* next = node->next;
       freeOnHeap(topology.elementHeap, node);
@@ -150,13 +175,13 @@ int ch_ReattachTracking(_chart_* chart, ChTrackingCarry& carry) {
   if (!carry.present) return CH_OK;
   carry.present = false;
   if (!chart || !chart->topology.elementHeap) {
-    if (carry.record.duplicate) ch_CloseChart(carry.record.duplicate);
+    dropBaseline(carry.record);
     return CH_NO_MEMORY;
   }
   ChTopology& topology = chart->topology;
   void* block = Tool_HeapAllocFlags(topology.elementHeap, sizeof(ChTrackingRecord), TOOL_HEAP_ZERO_MEMORY);
   if (!block) {
-    if (carry.record.duplicate) ch_CloseChart(carry.record.duplicate);
+    dropBaseline(carry.record);
     return CH_NO_MEMORY;
   }
   auto* record = new (block) ChTrackingRecord(carry.record);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/model/held_updates.h"
+#include "chart/model/saved_chart.h"
 #include "chart/model/topology.h"
 #include "support/tool/handler_chain.h"
 
@@ -28,6 +29,14 @@ ChTrackingRecord* ch_StartChangeTracking(_chart_* chart);
 // earlier one closed): for a caller that makes the baseline itself.
 ChTrackingRecord* ch_StartChangeTrackingWithoutDuplicate(_chart_* chart);
 
+// The baseline from the chart as it is now, kept unopened (the baseline it
+// replaces is closed or freed): for a run of updates that renews it once,
+// at its end, and cheaply, as nothing may ever ask for it.
+void ch_KeepBaselineSaved(_chart_* chart);
+// The tracked chart's baseline, opened first when it was kept unopened; null
+// for an untracked chart or one without baseline.
+_chart_* ch_TrackingBaseline(_chart_* chart);
+
 // The registered duplicate of source (its default name "~~~ duplicate2 of "
 // and the source's name when name is null), opened once more; null when the
 // open or the fill fails (a half-filled duplicate is closed again).
@@ -43,14 +52,12 @@ int ch_DuplicateHandler(void* chart, void* source, int code, int previousResult,
 // ch_CreateDuplicate gave at the time of saving (default name), so a baseline
 // that may not be wanted costs only the save. Null when the source cannot be
 // copied.
-struct ChSavedDuplicate;
 ChSavedDuplicate* ch_SaveDuplicate(_chart_* source);
 
 // The saved duplicate opened and registered; null when the open or the fill
 // fails. Opened once: its feature table moves into the chart.
 _chart_* ch_OpenSavedDuplicate(ChSavedDuplicate* saved);
 
-void ch_FreeSavedDuplicate(ChSavedDuplicate* saved);
 
 // Stores the tracking record's coordinate factor and returns the previous
 // one; 0 for an untracked chart.

@@ -13,6 +13,7 @@
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
+#include "chart/model/saved_chart.h"
 #include "chart/model/topology_form.h"
 #include "chart/updates/change_tracking.h"
 
@@ -84,34 +85,6 @@ bool copyFeatureTable(ChFeatureTable*& target, const ChFeatureTable* source) {
 }
 
 }  // namespace
-
-// A chart as its duplicate is made of it: the topology in its stored form
-// (the duplicate reads it back, so it holds what a saved and reopened chart
-// holds), a copy of the feature table and what the chart handle carries.
-struct ChSavedDuplicate {
-  // A stored block handed out by a save, freed when it goes.
-  struct SavedChartBlock {
-    std::uint8_t* bytes = nullptr;
-    std::size_t length = 0;
-    SavedChartBlock() = default;
-    SavedChartBlock(const SavedChartBlock&) = delete;
-    SavedChartBlock& operator=(const SavedChartBlock&) = delete;
-    ~SavedChartBlock() {
-      if (bytes) Tool_HeapFree(Tool_ProcessHeap(), bytes);
-    }
-  };
-
-  std::string name;
-  GeodProjection projection{};
-  std::uint32_t ringConvention = 0;
-  SavedChartBlock topology;
-  SavedChartBlock attrs;
-  ChFeatureTable* featureTable = nullptr;
-  ChSavedDuplicate() = default;
-  ChSavedDuplicate(const ChSavedDuplicate&) = delete;
-  ChSavedDuplicate& operator=(const ChSavedDuplicate&) = delete;
-  ~ChSavedDuplicate() { ch_DestroyFeatureTable(featureTable); }
-};
 
 namespace {
 
@@ -245,4 +218,3 @@ _chart_* ch_OpenSavedDuplicate(ChSavedDuplicate* saved) {
   return saved ? openDuplicate(saved->name, savedDuplicateHandler, saved) : nullptr;
 }
 
-void ch_FreeSavedDuplicate(ChSavedDuplicate* saved) { delete saved; }

@@ -35,6 +35,11 @@ void dropHeldUpdates(_chart_* chart) {
   table->heldUpdateCount = 0;
 }
 
+void keepHeldUpdates(_chart_* chart, std::int32_t count) {
+  ChFeatureTable* table = tableOf(chart);
+  if (table && count >= 0 && count < table->heldUpdateCount) table->heldUpdateCount = count;
+}
+
 }  // namespace chart::updates
 
 ChUpdateFile* ch_NewHeldUpdate(_chart_* chart) { return appendHeldUpdate(chart); }

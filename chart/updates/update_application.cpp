@@ -574,7 +574,7 @@ int ch_ApplyUpdate(_chart_* chart, ChUpdateFile* update, int mode) {
   if (!chart || !chart->topology.tables || !chart->featureTable || !update) return kMismatch;
   const ChElementTables* tables = chart->topology.tables;
   if (tables->edition == 0) return kChUpdateNoEdition;
-  if (static_cast<std::uint32_t>(tables->lastUpdate) + 1 != update->number) return 246;
+  if (static_cast<std::uint32_t>(tables->lastUpdate) + 1 != update->number) return kChUpdateNotNext;
   if (tables->edition != -1 && static_cast<std::uint32_t>(tables->edition) != update->edition) {
     return kChUpdateEditionMismatch;
   }
@@ -599,9 +599,9 @@ int ch_ApplyUpdate(_chart_* chart, ChUpdateFile* update, int mode) {
 }
 
 int ch_ApplyUpdateStep(_chart_* chart, ChUpdateFile* update, int mode) {
-  if (!chart || !update) return 246;
+  if (!chart || !update) return kChUpdateNotNext;
   ChAppliedUpdate* node = lastApplied(chart->topology.tracking);
-  if (!node || node->appliedRecords >= update->recordCount) return 246;
+  if (!node || node->appliedRecords >= update->recordCount) return kChUpdateNotNext;
   const std::uint32_t index = node->appliedRecords;
   int error = CH_OK;
   if (mode != kChApplyNone) {
@@ -642,6 +642,8 @@ void ch_FinishUpdate(_chart_* chart, ChAppliedUpdate* applied) {
   if (tracking && tracking->duplicate) {
     ch_CloseChart(tracking->duplicate);
     tracking->duplicate = ch_CreateDuplicate(nullptr, chart);
+  } else if (tracking && tracking->savedDuplicate) {
+    ch_KeepBaselineSaved(chart);
   }
   ch_StopChangeLog(&chart->topology);
 }

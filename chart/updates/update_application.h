@@ -49,6 +49,7 @@ inline constexpr int kChApplyContinue = 2;  // apply, go on after an error
 inline constexpr int kChUpdateComplete = 255;
 inline constexpr int kChUpdateNoEdition = 240;
 inline constexpr int kChUpdateEditionMismatch = 242;
+inline constexpr int kChUpdateNotNext = 246;
 
 // Starts applying the update: checks edition and number, applies record 0
 // (modes 1 and 2), appends the update to the chain. A chart without a
@@ -66,6 +67,9 @@ void ch_FinishUpdate(_chart_* chart, ChAppliedUpdate* applied);
 // check is 1; 1 when the text contains "Error:", else 0 (0 and no text past
 // the end). The text is UTF-8.
 int ch_LogUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index, std::string& text, int check);
+// As ch_LogUpdateRecord checked against the chart, for a caller that wants
+// only the answer: 1 when the log reports an error.
+int ch_CheckUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index);
 // Process-wide: the log leaves out coordinates, "Group", shape and pointer
 // lines, deleted objects stay in place unmarked. Returns the previous state.
 int ch_SetUpdateQuietMode(int on);
@@ -74,7 +78,18 @@ int ch_SetUpdateQuietMode(int on);
 // record's kind into 34. A name not found gives the kind alone.
 ChElementRef ch_UpdateRecordElement(_chart_* chart, ChUpdateRecord* record);
 
-// Applies a whole update, each record logged and checked against the chart
-// before it is applied: 0 complete, 1 when a check reports an error, else
-// the first code of the steps.
+// Record index (from 0; record 0 starts the update): its log, checked
+// against the chart, goes into text (null: only the check is made); then
+// the record is applied. A record
+// the check rejects, or that does not go in, is only booked, as a reader of
+// the update that skips a bad record does, so that the records after it
+// still apply; skipped (when given) says so, and the chart's load is
+// incomplete. 0 more records follow, 255 the update is complete, else the
+// code that keeps the update from starting (240, 242, 246) or from booking.
+int ch_ApplyCheckedRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index, std::string* text,
+                          bool* skipped);
+// Applies a whole update unattended through ch_ApplyCheckedRecord: 0 when
+// it completed (records its checks rejected are passed over), 1 for a null
+// argument, else the code that kept it from starting or going on (the
+// chart's load is then incomplete).
 int ch_ApplyWholeUpdate(_chart_* chart, ChUpdateFile* update);

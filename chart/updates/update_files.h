@@ -88,5 +88,7 @@ namespace chart::updates {
 
 // Drops every held update of the chart (their records stay on the heap).
 void dropHeldUpdates(_chart_* chart);
+// Drops the held updates after the first count (a reader's failed file).
+void keepHeldUpdates(_chart_* chart, std::int32_t count);
 
 }  // namespace chart::updates

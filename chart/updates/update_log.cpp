@@ -547,6 +547,12 @@ int ch_LogUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index
   return text.find("Error:") != std::string::npos ? 1 : 0;
 }
 
+int ch_CheckUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index) {
+  if (!chart || !chart->topology.tables || !update || !update->records || index >= update->recordCount) return 0;
+  // "Error:" reads the same in the text's own code page: no conversion.
+  return RecordLog(chart, update->records[index], true).text().find("Error:") != std::string::npos ? 1 : 0;
+}
+
 ChElementRef ch_UpdateRecordElement(_chart_* chart, ChUpdateRecord* record) {
   if (!record) return 0;
   if (!chart || !chart->topology.tables) return record->kind;

@@ -28,7 +28,7 @@ import digit_glyphs  # noqa: E402
 import line_glyphs  # noqa: E402
 import pattern_glyphs  # noqa: E402
 import symbol_glyphs  # noqa: E402
-from shapes import bounds, moved, union  # noqa: E402
+from shapes import union  # noqa: E402
 
 UNITS_PER_EM = 1000
 ASCENT = 800
@@ -49,14 +49,6 @@ def glyph_of(contours):
             pen.lineTo(point)
         pen.closePath()
     return pen.glyph()
-
-
-def centred(shapes, advance):
-    """Shapes moved so their ink is centred on half the advance."""
-    if not shapes:
-        return shapes
-    x0, _, x1, _ = bounds(shapes)
-    return moved(shapes, advance / 2.0 - (x0 + x1) / 2.0, 0)
 
 
 def build_font(path, family, characters, fixed_pitch):
@@ -105,6 +97,13 @@ def pattern_font():
             for code, (_, shapes) in pattern_glyphs.PATTERN_GLYPHS.items()}
 
 
+def symbol_advance(face, code):
+    """A symbol is drawn with its pivot, the point (0, 0) of its shapes, on the
+    pen position whatever the text alignment: it does not advance. Only the
+    symbols that glyph lines also repeat advance, by a whole piece."""
+    return SYMBOL_ADVANCE if face == 1 and code in line_glyphs.SYMBOLS_ALSO_PIECES else 0
+
+
 def symbol_font(face):
     """Face 1 to 7: its symbols, and for face 1 the glyph-line pieces in the free codes."""
     characters = {32: ("space", [], SYMBOL_ADVANCE // 2)}
@@ -113,7 +112,7 @@ def symbol_font(face):
         if number in symbol_glyphs.SYMBOLS:
             code = FIRST_SYMBOL_CODE + number - first
             shapes = symbol_glyphs.SYMBOLS[number][1]
-            characters[code] = ("sym%03d" % number, centred(shapes, SYMBOL_ADVANCE), SYMBOL_ADVANCE)
+            characters[code] = ("sym%03d" % number, shapes, symbol_advance(face, code))
     if face == 1:
         for code, (_, shapes, advance) in line_glyphs.LINE_GLYPHS.items():
             assert code not in characters or code == 32, code

@@ -16,6 +16,9 @@ T = 60  # thickness of a line piece
 
 LINE_GLYPHS = {}
 
+# The codes of symbols that glyph lines repeat as pieces too.
+SYMBOLS_ALSO_PIECES = (53, 103)
+
 
 def piece(code, description, shapes, advance):
     assert code not in LINE_GLYPHS, code

@@ -13,6 +13,7 @@
 #include "chart/model/feature_table.h"
 #include "editor/edit_copies.h"
 #include "editor/edit_modes.h"
+#include "editor/editor_settings.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
@@ -99,6 +100,18 @@ void DraskEditorView::AfterDraw(gdi::HDC dc) {
   CtxSheetView::AfterDraw(dc);
   DrawPaperGrid(dc);
   if (DraskEditorDoc* document = GetEditorDocument()) document->DrawTopologyOverlay(dc, nullptr);
+  DrawChartFrames(dc);
+}
+
+void DraskEditorView::DrawChartFrames(gdi::HDC dc) {
+  DraskEditorDoc* document = GetEditorDocument();
+  if (!document) return;
+  const double scale = document->GetScale();
+  for (_chart_* chart = document->GetNextChart(nullptr); chart; chart = document->GetNextChart(chart)) {
+    if (chart == document->GetEditChart()) continue;
+    if (editor::Settings().mapGrid) DrawChartGrid(dc, chart);
+    if (editor::Settings().mapBorder || !document->IsChartShownAt(chart, scale)) DrawChartBorder(dc, chart);
+  }
 }
 
 void DraskEditorView::DrawPaperGrid(gdi::HDC dc) {

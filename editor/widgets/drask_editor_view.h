@@ -36,6 +36,10 @@ class DraskEditorView : public CtxSheetView {
   // over the active chart, in the grid colour; nothing when its lines would
   // lie closer than a few pixels.
   void DrawPaperGrid(platform::gdi::HDC dc);
+  // Over every chart but the edit chart: its unit grid with "MapGrid" on,
+  // its border with "MapBorder" on, and the border of a chart the view's
+  // scale hides whatever the setting, so that the user sees where it is.
+  void DrawChartFrames(platform::gdi::HDC dc);
   // The object in edit, the highlight, the band and the 544 label over the picture.
   virtual void DrawEditOverlays(platform::gdi::HDC dc);
   // The edit chart (the dragged copies) painted alone over the chart picture

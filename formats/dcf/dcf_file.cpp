@@ -410,6 +410,8 @@ int Load_ReadDcfMemory(_chart_* chart, const void* image, std::uint32_t sizeByte
   return result;
 }
 
+std::string Load_DcfSavePath(const char* path) { return dcfFileName(path, false); }
+
 int Load_SaveChartDcf(_chart_* chart, const char* path) {
   if (!chart) return LOAD_ERR_NULL;
   const RecordForm form = chooseRecordForm(chart->featureTable ? *chart->featureTable : ChFeatureTable{});

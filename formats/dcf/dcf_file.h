@@ -5,6 +5,7 @@
 // of named streams.
 
 #include <cstdint>
+#include <string>
 
 #include "chart/model/chart_handle.h"
 
@@ -21,3 +22,5 @@ int Load_ReadDcfMemory(_chart_* chart, const void* image, std::uint32_t sizeByte
 // extension is ".dcf"). The file is written under a temporary name beside it
 // and renamed into place when complete, so a failed save keeps the old file.
 int Load_SaveChartDcf(_chart_* chart, const char* path);
+// The file Load_SaveChartDcf writes for path.
+std::string Load_DcfSavePath(const char* path);

@@ -33,6 +33,7 @@
 
 #include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
 #include "platform/bytes/byte_io.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/path_utils.h"
@@ -157,6 +158,7 @@ bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t 
   table.records = zeroedArray<ChFeature>(heap, rows);
   table.ids = zeroedArray<ChFeatureId>(heap, rows);
   table.userValues = zeroedArray<std::uint32_t>(heap, rows);
+  chart::model::forgetLargestUserValue(&table);
   table.linkLists = zeroedArray<std::uint32_t*>(heap, rows);
   if ((blocks && !table.blocks) || (rows && (!table.records || !table.ids || !table.userValues || !table.linkLists))) {
     return false;
@@ -507,6 +509,7 @@ StreamResult readRcid(StreamTaker stream, ChFeatureTable& table) {
   for (std::int32_t row = 0; row < table.rowCount && stream.remaining() >= 4; ++row) {
     stream.record(4, [&](ByteReader& in) { table.userValues[row] = in.u32le(); });
   }
+  chart::model::forgetLargestUserValue(&table);
   return StreamResult::kOk;
 }
 

@@ -74,12 +74,38 @@ void endLongRecord(Iso8211File& file, Iso8211Record& record) {
   record.buffer.back() = 0;
 }
 
+// A field ends with the field terminator, or, in UCS-2 text (national
+// attributes at lexical level 2), with its 16-bit form (0x1E, 0x00).
+bool endsWithFieldTerminator(const std::uint8_t* field, std::int32_t length) {
+  if (length >= 1 && field[length - 1] == ISO8211_FIELD_TERMINATOR) return true;
+  return length >= 2 && field[length - 2] == ISO8211_FIELD_TERMINATOR && field[length - 1] == 0;
+}
+
+// What a record read whole may still have wrong inside: every field must
+// end with a field terminator, and the field area must begin right behind
+// the directory. A flipped terminator or a shifted base address would
+// otherwise hand the next field's bytes to the reader of this one. Empty
+// when the record is sound.
+std::string damageOf(const Iso8211Record& record, std::int64_t directoryEnd) {
+  if (directoryEnd >= 0 && static_cast<std::int64_t>(record.fieldAreaOffset) != directoryEnd + 1) {
+    return "base address does not follow the directory";
+  }
+  for (const Iso8211DirEntry& entry : record.entries) {
+    if (!endsWithFieldTerminator(record.fieldBytes(entry), entry.length)) {
+      return "field " + entry.tag + " does not end with a field terminator";
+    }
+  }
+  return {};
+}
+
 // Reads the next record into record; false at the quiet end of the file.
-bool readRecord(Iso8211File& file, Iso8211Record& record) {
+// damage receives what damageOf finds.
+bool readRecord(Iso8211File& file, Iso8211Record& record, std::string& damage) {
   if (record.leaderId == 'R') {
     // Every record after an 'R' leader is a bare field area under the same directory.
     readBody(file, record, record.fieldAreaLength);
     record.fieldAreaOffset = 0;
+    damage = damageOf(record, -1);
     return true;
   }
   std::uint8_t leader[ISO8211_LEADER_SIZE];
@@ -114,6 +140,7 @@ bool readRecord(Iso8211File& file, Iso8211Record& record) {
   if (!layout::entriesInside(record.entries, record.fieldAreaLength)) {
     throw DrFailure{kBadDrDirectory, "field outside the record"};
   }
+  damage = damageOf(record, static_cast<std::int64_t>(directoryEnd));
   return true;
 }
 
@@ -133,10 +160,13 @@ Iso8211Record* Iso8211_ReadRecord(Iso8211File* file, Iso8211Record* record) {
   const std::int64_t offset = Iso8211_StreamTell(&file->stream);
   record->fileOffset = offset;
   try {
-    if (!readRecord(*file, *record)) {
+    std::string damage;
+    if (!readRecord(*file, *record, damage)) {
       Iso8211_FreeRecord(record);
       return nullptr;
     }
+    record->damaged = !damage.empty();
+    if (record->damaged) S57Log_ReportNow(kBadDrDirectory, damage.c_str(), 0, file->name.c_str(), offset);
     allocated.release();
     return record;
   } catch (const DrFailure& failure) {
@@ -158,8 +188,14 @@ void Iso8211_FreeRecord(Iso8211Record* record) {
 const Iso8211DirEntry* Iso8211_FindField(const char* tag, const Iso8211DirEntry* entries, std::size_t count) {
   if (!tag || !entries) return nullptr;
   const std::size_t length = std::strlen(tag);
+  // Called for every field of every record the readers look at: the few
+  // characters of a tag are compared in place, not through a library call.
   for (std::size_t i = 0; i < count; ++i) {
-    if (entries[i].tag.compare(0, length, tag) == 0) return &entries[i];
+    const std::string& candidate = entries[i].tag;
+    const std::size_t compared = std::min(length, candidate.size());
+    std::size_t at = 0;
+    while (at < compared && candidate[at] == tag[at]) ++at;
+    if (at == compared && candidate.size() >= length) return &entries[i];
   }
   return nullptr;
 }

@@ -120,6 +120,10 @@ struct Iso8211Record {
   std::size_t fieldAreaOffset = 0;
   std::vector<std::uint8_t> buffer;
   std::int64_t fileOffset = 0;  // of the record's leader
+  // Read whole but inconsistent inside (a field without its terminator, a
+  // base address off its directory): reported at its offset; the next record
+  // is still found, but this one's fields cannot be trusted.
+  bool damaged = false;
 
   std::uint8_t* fieldArea() { return buffer.data() + fieldAreaOffset; }
   const std::uint8_t* fieldArea() const { return buffer.data() + fieldAreaOffset; }
@@ -154,7 +158,8 @@ Iso8211File* Iso8211_OpenFile(const char* path);
 void Iso8211_Rewind(Iso8211File* file);
 // The next DR, or null at the end or on failure (reported and cleared). A
 // given record is emptied and reused; with null a new one is allocated, which
-// the caller deletes.
+// the caller deletes. A record whose place in the file is sound but whose
+// inside is not comes back marked damaged (also reported).
 Iso8211Record* Iso8211_ReadRecord(Iso8211File* file, Iso8211Record* record);
 void Iso8211_FreeRecord(Iso8211Record* record);
 // The first entry whose tag begins with tag, or null.

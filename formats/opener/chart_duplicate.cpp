@@ -87,6 +87,7 @@ bool copyFeatureTable(const _chart_& source, _chart_& chart) {
 
 int duplicate(_chart_& chart, const _chart_& source, DuplicateLists lists) {
   *chart.projection = *source.projection;
+  chart.loadVerdict = source.loadVerdict;
   if (!copyTopology(source, chart)) return LOAD_ERR_LOADER;
   if (source.formatHeader) {
     chart.formatHeader = static_cast<std::uint8_t*>(Tool_HeapMemDup(chart.heap, source.formatHeader, kChFormatHeaderSize));

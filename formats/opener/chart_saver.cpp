@@ -4,9 +4,11 @@
 #include <string>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/load_verdict.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/load_errors.h"
 #include "formats/s57export/cell_writer.h"
+#include "platform/win/files.h"
 #include "support/tool/options.h"
 #include "support/tool/path_utils.h"
 
@@ -23,6 +25,11 @@ std::string lowerText(std::string text) {
 
 }  // namespace
 
+int Load_RefuseReplacing(const _chart_* chart, const char* file) {
+  if (ch_LoadVerdict(chart) != kChLoadIncomplete || !file || !*file) return LOAD_OK;
+  return platform::win::findExisting(file) ? LOAD_ERR_INCOMPLETE_CHART : LOAD_OK;
+}
+
 int Load_SaveChart(_chart_* chart, const char* path) {
   if (!chart) return LOAD_ERR_NULL;
   const std::string target = path ? path : (chart->name ? chart->name : "");
@@ -30,9 +37,11 @@ int Load_SaveChart(_chart_* chart, const char* path) {
   const std::size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : lowerText(name.substr(dot));
   if (dot == std::string::npos || extension.size() > kLongestExtension || extension == ".dcf") {
+    if (const int refused = Load_RefuseReplacing(chart, Load_DcfSavePath(target.c_str()).c_str())) return refused;
     return Load_SaveChartDcf(chart, target.c_str());
   }
   if (extension != ".000") return LOAD_ERR_NOT_SUPPORTED;
+  if (const int refused = Load_RefuseReplacing(chart, target.c_str())) return refused;
   const int usageBefore = Tool_GetOption(kOptionUsageBand);
   const int agencyBefore = Tool_GetOption(kOptionAgency);
   if (name.size() > 2) Tool_SetOption(kOptionUsageBand, name[2] - '0');

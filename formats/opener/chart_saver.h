@@ -8,5 +8,11 @@
 // four characters or "dcf" saves as DCF; "000" exports an S-57 cell with the
 // usage band from the file name's third character and the agency of its
 // first two letters in force (both options restored afterwards); any other
-// extension 10009. A null path means the chart's name.
+// extension 10009. A null path means the chart's name. A chart whose load
+// was incomplete does not replace an existing file (10050, nothing written).
 int Load_SaveChart(_chart_* chart, const char* path);
+
+// The guard of every save: LOAD_ERR_INCOMPLETE_CHART when file names an
+// existing file and the chart's load was incomplete, else 0. Only the
+// user's explicit choice may go past it (the workbench asks first).
+int Load_RefuseReplacing(const _chart_* chart, const char* file);

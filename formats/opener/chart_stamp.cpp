@@ -19,6 +19,7 @@
 #include "chart/model/topology_edit.h"
 #include "chart/updates/change_tracking.h"
 #include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_saver.h"
 #include "formats/s57export/cell_writer.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/tool_heap.h"
@@ -140,6 +141,12 @@ int writeEmptyUpdateFile(const std::string& chartName) {
   return written == 1 ? 0 : 1;
 }
 
+// Both write the chart over its own file: not with a chart loaded incomplete.
+int refuseOwnFile(const _chart_* chart, std::uint32_t type) {
+  const char* name = chart->name ? chart->name : "";
+  return Load_RefuseReplacing(chart, type == kStampOwn ? Load_DcfSavePath(name).c_str() : name);
+}
+
 }  // namespace
 
 int ch_Stamp(_chart_* chart) {
@@ -150,6 +157,7 @@ int ch_Stamp(_chart_* chart) {
   if (type != kStampOwn && type != kStampS57) return kStampRefused;
   if (!oneS57Edition(table)) return kStampRefused;
   if (!table->datasetParams || table->datasetParams->agen == 0) return kStampRefused;
+  if (const int refused = refuseOwnFile(chart, type)) return refused;
   ChDatasetParams& params = *table->datasetParams;
   fillMissingParams(params);
   ch_PurgeUnused(&chart->topology);
@@ -181,6 +189,7 @@ int ch_Unstamp(_chart_* chart) {
   const std::uint32_t type = table->flags & kChFormatTypeMask;
   const std::string name = chart->name ? chart->name : "";
   const std::int32_t edition = chart->topology.tables->edition;
+  if (const int refused = refuseOwnFile(chart, type)) return refused;
   std::error_code ignored;
   if (type == kStampS57) {
     chart->topology.tables->edition = 0;

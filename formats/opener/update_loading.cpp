@@ -14,6 +14,7 @@
 #include "chart/updates/update_files.h"
 #include "chart/updates/update_run_index.h"
 #include "formats/s57/update_loader.h"
+#include "formats/s57log/s57_log.h"
 #include "platform/win/files.h"
 #include "support/tool/path_utils.h"
 #include "support/tool/tool_heap.h"
@@ -52,46 +53,21 @@ int readS57UpdateFiles(_chart_* chart, const char* folder, void* messageList) {
   for (int number = updateNumberOf(chart->featureTable) + 1;; ++number) {
     char path[1200];
     std::snprintf(path, sizeof path, "%s%s.%03d", directory.c_str(), base.c_str(), number);
-    if (!fileExists(path)) break;
+    if (!fileExists(path)) {
+      S57Log_Begin(messageList);
+      S57_ReportUpdatesNotApplied(chart, path, nullptr, static_cast<std::uint32_t>(number), false);
+      S57Log_Begin(nullptr);
+      break;
+    }
     if (const int result = S57_LoadNextUpdates(path, chart, messageList); result != 0) return result;
   }
   return 0;
 }
 
-// A tracked chart renews its baseline (a whole copy of itself) as each update
-// completes; of a run of updates applied together only the copy after the
-// last is kept, so it is made once, when the run ends. The baseline from
-// before the run is wanted only when no update completes: it is saved when
-// tracking starts and opened then. A run that stops early gets its baseline
-// from the chart as it stopped.
-class RunBaseline {
- public:
-  explicit RunBaseline(_chart_* chart) : m_chart(chart) {}
-  ~RunBaseline() {
-    ChTrackingRecord* tracking = m_chart->topology.tracking;
-    if (m_before && tracking && !tracking->duplicate) {
-      tracking->duplicate = m_applied ? ch_CreateDuplicate(nullptr, m_chart) : ch_OpenSavedDuplicate(m_before);
-    }
-    ch_FreeSavedDuplicate(m_before);
-  }
-  RunBaseline(const RunBaseline&) = delete;
-  RunBaseline& operator=(const RunBaseline&) = delete;
-
-  // Starts tracking with the chart as it is now for the baseline before the run.
-  void startTracking() {
-    if (ch_StartChangeTrackingWithoutDuplicate(m_chart)) m_before = ch_SaveDuplicate(m_chart);
-  }
-  void updateApplied() { m_applied = true; }
-
- private:
-  _chart_* m_chart;
-  ChSavedDuplicate* m_before = nullptr;
-  bool m_applied = false;
-};
-
-// Starts tracking (through baseline when given, else with a duplicate made
-// at once) and reads the chart's update files.
-int loadChartUpdates(_chart_* chart, const char* folder, void* messageList, RunBaseline* baseline) {
+// Starts tracking (for a run, without a baseline until the run ends, and
+// says so in runTracking; else with a duplicate made at once) and reads the
+// chart's update files.
+int loadChartUpdates(_chart_* chart, const char* folder, void* messageList, bool* runTracking) {
   if (!chart || !chart->featureTable) return 0;
   if (chart->useCount > 1) return 0;
   ChFeatureTable* table = chart->featureTable;
@@ -99,8 +75,8 @@ int loadChartUpdates(_chart_* chart, const char* folder, void* messageList, RunB
   ChTopology* topology = &chart->topology;
   if (type == kTypeS57 && topology->tables && topology->tables->changeLogCount == 0) ch_StartChangeLog(topology);
   if (!topology->tables || topology->tables->changeLogCount == 0) return 0;
-  if (baseline) {
-    baseline->startTracking();
+  if (runTracking) {
+    *runTracking = ch_StartChangeTrackingWithoutDuplicate(chart) != nullptr;
   } else {
     ch_StartChangeTracking(chart);
   }
@@ -119,21 +95,34 @@ int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList)
   return loadChartUpdates(chart, folder, messageList, nullptr);
 }
 
+LoadUpdateRun::LoadUpdateRun(_chart_* chart)
+    : m_chart(chart), m_index(std::make_unique<chart::updates::RunIndex>(chart)) {}
+
+LoadUpdateRun::~LoadUpdateRun() {
+  // The index goes first: the baseline is saved from the chart as it is.
+  m_index.reset();
+  const ChTrackingRecord* tracking = m_chart ? m_chart->topology.tracking : nullptr;
+  if (m_tracked && tracking && !tracking->duplicate && !tracking->savedDuplicate) ch_KeepBaselineSaved(m_chart);
+}
+
+int LoadUpdateRun::readUpdates(const char* folder, void* messageList) {
+  if (!m_chart || !m_chart->featureTable || m_chart->useCount > 1) return 0;
+  return loadChartUpdates(m_chart, folder, messageList, &m_tracked);
+}
+
 int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   if (!chart || !chart->featureTable || chart->useCount > 1) return 0;
-  // One index serves reading the updates and applying every one of them:
-  // nothing else writes the chart meanwhile.
-  const chart::updates::RunIndex index(chart);
-  RunBaseline baseline(chart);
-  if (const int error = loadChartUpdates(chart, folder, nullptr, &baseline); error != 0) return error;
-  if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
+  LoadUpdateRun run(chart);
+  // A file that could not be read ends the reading and is held no more; the
+  // updates read before it still apply.
+  const int readError = run.readUpdates(folder, nullptr);
+  if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return readError;
   const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   for (std::int32_t i = 0; i < held; ++i) {
     ChUpdateFile* update = ch_FindUpdate(chart, static_cast<std::uint32_t>(first + i));
     if (!update) continue;
     if (const int result = ch_ApplyWholeUpdate(chart, update); result != 0) return result;
-    baseline.updateApplied();
   }
-  return 0;
+  return readError;
 }

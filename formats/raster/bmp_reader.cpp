@@ -20,6 +20,11 @@ constexpr std::uint8_t kMonochromeTable[8] = {192, 192, 192, 0, 255, 255, 255, 0
 // small picture mostly blank, which the floor keeps readable.
 constexpr std::uint64_t kRunsExpansion = 256;
 constexpr std::uint64_t kRunsFloorBytes = 64u << 20;
+// And whatever its runs: a run-length picture takes at most 256 MiB of
+// pixels, as Qt's readers allow the workbench's other picture formats. The
+// ratio alone let a 6.5 MB file of 40000 x 40000 pixels take 1.6 GB; larger
+// pictures are refused as too large for memory ("No memory").
+constexpr std::uint64_t kRunsLargestBytes = 256u << 20;
 
 bool knownDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
@@ -105,6 +110,7 @@ RasterPicture* Pic_DecodeBmp(std::span<const std::uint8_t> file) {
   if (info.compression == platform::dib::kCompressionRgb && pixelBytes > dataBytes) return refuse(PIC_MSG_READ_ERROR);
   if (info.compression == PIC_BMP_COMPRESSION_RUNS && pixelBytes > std::max(kRunsFloorBytes, kRunsExpansion * dataBytes))
     return refuse(PIC_MSG_READ_ERROR);
+  if (info.compression == PIC_BMP_COMPRESSION_RUNS && pixelBytes > kRunsLargestBytes) return refuse(PIC_MSG_NO_MEMORY);
   RasterPicture* picture = Pic_CreatePicture(info.width, static_cast<std::int32_t>(height), info.bitCount,
                                              colours ? table.data() : nullptr, nullptr, 0);
   if (!picture) return nullptr;

@@ -39,7 +39,11 @@ bool validVolumeLabel(const std::string& label) {
 
 // 1 when the cell must not be read.
 int checkCrc(const CellContext& cell, const std::string& path) {
-  if (Tool_GetOption(kOptionCheckCrc) == 0 || !cell.entry || cell.entry->crcs == 0) return 0;
+  if (Tool_GetOption(kOptionCheckCrc) == 0) return 0;
+  // A cell read without its catalogue (none was found, or option 21 has
+  // catalogues passed over) is still checked against the one beside it.
+  const std::uint32_t listed = cell.entry && cell.entry->crcs != 0 ? cell.entry->crcs : S57Cat_ListedCrc(path.c_str());
+  if (listed == 0) return 0;
   const int answer = Tool_AskCheck(kMsgCrcDiffers);
   if (answer < 0) return 1;
   if (answer > 0) return 0;
@@ -49,9 +53,9 @@ int checkCrc(const CellContext& cell, const std::string& path) {
     return 1;
   }
   if (Tool_GetOption(kOptionCrcAsComputed) == 0) crc = reversedBytes(crc);
-  if (crc != cell.entry->crcs) {
+  if (crc != listed) {
     char text[64];
-    std::snprintf(text, sizeof text, ": calculated %08X, in catalog %08X", crc, cell.entry->crcs);
+    std::snprintf(text, sizeof text, ": calculated %08X, in catalog %08X", crc, listed);
     reportAtCell(cell, kMsgCrcDiffers, path + text, kCrcCheck);
   }
   return 0;

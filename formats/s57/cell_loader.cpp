@@ -14,6 +14,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/load_verdict.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/cell_area.h"
 #include "formats/s57/cell_reader.h"
@@ -23,6 +24,7 @@
 #include "formats/s57/element_names.h"
 #include "formats/s57/feature_keys.h"
 #include "formats/s57/feature_links.h"
+#include "formats/s57/log_findings.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57catalog/s57_catalog.h"
 #include "formats/s57/update_loader.h"
@@ -163,7 +165,15 @@ void setGeoContext(_chart_& chart, ChDatasetParams& params) {
   chart.projectionFuncs = Load_CreateProjectionFuncs(chart.heap, chart.projection);
 }
 
-DictHandle* chooseDictionary(const ChDatasetParams& params, DictHandle* hookDictionary, int kind) {
+// The edition 3 object catalogue by the data set's S-57 edition.
+int catalogueVersion(const std::string& sted) { return sted == "03.0" ? 3 : 33; }
+
+// The dictionary of the data set's product. Without the product's own
+// dictionary the log names the one wanted and the product; a product other
+// than an ENC (an inland ENC, say) is then read with the edition 3 object
+// catalogue, whose classes and attributes most of its data uses: what the
+// catalogue does not know is reported record by record and left out.
+DictHandle* chooseDictionary(_chart_& chart, const ChDatasetParams& params, DictHandle* hookDictionary, int kind) {
   if (hookDictionary) return hookDictionary;
   const std::string prsp = fixedText(params.prsp.data(), params.prsp.size());
   const std::string sted = fixedText(params.sted.data(), params.sted.size());
@@ -171,7 +181,21 @@ DictHandle* chooseDictionary(const ChDatasetParams& params, DictHandle* hookDict
   if (kind == kEdition3Kind) {
     if (DictHandle* chosen = S57_ChooseDictionary(prsp.c_str(), sted.c_str(), pred.c_str(), params.prof)) return chosen;
   }
-  return firstDictionaryOfVersion(derivedVersion(prsp, sted, pred, kind));
+  const int version = derivedVersion(prsp, sted, pred, kind);
+  if (DictHandle* dictionary = firstDictionaryOfVersion(version)) return dictionary;
+  const std::string name = params.psdn && *params.psdn ? std::string(" '") + params.psdn + "'" : std::string();
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "No dictionary of version %i is loaded for the data set's product (PRSP %s%s, edition %s, S-57 %s)",
+                version, prsp.c_str(), name.c_str(), pred.c_str(), sted.c_str());
+  S57Log_PrintLine(line);
+  const int catalogue = catalogueVersion(sted);
+  DictHandle* fallback = version != catalogue && version != 0 ? firstDictionaryOfVersion(catalogue) : nullptr;
+  if (!fallback) return nullptr;
+  S57Log_PrintLine("The data set is read with the edition 3 object catalogue: object classes and attributes "
+                   "it does not know are reported and left out");
+  ch_NoteLoadVerdict(&chart, kChLoadWithWarnings);
+  return fallback;
 }
 
 // The update files that follow the base cell, found through its catalogue;
@@ -182,15 +206,22 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
   for (std::uint32_t number = ch_NextUpdateNumber(chart.featureTable); number != 0;
        number = ch_NextUpdateNumber(chart.featureTable)) {
     const char* listed = S57Cat_FindDataFile(static_cast<int>(number), source, &catalog);
-    if (!listed) break;
+    if (!listed) {
+      // A cell read without its catalogue has its updates found beside it
+      // by whoever applies them; a catalogue that lists later ones has a gap.
+      if (!S57Cat_IsMadeWithoutCatalog(&catalog)) S57_ReportUpdatesNotApplied(&chart, source, &catalog, number, false);
+      break;
+    }
     const std::string path = listed;
     S57_BeginUpdateLog(messageList, number, path.c_str());
     if (S57_ReadUpdate(dictionary, nullptr, &chart, path.c_str(), &catalog, ISO8211_STREAM_FILE) != 0) {
       S57Log_PrintLine("    ...Update loading error...");
+      S57_ReportUpdatesNotApplied(&chart, source, &catalog, number, true);
       break;
     }
     S57Log_PrintLine("Update loaded");
     S57Log_PrintTotals();
+    if (formats::s57::noteLogFindings(&chart)) S57Log_PrintLine(formats::s57::kIncompleteLine);
     S57Log_PrintLine(std::string(67, '=').c_str());
   }
 }
@@ -333,6 +364,7 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
     S57Log_PrintLine(line);
   }
   S57Log_PrintTotals();
+  if (formats::s57::noteLogFindings(&chart)) S57Log_PrintLine(formats::s57::kIncompleteLine);
   S57Log_PrintLine(std::string(67, '=').c_str());
   S57Log_ClearError();
   S57Log_Begin(nullptr);
@@ -428,7 +460,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   chart.featureTable = table;
 
   S57Log_PrintLine("Loading proper dictionary file...");
-  DictHandle* dictionary = chooseDictionary(params, hookDictionary, kind);
+  DictHandle* dictionary = chooseDictionary(chart, params, hookDictionary, kind);
   if (!dictionary || Dict_GetVersion(dictionary) == 0) return failLoad();
   printDictionaryLoaded(dictionary);
 
@@ -471,6 +503,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   table->flags = (table->flags & ~kChFormatTypeMask) | kChFormatS57;
   S57Log_PrintLine("Data set loaded");
   S57Log_PrintTotals();
+  if (formats::s57::noteLogFindings(&chart)) S57Log_PrintLine(formats::s57::kIncompleteLine);
   S57Log_PrintLine(std::string(67, '=').c_str());
   if (fromFile) loadFollowingUpdates(source, chart, messageList, *catalog, dictionary);
 

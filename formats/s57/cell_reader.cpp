@@ -54,6 +54,7 @@ void readRecords(CellContext& cell, Iso8211File& file, std::int64_t sizeBytes) {
   Iso8211Record record;
   for (int n = 1; Iso8211_ReadRecord(&file, &record); ++n) {
     if (n % kProgressStep == 0) Tool_ProgressSet(static_cast<int>(Iso8211_StreamTell(&file.stream)));
+    if (record.damaged) continue;  // reported where it was read; its fields cannot be trusted
     if (Iso8211_FindField("FRID", &record)) {
       S57_FeatureRecord(cell, record);
     } else if (Iso8211_FindField("VRID", &record)) {

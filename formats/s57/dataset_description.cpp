@@ -25,6 +25,10 @@ constexpr std::uint8_t kDsidName = 10;
 constexpr std::uint8_t kDspmName = 20;
 constexpr std::uint8_t kEncProduct = 1;
 constexpr std::size_t kDspmUnitsLength = 26;
+constexpr std::uint8_t kLatitudeLongitude = 1;          // COUN
+constexpr std::uint32_t kEncDatum = 2;                  // HDAT: WGS 84
+constexpr std::uint32_t kEncCoordinateFactor = 10000000;
+constexpr std::uint32_t kEncSoundingFactor = 10;
 
 bool fail(int code, const char* text = nullptr, int checkNumber = 0) {
   S57Log_SetError(code, text, checkNumber);
@@ -97,6 +101,31 @@ bool readDssi(const Iso8211Record& record, ChDatasetParams& params) {
   return reader.ok() || fail(kMsgBadDssi);
 }
 
+// The values a data set must have for its coordinates to be read right: one
+// wrong byte in COMF moves the whole chart. Every data set is read as
+// latitude and longitude (COUN 1); an ENC has WGS 84 (HDAT 2), COMF
+// 10000000 and SOMF 10 by its product specification. Reported at the
+// record; reading goes on.
+void checkDspmValues(const Iso8211File& file, const Iso8211Record& record, const ChDatasetParams& params) {
+  char text[96];
+  if (params.coun != kLatitudeLongitude) {
+    std::snprintf(text, sizeof text, "COUN %u: coordinates are read as latitude and longitude (1)", params.coun);
+    reportAt(file, record, kMsgBadDspm, text, 0);
+  }
+  if (std::memcmp(params.prsp.data(), "ENC", params.prsp.size()) != 0) return;
+  const struct {
+    const char* name;
+    std::uint32_t value;
+    std::uint32_t required;
+  } encValues[] = {{"HDAT", params.hdat, kEncDatum}, {"COMF", params.comf, kEncCoordinateFactor},
+                   {"SOMF", params.somf, kEncSoundingFactor}};
+  for (const auto& field : encValues) {
+    if (field.value == field.required) continue;
+    std::snprintf(text, sizeof text, "%s %u: an ENC has %u", field.name, field.value, field.required);
+    reportAt(file, record, kMsgBadDspm, text, 0);
+  }
+}
+
 bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetParams& params) {
   const Iso8211DirEntry* entry = Iso8211_FindField("DSPM", &record);
   if (!entry) return fail(kMsgNoDspm);
@@ -122,6 +151,7 @@ bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
   const std::string comment = reader.text();
   if (!reader.ok()) return fail(kMsgBadDspm);
   replaceText(params.dspmComment, comment);
+  checkDspmValues(file, record, params);
   return true;
 }
 
@@ -131,8 +161,12 @@ bool S57_ReadDatasetDescription(Iso8211File& file, ChDatasetParams& params) {
   Iso8211_Rewind(&file);
   Iso8211Record record;
   if (!Iso8211_ReadRecord(&file, &record)) return fail(kMsgNoDsid);
+  // A damaged description record was reported where it was read; its values
+  // would set up the whole chart.
+  if (record.damaged) return fail(kMsgBadDsid);
   if (!readDsid(file, record, params) || !readDssi(record, params)) return false;
   if (!Iso8211_ReadRecord(&file, &record)) return fail(kMsgNoDspm);
+  if (record.damaged) return fail(kMsgBadDspm);
   return readDspm(file, record, params);
 }
 

@@ -236,10 +236,10 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   // The feature the record changes: in the base cell, or inserted by an earlier record.
   chart::updates::RunIndex* index = chart::updates::RunIndex::serving(table);
   ChFeature* base = index ? index->byUserValue(rcid) : ch_FindFeatureByUserValue(table, rcid);
-  const bool inserted = earlierUpdateRecord(kHeldFeatureKind, update.chart, update.number, rcid, position, kHeldInsert);
+  const bool inserted = update.earlier.contains(update.chart, update.number, kHeldFeatureKind, rcid, position, kHeldInsert);
   if (ruin == kHeldInsert) {
     if (base || inserted) {
-      if (earlierUpdateRecord(kHeldFeatureKind, update.chart, update.number, rcid, position, kHeldDelete)) {
+      if (update.earlier.contains(update.chart, update.number, kHeldFeatureKind, rcid, position, kHeldDelete)) {
         report(kMsgRcidReused, "", 0);
       } else {
         report(kMsgRcidExists, "", 0);

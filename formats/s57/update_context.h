@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/held_updates.h"
@@ -14,6 +15,27 @@
 class DictHandle;
 
 namespace formats::s57 {
+
+// The held records of the updates read before the current record, by kind,
+// record number and instruction: the checks of each record ask whether an
+// earlier one inserted or deleted the same, and walking every held record
+// for each would make reading updates quadratic in their size. Kept up with
+// as the records of the file are read (their kinds are final once the next
+// record is read).
+class EarlierRecords {
+ public:
+  // As earlierUpdateRecord, for the file being read (number) and its first
+  // `before` records, which only grow from call to call.
+  bool contains(_chart_* chart, std::uint32_t number, int kind, std::uint32_t recordNumber, std::uint32_t before,
+                int instruction);
+
+ private:
+  void add(const ChUpdateRecord& record);
+
+  std::unordered_set<std::uint64_t> m_seen;
+  bool m_earlierFilesAdded = false;
+  std::uint32_t m_addedOfCurrent = 0;
+};
 
 struct UpdateContext {
   _chart_* chart = nullptr;
@@ -25,6 +47,7 @@ struct UpdateContext {
   std::uint8_t aall = 0;         // of the base cell
   std::uint8_t nall = 0;
   std::uint16_t agency = 0;
+  EarlierRecords earlier;
 };
 
 // The held update of the context's number, or null.

@@ -4,6 +4,7 @@
 
 #include "formats/s57/update_loader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +12,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/load_verdict.h"
 #include "chart/updates/update_files.h"
 #include "formats/s57/cell_checks.h"
 #include "formats/s57/dataset_description.h"
+#include "formats/s57/log_findings.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57/update_context.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -32,6 +36,43 @@ namespace formats::s57 {
 
 ChUpdateFile* heldUpdate(const UpdateContext& update) { return ch_FindUpdate(update.chart, update.number); }
 
+namespace {
+
+std::uint32_t heldRecordId(const ChUpdateRecord& record) {
+  return record.kind == 64 ? record.recordNumber : record.recordName.number;
+}
+
+std::uint64_t earlierKey(int kind, std::uint32_t recordNumber, int instruction) {
+  return static_cast<std::uint64_t>(kind & 0xFF) << 40 | static_cast<std::uint64_t>(instruction & 0xFF) << 32 |
+         recordNumber;
+}
+
+}  // namespace
+
+void EarlierRecords::add(const ChUpdateRecord& record) {
+  m_seen.insert(earlierKey(record.kind, heldRecordId(record), record.instruction));
+}
+
+bool EarlierRecords::contains(_chart_* chart, std::uint32_t number, int kind, std::uint32_t recordNumber,
+                              std::uint32_t before, int instruction) {
+  const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  if (!table) return false;
+  if (!m_earlierFilesAdded) {
+    for (std::int32_t i = 0; i < table->heldUpdateCount; ++i) {
+      const ChUpdateFile& file = table->heldUpdates[i];
+      if (file.number == 0 || file.number >= number || !file.records) continue;
+      for (std::uint32_t r = 0; r < file.recordCount; ++r) add(file.records[r]);
+    }
+    m_earlierFilesAdded = true;
+  }
+  if (const ChUpdateFile* current = ch_FindUpdate(chart, number); current && current->records) {
+    for (; m_addedOfCurrent < std::min(before, current->recordCount); ++m_addedOfCurrent) {
+      add(current->records[m_addedOfCurrent]);
+    }
+  }
+  return m_seen.count(earlierKey(kind, recordNumber, instruction)) != 0;
+}
+
 bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,
                          std::uint32_t before, int instruction) {
   const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
@@ -42,8 +83,7 @@ bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::ui
     for (std::uint32_t r = 0; r < end; ++r) {
       const ChUpdateRecord& record = file.records[r];
       if (record.kind != kind || record.instruction != instruction) continue;
-      const std::uint32_t id = kind == 64 ? record.recordNumber : record.recordName.number;
-      if (id == recordNumber) return true;
+      if (heldRecordId(record) == recordNumber) return true;
     }
   }
   return false;
@@ -171,6 +211,7 @@ int S57_ReadUpdateDescription(UpdateContext& update, Iso8211File& file, const S5
     reportOnFile(update.fileName, s57::kMsgNoDsid, "", 0);
     return 1;
   }
+  if (record.damaged) return 1;  // reported where it was read
   if (!s57::readDsidField(file, record, description)) {
     S57Log_Report(update.fileName.c_str(), record.fileOffset, S57LOG_KIND_PLAIN, 0, -1, 0);
     S57Log_ClearError();
@@ -215,6 +256,7 @@ void readUpdateRecords(UpdateContext& update, Iso8211File& file, std::int64_t si
   Iso8211Record record;
   for (int n = 1; Iso8211_ReadRecord(&file, &record); ++n) {
     if (n % kProgressEvery == 0) Tool_ProgressSet(static_cast<int>(Iso8211_StreamTell(&file.stream)));
+    if (record.damaged) continue;  // reported where it was read; its fields cannot be trusted
     if (Iso8211_FindField("FRID", &record)) {
       s57::S57_FeatureUpdate(update, record);
     } else if (Iso8211_FindField("VRID", &record)) {
@@ -275,20 +317,26 @@ int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* c
   std::unique_ptr<Iso8211File, FileClose> open(file);
   Iso8211_CheckDdr(file, ISO8211_CHECK_UPDATE, base.aall, base.nall);
 
+  // A file that is not read whole leaves nothing held of it.
+  const std::int32_t heldBefore = table->heldUpdateCount;
+  const auto dropped = [chart, heldBefore](int result) {
+    chart::updates::keepHeldUpdates(chart, heldBefore);
+    return result;
+  };
   ChUpdateFile* held = ch_NewHeldUpdate(chart);
   if (!held) return -1;
   const std::string extension = extensionOf(path);
   const bool digits = !extension.empty() && extension.find_first_not_of("0123456789") == std::string::npos;
   const long number = digits ? std::strtol(extension.c_str(), nullptr, 10) : 0;
-  if (number <= 0 || number > 0xFFFF) return 1;
+  if (number <= 0 || number > 0xFFFF) return dropped(1);
   held->number = static_cast<std::uint16_t>(number);
   update.number = held->number;
 
   ParamsPtr description(chart::model::newDatasetParams());
-  if (!description) return -1;
+  if (!description) return dropped(-1);
   std::uint8_t whole = 0;
   const int read = S57_ReadUpdateDescription(update, *file, *catalog, path, streamKind == kStreamFile, *description, whole);
-  if (read != 0) return read;
+  if (read != 0) return dropped(read);
   held = ch_FindUpdate(chart, update.number);
   held->edition = static_cast<std::uint32_t>(std::max(0L, editionNumber(description->edtn)));
   if (description->isdt != 0) held->issueDate = description->isdt;
@@ -333,7 +381,9 @@ int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* c
   const int waiting = S57Log_ClearError();
   readUpdateRecords(update, *file, sizeBytes);
   if (waiting != 0) S57Log_SetError(waiting, nullptr, 0);
-  return 0;
+  // Records that could not be read were reported where they stopped; half an
+  // update is not applied as if it were the whole.
+  return file->readFailed ? dropped(1) : 0;
 }
 
 bool S57_EarlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,
@@ -346,6 +396,55 @@ bool S57_EarlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std
     }
   }
   return formats::s57::earlierUpdateRecord(kind, chart, number, recordNumber, before, instruction);
+}
+
+namespace {
+
+// The numbers above number of the update files of the cell in its folder.
+std::vector<int> updateFilesBesideAfter(const std::string& cellPath, int number) {
+  std::vector<int> later;
+  const std::filesystem::path cell = platform::win::pathFromText(cellPath);
+  const std::string wanted = upperCased(stem(cellPath));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(cell.parent_path().empty() ? "." : cell.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string extension = extensionOf(name);
+    if (extension.size() != 3 || extension.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int found = std::atoi(extension.c_str());
+    if (found > number && upperCased(stem(name)) == wanted) later.push_back(found);
+  }
+  std::sort(later.begin(), later.end());
+  return later;
+}
+
+std::string updateFileName(const std::string& cellPath, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, ".%03d", number);
+  return stem(cellPath) + name;
+}
+
+}  // namespace
+
+void S57_ReportUpdatesNotApplied(_chart_* chart, const char* cellPath, const S57Catalog* listed,
+                                 std::uint32_t number, bool readFailed) {
+  if (!chart || !cellPath) return;
+  const int stopped = static_cast<int>(number);
+  const bool catalogued = listed && !S57Cat_IsMadeWithoutCatalog(listed);
+  const std::vector<int> later =
+      catalogued ? S57Cat_ListedUpdatesAfter(listed, cellPath, stopped) : updateFilesBesideAfter(cellPath, stopped);
+  if (!readFailed && later.empty()) return;  // the updates simply end here
+  const std::string name = updateFileName(cellPath, stopped);
+  const std::string beside = (platform::win::pathFromText(cellPath).parent_path() / name).string();
+  const bool missing = !readFailed || !platform::win::findExisting(beside);
+  std::string notApplied = readFailed ? "it" : "";
+  for (std::size_t i = 0; i < later.size(); ++i) {
+    notApplied += (notApplied.empty() ? "" : i + 1 == later.size() ? " and " : ", ") + updateFileName(cellPath, later[i]);
+  }
+  const bool several = later.size() + (readFailed ? 1 : 0) > 1;
+  const std::string line = "Update file " + name + (missing ? " is missing: " : " cannot be read whole: ") +
+                           notApplied + (several ? " are" : " is") + " not applied";
+  S57Log_PrintLine(line.c_str());
+  ch_NoteLoadVerdict(chart, kChLoadIncomplete);
 }
 
 void S57_BeginUpdateLog(void* messageList, std::uint32_t number, const char* path) {
@@ -384,8 +483,12 @@ int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, i
       if (mode == kStreamFile) {
         const char* listed = S57Cat_FindDataFile(static_cast<int>(number), updatePath, catalog.get());
         if (!listed) {
-          // The end of the listed updates is the normal end of the loop.
+          // The end of the listed updates is the normal end of the loop;
+          // a gap before later ones is not.
           if (S57Log_GetError() == s57::kMsgNoCatalogueEntry) S57Log_ClearError();
+          if (!S57Cat_IsMadeWithoutCatalog(catalog.get())) {
+            S57_ReportUpdatesNotApplied(chart, updatePath, catalog.get(), number, false);
+          }
           break;
         }
         path = listed;
@@ -394,6 +497,7 @@ int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, i
       if (S57_ReadUpdate(dictionary, block, chart, path.c_str(), catalog.get(), mode) != 0) {
         S57Log_PrintLine("Update loading error");
         S57Log_PrintTotals();
+        S57_ReportUpdatesNotApplied(chart, updatePath, catalog.get(), number, true);
         S57Log_PrintLine(std::string(67, '=').c_str());
         S57Log_Report(nullptr, -1, S57LOG_KIND_PLAIN, 0, -1, 0);
         S57Log_ClearError();
@@ -402,6 +506,7 @@ int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, i
       }
       S57Log_PrintLine("Update loaded");
       S57Log_PrintTotals();
+      if (s57::noteLogFindings(chart)) S57Log_PrintLine(s57::kIncompleteLine);
       S57Log_PrintLine(std::string(67, '=').c_str());
       if (single || mode == kStreamMemory) break;
     }

@@ -22,6 +22,15 @@ int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, i
 int S57_LoadUpdatesFrom(const char* updatePath, _chart_* chart, void* messageList, int single);
 int S57_LoadNextUpdates(const char* updatePath, _chart_* chart, void* messageList);
 
+// The update loop stopped at update number: either the file of that number
+// was missing or could not be read whole (readFailed), or the loop found no
+// file for it while later update files exist (those the catalogue lists;
+// without a catalogue those beside the cell). Then the updates from number
+// on are not applied: the log names the files, and the chart's load is
+// incomplete.
+void S57_ReportUpdatesNotApplied(_chart_* chart, const char* cellPath, const S57Catalog* listed,
+                                 std::uint32_t number, bool readFailed);
+
 // Starts the log of one update file in the message list: its heading
 // "Loading update number N <path> in S57/3 format..." between blank lines.
 void S57_BeginUpdateLog(void* messageList, std::uint32_t number, const char* path);

@@ -140,8 +140,8 @@ void S57_VectorUpdate(UpdateContext& update, const Iso8211Record& record) {
   held->recordName = ChRecordName{rcnm, rcid};
   if (rcnm == kVectorIsolatedNode && instruction != kVectorInsert &&
       (edgeNamed(&update.chart->topology, rcnm, rcid) ||
-       earlierUpdateRecord(kHeldPointSet, update.chart, update.number, rcid, position, kVectorInsert) ||
-       earlierUpdateRecord(kHeldPointSet, update.chart, update.number, rcid, position, kVectorModify))) {
+       update.earlier.contains(update.chart, update.number, kHeldPointSet, rcid, position, kVectorInsert) ||
+       update.earlier.contains(update.chart, update.number, kHeldPointSet, rcid, position, kVectorModify))) {
     held->kind = kHeldPointSet;
   }
 

@@ -1,5 +1,6 @@
 // Finding files in a catalogue, the catalogue of a file without one, freeing.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -98,5 +99,20 @@ const char* S57Cat_FindDataFile(int updateNumber, const char* path, const S57Cat
   }
   return nullptr;
 }
+
+std::vector<int> S57Cat_ListedUpdatesAfter(const S57Catalog* catalog, const char* path, int number) {
+  std::vector<int> later;
+  if (!catalog || !path || madeWithoutCatalog(*catalog)) return later;
+  const NameParts wanted = splitName(path);
+  for (const S57CatalogEntry& entry : catalog->files) {
+    const NameParts listed = splitName(entry.file);
+    const int listedNumber = extensionNumber(listed.extension);
+    if (listed.stem == wanted.stem && listedNumber > number) later.push_back(listedNumber);
+  }
+  std::sort(later.begin(), later.end());
+  return later;
+}
+
+bool S57Cat_IsMadeWithoutCatalog(const S57Catalog* catalog) { return catalog && madeWithoutCatalog(*catalog); }
 
 void S57Cat_Free(S57Catalog* catalog) { delete catalog; }

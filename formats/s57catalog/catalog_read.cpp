@@ -125,6 +125,23 @@ bool readEdition3Records(Iso8211File& file, S57Catalog& catalog) {
 
 }  // namespace s57catalog::detail
 
+std::uint32_t S57Cat_ListedCrc(const char* path) {
+  if (!path || !*path) return 0;
+  const std::string name = catalogNameFor(path);
+  if (!paths::isReadableFile(name)) return 0;
+  Iso8211File* file = Iso8211_OpenFile(name.c_str());
+  if (!file) {
+    S57Log_ClearError();  // an exchange set without a readable catalogue simply lists no CRC
+    return 0;
+  }
+  S57Catalog catalog;
+  const bool read = s57catalog::detail::readEdition3Records(*file, catalog);
+  Iso8211_Close(file);
+  catalog.kind = S57CAT_KIND_EDITION3;
+  const S57CatalogEntry* entry = read ? S57Cat_FindFile(&catalog, path) : nullptr;
+  return entry ? entry->crcs : 0;
+}
+
 S57Catalog* S57Cat_Read(const char* path) {
   if (!path || !*path) return nullptr;
   try {

@@ -59,11 +59,21 @@ struct S57Catalog {
 // one-entry catalogue "Created without catalog"; null when the file itself
 // is not readable or the catalogue is broken.
 S57Catalog* S57Cat_Read(const char* path);
+// The CRC that the catalogue found for path (as S57Cat_Read looks for it)
+// lists for the file, whatever option 21 says: the CRC check of a cell read
+// without its catalogue. 0 when no catalogue or no CRC lists it.
+std::uint32_t S57Cat_ListedCrc(const char* path);
 // A DX90 catalogue ("CT..." file), or a single DX90 cell as a one-entry
 // catalogue "Created as single cell"; a "DS..." file is refused (74 pending).
 S57Catalog* S57Cat_ReadDx90(const char* path);
 // Fills the catalogue with the one entry of a file without catalogue; returns 0.
 int S57Cat_MakeWithoutCatalog(const char* path, S57Catalog* catalog);
+// The update numbers above number that the catalogue lists for the data set
+// of path (the name without extension compared), in rising order; none for
+// a catalogue made without a catalogue file.
+std::vector<int> S57Cat_ListedUpdatesAfter(const S57Catalog* catalog, const char* path, int number);
+// True for the one-entry catalogue of a file read without a catalogue file.
+bool S57Cat_IsMadeWithoutCatalog(const S57Catalog* catalog);
 // Fills the catalogue with the one DX90 entry of a single cell; returns 0.
 int S57Cat_MakeSingleDx90(S57Catalog* catalog, const Iso8211File* file);
 bool S57Cat_IsSingleDx90(const S57Catalog* catalog);

@@ -26,6 +26,7 @@ struct LogState {
   void* messageList = nullptr;
   int errors = 0;
   int warnings = 0;
+  int dataErrors = 0;  // errors after which part of the file is missing or changed
 };
 
 LogState& logState() {
@@ -76,6 +77,7 @@ void S57Log_Begin(void* messageList) {
   state.messageList = messageList;
   state.errors = 0;
   state.warnings = 0;
+  state.dataErrors = 0;
 }
 
 int S57Log_SetError(int code, const char* extraText, int checkNumber) {
@@ -119,6 +121,7 @@ int S57Log_Report(const char* source, std::int64_t place, int recordKind, std::u
 
   const bool warning = row.kind == kWarning;
   ++(warning ? state.warnings : state.errors);
+  if (!warning && !s57log::detail::leavesDataWhole(state.code)) ++state.dataErrors;
   if (!shouldPrint(row)) return state.code;
 
   std::string line = prefix + (warning ? " Warning" : " ERROR") + formatted(" LL%04d", state.code);
@@ -137,6 +140,12 @@ void S57Log_ReportNow(int code, const char* extraText, int checkNumber, const ch
   S57Log_SetError(code, extraText, checkNumber);
   S57Log_Report(source, place, S57LOG_KIND_PLAIN, 0, -1, 0);
   S57Log_ClearError();
+}
+
+S57LogFindings S57Log_Findings() {
+  const LogState& state = logState();
+  if (state.dataErrors > 0) return S57LOG_FINDINGS_DATA_AFFECTED;
+  return state.errors + state.warnings > 0 ? S57LOG_FINDINGS_NOTES : S57LOG_FINDINGS_NONE;
 }
 
 int S57Log_PrintLine(const char* text) {

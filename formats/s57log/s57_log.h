@@ -50,6 +50,16 @@ int S57Log_Report(const char* source, std::int64_t place, int recordKind, std::u
 // it: for problems that are reported where they are found.
 void S57Log_ReportNow(int code, const char* extraText, int checkNumber, const char* source, std::int64_t place);
 
+// What the messages counted since S57Log_Begin say of the data read: none;
+// only warnings or errors that leave the data as the file holds it; or at
+// least one error after which part of the file is missing or changed.
+enum S57LogFindings : int {
+  S57LOG_FINDINGS_NONE = 0,
+  S57LOG_FINDINGS_NOTES = 1,
+  S57LOG_FINDINGS_DATA_AFFECTED = 2,
+};
+S57LogFindings S57Log_Findings();
+
 // Hands a non-empty text to the list as it is; returns 0.
 int S57Log_PrintLine(const char* text);
 // "ERRORS: %i, Warnings: %i" with the run's counters, then an empty line.

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "chart/geometry/area_grid.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -24,6 +26,7 @@
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_tag_list.h"
 #include "import/osm/tag_mapping.h"
+#include "platform/win/parallel_jobs.h"
 
 namespace {
 
@@ -116,6 +119,15 @@ int compareFolded(const std::u16string& a, const std::u16string& b) {
   return fa.size() == fb.size() ? 0 : (fa.size() < fb.size() ? -1 : 1);
 }
 
+// A key that orders texts as compareFolded does (equal keys for texts it
+// finds equal): the text's length, then its characters without
+// diacritics, case folded.
+std::u16string foldedKey(const std::u16string& text) {
+  std::u16string key{static_cast<char16_t>(text.size() >> 16), static_cast<char16_t>(text.size() & 0xFFFF)};
+  for (const char16_t c : RemoveDiacritics(text)) key.push_back(foldCase(c));
+  return key;
+}
+
 bool sameName(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -129,13 +141,89 @@ std::u16string nationalOf(const ChFeature* f, int code) {
   return d ? ConvNationalToUtf16(reinterpret_cast<const char*>(d), 1252) : std::u16string();
 }
 
+// A text attribute's key in CompareAttrText's order: absent first, then by
+// the folded text.
+std::u16string attrOrderKey(const ChFeature* f, int code) {
+  std::uint8_t type = 0;
+  if (!ch_FindAttrValue(ch_GetFeatureAttrList(f), static_cast<std::int16_t>(code), &type)) return {};
+  return u'\x01' + foldedKey(nationalOf(f, code));
+}
+
+// The attributes that order addresses, and streets after their name.
+constexpr int kAddressOrderCodes[] = {60040, 60030, 61063, 61065, 61064, 61062};
+constexpr int kStreetOrderCodes[] = {61063, 61065, 61064, 61062};
+
+// The name a street is ordered by: its second name unless absent or
+// unsure ("~?~"), else its name; up to a slash.
+std::u16string streetOrderText(const ChFeature* f) {
+  std::uint8_t type = 0;
+  const bool hasSecond = ch_FindAttrValue(ch_GetFeatureAttrList(f), 60020, &type) != nullptr;
+  std::u16string second = nationalOf(f, 60020);
+  std::u16string text = (!hasSecond || second.rfind(u"~?~", 0) == 0) ? nationalOf(f, 60030) : second;
+  const auto slash = text.rfind(u'/');
+  return slash == std::u16string::npos ? text : text.substr(0, slash);
+}
+
+// Keys in CompareAddressOrder's and CompareStreetOrder's orders.
+using OrderKey = std::vector<std::u16string>;
+OrderKey addressOrderKey(const ChFeature* f) {
+  OrderKey key;
+  for (const int code : kAddressOrderCodes) key.push_back(attrOrderKey(f, code));
+  return key;
+}
+OrderKey streetOrderKey(const ChFeature* f) {
+  OrderKey key{foldedKey(streetOrderText(f))};
+  for (const int code : kStreetOrderCodes) key.push_back(attrOrderKey(f, code));
+  return key;
+}
+
+// The rows sorted stably by their keys, each made once: comparing the rows
+// themselves folded their texts again at every comparison.
+std::vector<std::pair<OrderKey, std::int32_t>> sortedByKey(ChFeatureTable* table, const std::vector<std::int32_t>& rows,
+                                                            OrderKey (*keyOf)(const ChFeature*)) {
+  std::vector<std::pair<OrderKey, std::int32_t>> keyed;
+  keyed.reserve(rows.size());
+  for (const std::int32_t row : rows) keyed.emplace_back(keyOf(ch_FeatureAt(table, row)), row);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return keyed;
+}
+
 struct Boundary {
   std::int32_t row;
   std::int32_t area;
   int level;
 };
 
-std::vector<Boundary> boundaries(Finalizer& f, const std::vector<int>& levels) {
+// The boundaries of some levels, and a grid of their areas: every road
+// edge, address and settlement is placed among them, and a test of each
+// boundary for each made the placing grow with the square of the map.
+struct Boundaries {
+  std::vector<Boundary> list;
+  chart::geometry::AreaGrid grid;
+
+  bool empty() const { return list.empty(); }
+  const Boundary& operator[](std::size_t k) const { return list[k]; }
+  // The position of the last boundary in the list that accept(boundary)
+  // takes and whose area holds the point by ch_PointInArea's answer where
+  // holds(answer) is true; -1 when none.
+  template <class Accept, class Holds>
+  int lastAt(const ChTopology& t, _xy_ point, Accept&& accept, Holds&& holds) const {
+    const std::span<const std::int32_t> near = grid.candidates(point);
+    for (auto it = near.rbegin(); it != near.rend(); ++it) {
+      const Boundary& b = list[static_cast<std::size_t>(*it)];
+      if (accept(b) && holds(ch_PointInArea(&t, b.area, point))) return *it;
+    }
+    return -1;
+  }
+};
+
+std::vector<std::int32_t> areasOf(const std::vector<Boundary>& list) {
+  std::vector<std::int32_t> areas;
+  for (const Boundary& b : list) areas.push_back(b.area);
+  return areas;
+}
+
+Boundaries boundaries(Finalizer& f, const std::vector<int>& levels) {
   std::vector<Boundary> out;
   for (const std::int32_t row : f.rows(kBoundary)) {
     const std::uint32_t area = f.geometry(row, kChKindArea);
@@ -144,16 +232,17 @@ std::vector<Boundary> boundaries(Finalizer& f, const std::vector<int>& levels) {
     if (level != 0 && std::find(levels.begin(), levels.end(), level) != levels.end())
       out.push_back({row, static_cast<std::int32_t>(area), level});
   }
-  return out;
+  chart::geometry::AreaGrid grid(&f.chart()->topology, areasOf(out));
+  return {std::move(out), std::move(grid)};
 }
 
 // The name of the last boundary of the level that contains the point.
-std::u16string nameAt(Finalizer& f, const std::vector<Boundary>& list, int level, _xy_ point) {
+std::u16string nameAt(Finalizer& f, const Boundaries& list, int level, _xy_ point) {
   if (level == 0) return {};
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (it->level == level && ch_PointInArea(&f.chart()->topology, it->area, point) > 0) return f.text(it->row, 60010);
-  }
-  return {};
+  const int found = list.lastAt(
+      f.chart()->topology, point, [&](const Boundary& b) { return b.level == level; },
+      [](int where) { return where > 0; });
+  return found < 0 ? std::u16string() : f.text(list[static_cast<std::size_t>(found)].row, 60010);
 }
 
 std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t label, int rank, const std::u16string& region) {
@@ -171,7 +260,7 @@ std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t labe
   return row;
 }
 
-bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const std::vector<Boundary>& list, int regionLevel,
+bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const Boundaries& list, int regionLevel,
                 int districtLevel, int territoryLevel) {
   std::vector<std::uint32_t> users(kNodeUsersMax);
   const std::int32_t n = ch_CopyElementFeatures(f.chart(), kChKindNode, node, users.data(), static_cast<std::int32_t>(users.size()));
@@ -226,15 +315,11 @@ _xy_ probePoint(const ChEdgeRecord& e) {
 }
 
 // The boundary an edge lies in (its index in the list), or -1.
-int boundaryOfEdge(Finalizer& f, const std::vector<Boundary>& list, std::int32_t edge) {
+int boundaryOfEdge(Finalizer& f, const Boundaries& list, std::int32_t edge) {
   const ChTopology& t = f.chart()->topology;
-  const ChEdgeRecord& e = t.tables->edges.records[edge];
-  const _xy_ probe = probePoint(e);
-  for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
-    const int where = ch_PointInArea(&t, list[static_cast<std::size_t>(i)].area, probe);
-    if (where != 0) return i;
-  }
-  return -1;
+  return list.lastAt(
+      t, probePoint(t.tables->edges.records[edge]), [](const Boundary&) { return true; },
+      [](int where) { return where != 0; });
 }
 
 struct Extent {
@@ -267,13 +352,6 @@ bool boxOf(Finalizer& f, std::int32_t row, ChExtent* box) {
   return false;
 }
 
-std::u16string streetText(Finalizer& f, std::int32_t row) {
-  std::u16string second = f.text(row, 60020);
-  std::u16string text = (!f.has(row, 60020) || second.rfind(u"~?~", 0) == 0) ? f.text(row, 60030) : second;
-  const auto slash = text.rfind(u'/');
-  return slash == std::u16string::npos ? text : text.substr(0, slash);
-}
-
 bool optimizeAddresses(Finalizer& f) {
   std::vector<std::int32_t> addresses, streets;
   for (const std::int32_t row : f.rows(kAddress))
@@ -284,52 +362,63 @@ bool optimizeAddresses(Finalizer& f) {
   const auto tolerance = static_cast<std::int64_t>(200 * f.unitsPerMetre());
   ConvProgressStart(f.job(), "Optimizing addresses I ...", static_cast<std::int32_t>(addresses.size()));
   ChFeatureTable* table = f.table();
-  std::stable_sort(addresses.begin(), addresses.end(),
-                   [&](std::int32_t a, std::int32_t b) { return CompareAddressOrder(table, a, b) < 0; });
+  {
+    const auto sorted = sortedByKey(table, addresses, addressOrderKey);
+    for (std::size_t k = 0; k < sorted.size(); ++k) addresses[k] = sorted[k].second;
+  }
   std::vector<char> deleted(addresses.size(), 0);
-  for (std::size_t i = addresses.size(); i-- > 1;) {
-    ConvProgressStep(f.job());
-    const std::int32_t later = addresses[i], earlier = addresses[i - 1];
-    if (deleted[i] || CompareAddressOrder(table, earlier, later) != 0) continue;
-    const _xy_ a = f.nodePoint(static_cast<std::int32_t>(f.geometry(earlier, kChKindNode)));
-    const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
-    if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= tolerance || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= tolerance)
-      continue;
-    const std::string sourceLater = f.plain(later, 129), sourceEarlier = f.plain(earlier, 129);
-    const bool dropEarlier = (sourceLater.rfind("nod", 0) == 0 && sourceEarlier.rfind("nod", 0) != 0) ||
-                             (sourceEarlier.rfind("rel", 0) == 0 && sourceLater.rfind("rel", 0) != 0);
-    const std::size_t gone = dropEarlier ? i - 1 : i;
-    const std::int32_t row = addresses[gone];
-    const auto node = static_cast<std::int32_t>(f.geometry(row, kChKindNode));
-    ch_DeleteFeature(f.chart(), row);
-    ch_DeleteNode(&f.chart()->topology, node);
-    deleted[gone] = 1;
-    if (dropEarlier) std::swap(addresses[i], addresses[i - 1]), std::swap(deleted[i], deleted[i - 1]);
+  {
+    // The use counts spare each deletion of a duplicate a walk of the rows
+    // for the other users of its attribute block.
+    const chart::model::ScopedUseCounts useCounts(table);
+    for (std::size_t i = addresses.size(); i-- > 1;) {
+      ConvProgressStep(f.job());
+      const std::int32_t later = addresses[i], earlier = addresses[i - 1];
+      if (deleted[i] || CompareAddressOrder(table, earlier, later) != 0) continue;
+      const _xy_ a = f.nodePoint(static_cast<std::int32_t>(f.geometry(earlier, kChKindNode)));
+      const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
+      if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= tolerance || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= tolerance)
+        continue;
+      const std::string sourceLater = f.plain(later, 129), sourceEarlier = f.plain(earlier, 129);
+      const bool dropEarlier = (sourceLater.rfind("nod", 0) == 0 && sourceEarlier.rfind("nod", 0) != 0) ||
+                               (sourceEarlier.rfind("rel", 0) == 0 && sourceLater.rfind("rel", 0) != 0);
+      const std::size_t gone = dropEarlier ? i - 1 : i;
+      const std::int32_t row = addresses[gone];
+      const auto node = static_cast<std::int32_t>(f.geometry(row, kChKindNode));
+      ch_DeleteFeature(f.chart(), row);
+      ch_DeleteNode(&f.chart()->topology, node);
+      deleted[gone] = 1;
+      if (dropEarlier) std::swap(addresses[i], addresses[i - 1]), std::swap(deleted[i], deleted[i - 1]);
+    }
   }
   if (streets.empty()) return true;
   ConvProgressStart(f.job(), "Optimizing addresses II ...", ch_FeatureCount(table));
-  std::stable_sort(streets.begin(), streets.end(),
-                   [&](std::int32_t a, std::int32_t b) { return CompareStreetOrder(table, a, b) < 0; });
-  streets.erase(std::unique(streets.begin(), streets.end(),
-                            [&](std::int32_t a, std::int32_t b) { return CompareStreetOrder(table, a, b) == 0; }),
-                streets.end());
+  {
+    auto sorted = sortedByKey(table, streets, streetOrderKey);
+    sorted.erase(std::unique(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 sorted.end());
+    streets.clear();
+    for (const auto& [key, row] : sorted) streets.push_back(row);
+  }
+  // The first street of each folded name, looked up instead of compared
+  // with every street for each address.
+  std::unordered_map<std::u16string, std::int32_t> streetByName;
+  for (const std::int32_t street : streets) streetByName.try_emplace(foldedKey(streetOrderText(ch_FeatureAt(table, street))), street);
   int withoutStreet = 0;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (deleted[i]) continue;
     ConvProgressStep(f.job());
     const std::int32_t row = addresses[i];
-    const std::u16string street = f.text(row, 60030);
-    const auto found = std::find_if(streets.begin(), streets.end(), [&](std::int32_t s) {
-      return compareFolded(streetText(f, s), street) == 0;
-    });
-    if (found == streets.end()) {
+    const auto found = streetByName.find(foldedKey(f.text(row, 60030)));
+    if (found == streetByName.end()) {
       f.maker().text(row, 102, "!");
       ++withoutStreet;
       continue;
     }
-    const std::u16string second = f.text(*found, 60020);
-    if (f.has(*found, 60020) && second.rfind(u"~?~", 0) != 0) {
-      std::u16string name = f.text(*found, 60030);
+    const std::int32_t street = found->second;
+    const std::u16string second = f.text(street, 60020);
+    if (f.has(street, 60020) && second.rfind(u"~?~", 0) != 0) {
+      std::u16string name = f.text(street, 60030);
       if (const auto slash = name.find(u'/'); slash != std::u16string::npos) name.resize(slash);
       f.maker().national(row, 60030, name.substr(0, 255));
     }
@@ -352,24 +441,16 @@ int CompareAttrText(ChFeatureTable* table, std::int32_t rowA, std::int32_t rowB,
 }
 
 int CompareAddressOrder(ChFeatureTable* table, std::int32_t rowA, std::int32_t rowB) {
-  for (const int code : {60040, 60030, 61063, 61065, 61064, 61062}) {
+  for (const int code : kAddressOrderCodes) {
     if (const int c = CompareAttrText(table, rowA, rowB, code)) return c;
   }
   return 0;
 }
 
 int CompareStreetOrder(ChFeatureTable* table, std::int32_t rowA, std::int32_t rowB) {
-  const auto streetOf = [&](std::int32_t row) {
-    const ChFeature* f = ch_FeatureAt(table, row);
-    std::uint8_t type = 0;
-    const bool hasSecond = ch_FindAttrValue(ch_GetFeatureAttrList(f), 60020, &type) != nullptr;
-    std::u16string second = nationalOf(f, 60020);
-    std::u16string text = (!hasSecond || second.rfind(u"~?~", 0) == 0) ? nationalOf(f, 60030) : second;
-    const auto slash = text.rfind(u'/');
-    return slash == std::u16string::npos ? text : text.substr(0, slash);
-  };
-  if (const int c = compareFolded(streetOf(rowA), streetOf(rowB))) return c;
-  for (const int code : {61063, 61065, 61064, 61062}) {
+  if (const int c = compareFolded(streetOrderText(ch_FeatureAt(table, rowA)), streetOrderText(ch_FeatureAt(table, rowB))))
+    return c;
+  for (const int code : kStreetOrderCodes) {
     if (const int c = CompareAttrText(table, rowA, rowB, code)) return c;
   }
   return 0;
@@ -383,7 +464,7 @@ int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int 
   // Otherwise the places make settlement points whatever boundaries the
   // extract holds (a cut-out often lacks its country's): a point outside
   // every boundary of the levels gets no region name.
-  const std::vector<Boundary> list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
+  const Boundaries list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
   const ChElementTables& t = *chart->topology.tables;
   for (std::int32_t node = t.nodes.count - 1; node >= 1; --node) {
     if (!(chart->topology.tables->nodes.records[node].flags & kChNodeLive)) continue;
@@ -394,7 +475,7 @@ int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int 
 
 int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int level) {
   Finalizer f(job, chart);
-  const std::vector<Boundary> list = boundaries(f, {level});
+  const Boundaries list = boundaries(f, {level});
   ChTopology& t = chart->topology;
   std::vector<std::int32_t> roads;
   bool longLine = false;
@@ -450,12 +531,10 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
   for (const std::int32_t row : f.rows(kAddress)) {
     const std::uint32_t node = f.geometry(row, kChKindNode);
     if (node == 0 || !f.has(row, 60030) || f.has(row, attributeCode)) continue;
-    const _xy_ point = f.nodePoint(static_cast<std::int32_t>(node));
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (ch_PointInArea(&t, it->area, point) == 0) continue;
-      f.maker().national(row, attributeCode, f.text(it->row, 60010));
-      break;
-    }
+    const int found = list.lastAt(
+        t, f.nodePoint(static_cast<std::int32_t>(node)), [](const Boundary&) { return true; },
+        [](int where) { return where != 0; });
+    if (found >= 0) f.maker().national(row, attributeCode, f.text(list[static_cast<std::size_t>(found)].row, 60010));
   }
   return 0;
 }
@@ -465,13 +544,35 @@ void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart) {
   ChFeatureTable* table = f.table();
   const double m100 = 100 / kEarthRadius, m200 = 200 / kEarthRadius, m300 = 300 / kEarthRadius, m500 = 500 / kEarthRadius;
   ConvProgressStart(f.job(), "Optimizing EndLvl ...", ch_FeatureCount(table));
+  // The features of the classes sized by their extent. An extent takes two
+  // projections back to degrees: they are made on a few threads, and the
+  // levels set in the features' order afterwards.
+  struct Sized {
+    std::int32_t row;
+    ChExtent box;
+    Extent extent;
+  };
+  std::vector<Sized> sized;
   for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
     ConvProgressStep(f.job());
     const int objectClass = ch_GetFeatureCode(feature);
     const std::int32_t row = ch_FeatureRow(table, feature);
+    const bool sizedClass = objectClass == 60060 || objectClass == 60243 || objectClass == 60370 ||
+                            objectClass == 60380 || objectClass == 60390;
     ChExtent box{};
-    if (ch_GetFeatureGeomKind(feature) < 2 || !boxOf(f, row, &box)) continue;
-    const Extent e = objectExtent(f, box);
+    if (!sizedClass || ch_GetFeatureGeomKind(feature) < 2 || !boxOf(f, row, &box)) continue;
+    sized.push_back({row, box, {}});
+  }
+  constexpr std::size_t kExtentsPerJob = 1024;
+  ParallelJobs_Run((sized.size() + kExtentsPerJob - 1) / kExtentsPerJob, ParallelJobs_Threads(), [&](std::size_t job) {
+    const std::size_t end = std::min(sized.size(), (job + 1) * kExtentsPerJob);
+    for (std::size_t k = job * kExtentsPerJob; k < end; ++k) sized[k].extent = objectExtent(f, sized[k].box);
+  });
+  for (const Sized& one : sized) {
+    const std::int32_t row = one.row;
+    const ChFeature* feature = ch_FeatureAt(table, row);
+    const int objectClass = ch_GetFeatureCode(feature);
+    const Extent& e = one.extent;
     const auto either = [&](double limit) { return e.lat > limit || e.lon > limit; };
     const auto eitherBelow = [&](double limit) { return e.lat < limit || e.lon < limit; };
     const auto bothBelow = [&](double limit) { return e.lat < limit && e.lon < limit; };

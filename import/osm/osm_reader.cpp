@@ -27,6 +27,14 @@ int nextParseBlock(std::uint64_t held) {
   return static_cast<int>(std::clamp<std::uint64_t>(held, kParseBlock, kLargestBlock));
 }
 
+// The longest markup (a tag from its "<" to its ">") the parser may hold
+// unfinished. The map keeps a tag value as a text of at most 254 characters
+// (1016 bytes of UTF-8), and an OpenStreetMap tag holds 255: a tag far longer
+// is not a map's, and holding it whole (the parser keeps it, and copies of
+// its values follow) took memory without bound.
+constexpr std::uint64_t kLongestMarkupBytes = 1u << 16;
+constexpr const char* kMarkupTooLong = "a tag longer than 65536 bytes (its values are longer than any text of the map)";
+
 // Entity declarations can make a small file expand without limit or read
 // other files: an OpenStreetMap file needs none, so any is refused.
 void XMLCALL refuseEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
@@ -142,6 +150,10 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end, Nod
     fed += n;
     block = nextParseBlock(fed - parsedBytes());
     if (failure) std::rethrow_exception(failure);
+    if (status != XML_STATUS_ERROR && fed - parsedBytes() > kLongestMarkupBytes) {
+      reportStop(kMarkupTooLong);
+      return false;
+    }
     if (status == XML_STATUS_ERROR) {
       if (XML_GetErrorCode(parser) == XML_ERROR_ABORTED && errorText.empty()) return true;
       reportStop(errorText.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : errorText);
@@ -196,6 +208,8 @@ bool OsmReader::parsePart(std::FILE* file, std::uint64_t length, const char* bef
     if (!fed(XML_ParseBuffer(parser, static_cast<int>(wanted), XML_FALSE))) return false;
     left -= wanted;
     read += wanted;
+    // Reported by the one-part reading this leaves it to.
+    if (read - parsedBytes() > kLongestMarkupBytes) return false;
     block = nextParseBlock(read - parsedBytes());
   }
   return fed(XML_Parse(parser, after, static_cast<int>(std::strlen(after)), XML_TRUE));

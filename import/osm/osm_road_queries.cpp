@@ -10,7 +10,7 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "convert/chart_queries.h"
+#include "import/chart_queries.h"
 
 namespace {
 

@@ -7,7 +7,11 @@
 bool OsmTagList::Add(std::string_view key, std::string_view value) {
   const std::size_t needed = key.size() + value.size() + 2;
   try {
-    if (m_entries.size() == m_entries.capacity()) m_entries.reserve(m_entries.capacity() + kEntryStep);
+    // A step at first, then as many again as the list holds: steps of a
+    // fixed size copied the whole list at each, quadratic in an element's
+    // tags (a million tags on one node took a minute).
+    if (m_entries.size() == m_entries.capacity())
+      m_entries.reserve(std::max(m_entries.capacity() + kEntryStep, 2 * m_entries.capacity()));
     // Grow in whole steps until key and value fit: one step can be less than
     // one long tag needs.
     std::size_t capacity = m_pool.capacity();

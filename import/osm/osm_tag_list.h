@@ -11,7 +11,7 @@
 
 class OsmTagList {
  public:
-  // Entries grow in steps of this many.
+  // Entries grow by this many at first, then by doubling.
   static constexpr std::size_t kEntryStep = 256;
   static constexpr std::size_t kPoolStep = 256;
   // Lists up to this long are searched in insertion order.

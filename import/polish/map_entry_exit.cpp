@@ -13,7 +13,7 @@
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_values.h"
-#include "convert/chart_queries.h"
+#include "import/chart_queries.h"
 
 namespace {
 

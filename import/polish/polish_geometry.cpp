@@ -8,8 +8,8 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
-#include "convert/chart_queries.h"
 #include "convert/work_chart.h"
+#include "import/chart_queries.h"
 #include "import/polish/routing_nodes.h"
 
 namespace {

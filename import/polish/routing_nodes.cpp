@@ -10,9 +10,9 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
-#include "convert/chart_queries.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
+#include "import/chart_queries.h"
 
 namespace {
 

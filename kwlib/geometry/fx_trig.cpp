@@ -1,5 +1,6 @@
 #include "kwlib/geometry/fx_trig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -119,12 +120,77 @@ double Fx_MercatorYExact(std::int32_t latitude) {
   return negative ? -value : value;
 }
 
+namespace {
+
+constexpr std::int64_t kLatitudeLow = -(std::int64_t(1) << 30), kLatitudeHigh = std::int64_t(1) << 30;
+
+bool ordinateBelow(std::int64_t latitude, double ordinate) {
+  return Fx_MercatorYExact(static_cast<std::int32_t>(latitude)) < ordinate;
+}
+
+// The latitude (in units) of an ordinate in radians, from the conformal
+// latitude by its series in the eccentricity: within a small part of a unit.
+std::int64_t latitudeGuess(double ordinate) {
+  constexpr double e2 = kE2, e4 = e2 * e2, e6 = e4 * e2, e8 = e6 * e2;
+  constexpr double a = e2 / 2 + 5 * e4 / 24 + e6 / 12 + 13 * e8 / 360;
+  constexpr double b = 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520;
+  constexpr double c = 7 * e6 / 120 + 81 * e8 / 1120;
+  constexpr double d = 4279 * e8 / 161280;
+  const double conformal = std::atan(std::sinh(ordinate));
+  const double s2 = std::sin(2 * conformal), c2 = std::cos(2 * conformal);
+  const double s4 = 2 * s2 * c2, c4 = c2 * c2 - s2 * s2;
+  const double s6 = s4 * c2 + c4 * s2, s8 = 2 * s4 * c4;
+  const double latitude = conformal + a * s2 + b * s4 + c * s6 + d * s8;
+  const double units = std::round(latitude * (2147483648.0 / std::numbers::pi));
+  if (!(units > static_cast<double>(kLatitudeLow))) return kLatitudeLow;
+  if (!(units < static_cast<double>(kLatitudeHigh - 1))) return kLatitudeHigh - 1;
+  return static_cast<std::int64_t>(units);
+}
+
+// The lowest latitude from kLatitudeLow whose ordinate is not below the
+// given one (kLatitudeHigh when there is none). The ordinate grows with the
+// latitude over the whole range (checked once for every latitude), so below
+// that latitude every ordinate is below the given one and from it on none
+// is. Found next to a close guess: two or three exact ordinates instead of
+// thirty.
+std::int64_t firstLatitudeNotBelow(double ordinate) {
+  if (std::isnan(ordinate)) return kLatitudeLow;
+  const std::int64_t guess = latitudeGuess(ordinate);
+  // below < answer <= notBelow, widened by doubling steps from the guess.
+  std::int64_t below = guess - 1, notBelow = guess;
+  if (ordinateBelow(guess, ordinate)) {
+    below = guess;
+    for (std::int64_t step = 1;; step *= 2) {
+      notBelow = std::min(kLatitudeHigh, guess + step);
+      if (notBelow == kLatitudeHigh || !ordinateBelow(notBelow, ordinate)) break;
+      below = notBelow;
+    }
+  } else {
+    for (std::int64_t step = 1;; step *= 2) {
+      below = std::max(kLatitudeLow - 1, guess - step);
+      if (below < kLatitudeLow || ordinateBelow(below, ordinate)) break;
+      notBelow = below;
+    }
+  }
+  while (notBelow - below > 1) {
+    const std::int64_t middle = below + (notBelow - below) / 2;
+    (ordinateBelow(middle, ordinate) ? below : notBelow) = middle;
+  }
+  return notBelow;
+}
+
+}  // namespace
+
 std::int32_t Fx_MercatorLatExact(double ordinate) {
-  std::int64_t low = -(std::int64_t(1) << 30), high = std::int64_t(1) << 30;
+  // The bisection over the whole range, each of its comparisons of an
+  // ordinate with the given one answered by the latitude where they turn:
+  // its answer is the bisection's own, to the last unit.
+  const std::int64_t turn = firstLatitudeNotBelow(ordinate);
+  std::int64_t low = kLatitudeLow, high = kLatitudeHigh;
   std::int64_t mid = (low + high) / 2;
   while (high - low > 1) {
     mid = (low + high) / 2;
-    if (Fx_MercatorYExact(static_cast<std::int32_t>(mid)) < ordinate) low = mid + 1;
+    if (mid < turn) low = mid + 1;
     else high = mid;
   }
   return static_cast<std::int32_t>(mid);

@@ -6,19 +6,17 @@
 #include <cstdio>
 #include <iterator>
 
-namespace {
-
-constexpr const char* kBaseNames[] = {
-#define KWX_BASE_BUILTIN(identifier, name) name,
+// ORDER BUILTIN: the rows follow base_builtins.def.
+constexpr BuiltinRow<kwxProc> kwxProc::kBuiltinRows[] = {
+#define KWX_BASE_BUILTIN(identifier, key) {key, &kwxProc::Builtin_##identifier},
 #include "script/core/base_builtins.def"
 #undef KWX_BASE_BUILTIN
 };
-static_assert(std::size(kBaseNames) == static_cast<std::size_t>(kwxBaseBuiltin::Count));
-static_assert(std::size(kBaseNames) == 132, "kwxProc offers 132 built-ins");
 
-}  // namespace
-
-std::span<const char* const> kwxProc::BuiltinNames() { return kBaseNames; }
+std::span<const BuiltinRow<kwxProc>> kwxProc::Builtins() {
+  static_assert(std::size(kBuiltinRows) == static_cast<std::size_t>(kwxBaseBuiltin::Count));
+  return kBuiltinRows;
+}
 
 kwxProc::kwxProc() : m_scratch(std::make_unique<char16_t[]>(kScratchChars)) {
   for (LightText& slot : m_textRing) slot.Init();
@@ -36,12 +34,7 @@ kwxProc::~kwxProc() {
 
 int kwxProc::ResolveUnknownName(std::string_view) { return -1; }
 
-void kwxProc::RegisterTable(int base, std::span<const char* const> names) {
-  for (std::size_t k = names.size(); k-- > 0;)
-    m_builtinMap.insert_or_assign(std::string(names[k]), base + static_cast<std::int32_t>(k) + 1);
-}
-
-void kwxProc::RegisterBuiltins() { RegisterTable(kBuiltinBase, kBaseNames); }
+void kwxProc::RegisterBuiltins() { RegisterRows(kBuiltinBase, Builtins()); }
 
 std::int32_t kwxProc::Lookup(const NameMap& map, std::string_view name) {
   const auto it = map.find(name);
@@ -54,14 +47,15 @@ int kwxProc::LookupBuiltin(std::string_view name) {
 }
 
 int kwxProc::CallBuiltin(int id) {
-  if (!InTable(id, kBuiltinBase, kBaseNames)) {
+  const BuiltinRow<kwxProc>* row = RowOf(id, kBuiltinBase, Builtins());
+  if (!row) {
     m_runningBuiltin = 0;
     char text[64];
     std::snprintf(text, sizeof text, "unknown builtin id: 0x%x", static_cast<unsigned>(id));
     m_message = text;
     return -1;
   }
-  return RunBuiltin(id, kBaseNames[id - kBuiltinBase - 1], true, [&] { return RunBaseBuiltin(id); });
+  return RunRow(id, kBuiltinBase, *row, true);
 }
 
 int kwxProc::BuiltinFailed(const char* name, std::string_view text) {

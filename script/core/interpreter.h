@@ -7,17 +7,19 @@
 // every object a script addresses by an integer handle (arrays, open files,
 // directory searches). Handles are small numbers from 1, never addresses.
 //
-// Built-ins. Every class of the chain has a table of names ("StrLen*1": script
-// name, '*', argument count); the entry at position k has the id base + k + 1.
-// RegisterBuiltins of a derived class first calls its base's, then enters its
-// own table with RegisterTable, so a derived name replaces an equal base name.
-// CallBuiltin of a derived class handles the ids of its own table and passes
-// every other id to its base; kwxProc is the last and answers -1 for an id no
-// class knows. The shape of a derived dispatcher:
+// Built-ins. Every class of the chain has a table of rows (builtin_row.h:
+// name, argument count, runner), which scripts call as "StrLen*1"; the row at
+// position k has the id base + k + 1. RegisterBuiltins of a derived class
+// first calls its base's, then enters its own rows with RegisterRows, so a
+// derived name replaces an equal base name. CallBuiltin of a derived class
+// runs the ids of its own rows and passes every other id to its base; kwxProc
+// is the last and answers -1 for an id no class knows. The shape of a derived
+// dispatcher:
 //
 //   int Derived::CallBuiltin(int id) {
-//     if (!InTable(id, kBase, kNames)) return Base::CallBuiltin(id);
-//     return RunBuiltin(id, kNames[id - kBase - 1], true, [&] { return RunOwn(id); });
+//     const BuiltinRow<Derived>* row = RowOf(id, kBase, Builtins());
+//     if (!row) return Base::CallBuiltin(id);
+//     return RunRow(id, kBase, *row, true);
 //   }
 //
 // A built-in pops its arguments last first (each exactly once, with the Pop
@@ -48,6 +50,7 @@
 #include <vector>
 
 #include "platform/win/files.h"
+#include "script/core/builtin_row.h"
 #include "script/core/light_text.h"
 #include "script/core/opcodes.h"
 #include "script/core/translator.h"
@@ -137,7 +140,8 @@ class kwxProc {
   // memory to create array" instead of committing gigabytes of empty values.
   static constexpr std::int32_t kMaxCreateItems = 1 << 26;
 
-  static std::span<const char* const> BuiltinNames();
+  // The rows of kwxProc's own table, in id order.
+  static std::span<const BuiltinRow<kwxProc>> Builtins();
   static constexpr std::int32_t BuiltinId(kwxBaseBuiltin which) {
     return kBuiltinBase + static_cast<std::int32_t>(which) + 1;
   }
@@ -283,15 +287,18 @@ class kwxProc {
   // "source[line] function(): " of the running code; "???" for a source or
   // function that is unknown, the line left out when it is negative.
   std::string FormatPosition() const;
-  // An extension class's failure report: the message becomes the formatted
-  // text; mode 0 stops there; mode 3 and above throw kwxException; mode 2
-  // dumps the state (selector 7); modes 1 and 2 then write the message alone
-  // when no built-in runs, or "%s%s: %s" (position, name from the reporting
-  // class's table, message) when the running id is in that table, and nothing
-  // when it is at or below the class's base.
-  void ReportBuiltinError(int base, std::span<const char* const> names, const char* format, ...)
-      __attribute__((format(printf, 4, 5)));
-  void ReportBuiltinErrorText(int base, std::span<const char* const> names, std::string message);
+  // An extension class's failure report: the message becomes the text; mode 0
+  // stops there; mode 3 and above throw kwxException; mode 2 dumps the state
+  // (selector 7); modes 1 and 2 then write the message alone when no built-in
+  // runs, or "%s%s: %s" (position, the running row's key, message) when the
+  // running id is one of the reporting class's rows, the position and the
+  // message when it is a later class's, and nothing when it is at or below the
+  // class's base.
+  template <class Owner>
+  void ReportBuiltinErrorText(int base, std::span<const BuiltinRow<Owner>> rows, std::string message) {
+    const BuiltinRow<Owner>* running = RowOf(m_runningBuiltin, base, rows);
+    ReportTableError(base, running ? running->key.View() : std::string_view(), std::move(message));
+  }
   // Messages of the virtual machine; both answer the failing record's text offset.
   int ReportBadValue(int tag);
   int ReportMissingLabel(std::string_view name);
@@ -412,13 +419,30 @@ class kwxProc {
   const kwxVariant* VariableValue(std::string_view name) const;
 
  protected:
-  // True when id lies in a table of names that starts at base.
-  static bool InTable(int id, int base, std::span<const char* const> names) {
-    return id > base && static_cast<std::size_t>(id - base) <= names.size();
+  // The row of an id among a class's rows; null for an id outside them and
+  // for a retired place.
+  template <class Owner>
+  static const BuiltinRow<Owner>* RowOf(int id, int base, std::span<const BuiltinRow<Owner>> rows) {
+    if (id <= base || static_cast<std::size_t>(id - base) > rows.size()) return nullptr;
+    const BuiltinRow<Owner>& row = rows[static_cast<std::size_t>(id - base - 1)];
+    return row.key.Retired() ? nullptr : &row;
   }
-  // Enters a class's names, from the last to the first (so that the first of
-  // two equal names in one table wins).
-  void RegisterTable(int base, std::span<const char* const> names);
+  // Enters a class's rows, from the last to the first (so that the first of
+  // two equal keys in one table wins); retired places are left out.
+  template <class Owner>
+  void RegisterRows(int base, std::span<const BuiltinRow<Owner>> rows) {
+    for (std::size_t k = rows.size(); k-- > 0;)
+      if (!rows[k].key.Retired())
+        m_builtinMap.insert_or_assign(std::string(rows[k].key.View()), base + static_cast<std::int32_t>(k) + 1);
+  }
+  // Runs a row of the class Owner, which this interpreter is: its runner, or
+  // its group runner with the row's position (see RunBuiltin for the rest).
+  template <class Owner>
+  int RunRow(int id, int base, const BuiltinRow<Owner>& row, bool recordRunning) {
+    Owner& self = static_cast<Owner&>(*this);
+    return RunBuiltin(id, row.key.Text(), recordRunning,
+                      [&] { return row.run ? (self.*row.run)() : (self.*row.runGroup)(id - base); });
+  }
 
   // Runs one built-in of a class's own table. recordRunning stores the id as
   // the running built-in while it runs (every class but kwxWin32). Any
@@ -447,10 +471,11 @@ class kwxProc {
   // mode 3 and above kwxException is thrown.
   void Fail(std::string message);
 
-  // Executes a built-in of kwxProc's own table.
-  int RunBaseBuiltin(int id);
+  // The report of ReportBuiltinErrorText, given the running row's key (empty
+  // when the running id is none of the reporting class's rows).
+  void ReportTableError(int base, std::string_view runningKey, std::string message);
 
-  // One member per built-in of kwxProc's table, named after its line in
+  // One member per built-in of kwxProc's table, named after its row in
   // base_builtins.def; each group lives in its own file (builtins_text.cpp,
   // builtins_arrays.cpp, ...). Each pops its arguments, pushes one result and
   // answers CallBuiltin's code.
@@ -566,5 +591,6 @@ class kwxProc {
   std::vector<kwxResource> m_resources;  // searched from the last entry
 
  private:
+  static const BuiltinRow<kwxProc> kBuiltinRows[];
   std::string m_textConversion;  // reused by PopText
 };

@@ -2,12 +2,9 @@
 // failure report of built-ins by error mode, and the messages of the virtual
 // machine.
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "script/core/interpreter.h"
-#include "support/tool/printf_text.h"
-
 
 void kwxProc::WriteMessage(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -35,24 +32,15 @@ void kwxProc::Fail(std::string message) {
   if (m_errorMode >= 3) throw kwxException(m_message);
 }
 
-void kwxProc::ReportBuiltinError(int base, std::span<const char* const> names, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string message = tool::vprintfText(format, args);
-  va_end(args);
-  ReportBuiltinErrorText(base, names, std::move(message));
-}
-
-void kwxProc::ReportBuiltinErrorText(int base, std::span<const char* const> names, std::string message) {
+void kwxProc::ReportTableError(int base, std::string_view runningKey, std::string message) {
   m_message = std::move(message);
   if (m_errorMode >= 3) throw kwxException(m_message);
   if (m_errorMode != 1 && m_errorMode != 2) return;
   if (m_errorMode == 2) DumpState(7);
   if (m_runningBuiltin == 0) {
     WriteMessage(m_message);
-  } else if (InTable(m_runningBuiltin, base, names)) {
-    WriteMessage(FormatPosition() + names[static_cast<std::size_t>(m_runningBuiltin - base - 1)] + ": " +
-                 m_message);
+  } else if (!runningKey.empty()) {
+    WriteMessage(FormatPosition() + std::string(runningKey) + ": " + m_message);
   } else if (m_runningBuiltin > base) {
     // A built-in of a later class runs: this table has no name for it.
     WriteMessage(FormatPosition() + m_message);

@@ -323,6 +323,16 @@ int kwxProc::Run() {
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
+// A jump lands after its label, often on more labels (a function's end has
+// two before its return): they do nothing, and are stepped over without a
+// dispatch each.
+#define KW_VM_NEXT_AFTER_JUMP()                                    \
+  do {                                                             \
+    if constexpr (!kSingleStep) {                                  \
+      while (ip < end && ip->dispatch == kOpLabel) ++ip;           \
+    }                                                              \
+    KW_VM_NEXT_STATEMENT();                                        \
+  } while (0)
 
   int failed;
   try {
@@ -453,7 +463,7 @@ int kwxProc::Run() {
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT_AFTER_JUMP();
   }
 
   opJumpIf: {
@@ -595,6 +605,7 @@ int kwxProc::Run() {
 #undef KW_VM_NEXT
 #undef KW_VM_NEXT_AFTER
 #undef KW_VM_NEXT_STATEMENT
+#undef KW_VM_NEXT_AFTER_JUMP
 #undef KW_VM_SAVE
 #undef KW_VM_RELOAD
 #undef KW_VM_FUSED_LABELS

@@ -26,7 +26,7 @@ void kwxComDB::ReportError(const char* format, ...) {
   va_start(args, format);
   std::string message = tool::vprintfText(format, args);
   va_end(args);
-  ReportBuiltinErrorText(kComDBBase, BuiltinNames(), std::move(message));
+  ReportBuiltinErrorText(kComDBBase, Builtins(), std::move(message));
 }
 
 int kwxComDB::KeepError(const std::string& text) {

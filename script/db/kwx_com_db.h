@@ -25,7 +25,8 @@ class kwxComDB : public kwxWin32 {
   using DBDatabase = script::db::DBDatabase;
   using DBRecordset = script::db::DBRecordset;
 
-  static std::span<const char* const> BuiltinNames();
+  // The rows of kwxComDB's table, in id order.
+  static std::span<const BuiltinRow<kwxComDB>> Builtins();
 
   kwxComDB();
   // Closes every recordset and connection before anything else is freed.
@@ -79,7 +80,36 @@ class kwxComDB : public kwxWin32 {
   void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
-  int RunOwn(int position);
+  static const BuiltinRow<kwxComDB> kBuiltinRows[];
+  // The runners of the rows, one per built-in.
+  int RunOpenDatabase();
+  int RunCloseDatabase();
+  int RunBeginTrans();
+  int RunCommitTrans();
+  int RunRollback();
+  int RunOpenTable();
+  int RunSelect2();
+  int RunSelect3();
+  int RunCloseRecordset();
+  int RunIsEmpty();
+  int RunFirst();
+  int RunPrev();
+  int RunNext();
+  int RunLast();
+  int RunGetValue();
+  int RunCloseAll();
+  int RunGetDB();
+  int RunAddNew();
+  int RunEdit();
+  int RunUpdate();
+  int RunPutValue();
+  int RunDelete();
+  int RunLastError();
+  int RunExecute();
+  int RunPutDateTime();
+  int RunGetFileAsBLOB();
+  int RunPutFileAsBLOB();
+
   // An open on a free entry of a table (the first empty or closed one).
   template <class Object>
   static std::size_t FreeEntry(std::vector<std::unique_ptr<Object>>& table);

@@ -7,33 +7,29 @@
 #include "platform/ui/message_box.h"
 #include "script/win32/detail/win32_builtins.h"
 
-namespace {
-
-namespace B = script::win32::detail;
-
-constexpr const char* kWin32Names[] = {
-#define KWX_WIN32_BUILTIN(identifier, name) name,
+constexpr BuiltinRow<kwxWin32> kwxWin32::kBuiltinRows[] = {
+#define KWX_WIN32_BUILTIN(identifier, key, runner) {key, &kwxWin32::runner},
 #include "script/win32/detail/win32_builtins.def"
 #undef KWX_WIN32_BUILTIN
 };
-static_assert(std::size(kWin32Names) == 52, "kwxWin32 offers 52 built-ins");
-static_assert(std::size(kWin32Names) == B::kWin32BuiltinsEnd - 1);
 
-}  // namespace
-
-std::span<const char* const> kwxWin32::BuiltinNames() { return kWin32Names; }
+std::span<const BuiltinRow<kwxWin32>> kwxWin32::Builtins() {
+  static_assert(std::size(kBuiltinRows) == script::win32::detail::kWin32BuiltinsEnd - 1);
+  return kBuiltinRows;
+}
 
 int kwxWin32::ResolveUnknownName(std::string_view) { return -1; }
 
 void kwxWin32::RegisterBuiltins() {
   kwxProc::RegisterBuiltins();
-  RegisterTable(kWin32Base, kWin32Names);
+  RegisterRows(kWin32Base, Builtins());
 }
 
 int kwxWin32::CallBuiltin(int id) {
-  if (!InTable(id, kWin32Base, kWin32Names)) return kwxProc::CallBuiltin(id);
+  const BuiltinRow<kwxWin32>* row = RowOf(id, kWin32Base, Builtins());
+  if (!row) return kwxProc::CallBuiltin(id);
   // This layer leaves the running built-in as it was.
-  return RunBuiltin(id, kWin32Names[id - kWin32Base - 1], false, [&] { return RunOwn(id - kWin32Base); });
+  return RunRow(id, kWin32Base, *row, false);
 }
 
 void kwxWin32::ResetRunState() {
@@ -45,26 +41,18 @@ void kwxWin32::WriteMessage(std::string_view text) {
   platform::ui::messageBox(std::string(text), "puts()", platform::ui::kOk);
 }
 
-int kwxWin32::RunOwn(int position) {
-  switch (position) {
-    case B::OpenFileDlg_5: case B::SaveFileDlg_5: case B::ListDlg_2: case B::ParamsDlg_2: case B::MultiListDlg_2:
-    case B::OpenMultiFileDlg_2: case B::OpenFileDlg_3: case B::SelectFolderDlg_4: case B::MessageBox_2:
-      return RunDialog(position);
-    case B::Exec_2: {
-      const int wait = PopInt();
-      PushInt(Exec(PopText(), wait));
-      return 0;
-    }
-    case B::MarkerLine_4: {
-      const int array = PopInt();
-      const int step = PopInt();
-      const int first = PopInt();
-      PushInt(MarkerLine(PopText(), first, step, array));
-      return 0;
-    }
-    default:
-      return RunDrawing(position);
-  }
+int kwxWin32::RunExec() {
+  const int wait = PopInt();
+  PushInt(Exec(PopText(), wait));
+  return 0;
+}
+
+int kwxWin32::RunMarkerLine() {
+  const int array = PopInt();
+  const int step = PopInt();
+  const int first = PopInt();
+  PushInt(MarkerLine(PopText(), first, step, array));
+  return 0;
 }
 
 int kwxWin32::LoadPoints(int arrayHandle) {

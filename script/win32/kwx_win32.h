@@ -27,7 +27,8 @@ class kwxWin32 : public kwxProc {
   // Command lines "Exec*2" accepts, in bytes (the original's working buffer).
   static constexpr std::size_t kLongestCommandLine = 1023;
 
-  static std::span<const char* const> BuiltinNames();
+  // The rows of kwxWin32's table, in id order.
+  static std::span<const BuiltinRow<kwxWin32>> Builtins();
 
   int ResolveUnknownName(std::string_view name) override;
   void RegisterBuiltins() override;
@@ -76,9 +77,13 @@ class kwxWin32 : public kwxProc {
   void RememberFolder(std::string_view key, std::string_view folder);
 
  private:
-  int RunOwn(int position);
+  static const BuiltinRow<kwxWin32> kBuiltinRows[];
+  // The runners of the rows: the drawing and dialog built-ins by groups that
+  // switch on the position, two of their own.
   int RunDrawing(int position);
   int RunDialog(int position);
+  int RunExec();
+  int RunMarkerLine();
   // The points of a script array (x and y alternating; an odd last element
   // ignored) in the point buffer; their count.
   int LoadPoints(int arrayHandle);

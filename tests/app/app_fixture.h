@@ -122,7 +122,7 @@ inline app::ConversionBackends fakeBackends() {
     *chart = makeCityPlanChart(path);
     return *chart ? 1 : 0;
   };
-  backends.saveQnm = [](ConversionJob&, const app::QnmWriteRequest& request) {
+  backends.saveQnm = [](ConversionJob&, app::QnmWriteRequest& request) {
     backendLog()->writes.push_back(request);
     if (backendLog()->onWrite) backendLog()->onWrite(request);
     if (request.destination.size() > 0) std::ofstream(request.destination) << "package";

@@ -117,7 +117,7 @@ TEST_F(MaintenanceWindowTest, TheCommandsAreGreyedByTheirRules) {
 
 TEST_F(MaintenanceWindowTest, ReassembleFromTheMenuFillsTheBrokenArea) {
   _chart_* chart = paperChartWithBrokenArea();
-  // A chart is drawn up to its own scale: shown at it.
+  // Shown at its own scale, the square fills much of the view.
   ASSERT_TRUE(document().ZoomToChart(nullptr));
   ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
   // The middles of the square's left and right sides, a little inside: the
@@ -205,8 +205,7 @@ TEST_F(MaintenanceWindowTest, ClearAllAndFindCrossedEdgesFromTheMenus) {
 TEST_F(MaintenanceWindowTest, AnS57CellStaysDrawnAfterTheTopologyTest) {
   const std::filesystem::path cell = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
   document().Settings().editAll = true;  // a cell is writable only then
-  ASSERT_TRUE(m_session->OpenFile(cell.string()));
-  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_TRUE(m_session->OpenFile(cell.string()));  // the whole cell in view
   ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
   const QImage before = grabView();
   ASSERT_TRUE(enabled(ids::kCmdTestTopology));

@@ -14,6 +14,7 @@
 #include "appcore/dataset_handles.h"
 #include "appcore/chart_attachments.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/load_verdict.h"
 #include "chart/model/topology.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
@@ -172,6 +173,30 @@ TEST_F(ChartSavingTest, DecliningToOverwriteChangesNothing) {
   EXPECT_EQ(text("taken.dcf"), "someone else's");
   EXPECT_EQ(std::string(chart->name), m_folder.file("town.osm"));
   EXPECT_TRUE(document->Settings().recentFileSavePath.empty());
+}
+
+// A chart whose load was incomplete replaces an existing file only on the
+// user's explicit Yes; with nobody to ask it does not, and a new file is
+// written as ever.
+TEST_F(ChartSavingTest, AnIncompleteChartReplacesAFileOnlyWhenTheUserSaysSo) {
+  _chart_* chart = addChart("bound.dcf", kChFormatOwn);
+  ch_NoteLoadVerdict(chart, kChLoadIncomplete);
+  write("bound.dcf", "the whole chart");
+  m_answers.push_back(ui::kIdNo);
+  EXPECT_EQ(document->SaveChart(chart), 0);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_NE(m_boxes[0].find("loaded incomplete"), std::string::npos) << m_boxes[0];
+  EXPECT_EQ(text("bound.dcf"), "the whole chart");
+  EXPECT_EQ(document->SaveChart(chart), 0) << "the box's default answer is No";
+  EXPECT_EQ(text("bound.dcf"), "the whole chart");
+
+  m_answers.push_back(ui::kIdYes);
+  EXPECT_EQ(document->SaveChart(chart), 1);
+  EXPECT_NE(text("bound.dcf"), "the whole chart");
+
+  m_boxes.clear();
+  EXPECT_EQ(document->WriteChartDcf(chart, m_folder.file("elsewhere.dcf")), 1);
+  EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(ChartSavingTest, AFileThatDoesNotReadBackIsWarnedAboutButCountsAsSaved) {

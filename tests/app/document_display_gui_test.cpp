@@ -190,6 +190,24 @@ TEST_F(DisplayWindowTest, AScaleShowingMoreThanAFullTurnOfLongitudeIsRefused) {
   EXPECT_GT(std::fabs(document().ViewLongitudeSpan()), 0);
 }
 
+// A window grown until its view shows more than a turn, then a change the
+// document refuses: the way back to the view as it was ends there (it used
+// to be refused as well, over and over, until the stack ran out).
+TEST_F(DisplayWindowTest, ARefusedChangeGoesBackToAViewTheWindowGrewTooWide) {
+  ASSERT_NE(showPaperChart("grown.pc.dcf", [](export_kit::ChartBuilder&) {}), nullptr);
+  window().resize(700, 600);
+  QApplication::processEvents();
+  ASSERT_EQ(document().SetScaleAtCenter(2e7), 1);
+  const double nearlyATurn = 2e7 * 1.8 * M_PI / std::fabs(document().ViewLongitudeSpan());
+  ASSERT_EQ(document().SetScaleAtCenter(nearlyATurn), 1);
+  window().resize(1400, 600);
+  QApplication::processEvents();
+  ASSERT_GT(std::fabs(document().ViewLongitudeSpan()), 2 * M_PI);
+  const double scale = document().GetScale();
+  EXPECT_EQ(document().SetScaleAtCenter(scale * 1.5), 0);
+  EXPECT_DOUBLE_EQ(document().GetScale(), scale);
+}
+
 TEST_F(DisplayWindowTest, TheWorldsOverviewInAWideWindowShowsOneTurn) {
   window().resize(1300, 600);
   QApplication::processEvents();

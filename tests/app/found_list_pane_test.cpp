@@ -509,6 +509,49 @@ TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {
   EXPECT_EQ(again->GetAttributeList()->GetListCtrl().columnWidth(1), 140);
 }
 
+// The object column widens to show its labels whole, up to two thirds of
+// the pane; a column the user made wider stays as it is.
+TEST_F(FoundPaneTest, TheObjectColumnFitsItsLabels) {
+  _chart_* chart = ActivePaperChart("a-chart-whose-name-is-long-for-the-column.pc.dcf");
+  window().Pane(ids::kFoundListPane)->show();
+  window().Pane(ids::kFoundListPane)->raise();
+  Pane().resize(900, 220);
+  QApplication::processEvents();
+  Pane().Splitter()->setSizes({100, 800});
+  document().OnMapClick(Middle(chart));
+  QApplication::processEvents();
+  auto* tree = Pane().GetTreeView();
+  const auto clipped = [&] {
+    std::vector<std::string> cut;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int i = 0; i < Tree().rowCount(parent); ++i) {
+        const QModelIndex item = Tree().index(i, 0, parent);
+        const QString text = QString::fromStdU16String(Tree().ItemText(item));
+        const int end = tree->visualRect(item).left() + tree->iconSize().width() + tree->fontMetrics().horizontalAdvance(text);
+        if (end > tree->viewport()->width()) cut.push_back(text.toStdString());
+        walk(item);
+      }
+    };
+    walk({});
+    return cut;
+  };
+  ASSERT_GE(Tree().rowCount(), 2);
+  EXPECT_EQ(clipped(), std::vector<std::string>{}) << "at " << Pane().Splitter()->sizes().front() << " pixels";
+  EXPECT_LE(Pane().Splitter()->sizes().front(), 600);
+  // Filled while the window had laid the pane out narrow, it is fitted
+  // again when it grows.
+  Pane().resize(120, 220);
+  QApplication::processEvents();
+  document().OnMapClick(Middle(chart));
+  Pane().resize(900, 220);
+  QApplication::processEvents();
+  EXPECT_EQ(clipped(), std::vector<std::string>{}) << "grown, at " << Pane().Splitter()->sizes().front() << " pixels";
+  Pane().Splitter()->setSizes({590, 310});
+  document().OnMapClick(Middle(chart));
+  QApplication::processEvents();
+  EXPECT_EQ(Pane().Splitter()->sizes().front(), 590) << "a wider column is left alone";
+}
+
 TEST_F(FoundPaneTest, ChartWideChangesCollapseTheTreeAndRebuildItsGroups) {
   _chart_* chart = ActivePaperChart("groups.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();

@@ -15,7 +15,9 @@
 
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_run.h"
+#include "tests/formats/s57/damaged_cells.h"
 #include "tests/formats/s57/noaa_fixture.h"
+#include "tests/formats/s57export/ogr_summary.h"
 
 namespace {
 
@@ -203,10 +205,37 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithTheShippedCatalogue) {
   const fs::path program = copyProgramFolder();
   EXPECT_EQ(copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell}).exitCode, 1) << "no S-57 catalogue";
   fs::copy_file(kwtest::binaryDir() / "bin" / "S57_3Eng.dic", program / "S57_3Eng.dic");
-  EXPECT_EQ(copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell}).exitCode, 1) << "version 3 only";
+  const auto versionThree = copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell});
+  EXPECT_EQ(versionThree.exitCode, 1) << "version 3 only";
+  EXPECT_NE(versionThree.output.find("No dictionary of version 33 is loaded for the data set's product (PRSP ENC"),
+            std::string::npos)
+      << versionThree.output;
   fs::copy_file(kwtest::binaryDir() / "bin" / "S57_3Eng1.dic", program / "S57_3Eng1.dic");
   const auto loaded = copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell});
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
+}
+
+// Script lines that load SrcPath as `chart` (the script ends with 1 when it
+// does not load) and print "class <acronym>" for each of its features.
+constexpr const char* kLoadAndListClasses =
+    "  chart = LoadDataset(SrcPath);\n"
+    "  if (chart == 0) return 1;\n"
+    "  f = chNextFeature(chart, 0);\n"
+    "  dict = chGetFeatureDictionary(chart, f);\n"
+    "  while (f != 0) {\n"
+    "    acronym = \"\";\n"
+    "    dsObjAcroByCode(dict, chGetFeatureCode(chart, f), acronym);\n"
+    "    puts(\"class \" + acronym);\n"
+    "    f = chNextFeature(chart, f);\n"
+    "  }\n";
+
+// The features per class of those lines.
+std::map<std::string, int> classLines(const std::string& text) {
+  std::map<std::string, int> counts;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("class ", 0) == 0) ++counts[line.substr(6)];
+  return counts;
 }
 
 // A script's load of a base cell applies its update files as the window's
@@ -215,17 +244,7 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithTheShippedCatalogue) {
 // attribute, one inserted and one deleted feature.
 TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithItsUpdates) {
   const std::string job = script("updated.d",
-                                 "global main() {\n"
-                                 "  chart = LoadDataset(SrcPath);\n"
-                                 "  if (chart == 0) return 1;\n"
-                                 "  f = chNextFeature(chart, 0);\n"
-                                 "  dict = chGetFeatureDictionary(chart, f);\n"
-                                 "  while (f != 0) {\n"
-                                 "    acronym = \"\";\n"
-                                 "    dsObjAcroByCode(dict, chGetFeatureCode(chart, f), acronym);\n"
-                                 "    puts(\"class \" + acronym);\n"
-                                 "    f = chNextFeature(chart, f);\n"
-                                 "  }\n"
+                                 std::string("global main() {\n") + kLoadAndListClasses +
                                  "  text = \"\";\n"
                                  "  chGetAttrText(chart, chGetFeatureByS57ID(chart, 550, 106482, 1),\n"
                                  "                dsAttrCodeByAcro(dict, \"INFORM\"), text);\n"
@@ -242,16 +261,50 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithItsUpdates) {
     const auto result = halvern({"-script:" + job, "-log:" + log, "-srcpath:" + cell.file("US5WA22M.000")});
     const std::string text = readText(log);
     ASSERT_EQ(result.exitCode, 0) << result.output << text;
-    std::map<std::string, int> counts;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("class ", 0) == 0) ++counts[line.substr(6)];
-    EXPECT_EQ(counts, noaa_test::classCounts("applied_counts.txt"));
+    EXPECT_EQ(classLines(text), noaa_test::classCounts("applied_counts.txt"));
     EXPECT_NE(text.find("modified On floating breakwater\n"), std::string::npos) << text;
     EXPECT_NE(text.find("inserted 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("deleted 0\n"), std::string::npos) << text;
     std::filesystem::remove(log);
   }
+}
+
+// A hand-made update set (update 2 with a record that does not fit the
+// chart, update 3 missing) gives the classes GDAL reads from it: the bad
+// record is passed over and the rest of update 2 applied, and nothing after
+// the missing file. The log names the record and the files not applied, and
+// the chart does not replace its own cell.
+TEST_F(HalvernProgram, ScriptAppliesTheUpdatesItCanAndNamesTheOthers) {
+  const std::string job = script("partial.d",
+                                 std::string("global main() {\n") + kLoadAndListClasses +
+                                 "  puts(\"saved \" + SaveDataset(chart, \"\", 0, 0));\n"
+                                 "  return 0;\n"
+                                 "}\n");
+  iso8211_test::TempFolder cell;
+  noaa_test::copyCell(cell, -1);
+  std::string second = readText(cell.file("US5WA22M.002"));
+  const noaa_test::FileRecord& modify = noaa_test::nthWith(noaa_test::dataRecords(second), "FRID", 0);
+  second[modify.at(*modify.field("FRID"), 9)] = 5;  // RVER: not the version the feature has
+  std::ofstream(cell.file("US5WA22M.002"), std::ios::binary | std::ios::trunc) << second;
+  fs::remove(cell.file("US5WA22M.003"));
+  const std::string base = readText(cell.file("US5WA22M.000"));
+
+  const std::string log = m_folder.file("partial.log");
+  const auto result = halvern({"-script:" + job, "-log:" + log, "-srcpath:" + cell.file("US5WA22M.000")});
+  const std::string text = readText(log);
+  ASSERT_EQ(result.exitCode, 0) << result.output << text;
+  EXPECT_NE(text.find("Error: incorrect object version: 5 (2 expected)"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 record(s) of this update not applied"), std::string::npos) << text;
+  EXPECT_NE(text.find("Update file US5WA22M.003 is missing: US5WA22M.004 is not applied"), std::string::npos) << text;
+  EXPECT_NE(text.find("saved 0\n"), std::string::npos) << text;
+  EXPECT_EQ(readText(cell.file("US5WA22M.000")), base);
+
+  if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  std::map<std::string, int> peer = s57export_test::layerCounts(kwtest::commandOutput(
+      "OGR_S57_OPTIONS=UPDATES=APPLY ogrinfo -ro -so -al '" + cell.file("US5WA22M.000") + "' 2>/dev/null"));
+  peer.erase("DSID");
+  std::erase_if(peer, [](const auto& layer) { return layer.second == 0; });
+  EXPECT_EQ(classLines(text), peer);
 }
 
 // A damaged cell is no dataset for the script, and the log says why: the

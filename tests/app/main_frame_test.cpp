@@ -953,7 +953,9 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
   doubleClickLine(3);
   EXPECT_TRUE(selected().empty()) << "a line without an element clears the selection";
 
-  // A plain line naming a position centres the view on it.
+  // A plain line naming a position centres the view on it (at a town's
+  // scale: the empty chart opened with the whole world in view).
+  ASSERT_TRUE(document.SetScaleAtCenter(10000));
   console->Print("pier head -- 47N : 9E");
   QApplication::processEvents();
   doubleClickLine(4);

@@ -294,7 +294,7 @@ TEST_F(PaperLineEditTest, ATurnedSymbolIsDrawnTurnedWhileDragged) {
   saveGrab(before, "turn_symbol_before.png");
   const QRect upright = boxOf(before, 0x4080C0);
   ASSERT_GT(upright.height(), 2 * upright.width()) << "the letter stands";
-  const QPoint grip(node.x(), node.y() + 8);
+  const QPoint grip(node.x(), node.y() + 6);  // within the pick distance of the node
   // A quarter turn about the node.
   const QPoint turned(node.x() + (grip.y() - node.y()), node.y() - (grip.x() - node.x()));
   ASSERT_NO_FATAL_FAILURE(startDrag(568, grip, turned));

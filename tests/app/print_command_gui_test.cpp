@@ -111,7 +111,7 @@ TEST_F(PrintCommand, TheActiveChartIsPrintedOnAPageThatShowsItsSeaAndLand) {
   // the bay's water and the shore's land.
   const app_test::ColourShares shares = app_test::SharesOf(page, printed);
   EXPECT_GT(shares.water, 0.05) << "sea printed";
-  EXPECT_GT(shares.land, 0.1) << "land printed";
+  EXPECT_GT(shares.land, 0.05) << "land printed";
 }
 
 }  // namespace

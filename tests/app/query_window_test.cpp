@@ -48,8 +48,7 @@ class QueryWindowTest : public app_test::WindowSessionTest {
     WindowSessionTest::SetUp();
     StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
     const std::filesystem::path cell = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
-    ASSERT_TRUE(m_session->OpenFile(cell.string()));
-    ASSERT_TRUE(document().ZoomToChart(nullptr));
+    ASSERT_TRUE(m_session->OpenFile(cell.string()));  // the whole cell in view
     QApplication::processEvents();
   }
   // Runs step on the next modal dialog once it is shown.

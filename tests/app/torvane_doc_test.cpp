@@ -51,7 +51,7 @@ TEST_F(TorvaneDocTest, TheDocumentFixesItsLibraryOptions) {
   TorvaneDoc document;
   EXPECT_EQ(Tool_GetOption(11), 3);
   EXPECT_EQ(Tool_GetOption(21), 1);
-  EXPECT_EQ(Tool_GetOption(18), 0);
+  EXPECT_EQ(Tool_GetOption(18), 1);  // cells are checked against their catalogue's CRC
   EXPECT_EQ(Tool_GetOption(1), 2);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/message_box.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/load_verdict.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_tree.h"
@@ -104,6 +105,11 @@ TEST_F(UpdateLogTest, EveryUpdateIsAppliedWithItsLog) {
   EXPECT_EQ(chart->featureTable->changeCounter, 0u);
   EXPECT_EQ(chart->topology.tables->modifications, 0u);
   EXPECT_FALSE(m_document->IsModified());
+  // The four updates are one run: its baseline is saved once at its end, not
+  // copied after each update, and no chart is made of it until asked for.
+  ASSERT_NE(chart->topology.tracking, nullptr);
+  EXPECT_EQ(chart->topology.tracking->duplicate, nullptr);
+  EXPECT_NE(chart->topology.tracking->savedDuplicate, nullptr);
   // A file opened once is not opened again.
   EXPECT_EQ(m_document->OpenChartFile(path), nullptr);
 }
@@ -136,11 +142,13 @@ TEST_F(UpdateLogTest, TheLoadersReportIntoTheLoaderListWhichTheMessageViewShows)
 }
 
 TEST_F(UpdateLogTest, AMissingUpdateFileEndsTheChainBeforeIt) {
-  ASSERT_NE(open(copyCell({1, 2, 4})), nullptr);
+  _chart_* chart = open(copyCell({1, 2, 4}));
+  ASSERT_NE(chart, nullptr);
   std::vector<std::string> ends;
   for (const std::string& line : m_console)
     if (line.rfind("End of Update #", 0) == 0) ends.push_back(line);
   EXPECT_EQ(ends, (std::vector<std::string>{"End of Update #1", "End of Update #2"}));
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);  // update 4 is there, and not in the chart
 }
 
 TEST_F(UpdateLogTest, WithoutIdentifierAttributesTheCellOpensWithoutItsUpdates) {

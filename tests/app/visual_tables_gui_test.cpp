@@ -129,10 +129,15 @@ TEST_F(VisualTablesWindow, TheRulesDialogEditsRulesWhileTheViewShowsTheirCircles
     QApplication::processEvents();
     const QImage view = grabbed(*m_session->MapView());
     save(view, "visual_rules_view.png");
+    // The first rule, the dialog's current one, is highlighted: where the
+    // highlight's inverting pen lies over its circle the red shows inverted.
+    const auto lineAt = [&](int cell, _xy_ at) {
+      return countColour(view, at, 2, kLineColour) + (cell == 1 ? countColour(view, at, 2, ~kLineColour & 0xFFFFFF) : 0);
+    };
     for (int cell = 1; cell <= 3; ++cell) {
       const std::int32_t cx = 2500 * cell, cy = 2500;
-      EXPECT_GT(countColour(view, pixelOf(table, cx + 500, cy), 2, kLineColour), 0) << "on circle " << cell;
-      EXPECT_GT(countColour(view, pixelOf(table, cx, cy - 500), 2, kLineColour), 0) << "on circle " << cell;
+      EXPECT_GT(lineAt(cell, pixelOf(table, cx + 500, cy)), 0) << "on circle " << cell;
+      EXPECT_GT(lineAt(cell, pixelOf(table, cx, cy - 500)), 0) << "on circle " << cell;
       EXPECT_EQ(countColour(view, pixelOf(table, cx, cy), 3, kLineColour), 0) << "inside circle " << cell;
     }
 

@@ -118,7 +118,15 @@ TEST_F(WindowFileWork, TheCaptionNamesTheActiveChartsFileBeforeTheProgram) {
   AnswerFileDialog(first);
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
   EXPECT_EQ(Caption(), "first.dcf - Halvern 1.2");
+  // An opened chart becomes active only when no chart is; the caption
+  // follows the chart the user makes active.
   ASSERT_TRUE(m_session->OpenFile(second));
+  EXPECT_EQ(Caption(), "first.dcf - Halvern 1.2");
+  _chart_* secondChart = nullptr;
+  for (_chart_* chart = document().GetNextChart(nullptr); chart; chart = document().GetNextChart(chart))
+    if (chart != document().GetActiveChart()) secondChart = chart;
+  ASSERT_NE(secondChart, nullptr);
+  document().SetActiveChart(secondChart);
   EXPECT_EQ(Caption(), "second.dcf - Halvern 1.2");
 
   AnswerFileDialog(m_folder.file("renamed.dcf"));
@@ -172,7 +180,10 @@ TEST_F(WindowFileWork, FileMenuWritesTheS57CellsAsAnExchangeSet) {
   EXPECT_FALSE(MenuItemEnabled(kCmdWriteExchangeSet)) << "no chart";
   ASSERT_TRUE(m_session->OpenFile(WriteChartFile("plan.dcf")));
   EXPECT_FALSE(MenuItemEnabled(kCmdWriteExchangeSet)) << "a chart that is no S-57 cell";
+  // The cell opened second is made the active chart.
   ASSERT_TRUE(m_session->OpenFile(SampleCell().string()));
+  for (_chart_* chart = document().GetNextChart(nullptr); chart; chart = document().GetNextChart(chart))
+    if (chart != document().GetActiveChart()) document().SetActiveChart(chart);
   EXPECT_EQ(menuItem(kCmdWriteExchangeSet)->text(), "Write S-57 Exchange Set...");
 
   const fs::path set = m_folder.path() / "exchange";

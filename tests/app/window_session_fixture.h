@@ -32,9 +32,11 @@ namespace app_test {
 
 class WindowSessionTest : public AppTest {
  protected:
-  // Starts the session; answer gives the reply to each question.
-  void StartSession(std::function<int(const platform::ui::MessageBoxRequest&)> answer) {
-    m_session = std::make_unique<app::WindowedSession>(appcore::CommandLineInfo{});
+  // Starts the session (opening the file the command line names, if any);
+  // answer gives the reply to each question asked after the start.
+  void StartSession(std::function<int(const platform::ui::MessageBoxRequest&)> answer,
+                    const appcore::CommandLineInfo& commandLine = {}) {
+    m_session = std::make_unique<app::WindowedSession>(commandLine);
     ASSERT_TRUE(m_session->Start());
     platform::ui::setMessageBoxPresenter(
         [this, answer = std::move(answer)](const platform::ui::MessageBoxRequest& request) {

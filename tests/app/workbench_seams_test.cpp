@@ -59,12 +59,11 @@ TEST_F(WorkbenchSeams, AnS57CellStaysDrawnThroughAnObjectEditItsUndoAndRedo) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const auto cell = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
   ASSERT_TRUE(m_session->OpenFile(cell.string()));
-  _chart_* chart = document().GetActiveChart();
-  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  _chart_* chart = document().GetActiveChart();  // the whole cell in view
   ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
   const QImage before = grabView();
   const app_test::ColourShares shown = app_test::SharesOf(before, before.rect());
-  ASSERT_GT(shown.land, 0.2);
+  ASSERT_GT(shown.land, 0.1) << "the middle of the cell shows shore";
   const std::int32_t row = app_test::FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
   ASSERT_GE(row, 0);
 

@@ -50,6 +50,7 @@
 #include "editor/dialogs/obj_attributes.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/print_dialog.h"
+#include "presentation/pres/chart_presentation.h"
 #include "support/geodesy/projection_ops.h"
 #include "tests/app/walkthrough_support.h"
 #include "tests/app/window_session_fixture.h"
@@ -124,7 +125,11 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
     SetBackends(std::move(m_fakeBackends));
   }
 
-  void Start() {
+  // The window as the program starts it, with the chart the command line
+  // names (none: empty).
+  void Start(const fs::path& commandLineFile = {}) {
+    appcore::CommandLineInfo commandLine;
+    commandLine.fileToOpen = commandLineFile.string();
     // A box nobody expects fails the step and takes its default answer.
     StartSession([this](const ui::MessageBoxRequest& request) {
       if (m_boxAnswers.empty() || request.text.find(m_boxAnswers.front().first) == std::string::npos) {
@@ -134,7 +139,7 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
       const int answer = m_boxAnswers.front().second;
       m_boxAnswers.pop_front();
       return answer;
-    });
+    }, commandLine);
     AnswerFileDialogsInOrder();
     // Without a window manager nobody maximises the window: it takes the
     // screen itself, as the user would see it.
@@ -207,9 +212,10 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
         *poll = nullptr;
         return;
       }
-      QTimer::singleShot(20, &window(), [poll] { if (*poll) (*poll)(); });
+      QTimer::singleShot(20, qApp, [poll] { if (*poll) (*poll)(); });
     };
-    QTimer::singleShot(20, &window(), [poll] { if (*poll) (*poll)(); });
+    // Not tied to the window: a dialog may come while the session starts.
+    QTimer::singleShot(20, qApp, [poll] { if (*poll) (*poll)(); });
   }
 
   static void ClickOk(QDialog* dialog) {
@@ -308,6 +314,8 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
 
   // The window as the user sees it, saved for the step.
   void SaveStepGrab(const char* name) {
+    // The status bar and toolbars as the idle update leaves them.
+    window().UpdateCommandUi();
     QApplication::processEvents();
     QImage image;
     // On a real display the screen shows open dialogs over the window too.
@@ -319,6 +327,42 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   }
 
   _chart_* ActiveChart() { return document().GetActiveChart(); }
+
+  // Grabs hold device pixels: at 144 dpi one view pixel is 1.5 of them.
+  double GrabPixelsPerViewPixel() { return m_session->MapView()->devicePixelRatioF(); }
+  QPoint InGrab(const _xy_& view) {
+    const double ratio = GrabPixelsPerViewPixel();
+    return QPoint(static_cast<int>(std::lround(view.x * ratio)), static_cast<int>(std::lround(view.y * ratio)));
+  }
+  // The grab's pixel of the middle of the chart's extent.
+  QPoint ExtentMiddle(_chart_* chart) {
+    const ChTopology& extent = chart->topology;
+    const _xy_ middle{static_cast<std::int32_t>((std::int64_t{extent.xmin} + extent.xmax) / 2),
+                      static_cast<std::int32_t>((std::int64_t{extent.ymin} + extent.ymax) / 2)};
+    return InGrab(document().ChartPointToView(middle, chart));
+  }
+  // The grab's rectangle of the chart's extent.
+  QRect ExtentInView(_chart_* chart) {
+    const ChTopology& extent = chart->topology;
+    const QPoint a = InGrab(document().ChartPointToView({extent.xmin, extent.ymin}, chart));
+    const QPoint b = InGrab(document().ChartPointToView({extent.xmax - 1, extent.ymax - 1}, chart));
+    return QRect(a, b).normalized();
+  }
+  static double ChartShare(const QImage& image, const QRect& rect) {
+    const ColourShares shares = SharesOf(image, rect);
+    return shares.water + shares.land;
+  }
+  // The chart's colours over most of the view, the chart's middle in the
+  // view's. (A corner of the cell's extent holds no data and stays white;
+  // the cell's shape leaves strips of the view beside it.)
+  void ExpectCellInView(_chart_* chart, const char* how) {
+    const QImage view = ViewGrab();
+    EXPECT_GT(ChartShare(view, view.rect()), 0.5) << how << ": the cell's colours over most of the view";
+    EXPECT_GT(ChartShare(view, ExtentInView(chart)), 0.7) << how << ": the cell drawn over its extent";
+    const QPoint middle = ExtentMiddle(chart);
+    EXPECT_NEAR(middle.x(), view.width() / 2, 3) << how;
+    EXPECT_NEAR(middle.y(), view.height() / 2, 3) << how;
+  }
 
   ConversionBackends m_fakeBackends;
   // The boxes the step expects, in order: a part of the text and the answer.
@@ -339,8 +383,8 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     EXPECT_EQ(m_session->ActiveChartTree()->GetChart(), chart) << "the main tree shows it";
     EXPECT_GT(m_session->ActiveChartTree()->Model().rowCount(), 2);
     SaveStepGrab("1-open");
-    // Zoomed to the whole cell, which is drawn only up to its own scale: the
-    // chart list's "Original Scale" shows it.
+    ExpectCellInView(chart, "opened");
+    // The chart list's "Original Scale" shows it at its own scale.
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
     ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartOriginalScale));
     EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
@@ -376,7 +420,6 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     QLineEdit* box = window().ScaleBox()->lineEdit();
     QTest::mouseClick(box, Qt::LeftButton);
     box->selectAll();
-    // The cell is drawn up to its own scale, 1:15 000.
     QTest::keyClicks(box, "1 : 10 000");
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(window().MapScale(), 10000);
@@ -802,6 +845,200 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
     EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package.string()) + " > /dev/null").c_str()), 0);
     EXPECT_EQ(m_session->ChartListView()->rowCount(), 3) << "the loaded map joins the window's charts";
     SaveStepGrab("21-main-job-done");
+  }
+}
+
+// A chart opens in view whichever way it is opened: fitted whole into the
+// middle of the window, and drawn.
+TEST_F(WorkbenchWalkthrough, ChartsOpenInTheMiddleOfTheView) {
+  const fs::path extract = m_folder.path() / "liechtenstein.osm";
+  ASSERT_TRUE(UnpackSampleExtract(extract));
+  enum How { kCommandLine, kFileOpen, kRecentFile };
+  struct Case {
+    const char* name;
+    fs::path file;
+    How how;
+    int filter;  // of the File Open dialog
+  };
+  const Case cases[] = {{"cell-command-line", ChartCell(), kCommandLine, 0},
+                        {"cell-file-open", ChartCell(), kFileOpen, 4},
+                        {"cell-recent-file", ChartCell(), kRecentFile, 0},
+                        {"osm-command-line", extract, kCommandLine, 0},
+                        {"osm-file-open", extract, kFileOpen, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool osm = c.file == extract;
+    bool loadAsked = false;
+    if (osm) WhenDialogOpens([&loadAsked](QDialog* dialog) {
+        loadAsked = true;
+        ClickOk(dialog);
+      });
+    if (c.how == kCommandLine) {
+      ASSERT_NO_FATAL_FAILURE(Start(c.file));
+    } else if (c.how == kFileOpen) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+      AnswerFileDialog(c.file.string(), c.filter);
+      ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    } else {
+      settings().writeString("Recent File List", "File1", c.file.string());
+      ASSERT_NO_FATAL_FAILURE(Start());
+      ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFirstRecentFile));
+    }
+    EXPECT_EQ(loadAsked, osm);
+    _chart_* chart = ActiveChart();
+    ASSERT_NE(chart, nullptr);
+    SaveStepGrab((std::string("open-") + c.name).c_str());
+    if (osm) {
+      // The sample's extent is three times as tall as its streets: the
+      // middle of the view shows them.
+      const QImage view = ViewGrab();
+      const QPoint middle = ExtentMiddle(chart);
+      EXPECT_NEAR(middle.x(), view.width() / 2, 3);
+      EXPECT_NEAR(middle.y(), view.height() / 2, 3);
+      const QRect centre(view.width() / 2 - 40, view.height() / 2 - 40, 80, 80);
+      EXPECT_GT(DistinctColours(view.copy(centre)), 5) << "the imported map is drawn";
+    } else {
+      ExpectCellInView(chart, c.name);
+    }
+    m_session.reset();
+  }
+}
+
+// The chart list's "Overview" and "Original Scale" bring a chart back into
+// view from wherever the view went: the whole chart, or the chart at its own
+// scale about its middle.
+TEST_F(WorkbenchWalkthrough, TheChartListShowsAChartFromAnywhere) {
+  ASSERT_NO_FATAL_FAILURE(Start(ChartCell()));
+  _chart_* chart = ActiveChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
+  const GeodGeoPoint elsewhere{47.6 * M_PI / 180, -122.9 * M_PI / 180};  // 40 km north-west
+  ASSERT_TRUE(document().CentreOnGeoPoint(elsewhere));
+  document().UpdateViews(0);
+  EXPECT_LT(ChartShare(ViewGrab(), ViewGrab().rect()), 0.01) << "the view went off the cell";
+
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOverview));
+  ExpectCellInView(chart, "Overview");
+  SaveStepGrab("list-overview");
+
+  ASSERT_TRUE(document().CentreOnGeoPoint(elsewhere));
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
+  EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
+  const QImage original = ViewGrab();
+  EXPECT_GT(ChartShare(original, original.rect()), 0.9) << "the cell at its own scale fills the view";
+  SaveStepGrab("list-original-scale");
+  // From a view on the chart the view's middle stays.
+  const platform::ui::Rect rect = document().GetViewRect();
+  const QPoint middle((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  GeodGeoPoint before;
+  ASSERT_TRUE(document().ViewToGeo({middle.x() + 100, middle.y()}, before));
+  ASSERT_TRUE(document().CentreOnGeoPoint(before));
+  ASSERT_TRUE(document().SetScaleAtCenter(30000));
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
+  GeodGeoPoint after;
+  ASSERT_TRUE(document().ViewToGeo({middle.x(), middle.y()}, after));
+  EXPECT_NEAR(after.lat, before.lat, 1e-6);
+  EXPECT_NEAR(after.lon, before.lon, 1e-6);
+}
+
+// Zoomed out far beyond its own scale the cell still shows its areas; a
+// chart the view does not draw shows its border, and "Show Chart Border"
+// draws the border round a drawn one.
+TEST_F(WorkbenchWalkthrough, ZoomedOutACellShowsItsAreasAndAHiddenChartItsBorder) {
+  ASSERT_NO_FATAL_FAILURE(Start(ChartCell()));
+  _chart_* chart = ActiveChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, 1610));  // Zoom Out
+  ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, 1610));
+  EXPECT_GT(window().MapScale(), 15000 * 10);
+  ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
+  const QRect cell = ExtentInView(chart);
+  ASSERT_GT(cell.width(), 40);
+  const QRect inside = cell.adjusted(3, 3, -3, -3);
+  const QImage zoomedOut = ViewGrab();
+  SaveStepGrab("zoomed-out");
+  EXPECT_GT(ChartShare(zoomedOut, inside), 0.6) << "the cell's areas are drawn at 1:" << window().MapScale();
+  // The share of the side from one corner to the next (give or take a
+  // pixel) drawn in the border's grey.
+  const auto grey = [](const QImage& image, QPoint from, QPoint to) {
+    int count = 0;
+    const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    for (int i = 0; i <= steps; ++i) {
+      const QPoint at = from + (to - from) * i / std::max(steps, 1);
+      bool found = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          found |= image.valid(at + QPoint(dx, dy)) && (image.pixel(at + QPoint(dx, dy)) & 0xFFFFFF) == 0x7F7F7F;
+      count += found;
+    }
+    return double(count) / (steps + 1);
+  };
+  EXPECT_LT(grey(zoomedOut, cell.topLeft(), cell.topRight()), 0.2) << "no border without the setting";
+
+  // The chart list's "Visibility" hides it: its border shows where it is.
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdVisibility));
+  const QImage hidden = ViewGrab();
+  SaveStepGrab("hidden-chart-border");
+  EXPECT_LT(ChartShare(hidden, inside), 0.01) << "nothing of the hidden chart is drawn";
+  for (const auto& [from, to] : {std::pair{cell.topLeft(), cell.topRight()}, std::pair{cell.topRight(), cell.bottomRight()},
+                                 std::pair{cell.bottomRight(), cell.bottomLeft()}, std::pair{cell.bottomLeft(), cell.topLeft()}})
+    EXPECT_GT(grey(hidden, from, to), 0.8) << "a border side from " << from.x() << "," << from.y();
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdVisibility));
+
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdChartBorder));
+  const QImage bordered = ViewGrab();
+  SaveStepGrab("chart-border");
+  EXPECT_GT(ChartShare(bordered, inside), 0.6);
+  EXPECT_GT(grey(bordered, cell.topLeft(), cell.topRight()), 0.5) << "the border over the drawn chart";
+}
+
+// A buoy's symbol stands on its position, at every scale, and a click on
+// the drawn symbol finds the buoy.
+TEST_F(WorkbenchWalkthrough, ABuoyIsDrawnOnItsPositionAndAClickOnItsSymbolFindsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start(ChartCell()));
+  _chart_* chart = ActiveChart();
+  ASSERT_NE(chart, nullptr);
+  const std::int32_t buoy = FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
+  ASSERT_GE(buoy, 0);
+  const ChNodeRecord& node = chart->topology.tables->nodes.records[ch_FeatureAt(chart->featureTable, buoy)->geomRef >> 8];
+  // The cell's picture with its buoys or without them.
+  const auto drawn = [this, chart](bool buoys) {
+    if (!buoys) DisabledAcronyms::add("BOYCAR;BOYINB;BOYISD;BOYLAT;BOYSAW;BOYSPP");
+    document().ResetPresentation(chart);
+    const QImage image = grabView();
+    DisabledAcronyms::clear();
+    document().ResetPresentation(chart);
+    return image;
+  };
+  for (const double scale : {15000.0, 5000.0}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(document().SetScaleAtCenter(scale));
+    ASSERT_TRUE(document().CentreOnChartPoint({node.x, node.y}, chart));
+    const QPoint at = InGrab(document().ChartPointToView({node.x, node.y}, chart));
+    const double pixel = GrabPixelsPerViewPixel();
+    // The buoy's ink: what the buoys add to the picture near the node.
+    const QImage without = drawn(false), with = drawn(true);
+    QRect ink;
+    for (int y = at.y() - 60; y <= at.y() + 60; ++y)
+      for (int x = at.x() - 60; x <= at.x() + 60; ++x)
+        if (with.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty()) << "the buoy is drawn";
+    // It stands on the node: its waterline and position circle are centred
+    // on it, its body rises above.
+    EXPECT_NEAR(ink.left() + (ink.width() - 1) / 2.0, at.x(), pixel) << "ink " << ink.left() << ".." << ink.right();
+    EXPECT_GE(ink.bottom(), at.y());
+    EXPECT_LE(ink.bottom(), at.y() + 3 * pixel);
+    EXPECT_LT(ink.top(), at.y() - 4 * pixel) << "the body stands above the node";
+    SaveStepGrab(("buoy-at-" + std::to_string(static_cast<int>(scale))).c_str());
+
+    // A click on the middle of the drawn body finds it.
+    const QPoint body(static_cast<int>(at.x() / pixel), static_cast<int>((ink.top() + at.y()) / 2 / pixel));
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Found List"));
+    QTest::mouseClick(m_session->MapView(), Qt::LeftButton, {}, body);
+    QApplication::processEvents();
+    CFoundList& found = *m_session->FoundListPane();
+    EXPECT_TRUE(FoundItem(found, QString("[%1] Buoy").arg(buoy + 1, 5, 10, QChar('0'))).isValid())
+        << "the click at " << body.x() << "," << body.y() << " finds the buoy";
   }
 }
 

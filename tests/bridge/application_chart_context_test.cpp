@@ -207,6 +207,19 @@ TEST_F(ApplicationChartContext, ThePresentationUpdateResetsTheTreeFirst) {
   EXPECT_EQ(tree.log, (std::vector<std::string>{"reset", "refresh"}));
 }
 
+TEST_F(ApplicationChartContext, TheDatasetPresentationUpdateIsAnApplicationBuiltin) {
+  // The name stands in the application's table too: it reaches that row,
+  // which does the chart context's work (no reset of the tree).
+  EXPECT_EQ(proc.LookupBuiltin("chUpdatePresentation*1"),
+            ApplicationProc::kApplicationBase + ApplicationProc::PositionOf("chUpdatePresentation*1"));
+  const std::int32_t handle = mercator("refreshed");
+  tree.log.clear();
+  EXPECT_EQ(call("chUpdatePresentation*1", {num(handle)}), "int 1");
+  EXPECT_EQ(tree.log, (std::vector<std::string>{"refresh"}));
+  EXPECT_EQ(call("chUpdatePresentation*1", {num(99)}), "int 0");
+  EXPECT_EQ(proc.Message(), "illegal dataset handle: 63");
+}
+
 TEST_F(ApplicationChartContext, UpdatedElementsAreToldToTheTree) {
   const std::int32_t handle = mercator("updated");
   struct Case {

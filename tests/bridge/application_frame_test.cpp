@@ -68,15 +68,13 @@ int idOf(kwxProc& proc, const char* name) { return proc.LookupBuiltin(name); }
 TEST(ApplicationFrame, NamesIdsAndTheChain) {
   Recording<ApplicationProc> proc;
   EXPECT_EQ(outcomeOf(proc, "StrLen*1", {ansiText("Vaduz")}), "int 5");  // a base built-in
-  const auto names = ApplicationProc::BuiltinNames();
-  ASSERT_EQ(names.size(), 131u);
-  for (std::size_t k = 0; k < names.size(); ++k) {
+  const auto rows = ApplicationProc::Builtins();
+  ASSERT_EQ(rows.size(), 131u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
     const int id = ApplicationProc::kApplicationBase + static_cast<int>(k) + 1;
     EXPECT_GE(id, 0x103401);
     EXPECT_LE(id, 0x103486);
-    if (ApplicationProc::Implemented(static_cast<int>(k) + 1)) {
-      EXPECT_EQ(idOf(proc, names[k]), id) << names[k];
-    }
+    EXPECT_EQ(idOf(proc, rows[k].key.Text()), id) << rows[k].key.View();
   }
   // This table's name wins over the base's; ids below the table pass down.
   EXPECT_EQ(idOf(proc, "GetStartPath*0"), ApplicationProc::kApplicationBase + 56);

@@ -15,31 +15,32 @@ using script_test::realValue;
 
 TEST(CtxFrame, TheTableGivesIdsInOrderAndKeepsTheFirstOfTwoEqualNames) {
   script_test::Recording<CtxProc> proc;
-  const auto names = CtxProc::BuiltinNames();
-  ASSERT_EQ(names.size(), 324u);
-  EXPECT_EQ(proc.LookupBuiltin(names[0]), 0x101401);
-  int empty = 0, updateArea = 0;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (!*names[k]) {
-      ++empty;
+  const auto rows = CtxProc::Builtins();
+  ASSERT_EQ(rows.size(), 324u);
+  EXPECT_EQ(proc.LookupBuiltin(rows[0].key.View()), 0x101401);
+  int retired = 0, updateArea = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::string_view key = rows[k].key.View();
+    if (rows[k].key.Retired()) {
+      ++retired;
       continue;
     }
-    if (std::string_view(names[k]) == "chUpdateArea*2") {
+    if (key == "chUpdateArea*2") {
       if (++updateArea == 1) {
-        EXPECT_EQ(proc.LookupBuiltin(names[k]), CtxProc::kCtxBase + static_cast<int>(k) + 1);
+        EXPECT_EQ(proc.LookupBuiltin(key), CtxProc::kCtxBase + static_cast<int>(k) + 1);
       }
       continue;
     }
-    EXPECT_EQ(proc.LookupBuiltin(names[k]), CtxProc::kCtxBase + static_cast<int>(k) + 1) << names[k];
+    EXPECT_EQ(proc.LookupBuiltin(key), CtxProc::kCtxBase + static_cast<int>(k) + 1) << key;
   }
-  EXPECT_EQ(empty, 8);
+  EXPECT_EQ(retired, 8);
   EXPECT_EQ(updateArea, 2);
   EXPECT_LT(proc.LookupBuiltin(""), 0);
-  // An empty entry's id is passed down and no class knows it.
-  int emptyId = 0;
-  for (std::size_t k = 0; k < names.size(); ++k)
-    if (!*names[k]) emptyId = CtxProc::kCtxBase + static_cast<int>(k) + 1;
-  EXPECT_EQ(proc.CallBuiltin(emptyId), -1);
+  // A retired place's id is passed down and no class knows it.
+  int retiredId = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].key.Retired()) retiredId = CtxProc::kCtxBase + static_cast<int>(k) + 1;
+  EXPECT_EQ(proc.CallBuiltin(retiredId), -1);
 }
 
 TEST(CtxFrame, ATextForANumberEndsTheBuiltinWithItsName) {

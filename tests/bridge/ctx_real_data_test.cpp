@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,6 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 #include "tests/common/test_paths.h"
+#include "tests/formats/s57/damaged_cells.h"
 
 namespace ctx_real_data_test {
 
@@ -79,6 +82,45 @@ TEST_F(CtxRealData, TheBaseCellsParametersAreItsProperties) {
       EXPECT_EQ(value.ToInt(), field.number);
     }
   }
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A chart loaded from a damaged copy replaces no existing file: neither the
+// good cell it was copied from nor the damaged file it came from. Saving it
+// under a new name is the user's own choice and goes on.
+TEST_F(CtxRealData, ADamagedCellNeverReplacesAGoodFile) {
+  const std::filesystem::path folder = kwtest::scratchPath("ctx_real_data_damaged");
+  std::filesystem::create_directories(folder / "good");
+  std::filesystem::create_directories(folder / "damaged");
+  const std::string whole = noaa_test::cellBytes();
+  const std::filesystem::path good = folder / "good" / "US5WA22M.000";
+  std::ofstream(good, std::ios::binary) << whole;
+  const std::filesystem::path damaged = folder / "damaged" / "US5WA22M.000";
+  const std::filesystem::path fresh = folder / "US5WA22N.000";
+  for (const noaa_test::DamagedCell& cell : noaa_test::damagedCells()) {
+    SCOPED_TRACE(cell.damage);
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << cell.bytes;
+    const std::int32_t handle = callInt("LoadDataset*1", {ansiText(damaged.string())});
+    ASSERT_NE(handle, 0) << proc.Message();
+    EXPECT_EQ(call("SaveDataset*4", {num(handle), ansiText(good.string()), num(0), num(0)}), "int 0");
+    EXPECT_NE(proc.Message().find("loaded incomplete"), std::string::npos) << proc.Message();
+    EXPECT_EQ(call("SaveDataset*4", {num(handle), ansiText(""), num(0), num(0)}), "int 0");
+    EXPECT_EQ(fileBytes(good), whole);
+    EXPECT_EQ(fileBytes(damaged), cell.bytes);
+    std::filesystem::remove(fresh);
+    EXPECT_EQ(call("SaveDataset*4", {num(handle), ansiText(fresh.string()), num(0), num(0)}), "int 1");
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_EQ(call("CloseDataset*1", {num(handle)}), "int 1");
+  }
+  // The whole cell replaces its copy as before.
+  const std::int32_t handle = callInt("LoadDataset*1", {ansiText(good.string())});
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(call("SaveDataset*4", {num(handle), ansiText(good.string()), num(0), num(0)}), "int 1");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(CtxRealData, ASavedCellReadsBackInGdal) {

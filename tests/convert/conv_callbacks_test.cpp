@@ -1,5 +1,5 @@
 // The callback slots of a conversion job: empty slots, each call reaching only
-// the job it is given, one job per thread, and the chart close fallback.
+// the job it is given, and one job per thread.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "convert/conv_callbacks.h"
-#include "formats/registry/load_library.h"
 #include "support/tool/object_store.h"
-#include "support/tool/tool_library.h"
 
 namespace {
 
@@ -92,49 +90,6 @@ TEST_F(ConvCallbacksTest, ConversionsOnTwoThreadsReportToTheirOwnJobs) {
   second.join();
   EXPECT_EQ(left, std::vector<std::string>(kLines, "left"));
   EXPECT_EQ(right, std::vector<std::string>(kLines, "right"));
-}
-
-TEST_F(ConvCallbacksTest, CloseWithoutThePairReleasesTheChartWithTokenZero) {
-  ASSERT_EQ(Tool_InitLibrary(), 1);
-  ASSERT_EQ(Load_Init(), 1);
-  _chart_* chart = Load_OpenChart("conv-close-fallback", nullptr, 0, nullptr);
-  ASSERT_NE(chart, nullptr);
-  ConversionJob job;
-  EXPECT_EQ(ConvCloseChart(job, chart), 0u);
-  // Released: opening the name again makes a new chart with one reference.
-  _chart_* again = Load_OpenChart("conv-close-fallback", nullptr, 0, nullptr);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(again->useCount, 1);
-  Load_CloseChart(again);
-  Load_Exit();
-  Tool_ReleaseLibrary();
-}
-
-_chart_* g_openedChart = nullptr;
-std::uint32_t g_openToken = 0;
-_chart_* recordOpen(const char*, std::uint32_t token) {
-  g_openToken = token;
-  return g_openedChart;
-}
-std::uint32_t tokenClose(_chart_*) { return 77; }
-
-TEST_F(ConvCallbacksTest, ThePairCarriesTheTokenAndTheFallbackOpensFiles) {
-  ASSERT_EQ(Tool_InitLibrary(), 1);
-  ASSERT_EQ(Load_Init(), 1);
-  // Without the pair: the file opener, which finds nothing here.
-  ConversionJob plain;
-  EXPECT_EQ(ConvOpenChart(plain, "/nonexistent/chart.dcf", 0), nullptr);
-  EXPECT_EQ(ConvOpenChart(plain, "/nonexistent/chart.unknown", 0), nullptr);
-  ConversionJob job;
-  job.chartOpen = recordOpen;
-  job.chartClose = tokenClose;
-  _chart_ marker{};
-  g_openedChart = &marker;
-  EXPECT_EQ(ConvCloseChart(job, nullptr), 77u);
-  EXPECT_EQ(ConvOpenChart(job, "x.dcf", 77), &marker);
-  EXPECT_EQ(g_openToken, 77u);
-  Load_Exit();
-  Tool_ReleaseLibrary();
 }
 
 }  // namespace

@@ -443,11 +443,14 @@ TEST_F(EditChartTest, OverviewShowsTheObjectInEdit) {
   ASSERT_NE(edit, nullptr);
   std::int32_t n = 0;
   ASSERT_EQ(ch_CreateNode(&edit->topology, &n, {2000, 3000}), CH_OK);
+  // The Mercator fit converges from the view it starts at: the same scale
+  // to a few parts in a billion.
+  const double sameScale = scale * 1e-9;
   doc->ZoomToChart(nullptr);  // no object in edit: the charts' extent, as it is
-  EXPECT_DOUBLE_EQ(doc->GetScale(), scale);
+  EXPECT_NEAR(doc->GetScale(), scale, sameScale);
   doc->SetObjectInEdit(chMakeRef(n, kChKindNode));
   ASSERT_TRUE(doc->ZoomToChart(nullptr));
-  EXPECT_DOUBLE_EQ(doc->GetScale(), scale) << "one node: centred, the scale kept";
+  EXPECT_NEAR(doc->GetScale(), scale, sameScale) << "one node: centred, the scale kept";
   const platform::ui::Rect view = doc->GetViewRect();
   const _xy_ centre = doc->ChartPointToView({2000, 3000}, edit);
   EXPECT_NEAR(centre.x, view.width() / 2, 1);

@@ -61,7 +61,7 @@ TEST_F(ObjectLabelTest, PartsInTheirOrder) {
       {0x80000418, "{00042} SYMBOL Symbol (point object) "},
   };
   for (const auto& x : cases) EXPECT_EQ(label(x.flags), x.label) << std::hex << x.flags;
-  EXPECT_EQ(label(0x80000E8B).rfind("{00042} SYMBOL " + id + ":3TG7 <", 0), 0u) << label(0x80000E8B);
+  EXPECT_EQ(label(0x80000E8B), "{00042} SYMBOL " + id + ":3TG7 ") << "an object without a name: no brackets";
 }
 
 TEST_F(ObjectLabelTest, UserValuesAndUnknownClasses) {

@@ -19,7 +19,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "kwlib/workbench/map/qnm_map.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/map_unique_id.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "tests/export/kit/export_kit.h"

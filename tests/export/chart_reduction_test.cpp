@@ -16,7 +16,7 @@
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "kwlib/workbench/map/qnm_map.h"
@@ -31,33 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using export_kit::ChartBuilder;
 
-// The host's chart callbacks, counted; an open can be made to fail.
-struct ReloadCounts {
-  int closes = 0, opens = 0;
-  bool failOpen = false;
-};
-ReloadCounts g_reloads;
-
-std::uint32_t countedClose(_chart_* chart) {
-  ++g_reloads.closes;
-  Load_CloseChart(chart);
-  return 77;
-}
-
-_chart_* countedOpen(const char* path, std::uint32_t token) {
-  ++g_reloads.opens;
-  EXPECT_EQ(token, 77u);
-  return g_reloads.failOpen ? nullptr : Load_OpenChartFile(path);
-}
-
 class ChartReduction : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
     ResetExportState(m_job);
-    g_reloads = {};
-    m_job.chartOpen = countedOpen;
-    m_job.chartClose = countedClose;
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     folder = runtime_test::scratchFolder() / ("reduction_" + test);
     fs::remove_all(folder);
@@ -68,8 +46,7 @@ class ChartReduction : public export_kit::ExportKit {
   }
   void TearDown() override {
     b.reset();
-    m_job.chartOpen = nullptr;
-    m_job.chartClose = nullptr;
+    m_job.failingExportStep = ExportFaultStep::kNone;
     if (chart && handedOver) Load_CloseChart(chart);
     Tool_HeapDestroy(heap);
     ExportKit::TearDown();
@@ -117,8 +94,7 @@ TEST_F(ChartReduction, DeletedRowsStayDeletedAndTheOthersKeepTheirNumbers) {
       EXPECT_EQ(integer(chart, rows[k], 133), 1000 + k);
     }
   }
-  EXPECT_EQ(g_reloads.closes, 1);
-  EXPECT_EQ(g_reloads.opens, 1);
+  EXPECT_EQ(m_job.workChartCloses, 1) << "one round trip";
   EXPECT_FALSE(fs::exists(folder / "____~~~src.dcf"));
   // The working chart goes on without element identifiers, and none were
   // generated for it on the way.
@@ -126,10 +102,9 @@ TEST_F(ChartReduction, DeletedRowsStayDeletedAndTheOthersKeepTheirNumbers) {
   EXPECT_EQ(chart::model::idGeneratorCounter(), counterBefore);
   ASSERT_FALSE(m_record.progressStarts.empty());
   EXPECT_EQ(m_record.progressStarts.back(), (std::pair<std::string, std::int32_t>{"Clearing ...", 4}));
-  // Without host callbacks the chart library closes and opens the file.
-  m_job.chartOpen = nullptr;
-  m_job.chartClose = nullptr;
+  // The reopened chart goes through the next round trip as the first one did.
   ASSERT_NE(reload({rows[0]}), nullptr);
+  EXPECT_EQ(m_job.workChartCloses, 2);
   EXPECT_EQ(ch_FeatureCount(chart->featureTable), 8);
   EXPECT_EQ(integer(chart, rows[1], 133), 1001);
 }
@@ -137,12 +112,13 @@ TEST_F(ChartReduction, DeletedRowsStayDeletedAndTheOthersKeepTheirNumbers) {
 TEST_F(ChartReduction, FailuresEndWithoutAChart) {
   const std::int32_t row = b->pointFeature(18004, b->node(0, 0));
   b->pointFeature(18004, b->node(10, 0));
-  g_reloads.failOpen = true;
+  m_job.failingExportStep = ExportFaultStep::kWorkChartReopen;
   EXPECT_EQ(reload({row}), nullptr);
   EXPECT_TRUE(m_record.printed("***** cannot restore " + (folder / "____~~~src.dcf").string()));
+  EXPECT_EQ(m_job.workChartCloses, 1) << "the chart was closed before the copy would not open";
 
   // A backup that cannot be written is not reopened stale.
-  g_reloads = {};
+  ResetExportState(m_job);
   chart = workChart(export_kit::kCityPlanId, (folder / "again").string());
   handedOver = false;
   b = std::make_unique<ChartBuilder>(chart, cityPlan());
@@ -152,19 +128,15 @@ TEST_F(ChartReduction, FailuresEndWithoutAChart) {
   EXPECT_EQ(reload({other}), nullptr);
   EXPECT_TRUE(m_record.printedPrefix("***** errorcode="));
   EXPECT_TRUE(m_record.lines.back().ends_with(" saving " + folder.string() + "/____~~~src.dcf")) << m_record.lines.back();
-  EXPECT_EQ(g_reloads.opens, 0);
+  EXPECT_EQ(m_job.workChartCloses, 1) << "closed, not kept half-saved";
 }
 
-// The reload closes and reopens the chart, and shows progress, through the
-// job it is given, not through another job (the kit's).
+// The reload counts its close, and shows progress, in the job it is given,
+// not in another job (the kit's).
 TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
   const std::int32_t row = b->pointFeature(18004, b->node(0, 0));
   b->pointFeature(18004, b->node(100, 0));
-  m_job.chartOpen = nullptr;
-  m_job.chartClose = nullptr;
   ConversionJob job;
-  job.chartOpen = countedOpen;
-  job.chartClose = countedClose;
   std::vector<std::string> captions;
   job.progressStart = [&captions](const char* caption, std::int32_t) {
     captions.emplace_back(caption);
@@ -178,8 +150,8 @@ TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
   chart = RemoveFeaturesAndReload(job, chart, folder.string().c_str(), heap, 1, &row, 0, "Clearing ...");
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(ch_FeatureCount(chart->featureTable), 1);
-  EXPECT_EQ(g_reloads.closes, 1);
-  EXPECT_EQ(g_reloads.opens, 1);
+  EXPECT_EQ(job.workChartCloses, 1);
+  EXPECT_EQ(m_job.workChartCloses, 0);
   EXPECT_EQ(captions, std::vector<std::string>{"Clearing ..."});
   EXPECT_EQ(steps, 2) << "one for the counts, one for the deleted row";
   EXPECT_TRUE(m_record.progressStarts.empty());

@@ -1,4 +1,4 @@
-#include "convert/export_state.h"
+#include "export/export_state.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/special_layers.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
@@ -196,10 +196,13 @@ TEST_F(LayerWriter, TheSourceChartIsSwappedOutAndBack) {
   ASSERT_EQ(Load_SaveChartDcf(source, (folder / "___~~~src.dcf").string().c_str()), 0);
   ASSERT_EQ(saveLayer({road}, 60160, 0, 0x800), 1);
   ASSERT_NE(source, nullptr);
+  keep(source);
+  EXPECT_EQ(m_job.workChartCloses, 1);
   EXPECT_EQ(std::string(source->name), name);
   EXPECT_EQ(ch_FeatureCount(source->featureTable), 1);
   EXPECT_EQ(export_kit::CatalogueCellLines(catalogue).size(), 1u);
   // Without the parked file the source cannot come back.
+  handOver(source);
   fs::remove(folder / "___~~~src.dcf");
   const int result = saveLayer({road}, 60160, 0, 0x800);
   EXPECT_EQ(result, 0);

@@ -14,7 +14,7 @@
 #include <set>
 
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"
 #include "kwlib/container/zip_append_writer.h"

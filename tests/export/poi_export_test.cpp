@@ -16,7 +16,7 @@
 #include "appcore/export_options.h"
 #include "convert/attr_values.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "convert/work_chart.h"
 #include "kwlib/workbench/kwlib.h"
 #include "platform/win/codepage.h"

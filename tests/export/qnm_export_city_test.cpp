@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <set>
 
+#include "appcore/export_options.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/export_steps.h"
 #include "export/runtime/zip_members.h"
+#include "formats/registry/load_library.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "presentation/graphdict/graph_dict.h"
@@ -75,7 +77,7 @@ TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   ASSERT_NE(rules, nullptr);
   const ZipReplaceTally before = ZipReplaceTallySoFar(m_job);
   const int result =
-      SaveQNM(m_job, chart, library, package.c_str(), &rules->root, "EN", 1252, 0x40000, nullptr, 1, 0x3);
+      saveQnm(chart, library, package, &rules->root, 1252, 0x40000, 0x3);
   const ZipReplaceTally written{ZipReplaceTallySoFar(m_job).calls - before.calls,
                                 ZipReplaceTallySoFar(m_job).bytes - before.bytes};
   Dict_FreeTree(rules);
@@ -136,8 +138,46 @@ TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   }
 }
 
+// The export owns its working chart: with a job that has no slot at all and
+// a chart no document holds, it saves the chart, closes it and goes on with
+// its own copies, and hands the last one back under the chart's name, the
+// only chart of that name left open.
+using QnmExportOwnChart = QnmExportCity;
+
+TEST_P(QnmExportOwnChart, AChartNoDocumentHoldsIsExportedWithAnEmptyJob) {
+  const std::string bin = (kwtest::binaryDir() / "bin").string();
+  GraphDict_t* library = GraphDict_Open((bin + "/GraphLibCity.shm").c_str(), 10000, nullptr);
+  DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), nullptr);
+  ASSERT_NE(library, nullptr);
+  ASSERT_NE(rules, nullptr);
+  // Without and with swapping (the layers reopen the chart after each).
+  for (const std::uint32_t flags : {0x3u, 0x3u | export_options::kSwap}) {
+    SCOPED_TRACE(flags);
+    _chart_* chart = city();
+    const std::string name = chart->name;
+    const std::int32_t features = ch_FeatureCount(chart->featureTable);
+    handOver(chart);
+    const std::string package = (folder / "empty_job.qnm").string();
+    ConversionJob job;
+    ASSERT_EQ(SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 0x40000, nullptr, 1, flags), 1);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_GE(job.workChartCloses, 1) << "the buildings left through a round trip";
+    EXPECT_EQ(std::string(chart->name), name);
+    _chart_* named = Load_OpenChart(name.c_str(), nullptr, 0, nullptr);
+    EXPECT_EQ(named, chart) << "the chart given is closed, its copy took its name";
+    Load_CloseChart(named);
+    EXPECT_EQ(chart->useCount, 1) << "the caller's reference alone";
+    EXPECT_LT(ch_FeatureCount(chart->featureTable), features);
+    Load_CloseChart(chart);
+    EXPECT_EQ(std::system(("unzip -tqq '" + package + "' >/dev/null 2>&1").c_str()), 0);
+  }
+  Dict_FreeTree(rules);
+  GraphDict_Close(library);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, QnmExportCity,
                          ::testing::Values(export_kit::CitySize::kSmall, export_kit::CitySize::kMedium,
                                            export_kit::CitySize::kLarge));
+INSTANTIATE_TEST_SUITE_P(Small, QnmExportOwnChart, ::testing::Values(export_kit::CitySize::kSmall));
 
 }  // namespace

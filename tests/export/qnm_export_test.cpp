@@ -21,7 +21,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/package_finishing.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"
@@ -166,7 +166,7 @@ class QnmExportDriver : public export_kit::ExportKit {
   }
 
   int save(std::uint32_t flags = 0, int codePage = 1252) {
-    return SaveQNM(m_job, chart, graphLibrary(), output.c_str(), nullptr, "EN", codePage, 0x40000, nullptr, 1, flags);
+    return saveQnm(chart, graphLibrary(), output, nullptr, codePage, 0x40000, flags);
   }
   bool printed(const std::string& line) const { return m_record.printed(line); }
   bool printedPrefix(const std::string& prefix) const { return m_record.printedPrefix(prefix); }
@@ -192,7 +192,7 @@ TEST_F(QnmExportDriver, ChecksThatEndTheExportAtOnce) {
 
 TEST_F(QnmExportDriver, AChartOfAnotherDictionaryIsRefused) {
   _chart_* paper = workChart(export_kit::kPaperChartId, (folder / "paper.dcf").string());
-  EXPECT_EQ(SaveQNM(m_job, paper, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 0);
+  EXPECT_EQ(saveQnm(paper, graphLibrary(), output, nullptr, 1252, 0x40000, 0), 0);
   EXPECT_TRUE(printed("***** unsupported dictionary, Zazo Zeva required"));
   EXPECT_FALSE(fs::exists(output + ".wrk"));
   EXPECT_EQ(recorded.singleCellCalls, 0) << "1650 does not end in 3";
@@ -273,7 +273,7 @@ TEST_F(QnmExportDriver, OneLevelWithAnExtraLowerLevelGetsItsScaleAsMinimum) {
     const std::int32_t d = b.feature(kDescription, 0);
     if (c.extra) b.setInt(d, 61080, c.extra);
     b.setInt(b.pointFeature(kPoi, b.node(5, 5)), 1703, 12);
-    ASSERT_EQ(SaveQNM(m_job, one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 1);
+    ASSERT_EQ(saveQnm(one, graphLibrary(), output, nullptr, 1252, 0x40000, 0), 1);
     ASSERT_EQ(recorded.layers.size(), 1u);
     EXPECT_EQ(recorded.layers[0].scamin, c.scamin);
     EXPECT_EQ(recorded.layers[0].scamax, 0);
@@ -537,8 +537,7 @@ TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
     const std::int32_t hiddenPoi = b.pointFeature(kPoi, b.node(9, 9));
     b.setInt(hiddenPoi, 1703, 10);
     b.setByte(hiddenPoi, 1675, 1);
-    EXPECT_EQ(SaveQNM(m_job, one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, c.flags),
-              0);
+    EXPECT_EQ(saveQnm(one, graphLibrary(), output, nullptr, 1252, 0x40000, c.flags), 0);
     EXPECT_EQ(recorded.routerCalls, 0);
     EXPECT_FALSE(fs::exists(output + ".wrk"));
   }

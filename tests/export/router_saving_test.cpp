@@ -566,4 +566,26 @@ TEST_F(ExcludedRoadsTest, TheSubRouterKeepsThemWithYardMarks) {
   EXPECT_TRUE(has(alone, 102));
 }
 
+// The work of separating excluded roads (rows the router's table walks)
+// grows with the roads: a walk of the whole table for each road split off
+// or deleted made the main job's router saving grow with the square of
+// the map.
+TEST_F(RouterSaving, SeparatingExcludedRoadsGrowsWithTheRoads) {
+  const auto rowsVisited = [&](std::int32_t roads) {
+    _chart_* chart = routerChart(47.0, 47.0, roads == 1500 ? "small.dcf" : "large.dcf");
+    for (std::int32_t k = 0; k < roads; ++k) {
+      const std::int32_t y = 1000 * (k % 50), x = 3000 * (k / 50);
+      const std::int32_t a = node(chart, x, y), b = node(chart, x + 1000, y), c = node(chart, x + 2000, y);
+      road(chart, {edge(chart, a, b)}, RoadAttrs().type(3));
+      road(chart, {edge(chart, b, c), edge(chart, c, node(chart, x + 2000, y + 500))}, RoadAttrs().type(14));
+    }
+    const std::uint64_t before = chart->featureTable->rowsVisited;
+    EXPECT_EQ(SeparateExcludedRoads(m_job, {14}, chart, 1252, export_options::kExcludeRoadClasses), 2 * roads);
+    EXPECT_EQ(ch_FeatureCount(chart->featureTable), roads);
+    return static_cast<double>(chart->featureTable->rowsVisited - before);
+  };
+  const double small = rowsVisited(1500), large = rowsVisited(3000);
+  EXPECT_LE(large, 2.5 * small) << small << " rows walked for 1500 excluded roads, " << large << " for 3000";
+}
+
 }  // namespace

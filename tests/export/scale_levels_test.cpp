@@ -19,7 +19,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/thin_copy.h"
 #include "platform/bytes/byte_io.h"
 #include "platform/win/files.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "export/catalogue_writer.h"
+#include "export/export_state.h"
 #include "export/map_unique_id.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "tests/export/kit/export_kit.h"

@@ -1,12 +1,13 @@
 // The private fonts built from data/fonts: each file installs with its face,
 // every code the drawing procedures use draws ink (and every symbol number
-// its own picture), symbols centre on their point, and a contact sheet of
+// its own picture), symbols draw around their pivot, and a contact sheet of
 // all of them stays as looked at.
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -439,11 +440,48 @@ TEST_F(PrivateFonts, EverySymbolInUseDrawsItsOwnPicture) {
   }
 }
 
-TEST_F(PrivateFonts, SymbolsCentreOnTheirPoint) {
+// The drawing library writes a point symbol with baseline alignment at the
+// feature's pixel: the pen position is the symbol's pivot. A symbol's ink
+// sits around its pivot as its picture says: a mark centred on it, a buoy
+// standing on it, a light flare starting from it.
+TEST_F(PrivateFonts, SymbolsDrawAroundTheirPivot) {
+  constexpr int kEm = -60, kSize = 128, kPen = kSize / 2;
+  struct Case {
+    int number;
+    const char* what;
+    bool centredAcross, centredUp, startsAtPivot;
+  };
+  const Case cases[] = {
+      {157, "wreck: centred", true, true, false},
+      {244, "simplified buoy: centred", true, true, false},
+      {206, "conical buoy: standing on the pivot", true, false, false},
+      {31, "light flare: from the pivot up to the right", false, false, true},
+  };
+  for (const Case& c : cases) {
+    const QRect ink = inkBox(drawn(symbolFace(c.number), kEm, symbolCode(c.number), TA_BASELINE, kSize));
+    ASSERT_FALSE(ink.isEmpty()) << c.what;
+    const double middleX = ink.left() + (ink.width() - 1) / 2.0, middleY = ink.top() + (ink.height() - 1) / 2.0;
+    if (c.centredAcross) { EXPECT_NEAR(middleX, kPen, 1.0) << c.what; }
+    if (c.centredUp) { EXPECT_NEAR(middleY, kPen, 1.0) << c.what; }
+    if (!c.centredUp) { EXPECT_LT(ink.top(), kPen - 10) << c.what << " reaches up"; }
+    if (c.startsAtPivot) {
+      EXPECT_NEAR(ink.left(), kPen, 1.0) << c.what;
+      EXPECT_NEAR(ink.bottom(), kPen, 1.0) << c.what;
+    }
+  }
+}
+
+// However a caller aligns the text, the pivot stays on the pen position: a
+// symbol does not advance. Only the two symbols that glyph lines repeat as
+// pieces advance, by the width of a piece.
+TEST_F(PrivateFonts, AlignmentNeverMovesASymbol) {
   for (const SymbolUse& use : kSymbolsInUse) {
-    const QRect ink = inkBox(drawn(symbolFace(use.number), kSymbolEm, symbolCode(use.number)));
-    const double centre = ink.left() + ink.width() / 2.0;
-    EXPECT_NEAR(centre, 32, 1.0) << "symbol " << use.number << " (" << use.object << ")";
+    const char code = symbolCode(use.number);
+    const std::string face = symbolFace(use.number);
+    if (face == "DX90-1" && std::count(std::begin(kGlyphLineCodes), std::end(kGlyphLineCodes), code)) continue;
+    const QImage left = drawn(face, kSymbolEm, code, TA_BASELINE | TA_LEFT);
+    EXPECT_EQ(left, drawn(face, kSymbolEm, code, TA_BASELINE | TA_CENTER)) << "symbol " << use.number;
+    EXPECT_EQ(left, drawn(face, kSymbolEm, code, TA_BASELINE | TA_RIGHT)) << "symbol " << use.number;
   }
 }
 

@@ -236,13 +236,14 @@ TEST_F(ScaleTest, ZoomingToARectangleFitsItIntoTheView) {
   _xy_ southEast;
   ASSERT_EQ(m_document.GeoToView({rect.north, rect.west}, northWest), 1);
   ASSERT_EQ(m_document.GeoToView({rect.south, rect.east}, southEast), 1);
-  EXPECT_NEAR(northWest.x, 0, 1);
-  EXPECT_NEAR(northWest.y, 0, 1);
-  // The rectangle fills the width or the height and fits inside both.
-  EXPECT_LE(southEast.x, 401);
-  EXPECT_LE(southEast.y, 301);
-  EXPECT_TRUE(std::abs(southEast.x - 400) <= 2 || std::abs(southEast.y - 300) <= 2)
-      << southEast.x << " " << southEast.y;
+  // The rectangle sits in the middle of the view, fills its width or its
+  // height and fits inside both.
+  EXPECT_NEAR(northWest.x + southEast.x, 400, 2);
+  EXPECT_NEAR(northWest.y + southEast.y, 300, 2);
+  EXPECT_GE(northWest.x, -1);
+  EXPECT_GE(northWest.y, -1);
+  EXPECT_TRUE(std::abs(southEast.x - northWest.x - 400) <= 2 || std::abs(southEast.y - northWest.y - 300) <= 2)
+      << northWest.x << "," << northWest.y << " " << southEast.x << "," << southEast.y;
 }
 
 TEST_F(ScaleTest, TheViewCommandsOfTheDocument) {
@@ -334,6 +335,7 @@ TEST_F(ChartScaleTest, ChartScalesKeepTheViewCentre) {
   _chart_* chart = addChart("scaled", 10, 59, 11, 60, 20000);
   EXPECT_EQ(m_document.DoViewCommand(kCmdOriginalScale, nullptr), 0);  // no active chart
   m_document.SetActiveChart(chart);
+  ASSERT_TRUE(m_document.CentreOnGeoPoint({59.7 * kRadPerDegree, 10.2 * kRadPerDegree}));
   GeodGeoPoint centre;
   ASSERT_EQ(m_document.ViewToGeo({200, 150}, centre), 1);
   const struct {
@@ -348,6 +350,13 @@ TEST_F(ChartScaleTest, ChartScalesKeepTheViewCentre) {
     EXPECT_NEAR(pixel.x, 200, 1);
     EXPECT_NEAR(pixel.y, 150, 1);
   }
+  // A view whose middle lies off the chart goes to the chart's middle.
+  ASSERT_TRUE(m_document.CentreOnGeoPoint({40 * kRadPerDegree, -70 * kRadPerDegree}));
+  ASSERT_EQ(m_document.DoViewCommand(kCmdOriginalScale, nullptr), 1);
+  EXPECT_DOUBLE_EQ(m_document.GetScale(), 20000);
+  ASSERT_EQ(m_document.ViewToGeo({200, 150}, centre), 1);
+  EXPECT_NEAR(centre.lat / kRadPerDegree, 59.5, 0.01);
+  EXPECT_NEAR(centre.lon / kRadPerDegree, 10.5, 0.01);
   // SetChartScale puts the chart's north-west corner (with its margin) at the upper left.
   ASSERT_EQ(m_document.SetChartScale(chart, kCmdHalfScale), 1);
   EXPECT_DOUBLE_EQ(m_document.GetScale(), 40000);
@@ -357,19 +366,24 @@ TEST_F(ChartScaleTest, ChartScalesKeepTheViewCentre) {
 TEST_F(ChartScaleTest, TheOverviewOfChartsTakesTheirUnion) {
   addChart("west", 10, 59, 11, 60, 50000);
   _chart_* east = addChart("east", 12, 58, 13, 59.5, 50000);
+  // Both charts in view, the union's middle in the view's middle.
+  const auto inView = [&](double lat, double lon) {
+    _xy_ pixel;
+    return m_document.GeoToView({lat * kRadPerDegree, lon * kRadPerDegree}, pixel) == 1 && pixel.x >= 0 &&
+           pixel.x <= 400 && pixel.y >= 0 && pixel.y <= 300;
+  };
   ASSERT_TRUE(m_document.ZoomToChart(nullptr));
-  GeodGeoPoint northWest;
-  ASSERT_EQ(m_document.ViewToGeo({0, 0}, northWest), 1);
-  EXPECT_NEAR(northWest.lat / kRadPerDegree, 60.02, 0.02);
-  EXPECT_NEAR(northWest.lon / kRadPerDegree, 9.97, 0.02);
-  _xy_ southEast;
-  ASSERT_EQ(m_document.GeoToView({58 * kRadPerDegree, 13 * kRadPerDegree}, southEast), 1);
-  EXPECT_LT(southEast.x, 400);
-  EXPECT_LT(southEast.y, 300);
-  // One chart: the overview of that chart alone.
+  EXPECT_TRUE(inView(60, 10));
+  EXPECT_TRUE(inView(58, 13));
+  GeodGeoPoint middle;
+  ASSERT_EQ(m_document.ViewToGeo({200, 150}, middle), 1);
+  EXPECT_NEAR(middle.lon / kRadPerDegree, 11.5, 0.02);
+  // One chart: the overview of that chart alone, the other off to the side.
   ASSERT_TRUE(m_document.ZoomToChart(east));
-  ASSERT_EQ(m_document.ViewToGeo({0, 0}, northWest), 1);
-  EXPECT_NEAR(northWest.lon / kRadPerDegree, 11.99, 0.02);
+  ASSERT_EQ(m_document.ViewToGeo({200, 150}, middle), 1);
+  EXPECT_NEAR(middle.lon / kRadPerDegree, 12.5, 0.02);
+  EXPECT_TRUE(inView(59.5, 12));
+  EXPECT_FALSE(inView(60, 10));
 }
 
 }  // namespace

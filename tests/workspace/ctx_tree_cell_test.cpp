@@ -169,6 +169,11 @@ TEST_F(CellTreeContents, TheDescriptionShowsTheFieldsGdalReadsAndTheReportIsWhol
                            "\t\tCoordinate multiplication factor [COMF]: 10000000\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  // Values the supplements to edition 3.1 added are named (CATOBS 10 by its
+  // number, for want of a checked text), none reads as an error.
+  EXPECT_EQ(text.find("Error: Code"), std::string::npos) << text.substr(text.find("Error: Code") - 200, 300);
+  for (const char* value : {"dragging prohibited", "floating"})
+    EXPECT_NE(text.find(value), std::string::npos) << value;
   EXPECT_TRUE(messages.empty());
 }
 

@@ -269,9 +269,7 @@ CChartListView::CChartListView(QWidget* parent)
     _chart_* chart = GetSelectedChart();
     if (!document || !chart || !chart->projection) return;
     platform::ui::WaitCursor wait;
-    const platform::ui::Rect rect = document->GetViewRect();
-    if (document->SetScale(chart->projection->scale, nullptr, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2))
-      document->UpdateViews(0);
+    if (document->DoViewCommand(::kCmdOriginalScale, chart)) document->UpdateViews(0);
   });
   AddCommand(kCmdChartTransparency, [this](int) {
     CtxSheetDoc* document = SheetDocument();

@@ -247,10 +247,7 @@ int CtxChartList::SetOriginalScale() {
   _chart_* chart = GetChart(-1);
   if (!chart || !m_document || !chart->projection) return 0;
   platform::ui::WaitCursor wait;
-  const platform::ui::Rect rect = m_document->GetViewRect();
-  if (!m_document->SetScale(chart->projection->scale, nullptr, (rect.left + rect.right) / 2,
-                            (rect.top + rect.bottom) / 2))
-    return 0;
+  if (!m_document->DoViewCommand(::kCmdOriginalScale, chart)) return 0;
   m_document->UpdateViews(0);
   return 1;
 }

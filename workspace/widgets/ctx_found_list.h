@@ -38,6 +38,8 @@ class CtxFoundTreeView : public platform::ui::CUniTreeView {
  public:
   explicit CtxFoundTreeView(CtxFoundList* owner, QWidget* parent = nullptr);
   std::int32_t OnSelectionChanged(const QModelIndex& item) override;
+  // The width that shows every expanded item's label whole, indentation included.
+  int LabelsWidth() const { return sizeHintForColumn(0); }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -21,5 +21,9 @@ inline constexpr int kUnknownCode = -1;
 std::span<const MessageRow> messageTable();
 // The row of a code, or the "Unknown Error" row.
 const MessageRow& findMessage(int code);
+// True for the error codes that leave what was read as the file holds it:
+// findings about packaging, naming and limits, and fields passed over where
+// they carry nothing.
+bool leavesDataWhole(int code);
 
 }  // namespace s57log::detail

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
+#include "support/tool/host_callbacks.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 #include "tests/chart/limited_heap_topology.h"
 #include "tests/chart/user_lists_snapshot.h"
@@ -415,6 +418,35 @@ TEST_F(SplitTest, PairsSetsAndLists) {
   EXPECT_EQ(ch_FullSplit(chart), 0);
   EXPECT_EQ(vertices(e1).back(), (_xy_{210, 10}));
   EXPECT_EQ(vertices(e2).back(), (_xy_{210, 10}));
+}
+
+// What the host's progress hooks were told, in order: "begin <caption>",
+// "step" and "end".
+std::vector<std::string> g_progress;
+int noteBegin(const char* caption, int) { return g_progress.push_back(std::string("begin ") + caption), 0; }
+int noteStep() { return g_progress.push_back("step"), 0; }
+int noteEnd() { return g_progress.push_back("end"), 0; }
+
+// The whole-chart split runs long on a large chart: it shows each pass, an
+// edge a step, and ends its progress; splitting given edges shows nothing.
+TEST_F(SplitTest, TheWholeChartSplitShowsItsPasses) {
+  const std::int32_t a = polyline({{0, 0}, {20, 20}}), b = polyline({{0, 20}, {20, 0}});
+  g_progress.clear();
+  Tool_SetHostCallbacks(nullptr, noteBegin, nullptr, noteStep, noteEnd);
+  const std::int32_t both[] = {a, b};
+  EXPECT_EQ(ch_SplitEdgeListAtCrossings(chart, 2, both), CH_OK);
+  EXPECT_TRUE(g_progress.empty());
+  const std::int32_t c = polyline({{100, 0}, {120, 20}});
+  polyline({{100, 20}, {120, 0}});
+  EXPECT_EQ(ch_FullSplit(chart), 0);
+  Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+  const std::int32_t edges = 6;  // the first pair split in two each, and the second pair
+  ASSERT_GE(g_progress.size(), 2u + 2 * edges);
+  EXPECT_EQ(g_progress.front(), "begin Self-crossings of " + std::to_string(edges) + " edges");
+  EXPECT_EQ(std::count(g_progress.begin(), g_progress.begin() + 1 + edges, "step"), edges);
+  EXPECT_EQ(g_progress[1 + edges], "begin Crossings of " + std::to_string(edges) + " edges");
+  EXPECT_EQ(g_progress.back(), "end");
+  EXPECT_EQ(vertices(c).back(), (_xy_{110, 10})) << "the split itself as before";
 }
 
 TEST_F(SplitTest, SelfCrossingsAndLongEdges) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -420,12 +422,75 @@ TEST_F(FeatureTableTest, NamedBlocks) {
   EXPECT_EQ(ch_GetBlock(table, "two"), nullptr);
 }
 
-TEST_F(FeatureTableTest, CreationDropsTheUseCounts) {
+// Two rows share a block when the counts are made; the creations after it,
+// past the block array's first step, keep them: deletions then tell shared
+// and own blocks apart without walking the rows.
+TEST_F(FeatureTableTest, CreationsKeepTheUseCounts) {
   create(2);
+  ChAttrBlock* shared = ch_FeatureAt(table, 0)->block;
+  *ch_FeatureAt(table, 1)->block = ChAttrBlock{};
+  ch_FeatureAt(table, 1)->block = shared;
   ASSERT_EQ(ch_BuildUseCountBlock(table), 1);
-  create(1);
-  EXPECT_EQ(ch_GetBlock(table, "-B-"), nullptr);
-  EXPECT_EQ(ch_AttrBlockUsers(table, ch_FeatureAt(table, 0)->block), 1);
+  const std::vector<std::int32_t> made = create(300);
+  ASSERT_EQ(made.size(), 300u);
+  ASSERT_GT(table->blockCount, 256);
+  const auto* counts = static_cast<const std::uint32_t*>(ch_GetBlock(table, "-B-"));
+  ASSERT_NE(counts, nullptr);
+  shared = ch_FeatureAt(table, 0)->block;  // the block array moved as it grew
+  EXPECT_EQ(counts[shared - table->blocks], 2u);
+  for (const std::int32_t row : made) {
+    const ChAttrBlock* block = ch_FeatureAt(table, row)->block;
+    ASSERT_EQ(counts[block - table->blocks], 1u) << row;
+    EXPECT_EQ(ch_AttrBlockUsers(table, block), 1) << row;
+  }
+  const std::uint64_t visited = table->rowsVisited;
+  ASSERT_EQ(ch_DeleteFeature(chart, 1), 0);
+  EXPECT_EQ(shared->classCode, 100) << "the other user keeps the block";
+  for (const std::int32_t row : made) {
+    ChAttrBlock* block = ch_FeatureAt(table, row)->block;
+    ASSERT_EQ(ch_DeleteFeature(chart, row), 0);
+    EXPECT_EQ(block->classCode, 0) << "its only user frees the block";
+  }
+  EXPECT_EQ(table->rowsVisited, visited) << "no deletion counted the users of a block";
+}
+
+// The table keeps its largest user value through every change that moves
+// it, so a creation numbers its row without walking the others: after each
+// step the next value is the rows' own largest + 1.
+TEST_F(FeatureTableTest, TheLargestUserValueIsKeptNotSearched) {
+  const auto nextOfRows = [&] {
+    std::uint32_t largest = 0;
+    for (std::int32_t row = 0; row < table->rowCount; ++row) largest = std::max(largest, table->userValues[row]);
+    return largest + 1;
+  };
+  create(3);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"creations past the first step", [&] { create(300); }},
+      {"a row raised", [&] { ASSERT_EQ(ch_SetFeatureUserValue(ch_FeatureAt(table, 5), table, 100000), 0); }},
+      {"the largest lowered", [&] { ASSERT_EQ(ch_SetFeatureUserValue(ch_FeatureAt(table, 5), table, 7), 0); }},
+      {"the largest deleted, its value kept",
+       [&] {
+         ASSERT_EQ(ch_SetFeatureUserValue(ch_FeatureAt(table, 0), table, 500000), 0);
+         ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
+       }},
+      {"its row taken again after a smaller value", [&] { ASSERT_NE(ch_CreateFeatureAfter(7, table, nullptr, 3), nullptr); }},
+      {"renumbered", [&] { ASSERT_EQ(ch_NumberFeatures(table), table->rowCount); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(ch_NextUserValue(table), nextOfRows());
+  }
+  const std::uint64_t visited = table->rowsVisited;
+  create(100);
+  // The free-row and free-block hints walk on from where they stopped: a
+  // walk of the rows per creation would be 100 times the row count.
+  EXPECT_LT(table->rowsVisited - visited, 4u * static_cast<std::uint64_t>(table->rowCount))
+      << "the creations walked the rows";
+  EXPECT_EQ(ch_NextUserValue(table), nextOfRows());
 }
 
 TEST_F(FeatureTableTest, NewAttrBlockTakesAFreeBlock) {

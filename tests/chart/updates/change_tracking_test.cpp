@@ -65,6 +65,37 @@ TEST_F(ChangeTrackingTest, TrackingAgainRenewsTheDuplicateAndReusesTheRecord) {
   EXPECT_EQ(record->duplicate->topology.tables->nodes.live, 1);  // the new baseline
 }
 
+// A baseline kept unopened costs only its save: it is the chart as it was
+// when kept, opened (once) when asked for, renewed unopened by an update
+// that completes, and freed with the tracking or the topology.
+TEST_F(ChangeTrackingTest, ABaselineKeptUnopenedIsTheChartAsItWasKept) {
+  ChTrackingRecord* record = ch_StartChangeTracking(chart);
+  ch_KeepBaselineSaved(chart);
+  EXPECT_EQ(record->duplicate, nullptr);  // the open one was closed
+  ASSERT_NE(record->savedDuplicate, nullptr);
+  std::int32_t node = 0;
+  ASSERT_EQ(ch_CreateNode(topology(), &node, _xy_{5, 5}), CH_OK);
+  _chart_* baseline = ch_TrackingBaseline(chart);
+  ASSERT_NE(baseline, nullptr);
+  EXPECT_EQ(record->savedDuplicate, nullptr);
+  EXPECT_EQ(baseline->topology.tables->nodes.live, 0);
+  EXPECT_EQ(ch_TrackingBaseline(chart), baseline);
+
+  ch_KeepBaselineSaved(chart);  // from the chart with its node
+  ASSERT_EQ(ch_CreateNode(topology(), &node, _xy_{6, 6}), CH_OK);
+  ChUpdateFile* blank = ch_NewHeldUpdate(chart);
+  ASSERT_NE(blank, nullptr);
+  blank->number = static_cast<std::uint16_t>(topology()->tables->lastUpdate + 1);
+  blank->edition = static_cast<std::uint32_t>(topology()->tables->edition);
+  ASSERT_NE(ch_AddUpdateRecord(chart, blank->number), nullptr);  // a blank update: it completes at once
+  ASSERT_EQ(ch_ApplyUpdate(chart, blank, kChApplyStop), kChUpdateComplete);
+  EXPECT_EQ(record->duplicate, nullptr);
+  ASSERT_NE(record->savedDuplicate, nullptr);
+  EXPECT_EQ(ch_TrackingBaseline(chart)->topology.tables->nodes.live, 2);
+  ch_DropTracking(chart);
+  EXPECT_EQ(ch_TrackingBaseline(chart), nullptr);
+}
+
 TEST_F(ChangeTrackingTest, CoordinateFactorOnlyForScaledDegrees) {
   struct Case {
     const char* name;

@@ -21,6 +21,7 @@
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/load_verdict.h"
 #include "chart/updates/change_recorders.h"
 #include "chart/updates/detail/update_targets.h"
 #include "chart/updates/update_encoding.h"
@@ -361,13 +362,23 @@ TEST_F(UpdateApplicationTest, WholeUpdate) {
   good.coords(good.node(1, 2, 1), 1, {{2, 2}});
   EXPECT_EQ(ch_ApplyWholeUpdate(chart, good.update()), 0);
   EXPECT_EQ(chart->topology.tables->nodes.live, 2);
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadComplete);
+  // A record its check rejects is passed over, as a reader that skips a bad
+  // record does: the records after it go in and the update completes, but
+  // the chart no longer holds everything its updates say.
   HeldUpdateBuilder bad(chart, 2, 77);
   bad.coords(bad.node(1, 3, 1), 1, {{3, 3}});
   bad.node(2, 99, 1);  // no such node: its check reports an error
-  EXPECT_EQ(ch_ApplyWholeUpdate(chart, bad.update()), 1);
-  EXPECT_EQ(chart->topology.tables->nodes.live, 3);  // the first record went in
+  bad.coords(bad.node(1, 4, 1), 1, {{4, 4}});
+  EXPECT_EQ(ch_ApplyWholeUpdate(chart, bad.update()), 0);
+  EXPECT_EQ(chart->topology.tables->nodes.live, 4);
+  EXPECT_EQ(chart->topology.tables->lastUpdate, 2);
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
+  // An update that cannot start goes in with none of its records.
   HeldUpdateBuilder skipped(chart, 5, 77);
+  skipped.coords(skipped.node(1, 5, 1), 1, {{5, 5}});
   EXPECT_EQ(ch_ApplyWholeUpdate(chart, skipped.update()), 246);
+  EXPECT_EQ(chart->topology.tables->nodes.live, 4);
 }
 
 // Later records of one update find what earlier ones made, moved, deleted

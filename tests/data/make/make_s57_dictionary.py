@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes data/s57/S57_3Eng.shm, the IHO S-57 Edition 3.1 object catalogue as
-dictionary source, from the S-57 tables of Debian's gdal-data package (the
-tests compile the same file). Run once
+dictionary source, from the S-57 tables of Debian's gdal-data package and the
+enumeration values the supplements to edition 3.1 added (the tests compile the
+same file). Run once
 from the repository root; the build and the tests read only the output.
 
     apt-get install -y gdal-data
@@ -43,6 +44,29 @@ KEY_SPATIAL_ATTRIBUTES = 0x66FB76AF
 MISSING_VALUES = {
     188: {1: "flood stream", 2: "ebb stream", 3: "other tidal flow"},  # CAT_TS
     189: {1: "metres", 2: "degrees of arc", 3: "millimetres", 4: "feet", 5: "cables"},  # PUNITS
+}
+# Values that the supplements to S-57 Edition 3.1 added and real cells carry
+# (the NOAA cell of tests/data/s57 has RESTRN 20 and 24, CATOBS 10 and
+# WATLEV 7), which the expected-input table predates. Provenance of each
+# text in data/s57/README.md. A value for which no checked text could be had
+# is known as valid and named by its number.
+SUPPLEMENT_VALUES = {
+    131: {  # RESTRN
+        16: "discharging prohibited",
+        17: "discharging restricted",
+        18: "industrial or mineral exploration/development prohibited",
+        19: "industrial or mineral exploration/development restricted",
+        20: "drilling prohibited",
+        21: "drilling restricted",
+        22: "removal of historical artifacts prohibited",
+        23: "cargo transhipment (lightering) prohibited",
+        24: "dragging prohibited",
+        25: "stopping prohibited",
+        26: "landing prohibited",
+        27: "speed restricted",
+    },
+    187: {7: "floating"},  # WATLEV
+    42: {10: "10"},  # CATOBS: no checked text
 }
 
 
@@ -86,6 +110,9 @@ def main():
         values.setdefault(int(code), {})[int(number)] = meaning
     for code, listed in MISSING_VALUES.items():
         values.setdefault(code, dict(listed))
+    for code, added in SUPPLEMENT_VALUES.items():
+        for number, name in added.items():
+            values.setdefault(code, {}).setdefault(number, name)
 
     agencies = []
     for row in read_csv("s57agencies.csv")[1:]:
@@ -97,7 +124,8 @@ def main():
         "// IHO S-57 Edition 3.1 object catalogue (English): object classes, attributes",
         "// with their expected input values, and producing agencies.",
         "// Made by tests/data/make/make_s57_dictionary.py from the S-57 tables of",
-        "// Debian's gdal-data package; do not edit. Class attributes left out because",
+        "// Debian's gdal-data package and values the supplements to edition 3.1 added",
+        "// (provenance in data/s57/README.md); do not edit. Class attributes left out because",
         "// the catalogue does not define them: " + " ".join(dropped) + ".",
         "",
         "int4 version 3;",

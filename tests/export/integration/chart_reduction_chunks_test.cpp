@@ -10,9 +10,9 @@
 
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "export/chart_reduction.h"
+#include "export/export_state.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "support/tool/tool_heap.h"
@@ -23,34 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int g_chunkCloses = 0, g_chunkOpens = 0;
-
-std::uint32_t chunkClose(_chart_* chart) {
-  ++g_chunkCloses;
-  Load_CloseChart(chart);
-  return 0;
-}
-
-_chart_* chunkOpen(const char* path, std::uint32_t) {
-  ++g_chunkOpens;
-  return Load_OpenChartFile(path);
-}
-
 class ChunkedReduction : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
     ResetExportState(m_job);
-    m_job.chartOpen = chunkOpen;
-    m_job.chartClose = chunkClose;
     folder = runtime_test::scratchFolder() / "reduction_chunks";
     fs::remove_all(folder);
     fs::create_directories(folder);
     heap = Tool_HeapCreate(0, 0);
   }
   void TearDown() override {
-    m_job.chartOpen = nullptr;
-    m_job.chartClose = nullptr;
     Tool_HeapDestroy(heap);
     ExportKit::TearDown();
   }
@@ -68,7 +51,6 @@ TEST_F(ChunkedReduction, RowsAreDeletedInChunksWithARoundTripAfterEachButTheLast
   constexpr std::int32_t kKept = 1000;
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.deleted << " flags " << k.flags);
-    g_chunkCloses = g_chunkOpens = 0;
     ResetExportState(m_job);
     _chart_* chart = workChart(export_kit::kCityPlanId, (folder / "map").string());
     ASSERT_NE(chart, nullptr);
@@ -84,8 +66,7 @@ TEST_F(ChunkedReduction, RowsAreDeletedInChunksWithARoundTripAfterEachButTheLast
     chart = RemoveFeaturesAndReload(m_job, chart, folder.string().c_str(), heap, k.deleted, rows.data(), k.flags,
                                     "Clearing");
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(g_chunkCloses, k.roundTrips);
-    EXPECT_EQ(g_chunkOpens, k.roundTrips);
+    EXPECT_EQ(m_job.workChartCloses, k.roundTrips);
     EXPECT_EQ(ch_FeatureCount(chart->featureTable), kKept);
     for (std::int32_t n = 0; n < kKept; ++n) {
       const ChFeature* record = ch_FeatureAt(chart->featureTable, n * (total / kKept) + 7);

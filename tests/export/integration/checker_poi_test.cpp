@@ -13,9 +13,9 @@
 #include <string>
 
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "export/catalogue_writer.h"
+#include "export/export_state.h"
 #include "export/poi_export.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"

@@ -12,7 +12,7 @@
 
 #include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/qnm_export.h"
 #include "export/runtime/chart_memory.h"
 #include "formats/registry/load_library.h"
@@ -76,7 +76,6 @@ HeardExport exportSample(const fs::path& package, unsigned threads, std::uint32_
   };
   job.today = [] { return CatalogueDate{14, 12, 2026}; };
   _chart_* chart = nullptr;
-  export_kit::FollowReopenedChart(job, chart);  // the one open at the end is closed here
   if (LoadOSM(job, import_test::sampleOsm().c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1)
     return run;
   const std::string bin = (kwtest::binaryDir() / "bin").string();

@@ -71,7 +71,6 @@ void runConversion(JobConversion* c) {
   };
   job.today = [] { return CatalogueDate{14, 12, 2026}; };
   _chart_* chart = nullptr;
-  export_kit::FollowReopenedChart(job, chart);  // the one open at the end is closed here
   struct ClosedAtEnd {
     _chart_*& chart;
     ~ClosedAtEnd() {

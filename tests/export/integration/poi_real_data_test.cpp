@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/poi_export.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"

@@ -15,7 +15,7 @@
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_text.h"
-#include "convert/export_state.h"
+#include "export/export_state.h"
 #include "export/export_steps.h"
 #include "export/qnm_export.h"
 #include "formats/registry/load_library.h"
@@ -63,6 +63,7 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   ASSERT_FALSE(osm.empty());
   _chart_* chart = nullptr;
   ASSERT_EQ(LoadOSM(m_job, osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  keep(chart);
   const std::string bin = (kwtest::binaryDir() / "bin").string();
   char message[DICT_ERROR_TEXT_SIZE] = "";
   GraphDict_t* library = GraphDict_Open((bin + "/GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
@@ -70,8 +71,7 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), message);
   ASSERT_NE(rules, nullptr) << message;
   const std::string package = (folder / "liechtenstein.qnm").string();
-  const int result = SaveQNM(m_job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr,
-                             kGridInfRouter, kBatchFlags);
+  const int result = saveQnm(chart, library, package, &rules->root, 1252, 262144, kBatchFlags, kGridInfRouter);
   Dict_FreeTree(rules);
   GraphDict_Close(library);
   ASSERT_EQ(result, 1) << ::testing::PrintToString(m_record.lines);

@@ -8,8 +8,8 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
+#include "export/qnm_export.h"
 #include "convert/work_chart.h"
 #include "formats/registry/load_library.h"
 #include "platform/bytes/byte_io.h"
@@ -73,35 +73,10 @@ void ExportKit::SetUp() {
   m_job.progressSet = recordProgressSet;
   m_job.progressEnd = recordProgressEnd;
   m_job.enableProgress = recordEnableProgress;
-  // The converters close the chart they work on and open its saved copy (the
-  // export's reloads); as the workbench's document does, the kit keeps what
-  // they open, so every chart is closed at the end.
-  m_job.chartClose = [this](_chart_* chart) -> std::uint32_t {
-    handOver(chart);
-    Load_CloseChart(chart);
-    return 0;
-  };
-  m_job.chartOpen = [this](const char* path, std::uint32_t) {
-    _chart_* chart = ConvOpenUsableChart(path);
-    if (chart) m_charts.push_back(chart);
-    return chart;
-  };
   m_paperChart = ch_LoadDictionary(ConvAppFilePath("paperchart").c_str());
   ASSERT_NE(m_paperChart, nullptr) << "the build compiles paperchart.dic into bin/";
   m_cityPlan = ch_LoadDictionary(ConvAppFilePath("city_plan").c_str());
   ASSERT_NE(m_cityPlan, nullptr) << "the build compiles city_plan.dic into bin/";
-}
-
-void FollowReopenedChart(ConversionJob& job, _chart_*& chart) {
-  job.chartClose = [&chart](_chart_* closed) -> std::uint32_t {
-    if (closed == chart) chart = nullptr;
-    Load_CloseChart(closed);
-    return 0;
-  };
-  job.chartOpen = [&chart](const char* path, std::uint32_t) {
-    chart = ConvOpenUsableChart(path);
-    return chart;
-  };
 }
 
 void ExportKit::TearDown() {
@@ -129,6 +104,18 @@ _chart_* ExportKit::workChart(int dictionaryId, const std::string& name) {
 }
 
 void ExportKit::handOver(_chart_* chart) { std::erase(m_charts, chart); }
+
+int ExportKit::saveQnm(_chart_*& chart, GraphDict_t* library, const std::string& output, const DictNode* rules,
+                       int codePage, int cellSize, std::uint32_t flags, int gridInfRouter) {
+  _chart_* given = chart;
+  handOver(given);
+  const int result = SaveQNM(m_job, chart, library, output.c_str(), rules, "EN", codePage, cellSize, nullptr, gridInfRouter,
+                             flags);
+  // A step a test puts in may give up the chart without closing it.
+  if (m_job.workChartCloses == 0 && chart != given) keep(given);
+  keep(chart);
+  return result;
+}
 
 _chart_* ExportKit::keep(_chart_* chart) {
   if (chart) m_charts.push_back(chart);

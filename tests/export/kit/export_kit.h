@@ -16,6 +16,7 @@
 #include "convert/conversion_job.h"
 
 class DictHandle;
+struct DictNode;
 struct GraphDict_t;
 
 namespace export_kit {
@@ -49,11 +50,6 @@ inline ConversionJob RecordingJob(std::vector<std::string>& lines, std::vector<s
   return job;
 }
 
-// For a job run outside the kit: the export closes the chart it works on and
-// opens its saved copy (its reloads); these hooks keep `chart` naming the one
-// open, as the workbench's document does, so the caller closes it at the end.
-void FollowReopenedChart(ConversionJob& job, _chart_*& chart);
-
 class ExportKit : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -64,13 +60,16 @@ class ExportKit : public ::testing::Test {
   // of that identifier, with its loading marks cleared; closed at the end.
   _chart_* workChart(int dictionaryId, const std::string& name);
   // Hands the chart over to the code under test, which closes it: the kit
-  // no longer closes it at the end. (A chart the converters close and reopen
-  // through ConvCloseChart/ConvOpenChart need not be handed over: the kit
-  // follows those as the workbench's document does.)
+  // no longer closes it at the end.
   void handOver(_chart_* chart);
   // A chart the code under test made for the caller: the kit closes it at
   // the end. Returns it.
   _chart_* keep(_chart_* chart);
+  // SaveQNM with the kit's job: the chart goes to the export, and `chart`
+  // is the one it ended with afterwards, which the kit closes at the end
+  // (with the one it was given, when the export did not close that).
+  int saveQnm(_chart_*& chart, GraphDict_t* library, const std::string& output, const DictNode* rules,
+              int codePage, int cellSize, std::uint32_t flags, int gridInfRouter = 1);
   // The program folder's dictionaries.
   DictHandle* paperChart() const { return m_paperChart; }
   DictHandle* cityPlan() const { return m_cityPlan; }

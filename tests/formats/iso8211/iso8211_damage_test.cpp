@@ -128,4 +128,38 @@ TEST(Iso8211Damage, BrokenRecordsAreReportedAtTheirPlace) {
   }
 }
 
+// Damage inside a record read whole: the record comes back marked damaged,
+// the damage reported at its place, and the record after it reads as usual.
+TEST(Iso8211Damage, DamageInsideARecordIsReportedAndTheNextRecordReads) {
+  const Bytes twoRecords = writeTemplateFile(ISO8211_TEMPLATE_CELL, {{{"FRID", "ab\x1e"}}, {{"FRID", "cd\x1e"}}});
+  const std::size_t dr = ddrLength();
+  // The first DR's fields: "0001" (3 bytes), then FRID "ab" and its terminator.
+  const std::size_t fields = dr + std::stoul(twoRecords.substr(dr + 12, 5));
+  const std::vector<DdrCase> cases = {
+      {"field terminator turned unit terminator", [fields](Bytes& b) { b[fields + 5] = '\x1f'; }, 31},
+      {"record identifier without its terminator", [fields](Bytes& b) { b[fields + 2] = 'x'; }, 31},
+  };
+  for (const DdrCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = twoRecords;
+    c.damage(bytes);
+    MessageCapture capture;
+    FilePtr file = openBytes(bytes, "cell.000");
+    ASSERT_TRUE(file);
+    Iso8211Record record;
+    ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
+    EXPECT_TRUE(record.damaged);
+    EXPECT_EQ(capture.codes(), std::vector<int>{c.code});
+    char place[64];
+    std::snprintf(place, sizeof place, "CELL.000, DR starting at hex%08X : ", static_cast<unsigned>(dr));
+    EXPECT_EQ(capture.texts()[0].rfind(place, 0), 0u) << capture.texts()[0];
+    ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
+    EXPECT_FALSE(record.damaged);
+    const Iso8211DirEntry* frid = Iso8211_FindField("FRID", &record);
+    ASSERT_TRUE(frid);
+    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(record.fieldBytes(*frid)), 3), "cd\x1e");
+    EXPECT_FALSE(file->readFailed);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/load_verdict.h"
 #include "chart/model/topology_form.h"
 #include "formats/load_errors.h"
 #include "formats/opener/chart_opener.h"
@@ -22,12 +23,14 @@ std::string savedTopology(_chart_* chart) {
 
 TEST_F(ChartDuplicate, TheCopyHoldsEverythingOnItsOwnAndIsSharedByName) {
   _chart_* source = sampleChart("original");
+  ch_NoteLoadVerdict(source, kChLoadIncomplete);  // a copy is no way around the save guard
   source->formatHeader = static_cast<std::uint8_t*>(Tool_HeapAlloc(source->heap, kChFormatHeaderSize));
   for (std::size_t i = 0; i < kChFormatHeaderSize; ++i) source->formatHeader[i] = static_cast<std::uint8_t>(i);
   _chart_* copy = Load_DuplicateChart(source, nullptr);
   ASSERT_TRUE(copy);
   EXPECT_STREQ(copy->name, "~~~ duplicate of original");
   EXPECT_EQ(copy->lastError, 0u);
+  EXPECT_EQ(ch_LoadVerdict(copy), kChLoadIncomplete);
   EXPECT_TRUE(savedTopology(copy) == savedTopology(source));
   ASSERT_TRUE(copy->formatHeader);
   EXPECT_NE(copy->formatHeader, source->formatHeader);

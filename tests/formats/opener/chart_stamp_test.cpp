@@ -11,6 +11,8 @@
 #include "chart/model/element_ids.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/load_verdict.h"
+#include "formats/load_errors.h"
 #include "formats/s57/cell_loader.h"
 #include "tests/formats/dcf/dcf_fixture.h"
 #include "tests/formats/message_capture.h"
@@ -99,6 +101,15 @@ TEST_F(S57Loading, AnS57ChartStampedIsWrittenAsItsCell) {
   EXPECT_NE(std::filesystem::last_write_time(path), before);  // written again
   ASSERT_EQ(ch_Unstamp(chart), 0);
   EXPECT_EQ(chart->topology.tables->edition, 0);
+
+  // A chart loaded incomplete is written over its cell by neither.
+  ch_NoteLoadVerdict(chart, kChLoadIncomplete);
+  const auto unstamped = std::filesystem::last_write_time(path);
+  EXPECT_EQ(ch_Stamp(chart), LOAD_ERR_INCOMPLETE_CHART);
+  EXPECT_EQ(chart->topology.tables->edition, 0);
+  chart->featureTable->datasetParams->isdt = 20240101;  // an S-57 chart's edition: its issue date
+  EXPECT_EQ(ch_Unstamp(chart), LOAD_ERR_INCOMPLETE_CHART);
+  EXPECT_EQ(std::filesystem::last_write_time(path), unstamped);
   closeLoaded(chart);
 }
 

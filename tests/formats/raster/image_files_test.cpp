@@ -185,9 +185,17 @@ TEST(ImageFiles, DamagedAndUnsupportedFilesAreRefusedWithTheirMessage) {
   std::vector<std::uint8_t> runsClaim = smallBmp(2, 1, {0, 0, 0, 1});
   bytes::storeU32le(runsClaim.data() + 18, 40000);
   bytes::storeU32le(runsClaim.data() + 22, 40000);
+  // Runs enough for 20000 x 20000 pixels by their count, but 400 MB of
+  // pixels are more than any run-length picture may take.
+  std::vector<std::uint8_t> runs(2u << 20, 255);
+  for (std::size_t k = 1; k < runs.size(); k += 2) runs[k] = 1;
+  std::vector<std::uint8_t> runsTooLarge = smallBmp(2, 1, runs);
+  bytes::storeU32le(runsTooLarge.data() + 18, 20000);
+  bytes::storeU32le(runsTooLarge.data() + 22, 20000);
   std::vector<Case> cases = {
       {"another signature", badSignature, "Format no supported"},
       {"byte runs far smaller than the picture they claim", runsClaim, "Error reading file"},
+      {"byte runs of a picture larger than any run-length picture", runsTooLarge, "No memory"},
       {"two planes", smallBmp(2, 0, {1, 2, 0, 0, 3, 4, 0, 0}, 0, 2), "Format no supported"},
       {"bit fields", smallBmp(2, 3, {1, 2, 0, 0, 3, 4, 0, 0}), "Format no supported"},
       {"four-bit runs", smallBmp(2, 2, {1, 2, 0, 1}), "Format no supported"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/load_verdict.h"
 #include "formats/registry/load_library.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_compiler.h"
@@ -19,13 +21,19 @@
 #include "support/dictionary/dict_tree.h"
 #include "support/tool/tool_library.h"
 #include "tests/common/test_paths.h"
+#include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/option_scope.h"
+#include "tests/formats/s57/damaged_cells.h"
 #include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
 
 using formats_test::S57Loading;
+
+constexpr int kOptionCheckCrc = 18;
+constexpr int kOptionIgnoreCatalogues = 21;
 
 // The NOAA cell without catalogue: every feature of every class, every node,
 // edge and sounding set as GDAL reads them (tests/data/s57/*_counts.txt).
@@ -61,6 +69,106 @@ TEST_F(S57Loading, ACellThatEndsEarlyIsNotLoaded) {
   std::filesystem::remove_all(folder);
 }
 
+// Damage that leaves every record where it was: the load reports it (the
+// file, and the record where there is one), keeps what it could read and
+// marks the chart incomplete, so that no save puts it in a good file's place.
+TEST_F(S57Loading, DamageThatKeepsTheRecordsInPlaceLeavesTheChartIncomplete) {
+  iso8211_test::TempFolder folder;
+  const std::string path = folder.file("US5WA22M.000");
+  for (const noaa_test::DamagedCell& cell : noaa_test::damagedCells()) {
+    SCOPED_TRACE(cell.damage);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << cell.bytes;
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+    EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
+    const std::vector<int> codes = capture.codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), cell.reported), codes.end());
+    const std::vector<std::string> texts = capture.texts();
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.rfind("The chart is incomplete", 0) == 0; }),
+              texts.end());
+    closeLoaded(chart);
+  }
+}
+
+// A coordinate changed by one byte shows in no record, only in the CRC
+// that the exchange set's catalogue lists for the cell. The workbench reads
+// cells without their catalogue (option 21) and still checks that CRC: the
+// mismatch is reported naming the file, the cell loads, and it is marked
+// incomplete.
+TEST_F(S57Loading, ACellTheCatalogueListsWithAnotherCrcIsReportedAndIncomplete) {
+  const formats_test::OptionScope noCatalogues(kOptionIgnoreCatalogues, 1);
+  const formats_test::OptionScope checkCrc(kOptionCheckCrc, 1);
+  iso8211_test::TempFolder folder;
+  noaa_test::copyCell(folder, 0);
+  const std::string path = folder.file("US5WA22M.000");
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "a coordinate changed" : "as listed");
+    if (changed) {
+      std::string bytes = noaa_test::cellBytes();
+      const noaa_test::FileRecord& point = noaa_test::nthWith(noaa_test::dataRecords(bytes), "SG2D", 50);
+      bytes[point.at(*point.field("SG2D"), 2)] ^= 0x10;
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+    const std::vector<int> codes = capture.codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 413), changed ? 1 : 0);
+    EXPECT_EQ(ch_LoadVerdict(chart) == kChLoadIncomplete, changed);
+    if (changed) {
+      const std::vector<std::string> texts = capture.texts();
+      const auto line = std::find_if(texts.begin(), texts.end(),
+                                     [](const std::string& t) { return t.find("ERROR LL0413") != std::string::npos; });
+      ASSERT_NE(line, texts.end());
+      EXPECT_EQ(line->rfind("US5WA22M.000 : ", 0), 0u) << *line;
+      EXPECT_NE((line + 1)->find("US5WA22M.000: calculated "), std::string::npos) << *(line + 1);
+    }
+    closeLoaded(chart);
+  }
+}
+
+// The byte of DSID that holds PRSP: after RCNM, RCID, EXPP and INTU, the
+// three texts DSNM, EDTN and UPDN, the two dates and STED.
+std::size_t prspAt(const std::string& bytes, const noaa_test::FileRecord& description) {
+  std::size_t at = description.at(*description.field("DSID"), 7);
+  for (int text = 0; text < 3; ++text) at = bytes.find('\x1f', at) + 1;
+  return at + 8 + 8 + 4;
+}
+
+// A cell of another product (an inland ENC: PRSP 10) whose own dictionary
+// is not loaded: the log names the dictionary and the product, the cell is
+// read with the edition 3 object catalogue, and a class the catalogue does
+// not know is reported and left out, which leaves the chart incomplete.
+TEST_F(S57Loading, AnotherProductIsReadWithTheEdition3Catalogue) {
+  std::string bytes = noaa_test::cellBytes();
+  const std::vector<noaa_test::FileRecord> records = noaa_test::dataRecords(bytes);
+  bytes[prspAt(bytes, noaa_test::nthWith(records, "DSID", 0))] = 10;
+  const noaa_test::FileRecord& feature = noaa_test::nthWith(records, "FRID", 10);
+  const std::size_t objl = feature.at(*feature.field("FRID"), 7);
+  bytes[objl] = static_cast<char>(17050 & 0xFF);  // an inland class
+  bytes[objl + 1] = static_cast<char>(17050 >> 8);
+  iso8211_test::TempFolder folder;
+  const std::string path = folder.file("US5WA22M.000");
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  _chart_* chart = emptyChart(path);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+  const std::vector<std::string> texts = capture.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "No dictionary of version 303 is loaded for the data set's product (PRSP 010, edition 2.0, "
+                      "S-57 03.1)"),
+            texts.end());
+  const std::vector<int> codes = capture.codes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 55), 1);
+  EXPECT_EQ(Dict_GetVersion(ch_ChartDictionary(chart->featureTable, 0)), 33);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 4208 - 1);
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
+  closeLoaded(chart);
+}
+
 TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
   const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   _chart_* chart = emptyChart(path);
@@ -72,20 +180,8 @@ TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
   ASSERT_TRUE(dictionary);
   EXPECT_EQ(Dict_GetVersion(dictionary), 33);
 
-  // Only the missing catalogue and values that this edition 3.1 catalogue
-  // does not list (CATOBS 10, WATLEV 7, RESTRN 24: added to S-57 after it)
-  // are reported.
-  const std::set<std::string> unlisted = {"   bin.42:10", "   bin.187:7", "   bin.131:1,5,24", "   bin.131:1,9,24",
-                                          "   bin.131:2,6,24"};
-  const auto& lines = capture.all();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].id == 0) continue;
-    const int code = lines[i].id - 1000000;
-    if (code == 88) continue;
-    ASSERT_EQ(code, 60) << lines[i].text;
-    ASSERT_LT(i + 1, lines.size());
-    EXPECT_TRUE(unlisted.count(lines[i + 1].text)) << lines[i + 1].text;
-  }
+  // Only the missing catalogue is reported.
+  EXPECT_EQ(capture.codes(), std::vector<int>{88});
   // The cell's closing line, then the blank line before the updates (none here).
   const std::vector<std::string> texts = capture.texts();
   ASSERT_GE(texts.size(), 2u);
@@ -113,6 +209,7 @@ TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
   EXPECT_EQ(chart->projection->code, kGeodCodeSd);
   EXPECT_NEAR(chart->projection->geoBounds[0] / 0.0174532925199433, 47.3, 0.3);  // the first coordinate
   EXPECT_EQ(chart->topology.tables->lastUpdate, 0);
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadWithWarnings);  // whole, with the missing catalogue reported
 
   // A chart point is the cell's coordinate pair: 1/COMF degree.
   double lat = 0, lon = 0;

@@ -88,7 +88,8 @@ TEST(S57DatasetDescription, MissingAndBrokenRecords) {
       {"complete", {{{"DSID", dsid()}, {"DSSI", dssi()}}, {{"DSPM", dspm()}}}, true, 0, {}},
       {"no DSID", {{{"DSPM", dspm()}}}, false, 77, {}},
       {"DSID named otherwise", {{{"DSID", dsid(11)}, {"DSSI", dssi()}}, {{"DSPM", dspm()}}}, false, 78, {}},
-      {"DSID cut short", {{{"DSID", dsid().substr(0, 12)}, {"DSSI", dssi()}}, {{"DSPM", dspm()}}}, false, 80, {}},
+      // The field lost its terminator too: the record is reported as damaged.
+      {"DSID cut short", {{{"DSID", dsid().substr(0, 12)}, {"DSSI", dssi()}}, {{"DSPM", dspm()}}}, false, 80, {31}},
       {"RCID zero", {{{"DSID", dsid(10, 0)}, {"DSSI", dssi()}}, {{"DSPM", dspm()}}}, true, 0, {40}},
       {"no DSSI", {{{"DSID", dsid()}}, {{"DSPM", dspm()}}}, false, 81, {}},
       {"DSSI cut short", {{{"DSID", dsid()}, {"DSSI", "\x02\x1e"}}, {{"DSPM", dspm()}}}, false, 82, {}},

@@ -82,14 +82,15 @@ TEST(S57CatalogRead, BrokenRecordsNameTheirMissingSubfield) {
     const char* name;
     Bytes field;
     const char* message;
+    bool unterminated;  // the record is also reported as damaged first
   };
   const Case cases[] = {
-      {"nine subfields", head + "1" + UT + "2" + UT + "3" + FT, "bad ELON"},
-      {"no CRC", head + "1" + UT + "2" + UT + "3" + UT + "4" + FT, "bad CRCS"},
-      {"no FILE", Bytes("CD0000000002CELL.000"), "bad FILE"},
-      {"RCID zero", catd(0, "CELL.000", "BIN", kNoBounds, "", ""), "bad RCID"},
-      {"RCID not digits", Bytes("CD00000000x2CELL.000") + UT + FT, "bad RCID"},
-      {"short RCID", Bytes("CD0002") + FT, "bad RCID"},
+      {"nine subfields", head + "1" + UT + "2" + UT + "3" + FT, "bad ELON", false},
+      {"no CRC", head + "1" + UT + "2" + UT + "3" + UT + "4" + FT, "bad CRCS", false},
+      {"no FILE", Bytes("CD0000000002CELL.000"), "bad FILE", true},
+      {"RCID zero", catd(0, "CELL.000", "BIN", kNoBounds, "", ""), "bad RCID", false},
+      {"RCID not digits", Bytes("CD00000000x2CELL.000") + UT + FT, "bad RCID", false},
+      {"short RCID", Bytes("CD0002") + FT, "bad RCID", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,10 +98,15 @@ TEST(S57CatalogRead, BrokenRecordsNameTheirMissingSubfield) {
     writeCatalogFile(folder.file("CATALOG.031"), {catd(1, "CATALOG.031", "ASC", kNoBounds, "", ""), c.field});
     MessageCapture capture;
     EXPECT_EQ(S57Cat_Read(folder.file("CATALOG.031").c_str()), nullptr);
-    ASSERT_EQ(capture.all().size(), 2u);
-    EXPECT_NE(capture.texts()[0].find("CATALOG.031, DR starting at hex"), std::string::npos);
-    EXPECT_NE(capture.texts()[0].find("ERROR LL0073: Bad format of CATD record"), std::string::npos);
-    EXPECT_EQ(capture.texts()[1], std::string("   ") + c.message);
+    const std::vector<std::string> texts = capture.texts();
+    ASSERT_EQ(texts.size(), c.unterminated ? 4u : 2u);
+    if (c.unterminated) {
+      EXPECT_NE(texts[0].find("ERROR LL0031: Bad structure of DR directory"), std::string::npos);
+    }
+    const std::size_t at = texts.size() - 2;
+    EXPECT_NE(texts[at].find("CATALOG.031, DR starting at hex"), std::string::npos);
+    EXPECT_NE(texts[at].find("ERROR LL0073: Bad format of CATD record"), std::string::npos);
+    EXPECT_EQ(texts[at + 1], std::string("   ") + c.message);
   }
 }
 

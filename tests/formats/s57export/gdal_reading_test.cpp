@@ -86,8 +86,8 @@ TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
 
   // Feature by feature, primitives included: the same attribute values,
   // coordinates and links as the source, but for what the chart cannot
-  // hold. Values the catalogue our tests load predates (RESTRN 24, CATOBS
-  // 10, WATLEV 7) are kept as read. The chart keeps peer links without
+  // hold. Values the catalogue does not list are kept as read. The chart
+  // keeps peer links without
   // direction, so a collection that another collection lists points back to
   // it as well.
   const std::string full = "OGR_S57_OPTIONS=RETURN_PRIMITIVES=ON,LNAM_REFS=ON,UPDATES=IGNORE ogrinfo -ro -al '";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <string>
 
@@ -143,6 +145,34 @@ TEST(S57Log, PrintLevelChoosesLinesWhileCountersCountAll) {
     ASSERT_EQ(capture.all().size(), 2u);
     EXPECT_EQ(capture.all()[0].text, "ERRORS: 1, Warnings: 1");
     EXPECT_EQ(capture.all()[1].text, "");
+  }
+}
+
+// What the counted messages say of the data read: warnings and errors about
+// naming, size and packaging leave it whole; any other error does not.
+// Whatever the print level, and until the log starts again.
+TEST(S57Log, FindingsTellWhetherTheDataIsWhole) {
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    S57LogFindings findings;
+  };
+  const Case cases[] = {
+      {"nothing", {}, S57LOG_FINDINGS_NONE},
+      {"a warning", {25}, S57LOG_FINDINGS_NOTES},
+      {"file too big, bad name, no catalogue", {434, 435, 88}, S57LOG_FINDINGS_NOTES},
+      {"a record count short", {425}, S57LOG_FINDINGS_DATA_AFFECTED},
+      {"a warning and a damaged record", {456, 31}, S57LOG_FINDINGS_DATA_AFFECTED},
+      {"an unknown code", {9999}, S57LOG_FINDINGS_DATA_AFFECTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageCapture capture;
+    Tool_SetOption(TOOL_OPT_VERBOSITY, 0);
+    for (int code : c.codes) S57Log_ReportNow(code, nullptr, 0, "f.000", -1);
+    EXPECT_EQ(S57Log_Findings(), c.findings);
+    S57Log_Begin(nullptr);
+    EXPECT_EQ(S57Log_Findings(), S57LOG_FINDINGS_NONE);
   }
 }
 

@@ -247,6 +247,29 @@ TEST(AreaPriorityPairsTest, EveryNestedPairIsFoundAndNoOther) {
   }
 }
 
+// The finalisation's work (rows its table walks) grows with the map: each
+// street label made once walked every row for the next user value, which
+// made the main job's finalisation grow with the square of the map.
+TEST_F(FinalizeTest, TheWorkGrowsWithTheStreets) {
+  const auto rowsVisited = [&](int streets) {
+    std::string nodes, ways;
+    for (std::uint64_t k = 0; k < static_cast<std::uint64_t>(streets); ++k) {
+      const double lat = 47.0 + 0.001 * static_cast<double>(k % 40), lon = 9.0 + 0.003 * static_cast<double>(k / 40);
+      const std::string name = "Street " + std::to_string(k);
+      nodes += node(3 * k + 1, lat, lon) + node(3 * k + 2, lat, lon + 0.002) +
+               node(3 * k + 3, lat + 0.0002, lon + 0.001, tag("addr:housenumber", "1") + tag("addr:street", name));
+      ways += way(k + 1, {3 * k + 1, 3 * k + 2}, tag("highway", "residential") + tag("name", name));
+    }
+    EXPECT_EQ(load(osmFile(nodes + ways), kEverything), 1);
+    const std::uint64_t before = m_chart->featureTable->rowsVisited;
+    EXPECT_EQ(FinalizeOSM(m_job, m_chart, kNoTowns, 0, 0, 0), 0);
+    EXPECT_EQ(rowsOf(504).size(), static_cast<std::size_t>(streets)) << "a label per street";
+    return static_cast<double>(m_chart->featureTable->rowsVisited - before);
+  };
+  const double small = rowsVisited(1500), large = rowsVisited(3000);
+  EXPECT_LE(large, 2.5 * small) << small << " rows walked for 1500 streets, " << large << " for 3000";
+}
+
 TEST_F(FinalizeTest, TheSampleExtractFinalises) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty());

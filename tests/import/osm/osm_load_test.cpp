@@ -123,16 +123,23 @@ TEST_F(OsmFileTest, DamagedFilesAreReportedWithTheirPlace) {
   }
 }
 
-// A tag value of many megabytes is read in time linear in its length: the
-// parser used to scan it again from its start for every block read (a 20 MB
-// value took 25 to 86 s; now about one).
-TEST_F(OsmFileTest, AHugeTagValueIsReadInLinearTime) {
-  const std::string value(16u << 20, 'x');
-  const std::string text = osmFile(node(1, 47, 9, tag("name", value) + tag("amenity", "cafe")) + node(2, 47.001, 9.001));
+// A tag value longer than any text the map keeps (254 characters) loads,
+// cut, while its tag fits 64 KiB; a longer one stops the load at its line
+// as soon as it is read that far, instead of being held whole (a 200 MB value
+// took the main job to 1.26 GB, a 16 MB one 25 to 86 s before that).
+TEST_F(OsmFileTest, TagValuesBeyondAnyTextOfTheMapAreBounded) {
+  const std::string cut(60000, 'x');
+  ASSERT_EQ(load(osmFile(node(1, 47, 9, tag("name", cut) + tag("amenity", "cafe")) + node(2, 47.001, 9.001)), kAllLoaded),
+            1)
+      << fatalLine();
+  const std::string huge(16u << 20, 'x');
+  const std::string text = osmFile(node(1, 47, 9) + node(2, 47.001, 9.001, tag("name", huge) + tag("amenity", "cafe")));
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(load(text, kAllLoaded), 1) << fatalLine();
+  EXPECT_EQ(load(text, kAllLoaded), 0);
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_LT(seconds, 8.0) << "a scan per block takes about 15 s for this value";
+  EXPECT_EQ(fatalLine(),
+            "***** OSM parser error at [4]: a tag longer than 65536 bytes (its values are longer than any text of the map)");
+  EXPECT_LT(seconds, 2.0) << "the value was read whole";
 }
 
 TEST_F(OsmFileTest, ChartNamesAndLargeIds) {

@@ -38,6 +38,21 @@ TEST(OsmTagListTest, CreatedByNeverEntersItsCapitalisedSpellingDoes) {
   EXPECT_STREQ(tags.Find("empty"), "");
 }
 
+// An element of many tags: the entries grow as a multiple of what they
+// hold, so the list is copied a dozen times, not at every step of 256
+// (which made a million tags on one node take a minute).
+TEST(OsmTagListTest, ManyTagsOnOneElementGrowTheListAFewTimes) {
+  OsmTagList tags;
+  int growths = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::size_t before = tags.EntryCapacity();
+    ASSERT_TRUE(tags.Add("k" + std::to_string(i), "v"));
+    growths += tags.EntryCapacity() != before;
+  }
+  EXPECT_LE(growths, 16);
+  EXPECT_STREQ(tags.Find("k199999"), "v");
+}
+
 TEST(OsmTagListTest, GrowsInStepsAndFindsAfterEveryChange) {
   OsmTagList tags;
   tags.Add("a", "1");

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/chart_queries.h"
+#include "import/chart_queries.h"
 #include "import/polish/map_entry_exit.h"
 #include "tests/import/polish/polish_fixture.h"
 

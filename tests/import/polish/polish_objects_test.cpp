@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "convert/chart_queries.h"
+#include "import/chart_queries.h"
 #include "tests/import/polish/polish_file_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "convert/chart_queries.h"
+#include "import/chart_queries.h"
 #include "import/polish/routing_nodes.h"
 #include "tests/import/polish/polish_file_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "chart/model/element_ids.h"
 #include "chart/model/topology_edit.h"
-#include "convert/chart_queries.h"
+#include "import/chart_queries.h"
 #include "import/polish/routing_nodes.h"
 #include "tests/import/polish/polish_fixture.h"
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,36 @@ TEST(FxTrig, ExactForms) {
   const FxScale scale = Fx_ScaleAtLatitude(2, 4, 0, 1, 1);
   EXPECT_DOUBLE_EQ(scale.first, 0.5);
   EXPECT_DOUBLE_EQ(scale.second, 0.25);
+}
+
+// The latitude of an ordinate is the answer of a bisection of the whole
+// range with an exact ordinate at every step, to the unit, wherever the
+// ordinate lies: at a latitude's own ordinate and a hair beside it, near the
+// equator, the branches' ends and the poles, past the range, and for no
+// number at all.
+TEST(FxTrig, ExactLatitudeIsTheWholeBisectionsAnswer) {
+  const auto bisection = [](double ordinate) {
+    std::int64_t low = -(std::int64_t(1) << 30), high = std::int64_t(1) << 30, mid = (low + high) / 2;
+    while (high - low > 1) {
+      mid = (low + high) / 2;
+      if (Fx_MercatorYExact(static_cast<std::int32_t>(mid)) < ordinate) low = mid + 1;
+      else high = mid;
+    }
+    return static_cast<std::int32_t>(mid);
+  };
+  std::vector<double> ordinates = {0.0, -0.0, 1e-300, 25.0, -25.0, INFINITY, -INFINITY, NAN};
+  std::vector<std::int32_t> latitudes = {1, 2, 3, 343376, 343377, 343378, 500000000, 1000000000,
+                                         1073167556, 1073167557, 1073700000, 1073741823};
+  std::mt19937 random(7);
+  for (int k = 0; k < 2000; ++k) latitudes.push_back(static_cast<std::int32_t>(random() % (1u << 30)));
+  for (const std::int32_t latitude : latitudes) {
+    for (const std::int32_t signed_ : {latitude, -latitude}) {
+      const double exact = Fx_MercatorYExact(signed_);
+      ordinates.insert(ordinates.end(), {exact, std::nextafter(exact, INFINITY), std::nextafter(exact, -INFINITY)});
+    }
+  }
+  for (const double ordinate : ordinates)
+    ASSERT_EQ(Fx_MercatorLatExact(ordinate), bisection(ordinate)) << std::hexfloat << ordinate;
 }
 
 }  // namespace

@@ -19,19 +19,22 @@ using script_test::textValue;
 class Middle : public kwxProc {
  public:
   static constexpr int kBase = 0x100100;
-  static constexpr const char* kNames[] = {"midEcho*1", "midFail*1", "midThrow*0", "midNoMemory*0",
-                                           "GetModuleName*0"};
+  static std::span<const BuiltinRow<Middle>> Builtins();
 
   void RegisterBuiltins() override {
     kwxProc::RegisterBuiltins();
-    RegisterTable(kBase, kNames);
+    RegisterRows(kBase, Builtins());
   }
   int CallBuiltin(int id) override {
-    if (!InTable(id, kBase, kNames)) return kwxProc::CallBuiltin(id);
-    return RunBuiltin(id, kNames[id - kBase - 1], true, [&] { return Run(id - kBase); });
+    const BuiltinRow<Middle>* row = RowOf(id, kBase, Builtins());
+    if (!row) return kwxProc::CallBuiltin(id);
+    return RunRow(id, kBase, *row, true);
   }
 
  private:
+  static const BuiltinRow<Middle> kRows[];
+
+  // A group runner: every row of this class, told its position.
   int Run(int position) {
     switch (position) {
       case 1:
@@ -39,7 +42,7 @@ class Middle : public kwxProc {
         return 0;
       case 2: {
         const int value = PopInt();
-        ReportBuiltinError(kBase, kNames, "bad value %d", value);
+        ReportBuiltinErrorText(kBase, Builtins(), "bad value " + std::to_string(value));
         PushInt(-1);
         return 0;
       }
@@ -47,36 +50,53 @@ class Middle : public kwxProc {
         throw std::runtime_error("not a script failure");
       case 4:
         throw std::bad_alloc();
-      default:
+      case 5:
         PushStr("middle module");
         return 0;
+      default:
+        return -1;
     }
   }
 };
 
+constexpr BuiltinRow<Middle> Middle::kRows[] = {
+    {"midEcho*1", &Middle::Run},     {"midFail*1", &Middle::Run},       {"midThrow*0", &Middle::Run},
+    {"midNoMemory*0", &Middle::Run}, {"GetModuleName*0", &Middle::Run},
+};
+std::span<const BuiltinRow<Middle>> Middle::Builtins() { return kRows; }
+
 class Top : public Middle {
  public:
   static constexpr int kBase = 0x100300;
-  static constexpr const char* kNames[] = {"topAdd*2", "GetStartPath*0"};
+  static std::span<const BuiltinRow<Top>> Builtins();
 
   void RegisterBuiltins() override {
     Middle::RegisterBuiltins();
-    RegisterTable(kBase, kNames);
+    RegisterRows(kBase, Builtins());
   }
   int CallBuiltin(int id) override {
-    if (!InTable(id, kBase, kNames)) return Middle::CallBuiltin(id);
-    return RunBuiltin(id, kNames[id - kBase - 1], true, [&] {
-      if (id == kBase + 1) {
-        const int b = PopInt();
-        const int a = PopInt();
-        PushInt(a + b);
-      } else {
-        PushStr("top start path");
-      }
-      return 0;
-    });
+    const BuiltinRow<Top>* row = RowOf(id, kBase, Builtins());
+    if (!row) return Middle::CallBuiltin(id);
+    return RunRow(id, kBase, *row, true);
+  }
+
+ private:
+  static const BuiltinRow<Top> kRows[];
+
+  int Add() {
+    const int b = PopInt();
+    const int a = PopInt();
+    PushInt(a + b);
+    return 0;
+  }
+  int StartPath() {
+    PushStr("top start path");
+    return 0;
   }
 };
+
+constexpr BuiltinRow<Top> Top::kRows[] = {{"topAdd*2", &Top::Add}, {"GetStartPath*0", &Top::StartPath}};
+std::span<const BuiltinRow<Top>> Top::Builtins() { return kRows; }
 
 using TestTop = Recording<Top>;
 
@@ -89,7 +109,7 @@ TEST(Dispatch, NamesResolveToTheMostDerivedClass) {
   EXPECT_EQ(proc.LookupBuiltin("GetStartPath*0"), 0x100302);   // Top replaces the base entry
   EXPECT_EQ(proc.LookupBuiltin("topAdd*2"), 0x100301);
   EXPECT_EQ(proc.LookupBuiltin("topAdd*3"), -1);
-  EXPECT_EQ(kwxProc::BuiltinNames().size(), 132u);
+  EXPECT_EQ(kwxProc::Builtins().size(), 132u);
 
   Recording<> base;
   EXPECT_EQ(base.LookupBuiltin("GetStartPath*0"),
@@ -235,7 +255,7 @@ TEST(Dispatch, ReportBuiltinErrorByRunningId) {
     TestTop proc;
     proc.SetErrorMode(1);
     proc.SetRunningBuiltin(c.running);
-    proc.ReportBuiltinError(Middle::kBase, Middle::kNames, "lost %d", 1);
+    proc.ReportBuiltinErrorText(Middle::kBase, Middle::Builtins(), "lost 1");
     EXPECT_EQ(proc.written, c.written) << std::hex << c.running;
     EXPECT_EQ(proc.Message(), "lost 1");
   }

@@ -248,38 +248,46 @@ TEST(Machine, ARunOfTwoOperationsMissesItsFastPathLikeSingleRecords) {
 class Host : public Recording<> {
  public:
   static constexpr int kBase = 0x100100;
-  static constexpr const char* kNames[] = {"setRef*1", "callBack*1", "reload*0"};
+  static std::span<const BuiltinRow<Host>> Builtins();
 
   void RegisterBuiltins() override {
     kwxProc::RegisterBuiltins();
-    RegisterTable(kBase, kNames);
+    RegisterRows(kBase, Builtins());
   }
   int CallBuiltin(int id) override {
-    if (!InTable(id, kBase, kNames)) return kwxProc::CallBuiltin(id);
-    return RunBuiltin(id, kNames[id - kBase - 1], true, [&] {
-      switch (id - kBase) {
-        case 1:
-          PopVarRef().Assign(intValue(42));
-          PushInt(0);
-          return 0;
-        case 2: {
-          // A nested run on the same stacks.
-          const std::string name = PopText();
-          kwxVariant result;
-          const int code = CallFunctionByName(result, name);
-          if (code != -2) throw kwxException("nested run failed");
-          PushValue(result);
-          return 0;
-        }
-        default:
-          // Loads other code under the running program.
-          Assemble(":other*0\n");
-          PushInt(0);
-          return 0;
-      }
-    });
+    const BuiltinRow<Host>* row = RowOf(id, kBase, Builtins());
+    if (!row) return kwxProc::CallBuiltin(id);
+    return RunRow(id, kBase, *row, true);
+  }
+
+ private:
+  static const BuiltinRow<Host> kRows[];
+
+  int SetRef() {
+    PopVarRef().Assign(intValue(42));
+    PushInt(0);
+    return 0;
+  }
+  // A nested run on the same stacks.
+  int CallBack() {
+    const std::string name = PopText();
+    kwxVariant result;
+    const int code = CallFunctionByName(result, name);
+    if (code != -2) throw kwxException("nested run failed");
+    PushValue(result);
+    return 0;
+  }
+  // Loads other code under the running program.
+  int Reload() {
+    Assemble(":other*0\n");
+    PushInt(0);
+    return 0;
   }
 };
+
+constexpr BuiltinRow<Host> Host::kRows[] = {
+    {"setRef*1", &Host::SetRef}, {"callBack*1", &Host::CallBack}, {"reload*0", &Host::Reload}};
+std::span<const BuiltinRow<Host>> Host::Builtins() { return kRows; }
 
 kwxVariant runHost(Host& proc, const std::string& text, const char* function = "main*0", int* code = nullptr) {
   EXPECT_EQ(proc.Assemble(text), 0) << proc.Message();

@@ -56,7 +56,7 @@ TEST_F(Drawing, NamesFollowTheTable) {
   EXPECT_EQ(m_proc.LookupBuiltin("RGB*3"), 0x100101);
   EXPECT_EQ(m_proc.LookupBuiltin("FillRect*5"), 0x10011E);
   EXPECT_EQ(m_proc.LookupBuiltin("SelectFolderDlg*4"), 0x100134);
-  EXPECT_EQ(kwxWin32::BuiltinNames().size(), 52u);
+  EXPECT_EQ(kwxWin32::Builtins().size(), 52u);
   EXPECT_EQ(call("RGB*3", {num(255), num(128), num(0)}), 33023);
   EXPECT_EQ(call("RGB*3", {num(0x1FF), num(0x100), num(-1)}), 0xFF00FF);  // low 8 bits
 }

@@ -1,4 +1,4 @@
-#include "convert/chart_queries.h"
+#include "import/chart_queries.h"
 
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/element_users.h"

@@ -34,7 +34,8 @@ void SetExportErrorNumber(ConversionJob& job, int number);
 // Milliseconds of a phase counter in this export.
 int ExportPhaseTime(const ConversionJob& job, int phase);
 void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed);
-// Sets the job's error number and every phase counter to 0.
+// Sets the job's error number, every phase counter and the closes of the
+// working chart to 0.
 void ResetExportState(ConversionJob& job);
 
 // True once after the job's failingExportStep named the step (it is then

@@ -1,4 +1,4 @@
-#include "convert/export_state.h"
+#include "export/export_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +35,7 @@ void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock
 void ResetExportState(ConversionJob& job) {
   job.exportErrorNumber = 0;
   job.exportPhaseTimes = {};
+  job.workChartCloses = 0;
 }
 
 bool ExportStepFails(ConversionJob& job, ExportFaultStep step) {

@@ -1,0 +1,3 @@
+#include "chart/model/saved_chart.h"
+
+void ch_FreeSavedDuplicate(ChSavedDuplicate* saved) { delete saved; }
