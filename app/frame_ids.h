@@ -89,7 +89,7 @@ inline constexpr int kCmdChartGrid = 32781;
 // The paper-chart kinds drawn, show-mask bits 1 to 16.
 inline constexpr int kCmdShowSymbols = 32812;
 inline constexpr int kCmdShowTexts = 32813;
-inline constexpr int kCmdShowLines = 32814;
+inline constexpr int kCmdShowLineObjects = 32814;
 inline constexpr int kCmdShowRegions = 32815;
 inline constexpr int kCmdShowSoundings = 32816;
 inline constexpr int kCmdInterfaceFont = 32805;

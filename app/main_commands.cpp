@@ -338,7 +338,8 @@ const MainCommand kMainCommands[] = {
     Doc(ids::kCmdShowSymbols, {"Symbols", "Show or hide symbols", "Symbols"}, Letters("Sy"), ToggleShowMask,
         ShowMaskShown),
     Doc(ids::kCmdShowTexts, {"Texts", "Show or hide texts", "Texts"}, Letters("Tx"), ToggleShowMask, ShowMaskShown),
-    Doc(ids::kCmdShowLines, {"Lines", "Show or hide lines", "Lines"}, Letters("Li"), ToggleShowMask, ShowMaskShown),
+    Doc(ids::kCmdShowLineObjects, {"Lines", "Show or hide lines", "Lines"}, Letters("Li"), ToggleShowMask,
+        ShowMaskShown),
     Doc(ids::kCmdShowRegions, {"Regions", "Show or hide regions", "Regions"}, Letters("Rg"), ToggleShowMask,
         ShowMaskShown),
     Separator(),
@@ -436,7 +437,7 @@ constexpr int kMainButtons[] = {
     kCmdZoomIn, kCmdZoomOut, kCmdStepBack, kToolBarSeparator,
     ids::kCmdCustomScale, kToolBarSeparator,
     ids::kCmdSetMarker, ids::kCmdMarkerCrosshair, ids::kCmdHairCross, kToolBarSeparator,
-    ids::kCmdShowSymbols, ids::kCmdShowTexts, ids::kCmdShowLines, ids::kCmdShowRegions, ids::kCmdShowSoundings,
+    ids::kCmdShowSymbols, ids::kCmdShowTexts, ids::kCmdShowLineObjects, ids::kCmdShowRegions, ids::kCmdShowSoundings,
     kToolBarSeparator,
     ids::kCmdMeasurement, ids::kCmdAppAbout};
 constexpr int kPanelsButtons[] = {ids::kCmdToggleActiveChartTree, ids::kCmdToggleOutput,
