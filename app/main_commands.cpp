@@ -73,7 +73,7 @@ constexpr MainCommand App(int id, CommandTexts texts, ButtonImage image, MainCom
 
 // --- Handlers and rules -----------------------------------------------------------------------
 
-TorvaneDoc& Doc(MainCommandContext& context) { return context.session->Document(); }
+TorvaneDoc& Document(MainCommandContext& context) { return context.session->Document(); }
 MainWindow& Window(MainCommandContext& context) { return *context.window; }
 
 void Always(MainCommandContext&, int, CommandState&) {}
@@ -82,38 +82,40 @@ void Nothing(MainCommandContext&, int) {}
 
 template <void (TorvaneDoc::*command)()>
 void Run(MainCommandContext& context, int) {
-  (Doc(context).*command)();
+  (Document(context).*command)();
 }
 template <bool (TorvaneDoc::*check)()>
 void EnabledWhen(MainCommandContext& context, int, CommandState& state) {
-  state.enabled = (Doc(context).*check)();
+  state.enabled = (Document(context).*check)();
 }
 
 // No file work and no script while an edit mode runs or a Java program is busy.
-bool Idle(MainCommandContext& context) { return !Doc(context).IsEditModeActive() && !Doc(context).IsJavaBusy(); }
+bool Idle(MainCommandContext& context) {
+  return !Document(context).IsEditModeActive() && !Document(context).IsJavaBusy();
+}
 
 void WhenIdle(MainCommandContext& context, int, CommandState& state) { state.enabled = Idle(context); }
 
 void RunToolScript(MainCommandContext& context, int id) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  Doc(context).OnToolScript(id);
+  Document(context).OnToolScript(id);
   QApplication::restoreOverrideCursor();
 }
 void WhenScriptExists(MainCommandContext& context, int id, CommandState& state) {
-  state.enabled = Idle(context) && !Doc(context).ScriptCommandFile(id).empty();
+  state.enabled = Idle(context) && !Document(context).ScriptCommandFile(id).empty();
 }
 
 void WithActiveChart(MainCommandContext& context, int, CommandState& state) {
-  state.enabled = Idle(context) && Doc(context).GetActiveChart() != nullptr;
+  state.enabled = Idle(context) && Document(context).GetActiveChart() != nullptr;
 }
 // A read-only chart is not saved.
 void WhenActiveChartChanged(MainCommandContext& context, int id, CommandState& state) {
   WithActiveChart(context, id, state);
-  TorvaneDoc& document = Doc(context);
+  TorvaneDoc& document = Document(context);
   state.enabled = state.enabled && document.CanSaveChart(document.GetActiveChart()) && document.IsModified();
 }
 void WhenPaperChartChanged(MainCommandContext& context, int, CommandState& state) {
-  state.enabled = Idle(context) && Doc(context).HasChangedPaperChart();
+  state.enabled = Idle(context) && Document(context).HasChangedPaperChart();
 }
 // Printing is the map view's; whether it may print is the document's rule
 // for work on the active chart.
@@ -121,42 +123,43 @@ void PrintMap(MainCommandContext& context, int) {
   if (TorvaneView* view = context.session->MapView()) view->OnFilePrint();
 }
 
-void SetMarker(MainCommandContext& context, int) { RunSetMarker(Doc(context), context.window); }
-void GoToMarker(MainCommandContext& context, int) { RunGoToMarker(Doc(context), context.window); }
+void SetMarker(MainCommandContext& context, int) { RunSetMarker(Document(context), context.window); }
+void GoToMarker(MainCommandContext& context, int) { RunGoToMarker(Document(context), context.window); }
 void MarkerShown(MainCommandContext& context, int, CommandState& state) {
-  state.checked = Doc(context).IsMarkerShown();
+  state.checked = Document(context).IsMarkerShown();
 }
 void HairCrossShown(MainCommandContext& context, int, CommandState& state) {
-  state.checked = Doc(context).GetHairCross().enable != 0;
+  state.checked = Document(context).GetHairCross().enable != 0;
 }
 void ChartBorderShown(MainCommandContext&, int, CommandState& state) { state.checked = editor::Settings().mapBorder; }
 void ChartGridShown(MainCommandContext&, int, CommandState& state) { state.checked = editor::Settings().mapGrid; }
 // The paper-chart kinds drawn: one bit each, symbols the lowest.
 std::int32_t ShowMaskBit(int id) { return std::int32_t{1} << (id - ids::kCmdShowSymbols); }
-void ToggleShowMask(MainCommandContext& context, int id) { Doc(context).ToggleShowMask(ShowMaskBit(id)); }
+void ToggleShowMask(MainCommandContext& context, int id) { Document(context).ToggleShowMask(ShowMaskBit(id)); }
 void ShowMaskShown(MainCommandContext& context, int id, CommandState& state) {
-  state.checked = Doc(context).ShowMaskBit(ShowMaskBit(id));
+  state.checked = Document(context).ShowMaskBit(ShowMaskBit(id));
 }
-void ToggleS57Display(MainCommandContext& context, int id) { Doc(context).OnToggleS57Display(id); }
+void ToggleS57Display(MainCommandContext& context, int id) { Document(context).OnToggleS57Display(id); }
 void Edition2Shown(MainCommandContext& context, int, CommandState& state) {
-  state.checked = Doc(context).ShowsEdition2();
+  state.checked = Document(context).ShowsEdition2();
 }
-void EncShown(MainCommandContext& context, int, CommandState& state) { state.checked = Doc(context).ShowsEnc(); }
+void EncShown(MainCommandContext& context, int, CommandState& state) { state.checked = Document(context).ShowsEnc(); }
 void ChooseInterfaceFont(MainCommandContext& context, int) { context.session->ChoosePaneFont(); }
 void ShowOptionsSheet(MainCommandContext& context, int) {
-  COptionsPropertySheet sheet(&Doc(context), &Doc(context), COptionsPropertySheet::Pages::kAll, context.window);
+  TorvaneDoc& document = Document(context);
+  COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kAll, context.window);
   sheet.exec();
 }
 // The tool closes when it is open; otherwise it opens over the map view.
 void ToggleMeasuringTool(MainCommandContext& context, int) {
-  if (CDialogMeas* tool = Doc(context).GetMeasuringTool()) {
+  if (CDialogMeas* tool = Document(context).GetMeasuringTool()) {
     tool->reject();
   } else if (TorvaneView* view = context.session->MapView()) {
     OpenMeasuringTool(*view);
   }
 }
 void MeasuringToolOpen(MainCommandContext& context, int, CommandState& state) {
-  state.checked = Doc(context).GetMeasuringTool() != nullptr;
+  state.checked = Document(context).GetMeasuringTool() != nullptr;
 }
 void ClearMessagePane(MainCommandContext& context, int) {
   if (ConsoleView* console = context.session->Console()) console->Clear();
