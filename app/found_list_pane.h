@@ -7,6 +7,7 @@
 // converts and runs scripts on the entry. The tree's column and the list's
 // widths persist in the workspace section "FoundList".
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,10 @@ class CFoundList : public FoundList, public platform::ui::View {
   // The context menu of the item as it would show now (empty: none).
   std::vector<FoundMenuItem> ContextMenuItems(const QModelIndex& item);
   QMenu* BuildContextMenu(const QModelIndex& item);
-  // Runs a command of the menu on the caret item.
+  // Runs a command of the menu on the caret item; other ids do nothing.
   void OnFoundCommand(int command);
+  // Whether the id is one of the pane's commands (a script's within the range).
+  static bool HandlesCommand(int id);
 
   platform::ui::Rect GetClientRect() const override { return {0, 0, width(), height()}; }
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
@@ -78,6 +81,14 @@ class CFoundList : public FoundList, public platform::ui::View {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a command works on, and a row of the pane's command table (in the source).
+  struct Target;
+  struct Command;
+  static std::span<const Command> Commands();
+  static const Command* FindCommand(int id);
+  Target TargetOf(const QModelIndex& item);
+  void OverviewIt(const Target& target);
+
   TorvaneDoc* Doc() const;
   bool IsCoordinateItem(const QModelIndex& item) const;
   // The chart of the selection is the active chart and nothing keeps the editor busy.
