@@ -11,6 +11,7 @@
 
 #include <QTableWidget>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct _chart_;
 
 // The workbench's text font (a handle of the device-context layer) as a widget font.
 QFont FontOfTextHandle(platform::gdi::HFONT handle);
+
+// A row of a list pane's command table (the tables are in the source).
+template <class Pane>
+struct ListPaneCommand;
 
 struct ChartListColumn {
   int format = 0;  // 0: left-aligned
@@ -116,6 +121,8 @@ class CChartListView : public ChartListPane {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // The pane's commands, a row each in the order of its menu (menu 105).
+  static std::span<const ListPaneCommand<CChartListView>> Commands();
   void OnSetActive();
   void OnClose();
   void OnSwap(int step);
@@ -147,6 +154,8 @@ class CVisualTableView : public ChartListPane {
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
 
  private:
+  // The pane's commands, a row each in the order of its menu (menu 110).
+  static std::span<const ListPaneCommand<CVisualTableView>> Commands();
   // The table is also one of the document's charts.
   bool IsOpenAsChart(_chart_* table) const;
   void OnSave();
