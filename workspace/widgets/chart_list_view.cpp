@@ -282,6 +282,14 @@ CChartListView::CChartListView(QWidget* parent)
 
 std::span<const ListPaneCommand<CChartListView>> CChartListView::Commands() {
   using P = CChartListView;
+  // The operation runs on the selected chart under the wait cursor; without one nothing happens.
+  static constexpr auto onChart = [](P& p, void (*operation)(P& pane, CtxSheetDoc& document, _chart_* chart)) {
+    CtxSheetDoc* document = p.SheetDocument();
+    _chart_* chart = p.GetSelectedChart();
+    if (!document || !chart) return;
+    platform::ui::WaitCursor wait;
+    operation(p, *document, chart);
+  };
   static const ListPaneCommand<P> kCommands[] = {
       {kCmdSetActive, "Set Active", false,
        [](P& p) {
@@ -294,45 +302,37 @@ std::span<const ListPaneCommand<CChartListView>> CChartListView::Commands() {
        }},
       {kCmdChartOverview, "&Overview", false,
        [](P& p) {
-         CtxSheetDoc* document = p.SheetDocument();
-         _chart_* chart = p.GetSelectedChart();
-         if (!document || !chart) return;
-         platform::ui::WaitCursor wait;
-         if (document->ZoomToChart(chart)) document->UpdateViews(0);
+         onChart(p, [](P&, CtxSheetDoc& document, _chart_* chart) {
+           if (document.ZoomToChart(chart)) document.UpdateViews(0);
+         });
        },
        nullptr, nullptr},
       {kCmdChartOriginalScale, "Original Scale", false,
        [](P& p) {
-         CtxSheetDoc* document = p.SheetDocument();
-         _chart_* chart = p.GetSelectedChart();
-         if (!document || !chart || !chart->projection) return;
-         platform::ui::WaitCursor wait;
-         if (document->DoViewCommand(::kCmdOriginalScale, chart)) document->UpdateViews(0);
+         onChart(p, [](P&, CtxSheetDoc& document, _chart_* chart) {
+           if (chart->projection && document.DoViewCommand(::kCmdOriginalScale, chart)) document.UpdateViews(0);
+         });
        },
        nullptr, nullptr},
       {kCmdMoveToForeground, "Move to Foreground", true, [](P& p) { p.OnSwap(-1); }, nullptr, nullptr},
       {kCmdMoveToBackground, "Move to Background", false, [](P& p) { p.OnSwap(1); }, nullptr, nullptr},
       {kCmdChartTransparency, "Transparency", true,
        [](P& p) {
-         CtxSheetDoc* document = p.SheetDocument();
-         _chart_* chart = p.GetSelectedChart();
-         if (!document || !chart) return;
-         platform::ui::WaitCursor wait;
-         const int moved = document->IsInBackground(chart) ? document->MoveChartToForeground(chart)
-                                                           : document->MoveChartToBackground(chart);
-         if (moved) document->UpdateViews(1);
+         onChart(p, [](P&, CtxSheetDoc& document, _chart_* chart) {
+           const int moved = document.IsInBackground(chart) ? document.MoveChartToForeground(chart)
+                                                            : document.MoveChartToBackground(chart);
+           if (moved) document.UpdateViews(1);
+         });
        },
        [](P& p, _chart_* chart) { return p.SheetDocument()->IsInBackground(chart); }, nullptr},
       {kCmdChartVisibility, "Visibility", true,
        [](P& p) {
-         CtxSheetDoc* document = p.SheetDocument();
-         _chart_* chart = p.GetSelectedChart();
-         if (!document || !chart) return;
-         platform::ui::WaitCursor wait;
-         p.Workbench()->ToggleChartVisibility(chart);
-         // No document notice follows a visibility change: the row is refreshed here.
-         p.UpdateItem(p.FindChartRow(chart));
-         document->UpdateViews(1);
+         onChart(p, [](P& pane, CtxSheetDoc& document, _chart_* chart) {
+           pane.Workbench()->ToggleChartVisibility(chart);
+           // No document notice follows a visibility change: the row is refreshed here.
+           pane.UpdateItem(pane.FindChartRow(chart));
+           document.UpdateViews(1);
+         });
        },
        [](P& p, _chart_* chart) { return p.Workbench()->IsChartVisible(chart) != 0; }, nullptr},
       // The active chart is not closed while an edit mode runs on it.
