@@ -44,7 +44,6 @@ constexpr std::uint32_t kEditableClassKey = 0x89760929;
 // The value list of an attribute.
 constexpr std::uint32_t kValueListKey = DICT_KEY_VALUES;
 constexpr std::int16_t kVariantAttribute = 1687;
-constexpr int kModeEditObject = 577;
 constexpr std::uint8_t kRolePeer = 1;
 constexpr std::uint8_t kRoleSlave = 2;
 
