@@ -383,7 +383,9 @@ TEST(WorkbenchDataCell, ReadEdgeAnswersAsGetEdgeWithoutTouchingTheCell) {
       std::uint32_t count = 0;
       const CellPoint* expected = nullptr;
       ASSERT_EQ(read, cell.GetEdge(e, &expectedBox, &count, &expected, &expectedFlags)) << e;
-      if (read) EXPECT_EQ(coordinates(points.data(), points.size()), coordinates(expected, count)) << e;
+      if (read) {
+        EXPECT_EQ(coordinates(points.data(), points.size()), coordinates(expected, count)) << e;
+      }
       // GetEdge hands out the cell's own points: edge 1's again for the next round.
       ASSERT_EQ(cell.GetEdge(1, nullptr, &handedCount, &handed, nullptr), 1);
       if (!read) continue;
