@@ -48,7 +48,7 @@ constexpr std::int16_t kLinkedChartAttribute = 1655;
 
 bool IsElementCommand(int command) {
   return (command >= kCmdTreeDeleteElement && command <= kCmdTreeReassemble) || command == kCmdTreeEditLinks ||
-         command == kCmdTreeEditCoordinates;
+         command == kCmdTreeEditCoordinates || command == kCmdTreeToggleQueried;
 }
 
 std::vector<CtxMenuItem> Flatten(const std::vector<MenuEntry>& entries, bool enabled) {
@@ -154,7 +154,8 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     menu.push_back({kCmdTreeEditLinks, "Edit &Links"});
     menu.push_back({});
     if (document && Dict_GetVersion(dictionary) != kPaperDictionaryCode && document->HasVisualTableFor(dictionary)) {
-      menu.push_back({ids::kCmdApplyVisualTableToObject, "Apply Visual Table"});
+      menu.push_back({ids::kCmdApplyVisualTableToObject, "Apply Visual Table", false,
+                      scriptsEnabled && document->GetActiveChart() != nullptr});
       menu.push_back({});
     }
     if (document) {

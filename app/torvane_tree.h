@@ -36,7 +36,7 @@ class TorvaneTree : public DraskEditorTree {
   // The script, visual table and linked-chart commands need no edit mode, no
   // busy editor and no running Java program.
   bool CanRunElementCommand() const;
-  // The editor's element commands (701-704, 706, 996) are greyed and refused
+  // The editor's element commands (701-704, 706, 707, 996) are greyed and refused
   // in an edit mode, while the editor is busy or a Java program runs.
   bool OnCommand(int command) override;
   bool OnUpdateCommand(int command, platform::ui::CommandState& state) override;

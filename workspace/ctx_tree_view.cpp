@@ -97,7 +97,11 @@ CtxTreeView::CtxTreeView() : m_model(std::make_unique<UniTreeModel>()) {
   AddCommand(kCmdTreeOverview, [this](int command) { OnActionCommand(command); },
              [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
   AddCommand(kCmdTreePreviousObject, [this](int) { OnPreviousObject(); });
-  AddCommand(kCmdTreeSaveToFile, [this](int) { SaveBranchToFile(m_chart); });
+  // Only a branch is saved: an item with children, loaded or still to come.
+  AddCommand(kCmdTreeSaveToFile, [this](int) { SaveBranchToFile(m_chart); },
+             [this](int, platform::ui::CommandState& state) {
+               state.enabled = m_selected.isValid() && m_model->hasChildren(m_selected);
+             });
   AddCommand(kCmdTreeOverviewThenHighlight, [this](int) {
     m_action = kCmdTreeHighlight;
     ApplyActionToSelection(1);

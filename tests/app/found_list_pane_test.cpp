@@ -425,7 +425,7 @@ TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
   ASSERT_TRUE(tree.OnUpdateCommand(702, state));
   EXPECT_TRUE(state.enabled);
   document().SetJavaBusyCheck([] { return true; });
-  for (int command : {701, 702, 703, 704, 706, 996, 29400}) {
+  for (int command : {701, 702, 703, 704, 706, 707, 996, 29400}) {
     platform::ui::CommandState busy;
     if (tree.OnUpdateCommand(command, busy)) {
       EXPECT_FALSE(busy.enabled) << command;
@@ -435,7 +435,16 @@ TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
     if (item.command == 702 || item.command == 29400) {
       EXPECT_FALSE(item.enabled) << item.command;
     }
+  // The queried toggle is refused as its greyed item shows; once the program ends it works.
+  const auto queried = [&] {
+    const int set = document().FindFreeQuerySet(false);
+    return set < 0 ? std::vector<std::int32_t>{} : document().QueriedRows(set);
+  };
+  EXPECT_TRUE(tree.OnCommand(707));
+  EXPECT_TRUE(queried().empty());
   document().SetJavaBusyCheck({});
+  EXPECT_TRUE(tree.OnCommand(707));
+  EXPECT_EQ(queried(), std::vector<std::int32_t>{m_row});
 }
 
 // The element commands read the edit mode and the editor's two busy states

@@ -250,9 +250,17 @@ TEST_F(TreeTest, TheContextMenuAndTheActionCommands) {
   EXPECT_TRUE(items[1].checked);  // Highlight is the first action
   EXPECT_FALSE(items[2].checked);
   EXPECT_FALSE(items[6].enabled);  // nothing selected
+  // Routed through the tree, "Save to File" is greyed as its menu item is.
+  const auto saveEnabled = [&] {
+    platform::ui::CommandState state;
+    EXPECT_TRUE(m_tree.OnUpdateCommand(kCmdTreeSaveToFile, state));
+    return state.enabled;
+  };
+  EXPECT_FALSE(saveEnabled());
 
   m_tree.SelectItem(root(kNodes));
   EXPECT_TRUE(menu()[6].enabled);  // an item with children to come
+  EXPECT_TRUE(saveEnabled());
   m_tree.ExpandItem(root(kNodes));
   m_tree.SelectItem(child(root(kNodes), 0));
   m_tree.ExpandItem(child(root(kNodes), 0));
