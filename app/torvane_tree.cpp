@@ -16,6 +16,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/chart_list_texts.h"
 #include "workspace/resource.h"
@@ -51,42 +52,46 @@ bool IsElementCommand(int command) {
          command == kCmdTreeEditCoordinates || command == kCmdTreeToggleQueried;
 }
 
-std::vector<CtxMenuItem> Flatten(const std::vector<MenuEntry>& entries, bool enabled) {
-  std::vector<CtxMenuItem> items;
+// The script entries as menu items, those of sub-menus in line.
+void AppendScripts(const std::vector<MenuEntry>& entries, std::vector<CtxMenuItem>& menu) {
   for (const MenuEntry& entry : entries) {
-    if (entry.children.empty()) {
-      items.push_back({entry.id, entry.text, false, enabled});
-      continue;
-    }
-    for (CtxMenuItem& child : Flatten(entry.children, enabled)) items.push_back(child);
+    if (entry.children.empty()) menu.push_back({entry.id, entry.text});
+    else AppendScripts(entry.children, menu);
   }
-  return items;
 }
 
 }  // namespace
 
-TorvaneTree::TorvaneTree() {
-  const auto enabledWhenReady = [this](int, platform::ui::CommandState& state) { state.enabled = CanRunElementCommand(); };
-  AddCommandRange(ids::kCmdRunScript, ids::kCmdLastScript, [this](int command) {
-    std::int32_t index = 0;
-    const int kind = CaretScriptKind(index);
-    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
-    if (kind && document && CanRunElementCommand()) document->OnElementScript(command, kind, index);
-  }, enabledWhenReady);
-  AddCommand(kCmdLoadLinkedChart, [this](int) { OnLoadLinkedChart(); });
-  AddCommand(ids::kCmdApplyVisualTableToObject, [this](int) {
-    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
-    const std::uint32_t data = ItemData(GetSelectedItem());
-    if (!document || !CanRunElementCommand() || GetChart() != document->GetActiveChart()) return;
-    if (TagOf(data) == kFeature && IndexOf(data) != kSummary)
-      document->ApplyVisualTableToFeature(GetChart(), static_cast<std::int32_t>(IndexOf(data)));
-  }, [this](int, platform::ui::CommandState& state) {
-    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
-    const std::uint32_t data = ItemData(GetSelectedItem());
-    state.enabled = document && CanRunElementCommand() && document->GetActiveChart() && TagOf(data) == kFeature &&
-                    IndexOf(data) != kSummary;
-  });
-  AddCommand(kCmdCollapseTree, [this](int) { CollapseAll(); });
+TorvaneTree::TorvaneTree() { RegisterCommands(CommandTable()); }
+
+std::span<const TreeCommand<TorvaneTree>> TorvaneTree::CommandTable() {
+  using T = TorvaneTree;
+  static constexpr auto document = [](const T& t) { return dynamic_cast<TorvaneDoc*>(t.GetDocument()); };
+  static constexpr auto ready = [](const T& t) { return t.CanRunElementCommand(); };
+  // The visual table goes to a feature of the active chart.
+  static constexpr auto visualTableTarget = [](const T& t) {
+    const std::uint32_t data = t.ItemData(t.GetSelectedItem());
+    return document(t) && t.CanRunElementCommand() && document(t)->GetActiveChart() && TagOf(data) == kFeature &&
+           IndexOf(data) != kSummary;
+  };
+  static const TreeCommand<T> kCommands[] = {
+      {ids::kCmdRunScript, ids::kCmdLastScript,
+       [](T& t, int id) {
+         std::int32_t index = 0;
+         const int kind = t.CaretScriptKind(index);
+         if (kind && document(t) && t.CanRunElementCommand()) document(t)->OnElementScript(id, kind, index);
+       },
+       ready},
+      {kCmdLoadLinkedChart, kCmdLoadLinkedChart, [](T& t, int) { t.OnLoadLinkedChart(); }},
+      {ids::kCmdApplyVisualTableToObject, ids::kCmdApplyVisualTableToObject,
+       [](T& t, int) {
+         if (visualTableTarget(t) && t.GetChart() == document(t)->GetActiveChart())
+           document(t)->ApplyVisualTableToFeature(t.GetChart(), t.CaretIndex());
+       },
+       visualTableTarget},
+      {kCmdCollapseTree, kCmdCollapseTree, [](T& t, int) { t.CollapseAll(); }},
+  };
+  return kCommands;
 }
 
 bool TorvaneTree::OnCommand(int command) {
@@ -119,111 +124,160 @@ int TorvaneTree::CaretScriptKind(std::int32_t& index) const {
   }
 }
 
-std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
-  std::vector<CtxMenuItem> menu{{kCmdTreeOverviewThenHighlight, "Overview then Highlight"},
-                                {kCmdTreeHighlight, "&Highlight", GetAction() == kCmdTreeHighlight},
-                                {kCmdTreeOverview, "&Overview", GetAction() == kCmdTreeOverview},
-                                {},
-                                {kCmdTreePreviousObject, "Previous Object"},
-                                {},
-                                {kCmdCollapseTree, "Collapse All"}};
-  auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
-  const QModelIndex caret = GetSelectedItem();
-  const std::uint32_t data = ItemData(caret);
+std::int32_t TorvaneTree::CaretIndex() const {
+  return static_cast<std::int32_t>(IndexOf(ItemData(GetSelectedItem())));
+}
+
+bool TorvaneTree::CaretIsFeature() const {
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  return TagOf(data) == kFeature && IndexOf(data) != kSummary &&
+         chart::model::FeatureRows(GetFeatureTable()).isLive(CaretIndex());
+}
+
+chart::model::FeatureRow TorvaneTree::CaretFeature() const {
+  return chart::model::FeatureRows(GetFeatureTable())[CaretIndex()];
+}
+
+std::uint32_t TorvaneTree::CaretElementTag() const {
+  const std::uint32_t data = ItemData(GetSelectedItem());
   const std::uint32_t tag = TagOf(data);
-  const std::int32_t index = static_cast<std::int32_t>(IndexOf(data));
+  const bool element = tag == kNodes || tag == kEdges || tag == kContours || tag == kAreas;
+  return element && IndexOf(data) != 0 && IndexOf(data) != kSummary ? tag : 0;
+}
+
+bool TorvaneTree::CaretIsGone() const {
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  if (TagOf(data) == kFeature && IndexOf(data) != kSummary) return !CaretIsFeature();
+  const std::uint32_t tag = CaretElementTag();
+  if (tag == 0) return false;
   const chart::model::Elements elements = ElementTables();
-  ChFeatureTable* table = GetFeatureTable();
-  const bool scriptsEnabled = CanRunElementCommand();
-  const auto addScripts = [&](int kind, const std::string* filter) {
-    // The scripts follow the "Run Script..." item they are inserted after.
-    std::vector<MenuEntry> scripts{{"Run Script...", ids::kCmdRunScript, {}}};
-    if (document) document->InsertElementScripts(kind, scripts, filter);
-    for (CtxMenuItem& item : Flatten(scripts, scriptsEnabled)) menu.push_back(item);
+  const std::uint32_t kind = tag == kNodes      ? kChKindNode
+                            : tag == kEdges    ? kChKindEdge
+                            : tag == kContours ? kChKindLine
+                                               : kChKindArea;
+  return !elements.present() || !elements.isLive(kind, CaretIndex());
+}
+
+std::span<const TreeMenuRow<TorvaneTree>> TorvaneTree::MenuTable() {
+  using T = TorvaneTree;
+  static constexpr auto document = [](const T& t) { return dynamic_cast<TorvaneDoc*>(t.GetDocument()); };
+  static constexpr auto feature = [](const T& t) { return t.CaretIsFeature(); };
+  static constexpr auto element = [](const T& t) { return t.CaretElementTag() != 0; };
+  static constexpr auto object = [](const T& t) { return feature(t) || element(t); };
+  static constexpr auto ring = [](const T& t) {
+    return t.CaretElementTag() == kContours || t.CaretElementTag() == kAreas;
   };
-  if (caret.isValid() && tag == kFeature && IndexOf(data) != kSummary) {
-    if (!table || ch_IsRowFree(table, index)) return {};
-    ChFeature* record = ch_FeatureAt(table, index);
-    const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
-    menu.push_back({});
-    menu.push_back({kCmdTreeEditAttributes, "Edit &Attributes"});
-    if (ch_GetFeatureGeomRef(record)) {
-      menu.push_back({kCmdTreeEditGeometry, "Edit &Geometry"});
-      menu.push_back({kCmdTreeEditCoordinates, "Edit &Coordinates"});
-    }
-    menu.push_back({kCmdTreeEditLinks, "Edit &Links"});
-    menu.push_back({});
-    if (document && Dict_GetVersion(dictionary) != kPaperDictionaryCode && document->HasVisualTableFor(dictionary)) {
-      menu.push_back({ids::kCmdApplyVisualTableToObject, "Apply Visual Table", false,
-                      scriptsEnabled && document->GetActiveChart() != nullptr});
-      menu.push_back({});
-    }
-    if (document) {
-      const int set = document->FindFreeQuerySet(false);
-      if (set >= 0) {
-        const std::vector<std::int32_t> rows = document->QueriedRows(set);
-        const bool member = std::find(rows.begin(), rows.end(), index) != rows.end();
-        menu.push_back({kCmdTreeToggleQueried, member ? "Remove from Queried Objects" : "Add to Queried Objects",
-                        false, scriptsEnabled});
-        menu.push_back({});
-      }
-    }
-    const std::int16_t classItem = Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary);
-    const std::string acronym = classItem >= 0 ? Dict_GetItemAcronym(classItem, dictionary) : "";
-    std::string filter = acronym.substr(0, 3);
-    std::transform(filter.begin(), filter.end(), filter.begin(), [](unsigned char c) { return std::tolower(c); });
-    addScripts(64, filter.empty() ? nullptr : &filter);
-    const int code = ch_GetFeatureCode(record);
-    if (code == kInsetClass || code == kSourceZoneClass) {
-      menu.push_back({});
-      menu.push_back({kCmdLoadLinkedChart, code == kInsetClass ? "Load Inset PC" : "Load Source Chart"});
-    }
-  } else if (caret.isValid() && (tag == kNodes || tag == kEdges || tag == kContours || tag == kAreas) && index != 0 &&
-             IndexOf(data) != kSummary) {
-    if (!elements.present()) return {};
-    if (tag == kNodes) {
-      if (!elements.nodes().isLive(index)) return {};
-      menu.insert(menu.end(), {{}, {kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
-      addScripts(1, nullptr);
-      menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, "&Delete Node"}});
-    } else if (tag == kEdges) {
-      if (!elements.edges().isLive(index)) return {};
-      menu.push_back({});
-      if (!elements.edges()[index].is3D())
-        menu.insert(menu.end(), {{kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
-      addScripts(2, nullptr);
-      menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, "&Delete Edge"}});
-    } else {
-      const bool contour = tag == kContours;
-      if (!elements.isLive(contour ? kChKindLine : kChKindArea, index)) return {};
-      menu.insert(menu.end(), {{}, {kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
-      addScripts(contour ? 4 : 8, nullptr);
-      menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, contour ? "&Delete Contour" : "&Delete Area"}, {},
-                               {kCmdTreeReassemble, "&Reassemble"}, {kCmdTreeTest, "&Test"}});
-    }
-  } else if (caret.isValid() && tag == kTreeQueriedGroup && document) {
-    const int set = index - 1;
-    const editor::Filter& filter = document->QueriedSet(set);
-    menu.insert(menu.end(), {{},
-                             {editor::kCmdEditQueried, "Edit Queried Objects..."},
-                             {editor::kCmdDeleteQueried, "Delete Queried Objects"},
-                             {editor::kCmdChangeQueriedClass, "Change Objects Class..."},
-                             {},
-                             {kCmdTreeQueriedPresentation, "Queried Presentation", filter.queriedPresentation},
-                             filter.colour != -1 ? CtxMenuItem{kCmdTreeColourQueried, "Colored Queried Objects", true}
-                                                 : CtxMenuItem{kCmdTreeColourQueried, "Coloring Queried Objects..."},
-                             {kCmdTreeHighlightQueried, "Highlight Queried Objects"},
-                             {editor::kCmdClearQueried, "Clear Queried Objects"},
-                             {},
-                             {kCmdTreeActiveQueried, "Active Queried Objects", document->GetActiveQuerySet() == set + 1}});
-  }
-  if (caret.isValid() && HasChildItems(caret)) {
-    menu.push_back({});
-    menu.push_back({kCmdTreeSaveToFile, "Save to File..."});
-  }
-  for (CtxMenuItem& item : menu)
-    if (IsElementCommand(item.command)) item.enabled = item.enabled && scriptsEnabled;
-  return menu;
+  // A feature with geometry and every element but a sounding edge can be edited on the chart.
+  static constexpr auto shapeEditable = [](const T& t) {
+    if (feature(t)) return t.CaretFeature().hasGeometry();
+    if (t.CaretElementTag() == kEdges) return !t.ElementTables().edges()[t.CaretIndex()].is3D();
+    return element(t);
+  };
+  static constexpr auto afterEditing = [](const T& t) { return feature(t) || shapeEditable(t); };
+  // A feature without a class has no dictionary.
+  static constexpr auto dictionaryOf = [](const T& t) {
+    const chart::model::FeatureRow row = t.CaretFeature();
+    return ch_ChartDictionary(t.GetFeatureTable(), row.hasClass() ? row.dictIndex() : -1);
+  };
+  // A feature whose dictionary has a visual table, unless it is the paper-chart dictionary.
+  static constexpr auto visualTable = [](const T& t) {
+    return feature(t) && document(t) && Dict_GetVersion(dictionaryOf(t)) != kPaperDictionaryCode &&
+           document(t)->HasVisualTableFor(dictionaryOf(t));
+  };
+  // A feature with a current queried-object set to go into or out of.
+  static constexpr auto queryable = [](const T& t) {
+    return feature(t) && document(t) && document(t)->FindFreeQuerySet(false) >= 0;
+  };
+  static constexpr auto linkedChart = [](const T& t) {
+    const int code = feature(t) ? t.CaretFeature().classCode() : 0;
+    return code == kInsetClass || code == kSourceZoneClass;
+  };
+  static constexpr auto queriedGroup = [](const T& t) { return document(t) && t.selectedQueriedSet() >= 0; };
+  static constexpr auto branch = [](const T& t) { return t.HasChildItems(t.GetSelectedItem()); };
+  static const TreeMenuRow<T> kMenu[] = {
+      {kCmdTreeOverviewThenHighlight, "Overview then Highlight"},
+      {kCmdTreeHighlight, "&Highlight"},
+      {kCmdTreeOverview, "&Overview"},
+      {0},
+      {kCmdTreePreviousObject, "Previous Object"},
+      {0},
+      {kCmdCollapseTree, "Collapse All"},
+      // A feature's or an element's own commands.
+      {0, nullptr, object},
+      {kCmdTreeEditAttributes, "Edit &Attributes", feature},
+      {kCmdTreeEditGeometry, "Edit &Geometry", shapeEditable},
+      {kCmdTreeEditCoordinates, "Edit &Coordinates", shapeEditable},
+      {kCmdTreeEditLinks, "Edit &Links", feature},
+      {0, nullptr, afterEditing},
+      {ids::kCmdApplyVisualTableToObject, "Apply Visual Table", visualTable},
+      {0, nullptr, visualTable},
+      {kCmdTreeToggleQueried, nullptr, queryable,
+       [](const T& t) {
+         const std::vector<std::int32_t> rows = document(t)->QueriedRows(document(t)->FindFreeQuerySet(false));
+         const bool member = std::find(rows.begin(), rows.end(), t.CaretIndex()) != rows.end();
+         return member ? "Remove from Queried Objects" : "Add to Queried Objects";
+       }},
+      {0, nullptr, queryable},
+      // "Run Script..." and after it the scripts for the item's kind; a
+      // feature's by the first three letters of its class's acronym.
+      {ids::kCmdRunScript, "Run Script...", object, nullptr,
+       [](const T& t, const TreeMenuRow<T>& row, std::vector<CtxMenuItem>& menu) {
+         std::int32_t index = 0;
+         const int kind = t.CaretScriptKind(index);
+         std::string filter;
+         if (feature(t)) {
+           const std::int16_t item = Dict_ObjectItemByCode(t.CaretFeature().classCode(), dictionaryOf(t));
+           filter = item >= 0 ? std::string(Dict_GetItemAcronym(item, dictionaryOf(t))).substr(0, 3) : "";
+           std::transform(filter.begin(), filter.end(), filter.begin(),
+                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+         }
+         std::vector<MenuEntry> scripts{{row.text, row.id, {}}};
+         if (document(t)) document(t)->InsertElementScripts(kind, scripts, filter.empty() ? nullptr : &filter);
+         AppendScripts(scripts, menu);
+       }},
+      {0, nullptr, linkedChart},
+      {kCmdLoadLinkedChart, nullptr, linkedChart,
+       [](const T& t) {
+         return t.CaretFeature().classCode() == kInsetClass ? "Load Inset PC" : "Load Source Chart";
+       }},
+      {0, nullptr, element},
+      {kCmdTreeDeleteElement, nullptr, element,
+       [](const T& t) {
+         switch (t.CaretElementTag()) {
+           case kNodes: return "&Delete Node";
+           case kEdges: return "&Delete Edge";
+           case kContours: return "&Delete Contour";
+           default: return "&Delete Area";
+         }
+       }},
+      {0, nullptr, ring},
+      {kCmdTreeReassemble, "&Reassemble", ring},
+      {kCmdTreeTest, "&Test", ring},
+      // A queried group's commands.
+      {0, nullptr, queriedGroup},
+      {editor::kCmdEditQueried, "Edit Queried Objects...", queriedGroup},
+      {editor::kCmdDeleteQueried, "Delete Queried Objects", queriedGroup},
+      {editor::kCmdChangeQueriedClass, "Change Objects Class...", queriedGroup},
+      {0, nullptr, queriedGroup},
+      {kCmdTreeQueriedPresentation, "Queried Presentation", queriedGroup},
+      {kCmdTreeColourQueried, nullptr, queriedGroup,
+       [](const T& t) {
+         return document(t)->QueriedSet(t.selectedQueriedSet()).colour != -1 ? "Colored Queried Objects"
+                                                                            : "Coloring Queried Objects...";
+       }},
+      {kCmdTreeHighlightQueried, "Highlight Queried Objects", queriedGroup},
+      {editor::kCmdClearQueried, "Clear Queried Objects", queriedGroup},
+      {0, nullptr, queriedGroup},
+      {kCmdTreeActiveQueried, "Active Queried Objects", queriedGroup},
+      {0, nullptr, branch},
+      {kCmdTreeSaveToFile, "Save to File...", branch},
+  };
+  return kMenu;
+}
+
+std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() {
+  if (CaretIsGone()) return {};
+  return MenuOfRows(MenuTable());
 }
 
 void TorvaneTree::OnSelectionChanged(const QModelIndex& item) {

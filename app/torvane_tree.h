@@ -5,8 +5,10 @@
 // the item texts. Logic only: a CtxTreePane shows it in the frame's pane.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "chart/model/feature_view.h"
 #include "editor/editor_tree.h"
 
 namespace app {
@@ -29,7 +31,11 @@ class TorvaneTree : public DraskEditorTree {
   void NotifyFeatureChanged(std::int32_t row) override;
   // The workbench's menu by the caret item: the tree's actions, then the
   // element's editing commands and scripts (empty for a deleted element).
-  std::vector<CtxMenuItem> ContextMenuItems() const override;
+  std::vector<CtxMenuItem> ContextMenuItems() override;
+  // The commands this class adds, and the rows of its menu, which offer the
+  // commands of the whole chain.
+  static std::span<const TreeCommand<TorvaneTree>> CommandTable();
+  static std::span<const TreeMenuRow<TorvaneTree>> MenuTable();
   // The tree's own selection action, then hint 3 with the selected element
   // to the views, once per item.
   void OnSelectionChanged(const QModelIndex& item) override;
@@ -57,6 +63,15 @@ class TorvaneTree : public DraskEditorTree {
   void SendElementChanged(ChElementRef ref);
   // The caret item's script kind (64, 1, 2, 4, 8) and index; 0 for none.
   int CaretScriptKind(std::int32_t& index) const;
+  // What the menu's rows ask of the caret item: its index; whether it is a
+  // live feature, and that feature; the tag of an element item (nodes, edges, contours,
+  // areas; 0 for others); whether it is a feature or element the chart no
+  // longer holds (it has no menu).
+  std::int32_t CaretIndex() const;
+  bool CaretIsFeature() const;
+  chart::model::FeatureRow CaretFeature() const;
+  std::uint32_t CaretElementTag() const;
+  bool CaretIsGone() const;
   // The root item with the data word, invalid when none has it.
   QModelIndex RootItem(std::uint32_t data) const;
 

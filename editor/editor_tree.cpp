@@ -85,59 +85,66 @@ int imageOfFeature(_chart_* chart, std::int32_t row) {
 
 }  // namespace
 
-DraskEditorTree::DraskEditorTree() { registerCommands(); }
+DraskEditorTree::DraskEditorTree() { RegisterCommands(CommandTable()); }
 
 DraskEditorTree::~DraskEditorTree() {
   if (DraskEditorDoc* document = EditorDocument(); document && document->GetEditorTree() == this)
     document->SetEditorTree(nullptr);
 }
 
-void DraskEditorTree::registerCommands() {
-  AddCommand(kCmdTreeDeleteElement, [this](int) { OnDeleteElement(); });
-  AddCommand(kCmdTreeEditGeometry, [this](int) { OnEditGeometry(); });
-  AddCommand(kCmdTreeReassemble, [this](int) { OnReassemble(); });
-  AddCommand(kCmdTreeTest, [this](int) { OnTestElement(); });
-  AddCommand(kCmdTreeToggleQueried, [this](int) { OnToggleQueried(); });
-  AddCommand(editor::kCmdClearQueried, [this](int) { OnClearQueriedGroup(); });
-  AddCommand(editor::kCmdEditQueried, [this](int) {
-    if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->RunBatchEdit(set);
-  });
-  AddCommand(editor::kCmdDeleteQueried, [this](int) {
-    if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->DeleteQueried(set);
-  });
-  AddCommand(kCmdTreeActiveQueried, [this](int) { OnActiveQueried(); },
-             [this](int, ui::CommandState& state) {
-               const int set = selectedQueriedSet();
-               state.enabled = set >= 0;
-               state.checked = set >= 0 && EditorDocument() && EditorDocument()->GetActiveQuerySet() == set + 1;
-             });
-  AddCommand(kCmdTreeQueriedPresentation, [this](int) { OnQueriedPresentation(); },
-             [this](int, ui::CommandState& state) {
-               const int set = selectedQueriedSet();
-               state.enabled = set >= 0;
-               state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).queriedPresentation;
-             });
-  AddCommand(kCmdTreeEditCoordinates, [this](int) { OnEditCoordinates(); });
-  AddCommand(kCmdTreeHighlightQueried, [this](int) { OnHighlightQueried(); });
-  AddCommand(kCmdTreeColourQueried, [this](int) { OnColourQueried(); },
-             [this](int, ui::CommandState& state) {
-               const int set = selectedQueriedSet();
-               state.enabled = set >= 0;
-               state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).colour != -1;
-             });
-  AddCommand(kCmdTreeEditAttributes, [this](int) {
-    const std::uint32_t data = ItemData(GetSelectedItem());
-    if (TagOf(data) == kFeature && IndexOf(data) != kSummary && EditorDocument())
-      EditorDocument()->RunObjectDialog(static_cast<std::int32_t>(IndexOf(data)));
-  });
-  AddCommand(kCmdTreeEditLinks, [this](int) {
-    const std::uint32_t data = ItemData(GetSelectedItem());
-    if (TagOf(data) == kFeature && IndexOf(data) != kSummary && EditorDocument())
-      EditorDocument()->RunLinkDialog(static_cast<std::int32_t>(IndexOf(data)));
-  });
-  AddCommand(kCmdChangeQueriedClass, [this](int) {
-    if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->ChangeQueriedClass(set);
-  });
+std::span<const TreeCommand<DraskEditorTree>> DraskEditorTree::CommandTable() {
+  using T = DraskEditorTree;
+  // The feature of the selected item, or -1.
+  static constexpr auto selectedFeature = [](const T& t) -> std::int32_t {
+    const std::uint32_t data = t.ItemData(t.GetSelectedItem());
+    return TagOf(data) == kFeature && IndexOf(data) != kSummary ? static_cast<std::int32_t>(IndexOf(data)) : -1;
+  };
+  // A command on the selected queried group runs only with a group and the editor's document.
+  static constexpr auto onQueriedSet = [](T& t, void (DraskEditorDoc::*operation)(int set)) {
+    if (const int set = t.selectedQueriedSet(); set >= 0 && t.EditorDocument()) (t.EditorDocument()->*operation)(set);
+  };
+  static constexpr auto queriedSelected = [](const T& t) { return t.selectedQueriedSet() >= 0; };
+  static const TreeCommand<T> kCommands[] = {
+      {kCmdTreeDeleteElement, kCmdTreeDeleteElement, [](T& t, int) { t.OnDeleteElement(); }},
+      {kCmdTreeEditAttributes, kCmdTreeEditAttributes,
+       [](T& t, int) {
+         if (selectedFeature(t) >= 0 && t.EditorDocument()) t.EditorDocument()->RunObjectDialog(selectedFeature(t));
+       }},
+      {kCmdTreeEditGeometry, kCmdTreeEditGeometry, [](T& t, int) { t.OnEditGeometry(); }},
+      {kCmdTreeEditCoordinates, kCmdTreeEditCoordinates, [](T& t, int) { t.OnEditCoordinates(); }},
+      {kCmdTreeEditLinks, kCmdTreeEditLinks,
+       [](T& t, int) {
+         if (selectedFeature(t) >= 0 && t.EditorDocument()) t.EditorDocument()->RunLinkDialog(selectedFeature(t));
+       }},
+      {kCmdTreeToggleQueried, kCmdTreeToggleQueried, [](T& t, int) { t.OnToggleQueried(); }},
+      {kCmdTreeReassemble, kCmdTreeReassemble, [](T& t, int) { t.OnReassemble(); }},
+      {kCmdTreeTest, kCmdTreeTest, [](T& t, int) { t.OnTestElement(); }},
+      {editor::kCmdEditQueried, editor::kCmdEditQueried,
+       [](T& t, int) { onQueriedSet(t, &DraskEditorDoc::RunBatchEdit); }},
+      {editor::kCmdDeleteQueried, editor::kCmdDeleteQueried,
+       [](T& t, int) { onQueriedSet(t, &DraskEditorDoc::DeleteQueried); }},
+      {editor::kCmdChangeQueriedClass, editor::kCmdChangeQueriedClass,
+       [](T& t, int) { onQueriedSet(t, &DraskEditorDoc::ChangeQueriedClass); }},
+      {kCmdTreeQueriedPresentation, kCmdTreeQueriedPresentation, [](T& t, int) { t.OnQueriedPresentation(); },
+       queriedSelected,
+       [](const T& t) {
+         const int set = t.selectedQueriedSet();
+         return set >= 0 && t.EditorDocument() && t.EditorDocument()->QueriedSet(set).queriedPresentation;
+       }},
+      {kCmdTreeColourQueried, kCmdTreeColourQueried, [](T& t, int) { t.OnColourQueried(); }, queriedSelected,
+       [](const T& t) {
+         const int set = t.selectedQueriedSet();
+         return set >= 0 && t.EditorDocument() && t.EditorDocument()->QueriedSet(set).colour != -1;
+       }},
+      {kCmdTreeHighlightQueried, kCmdTreeHighlightQueried, [](T& t, int) { t.OnHighlightQueried(); }},
+      {editor::kCmdClearQueried, editor::kCmdClearQueried, [](T& t, int) { t.OnClearQueriedGroup(); }},
+      {kCmdTreeActiveQueried, kCmdTreeActiveQueried, [](T& t, int) { t.OnActiveQueried(); }, queriedSelected,
+       [](const T& t) {
+         const int set = t.selectedQueriedSet();
+         return set >= 0 && t.EditorDocument() && t.EditorDocument()->GetActiveQuerySet() == set + 1;
+       }},
+  };
+  return kCommands;
 }
 
 DraskEditorDoc* DraskEditorTree::EditorDocument() const { return dynamic_cast<DraskEditorDoc*>(GetDocument()); }

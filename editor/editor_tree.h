@@ -7,6 +7,7 @@
 // item. Logic only: a CtxTreePane shows it.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,15 @@ class DraskEditorTree : public CtxTreeView {
   void OnHighlightQueried();
   void OnColourQueried();
 
+  // The commands this class handles on the selected item.
+  static std::span<const TreeCommand<DraskEditorTree>> CommandTable();
+
+ protected:
+  // The queried group's set (0 to 7) when one is selected, else -1.
+  int selectedQueriedSet() const;
+
  private:
   std::u16string queriedGroupText(int set) const;
-  int selectedQueriedSet() const;
   // The kind (1, 2, 4, 8 or 64) and index of the selected element or
   // feature; false for any other item.
   bool selectedObject(std::uint32_t& kind, std::int32_t& index) const;
@@ -121,7 +128,6 @@ class DraskEditorTree : public CtxTreeView {
   void insertChartDescription();
   // The set of the queried group above a class or range item; -1 when none.
   int queriedSetAbove(const QModelIndex& classItem) const;
-  void registerCommands();
 
   std::uint32_t m_labelFlags = 0;
 };

@@ -91,21 +91,40 @@ struct CtxTreeView::ElementKind {
   int (*image)(const Elements&, std::int32_t);
 };
 
-CtxTreeView::CtxTreeView() : m_model(std::make_unique<UniTreeModel>()) {
-  AddCommand(kCmdTreeHighlight, [this](int command) { OnActionCommand(command); },
-             [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
-  AddCommand(kCmdTreeOverview, [this](int command) { OnActionCommand(command); },
-             [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
-  AddCommand(kCmdTreePreviousObject, [this](int) { OnPreviousObject(); });
-  // Only a branch is saved: an item with children, loaded or still to come.
-  AddCommand(kCmdTreeSaveToFile, [this](int) { SaveBranchToFile(m_chart); },
-             [this](int, platform::ui::CommandState& state) {
-               state.enabled = m_selected.isValid() && m_model->hasChildren(m_selected);
-             });
-  AddCommand(kCmdTreeOverviewThenHighlight, [this](int) {
-    m_action = kCmdTreeHighlight;
-    ApplyActionToSelection(1);
-  });
+CtxTreeView::CtxTreeView() : m_model(std::make_unique<UniTreeModel>()) { RegisterCommands(CommandTable()); }
+
+std::span<const TreeCommand<CtxTreeView>> CtxTreeView::CommandTable() {
+  using T = CtxTreeView;
+  static const TreeCommand<T> kCommands[] = {
+      {kCmdTreeOverviewThenHighlight, kCmdTreeOverviewThenHighlight,
+       [](T& t, int) {
+         t.m_action = kCmdTreeHighlight;
+         t.ApplyActionToSelection(1);
+       }},
+      // Highlight and Overview are the action the selection takes; each switches itself on and off.
+      {kCmdTreeHighlight, kCmdTreeHighlight, [](T& t, int id) { t.OnActionCommand(id); }, nullptr,
+       [](const T& t) { return t.m_action == kCmdTreeHighlight; }},
+      {kCmdTreeOverview, kCmdTreeOverview, [](T& t, int id) { t.OnActionCommand(id); }, nullptr,
+       [](const T& t) { return t.m_action == kCmdTreeOverview; }},
+      {kCmdTreePreviousObject, kCmdTreePreviousObject, [](T& t, int) { t.OnPreviousObject(); }},
+      // Only a branch is saved: an item with children, loaded or still to come.
+      {kCmdTreeSaveToFile, kCmdTreeSaveToFile, [](T& t, int) { t.SaveBranchToFile(t.m_chart); },
+       [](const T& t) { return t.m_selected.isValid() && t.m_model->hasChildren(t.m_selected); }},
+  };
+  return kCommands;
+}
+
+std::span<const TreeMenuRow<CtxTreeView>> CtxTreeView::MenuTable() {
+  static const TreeMenuRow<CtxTreeView> kMenu[] = {
+      {kCmdTreeOverviewThenHighlight, "Overview then Highlight"},
+      {kCmdTreeHighlight, "&Highlight"},
+      {kCmdTreeOverview, "&Overview"},
+      {0},
+      {kCmdTreePreviousObject, "Previous Object"},
+      {0},
+      {kCmdTreeSaveToFile, "Save to File"},
+  };
+  return kMenu;
 }
 
 CtxTreeView::~CtxTreeView() = default;
@@ -321,18 +340,7 @@ void CtxTreeView::RefreshNodeAndEdgeTexts() {
 
 ChFeatureTable* CtxTreeView::GetFeatureTable() const { return m_chart ? m_chart->featureTable : nullptr; }
 
-std::vector<CtxMenuItem> CtxTreeView::ContextMenuItems() const {
-  const bool branch = m_selected.isValid() && m_model->hasChildren(m_selected);
-  return {
-      {kCmdTreeOverviewThenHighlight, "Overview then Highlight", false, true},
-      {kCmdTreeHighlight, "&Highlight", m_action == kCmdTreeHighlight, true},
-      {kCmdTreeOverview, "&Overview", m_action == kCmdTreeOverview, true},
-      {},
-      {kCmdTreePreviousObject, "Previous Object", false, true},
-      {},
-      {kCmdTreeSaveToFile, "Save to File", false, branch},
-  };
-}
+std::vector<CtxMenuItem> CtxTreeView::ContextMenuItems() { return MenuOfRows(MenuTable()); }
 
 void CtxTreeView::OnActionCommand(int command) {
   if (CtxSheetDoc* document = GetDocument()) document->ClearSelection(1);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,34 @@ struct CtxMenuItem {
   bool operator==(const CtxMenuItem&) const = default;
 };
 
+// A row of a tree class's command table: the command (a range for the
+// scripts), its handler, which works on the caret item and refuses what that
+// item cannot take, and its update rule: when the command is enabled and when
+// it carries a check mark (null: always enabled, never checked). Each class of
+// the tree chain registers its own table in its constructor.
+template <class Tree>
+struct TreeCommand {
+  int first;
+  int last;
+  void (*run)(Tree& tree, int id);
+  bool (*enabled)(const Tree& tree) = nullptr;
+  bool (*checked)(const Tree& tree) = nullptr;
+};
+
+// A row of a tree's context menu, in menu order: the command (0: a
+// separator), its text, when the caret item's menu offers it (null: always),
+// the text when it depends on the caret item, and for a range the items that
+// stand in its place (the scripts). An item's enabled state and check mark are
+// its command's update rule, as everywhere the command is shown.
+template <class Tree>
+struct TreeMenuRow {
+  int id;
+  const char* text = nullptr;
+  bool (*offered)(const Tree& tree) = nullptr;
+  const char* (*textFor)(const Tree& tree) = nullptr;
+  void (*items)(const Tree& tree, const TreeMenuRow& row, std::vector<CtxMenuItem>& menu) = nullptr;
+};
+
 // What the window showing the tree does when the tree expands, collapses or
 // selects an item. Without a window the tree keeps the states in its model.
 class CtxTreeControl {
@@ -213,7 +242,10 @@ class CtxTreeView : public platform::ui::View {
   void RefreshNodeAndEdgeTexts();
   ChFeatureTable* GetFeatureTable() const;
   // The items of the context menu (1646) for the current selection and action.
-  virtual std::vector<CtxMenuItem> ContextMenuItems() const;
+  virtual std::vector<CtxMenuItem> ContextMenuItems();
+  // The commands this class handles, and the rows of its menu.
+  static std::span<const TreeCommand<CtxTreeView>> CommandTable();
+  static std::span<const TreeMenuRow<CtxTreeView>> MenuTable();
 
   // ---- Virtual operations, in slot order ----
   virtual QModelIndex InsertExpandableItem(const std::u16string& text, const QModelIndex& parent, int position,
@@ -351,6 +383,12 @@ class CtxTreeView : public platform::ui::View {
   std::int32_t GetEdgeUserFeature(std::int32_t edge, std::int32_t p) const;
 
  protected:
+  // The table's commands handled by this tree (a later row of a number wins).
+  template <class Tree>
+  void RegisterCommands(std::span<const TreeCommand<Tree>> rows);
+  // The rows the caret item's menu offers, each item in its command's state.
+  template <class Tree>
+  std::vector<CtxMenuItem> MenuOfRows(std::span<const TreeMenuRow<Tree>> rows);
   // The frame of every expansion: true when the item had children (they are
   // gone now and it is collapsed), false when the caller should fill it.
   bool CollapseIfExpanded(const QModelIndex& item);
@@ -410,3 +448,41 @@ class CtxTreeView : public platform::ui::View {
   std::uint32_t m_descriptionMode = ctx_tree::kInitialDescriptionMode;
   std::array<HistoryEntry, kHistorySize> m_history{};
 };
+
+template <class Tree>
+void CtxTreeView::RegisterCommands(std::span<const TreeCommand<Tree>> rows) {
+  for (const TreeCommand<Tree>& row : rows)
+    AddCommandRange(
+        row.first, row.last, [this, run = row.run](int id) { run(static_cast<Tree&>(*this), id); },
+        [this, enabled = row.enabled, checked = row.checked](int, platform::ui::CommandState& state) {
+          const Tree& tree = static_cast<const Tree&>(*this);
+          state.enabled = !enabled || enabled(tree);
+          state.checked = checked && checked(tree);
+        });
+}
+
+template <class Tree>
+std::vector<CtxMenuItem> CtxTreeView::MenuOfRows(std::span<const TreeMenuRow<Tree>> rows) {
+  const Tree& tree = static_cast<const Tree&>(*this);
+  std::vector<CtxMenuItem> menu;
+  for (const TreeMenuRow<Tree>& row : rows) {
+    if (row.offered && !row.offered(tree)) continue;
+    if (row.items) {
+      row.items(tree, row, menu);
+      continue;
+    }
+    if (row.id == 0) {
+      menu.emplace_back();
+      continue;
+    }
+    menu.push_back({row.id, row.textFor ? row.textFor(tree) : row.text});
+  }
+  for (CtxMenuItem& item : menu) {
+    if (item.command == 0) continue;
+    platform::ui::CommandState state;
+    OnUpdateCommand(item.command, state);
+    item.enabled = state.enabled;
+    item.checked = state.checked;
+  }
+  return menu;
+}

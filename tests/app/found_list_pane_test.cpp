@@ -310,6 +310,86 @@ TEST_F(FoundPaneTest, TheTreeMenuFollowsTheCaretItemsKind) {
   EXPECT_TRUE(tree.ContextMenuItems().empty());
 }
 
+// Each kind of caret item gets its commands in their order, with the
+// separators between them, and every item is a command that exactly one
+// class of the tree chain handles.
+TEST_F(FoundPaneTest, EachKindOfTreeItemsMenuHoldsCommandsOfOneClassOfTheTree) {
+  _chart_* chart = ActivePaperChart("kinds.pc.dcf");
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  const std::int32_t zone = build.feature(1660, 0);  // no geometry; it names a source chart
+  const auto leaf = [&](std::uint32_t tag, std::int32_t index) {
+    return tree.InsertLeafItem(u"item", {}, ctx_tree::Data(tag, static_cast<std::uint32_t>(index)), 0, -1);
+  };
+  struct Case {
+    const char* kind;
+    QModelIndex item;
+    std::vector<int> ids;  // after the tree's actions, scripts past "Run Script..." left out
+    std::string deleteText;
+  };
+  std::vector<Case> cases = {
+      {"feature", leaf(ctx_tree::kFeature, m_row), {0, 702, 703, 996, 706, 0, 707, 0, 29400}, ""},
+      {"feature without geometry", leaf(ctx_tree::kFeature, zone), {0, 702, 706, 0, 707, 0, 29400, 0, 32817}, ""},
+      {"node", leaf(ctx_tree::kNodes, 1), {0, 703, 996, 0, 29400, 0, 701}, "&Delete Node"},
+      {"edge", leaf(ctx_tree::kEdges, 1), {0, 703, 996, 0, 29400, 0, 701}, "&Delete Edge"},
+      {"contour", leaf(ctx_tree::kContours, 1), {0, 703, 996, 0, 29400, 0, 701, 0, 704, 705}, "&Delete Contour"},
+      {"area", leaf(ctx_tree::kAreas, 1), {0, 703, 996, 0, 29400, 0, 701, 0, 704, 705}, "&Delete Area"},
+      {"summary of nodes", leaf(ctx_tree::kNodes, ctx_tree::kSummary), {}, ""},
+  };
+  // A feature in a queried set: features offer the toggle then, the set's group its commands.
+  tree.SelectItem(cases[0].item);
+  ASSERT_TRUE(tree.OnCommand(707));
+  const int set = document().FindFreeQuerySet(false);
+  ASSERT_GE(set, 0);
+  QModelIndex group = tree.FindQueriedGroup(set);
+  if (!group.isValid()) group = leaf(kTreeQueriedGroup, set + 1);
+  cases.push_back({"queried group", group, {0, 2917, 2918, 2921, 0, 32826, 32899, 32823, 2916, 0, 2920}, ""});
+  const QModelIndex nodes = tree.FindNodesGroup();
+  tree.ExpandItem(nodes);
+  cases.push_back({"branch", nodes, {0, 1664}, ""});
+
+  // The numbers each class of the chain handles, as their tables give them.
+  struct Level {
+    const char* name;
+    std::vector<std::pair<int, int>> ranges;
+  };
+  const auto rangesOf = [](auto table) {
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& row : table) {
+      EXPECT_NE(row.run, nullptr) << row.first;
+      ranges.emplace_back(row.first, row.last);
+    }
+    return ranges;
+  };
+  const Level levels[] = {{"dataset tree", rangesOf(CtxTreeView::CommandTable())},
+                          {"editor tree", rangesOf(DraskEditorTree::CommandTable())},
+                          {"active chart tree", rangesOf(TorvaneTree::CommandTable())}};
+  const std::vector<int> actions{1667, 1642, 1643, 0, 1644, 0, 1645};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.kind);
+    tree.SelectItem(test.item);
+    const std::vector<CtxMenuItem> menu = tree.ContextMenuItems();
+    std::vector<int> ids;
+    for (const CtxMenuItem& item : menu) {
+      if (item.command > ids::kCmdRunScript && item.command <= ids::kCmdLastScript) continue;
+      ids.push_back(item.command);
+      if (item.command == 701) {
+        EXPECT_EQ(item.text, test.deleteText);
+      }
+      if (item.command == 0) continue;
+      EXPECT_TRUE(tree.HandlesCommand(item.command)) << item.text;
+      std::vector<const char*> handledBy;
+      for (const Level& level : levels)
+        for (const auto& [first, last] : level.ranges)
+          if (item.command >= first && item.command <= last) handledBy.push_back(level.name);
+      EXPECT_EQ(handledBy.size(), 1u) << item.command << " " << testing::PrintToString(handledBy);
+    }
+    std::vector<int> expected = actions;
+    expected.insert(expected.end(), test.ids.begin(), test.ids.end());
+    EXPECT_EQ(ids, expected);
+  }
+}
+
 TEST_F(FoundPaneTest, SelectingTheSameTreeItemTwiceTellsTheViewsOnce) {
   ActivePaperChart("hint.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();
