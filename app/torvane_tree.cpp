@@ -277,7 +277,7 @@ std::span<const TreeMenuRow<TorvaneTree>> TorvaneTree::MenuTable() {
 
 std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() {
   if (CaretIsGone()) return {};
-  return MenuOfRows(MenuTable());
+  return MenuOfRows(*this, MenuTable());
 }
 
 void TorvaneTree::OnSelectionChanged(const QModelIndex& item) {

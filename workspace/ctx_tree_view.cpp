@@ -340,7 +340,7 @@ void CtxTreeView::RefreshNodeAndEdgeTexts() {
 
 ChFeatureTable* CtxTreeView::GetFeatureTable() const { return m_chart ? m_chart->featureTable : nullptr; }
 
-std::vector<CtxMenuItem> CtxTreeView::ContextMenuItems() { return MenuOfRows(MenuTable()); }
+std::vector<CtxMenuItem> CtxTreeView::ContextMenuItems() { return MenuOfRows(*this, MenuTable()); }
 
 void CtxTreeView::OnActionCommand(int command) {
   if (CtxSheetDoc* document = GetDocument()) document->ClearSelection(1);

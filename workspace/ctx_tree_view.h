@@ -157,6 +157,46 @@ struct TreeMenuRow {
   void (*items)(const Tree& tree, const TreeMenuRow& row, std::vector<CtxMenuItem>& menu) = nullptr;
 };
 
+// The handler and the update rule of a row, working on the tree that registers them.
+template <class Tree>
+platform::ui::CommandTarget::Handler TreeCommandHandler(Tree& tree, const TreeCommand<Tree>& row) {
+  return [&tree, run = row.run](int id) { run(tree, id); };
+}
+template <class Tree>
+platform::ui::CommandTarget::UpdateHandler TreeCommandRule(const Tree& tree, const TreeCommand<Tree>& row) {
+  return [&tree, enabled = row.enabled, checked = row.checked](int, platform::ui::CommandState& state) {
+    state.enabled = !enabled || enabled(tree);
+    state.checked = checked && checked(tree);
+  };
+}
+
+// The rows the caret item's menu offers, each item in the state its command's
+// update rule gives it in the tree.
+template <class Tree>
+std::vector<CtxMenuItem> MenuOfRows(Tree& tree, std::span<const TreeMenuRow<Tree>> rows) {
+  std::vector<CtxMenuItem> menu;
+  for (const TreeMenuRow<Tree>& row : rows) {
+    if (row.offered && !row.offered(tree)) continue;
+    if (row.items) {
+      row.items(tree, row, menu);
+      continue;
+    }
+    if (row.id == 0) {
+      menu.emplace_back();
+      continue;
+    }
+    menu.push_back({row.id, row.textFor ? row.textFor(tree) : row.text});
+  }
+  for (CtxMenuItem& item : menu) {
+    if (item.command == 0) continue;
+    platform::ui::CommandState state;
+    tree.OnUpdateCommand(item.command, state);
+    item.enabled = state.enabled;
+    item.checked = state.checked;
+  }
+  return menu;
+}
+
 // What the window showing the tree does when the tree expands, collapses or
 // selects an item. Without a window the tree keeps the states in its model.
 class CtxTreeControl {
@@ -386,9 +426,6 @@ class CtxTreeView : public platform::ui::View {
   // The table's commands handled by this tree (a later row of a number wins).
   template <class Tree>
   void RegisterCommands(std::span<const TreeCommand<Tree>> rows);
-  // The rows the caret item's menu offers, each item in its command's state.
-  template <class Tree>
-  std::vector<CtxMenuItem> MenuOfRows(std::span<const TreeMenuRow<Tree>> rows);
   // The frame of every expansion: true when the item had children (they are
   // gone now and it is collapsed), false when the caller should fill it.
   bool CollapseIfExpanded(const QModelIndex& item);
@@ -451,38 +488,7 @@ class CtxTreeView : public platform::ui::View {
 
 template <class Tree>
 void CtxTreeView::RegisterCommands(std::span<const TreeCommand<Tree>> rows) {
+  Tree& tree = static_cast<Tree&>(*this);
   for (const TreeCommand<Tree>& row : rows)
-    AddCommandRange(
-        row.first, row.last, [this, run = row.run](int id) { run(static_cast<Tree&>(*this), id); },
-        [this, enabled = row.enabled, checked = row.checked](int, platform::ui::CommandState& state) {
-          const Tree& tree = static_cast<const Tree&>(*this);
-          state.enabled = !enabled || enabled(tree);
-          state.checked = checked && checked(tree);
-        });
-}
-
-template <class Tree>
-std::vector<CtxMenuItem> CtxTreeView::MenuOfRows(std::span<const TreeMenuRow<Tree>> rows) {
-  const Tree& tree = static_cast<const Tree&>(*this);
-  std::vector<CtxMenuItem> menu;
-  for (const TreeMenuRow<Tree>& row : rows) {
-    if (row.offered && !row.offered(tree)) continue;
-    if (row.items) {
-      row.items(tree, row, menu);
-      continue;
-    }
-    if (row.id == 0) {
-      menu.emplace_back();
-      continue;
-    }
-    menu.push_back({row.id, row.textFor ? row.textFor(tree) : row.text});
-  }
-  for (CtxMenuItem& item : menu) {
-    if (item.command == 0) continue;
-    platform::ui::CommandState state;
-    OnUpdateCommand(item.command, state);
-    item.enabled = state.enabled;
-    item.checked = state.checked;
-  }
-  return menu;
+    AddCommandRange(row.first, row.last, TreeCommandHandler(tree, row), TreeCommandRule(tree, row));
 }

@@ -68,9 +68,30 @@ std::string DateText(std::uint32_t date) {
 }  // namespace
 
 CtxUpdView::CtxUpdView() : m_model(std::make_unique<UniTreeModel>()) {
-  AddCommand(kCmdTreeSaveToFile, [this](int) { SaveTreeBranchToFile(*m_model, m_selected, ActiveChart()); });
-  AddCommand(kCmdUpdateTreeCollapse, [this](int) { CollapseTree(); });
+  for (const TreeCommand<CtxUpdView>& row : CommandTable())
+    AddCommandRange(row.first, row.last, TreeCommandHandler(*this, row), TreeCommandRule(*this, row));
 }
+
+std::span<const TreeCommand<CtxUpdView>> CtxUpdView::CommandTable() {
+  using T = CtxUpdView;
+  static const TreeCommand<T> kCommands[] = {
+      {kCmdTreeSaveToFile, kCmdTreeSaveToFile,
+       [](T& t, int) { SaveTreeBranchToFile(*t.m_model, t.m_selected, t.ActiveChart()); }},
+      {kCmdUpdateTreeCollapse, kCmdUpdateTreeCollapse, [](T& t, int) { t.CollapseTree(); }},
+  };
+  return kCommands;
+}
+
+std::span<const TreeMenuRow<CtxUpdView>> CtxUpdView::MenuTable() {
+  static const TreeMenuRow<CtxUpdView> kMenu[] = {
+      {kCmdTreeSaveToFile, "Save to file"},
+      {0},
+      {kCmdUpdateTreeCollapse, "Collapse Tree"},
+  };
+  return kMenu;
+}
+
+std::vector<CtxMenuItem> CtxUpdView::ContextMenuItems() { return MenuOfRows(*this, MenuTable()); }
 
 CtxUpdView::~CtxUpdView() = default;
 

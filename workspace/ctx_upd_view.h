@@ -14,15 +14,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "platform/ui/doc_view.h"
 #include "platform/ui/uni_tree_model.h"
+#include "workspace/ctx_tree_view.h"
 
 class CtxInspDoc;
-class CtxTreeControl;
 struct ChUpdateFile;
 
 namespace ctx_upd {
@@ -86,6 +87,10 @@ class CtxUpdView : public platform::ui::View {
   // Commands 1664 "Save to file" (the selected branch as text) and 1666
   // "Collapse Tree": every item collapsed, the deepest first; none deleted.
   void CollapseTree();
+  // The context menu of a branch; the window offers none elsewhere.
+  std::vector<CtxMenuItem> ContextMenuItems();
+  static std::span<const TreeCommand<CtxUpdView>> CommandTable();
+  static std::span<const TreeMenuRow<CtxUpdView>> MenuTable();
   // A double click on an item: the element it names is located in the
   // dataset tree and highlighted, or the map is centred on the position.
   void OnItemDoubleClick(const QModelIndex& item);

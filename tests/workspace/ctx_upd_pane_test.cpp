@@ -69,6 +69,10 @@ TEST_F(UpdatePane, TheContextMenuOffersSavingAndCollapsing) {
   EXPECT_EQ(actions[0]->objectName().toInt(), kCmdTreeSaveToFile);
   EXPECT_TRUE(actions[1]->isSeparator());
   EXPECT_EQ(actions[2]->text().toStdString(), "Collapse Tree");
+  for (QAction* action : actions)
+    if (!action->isSeparator()) {
+      EXPECT_TRUE(updates.HandlesCommand(action->objectName().toInt())) << action->text().toStdString();
+    }
   pane->expand(updates.FindUpdateRecordItem(-1, -1));
   actions[2]->trigger();
   EXPECT_FALSE(pane->isExpanded(updates.FindUpdateRecordItem(-1, -1)));

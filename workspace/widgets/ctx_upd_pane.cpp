@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "workspace/resource.h"
+#include "workspace/widgets/context_menu.h"
 
 namespace {
 namespace upd_images {
@@ -119,15 +120,7 @@ std::int32_t CtxUpdPane::OnItemDoubleClick(const QModelIndex& item) {
 }
 
 QMenu* CtxUpdPane::BuildContextMenu() {
-  auto* menu = new QMenu(this);
-  QAction* save = menu->addAction("Save to file");
-  save->setObjectName(QString::number(kCmdTreeSaveToFile));
-  connect(save, &QAction::triggered, this, [this] { m_tree.OnCommand(kCmdTreeSaveToFile); });
-  menu->addSeparator();
-  QAction* collapseAll = menu->addAction("Collapse Tree");
-  collapseAll->setObjectName(QString::number(kCmdUpdateTreeCollapse));
-  connect(collapseAll, &QAction::triggered, this, [this] { m_tree.OnCommand(kCmdUpdateTreeCollapse); });
-  return menu;
+  return MenuOfEntries(this, 0, m_tree.ContextMenuItems(), 0, [this](int command) { m_tree.OnCommand(command); });
 }
 
 std::int32_t CtxUpdPane::OnContextMenu(int x, int y) {
