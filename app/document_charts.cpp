@@ -27,6 +27,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
+#include "codes/paperchart_codes.h"
 #include "editor/editor_settings.h"
 #include "formats/registry/chart_border.h"
 #include "output/engine/object_cache.h"
@@ -183,7 +184,8 @@ int TorvaneDoc::PaperChartEditCallback(std::uint32_t operation, void* first, voi
     ch_LogChange(&chart->topology, kLogFeature, row);
     ChFeature* record = ch_FeatureAt(table, row);
     const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
-    if (Dict_GetVersion(dictionary) == kPaperChartDictionaryId && objectClass(record) && hasObjectAttr(table, record))
+    if (Dict_GetVersion(dictionary) == paper_chart::kDictionaryId && objectClass(record) &&
+        hasObjectAttr(table, record))
       output::ReleaseFeatureObject(table, record, false);
     return 0;
   }

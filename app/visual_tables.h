@@ -13,6 +13,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
+#include "codes/paperchart_codes.h"
 #include "editor/query/drask_query.h"
 #include "formats/registry/user_loader.h"
 
@@ -21,8 +22,6 @@ class DictHandle;
 namespace app {
 
 class TorvaneDoc;
-
-inline constexpr int kPaperChartDictionaryId = 1650;
 
 // Classes of the paper-chart dictionary a visual table uses.
 inline constexpr std::uint16_t kVisSymbolClass = 1651;

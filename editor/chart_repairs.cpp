@@ -36,8 +36,9 @@ std::vector<std::int32_t> cutCandidates(_chart_* chart) {
     const ChFeature* f = ch_FeatureAt(table, row);
     if (!(f->flags & kChFeatureLive)) continue;
     const int code = ch_GetFeatureCode(f);
-    if (code == kPcInsetChart || (code == kPcSourceZone && !s.foundHierarchy) ||
-        (code == kPcZoneOfSources && !s.editSrcZne))
+    if (code == paper_chart::kClassInsetChartReference ||
+        (code == paper_chart::kClassVisualTableRuleOrDescriptor && !s.foundHierarchy) ||
+        (code == paper_chart::kClassSourceZone && !s.editSrcZne))
       continue;
     if (IsElementProtectedDeep(chart, kChObjectFeature, row)) continue;
     rows.push_back(row);
