@@ -19,7 +19,7 @@
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
-#include "export/chart_cleanup.h"
+#include "export/chart_edits/chart_cleanup.h"
 
 namespace app {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/conversion_backends.h"
 
 #include "convert/conv_callbacks.h"
-#include "export/cell_zones.h"
+#include "export/cells/cell_zones.h"
 #include "export/export_steps.h"
 #include "export/qnm_export.h"
 #include "import/osm/osm_load.h"

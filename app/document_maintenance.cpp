@@ -32,7 +32,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 #include "editor/undo_snapshot.h"
-#include "export/chart_cleanup.h"
+#include "export/chart_edits/chart_cleanup.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"

@@ -24,7 +24,7 @@
 #include "chart/geometry/rings.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
-#include "export/chart_cleanup.h"
+#include "export/chart_edits/chart_cleanup.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "import/polish/map_entry_exit.h"

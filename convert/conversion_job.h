@@ -30,7 +30,7 @@ inline constexpr int kExportPhaseCount = 11;
 // Values of a router grid descriptor: columns, rows and the extent.
 inline constexpr int kRouterGridValues = 6;
 
-// Milliseconds spent in each phase of one export (the phases: export/export_state.h).
+// Milliseconds spent in each phase of one export (the phases: export/job/export_state.h).
 struct ExportPhaseTimes {
   std::array<std::int64_t, kExportPhaseCount> ms{};
 };
@@ -120,7 +120,7 @@ struct ConversionJob {
   // on stagedPackageThreads threads (-1: two, or one on a one-core machine;
   // 0: on the thread that adds them) while the export goes on, and writes them in the
   // order they came. A step that reads the package flushes it first
-  // (FlushStagedPackage, export/runtime/zip_members.h).
+  // (FlushStagedPackage, export/package_runtime/zip_members.h).
   std::string stagedPackage;
   std::shared_ptr<kwlib::ZipAppendWriter> stagedPackageWriter;
   int stagedPackageThreads = -1;

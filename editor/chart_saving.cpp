@@ -15,7 +15,7 @@
 #include "codes/paperchart_codes.h"
 #include "convert/conversion_job.h"
 #include "editor/drask_editor_doc.h"
-#include "export/cell_zones.h"
+#include "export/cells/cell_zones.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/opener/chart_saver.h"

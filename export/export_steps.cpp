@@ -1,16 +1,16 @@
 #include "export/export_steps.h"
 
 #include "convert/conversion_job.h"
-#include "export/building_cells.h"
-#include "export/catalogue_writer.h"
-#include "export/chart_reduction.h"
-#include "export/layer_writer.h"
-#include "export/map_unique_id.h"
-#include "export/poi_export.h"
-#include "export/router_writer.h"
-#include "export/scale_levels.h"
+#include "export/buildings/building_cells.h"
+#include "export/catalogue/catalogue_writer.h"
+#include "export/catalogue/map_unique_id.h"
+#include "export/layers/chart_reduction.h"
+#include "export/layers/layer_writer.h"
+#include "export/layers/special_layers.h"
+#include "export/pois/poi_export.h"
+#include "export/router/router_writer.h"
+#include "export/scale_levels/scale_levels.h"
 #include "export/single_cell_export.h"
-#include "export/special_layers.h"
 
 ExportSteps BuiltExportSteps() {
   ExportSteps steps;

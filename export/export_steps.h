@@ -8,8 +8,8 @@
 #include <string>
 
 #include "chart/model/chart_handle.h"
-#include "export/catalogue_writer.h"
-#include "export/poi_export.h"
+#include "export/catalogue/catalogue_writer.h"
+#include "export/pois/poi_export.h"
 #include "support/tool/tool_heap.h"
 
 struct ConversionJob;

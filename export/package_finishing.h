@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "export/address_search.h"
-#include "export/runtime/ctx_router.h"
+#include "export/addresses/address_search.h"
+#include "export/package_runtime/ctx_router.h"
 
 struct ConversionJob;
 struct CatalogueInputs;

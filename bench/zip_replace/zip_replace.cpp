@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "convert/conversion_job.h"
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 
 namespace fs = std::filesystem;
 

@@ -624,17 +624,21 @@ bool permutationMap(const std::int32_t* order, std::int32_t count, std::int32_t 
   return true;
 }
 
-// Entries move to their new places through a copy of the array.
+// Entries move to their new places through a copy of the array; the places
+// left over get cleared, to zero bytes without a cleared entry. Zero is
+// asked for, not read off an entry made as T{}: such an entry's padding is
+// unset, and the bytewise test read it.
 template <class T>
-void permuteEntries(T* table, std::int32_t size, const RenumberMap& map, std::int32_t offset, T cleared) {
+void permuteEntries(T* table, std::int32_t size, const RenumberMap& map, std::int32_t offset,
+                    const T* cleared = nullptr) {
   if (!table) return;
   // An all-zero table cleared with zero stays as it is, unwritten and
   // uncopied (see entryIsZero).
-  if (chart::model::entryIsZero(cleared) &&
-      std::all_of(table, table + size, [](const T& entry) { return chart::model::entryIsZero(entry); }))
+  if (!cleared && std::all_of(table, table + size, [](const T& entry) { return chart::model::entryIsZero(entry); }))
     return;
   std::vector<T> old(table, table + size);
-  for (std::int32_t i = 0; i < size; ++i) table[i] = cleared;
+  if (cleared) std::fill(table, table + size, *cleared);
+  else std::memset(static_cast<void*>(table), 0, sizeof(T) * static_cast<std::size_t>(size));
   if (offset == 0) table[0] = old[0];
   for (std::int32_t i = 0; i < size; ++i) {
     const std::uint32_t target = map[static_cast<std::size_t>(i)];
@@ -668,20 +672,20 @@ int ch_ReorderChart(_chart_* chart, const std::int32_t* featureOrder, std::int32
       const std::int32_t rows = table->rowCount;
       for (std::int32_t row = 0; row < rows; ++row)
         if (!liveRow(*table, row)) freeLinkList(*table, row);
-      permuteEntries(table->records, rows, maps.features, 1, ChFeature{});
-      permuteEntries(table->ids, rows, maps.features, 1, ChFeatureId{});
-      permuteEntries(table->userValues, rows, maps.features, 1, std::uint32_t{0});
+      permuteEntries(table->records, rows, maps.features, 1);
+      permuteEntries(table->ids, rows, maps.features, 1);
+      permuteEntries(table->userValues, rows, maps.features, 1);
       chart::model::forgetLargestUserValue(table);
-      permuteEntries(table->linkLists, rows, maps.features, 1, static_cast<std::uint32_t*>(nullptr));
+      permuteEntries(table->linkLists, rows, maps.features, 1);
       table->freeRowHint = featureCount;
       ++table->changeCounter;
     }
     if (maps.elementsMoved) {
       ChEdgeGroup& g = t->edges;
-      permuteEntries(g.records, g.count, maps.edges, 0, ChEdgeRecord{});
-      permuteEntries(g.crossRefs, g.count, maps.edges, 0, ChCrossRef{});
-      permuteEntries(g.idAttrs, g.count, maps.edges, 0, ChIdAttrRecord{});
-      permuteEntries(g.problemPoints, g.count, maps.edges, 0, kChNullPoint);
+      permuteEntries(g.records, g.count, maps.edges, 0);
+      permuteEntries(g.crossRefs, g.count, maps.edges, 0);
+      permuteEntries(g.idAttrs, g.count, maps.edges, 0);
+      permuteEntries(g.problemPoints, g.count, maps.edges, 0, &kChNullPoint);
       g.count = edgeCount + 1;
       ++t->modifications;
     }

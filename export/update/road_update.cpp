@@ -14,7 +14,7 @@
 #include "codes/city_plan_codes.h"
 #include "convert/conv_text.h"
 #include "convert/object_services.h"
-#include "export/route/feature_attrs.h"
+#include "export/route_index/feature_attrs.h"
 #include "export/update/road_update_file.h"
 #include "export/update/update_matching.h"
 #include "platform/ui/message_box.h"

@@ -6,7 +6,7 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
-#include "export/route/feature_attrs.h"
+#include "export/route_index/feature_attrs.h"
 
 namespace export_update {
 

@@ -18,7 +18,7 @@
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "convert/conv_callbacks.h"
-#include "export/chart_reduction.h"
+#include "export/layers/chart_reduction.h"
 #include "formats/dcf/dcf_file.h"
 #include "tests/app/app_fixture.h"
 

@@ -22,7 +22,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_run.h"
 #include "tests/common/quality_report.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 
 namespace {
 

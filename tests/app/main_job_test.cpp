@@ -26,7 +26,7 @@
 #include "tests/common/program_run.h"
 #include "tests/common/quality_report.h"
 #include "tests/export/kit/package_cells.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 
 namespace {
 

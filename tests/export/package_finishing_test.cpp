@@ -14,12 +14,12 @@
 #include <set>
 
 #include "convert/conv_callbacks.h"
-#include "export/export_state.h"
-#include "export/router_writer.h"
-#include "export/runtime/zip_members.h"
+#include "export/job/export_state.h"
+#include "export/router/router_writer.h"
+#include "export/package_runtime/zip_members.h"
 #include "kwlib/container/zip_append_writer.h"
 #include "kwlib/files/time_stamps.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 #include "tests/export/search_package_kit.h"
 #include "tests/kwlib/test_support.h"
 

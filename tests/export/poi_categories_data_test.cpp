@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "export/export_texts.h"
+#include "export/job/export_texts.h"
 #include "platform/win/files.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"

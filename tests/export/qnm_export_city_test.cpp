@@ -15,9 +15,9 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
-#include "export/export_state.h"
 #include "export/export_steps.h"
-#include "export/runtime/zip_members.h"
+#include "export/job/export_state.h"
+#include "export/package_runtime/zip_members.h"
 #include "formats/registry/load_library.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/workbench/map/qnm_map.h"
@@ -26,8 +26,8 @@
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/city_generator.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 #include "tests/export/search_package_kit.h"
 
 namespace {

@@ -21,14 +21,14 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
-#include "export/export_state.h"
+#include "export/job/export_state.h"
 #include "export/package_finishing.h"
-#include "export/router_writer.h"
-#include "export/runtime/zip_members.h"
+#include "export/router/router_writer.h"
+#include "export/package_runtime/zip_members.h"
 #include "platform/win/file_lock.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

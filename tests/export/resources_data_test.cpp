@@ -18,7 +18,7 @@
 #include "support/dictionary/dict_handle.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
-#include "export/catalogue_writer.h"
-#include "export/export_state.h"
-#include "export/map_unique_id.h"
+#include "export/catalogue/catalogue_writer.h"
+#include "export/catalogue/map_unique_id.h"
+#include "export/job/export_state.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "tests/export/kit/export_kit.h"
 

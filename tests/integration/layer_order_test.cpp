@@ -375,7 +375,7 @@ TEST(LayerOrder, RulesNameWhatTheyForbid) {
       {"a neighbour on a detail header", "kwlib/text/a.cpp", "kwlib/array/detail/array_ops.h",
        "kwlib/array are private"},
       {"a folder named like the owner", "kwlib/array2/a.cpp", "kwlib/array/detail/array_ops.h", "private"},
-      {"a sibling on its own folder", "export/route/a.cpp", "export/poi_export.h", nullptr},
+      {"a sibling on its own folder", "export/route_index/a.cpp", "export/pois/poi_export.h", nullptr},
       {"a sibling on its neighbour", "import/polish/a.cpp", "import/osm/tag_mapping.h", "siblings"},
       {"the importer on the kernel", "import/osm/a.cpp", "convert/conv_text.h", nullptr},
   };
@@ -472,7 +472,7 @@ TEST_F(LayerFixture, EachBrokenRuleIsReportedWhereItIsBroken) {
        "import/osm/relations.cpp includes import/polish/polish.h: import/osm and import/polish are siblings"},
       {"the export on the output engine", "export/styles.cpp", "#include \"output/engine/engine.h\"\n",
        "export and output are siblings"},
-      {"a foreign detail include across layers", "export/runtime/zip_members.cpp",
+      {"a foreign detail include across layers", "export/package_runtime/zip_members.cpp",
        "#include \"kwlib/files/detail/os_path.h\"\n", "the detail/ headers of kwlib/files are private to it"},
       {"a foreign detail include in one layer", "kwlib/stream/bin_stream.cpp",
        "#include \"kwlib/files/detail/os_path.h\"\n", "kwlib/stream/bin_stream.cpp includes"},

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "export/poi_index_builder.h"
+#include "export/pois/poi_index_builder.h"
 #include "tests/qc/qc_fixture.h"
 
 namespace {

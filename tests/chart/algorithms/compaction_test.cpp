@@ -743,6 +743,13 @@ void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.label; }
 
 class ReorderTest : public CompactionTest, public ::testing::WithParamInterface<ReorderCase> {};
 
+// Leaves a pattern where the next call's locals will lie: an entry the
+// reordering made on the stack without setting its padding showed it.
+[[gnu::noinline]] void markTheStack() {
+  volatile unsigned char bytes[16384];
+  for (auto& byte : bytes) byte = 0xA5;
+}
+
 TEST_P(ReorderTest, EveryEntryLandsWhereTheOrderPutsItAndThePlacesPastTheEndAreCleared) {
   const ReorderCase& c = GetParam();
   const std::int32_t a = makeNode({0, 0}), b = makeNode({100, 0});
@@ -755,6 +762,7 @@ TEST_P(ReorderTest, EveryEntryLandsWhereTheOrderPutsItAndThePlacesPastTheEndAreC
   for (const std::int32_t row : {1, 5}) ASSERT_EQ(ch_DeleteFeature(chart, row), 0);
   const std::int32_t oldEdgeCount = t().edges.count;
 
+  markTheStack();
   ASSERT_EQ(ch_ReorderChart(chart, c.rows.data(), static_cast<std::int32_t>(c.rows.size()), c.edges.data(),
                             static_cast<std::int32_t>(c.edges.size())),
             CH_OK);
@@ -773,8 +781,11 @@ TEST_P(ReorderTest, EveryEntryLandsWhereTheOrderPutsItAndThePlacesPastTheEndAreC
   }
   for (std::size_t k = 0; k < c.rows.size(); ++k)
     EXPECT_EQ(table->ids[k].number, 100u + static_cast<std::uint32_t>(c.rows[k])) << "row " << k;
-  for (std::int32_t row = static_cast<std::int32_t>(c.rows.size()); row < 8; ++row)
+  for (std::int32_t row = static_cast<std::int32_t>(c.rows.size()); row < 8; ++row) {
     EXPECT_FALSE(featureLive(row)) << "row " << row;
+    EXPECT_TRUE(chart::model::entryIsZero(table->records[row])) << "row " << row;
+    EXPECT_TRUE(chart::model::entryIsZero(table->ids[row])) << "row " << row;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,13 +11,13 @@
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/work_chart.h"
-#include "export/chart_reduction.h"
-#include "export/export_state.h"
+#include "export/job/export_state.h"
+#include "export/layers/chart_reduction.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "support/tool/tool_heap.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
-#include "export/catalogue_writer.h"
-#include "export/export_state.h"
-#include "export/poi_export.h"
+#include "export/catalogue/catalogue_writer.h"
+#include "export/job/export_state.h"
+#include "export/pois/poi_export.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"

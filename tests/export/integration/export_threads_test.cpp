@@ -12,17 +12,17 @@
 
 #include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
-#include "export/export_state.h"
+#include "export/job/export_state.h"
 #include "export/qnm_export.h"
-#include "export/runtime/chart_memory.h"
+#include "export/package_runtime/chart_memory.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 #include "tests/import/common/sample_data.h"
 
 namespace {

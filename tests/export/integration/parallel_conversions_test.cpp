@@ -20,7 +20,7 @@
 #include "support/dictionary/dict_compiler.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
-#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/package_runtime/runtime_test_files.h"
 
 namespace {
 

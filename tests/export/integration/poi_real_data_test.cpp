@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "convert/conv_text.h"
-#include "export/export_state.h"
-#include "export/poi_export.h"
+#include "export/job/export_state.h"
+#include "export/pois/poi_export.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
 #include "kwlib/workbench/kwlib.h"
@@ -22,7 +22,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/kit/poi_step.h"
-#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/package_runtime/zip_member_fixture.h"
 #include "tests/import/common/sample_data.h"
 
 namespace {

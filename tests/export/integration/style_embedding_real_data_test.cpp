@@ -12,7 +12,7 @@
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/conv_text.h"
-#include "export/graphic_styles.h"
+#include "export/styles/graphic_styles.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
 #include "presentation/graphdict/graph_dict.h"

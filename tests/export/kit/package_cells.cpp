@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "export/runtime/zip_members.h"
+#include "export/package_runtime/zip_members.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "tests/kwlib/kit/map_kit.h"
 

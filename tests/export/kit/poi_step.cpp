@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "convert/conv_text.h"
-#include "export/export_state.h"
+#include "export/job/export_state.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/tool/tool_heap.h"
 

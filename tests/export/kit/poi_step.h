@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "export/poi_export.h"
+#include "export/pois/poi_export.h"
 
 namespace export_kit {
 

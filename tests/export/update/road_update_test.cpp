@@ -13,10 +13,10 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_text.h"
-#include "export/route/feature_attrs.h"
+#include "export/route_index/feature_attrs.h"
 #include "export/update/update_matching.h"
 #include "platform/ui/message_box.h"
-#include "tests/export/route/router_chart_kit.h"
+#include "tests/export/route_index/router_chart_kit.h"
 #include "tests/export/update/update_file_writer.h"
 
 namespace {

@@ -1,0 +1,519 @@
+#include "export/cells/cell_zones.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "appcore/app_paths.h"
+#include "chart/algorithms/compaction.h"
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/algorithms/feature_cutting.h"
+#include "chart/geometry/ring_view.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/index_build.h"
+#include "chart/model/topology_edit.h"
+#include "convert/work_chart.h"
+#include "export/job/export_codes.h"
+#include "export/job/export_state.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
+#include "support/tool/object_store.h"
+#include "support/tool/tool_heap.h"
+
+namespace {
+
+constexpr std::uint16_t kZoneClass = export_codes::kAreaObject;
+constexpr std::uint32_t kAttrListHead = 6;
+
+ChExtent extentOf(const _chart_* chart) {
+  const ChTopology& t = chart->topology;
+  return ChExtent{t.xmin, t.ymin, t.xmax, t.ymax};
+}
+
+// The zone number of a zone polygon, or -1 for any other object.
+int zoneOf(const _chart_* chart, const ChFeature& record) {
+  if (!(record.flags & kChFeatureLive) || ch_GetFeatureCode(&record) != kZoneClass) return -1;
+  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(&record));
+  const auto* text = reinterpret_cast<const char*>(ch_GetFeatureAttr(&record, export_codes::kStyle, dictionary, nullptr, nullptr));
+  if (!text || text[0] < '0' || text[0] > '4' || text[1] != 0) return -1;
+  return text[0] - '0';
+}
+
+// The box of an element of a feature's geometry: an edge's or line's, an
+// area's first ring's. False for a node or no geometry.
+bool elementBox(const ChElementTables& t, ChElementRef ref, ChExtent* box) {
+  std::uint32_t kind = ref & 0x0F;
+  std::int32_t index = chRefIndex(ref);
+  if (kind == kChKindArea) {
+    if (index <= 0 || index >= t.areas.count || t.areas.records[index].refCount < 1) return false;
+    const ChElementRef ring = t.areas.records[index].refs[0];
+    kind = (ring & kChKindEdge) ? kChKindEdge : kChKindLine;
+    index = chRefIndex(ring);
+  }
+  if (kind == kChKindEdge && index > 0 && index < t.edges.count) {
+    *box = t.edges.records[index].box;
+    return true;
+  }
+  if (kind == kChKindLine && index > 0 && index < t.lines.count) {
+    *box = t.lines.records[index].box;
+    return true;
+  }
+  return false;
+}
+
+// The reference point of an object: a node's position, else the centre of
+// its element's box. False without one.
+bool referencePoint(const ChElementTables& t, const ChFeature& record, _xy_* point) {
+  if (!(record.flags & kChFeatureGeomKindMask)) return false;
+  const ChElementRef ref = record.geomRef;
+  if ((ref & 0x0F) == kChKindNode) {
+    const std::int32_t node = chRefIndex(ref);
+    if (node <= 0 || node >= t.nodes.count) return false;
+    *point = _xy_{t.nodes.records[node].x, t.nodes.records[node].y};
+    return true;
+  }
+  ChExtent box;
+  if (!elementBox(t, ref, &box)) return false;
+  *point = _xy_{static_cast<std::int32_t>((std::int64_t{box.xmin} + box.xmax) / 2),
+                static_cast<std::int32_t>((std::int64_t{box.ymin} + box.ymax) / 2)};
+  return true;
+}
+
+struct Window {
+  std::int64_t x0, x1, y0, y1;
+  bool holds(_xy_ p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+bool zoneWindow(const ChExtent& e, int direction, int zone, Window* w) {
+  const std::int64_t cx = (std::int64_t{e.xmin} + e.xmax) / 2, cy = (std::int64_t{e.ymin} + e.ymax) / 2;
+  const std::int64_t left = std::int64_t{e.xmin} - 1, right = std::int64_t{e.xmax} + 1;
+  const std::int64_t bottom = std::int64_t{e.ymin} - 1, top = std::int64_t{e.ymax} + 1;
+  if (direction == -1 && (zone == 1 || zone == 2)) {
+    *w = zone == 1 ? Window{left, right, bottom, cy} : Window{left, right, cy + 1, top};
+    return true;
+  }
+  if (direction == 1 && (zone == 1 || zone == 2)) {
+    *w = zone == 1 ? Window{left, cx, bottom, top} : Window{cx + 1, right, bottom, top};
+    return true;
+  }
+  if (direction == 0 && zone >= 1 && zone <= 4) {
+    const bool west = zone == 1 || zone == 3, south = zone <= 2;
+    *w = Window{west ? left : cx + 1, west ? cx : right, south ? bottom : cy + 1, south ? cy : top};
+    return true;
+  }
+  return false;
+}
+
+// The edges of an area's rings in ring order; false for a dead area or a
+// reference outside the tables.
+bool ringEdges(const ChElementTables& t, std::int32_t area, std::vector<std::int32_t>* edges) {
+  if (area <= 0 || area >= t.areas.count || !(t.areas.records[area].flags & kChElemLive)) return false;
+  const ChAreaRecord& record = t.areas.records[area];
+  for (std::int32_t r = 0; r < record.refCount; ++r) {
+    const ChElementRef ring = record.refs[r];
+    const std::int32_t index = chRefIndex(ring);
+    if (ring & kChKindEdge) {
+      edges->push_back(index);
+      continue;
+    }
+    if (index <= 0 || index >= t.lines.count) return false;
+    const ChLineRecord& line = t.lines.records[index];
+    for (std::int32_t k = 0; k < line.refCount; ++k) edges->push_back(chRefIndex(line.refs[k]));
+  }
+  for (const std::int32_t edge : *edges)
+    if (edge <= 0 || edge >= t.edges.count || t.edges.records[edge].vertexCount < 1) return false;
+  return !edges->empty();
+}
+
+// The box a zone polygon covers when its one ring runs along the border of
+// its extent, as the zone polygons made here do; false for any other area.
+bool zoneRectangle(const ChElementTables& t, std::int32_t area, ChExtent* box) {
+  std::vector<std::int32_t> edges;
+  if (!ringEdges(t, area, &edges) || t.areas.records[area].refCount != 1) return false;
+  const _xy_ first = t.edges.records[edges[0]].vertices[0];
+  ChExtent e{first.x, first.y, first.x, first.y};
+  for (const std::int32_t edge : edges) {
+    const ChEdgeRecord& record = t.edges.records[edge];
+    for (std::int32_t v = 0; v < record.vertexCount; ++v) {
+      const _xy_ p = record.vertices[v];
+      e = ChExtent{std::min(e.xmin, p.x), std::min(e.ymin, p.y), std::max(e.xmax, p.x), std::max(e.ymax, p.y)};
+    }
+  }
+  for (const std::int32_t edge : edges) {
+    const ChEdgeRecord& record = t.edges.records[edge];
+    for (std::int32_t v = 1; v < record.vertexCount; ++v) {
+      const _xy_ a = record.vertices[v - 1], b = record.vertices[v];
+      const bool onSide = (a.x == b.x && (a.x == e.xmin || a.x == e.xmax)) ||
+                          (a.y == b.y && (a.y == e.ymin || a.y == e.ymax));
+      if (!onSide) return false;
+    }
+  }
+  *box = e;
+  return true;
+}
+
+void widen(ChExtent& extent, _xy_ p) {
+  extent = ChExtent{std::min(extent.xmin, p.x), std::min(extent.ymin, p.y), std::max(extent.xmax, p.x),
+                    std::max(extent.ymax, p.y)};
+}
+
+// By the edge's box, which the edits keep to the extent of its vertices:
+// walking every object's vertices at every halving took a tenth of the
+// cutting's instructions.
+bool widenByEdge(const ChElementTables& t, std::int32_t edge, ChExtent& extent) {
+  if (edge <= 0 || edge >= t.edges.count) return false;
+  const ChEdgeRecord& record = t.edges.records[edge];
+  if (record.vertexCount < 1 || !record.vertices) return false;
+  widen(extent, _xy_{record.box.xmin, record.box.ymin});
+  widen(extent, _xy_{record.box.xmax, record.box.ymax});
+  return true;
+}
+
+// The extent of the vertices of a point, edge or line object; false for an
+// area or an object without geometry.
+bool objectExtent(const ChElementTables& t, const ChFeature& record, ChExtent* extent) {
+  if (!(record.flags & kChFeatureGeomKindMask)) return false;
+  const std::int32_t index = chRefIndex(record.geomRef);
+  ChExtent e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  switch (record.geomRef & 0x0F) {
+    case kChKindNode:
+      if (index <= 0 || index >= t.nodes.count) return false;
+      widen(e, _xy_{t.nodes.records[index].x, t.nodes.records[index].y});
+      break;
+    case kChKindEdge:
+      if (!widenByEdge(t, index, e)) return false;
+      break;
+    case kChKindLine: {
+      if (index <= 0 || index >= t.lines.count || t.lines.records[index].refCount < 1) return false;
+      const ChLineRecord& line = t.lines.records[index];
+      for (std::int32_t k = 0; k < line.refCount; ++k)
+        if (!widenByEdge(t, chRefIndex(line.refs[k]), e)) return false;
+      break;
+    }
+    default: return false;
+  }
+  *extent = e;
+  return true;
+}
+
+void deleteRows(_chart_* zone, const std::vector<std::int32_t>& rows) {
+  ch_BuildUseCountBlock(zone->featureTable);
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) ch_DeleteFeature(zone, *row);
+  ch_DropUseCountBlock(zone->featureTable);
+}
+
+void deleteOutside(_chart_* zone, const Window& window) {
+  const ChFeatureTable* table = zone->featureTable;
+  const ChElementTables& t = *zone->topology.tables;
+  std::vector<std::int32_t> rows;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    _xy_ point;
+    if ((record.flags & kChFeatureLive) && referencePoint(t, record, &point) && !window.holds(point)) rows.push_back(row);
+  }
+  deleteRows(zone, rows);
+}
+
+// What a cut keeping a rectangle does to an object, known from its extent.
+enum class ZoneSide { kCut, kKept, kGone };
+
+ZoneSide sideOf(const ChElementTables& t, const ChFeature& record, const ChExtent& zone) {
+  ChExtent e;
+  if (!objectExtent(t, record, &e)) return ZoneSide::kCut;
+  if (e.xmin > zone.xmin && e.xmax < zone.xmax && e.ymin > zone.ymin && e.ymax < zone.ymax) return ZoneSide::kKept;
+  if (e.xmax < zone.xmin || e.xmin > zone.xmax || e.ymax < zone.ymin || e.ymin > zone.ymax) return ZoneSide::kGone;
+  return ZoneSide::kCut;
+}
+
+// Split type 2: the zone polygon of the number is deleted and every other
+// object is cut with its area, keeping what lies inside. Points and lines
+// clear of a rectangular zone's border are left out of the cut: it would keep
+// those well inside as they are and drop those outside, but locating each of
+// their edges walks the zone's ring, which grows with every line the halving
+// crosses. Those outside are deleted after the cut, which makes nothing
+// after its deletions (it would reuse their rows for copies of cut lines);
+// rows without geometry or with links keep them in the cut, whose last step
+// asks which rows its deletions left bare.
+bool cutAlongZone(_chart_* zone, int number) {
+  ChFeatureTable* table = zone->featureTable;
+  std::int32_t area = 0;
+  for (std::int32_t row = table->rowCount - 1; row >= 0 && area == 0; --row) {
+    if (zoneOf(zone, table->records[row]) != number || (table->records[row].geomRef & 0x0F) != kChKindArea) continue;
+    area = chRefIndex(table->records[row].geomRef);
+    ch_DeleteFeature(zone, row);
+  }
+  if (area == 0) return false;
+  const ChElementTables& t = *zone->topology.tables;
+  ChExtent box{};
+  const bool rectangle = zoneRectangle(t, area, &box);
+  std::vector<std::int32_t> live, rows, outside;
+  bool bareOrLinked = false;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    if (!(record.flags & kChFeatureLive)) continue;
+    live.push_back(row);
+    bareOrLinked = bareOrLinked || !(record.flags & kChFeatureGeomKindMask) || record.linkCount > 0;
+    const ZoneSide side = rectangle ? sideOf(t, record, box) : ZoneSide::kCut;
+    if (side == ZoneSide::kGone) outside.push_back(row);
+    if (side == ZoneSide::kCut) rows.push_back(row);
+  }
+  if (bareOrLinked && !outside.empty()) {
+    rows.insert(rows.end(), outside.begin(), outside.end());
+    std::sort(rows.begin(), rows.end());
+    outside.clear();
+  }
+  // With nothing left to cut the cut would still check the zone's area.
+  if (rows.empty()) {
+    rows = std::move(live);
+    outside.clear();
+  }
+  if (ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) != 0) return false;
+  deleteRows(zone, outside);
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t edgeBytes(const ChEdgeRecord& edge) { return 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount) + 16; }
+std::uint32_t referenceBytes(std::int32_t refCount) { return 5 * static_cast<std::uint32_t>(refCount) + 16; }
+
+std::uint32_t attributeBytes(const ChFeature& record) {
+  if (!(record.flags & kChFeatureLive) || !record.block || !record.block->list) return 0;
+  const auto* list = reinterpret_cast<const std::uint8_t*>(record.block->list);
+  const std::uint32_t total = static_cast<std::uint32_t>(list[0] | list[1] << 8 | list[2] << 16) |
+                              static_cast<std::uint32_t>(list[3]) << 24;
+  return total > kAttrListHead ? total - kAttrListHead : 0;
+}
+
+// A line with its edges.
+std::uint64_t lineBytes(const ChElementTables& t, std::int32_t index) {
+  if (index <= 0 || index >= t.lines.count) return 0;
+  const ChLineRecord& line = t.lines.records[index];
+  std::uint64_t size = referenceBytes(line.refCount);
+  for (std::int32_t k = 0; k < line.refCount; ++k)
+    if (const std::int32_t edge = chRefIndex(line.refs[k]); edge > 0 && edge < t.edges.count)
+      size += edgeBytes(t.edges.records[edge]);
+  return size;
+}
+
+// An area with its rings' lines and edges.
+std::uint64_t areaBytes(const ChElementTables& t, std::int32_t index) {
+  if (index <= 0 || index >= t.areas.count) return 0;
+  const ChAreaRecord& area = t.areas.records[index];
+  std::uint64_t size = referenceBytes(area.refCount);
+  for (std::int32_t k = 0; k < area.refCount; ++k) {
+    const std::int32_t ring = chRefIndex(area.refs[k]);
+    if (!(area.refs[k] & 2))
+      size += lineBytes(t, ring);
+    else if (ring > 0 && ring < t.edges.count)
+      size += edgeBytes(t.edges.records[ring]);
+  }
+  return size;
+}
+
+}  // namespace
+
+std::uint32_t EstimateChartSize(const _chart_* chart) {
+  if (!chart || !chart->topology.tables) return 0;
+  const ChElementTables& t = *chart->topology.tables;
+  std::uint32_t size = 0;
+  for (std::int32_t e = 1; e < t.edges.count; ++e)
+    if (t.edges.records[e].flags & kChElemLive) size += edgeBytes(t.edges.records[e]);
+  for (std::int32_t l = 1; l < t.lines.count; ++l)
+    if (t.lines.records[l].flags & kChElemLive) size += referenceBytes(t.lines.records[l].refCount);
+  for (std::int32_t a = 1; a < t.areas.count; ++a)
+    if (t.areas.records[a].flags & kChElemLive) size += referenceBytes(t.areas.records[a].refCount);
+  if (const ChFeatureTable* table = chart->featureTable)
+    for (std::int32_t row = 0; row < table->rowCount; ++row) size += attributeBytes(table->records[row]);
+  return size;
+}
+
+std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows) {
+  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  const ChElementTables& t = *chart->topology.tables;
+  const ChFeatureTable& table = *chart->featureTable;
+  std::uint64_t size = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    if (rows[k] < 0 || rows[k] >= table.rowCount) continue;
+    const ChFeature& record = table.records[rows[k]];
+    size += attributeBytes(record);
+    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) continue;
+    const std::int32_t element = chRefIndex(record.geomRef);
+    switch (record.geomRef & 0x0F) {
+      case kChKindEdge:
+        if (element > 0 && element < t.edges.count) size += edgeBytes(t.edges.records[element]);
+        break;
+      case kChKindLine: size += lineBytes(t, element); break;
+      case kChKindArea: size += areaBytes(t, element); break;
+      default: break;
+    }
+  }
+  return size;
+}
+
+void DeleteZoneAreas(_chart_* chart) {
+  if (!chart || !chart->featureTable) return;
+  ChFeatureTable* table = chart->featureTable;
+  for (std::int32_t row = 0; row < table->rowCount; ++row)
+    if (zoneOf(chart, table->records[row]) >= 0) ch_DeleteFeature(chart, row);
+}
+
+int HasLargeObject(const _chart_* chart) {
+  if (!chart || !chart->featureTable || !chart->topology.tables) return 0;
+  const ChExtent extent = extentOf(chart);
+  const std::int64_t wide = (std::int64_t{extent.xmax} - extent.xmin) / 10;
+  const std::int64_t high = (std::int64_t{extent.ymax} - extent.ymin) / 10;
+  const ChFeatureTable* table = chart->featureTable;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask) || zoneOf(chart, record) >= 0)
+      continue;
+    ChExtent box;
+    if (!elementBox(*chart->topology.tables, record.geomRef, &box)) continue;
+    if (std::int64_t{box.xmax} - box.xmin > wide || std::int64_t{box.ymax} - box.ymin > high) return 1;
+  }
+  return 0;
+}
+
+ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t r4, _chart_* chart,
+                        const char* text) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* dictionary = ch_ChartDictionary(table, 0);
+  ChFeature* record = ch_CreateFeature(kZoneClass, table, dictionary);
+  if (!record) return nullptr;
+  const std::int32_t row = ch_FeatureRow(table, record);
+  if (ch_EditSetAttr(record, export_codes::kStyle, text, dictionary, table, kChSetReplace) != 0) return nullptr;
+  const ChElementRef refs[4] = {chMakeRef(r1, 0), chMakeRef(r2, 0), chMakeRef(r3, kChRefReversed),
+                                chMakeRef(r4, kChRefReversed)};
+  std::int32_t line = 0, area = 0;
+  if (ch_CreateLine(&chart->topology, &line, 4, refs) != CH_OK) return nullptr;
+  const ChElementRef ring = chMakeRef(line, 0);
+  if (ch_CreateArea(&chart->topology, &area, 1, &ring) != CH_OK) return nullptr;
+  record = ch_FeatureAt(table, row);
+  const ChElementRef geometry = chMakeRef(area, kChKindArea);
+  if (ch_SetFeatureGeometry(record, 1, &geometry, chart) != 0) return nullptr;
+  return record;
+}
+
+int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
+  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  if (ExportStepFails(job, ExportFaultStep::kZoneAreas)) return 0;
+  ChTopology* topology = &chart->topology;
+  const ChExtent e = extentOf(chart);
+  const std::int32_t X = e.xmax - 1, Y = e.ymax - 1;
+  std::vector<std::int32_t> edges;
+  for (std::int32_t k = 1; k < topology->tables->edges.count; ++k)
+    if (topology->tables->edges.records[k].flags & kChElemLive) edges.push_back(k);
+  int direction = 0;
+  _xy_ p[6];
+  if (std::int64_t{Y} - e.ymin < std::int64_t{X} - e.xmin) {
+    direction = 1;
+    const std::int32_t mx = static_cast<std::int32_t>((std::int64_t{e.xmin} + X) / 2);
+    p[0] = {mx, e.ymin}, p[1] = {mx, Y}, p[2] = {e.xmin, Y}, p[3] = {e.xmin, e.ymin}, p[4] = {X, Y}, p[5] = {X, e.ymin};
+  } else {
+    direction = -1;
+    const std::int32_t my = static_cast<std::int32_t>((std::int64_t{e.ymin} + Y) / 2);
+    p[0] = {e.xmin, my}, p[1] = {X, my}, p[2] = {X, e.ymin}, p[3] = {e.xmin, e.ymin}, p[4] = {X, Y}, p[5] = {e.xmin, Y};
+  }
+  std::int32_t node[6];
+  for (int k = 0; k < 6; ++k)
+    if (ch_CreateNode(topology, &node[k], p[k]) != CH_OK) return 0;
+  const int ends[7][2] = {{0, 1}, {1, 2}, {3, 2}, {0, 3}, {1, 4}, {5, 4}, {0, 5}};
+  std::int32_t edge[7];
+  for (int k = 0; k < 7; ++k)
+    if (ch_CreateEdge(topology, &edge[k], node[ends[k][0]], node[ends[k][1]], 0, nullptr, nullptr) != CH_OK) return 0;
+  if (!MakeZoneArea(edge[0], edge[1], edge[2], edge[3], chart, "1") ||
+      !MakeZoneArea(edge[0], edge[4], edge[5], edge[6], chart, "2") ||
+      !MakeZoneArea(edge[0], edge[1], edge[2], edge[3], chart, "0") ||
+      !MakeZoneArea(edge[0], edge[4], edge[5], edge[6], chart, "0"))
+    return 0;
+  // Only edges whose boxes meet a zone edge's can be split by it; the others
+  // would only swell the split's index.
+  const ChEdgeRecord* records = topology->tables->edges.records;
+  std::erase_if(edges, [&](std::int32_t k) {
+    return std::none_of(std::begin(edge), std::end(edge), [&](std::int32_t z) {
+      return chart::geometry::detail::extentsOverlap(records[k].box, records[z].box);
+    });
+  });
+  ch_SplitEdgesAtCrossings(chart, 7, edge, static_cast<std::int32_t>(edges.size()), edges.data());
+  return direction;
+}
+
+std::string ZoneChartName(const char* chartName, int depth, int zone) {
+  std::string name = chartName ? chartName : "";
+  if (appcore::EndsWithNoCase(name, ".~.dcf")) name.resize(name.size() - 6);
+  else if (appcore::EndsWithNoCase(name, ".dcf")) name.resize(name.size() - 4);
+  while (name.size() > 1 && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%02d%d", depth, zone);
+  return name + suffix;
+}
+
+int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_OrderIndexesAsBuilt(chart) : CH_BAD_TABLES; }
+
+_chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
+                     int depth, int zoneNumber) {
+  if (!state.chart) return nullptr;
+  Window window{};
+  if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
+  const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
+  _chart_* chart = nullptr;
+  if (takeOver) {
+    chart = state.chart;
+    state.chart = nullptr;
+    state.listsInBuildOrder = false;
+    // Under its old name the zone would be written as the whole chart's cell.
+    if (!RenameChart(chart, name.c_str())) {
+      Load_CloseChart(chart);
+      return nullptr;
+    }
+  } else {
+    // The copy takes the chart's lists once they are in the order its own
+    // build would give, instead of building every list again; the last
+    // zone's take-over wants that order anyway.
+    if (!state.listsInBuildOrder && ReadyChartForTakeOver(state.chart) != 0) return nullptr;
+    state.listsInBuildOrder = true;
+    chart = Load_DuplicateChart(state.chart, name.c_str(), DuplicateLists::kTakeOrdered);
+  }
+  if (!chart) return nullptr;
+  if (!chart->featureTable || !chart->topology.tables || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {
+    Load_CloseChart(chart);
+    return nullptr;
+  }
+  if (splitType == 2) {
+    ExportPhaseTimer timer(job, kPhaseZoneCut);
+    if (!cutAlongZone(chart, zone)) {
+      // A half that cannot be filled is not left open under its name.
+      Load_CloseChart(chart);
+      return nullptr;
+    }
+  } else {
+    deleteOutside(chart, window);
+  }
+  {
+    ExportPhaseTimer timer(job, kPhaseCompact);
+    ch_PurgeUnused(&chart->topology);
+  }
+  ConvUpdateChartBounds(chart);
+  ch_ShrinkChart(chart);
+  return chart;
+}
+
+int RenameChart(_chart_* chart, const char* name) {
+  if (!chart || !name) return 0;
+  ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kChChartFolder, 1);
+  if (!folder) return 0;
+  const int renamed = chart->name ? Tool_RegRename(folder, chart->name, name) : 4004;
+  Tool_RegUnlockFolder(folder, 1);
+  if (renamed != 0) return 0;
+  chart->name = Tool_HeapStrDup(chart->heap, name);
+  return 1;
+}

@@ -1,0 +1,795 @@
+#include "export/router/router_saving.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <span>
+
+#include "appcore/export_options.h"
+#include "chart/algorithms/compaction.h"
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/geometry/ring_view.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_reserve.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_copy.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "convert/attr_text.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/object_services.h"
+#include "export/job/export_state.h"
+#include "export/route_index/feature_attrs.h"
+#include "export/route_index/road_lookup.h"
+#include "export/route_index/route_makers.h"
+#include "export/route_index/router_codes.h"
+#include "export/router/router_access.h"
+#include "export/package_runtime/zip_members.h"
+#include "export/job/worker_job.h"
+#include "platform/bytes/byte_io.h"
+#include "platform/win/parallel_jobs.h"
+
+namespace {
+
+using export_route::FeatureAttrInt;
+using export_route::FeatureAttrIntOr;
+using export_route::kRouterDirection;
+using export_route::kRouterJunctionMark;
+using export_route::kRouterLineClass;
+using export_route::kRouterRoadType;
+
+constexpr std::int16_t kStreetTag = 148;
+constexpr std::int16_t kStreetName = 102;
+constexpr std::int16_t kShortType = 300;
+constexpr std::int16_t kRoadRow = 1662;
+constexpr std::int16_t kCellOfFirstEdge = 1677;
+constexpr std::uint8_t kTypeFromText = 8;
+constexpr int kErrorSeparatingYard = 20;
+constexpr int kErrorNoRouteIndex = 36;
+constexpr int kErrorSaveNxi = 37, kErrorAddNxi = 38;
+constexpr int kErrorSaveNch = 39, kErrorAddNch = 40;
+constexpr int kErrorCreateNxy = 41, kErrorSaveNxy = 42, kErrorAddNxy = 43;
+constexpr std::size_t kLostNameBytes = 255;
+// Metres two consecutive router points keep at least: the quality check asks
+// for 3 (|dx| + |dy|), the package's 0.2 m coordinate steps may take 0.4 off.
+
+using export_router::FeatureOf;
+using export_router::LineOf;
+using export_router::LineRecordOf;
+using export_router::LiveRows;
+
+DictHandle* dictionaryOf(_chart_* chart) { return ch_ChartDictionary(chart->featureTable, 0); }
+
+void setByteAttr(_chart_* chart, ChFeature* record, std::int16_t code, std::uint8_t value) {
+  ch_EditSetAttr(record, code, &value, dictionaryOf(chart), chart->featureTable, kChSetReplace);
+}
+
+void setDoubleAttr(_chart_* chart, ChFeature* record, std::int16_t code, double value) {
+  std::uint8_t bytes[8];
+  platform::bytes::storeF64le(bytes, value);
+  ch_EditSetAttr(record, code, bytes, dictionaryOf(chart), chart->featureTable, kChSetReplace);
+}
+
+bool codePageTextAttr(const ChFeature* record, std::int16_t code, std::uint32_t codePage, std::string* text) {
+  const char* data = export_route::FeatureAttrText(record, code);
+  if (data == nullptr) return false;
+  *text = ConvNationalToCodePage(data, codePage);
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t RoadTypeCode(const std::string& text) {
+  static const std::pair<const char*, std::uint8_t> kTypes[] = {
+      {"mw", 16}, {"mwl", 3},  {"tu", 19}, {"tul", 3}, {"r1", 20}, {"r1l", 3}, {"r2", 10}, {"r2l", 3},
+      {"r3", 11}, {"r3l", 3},  {"bg", 4},  {"un", 4},  {"sv", 5},  {"re", 4},  {"ls", 5},  {"ta", 13},
+      {"rd", 13}, {"cy", 6},   {"pd", 14}, {"fw", 14}, {"sp", 14}, {"pt", 14}, {"bw", 14}, {"rw", 14},
+      {"pp", 15}, {"ct", 15}};
+  for (const auto& [name, type] : kTypes)
+    if (text == name) return type;
+  return 0;
+}
+
+void ClearYardMarks(_chart_* chart) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* dictionary = dictionaryOf(chart);
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    std::int64_t mark = 0;
+    if (!FeatureAttrInt(record, kRouterJunctionMark, &mark)) continue;
+    for (const std::int16_t code : {kStreetTag, kStreetName, kRouterJunctionMark, kRoadRow})
+      ch_EditDeleteAttr(record, code, dictionary, table);
+  }
+}
+
+// ---- Grid ------------------------------------------------------------------------------
+
+namespace {
+
+struct Grid {
+  std::vector<std::int32_t> columnStarts, rowStarts;  // xmin, x1, ... and ymin, y1, ...
+  std::int32_t cellOf(const ChExtent& box) const {
+    const auto column = std::upper_bound(columnStarts.begin(), columnStarts.end(), box.xmin) - columnStarts.begin() - 1;
+    const auto row = std::upper_bound(rowStarts.begin(), rowStarts.end(), box.ymin) - rowStarts.begin() - 1;
+    return static_cast<std::int32_t>(std::max<std::ptrdiff_t>(column, 0) +
+                                      kRouterGridRowStep * std::max<std::ptrdiff_t>(row, 0));
+  }
+  // The cell of every edge by its index, for the steps after the last change
+  // of an edge's box: each edge is asked about several times.
+  std::vector<std::int32_t> cellsOfEdges(const ChEdgeGroup& edges) const {
+    std::vector<std::int32_t> cells(static_cast<std::size_t>(std::max(edges.count, 1)), -1);
+    for (std::int32_t e = 1; e < edges.count; ++e) cells[static_cast<std::size_t>(e)] = cellOf(edges.records[e].box);
+    return cells;
+  }
+};
+
+// The offset is worked out in 64 bits: over an extent wider than 2^31 units
+// it does not fit an int32, while low plus it always does.
+std::int32_t gridLine(std::int32_t low, std::int32_t high, std::int32_t k, std::int32_t parts) {
+  return static_cast<std::int32_t>(low + static_cast<std::int64_t>((double(high) - low) * k / parts + 0.5));
+}
+
+int addGridEdge(_chart_* router, _xy_ from, _xy_ to, std::vector<std::int32_t>* edges) {
+  std::int32_t a = 0, b = 0, edge = 0;
+  int result = ch_CreateNode(&router->topology, &a, from);
+  if (result == CH_OK) result = ch_CreateNode(&router->topology, &b, to);
+  if (result == CH_OK) result = ch_CreateEdge(&router->topology, &edge, a, b, 0, nullptr, nullptr);
+  if (result == CH_OK) edges->push_back(edge);
+  return result;
+}
+
+// A No Passage line that the grid lengthened keeps the references around
+// its turn: from the first whose far node is older than the grid to the
+// first after it whose far node is new.
+void trimNoPassages(_chart_* router, std::int32_t oldNodes) {
+  ChFeatureTable* table = router->featureTable;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    if (ch_GetFeatureCode(record) != kRouterLineClass ||
+        FeatureAttrIntOr(record, kRouterDirection, 0) != export_route::kDirectionNoPassage)
+      continue;
+    const std::int32_t line = LineOf(router, record);
+    if (line == 0 || LineRecordOf(router, line).refCount <= 2) continue;
+    const ChLineRecord& refs = LineRecordOf(router, line);
+    const auto farNode = [&](ChElementRef ref) {
+      const ChEdgeRecord& e = edges.records[chRefIndex(ref)];
+      return (ref & kChRefReversed) ? e.beginNode : e.endNode;
+    };
+    std::int32_t first = -1;
+    for (std::int32_t k = 0; k < refs.refCount && first < 0; ++k)
+      if (farNode(refs.refs[k]) < oldNodes) first = k;
+    if (first < 0) continue;
+    std::int32_t last = refs.refCount - 1;
+    for (std::int32_t k = first + 1; k < refs.refCount; ++k)
+      if (farNode(refs.refs[k]) >= oldNodes) {
+        last = k;
+        break;
+      }
+    const std::vector<ChElementRef> kept(refs.refs + first, refs.refs + last + 1);
+    if (static_cast<std::int32_t>(kept.size()) != refs.refCount)
+      ch_EditLine(&router->topology, line, static_cast<std::int32_t>(kept.size()), kept.data());
+  }
+}
+
+// A new feature gets one more than the largest user value of the table,
+// which the table finds by a scan of every row: for the many copies of a
+// cut pass, quadratic. While this lives the copies get the same values
+// counted on from the largest, as nothing else sets user values meanwhile.
+class CopyUserValues {
+ public:
+  explicit CopyUserValues(ChFeatureTable* table)
+      : m_table(table), m_counted(table->userValues != nullptr && !(table->flags & kChTableNoUserValues)) {
+    if (!m_counted) return;
+    m_next = ch_NextUserValue(table);
+    table->flags |= kChTableNoUserValues;
+  }
+  ~CopyUserValues() {
+    if (m_counted) m_table->flags &= ~kChTableNoUserValues;
+  }
+  CopyUserValues(const CopyUserValues&) = delete;
+  CopyUserValues& operator=(const CopyUserValues&) = delete;
+
+  // Gives a row just made its value.
+  void number(std::int32_t row) {
+    if (m_counted) ch_SetFeatureUserValue(ch_FeatureAt(m_table, row), m_table, m_next++);
+  }
+
+ private:
+  ChFeatureTable* m_table;
+  bool m_counted;
+  std::uint32_t m_next = 0;
+};
+
+bool crossesCell(const std::vector<std::int32_t>& edgeCells, ChElementRef from, ChElementRef to) {
+  return edgeCells[static_cast<std::size_t>(chRefIndex(from))] != edgeCells[static_cast<std::size_t>(chRefIndex(to))];
+}
+
+// The copies that cutting the lines of the rows makes.
+std::int64_t cutsAtCells(_chart_* router, const std::vector<std::int32_t>& rows,
+                         const std::vector<std::int32_t>& edgeCells) {
+  std::int64_t cuts = 0;
+  for (const std::int32_t row : rows) {
+    const std::int32_t line = LineOf(router, FeatureOf(router, row));
+    if (line == 0) continue;
+    const ChLineRecord& refs = LineRecordOf(router, line);
+    for (std::int32_t k = 1; k < refs.refCount; ++k) cuts += crossesCell(edgeCells, refs.refs[k - 1], refs.refs[k]);
+  }
+  return cuts;
+}
+
+// Lines are cut where neighbouring references lie in different cells: the
+// part from the later reference on goes to a copy of the object. Rows for
+// all the copies are made first: made a step at a time as the copies come,
+// each step moved the table's attribute blocks and pointed every row at
+// them again, which grows with the rows times the cuts.
+int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells) {
+  ChFeatureTable* table = router->featureTable;
+  CopyUserValues userValues(table);
+  const std::vector<std::int32_t> rows = LiveRows(table);
+  const std::int64_t cuts = cutsAtCells(router, rows, edgeCells);
+  if (cuts > INT32_MAX || ChartReserveObjects(router, static_cast<std::int32_t>(cuts)) != 0) return CH_NO_MEMORY;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const std::int32_t line = LineOf(router, FeatureOf(router, *it));
+    if (line == 0 || LineRecordOf(router, line).refCount < 2) continue;
+    std::vector<ChElementRef> refs(LineRecordOf(router, line).refs,
+                                   LineRecordOf(router, line).refs + LineRecordOf(router, line).refCount);
+    for (std::size_t k = refs.size() - 1; k >= 1; --k) {
+      if (!crossesCell(edgeCells, refs[k - 1], refs[k])) continue;
+      std::int32_t piece = 0;
+      // A road whose edges are its own is cut in one step; others by the
+      // general edits, which make the same chart.
+      const bool cut = chart::model::cutLineTail(&router->topology, line, static_cast<std::int32_t>(k), &piece);
+      int result = CH_OK;
+      if (!cut) {
+        const std::vector<ChElementRef> tail(refs.begin() + static_cast<std::ptrdiff_t>(k), refs.end());
+        result = ch_CreateLine(&router->topology, &piece, static_cast<std::int32_t>(tail.size()), tail.data());
+        if (result != CH_OK) return result;
+      }
+      const std::int32_t copy = ch_CloneFeature(router, *it);
+      if (copy < 0) return CH_NO_MEMORY;
+      userValues.number(copy);
+      const ChElementRef ref = chMakeRef(piece, kChKindLine);
+      result = ch_SetFeatureGeometry(FeatureOf(router, copy), 1, &ref, router);
+      if (result != 0) return result;
+      refs.resize(k);
+      if (!cut) result = ch_EditLine(&router->topology, line, static_cast<std::int32_t>(refs.size()), refs.data());
+      if (result != CH_OK) return result;
+    }
+  }
+  return CH_OK;
+}
+
+// The router point spacing in chart units; 0 without a usable projection.
+double routerSpacingUnits(const _chart_* router) {
+  const GeodProjection* projection = router->projection;
+  if (!projection || projection->scale == 0 || projection->unitsPerMm == 0) return 0;
+  return export_route::kRouterPointSpacingMetres * projection->unitsPerMm / (projection->scale * 0.001);
+}
+
+bool closerThan(const _xy_& a, const _xy_& b, double limit) {
+  return std::abs(double(a.x) - b.x) + std::abs(double(a.y) - b.y) < limit;
+}
+
+// Where a grid line crosses a road right beside one of the road's points,
+// the split point would lie closer to it than the router's points may lie to
+// each other: that road point gives way. Split points stay on their grid
+// line, and the road's own nodes stay where they are.
+void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
+  const double limit = routerSpacingUnits(router);
+  if (limit <= 0) return;
+  ChTopology& topology = router->topology;
+  const ChEdgeGroup& edges = topology.tables->edges;
+  const auto close = [limit](const _xy_& a, const _xy_& b) { return closerThan(a, b, limit); };
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    if (!(edges.records[e].flags & kChElemLive)) continue;
+    const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
+    if (edge.beginNode >= oldNodes)
+      while (edge.vertexCount > 2 && close(edge.vertices[0], edge.vertices[1]))
+        if (ch_DeleteVertex(&topology, e, 1) != CH_OK) break;
+    if (edge.endNode >= oldNodes)
+      while (edge.vertexCount > 2 && close(edge.vertices[edge.vertexCount - 1], edge.vertices[edge.vertexCount - 2]))
+        if (ch_DeleteVertex(&topology, e, edge.vertexCount - 2) != CH_OK) break;
+  }
+}
+
+// Where a grid line crosses a road right beside one of the road's nodes (a
+// junction, which stays), the split point moves along its grid line to the
+// point spacing from it: the road bends by at most the spacing beside the
+// junction, both pieces stay on their sides of the line and in their cells,
+// and no two router points lie too close. A split point that no place on its
+// line within its cell frees stays where it is.
+void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid) {
+  const double limit = routerSpacingUnits(router);
+  if (limit <= 0) return;
+  ChTopology& topology = router->topology;
+  const ChEdgeGroup& edges = topology.tables->edges;
+  // The edges at each split point, with the end of each that lies there.
+  std::map<std::int32_t, std::vector<std::pair<std::int32_t, bool>>> atSplit;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    const ChEdgeRecord& edge = edges.records[e];
+    if (!(edge.flags & kChElemLive) || edge.vertexCount < 2) continue;
+    if (edge.beginNode >= oldNodes) atSplit[edge.beginNode].emplace_back(e, true);
+    if (edge.endNode >= oldNodes) atSplit[edge.endNode].emplace_back(e, false);
+  }
+  const auto onLine = [](const std::vector<std::int32_t>& starts, std::int32_t value) {
+    return std::binary_search(starts.begin() + 1, starts.end(), value);
+  };
+  for (const auto& [node, ends] : atSplit) {
+    const ChNodeRecord& record = topology.tables->nodes.records[node];
+    const _xy_ split{record.x, record.y};
+    const bool vertical = onLine(grid.columnStarts, split.x), horizontal = onLine(grid.rowStarts, split.y);
+    if (vertical == horizontal) continue;
+    // Along the line the split point may move within its cell, never onto
+    // a line of the other direction.
+    const std::vector<std::int32_t>& across = vertical ? grid.rowStarts : grid.columnStarts;
+    const std::int32_t along = vertical ? split.y : split.x;
+    const auto after = std::upper_bound(across.begin(), across.end(), along);
+    const double low = double(*(after - 1)) + 1;
+    const double high = after == across.end() ? double(vertical ? topology.ymax : topology.xmax) - 1 : double(*after) - 1;
+    std::vector<_xy_> neighbours;
+    for (const auto& [e, atBegin] : ends) {
+      const ChEdgeRecord& edge = edges.records[e];
+      neighbours.push_back(atBegin ? edge.vertices[1] : edge.vertices[edge.vertexCount - 2]);
+    }
+    const auto spacedAt = [&](double t) {
+      const _xy_ moved = vertical ? _xy_{split.x, static_cast<std::int32_t>(t)} : _xy_{static_cast<std::int32_t>(t), split.y};
+      return std::none_of(neighbours.begin(), neighbours.end(), [&](const _xy_& q) { return closerThan(moved, q, limit); });
+    };
+    if (spacedAt(along)) continue;
+    std::optional<double> best;
+    for (const _xy_& q : neighbours) {
+      const double offLine = std::abs(double(vertical ? q.x - split.x : q.y - split.y));
+      const double need = std::ceil(limit - offLine);
+      const double qAlong = vertical ? q.y : q.x;
+      for (const double t : {qAlong - need, qAlong + need}) {
+        if (t < low || t > high || !spacedAt(t)) continue;
+        if (!best || std::abs(t - along) < std::abs(*best - along)) best = t;
+      }
+    }
+    if (!best) continue;
+    const _xy_ moved = vertical ? _xy_{split.x, static_cast<std::int32_t>(*best)} : _xy_{static_cast<std::int32_t>(*best), split.y};
+    ch_MoveNode(&topology, node, moved);
+  }
+}
+
+// Whether the box meets one of the grid lines of one direction (given in
+// ascending order; they share their extent across): the first line at or
+// after the box's low side is the one to ask. Touching counts, as in the
+// crossing search.
+bool meetsGridLine(const ChEdgeGroup& edges, const ChExtent& box, std::span<const std::int32_t> lines, bool vertical) {
+  const auto low = [vertical](const ChExtent& b) { return vertical ? b.xmin : b.ymin; };
+  const auto first = std::partition_point(lines.begin(), lines.end(), [&](std::int32_t line) {
+    return low(edges.records[line].box) < low(box);
+  });
+  return first != lines.end() && chart::geometry::detail::extentsOverlap(box, edges.records[*first].box);
+}
+
+std::int32_t firstEdgeCell(_chart_* router, const std::vector<std::int32_t>& edgeCells, const ChFeature* record,
+                           bool* hasLine) {
+  const std::int32_t line = LineOf(router, record);
+  *hasLine = line != 0 && LineRecordOf(router, line).refCount > 0;
+  if (!*hasLine) return -1;
+  return edgeCells[static_cast<std::size_t>(chRefIndex(LineRecordOf(router, line).refs[0]))];
+}
+
+// The second members ordered by their cells, those of one cell in the order
+// given. A counting sort: the cells' numbers span little, the rows and edges
+// are many.
+std::vector<std::int32_t> orderedByCell(const std::vector<std::pair<std::int32_t, std::int32_t>>& cellOf) {
+  if (cellOf.empty()) return {};
+  const auto [lowest, highest] = std::minmax_element(
+      cellOf.begin(), cellOf.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::int32_t low = lowest->first;
+  std::vector<std::size_t> starts(static_cast<std::size_t>(std::int64_t{highest->first} - low) + 2, 0);
+  for (const auto& [cell, index] : cellOf) ++starts[static_cast<std::size_t>(cell - low) + 1];
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::vector<std::int32_t> ordered(cellOf.size());
+  for (const auto& [cell, index] : cellOf) ordered[starts[static_cast<std::size_t>(cell - low)]++] = index;
+  return ordered;
+}
+
+}  // namespace
+
+std::int32_t KeepRouterPointSpacing(_chart_* router) {
+  const double limit = routerSpacingUnits(router);
+  if (limit <= 0) return 0;
+  ChTopology& topology = router->topology;
+  const ChEdgeGroup& edges = topology.tables->edges;
+  std::int32_t dropped = 0;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    if (!(edges.records[e].flags & kChElemLive)) continue;
+    const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
+    std::int32_t k = 1;
+    while (k < edge.vertexCount - 1) {
+      if (closerThan(edge.vertices[k], edge.vertices[k - 1], limit) ||
+          closerThan(edge.vertices[k], edge.vertices[edge.vertexCount - 1], limit)) {
+        if (ch_DeleteVertex(&topology, e, k) != CH_OK) break;
+        ++dropped;
+      } else {
+        ++k;
+      }
+    }
+  }
+  return dropped;
+}
+
+int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells) {
+  if (columns < 1 || columns > kRouterGridLimit || rows < 1 || rows > kRouterGridLimit ||
+      std::int64_t(columns - 1) * (rows - 1) <= 1)
+    return CH_OK;
+  try {
+    ChTopology& topology = router->topology;
+    const std::int32_t oldNodes = topology.tables->nodes.count;
+    std::vector<std::int32_t> listed;
+    const ChEdgeGroup& edges = topology.tables->edges;
+    for (std::int32_t e = 1; e < edges.count; ++e)
+      if (edges.records[e].flags & kChElemLive) listed.push_back(e);
+    const std::int32_t xmin = topology.xmin, ymin = topology.ymin, xmax = topology.xmax, ymax = topology.ymax;
+    Grid grid{{xmin}, {ymin}};
+    std::vector<std::int32_t> gridEdges;
+    for (std::int32_t k = 1; k < columns; ++k) {
+      const std::int32_t x = gridLine(xmin, xmax, k, columns);
+      grid.columnStarts.push_back(x);
+      if (const int result = addGridEdge(router, {x, ymin}, {x, ymax - 1}, &gridEdges); result != CH_OK) return result;
+    }
+    for (std::int32_t k = 1; k < rows; ++k) {
+      const std::int32_t y = gridLine(ymin, ymax, k, rows);
+      grid.rowStarts.push_back(y);
+      if (const int result = addGridEdge(router, {xmin, y}, {xmax - 1, y}, &gridEdges); result != CH_OK) return result;
+    }
+    // The crossing search finds nothing for an edge whose box meets no grid
+    // line's (grid pieces lie within their line's box): most router edges.
+    const std::span<const std::int32_t> columnLines(gridEdges.data(), static_cast<std::size_t>(columns - 1));
+    const std::span<const std::int32_t> rowLines(gridEdges.data() + columns - 1, static_cast<std::size_t>(rows - 1));
+    std::erase_if(listed, [&](std::int32_t e) {
+      const ChExtent& box = edges.records[e].box;
+      return !meetsGridLine(edges, box, columnLines, true) && !meetsGridLine(edges, box, rowLines, false);
+    });
+    ch_SplitEdgesAtCrossings(router, static_cast<std::int32_t>(listed.size()), listed.data(),
+                             static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
+    ch_PurgeUnused(&topology);
+    dropPointsBesideSplits(router, oldNodes);
+    moveSplitsOffNodes(router, oldNodes, grid);
+    trimNoPassages(router, oldNodes);
+    const std::vector<std::int32_t> edgeCells = grid.cellsOfEdges(edges);
+    if (const int result = cutLinesAtCells(router, edgeCells); result != CH_OK) return result;
+
+    ChFeatureTable* table = router->featureTable;
+    std::vector<std::pair<std::int32_t, std::int32_t>> cellOfRow;
+    for (const std::int32_t row : LiveRows(table)) {
+      bool hasLine = false;
+      const std::int32_t cell = firstEdgeCell(router, edgeCells, FeatureOf(router, row), &hasLine);
+      if (hasLine && markCells) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
+      cellOfRow.emplace_back(cell, row);
+    }
+    const std::vector<std::int32_t> featureOrder = orderedByCell(cellOfRow);
+    std::vector<std::pair<std::int32_t, std::int32_t>> cellOfEdge;
+    for (std::int32_t e = 1; e < edges.count; ++e)
+      if (edges.records[e].flags & kChElemLive) cellOfEdge.emplace_back(edgeCells[static_cast<std::size_t>(e)], e);
+    const std::vector<std::int32_t> edgeOrder = orderedByCell(cellOfEdge);
+    return ch_ReorderChart(router, featureOrder.data(), static_cast<std::int32_t>(featureOrder.size()),
+                           edgeOrder.data(), static_cast<std::int32_t>(edgeOrder.size()));
+  } catch (const std::bad_alloc&) {
+    return CH_NO_MEMORY;
+  }
+}
+
+// ---- Excluded roads -----------------------------------------------------------------------
+
+namespace {
+
+class ExcludedRoads {
+ public:
+  ExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* router) : m_router(router) {
+    for (const std::int32_t value : excluded) m_types.insert(static_cast<std::uint8_t>(value & 0xFF));
+  }
+
+  bool excludedType(const ChFeature* record) const {
+    std::int64_t type = 0;
+    return FeatureAttrInt(record, kRouterRoadType, &type) && m_types.count(static_cast<std::uint8_t>(type)) != 0;
+  }
+  // A road (class 1652, direction 1 to 3) whose type is absent or not excluded.
+  bool mainRoad(const ChFeature* record) const { return export_route::IsRoad(record) && !excludedType(record); }
+
+  std::int32_t edgeCount(const ChFeature* record) const {
+    const std::int32_t line = LineOf(m_router, record);
+    return line == 0 ? 0 : LineRecordOf(m_router, line).refCount;
+  }
+  std::int32_t firstEdge(const ChFeature* record) const {
+    const std::int32_t line = LineOf(m_router, record);
+    return line == 0 ? 0 : chRefIndex(LineRecordOf(m_router, line).refs[0]);
+  }
+
+  std::vector<std::int32_t> rowsOnEdge(std::int32_t edge) const { return export_router::RowsOnEdge(m_router, edge); }
+
+  // A No Passage line on the edge reaches a main road over another edge.
+  bool reachesMainRoad(std::int32_t edge) const {
+    for (const std::int32_t row : rowsOnEdge(edge)) {
+      const ChFeature* record = FeatureOf(m_router, row);
+      if (!export_route::IsNoPassage(record)) continue;
+      const std::int32_t line = LineOf(m_router, record);
+      if (line == 0) continue;
+      const ChLineRecord& refs = LineRecordOf(m_router, line);
+      for (std::int32_t k = 0; k < refs.refCount; ++k) {
+        const std::int32_t other = chRefIndex(refs.refs[k]);
+        if (other == edge) continue;
+        for (const std::int32_t user : rowsOnEdge(other))
+          if (mainRoad(FeatureOf(m_router, user))) return true;
+      }
+    }
+    return false;
+  }
+
+  // A main road uses another edge at the node.
+  bool nodeTouchesMainRoad(std::int32_t node, std::int32_t edge) const {
+    const ChNodeGroup& nodes = m_router->topology.tables->nodes;
+    if (node <= 0 || node >= nodes.count || nodes.crossRefs == nullptr) return false;
+    const ChCrossRef& users = nodes.crossRefs[node];
+    for (std::int32_t u = 0; u < users.elementUserCount; ++u) {
+      const auto other = static_cast<std::int32_t>(users.elementUsers[u]);
+      if (other == edge) continue;
+      for (const std::int32_t row : rowsOnEdge(other))
+        if (mainRoad(FeatureOf(m_router, row))) return true;
+    }
+    return false;
+  }
+
+ private:
+  _chart_* m_router;
+  std::set<std::uint8_t> m_types;
+};
+
+void deriveTypeFromText(_chart_* chart, ChFeature* record) {
+  std::string text;
+  if (FeatureAttrIntOr(record, kRouterRoadType, -1) != kTypeFromText || !codePageTextAttr(record, kShortType, 0, &text)) return;
+  if (text.size() > 256) text.resize(256);
+  const std::uint8_t type = RoadTypeCode(text);
+  if (type != 0) setByteAttr(chart, record, kRouterRoadType, type);
+}
+
+}  // namespace
+
+int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& excluded, _chart_* router,
+                          std::uint32_t codePage, std::uint32_t options) {
+  ChFeatureTable* table = router->featureTable;
+  DictHandle* dictionary = dictionaryOf(router);
+  const ExcludedRoads roads(excluded, router);
+  const chart::model::ScopedUseCounts useCounts(table);
+  // Excluded roads of several edges become one object per edge.
+  for (const std::int32_t row : LiveRows(table)) {
+    ChFeature* record = FeatureOf(router, row);
+    if (!roads.excludedType(record)) continue;
+    while (roads.edgeCount(FeatureOf(router, row)) > 1) {
+      if (ObjSplitOffEdge(router, row, roads.firstEdge(FeatureOf(router, row))) < 0) {
+        SetExportErrorNumber(job, kErrorSeparatingYard);
+        ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, "error separating yard passages");
+        return 0;
+      }
+    }
+  }
+  std::vector<std::int32_t> candidates;
+  for (const std::int32_t row : LiveRows(table))
+    if (roads.excludedType(FeatureOf(router, row)) && roads.edgeCount(FeatureOf(router, row)) == 1) candidates.push_back(row);
+  // Yard passages: candidates that a No Passage line joins to a main road,
+  // their type's top bit toggled so they count as main roads themselves.
+  std::vector<bool> promoted(candidates.size(), false);
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (promoted[k] || !roads.reachesMainRoad(roads.firstEdge(FeatureOf(router, candidates[k])))) continue;
+      ChFeature* record = FeatureOf(router, candidates[k]);
+      setByteAttr(router, record, kRouterRoadType,
+                  static_cast<std::uint8_t>(FeatureAttrIntOr(record, kRouterRoadType, 0) ^ 0x80));
+      promoted[k] = more = true;
+    }
+  }
+  int deleted = 0;
+  if (options & export_options::kExcludeRoadClasses) {
+    std::vector<std::string> lost;
+    for (std::size_t k = candidates.size(); k-- > 0;) {
+      ChFeature* record = FeatureOf(router, candidates[k]);
+      if (promoted[k]) {
+        setByteAttr(router, record, kRouterRoadType,
+                    static_cast<std::uint8_t>(FeatureAttrIntOr(record, kRouterRoadType, 0) ^ 0x80));
+        continue;
+      }
+      std::string name, tag;
+      if (codePageTextAttr(record, kStreetName, kConvAnsiCodePage, &name) && codePageTextAttr(record, kStreetTag, 0, &tag) &&
+          !tag.empty() && tag[0] == '#') {
+        if (name.size() > kLostNameBytes) name.resize(kLostNameBytes);
+        if (std::find(lost.begin(), lost.end(), name) == lost.end()) lost.push_back(name);
+      }
+      if (ch_DeleteFeature(router, candidates[k]) == 0) ++deleted;
+    }
+    if (!lost.empty())
+      ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
+                 ConvFormat("%d excluded roads lost for address search (e.g. %s)", static_cast<int>(lost.size()),
+                            lost.front().c_str()));
+  } else {
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (promoted[k]) continue;
+      ChFeature* record = FeatureOf(router, candidates[k]);
+      const std::int32_t edge = roads.firstEdge(record);
+      const ChEdgeRecord& e = router->topology.tables->edges.records[edge];
+      const bool endTouches = roads.nodeTouchesMainRoad(e.endNode, edge);
+      const bool beginTouches = roads.nodeTouchesMainRoad(e.beginNode, edge);
+      if (!endTouches && !beginTouches) continue;
+      const std::int32_t mark = kYardMark - (endTouches ? 0 : 1) - (beginTouches ? 0 : 2);
+      std::uint8_t bytes[4];
+      platform::bytes::storeU32le(bytes, static_cast<std::uint32_t>(mark));
+      ch_EditSetAttr(record, kRouterJunctionMark, bytes, dictionary, table, kChSetReplace);
+      setDoubleAttr(router, record, kRoadRow, candidates[k]);
+    }
+    for (const std::int32_t row : LiveRows(table)) {
+      ChFeature* record = FeatureOf(router, row);
+      if (LineOf(router, record) == 0) continue;
+      const bool keep = export_route::IsNoPassage(record) || (export_route::IsRoad(record) && roads.excludedType(record));
+      if (!keep) {
+        if (ch_DeleteFeature(router, row) == 0) ++deleted;
+        continue;
+      }
+      deriveTypeFromText(router, record);
+    }
+  }
+  (void)codePage;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    ch_EditDeleteAttr(record, kShortType, dictionary, table);
+  if (deleted != 0) ch_PurgeUnused(&router->topology);
+  return deleted;
+}
+
+void DeriveRoadTypesFromText(_chart_* router) {
+  ChFeatureTable* table = router->featureTable;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    if (ch_GetFeatureCode(record) == kRouterLineClass) deriveTypeFromText(router, record);
+}
+
+void RemoveGridCellMarks(_chart_* chart) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* dictionary = dictionaryOf(chart);
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    ch_EditDeleteAttr(record, kCellOfFirstEdge, dictionary, table);
+}
+
+// ---- Route index of the written router ----------------------------------------------------
+
+std::int32_t LiveEdgeCount(const _chart_* chart) {
+  const ChEdgeGroup& edges = chart->topology.tables->edges;
+  std::int32_t live = 0;
+  for (std::int32_t e = 1; e < edges.count; ++e)
+    if (edges.records[e].flags & kChElemLive) ++live;
+  return live;
+}
+
+std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet) {
+  std::vector<std::uint32_t> table(static_cast<std::size_t>(std::max(1, router->topology.tables->edges.count)), 0);
+  *namedStreet = false;
+  ChFeatureTable* features = router->featureTable;
+  for (ChFeature* record = ch_NextFeature(features, nullptr); record; record = ch_NextFeature(features, record)) {
+    if (!export_route::IsRoad(record)) continue;
+    const std::int32_t line = LineOf(router, record);
+    if (line == 0) continue;
+    const auto row = static_cast<std::uint32_t>(ch_FeatureRow(features, record));
+    const auto direction = static_cast<std::uint32_t>(FeatureAttrIntOr(record, kRouterDirection, 0));
+    const ChLineRecord& refs = LineRecordOf(router, line);
+    for (std::int32_t k = 0; k < refs.refCount; ++k) {
+      const std::int32_t edge = chRefIndex(refs.refs[k]);
+      if (edge <= 0 || static_cast<std::size_t>(edge) >= table.size()) continue;
+      table[static_cast<std::size_t>(edge)] =
+          row + direction * 0x1000000u + ((refs.refs[k] & kChRefReversed) ? export_route::kEdgeTableAgainst : 0u);
+    }
+    std::string tag, name;
+    if (!*namedStreet && codePageTextAttr(record, kStreetTag, kConvAnsiCodePage, &tag) && tag.substr(0, 16) == "#" &&
+        codePageTextAttr(record, kStreetName, kConvAnsiCodePage, &name))
+      *namedStreet = true;
+  }
+  return table;
+}
+
+unsigned RouterReadingThreads(const ConversionJob& job) {
+  return ExportWorkerThreads(job) < 2 ? 1 : ParallelJobs_Threads();
+}
+
+namespace {
+
+// Writes one route-index file beside the package, adds it and removes the
+// loose file; the message numbers of its saving and adding.
+template <typename Save>
+void addIndexFile(ConversionJob& job, const std::string& basePath, const char* extension, const char* packagePath,
+                  Save save, int saveError, int addError, const char* addMessage) {
+  const std::string path = basePath + extension;
+  bool saved = false;
+  {
+    KwIo::CBinStreamFile stream(path.c_str(), true);
+    saved = stream.IsOk() && save(&stream);
+    stream.Close();
+  }
+  std::error_code ignored;
+  if (!saved) {
+    std::filesystem::remove(path, ignored);
+    SetExportErrorNumber(job, saveError);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate,
+               ConvFormat("cannot save %s%s", basePath.c_str(), extension));
+    return;
+  }
+  OnExportThread(job, [path, package = std::string(packagePath ? packagePath : ""), addError,
+                       addMessage](ConversionJob& exportJob) {
+    const char* files[] = {path.c_str()};
+    if (ZipReplaceFiles(exportJob, package.c_str(), 1, files) == 0) {
+      SetExportErrorNumber(exportJob, addError);
+      ConvPrint(exportJob, addMessage);
+      return;
+    }
+    std::error_code kept;
+    std::filesystem::remove(path, kept);
+  });
+}
+
+}  // namespace
+
+void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<std::uint32_t>& edgeTable,
+                         const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
+  RgNdxCacheMakerBase cacheMaker(router, edgeTable);
+  jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
+  RgNdxDataXiMaker turnMaker(router, edgeTable, RouterReadingThreads(job));
+  KwAlarmInst alarm(job);
+  // The edge cache (one thread) is built while the turn data's maker finds
+  // its edges' facts on the others: both only read the router.
+  std::unique_ptr<jRgNdxCache> cache;
+  ParallelJobs_RunBeside(
+      RouterReadingThreads(job) > 1, [&] { cache = jRgNdxCache::build(cacheMaker, noExtra); },
+      [&] { turnMaker.prepareThreads(); });
+  jRgNdxDataXi turnData(cache.get());
+  if (cache == nullptr || !turnData.Build(turnMaker, &alarm)) {
+    SetExportErrorNumber(job, kErrorNoRouteIndex);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot make NXI and NCH files");
+    return;
+  }
+  addIndexFile(
+      job, basePath, ".nxi", packagePath, [&](KwIo::CBinStream* s) { return turnData.save(identity, s); },
+      kErrorSaveNxi, kErrorAddNxi, "*** cannot add NXI file");
+  addIndexFile(
+      job, basePath, ".nch", packagePath, [&](KwIo::CBinStream* s) { return jRgNdxCache::save(*cache, identity, s); },
+      kErrorSaveNch, kErrorAddNch, "*** cannot add NCH file");
+}
+
+bool AddYardGraphFile(ConversionJob& job, _chart_* subRouter, const ChTopology* router,
+                      const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
+  RgYardGraphMakerTraits traits(job, subRouter, router, [&job](int error) { SetExportErrorNumber(job, error); });
+  KwAlarmInst alarm(job);
+  const std::unique_ptr<jRgYardGraph> graph = jRgYardGraph::Create(traits, identity, &alarm);
+  if (graph == nullptr) {
+    SetExportErrorNumber(job, kErrorCreateNxy);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate,
+               ConvFormat("cannot create %s.nxy", basePath.c_str()));
+    return false;
+  }
+  addIndexFile(
+      job, basePath, ".nxy", packagePath, [&](KwIo::CBinStream* s) { return graph->Write(s); }, kErrorSaveNxy,
+      kErrorAddNxy, "*** cannot add NXY file");
+  return true;
+}
+
+std::int32_t RouterGridSize(std::int32_t sourceLiveEdges, std::int32_t gridSize) {
+  if (gridSize <= 1) return 0;
+  if (sourceLiveEdges < 10000) return 8;
+  if (sourceLiveEdges < 50000) return 16;
+  return gridSize;
+}
+
+void CheckRouterEdges(ConversionJob& job, const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber) {
+  if (liveEdges > kRouterEdgeLimit && !unlimited) {
+    SetExportErrorNumber(job, errorNumber);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
+  } else if (liveEdges > kRouterEdgeWarning) {
+    ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
+  }
+}
