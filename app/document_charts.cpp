@@ -46,9 +46,7 @@ namespace app {
 namespace {
 
 constexpr const char* kNoActiveChartTitle = "<no active chart>";
-constexpr std::uint16_t kExternalObjectClass = 1662;
-constexpr std::uint16_t kImageObjectClass = 1663;
-constexpr std::int16_t kObjectAttr = 1681;
+constexpr std::int16_t kObjectAttr = paper_chart::kAttrExternalDrawingObject;
 constexpr std::uint32_t kEditKindMask = 0x07;
 constexpr std::uint32_t kEditKindDeleted = 2;
 constexpr std::uint32_t kEditKindWrittenBack = 4;
@@ -60,7 +58,7 @@ constexpr int kFormatFallback = 0x10;
 
 bool objectClass(const ChFeature* record) {
   const std::uint16_t code = ch_GetFeatureCode(record);
-  return code == kExternalObjectClass || code == kImageObjectClass;
+  return code == paper_chart::kClassImage || code == paper_chart::kClassExternalObject;
 }
 
 bool hasObjectAttr(ChFeatureTable* table, const ChFeature* record) {

@@ -16,6 +16,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "editor/editor_settings.h"
 #include "output/core/pc_codes.h"
 #include "output/core/attr_values.h"
@@ -31,10 +32,10 @@ namespace {
 
 constexpr int kPickHalfSize = 5;
 constexpr int kLineTolerance = 4;
-constexpr int kPickPaperChartId = 1650;
-constexpr int kZoneClass = 1660;
+constexpr int kPickPaperChartId = paper_chart::kDictionaryId;
+constexpr int kZoneClass = paper_chart::kClassSourceZone;
 // The rules of visual tables.
-constexpr int kRuleClass = 1659;
+constexpr int kRuleClass = paper_chart::kClassVisualTableRuleOrDescriptor;
 
 // A pixel rectangle, inclusive.
 struct PixelRect {
