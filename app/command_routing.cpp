@@ -60,4 +60,12 @@ std::optional<CommandState> CommandRoute::Update(int id) {
   return std::nullopt;
 }
 
+std::optional<CommandLink> CommandRoute::HandlingLink(int id) {
+  for (std::size_t link = 0; link < m_targets.size(); ++link) {
+    CommandState state;
+    if (m_targets[link] && m_targets[link]->OnUpdateCommand(id, state)) return static_cast<CommandLink>(link);
+  }
+  return std::nullopt;
+}
+
 }  // namespace app

@@ -5,11 +5,13 @@
 // chain answers the update question: enabled, checked and the item's text.
 // A command no target handles is disabled.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace platform::ui {
 class CommandTarget;
@@ -70,17 +72,25 @@ class LayerCommandTarget : public CommandTarget {
   platform::ui::CommandTarget* m_target;
 };
 
-// The chain of targets; null entries are passed over.
+// The links of the chain, in the order a command is offered to them. The
+// document answers through two: the window's handlers of document commands
+// (those that need the window's dialogs) before the document's own classes,
+// as a derived class's handler wins over its base's.
+enum class CommandLink : std::uint8_t { kView, kDocument, kDocumentClasses, kFrame, kApplication };
+inline constexpr std::size_t kCommandLinkCount = 5;
+
+// The chain of targets, one a link; links without a target are passed over.
 class CommandRoute {
  public:
-  void SetTargets(std::vector<CommandTarget*> targets) { m_targets = std::move(targets); }
-  const std::vector<CommandTarget*>& Targets() const { return m_targets; }
+  void SetTarget(CommandLink link, CommandTarget* target) { m_targets[static_cast<std::size_t>(link)] = target; }
   bool Execute(int id);
   // The state of the first target that handles the id; nothing when none does.
   std::optional<CommandState> Update(int id);
+  // The link whose target handles the id first; nothing when none does.
+  std::optional<CommandLink> HandlingLink(int id);
 
  private:
-  std::vector<CommandTarget*> m_targets;
+  std::array<CommandTarget*, kCommandLinkCount> m_targets{};
 };
 
 }  // namespace app

@@ -17,9 +17,6 @@ namespace app {
 
 class TorvaneDoc;
 
-// "Step Back" of the view.
-inline constexpr int kCmdStepBack = 1605;
-
 // Source tags of features copied from source charts.
 inline constexpr std::int16_t kSourceTagsAttribute = paper_chart::kAttrSourceTags;
 

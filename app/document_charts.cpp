@@ -352,7 +352,7 @@ bool TorvaneDoc::SetS57Display(_chart_* chart, int edition2, int edition3) {
 
 void TorvaneDoc::OnToggleS57Display(int command) {
   bool changed = false;
-  if (command == kCmdShowEdition2) {
+  if (command == kCmdShowEdition2Objects) {
     m_showEdition2 = !m_showEdition2;
     for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
       changed = SetS57Display(chart, m_showEdition2 ? 1 : 0, -1) || changed;

@@ -2,7 +2,7 @@
 
 #include <QColorDialog>
 
-#include "app/frame_commands.h"
+#include "app/main_commands.h"
 #include "app/main_status_bar.h"
 #include "workspace/widgets/ctx_insp_dialogs.h"
 

@@ -232,52 +232,168 @@ bool CFoundList::IsReady(_chart_* chart) const {
          !m_doc->IsJavaBusy();
 }
 
-std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item) {
-  TorvaneDoc* doc = m_doc;
-  if (!doc || !item.isValid()) return {};
-  if (IsCoordinateItem(item)) return {{kCmdOverviewIt, "Overview It"}, {}, {kCmdCopyCoordinate, "Copy Coordinate"}};
+// ---- The pane's commands ---------------------------------------------------------------------------
+
+// What a command of the pane works on: an item of the tree and where it stands.
+struct CFoundList::Target {
+  TorvaneDoc* doc = nullptr;
+  bool coordinate = false;  // the coordinate item heading the tree
   _chart_* chart = nullptr;
   std::uint32_t reference = 0;
-  const int object = GetSelection(&chart, &reference, item);
-  if (doc->IsEditModeActive() || doc->IsEditorBusy() || !doc->GetActiveChart() || !chart) return {};
-  const bool java = doc->IsJavaBusy();
-  if (chart != doc->GetActiveChart()) {
-    if (object && IsFeature(reference) && !java) return {{kCmdConvertToPC, "Convert to PC"}};
-    return {};
-  }
-  std::vector<FoundMenuItem> menu{{kCmdOverviewIt, "Overview It", true, true}, {kCmdShowInTree, "Show in Tree"}};
-  if (!object) return menu;
-  const std::int32_t index = IndexOf(reference);
-  int scriptKind = static_cast<int>(reference & 0x0F);
-  std::string filter;
-  if (IsFeature(reference)) {
-    scriptKind = 64;
-    menu.push_back({kCmdEditAttributes, "Edit Attributes"});
-    menu.push_back({kCmdEditGeometry, "Edit Geometry"});
-    menu.push_back({kCmdEditCoordinates, "Edit Coordinates"});
-    menu.push_back({});
-    const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
-    const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
-    if (Dict_GetVersion(dictionary) != kPaperDictionaryCode && doc->HasVisualTableFor(dictionary)) {
-      menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
-      menu.push_back({});
+  bool object = false;         // an object or element, not a chart's item
+  bool inActiveChart = false;  // the item's chart is the active chart
+  bool java = false;           // a Java program is running
+
+  std::int32_t Index() const { return IndexOf(reference); }
+  bool Feature() const { return object && IsFeature(reference); }
+};
+
+CFoundList::Target CFoundList::TargetOf(const QModelIndex& item) {
+  Target target;
+  target.doc = m_doc;
+  if (!m_doc) return target;
+  target.coordinate = IsCoordinateItem(item);
+  target.object = GetSelection(&target.chart, &target.reference, item) != 0;
+  target.inActiveChart = target.chart && target.chart == m_doc->GetActiveChart();
+  target.java = m_doc->IsJavaBusy();
+  return target;
+}
+
+// The pane's commands, a row each in the order of the context menu, with the
+// separators between them: the command's number (a range for the scripts),
+// its menu text, when the menu of an item offers it, when the offered item is
+// enabled (null: always) and the default, the items it shows when they depend
+// on the item (null: its text alone) and its handler, which runs on the caret
+// item and refuses what that item cannot take. A separator has no number.
+struct CFoundList::Command {
+  int first;
+  int last;
+  const char* text;
+  bool (*offered)(const Target& target);
+  bool (*enabled)(const Target& target);
+  bool (*isDefault)(const Target& target);
+  void (*items)(const Target& target, const Command& command, std::vector<FoundMenuItem>& menu);
+  void (*run)(CFoundList& pane, const Target& target, int id);
+};
+
+std::span<const CFoundList::Command> CFoundList::Commands() {
+  using P = CFoundList;
+  using T = Target;
+  // When the menu of the item offers a row.
+  static constexpr auto coordinate = [](const T& t) { return t.coordinate; };
+  static constexpr auto listed = [](const T& t) { return !t.coordinate && t.inActiveChart; };
+  static constexpr auto object = [](const T& t) { return listed(t) && t.object; };
+  static constexpr auto feature = [](const T& t) { return listed(t) && t.Feature(); };
+  // Elements of kind 0x22 offer no geometry editing; objects and other elements do.
+  static constexpr auto geometry = [](const T& t) {
+    return object(t) && (IsFeature(t.reference) || (t.reference & 0x22) != 0x22);
+  };
+  static constexpr auto visualTable = [](const T& t) {
+    if (!feature(t)) return false;
+    const ChFeature* record = ch_FeatureAt(t.chart->featureTable, t.Index());
+    const DictHandle* dictionary = ch_ChartDictionary(t.chart->featureTable, ch_GetFeatureDictIndex(record));
+    return Dict_GetVersion(dictionary) != kPaperDictionaryCode && t.doc->HasVisualTableFor(dictionary);
+  };
+  static constexpr auto noJava = [](const T& t) { return !t.java; };
+  static const Command kCommands[] = {
+      {kCmdOverviewIt, kCmdOverviewIt, "Overview It", [](const T& t) { return coordinate(t) || listed(t); }, nullptr,
+       listed, nullptr, [](P& p, const T& t, int) { p.OverviewIt(t); }},
+      {0, 0, nullptr, coordinate, nullptr, nullptr, nullptr, nullptr},
+      {kCmdCopyCoordinate, kCmdCopyCoordinate, "Copy Coordinate", coordinate, nullptr, nullptr, nullptr,
+       [](P& p, const T& t, int) { t.doc->CopyCoordinateToClipboard(p.SearchPoint().lat, p.SearchPoint().lon); }},
+      // An object of another chart becomes a paper chart's by a script.
+      {kCmdConvertToPC, kCmdConvertToPC, "Convert to PC",
+       [](const T& t) { return !t.coordinate && t.chart && !t.inActiveChart && t.Feature() && !t.java; }, nullptr,
+       nullptr, nullptr,
+       [](P& p, const T& t, int) {
+         if (t.Feature() && !t.inActiveChart && !t.doc->IsEditModeActive()) p.ConvertToPaperChart(t.chart, t.Index());
+       }},
+      {kCmdShowInTree, kCmdShowInTree, "Show in Tree", listed, nullptr, nullptr, nullptr,
+       [](P& p, const T& t, int) {
+         if (t.object) p.ShowInTree(t.chart, t.reference);
+       }},
+      {kCmdEditAttributes, kCmdEditAttributes, "Edit Attributes", feature, nullptr, nullptr, nullptr,
+       [](P& p, const T& t, int) {
+         if (!t.Feature() || !p.IsReady(t.chart)) return;
+         t.doc->ClearSelection(1);
+         t.doc->EditFoundObjectAttributes(t.Index());
+       }},
+      {kCmdEditGeometry, kCmdEditGeometry, "Edit Geometry", geometry, nullptr, nullptr, nullptr,
+       [](P& p, const T& t, int) {
+         if (!t.object || !p.IsReady(t.chart)) return;
+         t.doc->ClearSelection(1);
+         t.doc->EditFoundElementGeometry(IsFeature(t.reference) ? editor::kFeatureReferenceKind : (t.reference & 0x0F),
+                                         t.Index());
+       }},
+      {kCmdEditCoordinates, kCmdEditCoordinates, "Edit Coordinates", geometry, nullptr, nullptr, nullptr,
+       [](P&, const T& t, int) {
+         if (!t.object || !t.inActiveChart) return;
+         std::vector<ChElementRef> list{chMakeRef(t.Index(), t.reference & 0xFF)};
+         t.doc->UpdateAllViews(nullptr, kHintEditCoordinates, &list);
+       }},
+      {0, 0, nullptr, feature, nullptr, nullptr, nullptr, nullptr},
+      {kCmdApplyVisualTableToObject, kCmdApplyVisualTableToObject, "Apply Visual Table", visualTable, nullptr,
+       nullptr, nullptr,
+       [](P& p, const T& t, int) {
+         if (t.Feature() && p.IsReady(t.chart)) t.doc->ApplyVisualTableToFeature(t.chart, t.Index());
+       }},
+      {0, 0, nullptr, visualTable, nullptr, nullptr, nullptr, nullptr},
+      // Into or out of the query set in use, when there is one.
+      {kCmdQueried, kCmdQueried, "Add to Queried Objects",
+       [](const T& t) { return feature(t) && t.doc->FindFreeQuerySet(false) >= 0; }, noJava, nullptr,
+       [](const T& t, const Command& command, std::vector<FoundMenuItem>& menu) {
+         const std::vector<std::int32_t> rows = t.doc->QueriedRows(t.doc->FindFreeQuerySet(false));
+         const bool member = std::find(rows.begin(), rows.end(), t.Index()) != rows.end();
+         menu.push_back({command.first, member ? "Remove from Queried Objects" : command.text, !t.java});
+       },
+       [](P&, const T& t, int) {
+         if (!t.Feature() || !t.inActiveChart || t.doc->IsEditModeActive()) return;
+         if (const int set = t.doc->FindFreeQuerySet(false); set >= 0) t.doc->AddRemoveQueried(set, {t.Index()});
+       }},
+      {0, 0, nullptr, object, nullptr, nullptr, nullptr, nullptr},
+      // "Run Script..." and after it the scripts for the object's kind; an
+      // object's by the whole acronym of its class.
+      {kCmdRunScript, kCmdLastScript, "Run Script...", object, noJava, nullptr,
+       [](const T& t, const Command& command, std::vector<FoundMenuItem>& menu) {
+         const std::string filter =
+             t.Feature() ? QString::fromStdString(ClassAcronym(t.chart, t.Index())).toLower().toStdString() : "";
+         std::vector<MenuEntry> scripts{{command.text, command.first, {}}};
+         t.doc->InsertElementScripts(t.Feature() ? 64 : static_cast<int>(t.reference & 0x0F), scripts,
+                                     filter.empty() ? nullptr : &filter);
+         for (const MenuEntry& entry : scripts) menu.push_back(FromEntry(entry, !t.java));
+       },
+       [](P& p, const T& t, int id) {
+         if (t.object && p.IsReady(t.chart))
+           t.doc->OnElementScript(id, static_cast<int>(IsFeature(t.reference) ? 64 : t.reference & 0x4F), t.Index());
+       }},
+  };
+  return kCommands;
+}
+
+const CFoundList::Command* CFoundList::FindCommand(int id) {
+  for (const Command& command : Commands())
+    if (command.first != 0 && id >= command.first && id <= command.last) return &command;
+  return nullptr;
+}
+
+bool CFoundList::HandlesCommand(int id) { return FindCommand(id) != nullptr; }
+
+std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item) {
+  if (!m_doc || !item.isValid()) return {};
+  const Target target = TargetOf(item);
+  // A chart's items have no menu while the editor works or no chart is active.
+  const bool editorIdle = !m_doc->IsEditModeActive() && !m_doc->IsEditorBusy() && m_doc->GetActiveChart();
+  if (!target.coordinate && !(editorIdle && target.chart)) return {};
+  std::vector<FoundMenuItem> menu;
+  for (const Command& command : Commands()) {
+    if (!command.offered(target)) continue;
+    if (command.items) {
+      command.items(target, command, menu);
+      continue;
     }
-    const int set = doc->FindFreeQuerySet(false);
-    if (set >= 0) {
-      const std::vector<std::int32_t> rows = doc->QueriedRows(set);
-      const bool member = std::find(rows.begin(), rows.end(), index) != rows.end();
-      menu.push_back({kCmdQueried, member ? "Remove from Queried Objects" : "Add to Queried Objects", !java});
-    }
-    filter = QString::fromStdString(ClassAcronym(chart, index)).toLower().toStdString();
-  } else if ((reference & 0x22) != 0x22) {
-    menu.push_back({kCmdEditGeometry, "Edit Geometry"});
-    menu.push_back({kCmdEditCoordinates, "Edit Coordinates"});
+    menu.push_back({command.first, command.text ? command.text : "", !command.enabled || command.enabled(target),
+                    command.isDefault && command.isDefault(target)});
   }
-  menu.push_back({});
-  // The scripts follow the "Run Script..." item they are inserted after.
-  std::vector<MenuEntry> scripts{{"Run Script...", kCmdRunScript, {}}};
-  doc->InsertElementScripts(scriptKind, scripts, filter.empty() ? nullptr : &filter);
-  for (const MenuEntry& entry : scripts) menu.push_back(FromEntry(entry, !java));
   return menu;
 }
 
@@ -390,69 +506,21 @@ void CFoundList::ConvertToPaperChart(_chart_* chart, std::int32_t row) {
   m_doc->RunScriptWithArgument("Obj2PC.d", argument);
 }
 
+void CFoundList::OverviewIt(const Target& target) {
+  bool moved = false;
+  if (target.object)
+    moved = target.doc->ShowElement(SelectionType(target.reference), target.Index(), 0, target.chart) != 0;
+  else if (target.chart)
+    moved = target.doc->ZoomToChart(target.chart);
+  else
+    moved = target.doc->CentreOnGeoPoint(SearchPoint()) != 0;
+  if (moved) target.doc->UpdateViews(0);
+}
+
 void CFoundList::OnFoundCommand(int command) {
-  TorvaneDoc* doc = m_doc;
-  if (!doc) return;
-  const QModelIndex item = GetTreeView()->currentIndex();
-  _chart_* chart = nullptr;
-  std::uint32_t reference = 0;
-  const int object = GetSelection(&chart, &reference, item);
-  const std::int32_t index = IndexOf(reference);
-  switch (command) {
-    case kCmdOverviewIt: {
-      bool moved = false;
-      GeodGeoPoint point = SearchPoint();
-      if (object)
-        moved = doc->ShowElement(SelectionType(reference), index, 0, chart) != 0;
-      else if (chart)
-        moved = doc->ZoomToChart(chart);
-      else
-        moved = doc->CentreOnGeoPoint(point) != 0;
-      if (moved) doc->UpdateViews(0);
-      return;
-    }
-    case kCmdEditAttributes:
-      if (object && IsFeature(reference) && IsReady(chart)) {
-        doc->ClearSelection(1);
-        doc->EditFoundObjectAttributes(index);
-      }
-      return;
-    case kCmdEditGeometry:
-      if (object && IsReady(chart)) {
-        doc->ClearSelection(1);
-        doc->EditFoundElementGeometry(IsFeature(reference) ? editor::kFeatureReferenceKind : (reference & 0x0F), index);
-      }
-      return;
-    case kCmdApplyVisualTable:
-      if (object && IsFeature(reference) && IsReady(chart)) doc->ApplyVisualTableToFeature(chart, index);
-      return;
-    case kCmdCopyCoordinate:
-      doc->CopyCoordinateToClipboard(SearchPoint().lat, SearchPoint().lon);
-      return;
-    case kCmdShowInTree:
-      if (object) ShowInTree(chart, reference);
-      return;
-    case kCmdEditCoordinates:
-      if (object && chart == doc->GetActiveChart()) {
-        std::vector<ChElementRef> list{chMakeRef(index, reference & 0xFF)};
-        doc->UpdateAllViews(nullptr, kHintEditCoordinates, &list);
-      }
-      return;
-    case kCmdQueried:
-      if (object && IsFeature(reference) && chart == doc->GetActiveChart() && !doc->IsEditModeActive()) {
-        const int set = doc->FindFreeQuerySet(false);
-        if (set >= 0) doc->AddRemoveQueried(set, {index});
-      }
-      return;
-    case kCmdConvertToPC:
-      if (object && IsFeature(reference) && chart != doc->GetActiveChart() && !doc->IsEditModeActive())
-        ConvertToPaperChart(chart, index);
-      return;
-    default:
-      if (command >= kCmdRunScript && command <= kCmdLastScript && object && IsReady(chart))
-        doc->OnElementScript(command, static_cast<int>(IsFeature(reference) ? 64 : reference & 0x4F), index);
-      return;
-  }
+  const Command* row = FindCommand(command);
+  if (!m_doc || !row) return;
+  row->run(*this, TargetOf(GetTreeView()->currentIndex()), command);
 }
 
 void CFoundList::RefreshItemLabel(const QModelIndex& item, _chart_* chart) {

@@ -7,10 +7,15 @@
 // converts and runs scripts on the entry. The tree's column and the list's
 // widths persist in the workspace section "FoundList".
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/frame_ids.h"
+#include "editor/editor_tree.h"
 #include "platform/ui/doc_view.h"
+#include "workspace/resource.h"
+#include "workspace/widgets/geometry_sheet_view.h"
 #include "editor/widgets/found_list.h"
 
 namespace app {
@@ -29,17 +34,17 @@ struct FoundMenuItem {
 
 class CFoundList : public FoundList, public platform::ui::View {
  public:
-  static constexpr int kCmdOverviewIt = 1631;
+  static constexpr int kCmdOverviewIt = ::kCmdOverviewIt;
   static constexpr int kCmdShowInTree = 935;
   static constexpr int kCmdEditAttributes = 933;
   static constexpr int kCmdEditGeometry = 934;
   static constexpr int kCmdEditCoordinates = 995;
-  static constexpr int kCmdApplyVisualTable = 32878;
-  static constexpr int kCmdQueried = 707;
+  static constexpr int kCmdApplyVisualTableToObject = ids::kCmdApplyVisualTableToObject;
+  static constexpr int kCmdQueried = ::kCmdTreeToggleQueried;
   static constexpr int kCmdConvertToPC = 708;
-  static constexpr int kCmdCopyCoordinate = 32902;
-  static constexpr int kCmdRunScript = 29400;
-  static constexpr int kCmdLastScript = 29499;
+  static constexpr int kCmdCopyCoordinate = velgrid::kCmdCopyCoordinate;
+  static constexpr int kCmdRunScript = ids::kCmdRunScript;
+  static constexpr int kCmdLastScript = ids::kCmdLastScript;
   static constexpr const char* kSection = "FoundList";
   static constexpr const char* kTreeWidthKey = "TreeWidthKey";
 
@@ -60,8 +65,10 @@ class CFoundList : public FoundList, public platform::ui::View {
   // The context menu of the item as it would show now (empty: none).
   std::vector<FoundMenuItem> ContextMenuItems(const QModelIndex& item);
   QMenu* BuildContextMenu(const QModelIndex& item);
-  // Runs a command of the menu on the caret item.
+  // Runs a command of the menu on the caret item; other ids do nothing.
   void OnFoundCommand(int command);
+  // Whether the id is one of the pane's commands (a script's within the range).
+  static bool HandlesCommand(int id);
 
   platform::ui::Rect GetClientRect() const override { return {0, 0, width(), height()}; }
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
@@ -74,6 +81,14 @@ class CFoundList : public FoundList, public platform::ui::View {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a command works on, and a row of the pane's command table (in the source).
+  struct Target;
+  struct Command;
+  static std::span<const Command> Commands();
+  static const Command* FindCommand(int id);
+  Target TargetOf(const QModelIndex& item);
+  void OverviewIt(const Target& target);
+
   TorvaneDoc* Doc() const;
   bool IsCoordinateItem(const QModelIndex& item) const;
   // The chart of the selection is the active chart and nothing keeps the editor busy.

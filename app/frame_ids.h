@@ -30,10 +30,8 @@ inline constexpr int kIndicatorPrompt = 30003;
 inline constexpr int kIndicatorMemory = 30004;
 
 // Commands of the frame and the application.
-inline constexpr int kCmdFileNew = 57600;
 inline constexpr int kCmdFileOpen = 57601;
 inline constexpr int kCmdFileClose = 57602;
-inline constexpr int kCmdFileSave = 57603;
 inline constexpr int kCmdFileSaveAs = 57604;
 inline constexpr int kCmdSaveAll = 32898;
 inline constexpr int kCmdFilePrint = 32808;
@@ -64,7 +62,6 @@ inline constexpr int kCmdClearMessagePane = 32775;
 inline constexpr int kCmdCloseAll = 657;
 inline constexpr int kCmdClearAll = 659;
 inline constexpr int kCmdTestTopology = 1101;
-inline constexpr int kCmdReassemble = 905;
 inline constexpr int kCmdFindCrossedEdges = 32891;
 inline constexpr int kCmdCompactChart = 32890;
 inline constexpr int kCmdMakePlanarGraph = 32892;
@@ -75,7 +72,11 @@ inline constexpr int kCmdRefreshGraphicLibrary = 726;
 // Visual tables.
 inline constexpr int kCmdCreateVisualTable = 32876;
 inline constexpr int kCmdLoadVisualTable = 32875;
-inline constexpr int kCmdApplyVisualTable = 32783;
+
+// The element menus of the active chart tree and the found list.
+inline constexpr int kCmdRunScript = 29400;  // "Run Script..."; the element scripts follow it
+inline constexpr int kCmdLastScript = 29499;
+inline constexpr int kCmdApplyVisualTableToObject = 32878;
 
 // The marker, the display switches and the measuring tool.
 inline constexpr int kCmdSetMarker = 1919;
@@ -85,8 +86,12 @@ inline constexpr int kCmdMeasurement = 1922;
 inline constexpr int kCmdHairCross = 32863;
 inline constexpr int kCmdChartBorder = 32780;
 inline constexpr int kCmdChartGrid = 32781;
-inline constexpr int kCmdShowSymbols = 32812;    // show-mask bit 1
-inline constexpr int kCmdShowSoundings = 32816;  // show-mask bit 16
+// The paper-chart kinds drawn, show-mask bits 1 to 16.
+inline constexpr int kCmdShowSymbols = 32812;
+inline constexpr int kCmdShowTexts = 32813;
+inline constexpr int kCmdShowLineObjects = 32814;
+inline constexpr int kCmdShowRegions = 32815;
+inline constexpr int kCmdShowSoundings = 32816;
 inline constexpr int kCmdInterfaceFont = 32805;
 
 // Pane toggles.
@@ -96,12 +101,6 @@ inline constexpr int kCmdToggleFoundList = 32829;
 inline constexpr int kCmdToggleChartList = 32828;
 inline constexpr int kCmdToggleCoordinateTable = 32855;
 inline constexpr int kCmdToggleVisualTableList = 32877;
-
-// User edit commands ("User Edit #1" to "#3", "Batch User Edit").
-inline constexpr int kCmdUserEdit1 = 594;
-inline constexpr int kCmdUserEdit2 = 595;
-inline constexpr int kCmdUserEdit3 = 596;
-inline constexpr int kCmdBatchUserEdit = 598;
 
 // Dialogs.
 inline constexpr int kAboutDialog = 100;

@@ -21,13 +21,14 @@
 
 #include "app/frame_ids.h"
 #include "app/frame_commands.h"
+#include "app/main_commands.h"
+#include "editor/edit_modes.h"
 #include "app/main_status_bar.h"
 #include "app/status_progress.h"
 #include "app/torvane_doc.h"
 #include "app/user_edit_text.h"
 #include "appcore/scale_text.h"
 #include "appcore/shell/settings_store.h"
-#include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/geometry_sheet_view.h"
 #include "workspace/widgets/scale_controls.h"
@@ -36,7 +37,6 @@
 namespace app {
 namespace {
 
-constexpr int kSeparator = 0;
 constexpr int kMaxUserToolBars = 10;
 constexpr int kIdleIntervalMs = 250;
 constexpr int kLayoutVersion = 1;
@@ -55,20 +55,12 @@ constexpr PaneDefinition kPanes[] = {
     {"Visual Table List", ids::kVisualTableListPane, ids::kCmdToggleVisualTableList},
 };
 
-// The buttons of the three toolbars (0: a separator); the main toolbar's
-// scale box stands at 1506.
-const std::vector<int> kMainButtons = {57601, 57603, ids::kCmdFilePrint, kSeparator, 723, 724, kSeparator, 1609, 1610, 1605, kSeparator,
-                                       ids::kCmdCustomScale, kSeparator, 1919, 1921, 32863, kSeparator, 32812, 32813,
-                                       32814, 32815, 32816, kSeparator, 1922, 57664};
-const std::vector<int> kPanelsButtons = {32825, 32818, 32829, 32828, 32855, 32877};
-const std::vector<int> kEditButtons = {511, 521, 522, 523, kSeparator, 542, 543, 544, 563, kSeparator,
-                                       583, 585, 586, 577, 588};
-
 QString DockSettingsName() { return "MainFrameState"; }
 
 }  // namespace
 
-MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent) : QMainWindow(parent), m_document(document) {
+MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent)
+    : QMainWindow(parent), m_document(document), m_frameContext{this, nullptr} {
   setObjectName("MainFrame");
   setWindowTitle("Halvern");
   resize(1024, 768);
@@ -81,11 +73,12 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent) : QMainWindow(pare
   viewArea->setAutoFillBackground(true);
   viewArea->setBackgroundRole(QPalette::Base);
   setCentralWidget(viewArea);
-  AddFrameHandlers();
+  AddMainCommands(CommandLink::kFrame, m_frameContext, m_frameCommands);
+  m_route.SetTarget(CommandLink::kFrame, &m_frameCommands);
+  m_route.SetTarget(CommandLink::kApplication, &m_appCommands);
   BuildMenus();
   BuildToolBars();
   BuildPanes();
-  RebuildRoute();
   m_idleTimer = new QTimer(this);
   m_idleTimer->setInterval(kIdleIntervalMs);
   connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandUi(); });
@@ -101,22 +94,11 @@ MainWindow::~MainWindow() {
 
 // --- Commands ---------------------------------------------------------------------------
 
-void MainWindow::RebuildRoute() {
-  std::vector<CommandTarget*> targets{m_viewTarget};
-  targets.insert(targets.end(), m_documentTargets.begin(), m_documentTargets.end());
-  targets.push_back(&m_frameCommands);
-  targets.push_back(&m_appCommands);
-  m_route.SetTargets(std::move(targets));
-}
+void MainWindow::SetViewTarget(CommandTarget* target) { m_route.SetTarget(CommandLink::kView, target); }
 
-void MainWindow::SetViewTarget(CommandTarget* target) {
-  m_viewTarget = target;
-  RebuildRoute();
-}
-
-void MainWindow::SetDocumentTargets(std::vector<CommandTarget*> targets) {
-  m_documentTargets = std::move(targets);
-  RebuildRoute();
+void MainWindow::SetDocumentTargets(CommandTarget* windowHandlers, CommandTarget* documentClasses) {
+  m_route.SetTarget(CommandLink::kDocument, windowHandlers);
+  m_route.SetTarget(CommandLink::kDocumentClasses, documentClasses);
 }
 
 bool MainWindow::ExecuteCommand(int id) {
@@ -170,7 +152,8 @@ void MainWindow::UpdateCommandUi() {
 }
 
 void MainWindow::UpdateUserEditTexts() {
-  for (const int id : {ids::kCmdUserEdit1, ids::kCmdUserEdit2, ids::kCmdUserEdit3, ids::kCmdBatchUserEdit}) {
+  for (const int id : {editor::kModeUserEdit1, editor::kModeUserEdit2, editor::kModeUserEdit3,
+                       editor::kModeBatchUserEdit}) {
     std::string text;
     const bool named = m_document && UserEditCommandText(id, m_document->Settings(), text);
     const QString shown = named ? QString::fromStdString(text) : QString::fromStdString(FrameCommandPrompt(id));
@@ -231,73 +214,52 @@ QMenu* MainWindow::TopMenu(const QString& title) const {
   return nullptr;
 }
 
+// The menu bar as the command table lays it out.
 void MainWindow::BuildMenus() {
   menuBar()->setObjectName(QString::number(ids::kMenuBar));
-  const auto addItems = [this](QMenu* menu, const std::vector<int>& commands) {
-    for (const int id : commands) {
-      if (id == kSeparator)
-        menu->addSeparator();
-      else
-        menu->addAction(CommandAction(id));
-    }
+  std::vector<QMenu*> open;  // the menu being filled, its sub-menus after it
+  const auto watch = [this](QMenu* menu) {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
   };
-  QMenu* file = menuBar()->addMenu("&File");
-  addItems(file, {57601, 57603, 57604, ids::kCmdSaveAll, kCmdWriteExchangeSet, 57602, kSeparator, ids::kCmdFilePrint,
-                  kSeparator});
-  QMenu* loaders = file->addMenu("External Loaders");
-  loaders->menuAction()->setObjectName(QString::number(ids::kCmdExternalLoaders));
-  loaders->menuAction()->setEnabled(false);
-  m_externalLoaders = loaders->menuAction();
-  connect(loaders, &QMenu::aboutToShow, this,
-          [this, loaders] { FillDocumentMenu(loaders, ids::kCmdExternalLoaders, m_loaderSource); });
-  file->addSeparator();
-  for (const int id : {657, 659}) file->addAction(CommandAction(id));
-  file->addSeparator();
-  for (const int id : {ids::kCmdCreateVisualTable, ids::kCmdLoadVisualTable}) file->addAction(CommandAction(id));
-  file->addSeparator();
-  for (int id = ids::kCmdFirstRecentFile; id <= ids::kCmdLastRecentFile; ++id) {
-    QAction* recent = CommandAction(id);
-    recent->setVisible(false);
-    file->addAction(recent);
+  for (const MainCommand& row : MainCommands()) {
+    const QString title = QString::fromUtf8(row.texts.text ? row.texts.text : "");
+    switch (row.kind) {
+      case MainCommand::Kind::kMenu:
+        open = {menuBar()->addMenu(title)};
+        watch(open.back());
+        break;
+      case MainCommand::Kind::kSubMenu:
+        open.push_back(open.back()->addMenu(title));
+        open.back()->menuAction()->setObjectName(QString::number(row.first));
+        watch(open.back());
+        break;
+      case MainCommand::Kind::kEndSubMenu: open.pop_back(); break;
+      case MainCommand::Kind::kDocumentMenu: AddDocumentMenu(open.back(), row); break;
+      case MainCommand::Kind::kSeparator: open.back()->addSeparator(); break;
+      case MainCommand::Kind::kOutsideMenus: open.clear(); break;
+      case MainCommand::Kind::kCommand:
+        if (open.empty()) break;
+        for (int id = row.first; id <= row.last; ++id) open.back()->addAction(CommandAction(id));
+        break;
+    }
   }
-  file->addSeparator();
-  file->addAction(CommandAction(ids::kCmdAppExit));
-
-  QMenu* edit = menuBar()->addMenu("&Edit");
-  addItems(edit, {723, 724, kSeparator, 511, 521, 522, 523, 541, 551, kSeparator, 542, 543, 544, 563, 564, 565,
-                  566, 583, kSeparator, 585, 586, 577, 7011, 600, 588, 591, 592, kSeparator, ids::kCmdUserEdit1, ids::kCmdUserEdit2,
-                  ids::kCmdUserEdit3, ids::kCmdBatchUserEdit, kSeparator, 32822, 2916, 2917, 2918});
-
-  QMenu* view = menuBar()->addMenu("&View");
-  QMenu* toolbars = view->addMenu("&Toolbars");
-  toolbars->menuAction()->setObjectName(QString::number(ids::kCmdToolbarsMenu));
-  addItems(toolbars, {ids::kCmdTogglePanelsToolBar, ids::kCmdToggleEditToolBar, kSeparator});
-  for (int id = ids::kCmdFirstUserToolBar; id <= ids::kCmdLastUserToolBar; ++id) toolbars->addAction(CommandAction(id));
-  toolbars->addSeparator();
-  toolbars->addAction(CommandAction(ids::kCmdCustomize));
-  addItems(view, {32825, 32818, 32829, 32828, 32855, 32877, kSeparator, 32780, 32812, 32813, 32814, 32815, kSeparator,
-                  2910, 2911, 2912, 2913, 2914, 2915, 629, 656, 1135, kSeparator, 32810, 32811, kSeparator, 1919, 1920, 1921, kSeparator,
-                  1609, 1610, 1605, kSeparator, ids::kCmdToggleFullScreen});
-
-  QMenu* scripts = menuBar()->addMenu("&Scripts");
-  addItems(scripts, {ids::kCmdRunExternalScript, kSeparator});
-  QMenu* external = scripts->addMenu("External Scripts");
-  external->menuAction()->setObjectName(QString::number(ids::kCmdExternalScripts));
-  external->menuAction()->setEnabled(false);
-  m_externalScripts = external->menuAction();
-  connect(external, &QMenu::aboutToShow, this,
-          [this, external] { FillDocumentMenu(external, ids::kCmdExternalScripts, m_scriptSource); });
-
-  QMenu* tools = menuBar()->addMenu("&Tools");
-  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, ids::kCmdApplyVisualTable, kSeparator, 1922, 32775, 725, 726, kSeparator,
-                   32862, ids::kCmdOptions});
-
-  QMenu* help = menuBar()->addMenu("&Help");
-  addItems(help, {ids::kCmdAppAbout});
+  // Recent files show once the list names them.
+  SetRecentFileTexts({});
 }
 
-void MainWindow::FillDocumentMenu(QMenu* menu, int placeholderId, const MenuSource& source) {
+// A sub-menu the document fills each time it opens; greyed until the
+// document has entries for it.
+void MainWindow::AddDocumentMenu(QMenu* parent, const MainCommand& row) {
+  QMenu* menu = parent->addMenu(QString::fromUtf8(row.texts.text));
+  menu->menuAction()->setObjectName(QString::number(row.first));
+  menu->menuAction()->setEnabled(false);
+  m_documentMenus[row.first] = menu->menuAction();
+  const int placeholder = row.first;
+  connect(menu, &QMenu::aboutToShow, this,
+          [this, menu, placeholder] { FillDocumentMenu(menu, m_menuSources[placeholder]); });
+}
+
+void MainWindow::FillDocumentMenu(QMenu* menu, const MenuSource& source) {
   menu->clear();
   const std::vector<MenuEntry> entries = source ? source() : std::vector<MenuEntry>();
   const std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* into,
@@ -316,7 +278,6 @@ void MainWindow::FillDocumentMenu(QMenu* menu, int placeholderId, const MenuSour
     }
   };
   fill(menu, entries);
-  (void)placeholderId;
 }
 
 namespace {
@@ -327,15 +288,14 @@ void EnableWhenFilled(QAction* subMenu, const MainWindow::MenuSource& source) {
 
 }  // namespace
 
-void MainWindow::SetScriptMenuSource(MenuSource source) {
-  m_scriptSource = std::move(source);
-  EnableWhenFilled(m_externalScripts, m_scriptSource);
+void MainWindow::SetMenuSource(int placeholderId, MenuSource source) {
+  m_menuSources[placeholderId] = std::move(source);
+  EnableWhenFilled(m_documentMenus[placeholderId], m_menuSources[placeholderId]);
 }
 
-void MainWindow::SetLoaderMenuSource(MenuSource source) {
-  m_loaderSource = std::move(source);
-  EnableWhenFilled(m_externalLoaders, m_loaderSource);
-}
+void MainWindow::SetScriptMenuSource(MenuSource source) { SetMenuSource(ids::kCmdExternalScripts, std::move(source)); }
+
+void MainWindow::SetLoaderMenuSource(MenuSource source) { SetMenuSource(ids::kCmdExternalLoaders, std::move(source)); }
 
 void MainWindow::SetRecentFileTexts(std::vector<std::string> paths) {
   m_recentFiles = std::move(paths);
@@ -350,12 +310,12 @@ void MainWindow::SetRecentFileTexts(std::vector<std::string> paths) {
 
 // --- Toolbars -----------------------------------------------------------------------------
 
-QToolBar* MainWindow::MakeToolBar(int controlId, const QString& title, const std::vector<int>& commands) {
+QToolBar* MainWindow::MakeToolBar(int controlId, const QString& title, std::span<const int> commands) {
   auto* bar = new QToolBar(title, this);
   bar->setObjectName(QString::number(controlId));
   bar->setIconSize(QSize(16, 16));
   for (const int id : commands) {
-    if (id == kSeparator)
+    if (id == kToolBarSeparator)
       bar->addSeparator();
     else if (id == ids::kCmdCustomScale)
       BuildScaleBox(bar);
@@ -369,12 +329,8 @@ QToolBar* MainWindow::MakeToolBar(int controlId, const QString& title, const std
 void MainWindow::BuildToolBars() {
   // Panels at the top with the main toolbar left of it; the edit toolbar at
   // its default place beside them.
-  QToolBar* main = MakeToolBar(ids::kMainToolBar, "Main", kMainButtons);
-  QToolBar* panels = MakeToolBar(ids::kPanelsToolBar, "Panels", kPanelsButtons);
-  QToolBar* edit = MakeToolBar(ids::kEditToolBar, "Edit", kEditButtons);
-  addToolBar(Qt::TopToolBarArea, main);
-  addToolBar(Qt::TopToolBarArea, panels);
-  addToolBar(Qt::TopToolBarArea, edit);
+  for (const MainToolBar& bar : MainToolBars())
+    addToolBar(Qt::TopToolBarArea, MakeToolBar(bar.controlId, bar.title, bar.buttons));
 }
 
 void MainWindow::BuildScaleBox(QToolBar* bar) {
@@ -413,7 +369,7 @@ void MainWindow::BuildPanes() {
       empty->setMinimumSize(200, 120);
       pane->setWidget(empty);
     }
-    pane->setWindowIcon(FramePaneIcon(definition.id));
+    pane->setWindowIcon(FrameCommandIcon(definition.toggle, style()));
     m_panes[definition.id] = pane;
   }
   addDockWidget(Qt::LeftDockWidgetArea, Pane(ids::kActiveChartTreePane));
@@ -501,6 +457,23 @@ void MainWindow::TogglePane(int controlId) {
   pane->toggleViewAction()->trigger();
 }
 
+namespace {
+
+int PaneOfToggle(int toggleCommand) {
+  for (const PaneDefinition& definition : kPanes)
+    if (definition.toggle == toggleCommand) return definition.id;
+  return 0;
+}
+
+}  // namespace
+
+void MainWindow::TogglePaneOf(int toggleCommand) { TogglePane(PaneOfToggle(toggleCommand)); }
+
+bool MainWindow::IsPaneShownBy(int toggleCommand) const {
+  QDockWidget* pane = Pane(PaneOfToggle(toggleCommand));
+  return pane && pane->toggleViewAction()->isChecked();
+}
+
 bool MainWindow::IsInDockingPane(const QWidget* widget) const {
   for (const auto& [id, pane] : m_panes)
     if (widget && (widget == pane || pane->isAncestorOf(widget))) return true;
@@ -518,47 +491,6 @@ QMenu* MainWindow::createPopupMenu() {
   menu->addAction(CommandAction(ids::kCmdCustomize));
   UpdateMenu(menu);
   return menu;
-}
-
-// --- Frame commands ---------------------------------------------------------------------
-
-void MainWindow::AddFrameHandlers() {
-  const auto toolBarChecked = [this](int controlId) {
-    return [this, controlId](int, CommandState& state) {
-      QToolBar* bar = ToolBar(controlId);
-      state.checked = bar && !bar->isHidden();
-    };
-  };
-  m_frameCommands.Add(
-      ids::kCmdToggleEditToolBar, [this](int) { ToggleToolBar(ToolBar(ids::kEditToolBar)); },
-      toolBarChecked(ids::kEditToolBar));
-  m_frameCommands.Add(
-      ids::kCmdTogglePanelsToolBar, [this](int) { ToggleToolBar(ToolBar(ids::kPanelsToolBar)); },
-      toolBarChecked(ids::kPanelsToolBar));
-  for (const PaneDefinition& definition : kPanes) {
-    const int paneId = definition.id;
-    m_frameCommands.Add(
-        definition.toggle, [this, paneId](int) { TogglePane(paneId); },
-        [this, paneId](int, CommandState& state) { state.checked = Pane(paneId)->toggleViewAction()->isChecked(); });
-  }
-  m_frameCommands.Add(
-      ids::kCmdFirstUserToolBar, ids::kCmdLastUserToolBar,
-      [this](int id) {
-        const std::size_t index = static_cast<std::size_t>(id - ids::kCmdFirstUserToolBar);
-        if (index < m_userToolBars.size()) ToggleToolBar(m_userToolBars[index]);
-      },
-      [this](int id, CommandState& state) {
-        const std::size_t index = static_cast<std::size_t>(id - ids::kCmdFirstUserToolBar);
-        state.enabled = index < m_userToolBars.size();
-        state.checked = state.enabled && !m_userToolBars[index]->isHidden();
-        state.text = state.enabled ? m_userSpecs[index].name
-                                   : "<User Toolbar " + std::to_string(index + 1) + ">";
-      });
-  m_frameCommands.Add(ids::kCmdCustomize, [this](int) { OnCustomize(); });
-  m_frameCommands.Add(ids::kCmdToggleFullScreen, [this](int) { ToggleFullScreen(); },
-                      [this](int, CommandState& state) { state.checked = m_fullScreen; });
-  m_frameCommands.Add(ids::kCmdCustomScale, [this](int) { OnCustomScale(); },
-                      [this](int, CommandState& state) { state.enabled = m_document != nullptr; });
 }
 
 // --- Scale --------------------------------------------------------------------------------
@@ -633,7 +565,7 @@ void MainWindow::SetUserToolBars(std::vector<UserToolBarLayout> toolBarLayouts) 
     const int controlId = ids::kFirstUserToolBar + static_cast<int>(index);
     std::vector<int> buttons = m_userSpecs[index].commands;
     // A toolbar the user made gets the customise button.
-    buttons.push_back(kSeparator);
+    buttons.push_back(kToolBarSeparator);
     buttons.push_back(ids::kCmdCustomize);
     QToolBar* bar = MakeToolBar(controlId, QString::fromStdString(m_userSpecs[index].name), buttons);
     m_toolBars.erase(controlId);
@@ -641,6 +573,14 @@ void MainWindow::SetUserToolBars(std::vector<UserToolBarLayout> toolBarLayouts) 
     m_userToolBars.push_back(bar);
   }
   UpdateCommandUi();
+}
+
+void MainWindow::ToggleUserToolBar(std::size_t index) {
+  if (index < m_userToolBars.size()) ToggleToolBar(m_userToolBars[index]);
+}
+
+bool MainWindow::IsUserToolBarShown(std::size_t index) const {
+  return index < m_userToolBars.size() && !m_userToolBars[index]->isHidden();
 }
 
 void MainWindow::SaveLayout() const {

@@ -1,9 +1,10 @@
 #pragma once
 // The workbench's main frame: menus, the toolbars "Main", "Panels" and
 // "Edit" with the scale box, user toolbars, the six docking panes that host
-// the workspace's views, the status bar and the full-screen mode. Commands
-// of menus, buttons and keys go through one route: the active view, the
-// document, the frame, the application; the first that handles one wins,
+// the workspace's views, the status bar and the full-screen mode. Menus and
+// toolbars are built from the window's command table (main_commands.h).
+// Commands of menus, buttons and keys go through one route: the active view,
+// the document, the frame, the application; the first that handles one wins,
 // and a command nobody handles is greyed.
 
 #include <QMainWindow>
@@ -11,10 +12,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/command_routing.h"
+#include "app/main_commands.h"
 #include "app/menu_entry.h"
 #include "workspace/map_scale_target.h"
 #include "workspace/widgets/view_docking_bar.h"
@@ -46,17 +50,17 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   TorvaneDoc* Document() const { return m_document; }
 
   // --- Commands ---------------------------------------------------------------------
-  // The frame's own handlers; further ones (file commands, views) are added here
-  // or given as targets of the route.
-  CommandTable& FrameCommands() { return m_frameCommands; }
+  // The frame handles its rows of the window's command table (main_commands.h)
+  // itself; the application's rows are added by the session that runs it.
   CommandTable& ApplicationCommands() { return m_appCommands; }
-  // The active view's and the document's targets (null: none); a document
-  // may answer through several targets, first to last.
+  // The active view's target and the document's two (null: none): the
+  // window's handlers of document commands, then the document's classes.
   void SetViewTarget(CommandTarget* target);
-  void SetDocumentTarget(CommandTarget* target) { SetDocumentTargets({target}); }
-  void SetDocumentTargets(std::vector<CommandTarget*> targets);
+  void SetDocumentTargets(CommandTarget* windowHandlers, CommandTarget* documentClasses);
   // Runs a command as a menu item would; false when nobody handled it.
   bool ExecuteCommand(int id);
+  // The link of the route that handles the command; nothing when none does.
+  std::optional<CommandLink> HandlingLink(int id) { return m_route.HandlingLink(id); }
   // The action of a command (made on first use); its objectName is the number.
   QAction* CommandAction(int id, const QString& text = {});
   // Refreshes enabled and checked states of every action and the status
@@ -78,6 +82,9 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   MainStatusBar* StatusBar() const { return m_statusBar; }
   // Shows a hidden pane or toolbar and hides a shown one.
   void TogglePane(int controlId);
+  // The same for the pane of a toggle command, and whether that pane is shown.
+  void TogglePaneOf(int toggleCommand);
+  bool IsPaneShownBy(int toggleCommand) const;
   // True when the widget lies inside one of the frame's docking panes.
   bool IsInDockingPane(const QWidget* widget) const;
   // The toolbar context menu: the toolbars, the user toolbars and "Customize...".
@@ -100,6 +107,9 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
 
   // --- User toolbars ----------------------------------------------------------------------
   const std::vector<UserToolBarLayout>& UserToolBars() const { return m_userSpecs; }
+  // Shows or hides the user toolbar of the index (from 0), when it exists.
+  void ToggleUserToolBar(std::size_t index);
+  bool IsUserToolBarShown(std::size_t index) const;
   // Makes (or replaces) the user toolbars; at most 10.
   void SetUserToolBars(std::vector<UserToolBarLayout> toolBarLayouts);
   void OnCustomize();
@@ -139,10 +149,10 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   // How the pane's document view is made (empty for panes without one).
   std::function<QWidget*(QWidget* parent)> PaneViewClass(int controlId) const;
   void BuildScaleBox(QToolBar* bar);
-  void AddFrameHandlers();
-  void RebuildRoute();
-  QToolBar* MakeToolBar(int controlId, const QString& title, const std::vector<int>& commands);
-  void FillDocumentMenu(QMenu* menu, int placeholderId, const MenuSource& source);
+  QToolBar* MakeToolBar(int controlId, const QString& title, std::span<const int> commands);
+  void AddDocumentMenu(QMenu* parent, const MainCommand& row);
+  void FillDocumentMenu(QMenu* menu, const MenuSource& source);
+  void SetMenuSource(int placeholderId, MenuSource source);
   void UpdateMenu(QMenu* menu);
   void UpdateAction(QAction* action);
   void UpdateIndicators();
@@ -151,10 +161,9 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   QString CommandText(int id) const;
 
   TorvaneDoc* m_document = nullptr;
+  MainCommandContext m_frameContext;
   CommandTable m_frameCommands;
   CommandTable m_appCommands;
-  CommandTarget* m_viewTarget = nullptr;
-  std::vector<CommandTarget*> m_documentTargets;
   CommandRoute m_route;
   std::map<int, QAction*> m_actions;
   std::map<int, QDockWidget*> m_panes;
@@ -164,10 +173,9 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   QComboBox* m_scaleBox = nullptr;
   MainStatusBar* m_statusBar = nullptr;
   QTimer* m_idleTimer = nullptr;
-  MenuSource m_scriptSource;
-  MenuSource m_loaderSource;
-  QAction* m_externalScripts = nullptr;
-  QAction* m_externalLoaders = nullptr;
+  // The sub-menus the document fills and their sources, by placeholder command.
+  std::map<int, MenuSource> m_menuSources;
+  std::map<int, QAction*> m_documentMenus;
   std::vector<std::string> m_recentFiles;
   std::function<std::string()> m_cursorText;
   std::function<bool()> m_closeQuery;

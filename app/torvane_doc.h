@@ -551,8 +551,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void WriteConsole(const std::string& text);
 
   // --- S-57 edition display -------------------------------------------------------
-  static constexpr int kCmdShowEdition2 = 1647;
-  static constexpr int kCmdShowEnc = 1648;
   // The chart's two edition switches in the foreground context: a value
   // below 0 leaves its switch; a chart with two dictionaries of one edition
   // has both on. Whether a switch changed (false without an entry or features).

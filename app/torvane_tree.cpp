@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/frame_ids.h"
 #include "app/torvane_doc.h"
 #include "appcore/area_soundness.h"
 #include "appcore/uni_string.h"
@@ -66,14 +67,14 @@ std::vector<CtxMenuItem> Flatten(const std::vector<MenuEntry>& entries, bool ena
 
 TorvaneTree::TorvaneTree() {
   const auto enabledWhenReady = [this](int, platform::ui::CommandState& state) { state.enabled = CanRunElementCommand(); };
-  AddCommandRange(kCmdRunScript, kCmdLastScript, [this](int command) {
+  AddCommandRange(ids::kCmdRunScript, ids::kCmdLastScript, [this](int command) {
     std::int32_t index = 0;
     const int kind = CaretScriptKind(index);
     auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
     if (kind && document && CanRunElementCommand()) document->OnElementScript(command, kind, index);
   }, enabledWhenReady);
   AddCommand(kCmdLoadLinkedChart, [this](int) { OnLoadLinkedChart(); });
-  AddCommand(kCmdApplyVisualTable, [this](int) {
+  AddCommand(ids::kCmdApplyVisualTableToObject, [this](int) {
     auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
     const std::uint32_t data = ItemData(GetSelectedItem());
     if (!document || !CanRunElementCommand() || GetChart() != document->GetActiveChart()) return;
@@ -85,7 +86,7 @@ TorvaneTree::TorvaneTree() {
     state.enabled = document && CanRunElementCommand() && document->GetActiveChart() && TagOf(data) == kFeature &&
                     IndexOf(data) != kSummary;
   });
-  AddCommand(kCmdCollapseAll, [this](int) { CollapseAll(); });
+  AddCommand(kCmdCollapseTree, [this](int) { CollapseAll(); });
 }
 
 bool TorvaneTree::OnCommand(int command) {
@@ -125,7 +126,7 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
                                 {},
                                 {kCmdTreePreviousObject, "Previous Object"},
                                 {},
-                                {kCmdCollapseAll, "Collapse All"}};
+                                {kCmdCollapseTree, "Collapse All"}};
   auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
   const QModelIndex caret = GetSelectedItem();
   const std::uint32_t data = ItemData(caret);
@@ -136,7 +137,7 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
   const bool scriptsEnabled = CanRunElementCommand();
   const auto addScripts = [&](int kind, const std::string* filter) {
     // The scripts follow the "Run Script..." item they are inserted after.
-    std::vector<MenuEntry> scripts{{"Run Script...", kCmdRunScript, {}}};
+    std::vector<MenuEntry> scripts{{"Run Script...", ids::kCmdRunScript, {}}};
     if (document) document->InsertElementScripts(kind, scripts, filter);
     for (CtxMenuItem& item : Flatten(scripts, scriptsEnabled)) menu.push_back(item);
   };
@@ -154,7 +155,7 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     menu.push_back({kCmdTreeEditLinks, "Edit &Links"});
     menu.push_back({});
     if (document && Dict_GetVersion(dictionary) != kPaperDictionaryCode && document->HasVisualTableFor(dictionary)) {
-      menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
+      menu.push_back({ids::kCmdApplyVisualTableToObject, "Apply Visual Table"});
       menu.push_back({});
     }
     if (document) {
@@ -211,7 +212,7 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     menu.insert(menu.end(), {{},
                              {editor::kCmdEditQueried, "Edit Queried Objects..."},
                              {editor::kCmdDeleteQueried, "Delete Queried Objects"},
-                             {kCmdTreeChangeQueriedClass, "Change Objects Class..."},
+                             {editor::kCmdChangeQueriedClass, "Change Objects Class..."},
                              {},
                              {kCmdTreeQueriedPresentation, "Queried Presentation", filter.queriedPresentation},
                              filter.colour != -1 ? CtxMenuItem{kCmdTreeColourQueried, "Colored Queried Objects", true}

@@ -13,10 +13,6 @@ namespace app {
 
 class TorvaneTree : public DraskEditorTree {
  public:
-  static constexpr int kCmdCollapseAll = 1645;
-  static constexpr int kCmdRunScript = 29400;
-  static constexpr int kCmdLastScript = 29499;
-  static constexpr int kCmdApplyVisualTable = 32878;
   static constexpr int kCmdLoadLinkedChart = 32817;
 
   TorvaneTree();

@@ -1,6 +1,6 @@
 #include "app/user_edit_text.h"
 
-#include "app/frame_ids.h"
+#include "editor/edit_modes.h"
 #include "appcore/app_paths.h"
 
 namespace app {
@@ -26,10 +26,10 @@ std::string UserEditScriptTitle(const std::string& scriptName) {
 bool UserEditCommandText(int id, const DocumentSettings& settings, std::string& text) {
   const std::string* script = nullptr;
   switch (id) {
-    case ids::kCmdUserEdit1: script = &settings.userEdiObj1; break;
-    case ids::kCmdUserEdit2: script = &settings.userEdiObj2; break;
-    case ids::kCmdUserEdit3: script = &settings.userEdiObj3; break;
-    case ids::kCmdBatchUserEdit: script = &settings.userEdiBatch; break;
+    case editor::kModeUserEdit1: script = &settings.userEdiObj1; break;
+    case editor::kModeUserEdit2: script = &settings.userEdiObj2; break;
+    case editor::kModeUserEdit3: script = &settings.userEdiObj3; break;
+    case editor::kModeBatchUserEdit: script = &settings.userEdiBatch; break;
     default: return false;
   }
   if (script->empty()) return false;

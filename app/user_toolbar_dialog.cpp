@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/frame_commands.h"
+#include "app/main_commands.h"
 #include "app/frame_ids.h"
 
 namespace app {

@@ -8,16 +8,12 @@
 #include <QFontDialog>
 #include <QPointer>
 
-#include "app/about_dialog.h"
 #include "app/console_view.h"
 #include "app/execute_dialog.h"
 #include "app/frame_ids.h"
 #include "app/interactive_start.h"
 #include "app/main_status_bar.h"
 #include "app/meas_dialog.h"
-#include "app/measuring_tool.h"
-#include "app/set_marker_dialog.h"
-#include "editor/editor_settings.h"
 #include "app/status_progress.h"
 #include "app/status_texts.h"
 #include "app/torvane_tree.h"
@@ -29,9 +25,7 @@
 #include "workspace/resource.h"
 #include "workspace/chart_list_texts.h"
 #include "workspace/found_list_settings.h"
-#include "workspace/widgets/ctx_options_dlg.h"
 #include "workspace/widgets/ctx_tree_pane.h"
-#include "workspace/widgets/geometry_sheet_view.h"
 #include "workspace/widgets/options_sheet.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
@@ -130,121 +124,42 @@ std::string WindowCaption(const std::string& documentTitle) {
   return documentTitle.empty() ? std::string(ids::kAppTitle) : documentTitle + " - " + ids::kAppTitle;
 }
 
-void WindowedSession::AddApplicationCommands() {
-  CommandTable& commands = m_window->ApplicationCommands();
-  commands.Add(ids::kCmdAppAbout, [this](int) {
-    AboutDialog about(m_window.get());
-    about.exec();
-  });
-  commands.Add(ids::kCmdAppExit, [this](int) { m_window->close(); });
-  commands.Add(ids::kCmdOptions, [this](int) {
-    CtxOptionsDlg options(CtxProgramOptions(), m_window.get());
-    options.exec();
-  });
-  commands.Add(ids::kCmdFirstRecentFile, ids::kCmdLastRecentFile, [this](int id) {
-    RecentHost host(*this);
-    OpenRecentFile(host, m_recentFiles, id);
-  });
+void WindowedSession::OpenRecentFile(int commandId) {
+  RecentHost host(*this);
+  app::OpenRecentFile(host, m_recentFiles, commandId);
 }
 
-void WindowedSession::AddDocumentCommands() {
-  const auto runScript = [this](int id) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_document->OnToolScript(id);
-    QApplication::restoreOverrideCursor();
-  };
-  // No script starts while an edit mode runs or a Java program is busy.
-  const auto canRun = [this] { return !m_document->IsEditModeActive() && !m_document->IsJavaBusy(); };
-  const auto hasScript = [this, canRun](int id, CommandState& state) {
-    state.enabled = canRun() && !m_document->ScriptCommandFile(id).empty();
-  };
-  m_documentCommands.Add(ids::kCmdRunExternalScript, runScript,
-                         [canRun](int, CommandState& state) { state.enabled = canRun(); });
-  m_documentCommands.Add(ids::kCmdFirstScriptTool, ids::kCmdLastScriptTool, runScript, hasScript);
-  m_documentCommands.Add(ids::kCmdFirstLoader, ids::kCmdLastLoader, runScript, hasScript);
-  // The placeholders of the script menus never run anything.
-  const auto never = [](int, CommandState& state) { state.enabled = false; };
-  m_documentCommands.Add(ids::kCmdExternalScripts, [](int) {}, never);
-  m_documentCommands.Add(ids::kCmdExternalLoaders, [](int) {}, never);
-  AddFileCommands();
-  // A script of several '$' functions and no main asks which to run.
-  m_document->SetFunctionChooser(
-      [this](const std::vector<std::string>& names) { return ChooseScriptFunction(names, m_window.get()); });
+ConsoleView* WindowedSession::Console() const { return m_console; }
+
+// The pane font, chosen for the command and for the "Misc." page of "Options".
+bool WindowedSession::ChoosePaneFont() {
+  const std::string setting = appcore::AppSettings().readString("Settings", "FontName", "");
+  QFont current(QString::fromStdString(setting.substr(0, setting.find(';'))));
+  bool chosen = false;
+  const QFont font = QFontDialog::getFont(&chosen, current, m_window.get(), QStringLiteral("Font"),
+                                          QFontDialog::DontUseNativeDialog);
+  return chosen && m_document->SetInterfaceFont(font.family().toStdString(), font.pointSize());
+}
+
+// The window's command table handles the frame's commands itself; the
+// session adds the document's and the application's, which run on it.
+void WindowedSession::AddCommands() {
+  m_commandContext = {m_window.get(), this};
+  AddMainCommands(CommandLink::kDocument, m_commandContext, m_documentCommands);
+  AddMainCommands(CommandLink::kApplication, m_commandContext, m_window->ApplicationCommands());
   m_documentLayerCommands.SetTarget(m_document.get());
-  // The main document's own commands first, then those of the layers it is
-  // built on (the editor's, the sheet's): a command both know is the main
-  // document's, as a derived class's handler wins over its base's.
-  m_window->SetDocumentTargets({&m_documentCommands, &m_documentLayerCommands});
+  m_window->SetDocumentTargets(&m_documentCommands, &m_documentLayerCommands);
+  ConnectDocumentQuestions();
 }
 
-// File commands of the document, with the enabling rules of the window: no
-// file work while an edit mode runs or a Java program is busy.
-void WindowedSession::AddFileCommands() {
+// What the document asks through the window: a script's function, visual
+// table rules and lists, the pane font, the user edit options; where it
+// remembers files; whether the window may close.
+void WindowedSession::ConnectDocumentQuestions() {
   TorvaneDoc& document = *m_document;
-  const auto idle = [&document] { return !document.IsEditModeActive() && !document.IsJavaBusy(); };
-  const auto withActiveChart = [&document, idle](int, CommandState& state) {
-    state.enabled = idle() && document.GetActiveChart() != nullptr;
-  };
-  m_documentCommands.Add(ids::kCmdFileOpen, [&document](int) { document.OnFileOpen(); });
-  m_documentCommands.Add(ids::kCmdFileClose, [&document](int) { document.OnCloseActiveChart(); }, withActiveChart);
-  // A read-only chart is neither saved nor saved under another name.
-  m_documentCommands.Add(
-      ids::kCmdFileSave, [&document](int) { document.OnSaveActiveChart(); },
-      [&document, withActiveChart](int id, CommandState& state) {
-        withActiveChart(id, state);
-        state.enabled = state.enabled && document.CanSaveChart(document.GetActiveChart()) && document.IsModified();
-      });
-  const auto onActiveChart = [&document](int, CommandState& state) { state.enabled = document.CanRepairActiveChart(); };
-  m_documentCommands.Add(ids::kCmdFileSaveAs, [&document](int) { document.OnSaveActiveChartAs(); }, onActiveChart);
-  // Printing is the map view's; whether it may print is the document's rule
-  // for work on the active chart.
-  m_documentCommands.Add(
-      ids::kCmdFilePrint,
-      [this](int) {
-        if (m_view) m_view->OnFilePrint();
-      },
-      onActiveChart);
-  m_documentCommands.Add(
-      ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
-      [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
-  AddMaintenanceCommands();
-  AddVisualTableCommands();
-  AddDisplayCommands();
-  document.SetRecentFileSink([this](const std::string& path) { RememberRecentFile(path); });
-  m_window->SetCloseQuery([&document] { return document.SaveModified() != 0; });
-}
-
-// The commands on all charts and the repairs of the active chart.
-void WindowedSession::AddMaintenanceCommands() {
-  TorvaneDoc& document = *m_document;
-  const auto rule = [&document](bool (TorvaneDoc::*check)()) {
-    return [&document, check](int, CommandState& state) { state.enabled = (document.*check)(); };
-  };
-  const auto run = [&document](void (TorvaneDoc::*command)()) {
-    return [&document, command](int) { (document.*command)(); };
-  };
-  m_documentCommands.Add(ids::kCmdCloseAll, run(&TorvaneDoc::OnCloseAll), rule(&TorvaneDoc::CanCloseAll));
-  m_documentCommands.Add(ids::kCmdClearAll, run(&TorvaneDoc::OnClearAll), rule(&TorvaneDoc::CanClearAll));
-  const auto repair = rule(&TorvaneDoc::CanRepairActiveChart);
-  m_documentCommands.Add(ids::kCmdTestTopology, run(&TorvaneDoc::OnTestTopology), repair);
-  m_documentCommands.Add(ids::kCmdReassemble, run(&TorvaneDoc::OnReassemble), repair);
-  m_documentCommands.Add(ids::kCmdFindCrossedEdges, run(&TorvaneDoc::OnFindCrossedEdges), repair);
-  m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
-  m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
-  m_documentCommands.Add(ids::kCmdRemoveCollinearVertices, run(&TorvaneDoc::OnRemoveCollinearVertices), repair);
-  m_documentCommands.Add(ids::kCmdSetGraphicLibrary, run(&TorvaneDoc::OnSetGraphicLibrary), repair);
-  m_documentCommands.Add(ids::kCmdRefreshGraphicLibrary, run(&TorvaneDoc::OnRefreshGraphicLibrary),
-                         rule(&TorvaneDoc::CanRefreshGraphicLibrary));
-}
-
-// Visual tables: created, loaded and applied; their rules edited in the
-// rules dialog; tables and dictionaries chosen in the list dialog.
-void WindowedSession::AddVisualTableCommands() {
-  TorvaneDoc& document = *m_document;
-  m_documentCommands.Add(ids::kCmdCreateVisualTable, [&document](int) { document.OnCreateVisualTable(); });
-  m_documentCommands.Add(ids::kCmdLoadVisualTable, [&document](int) { document.OnLoadVisualTable(); });
-  m_documentCommands.Add(ids::kCmdApplyVisualTable, [&document](int) { document.OnApplyVisualTable(); },
-                         [&document](int, CommandState& state) { state.enabled = document.CanApplyVisualTable(); });
+  // A script of several '$' functions and no main asks which to run.
+  document.SetFunctionChooser(
+      [this](const std::vector<std::string>& names) { return ChooseScriptFunction(names, m_window.get()); });
   document.SetRulesDialog([this, &document](RuleContainer& rules) {
     DraskVisualDlg dialog(document, rules, m_window.get());
     dialog.exec();
@@ -255,62 +170,13 @@ void WindowedSession::AddVisualTableCommands() {
                                   m_window.get());
     return dialog.exec() == QDialog::Accepted ? dialog.Selected() : -1;
   });
-}
-
-// The marker, hair-cross, display switches and the measuring tool.
-void WindowedSession::AddDisplayCommands() {
-  TorvaneDoc& document = *m_document;
-  const auto ticked = [](std::function<bool()> on) {
-    return [on = std::move(on)](int, CommandState& state) { state.checked = on(); };
-  };
-  m_documentCommands.Add(ids::kCmdSetMarker, [this, &document](int) { RunSetMarker(document, m_window.get()); });
-  m_documentCommands.Add(ids::kCmdGoToMarker, [this, &document](int) { RunGoToMarker(document, m_window.get()); });
-  m_documentCommands.Add(ids::kCmdMarkerCrosshair, [&document](int) { document.ToggleMarkerCrosshair(); },
-                         ticked([&document] { return document.IsMarkerShown(); }));
-  m_documentCommands.Add(ids::kCmdHairCross, [&document](int) { document.OnToggleHairCross(); },
-                         ticked([&document] { return document.GetHairCross().enable != 0; }));
-  m_documentCommands.Add(ids::kCmdChartBorder, [&document](int) { document.ToggleChartBorder(); },
-                         ticked([] { return editor::Settings().mapBorder; }));
-  m_documentCommands.Add(ids::kCmdChartGrid, [&document](int) { document.ToggleChartGrid(); },
-                         ticked([] { return editor::Settings().mapGrid; }));
-  for (int id = ids::kCmdShowSymbols; id <= ids::kCmdShowSoundings; ++id) {
-    const std::int32_t bit = 1 << (id - ids::kCmdShowSymbols);
-    m_documentCommands.Add(id, [&document, bit](int) { document.ToggleShowMask(bit); },
-                           ticked([&document, bit] { return document.ShowMaskBit(bit); }));
-  }
-  // The pane-font command, also run by the "Misc." page of "Options".
-  const auto choosePaneFont = [this, &document] {
-    const std::string setting = appcore::AppSettings().readString("Settings", "FontName", "");
-    QFont current(QString::fromStdString(setting.substr(0, setting.find(';'))));
-    bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, current, m_window.get(), QStringLiteral("Font"),
-                                            QFontDialog::DontUseNativeDialog);
-    return chosen && document.SetInterfaceFont(font.family().toStdString(), font.pointSize());
-  };
-  document.SetPaneFontChooser(choosePaneFont);
-  m_documentCommands.Add(ids::kCmdInterfaceFont, [choosePaneFont](int) { choosePaneFont(); });
-  m_documentCommands.Add(velgrid::kCmdSheetOptions, [this, &document](int) {
-    COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kAll, m_window.get());
-    sheet.exec();
-  });
+  document.SetPaneFontChooser([this] { return ChoosePaneFont(); });
   document.SetUserEditOptions([this, &document] {
     COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kUserEdit, m_window.get());
     return sheet.exec() == QDialog::Accepted;
   });
-  m_documentCommands.Add(TorvaneDoc::kCmdShowEdition2, [&document](int id) { document.OnToggleS57Display(id); },
-                         ticked([&document] { return document.ShowsEdition2(); }));
-  m_documentCommands.Add(TorvaneDoc::kCmdShowEnc, [&document](int id) { document.OnToggleS57Display(id); },
-                         ticked([&document] { return document.ShowsEnc(); }));
-  m_documentCommands.Add(
-      ids::kCmdMeasurement,
-      [this, &document](int) {
-        if (CDialogMeas* tool = document.GetMeasuringTool()) {
-          tool->reject();
-        } else if (m_view) {
-          OpenMeasuringTool(*m_view);
-        }
-      },
-      ticked([&document] { return document.GetMeasuringTool() != nullptr; }));
+  document.SetRecentFileSink([this](const std::string& path) { RememberRecentFile(path); });
+  m_window->SetCloseQuery([&document] { return document.SaveModified() != 0; });
 }
 
 // The document's answers for the point under the cursor in the map view.
@@ -385,15 +251,13 @@ void WindowedSession::AddListPanes() {
 
 void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
+  m_console = console;
   console->SetDocument(m_document.get());
   m_window->SetPaneView(ids::kOutputPane, console);
   // The document's interface font, as the other panes take it.
   console->OnInitialUpdate();
   m_document->SetConsole([console](const std::string& line) {
     if (console) console->Print(line);
-  });
-  m_documentCommands.Add(ids::kCmdClearMessagePane, [console](int) {
-    if (console) console->Clear();
   });
   m_document->SetConsoleClear([console] {
     if (console) console->Clear();
@@ -434,8 +298,7 @@ bool WindowedSession::Start() {
   SetStatusDisplay(m_window->StatusBar());
   m_editorUi = std::make_unique<WorkbenchEditorUi>(m_window->StatusBar(), m_window.get());
   m_document->SetUiPort(m_editorUi.get());
-  AddApplicationCommands();
-  AddDocumentCommands();
+  AddCommands();
   AddConsole();
   m_recentFiles.Load(settings);
   LoadChartListSettings(nullptr);
@@ -505,7 +368,7 @@ void WindowedSession::Shutdown() {
   settings.writeInt(kMeasSection, "Left", MeasWindowPlace().left);
   settings.writeInt(kMeasSection, "Top", MeasWindowPlace().top);
   m_window->SetViewTarget(nullptr);
-  m_window->SetDocumentTargets({});
+  m_window->SetDocumentTargets(nullptr, nullptr);
   if (m_view) m_view->SetDocument(nullptr);
   if (m_started) m_document->OnCloseDocument();
   if (m_tree) {

@@ -19,6 +19,7 @@
 
 namespace app {
 
+class ConsoleView;
 class TorvaneView;
 class TorvaneTree;
 
@@ -52,15 +53,17 @@ class WindowedSession {
   bool OpenFile(const std::string& path);
   // Puts the file first in the recent-file list, in the File menu and in the settings.
   void RememberRecentFile(const std::string& path);
+  // The recent-file item's command (an id of the File menu's list).
+  void OpenRecentFile(int commandId);
+  // The output pane; null once it is gone.
+  ConsoleView* Console() const;
+  // Asks for the interface font; true when one was chosen and set.
+  bool ChoosePaneFont();
 
  private:
   class RecentHost;
-  void AddApplicationCommands();
-  void AddDocumentCommands();
-  void AddFileCommands();
-  void AddMaintenanceCommands();
-  void AddVisualTableCommands();
-  void AddDisplayCommands();
+  void AddCommands();
+  void ConnectDocumentQuestions();
   void LoadScriptMenus();
   void AddConsole();
   void AddMapView();
@@ -83,7 +86,10 @@ class WindowedSession {
   QPointer<CChartListView> m_chartList;
   QPointer<CVisualTableView> m_visualTables;
   QPointer<CFoundList> m_foundList;
+  QPointer<ConsoleView> m_console;
   RecentFileList m_recentFiles;
+  // The window's commands run on the session.
+  MainCommandContext m_commandContext;
   CommandTable m_documentCommands;
   LayerCommandTarget m_viewCommands;
   LayerCommandTarget m_documentLayerCommands;

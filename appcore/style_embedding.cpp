@@ -27,11 +27,6 @@ constexpr std::uint32_t kEmbeddableClassKey = 0x89760929;
 constexpr std::uint32_t kColourAttributeKey = 0xB5EDBE75;
 constexpr std::size_t kColourTextSize = 2048;
 
-StyleScriptHooks& styleHooks() {
-  static StyleScriptHooks hooks;
-  return hooks;
-}
-
 // "%g" as the C library writes it.
 std::string g(double value) {
   char text[64];
@@ -108,7 +103,6 @@ class StyleWriter {
     kwxProc* host = m_chart ? GetChartScript(m_chart) : nullptr;
     if (!name || !*name || !m_deviceContext || !host) return PartOutcome::Plain;
     host->ResetRunState();
-    if (styleHooks().setDrawTarget) styleHooks().setDrawTarget(host, m_deviceContext);
     host->PushInt(static_cast<std::int32_t>(DatasetHandleOf(m_chart)));
     host->PushInt(m_index + 1);
     host->PushInt(0);
@@ -263,12 +257,6 @@ std::string defaultStyleName(std::int16_t classItem, const DictHandle* dictionar
 
 }  // namespace
 
-StyleScriptHooks SetStyleScriptHooks(StyleScriptHooks hooks) {
-  const StyleScriptHooks previous = styleHooks();
-  styleHooks() = hooks;
-  return previous;
-}
-
 bool WriteElementStyle(const DictNode* element, const GraphDict_t* library, std::string& output, void* deviceContext,
                        _chart_* chart, int index) {
   StyleWriter writer(library, deviceContext, chart, index);
@@ -289,7 +277,6 @@ int EmbedGraphicLibrary(_chart_* chart, int featureNumber) {
   const DictNode* root = &GraphDict_Tree(library)->root;
   const DictNode* sections[] = {nullptr, FindNamedItem(root, "symbols"), FindNamedItem(root, "lines"),
                                 FindNamedItem(root, "areas")};
-  void* deviceContext = styleHooks().createDeviceContext ? styleHooks().createDeviceContext() : nullptr;
   std::string style;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     if (featureNumber != 0 && row != featureNumber - 1) continue;
@@ -306,9 +293,8 @@ int EmbedGraphicLibrary(_chart_* chart, int featureNumber) {
     const Section section = sectionOf(record, dictionary);
     if (section == Section::None) continue;
     if (section != Section::Symbols && !named && hasAttribute(record, kColourAttr, dictionary)) continue;
-    if (WriteNamedStyle(name.c_str(), sections[static_cast<int>(section)], library, style, deviceContext, chart, row))
+    if (WriteNamedStyle(name.c_str(), sections[static_cast<int>(section)], library, style, nullptr, chart, row))
       ch_EditSetAttr(ch_FeatureAt(table, row), kStyleAttr, style.c_str(), dictionary, table, kChSetReplace);
   }
-  if (deviceContext && styleHooks().releaseDeviceContext) styleHooks().releaseDeviceContext(deviceContext);
   return 1;
 }

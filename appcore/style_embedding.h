@@ -20,22 +20,9 @@
 #include "support/dictionary/dict_tree.h"
 
 struct _chart_;
-class kwxProc;
 
 // The longest style text the work buffer holds; a longer style fails.
 inline constexpr std::size_t kStyleWorkTextSize = 65535;
-
-// The drawing side of symbol functions, installed by the layer that draws:
-// a memory device context for one embedding run, and making a script host
-// draw into it. Without them no device context exists and symbol parts are
-// written as plain parts.
-struct StyleScriptHooks {
-  void* (*createDeviceContext)() = nullptr;
-  void (*releaseDeviceContext)(void* deviceContext) = nullptr;
-  void (*setDrawTarget)(kwxProc* host, void* deviceContext) = nullptr;
-};
-// Returns the previous hooks.
-StyleScriptHooks SetStyleScriptHooks(StyleScriptHooks hooks);
 
 // Writes the element's style into output: true when the output begins with
 // "#". A part naming a symbol runs that function ("<name>*3" with the
@@ -53,5 +40,6 @@ bool WriteNamedStyle(const char* name, const DictNode* section, const GraphDict_
 
 // Embeds the chart's graphic library into every live feature (feature number
 // 0) or into the feature of row number - 1. 1; 0 when there is nothing to
-// embed with (no chart, feature table or graphic library).
+// embed with (no chart, feature table or graphic library). Symbol parts are
+// written as the library has them: no device context is given to their scripts.
 int EmbedGraphicLibrary(_chart_* chart, int featureNumber);

@@ -15,7 +15,7 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/raster/picture_kinds.h"
 #include "formats/raster/raster_picture.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
 #include "support/geodesy/datum_shift.h"

@@ -10,27 +10,6 @@ using platform::ui::CommandState;
 
 namespace {
 
-constexpr int kCmdNodes = 2910;
-constexpr int kCmdEdges = 2911;
-constexpr int kCmd3DEdges = 2912;
-constexpr int kCmdShowLines = 2913;
-constexpr int kCmdShowFaces = 2914;
-constexpr int kCmdEdgeVertices = 2915;
-constexpr int kCmdFullTopology = 629;
-constexpr int kCmdFoundHierarchy = 630;
-constexpr int kCmdEditSourceZone = 631;
-constexpr int kCmdDrawOutline = 632;
-constexpr int kCmdUseMasquer = 658;
-constexpr int kCmdLabelFlags = 1135;
-constexpr int kCmdMasquerBorder = 2919;
-constexpr int kCmdSpatialColour = 1910;
-constexpr int kCmdHighlightColour = 32796;
-constexpr int kCmdEditColour = 32797;
-constexpr int kCmdGridColour = 32809;
-constexpr int kCmdGrid1mm = 32810;
-constexpr int kCmdGrid10mm = 32811;
-constexpr int kCmdBackColour = 32821;
-constexpr int kCmdClearHighlighting = 32827;
 constexpr std::int64_t kHintFoundHierarchy = 6;
 
 constexpr std::uint32_t kEdgesShown = DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges;
@@ -206,7 +185,7 @@ void DraskEditorDoc::registerDisplayCommands() {
       kCmdNodes, kCmdEdgeVertices, [this](int id) { OnShowTopology(id); },
       [this](int id, CommandState& state) { OnUpdateShowTopology(id, state); });
   AddCommandRange(
-      621, 628, [this](int id) { OnToggleCommand(id); },
+      kCmdFirstSwitch, kCmdLastSwitch, [this](int id) { OnToggleCommand(id); },
       [this](int id, CommandState& state) { OnUpdateToggleCommand(id, state); });
   for (const int id : {kCmdFullTopology, kCmdFoundHierarchy, kCmdEditSourceZone, kCmdDrawOutline, kCmdUseMasquer,
                        kCmdMasquerBorder}) {
@@ -219,7 +198,7 @@ void DraskEditorDoc::registerDisplayCommands() {
   AddCommandRange(
       kCmdGrid1mm, kCmdGrid10mm, [this](int id) { OnGridStep(id); },
       [this](int id, CommandState& state) { OnUpdateGridStep(id, state); });
-  AddCommand(kCmdLabelFlags, [this](int) { OnLabelFlags(); });
+  AddCommand(kCmdObjectDescription, [this](int) { OnLabelFlags(); });
   AddCommand(
       kCmdClearHighlighting, [this](int) { ClearSelection(1); },
       [this](int, CommandState& state) { state.enabled = GetSelectionCount() > 0; });

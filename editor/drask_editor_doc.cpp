@@ -44,7 +44,7 @@ void DraskEditorDoc::registerEditCommands() {
   // The workbench's own save command comes first there; a bare editor
   // document saves the active chart under its name.
   AddCommand(
-      kCmdSaveActiveChart, [this](int) { SaveChart(GetActiveChart()); },
+      kCmdFileSave, [this](int) { SaveChart(GetActiveChart()); },
       [this](int, platform::ui::CommandState& state) { OnUpdateSave(state); });
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
@@ -66,7 +66,7 @@ void DraskEditorDoc::registerEditCommands() {
       [this](int, platform::ui::CommandState& state) { OnUpdateCreateObject(state); });
   registerDisplayCommands();
   AddCommand(
-      1923, [this](int) { OnEditSignDistance(); },
+      kCmdSignDistance, [this](int) { OnEditSignDistance(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateSignDistance(state); });
 }
 

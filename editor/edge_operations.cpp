@@ -32,8 +32,6 @@ using SelEntry = CtxSelectionSet::Entry;
 
 namespace {
 
-constexpr int kModeHideShowEdge = 564;
-constexpr int kModeReverseEdge = 565;
 constexpr int kModeCutHide = 579;
 constexpr std::uint32_t kRefMasked = 0x40;
 constexpr const char* kObjectToEdit = "Object to edit";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "editor/editor_commands.h"
 #include "platform/ui/doc_view.h"
 
 class DraskEditorDoc;
@@ -11,12 +12,11 @@ struct _xy_;
 
 namespace editor {
 
+// A mode is entered by the command of its number.
 inline constexpr int kFirstEditMode = 511;
 inline constexpr int kLastEditMode = 600;
-inline constexpr int kCmdCreateObject = 7011;
-inline constexpr int kCmdSpatialLayers = 656;
 
-// Mode ids the state machine treats apart.
+// Modes the state machine treats apart or the main window offers.
 inline constexpr int kModeCreateNode = 511;
 inline constexpr int kModeCreateEdge = 521;
 inline constexpr int kModeMergeEdges = 522;
@@ -24,49 +24,37 @@ inline constexpr int kModeSplitEdge = 523;
 inline constexpr int kModeCreateContour = 541;
 inline constexpr int kModeAddEdge = 542;
 inline constexpr int kModeRemoveEdge = 543;
+inline constexpr int kModeDistanceDirection = 544;
 inline constexpr int kModeCreateArea = 551;
 inline constexpr int kModeEditVertex = 563;
+inline constexpr int kModeHideShowEdge = 564;
+inline constexpr int kModeReverseEdge = 565;
+inline constexpr int kModeReverseObject = 566;
+inline constexpr int kModeEditObject = 577;
+inline constexpr int kModeNodeOfEdge = 583;
+inline constexpr int kModeMoveObject = 585;
+inline constexpr int kModeCopyObject = 586;
 inline constexpr int kModeQueried = 588;
 inline constexpr int kModeLastWithMoves = 590;
 inline constexpr int kModeLinkMaster = 591;
 inline constexpr int kModeLinkPeer = 592;
 inline constexpr int kModeUserEdit1 = 594;
+inline constexpr int kModeUserEdit2 = 595;
 inline constexpr int kModeUserEdit3 = 596;
 inline constexpr int kModeBatchUserEdit = 598;
+inline constexpr int kModeDeleteObject = 600;
 
 // Button releases as the click handlers receive them.
 inline constexpr int kLeftButtonUp = 514;
 inline constexpr int kRightButtonUp = 517;
 
-// Edge input sub-modes and their commands.
-inline constexpr int kCmdEdgeDiagonal = 32801;
-inline constexpr int kCmdEdgeRectangle = 32802;
-inline constexpr int kCmdEdgeCircle = 32803;
-inline constexpr int kCmdEdgeArc = 32804;
+// Edge input sub-modes (their commands are kCmdEdgeDiagonal to kCmdEdgeArc).
 inline constexpr int kSubModeFree = 0;
 inline constexpr int kSubModeDiagonal = 2;
 inline constexpr int kSubModeRectangle = 5;
 inline constexpr int kSubModeCircle = 6;
 inline constexpr int kSubModeArcCentre = 8;
 inline constexpr int kSubModeArc = 9;
-
-inline constexpr int kCmdUndo = 723;
-// Query commands.
-inline constexpr int kCmdSetQuery = 32822;
-inline constexpr int kCmdClearQueried = 2916;
-inline constexpr int kCmdEditQueried = 2917;
-inline constexpr int kCmdDeleteQueried = 2918;
-inline constexpr int kCmdChangeQueriedClass = 2921;
-inline constexpr int kCmdSaveActiveChart = 57603;
-inline constexpr int kCmdRedo = 724;
-// Cutting by a drawn area, and the chart-wide repairs.
-inline constexpr int kCmdCutHole = 32798;
-inline constexpr int kCmdCutMargins = 32799;
-inline constexpr int kCmdShrinkChart = 902;
-inline constexpr int kCmdReassembleAll = 905;
-inline constexpr int kCmdSplitAllCrossings = 906;
-inline constexpr int kCmdCheckAllEdges = 907;
-inline constexpr int kCmdAutoInset = 32820;
 
 using MoveHandler = void (DraskEditorDoc::*)(platform::ui::View* view, int x, int y);
 using ClickHandler = void (DraskEditorDoc::*)(const _xy_& point, int message);

@@ -132,7 +132,7 @@ void DraskEditorTree::registerCommands() {
     if (TagOf(data) == kFeature && IndexOf(data) != kSummary && EditorDocument())
       EditorDocument()->RunLinkDialog(static_cast<std::int32_t>(IndexOf(data)));
   });
-  AddCommand(kCmdTreeChangeQueriedClass, [this](int) {
+  AddCommand(kCmdChangeQueriedClass, [this](int) {
     if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->ChangeQueriedClass(set);
   });
 }

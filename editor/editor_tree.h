@@ -32,7 +32,6 @@ inline constexpr int kCmdTreeEditLinks = 706;
 inline constexpr int kCmdTreeToggleQueried = 707;
 inline constexpr int kCmdTreeEditCoordinates = 996;
 inline constexpr int kCmdTreeActiveQueried = 2920;
-inline constexpr int kCmdTreeChangeQueriedClass = 2921;
 inline constexpr int kCmdTreeHighlightQueried = 32823;
 inline constexpr int kCmdTreeQueriedPresentation = 32826;
 inline constexpr int kCmdTreeColourQueried = 32899;

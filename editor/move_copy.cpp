@@ -184,7 +184,6 @@ using namespace editor;
 namespace {
 
 constexpr int kMostWithoutAsking = 255;
-constexpr int kModeMoveObject = 585;
 constexpr const char* kTooMany = "Too many objects may slow down operation... Do you wish to continue?";
 
 int setCopyText(_chart_* chart, std::int32_t row, std::int16_t code, const std::string& text) {

@@ -42,7 +42,6 @@ constexpr std::uint32_t kEditableClassKey = 0x89760929;
 constexpr std::uint32_t kValueListKey = DICT_KEY_VALUES;
 // The variant of a symbol, text or sounding.
 constexpr std::int16_t kVariantAttribute = paper_chart::kAttrMaskKind;
-constexpr int kModeEditObject = 577;
 constexpr std::uint8_t kRolePeer = 1;
 constexpr std::uint8_t kRoleSlave = 2;
 

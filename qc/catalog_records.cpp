@@ -2,19 +2,15 @@
 // (section 2).
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <future>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "kwlib/map/catalog_keys.h"
-#include "kwlib/stream/fault.h"
 #include "kwlib/workbench/data_reader.h"
+#include "qc/member_reads.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -24,8 +20,8 @@ namespace key = kwlib::catalog::key;
 
 // Titles are stored in 32 bytes.
 constexpr std::size_t kMaxTitleBytes = 32;
-// Readers that test the members at once; more gain little on one disk.
-constexpr std::size_t kMemberTestThreads = 4;
+// Readers that read the members at once; more gain little on one disk.
+constexpr std::size_t kMemberReadThreads = 4;
 
 void checkInfRouter(TestContext& context) {
   const char* name = context.textRecord(kRecInfRouter);
@@ -87,74 +83,42 @@ void TestCatalogRecords(TestContext& context) {
   context.CheckRecord(kRecUniqueId, key::wide(key::kUniqueId).c_str(), kKindNumber);
 }
 
-// A member read whole: whether it was read and, when damaged, the reason.
-struct MemberTest {
-  bool done = false;
-  std::optional<std::string> damage;
-};
+namespace {
 
-MemberTest testMember(kwlib::workbench::KwDataReader& reader, cArray& bytes, const char* name) {
-  reader.ClearFault();
-  if (reader.ReadMember(false, name, 0, 0, &bytes, false) || !reader.HasFault()) return {true, std::nullopt};
-  return {true, kwlib::describeFault(reader.LastFault())};
-}
-
-// Inflating every member is most of the checker's work on a large map, so
-// the members are shared out to a few readers of their own (each with its
-// own archive handle) on as many threads. A member no thread got to stays
-// not done.
-std::vector<MemberTest> testMembersInParallel(const char* path, const std::vector<MemberEntry>& members) {
-  std::vector<MemberTest> tests(members.size());
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>({kMemberTestThreads, cores, members.size()});
-  if (!path || threads < 2) return tests;
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    try {
-      kwlib::workbench::KwDataReaderZip reader;
-      if (!reader.Open(path)) return;
-      cArray bytes;
-      cArray_Init(&bytes, 1, 65536);
-      for (std::size_t k; (k = next.fetch_add(1)) < members.size();)
-        tests[k] = testMember(reader, bytes, members[k].name.c_str());
-      cArray_Free(&bytes);
-    } catch (const std::bad_alloc&) {
-      // What this thread left is read again on the caller's reader.
-    }
-  };
-  std::vector<std::thread> pool;
-  try {
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked: those running share all the members.
+// Starts the member reads on a map in a zip archive, wanting what the cell
+// section loads: the cells and the additional InfRouter (only plain cells
+// open from bytes; the main InfRouter is a cell).
+void startMemberReads(TestContext& context) {
+  auto* reader = context.map()->reader();
+  if (!dynamic_cast<kwlib::workbench::KwDataReaderZip*>(reader)) return;
+  const std::vector<MemberEntry>& entries = context.members();
+  const std::size_t threads =
+      std::min<std::size_t>({kMemberReadThreads, std::max(1u, std::thread::hardware_concurrency()), entries.size()});
+  if (threads < 2) return;
+  std::vector<std::string> members, wanted;
+  for (const MemberEntry& entry : entries) members.push_back(entry.name);
+  if (!context.map()->HasCodedCells()) {
+    wanted = CellMembers(context);
+    if (const char* additional = InfRouterName(context, false)) wanted.emplace_back(additional);
   }
-  for (std::thread& thread : pool) thread.join();
-  return tests;
+  context.memberReads =
+      std::make_shared<MemberReads>(reader->GetPath(), members, wanted, static_cast<unsigned>(threads));
 }
 
 // Every member is read whole once, so one that fails its CRC-32, does not
 // inflate or lies about its size is named whichever section reads it (some
 // read a member only in part, some not at all, and a failed read there looks
 // like a missing member). The lines follow the members' order. Reading every
-// member is as much work as all later sections: it runs beside them, and
-// its lines take their place here once it is done.
+// member is as much work as all later sections: it runs beside them, handing
+// the cells it reads to the sections that load them, and its lines take
+// their place here once it is done.
 void reportDamagedMembers(TestContext& context) {
   auto* reader = context.map() ? context.map()->reader() : nullptr;
   if (!reader) return;
   const std::vector<MemberEntry> members = context.members();
-  const bool zip = dynamic_cast<kwlib::workbench::KwDataReaderZip*>(reader) != nullptr;
-  auto tests = std::make_shared<std::future<std::vector<MemberTest>>>();
-  if (zip) {
-    try {
-      *tests = std::async(std::launch::async, [path = std::string(reader->GetPath()), members] {
-        return testMembersInParallel(path.c_str(), members);
-      });
-    } catch (const std::system_error&) {
-      // No thread: the members are read below on the map's reader.
-    }
-  }
-  context.appendLater([&context, reader, members, tests] {
-    std::vector<MemberTest> done = tests->valid() ? tests->get() : std::vector<MemberTest>();
+  startMemberReads(context);
+  context.appendLater([&context, reader, members, reads = context.memberReads] {
+    std::vector<MemberTest> done = reads ? reads->tests() : std::vector<MemberTest>();
     done.resize(members.size());
     cArray bytes;
     cArray_Init(&bytes, 1, 65536);
@@ -168,6 +132,8 @@ void reportDamagedMembers(TestContext& context) {
     reader->ClearFault();
   });
 }
+
+}  // namespace
 
 void TestMandatoryFiles(TestContext& context) {
   if (context.record(kRecOverviewMap).kind != kKindAbsent) {

@@ -6,18 +6,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/win/parallel_jobs.h"
 #include "kwlib/geometry/geometry.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/text/text.h"
 #include "kwlib/map/map_tables.h"
-#include "kwlib/workbench/data_reader.h"
 #include "qc/cursor_cell.h"
+#include "qc/member_reads.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -55,67 +57,6 @@ bool outside(const Frame& inner, const Frame& outer) {
 }
 
 enum class CellKind { kOrdinary, kInfRouter };
-
-// Reads the next cell's member on a thread of its own while the current cell
-// is walked, so inflating the cells does not hold the walk up. A read that
-// fails leaves the cell to the map's own reader, which then reports it as
-// before.
-class CellPrefetch {
- public:
-  explicit CellPrefetch(const char* zipPath) {
-    if (zipPath) m_open = m_reader.Open(zipPath);
-  }
-  ~CellPrefetch() {
-    if (m_pending.valid()) m_pending.wait();
-  }
-  CellPrefetch(const CellPrefetch&) = delete;
-  CellPrefetch& operator=(const CellPrefetch&) = delete;
-
-  void start(const std::string& member) {
-    if (!m_open) return;
-    try {
-      m_pending = std::async(std::launch::async, [this, member] { return read(member); });
-      m_member = member;
-    } catch (const std::system_error&) {
-      m_open = false;  // no thread: the cells are read as they come
-    }
-  }
-  // The member's bytes when the read under way was of it and succeeded.
-  std::optional<std::vector<std::uint8_t>> take(const std::string& member) {
-    if (!m_pending.valid()) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes = m_pending.get();
-    if (member != m_member) return std::nullopt;
-    return bytes;
-  }
-
- private:
-  std::optional<std::vector<std::uint8_t>> read(const std::string& member) {
-    std::optional<std::vector<std::uint8_t>> bytes;
-    cArray array;
-    cArray_Init(&array, 1, 65536);
-    try {
-      if (m_reader.ReadMember(false, member.c_str(), 0, 0, &array, false)) {
-        const auto* first = static_cast<const std::uint8_t*>(array.items);
-        bytes.emplace(first, first + array.count);
-      }
-    } catch (const std::bad_alloc&) {
-      bytes.reset();
-    }
-    cArray_Free(&array);
-    return bytes;
-  }
-
-  kwlib::workbench::KwDataReaderZip m_reader;
-  bool m_open = false;
-  std::string m_member;
-  std::future<std::optional<std::vector<std::uint8_t>>> m_pending;
-};
-
-// The archive's path when the map is read from a zip archive.
-const char* zipPathOf(QnmMap* map) {
-  auto* reader = map ? map->reader() : nullptr;
-  return dynamic_cast<kwlib::workbench::KwDataReaderZip*>(reader) ? reader->GetPath() : nullptr;
-}
 
 // One cell's walk; file names go into the report converted once.
 class CellWalk {
@@ -334,39 +275,128 @@ void CellWalk::listWidows() {
   m_context.append(u"\r\n\r\n");
 }
 
+void walkCell(TestContext& context, CursorCell& cell, bool router) {
+  CellWalk walk(context, cell);
+  walk.checkEdges();
+  walk.checkObjects(router ? CellKind::kInfRouter : CellKind::kOrdinary);
+  walk.listWidows();
+}
+
+// A cell walked beside the others: its lines and its object and edge counts,
+// and for the InfRouter cell the InfRouter statistics' lines when they were
+// worked out beside.
+struct WalkedCell {
+  bool done = false;
+  std::u16string lines;
+  std::int32_t objectCount = -1, edgeCount = -1;
+  std::optional<std::u16string> statistics;
+};
+
+// The InfRouter's statistics on a thread of their own, reading the cell the
+// walk reads meanwhile (each through a cursor of its own), so that the large
+// cell is opened once for both; none when no thread starts.
+std::future<std::u16string> statisticsBeside(CursorCell& view, const std::string& name) {
+  try {
+    return std::async(std::launch::async, [&view, name] { return InfRouterStatistics(view, name, true); });
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+
+// The cell opened on its own from the bytes the member reads hand over and
+// walked into lines of its own; not done when they hand none or the bytes
+// are no cell. mainRouter names the main InfRouter, when the statistics are
+// to be worked out on this cell.
+WalkedCell walkFromBytes(MemberReads& reads, const std::string& member, bool router, const char* mainRouter) {
+  std::shared_ptr<const MemberBytes> bytes = reads.take(member);
+  CursorCell cell(nullptr);
+  if (!bytes || cell.open(bytes->bytes()) != CursorCell::Result::kLoaded) return {};
+  bytes.reset();  // the cell holds what it needs
+  CursorCell view(nullptr);
+  view.share(cell);
+  std::future<std::u16string> statistics;  // ends before the cell
+  if (router && mainRouter && reads.sameMember(member, mainRouter)) statistics = statisticsBeside(view, mainRouter);
+  TestContext lines("");
+  lines.currentFile = member;
+  walkCell(lines, cell, router);
+  WalkedCell walked{true, lines.reportText(), cell.params().objectCount, cell.params().edgeCount, {}};
+  if (statistics.valid()) walked.statistics = statistics.get();
+  return walked;
+}
+
+// Walking the cells is the cell section's work, cell by cell independent:
+// the cells the member reads hand over are walked on a few threads, each into
+// lines of its own that the section then takes in the catalogue's order.
+// The additional InfRouter, no cell of the catalogue's, has its statistics
+// worked out as the last job (context.routerStatistics), once the large
+// cells are under way.
+std::vector<WalkedCell> walkBeside(TestContext& context, const std::vector<std::string>& members,
+                                   std::int32_t routerCell) {
+  std::vector<WalkedCell> walked;
+  if (!context.memberReads) return walked;
+  walked.resize(members.size());
+  MemberReads& reads = *context.memberReads;
+  const char* mainRouter = InfRouterName(context, true);
+  const char* additionalRouter = InfRouterName(context, false);
+  ParallelJobs_Run(members.size() + 1, ParallelJobs_Threads(), [&](std::size_t c) {
+    try {
+      if (c < members.size())
+        walked[c] = walkFromBytes(reads, members[c], static_cast<std::int32_t>(c) == routerCell, mainRouter);
+      else if (additionalRouter)
+        context.routerStatistics[1] = InfRouterStatistics(reads, additionalRouter, false);
+    } catch (const std::bad_alloc&) {
+      // Walked (or worked out) in its turn by the section.
+      if (c < members.size()) walked[c] = {};
+    }
+  });
+  return walked;
+}
+
 }  // namespace
 
-bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* routerEdges) {
-  *routerObjects = -1;
-  *routerEdges = -1;
+std::vector<std::string> CellMembers(const TestContext& context) {
   const catalog::MapTables& tables = context.map()->tables();
-  const std::int32_t routerCell = context.numberRecord(kRecInfRouterCell, -1);
-  std::vector<std::string> members;  // as far as the cell names resolve
+  std::vector<std::string> members;
   for (std::uint32_t c = 0; c < tables.cells.count; ++c) {
     catalog::QnmCell record;
     const char* name = catalog::readCell(tables.cells, c, &record) ? catalog::textAt(tables, record.name) : nullptr;
     if (!name) break;
     members.push_back(memberNameOfCell(context, name));
   }
-  CellPrefetch prefetch(zipPathOf(context.map()));
-  if (!members.empty()) prefetch.start(members.front());
-  for (std::uint32_t c = 0; c < tables.cells.count; ++c) {
+  return members;
+}
+
+bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* routerEdges) {
+  *routerObjects = -1;
+  *routerEdges = -1;
+  const std::uint32_t cellCount = context.map()->tables().cells.count;
+  const std::int32_t routerCell = context.numberRecord(kRecInfRouterCell, -1);
+  const std::vector<std::string> members = CellMembers(context);  // as far as the cell names resolve
+  context.routerStatistics = {};
+  std::vector<WalkedCell> walked = walkBeside(context, members, routerCell);
+  for (std::uint32_t c = 0; c < cellCount; ++c) {
     if (c >= members.size()) return false;
+    const bool router = static_cast<std::int32_t>(c) == routerCell;
+    if (c < walked.size() && walked[c].done) {
+      context.append(walked[c].lines);
+      if (router) {
+        *routerObjects = walked[c].objectCount;
+        *routerEdges = walked[c].edgeCount;
+        context.routerStatistics[0] = std::move(walked[c].statistics);
+      }
+      continue;
+    }
+    // A cell not walked beside is read by the map's reader, which then
+    // reports it as it finds it.
     context.currentFile = members[c];
-    const std::optional<std::vector<std::uint8_t>> bytes = prefetch.take(members[c]);
-    if (c + 1 < members.size()) prefetch.start(members[c + 1]);
     const std::u16string file = TestContext::nameToWide(context.currentFile);
     CursorCell cell(context.map());
-    if (!reportLoad(context, cell.load(context.currentFile.c_str(), bytes ? &*bytes : nullptr), file)) continue;
-    const bool router = static_cast<std::int32_t>(c) == routerCell;
+    if (!reportLoad(context, cell.load(context.currentFile.c_str()), file)) continue;
     if (router) {
       *routerObjects = cell.params().objectCount;
       *routerEdges = cell.params().edgeCount;
     }
-    CellWalk walk(context, cell);
-    walk.checkEdges();
-    walk.checkObjects(router ? CellKind::kInfRouter : CellKind::kOrdinary);
-    walk.listWidows();
+    walkCell(context, cell, router);
   }
   return true;
 }

@@ -12,16 +12,38 @@ CursorCell::~CursorCell() {
   if (m_map) m_map->CellCache().Clear();
 }
 
-CursorCell::Result CursorCell::load(const char* member, const std::vector<std::uint8_t>* readBytes) {
-  KwDataCell* opened = nullptr;
-  // The cell goes into the map's cache under its name, where the cursor finds it.
-  if (m_map && readBytes) m_map->CellCache().GetCellFrom(member, *readBytes, &opened);
-  if (wb::CellCursor_LoadCell(&m_cursor, m_map, member) && m_cursor.cell) {
-    kwlib::cell::readCellParams(m_cursor.params, &m_params);
-    return Result::kLoaded;
-  }
+CursorCell::Result CursorCell::load(const char* member) {
+  if (wb::CellCursor_LoadCell(&m_cursor, m_map, member) && m_cursor.cell) return loaded();
   std::uint32_t offset = 0, size = 0, flags = 0;
   return m_map && m_map->FindMember(member, &offset, &size, &flags) ? Result::kWrongStructure : Result::kNotLoaded;
+}
+
+CursorCell::Result CursorCell::open(std::span<const std::uint8_t> bytes) {
+  auto cell = std::make_unique<wb::CDataCell>();
+  if (!cell->OpenBytes(bytes)) return Result::kWrongStructure;
+  m_own = std::move(cell);
+  wb::CellCursor_SetCell(&m_cursor, m_own.get());
+  return loaded();
+}
+
+void CursorCell::share(const CursorCell& opened) {
+  wb::CellCursor_SetCell(&m_cursor, opened.m_cursor.cell);
+  loaded();
+}
+
+bool CursorCell::readEdge(std::uint32_t edge, CellBox* box, std::vector<CellPoint>& points) {
+  if (const auto* plain = dynamic_cast<const wb::CDataCell*>(m_cursor.cell))
+    return plain->ReadEdge(edge, box, points, nullptr) != 0;
+  std::uint32_t count = 0;
+  const CellPoint* first = nullptr;
+  if (!m_cursor.cell || !m_cursor.cell->GetEdge(edge, box, &count, &first, nullptr)) return false;
+  points.assign(first, first + count);
+  return true;
+}
+
+CursorCell::Result CursorCell::loaded() {
+  kwlib::cell::readCellParams(m_cursor.params, &m_params);
+  return Result::kLoaded;
 }
 
 double CursorCell::latitudeDegrees(CellPoint point) const {

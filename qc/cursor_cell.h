@@ -3,8 +3,11 @@
 // map's cell cache opens the member (plain or coded, as the map says), the
 // cursor's view is set to the cell's frame. The cache lets the cell go again
 // when the load ends, so a run over a whole country holds one cell at a time.
+// A cell may also be opened from its bytes on its own, without the map.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "kwlib/cell/cell_params.h"
@@ -14,6 +17,7 @@
 
 namespace qc {
 
+using kwlib::cell::CellBox;
 using kwlib::cell::CellParams;
 using kwlib::cell::CellPoint;
 using kwlib::workbench::CellCursor;
@@ -31,9 +35,17 @@ class CursorCell {
   CursorCell& operator=(const CursorCell&) = delete;
 
   // kNotLoaded when the map holds no such member, kWrongStructure when the
-  // member is there but is no readable cell. With the member's bytes read
-  // already, a plain cell opens from them.
-  Result load(const char* member, const std::vector<std::uint8_t>* readBytes = nullptr);
+  // member is there but is no readable cell.
+  Result load(const char* member);
+  // A plain cell from a member's bytes into a cell of this object's own,
+  // outside the map's cache, so that it can be walked beside the map's
+  // other work: kLoaded or kWrongStructure.
+  Result open(std::span<const std::uint8_t> bytes);
+  // The cell the other opened on its own, through a cursor and view of this
+  // object's: while the other walks it on one thread, this may read its
+  // edges (readEdge), objects and latitudes on another. The other keeps it
+  // open meanwhile.
+  void share(const CursorCell& opened);
 
   KwDataCell& cell() { return *m_cursor.cell; }
   CellCursor& cursor() { return m_cursor; }
@@ -41,9 +53,16 @@ class CursorCell {
   const CellParams& params() const { return m_params; }
   // Latitude in degrees of a cell point, through the view's inverse projection.
   double latitudeDegrees(CellPoint point) const;
+  // An edge's points into the caller's buffer (and its box): on a plain
+  // cell without changing anything of the cell's, so that a cell shared
+  // with another thread can be read.
+  bool readEdge(std::uint32_t edge, CellBox* box, std::vector<CellPoint>& points);
 
  private:
+  Result loaded();
+
   QnmMap* m_map;
+  std::unique_ptr<wb::CDataCell> m_own;  // the cell opened on its own
   CellCursor m_cursor;
   CellParams m_params;
 };

@@ -93,8 +93,7 @@ bool routeIndexSection(TestContext& context) {
   return true;
 }
 bool routerStatisticsSection(TestContext& context) {
-  TestInfRouter(context, true);
-  TestInfRouter(context, false);
+  TestInfRouters(context);
   return true;
 }
 bool coverageSection(TestContext& context) {

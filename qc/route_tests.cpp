@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/bytes/byte_io.h"
 #include "platform/win/parallel_jobs.h"
 #include "qc/cursor_cell.h"
+#include "qc/member_reads.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -106,15 +109,14 @@ double roadLength(TestContext& context, CursorCell& cell, const std::u16string& 
     ends.clear();
     lengths.clear();
   };
+  std::vector<CellPoint> points;
   for (std::int32_t j = 1; j < params.edgeCount; ++j) {
-    std::uint32_t count = 0;
-    const CellPoint* points = nullptr;
     CellBox box;
-    if (!cell.cell().GetEdge(static_cast<std::uint32_t>(j), &box, &count, &points, nullptr)) {
+    if (!cell.readEdge(static_cast<std::uint32_t>(j), &box, points)) {
       context.line(u"\t\tError! File '%s' has incorrect edge. Index '%d'\r\n", file.c_str(), j);
       continue;
     }
-    for (std::uint32_t k = 1; k < count; ++k) {
+    for (std::size_t k = 1; k < points.size(); ++k) {
       const double dx = static_cast<double>(points[k].x) - points[k - 1].x;
       const double dy = static_cast<double>(points[k].y) - points[k - 1].y;
       ends.push_back(points[k]);
@@ -124,6 +126,21 @@ double roadLength(TestContext& context, CursorCell& cell, const std::u16string& 
   }
   addBlock();
   return total;
+}
+
+const char16_t* routerWord(bool main) { return main ? u"Main" : u"Additional"; }
+std::uint32_t routerRecord(bool main) { return main ? kRecInfRouter : kRecSubRouter; }
+
+// A loaded InfRouter's lines: its edges and objects that cannot be read, then
+// its edge count and road length.
+void reportInfRouter(TestContext& context, CursorCell& cell, const std::u16string& file, bool main) {
+  const double metres = roadLength(context, cell, file);
+  CellObjectIter object;
+  for (std::int32_t i = 1; i < cell.params().objectCount; ++i) {
+    if (!wb::CellObjectIter_Open(&cell.cursor(), static_cast<std::uint32_t>(i), &object))
+      context.line(u"\t\tError! File '%s' has incorrect object. Index '%d'\r\n", file.c_str(), i);
+  }
+  reportStatistics(context, routerWord(main), cell.params().edgeCount, metres);
 }
 
 }  // namespace
@@ -166,23 +183,41 @@ void CheckRouteIndexHeader(TestContext& context, const std::vector<std::uint8_t>
   if (!suits) context.line(u"\t\tError! Router.ndx file is unsituable for the map\r\n");
 }
 
+const char* InfRouterName(const TestContext& context, bool main) { return context.textRecord(routerRecord(main)); }
+
 void TestInfRouter(TestContext& context, bool main) {
-  const char16_t* word = main ? u"Main" : u"Additional";
-  const char* name = context.textRecord(main ? kRecInfRouter : kRecSubRouter);
+  const char* name = InfRouterName(context, main);
   if (!name) {
-    context.line(u"\t\tError! Map does not contain %s infrouter\r\n", word);
+    context.line(u"\t\tError! Map does not contain %s infrouter\r\n", routerWord(main));
     return;
   }
   const std::u16string file = TestContext::nameToWide(name);
   CursorCell cell(context.map());
   if (!reportLoad(context, cell.load(name), file)) return;
-  const double metres = roadLength(context, cell, file);
-  CellObjectIter object;
-  for (std::int32_t i = 1; i < cell.params().objectCount; ++i) {
-    if (!wb::CellObjectIter_Open(&cell.cursor(), static_cast<std::uint32_t>(i), &object))
-      context.line(u"\t\tError! File '%s' has incorrect object. Index '%d'\r\n", file.c_str(), i);
+  reportInfRouter(context, cell, file, main);
+}
+
+std::u16string InfRouterStatistics(CursorCell& cell, const std::string& name, bool main) {
+  TestContext lines("");
+  reportInfRouter(lines, cell, TestContext::nameToWide(name), main);
+  return lines.reportText();
+}
+
+std::optional<std::u16string> InfRouterStatistics(MemberReads& reads, const std::string& name, bool main) {
+  std::shared_ptr<const MemberBytes> bytes = reads.take(name);
+  CursorCell cell(nullptr);
+  if (!bytes || cell.open(bytes->bytes()) != CursorCell::Result::kLoaded) return std::nullopt;
+  bytes.reset();  // the cell holds what it needs
+  return InfRouterStatistics(cell, name, main);
+}
+
+void TestInfRouters(TestContext& context) {
+  for (const bool main : {true, false}) {
+    std::optional<std::u16string>& lines = context.routerStatistics[main ? 0 : 1];
+    if (lines) context.append(*lines);
+    else TestInfRouter(context, main);
+    lines.reset();
   }
-  reportStatistics(context, word, cell.params().edgeCount, metres);
 }
 
 void TestCoverage(TestContext& context) {

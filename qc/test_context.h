@@ -3,8 +3,11 @@
 // map under test, its member list with the referenced marks, the report and
 // the two lists, and the line conventions every section writes by.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "qc/resources.h"
 
 namespace qc {
+
+class MemberReads;
 
 namespace wb = kwlib::workbench;
 using kwlib::workbench::QnmMap;
@@ -92,6 +97,10 @@ class TestContext {
   // Numbers as "%05d, " each, with "\r\n\t\t" before every tenth after the first.
   void appendNumberList(const std::vector<std::uint32_t>& numbers);
   std::u16string& report() { return m_report; }
+  // The report as a text of its own size: a context that gathers the lines
+  // of one part of the work hands them over without the room a whole
+  // report is given.
+  std::u16string reportText() const { return {m_report.begin(), m_report.end()}; }
   // Lines a job running beside the later sections gives: appendLines runs
   // at placeLater (waiting for the job, on this thread) and what it appends
   // goes where the report ended when this was called.
@@ -140,6 +149,14 @@ class TestContext {
   std::int32_t routerEdges = -1;
   // The member the cell tests are working on.
   std::string currentFile;
+  // Started by the mandatory-file section on a map in a zip archive: every
+  // member read beside the later sections, the cells' bytes kept for the
+  // sections that load them.
+  std::shared_ptr<MemberReads> memberReads;
+  // The InfRouter statistics' lines of the main and the additional InfRouter
+  // when the cell section worked them out beside its walk; a router without
+  // lines here is tested in its own section.
+  std::array<std::optional<std::u16string>, 2> routerStatistics;
   // Loads the resource catalogue "Resources.rsr" beside the program.
   ResourceLoader loadResources;
   // Called before each section with its 1-based number; tests use it to make

@@ -1,6 +1,7 @@
 // "Altas town search testing" and "Map town search testing" with the town
 // list.
 
+#include "kwlib/text/text.h"
 #include "qc/number_set.h"
 #include "qc/search_reader.h"
 #include "qc/sections.h"

@@ -16,7 +16,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_tracking.h"
 #include "chart/updates/update_files.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/update_loader.h"
 #include "formats/s57catalog/s57_catalog.h"

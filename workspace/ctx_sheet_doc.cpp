@@ -12,7 +12,7 @@
 #include "chart/model/feature_types.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/opener/update_loading.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/screen_metrics.h"

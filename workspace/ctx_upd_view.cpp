@@ -68,7 +68,7 @@ std::string DateText(std::uint32_t date) {
 }  // namespace
 
 CtxUpdView::CtxUpdView() : m_model(std::make_unique<UniTreeModel>()) {
-  AddCommand(kCmdUpdateTreeSaveToFile, [this](int) { SaveTreeBranchToFile(*m_model, m_selected, ActiveChart()); });
+  AddCommand(kCmdTreeSaveToFile, [this](int) { SaveTreeBranchToFile(*m_model, m_selected, ActiveChart()); });
   AddCommand(kCmdUpdateTreeCollapse, [this](int) { CollapseTree(); });
 }
 

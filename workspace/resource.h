@@ -45,11 +45,16 @@ inline constexpr int kCmdTreePreviousObject = 1644;
 inline constexpr int kCmdTreeSaveToFile = 1664;
 inline constexpr int kCmdTreeOverviewThenHighlight = 1667;
 
+// --- Commands several windows offer ---------------------------------------------------
+inline constexpr int kCmdUndo = 723;
+inline constexpr int kCmdRedo = 724;
+inline constexpr int kCmdFileSave = 57603;          // the active chart; a visual table of its list
+inline constexpr int kCmdApplyVisualTable = 32783;  // to the active chart
+
 // --- Commands of the base document --------------------------------------------------
 // The standard print commands a view handles when it prints its contents.
 inline constexpr int kCmdFilePrint = 57607;
 inline constexpr int kCmdFilePrintPreview = 57609;
-inline constexpr int kCmdSetActive = 936;
 inline constexpr int kCmdTransparency = 937;
 inline constexpr int kCmdGenerateTexts = 938;
 inline constexpr int kCmdGenerateCentreSymbol = 939;
@@ -75,6 +80,7 @@ inline constexpr int kCmdCrosshairFirst = 1650;  // crosshair colour i is 1650 +
 inline constexpr int kCmdCrosshairLast = 1657;
 
 // --- Chart commands of the chart lists ------------------------------------------------
+inline constexpr int kCmdSetActive = 936;  // a visual table's "Edit"
 inline constexpr int kCmdChartOverview = 1631;
 inline constexpr int kCmdChartOriginalScale = 1632;
 inline constexpr int kCmdMoveToForeground = 1633;
@@ -82,6 +88,9 @@ inline constexpr int kCmdMoveToBackground = 1634;
 inline constexpr int kCmdCloseChart = 1635;
 inline constexpr int kCmdChartTransparency = 1636;
 inline constexpr int kCmdChartVisibility = 32874;
+
+// --- Found objects: "Overview It" of the found lists ----------------------------------
+inline constexpr int kCmdOverviewIt = 1631;
 
 // --- Commands of the inspection document and its update tree ----------------------------
 inline constexpr int kCmdShowDatasetLoaderOutput = 1113;
@@ -101,7 +110,6 @@ inline constexpr int kCmdShowEncObjects = 1648;
 inline constexpr int kCmdStepUpdate = 1660;
 inline constexpr int kCmdApplyUpdate = 1661;
 inline constexpr int kCmdApplyAllUpdates = 1662;
-inline constexpr int kCmdUpdateTreeSaveToFile = 1664;
 inline constexpr int kCmdUpdateTreeCollapse = 1666;
 
 // --- Window messages -----------------------------------------------------------------

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "formats/raster/bmp_file.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "formats/registry/load_library.h"
 #include "platform/gdi/device_context.h"
 #include "support/geodesy/gauss_kruger.h"

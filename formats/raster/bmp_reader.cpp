@@ -57,7 +57,7 @@ void decodeRuns(std::span<const std::uint8_t> data, RasterPicture& picture, bool
       continue;
     }
     if (value == 0) {  // end of line
-      Pic_ProgressPosition(static_cast<long>(++line));
+      ++line;
       x = 0;
     } else if (value == 1) {  // end of picture
       return;
@@ -121,7 +121,6 @@ RasterPicture* Pic_DecodeBmp(std::span<const std::uint8_t> file) {
   if (colours == 2) std::memcpy(Pic_ColourTable(picture), kMonochromeTable, sizeof kMonochromeTable);
 
   const std::span<const std::uint8_t> data = file.subspan(static_cast<std::size_t>(dataStart));
-  Pic_ProgressBegin("Loading image", picture->height);
   if (info.compression == PIC_BMP_COMPRESSION_RUNS) {
     decodeRuns(data, *picture, topDown);
   } else {
@@ -130,10 +129,8 @@ RasterPicture* Pic_DecodeBmp(std::span<const std::uint8_t> file) {
       const std::int32_t row = topDown ? i : picture->height - 1 - i;
       std::memcpy(picture->pixels + static_cast<std::size_t>(row) * rowBytes, data.data() + static_cast<std::size_t>(i) * rowBytes,
                   rowBytes);
-      Pic_ProgressPosition(i + 1);
     }
   }
-  Pic_ProgressEnd();
   return picture;
 }
 

@@ -51,13 +51,9 @@ std::vector<std::uint8_t> Pic_EncodeBmp(const RasterPicture* picture, int encode
   // Other readers take byte runs only at 8 bits: other depths are written plain.
   bool encoded = false;
   if (encodeRuns && bits == kRunDepth) {
-    Pic_ProgressBegin("Counting image size", picture->height);
     std::size_t size = 0;
-    for (std::int32_t row = picture->height - 1; row >= 0; --row) {
+    for (std::int32_t row = picture->height - 1; row >= 0; --row)
       encodeRow(pictureRow(*picture, row), rowBytes, row == 0, nullptr, size);
-      Pic_ProgressPosition(picture->height - row);
-    }
-    Pic_ProgressEnd();
     if (size < imageSize) {
       imageSize = size;
       encoded = true;
@@ -78,15 +74,12 @@ std::vector<std::uint8_t> Pic_EncodeBmp(const RasterPicture* picture, int encode
   const std::size_t tableHave = std::min(tableBytes, picture->header.size() - PIC_INFO_HEADER_BYTES);
   if (tableHave) std::memcpy(head + kBmpHeadersBytes, picture->header.data() + PIC_INFO_HEADER_BYTES, tableHave);
 
-  Pic_ProgressBegin("Saving image", picture->height);
   std::size_t ignored = 0;
   for (std::int32_t row = picture->height - 1; row >= 0; --row) {
     const std::uint8_t* source = pictureRow(*picture, row);
     if (encoded) encodeRow(source, rowBytes, row == 0, &file, ignored);
     else file.insert(file.end(), source, source + rowBytes);
-    Pic_ProgressPosition(picture->height - row);
   }
-  Pic_ProgressEnd();
   return file;
 }
 

@@ -147,8 +147,6 @@ RasterPicture* Pic_DecodeCm4(std::span<const std::uint8_t> stsFile, std::span<co
   Pic_SetHeaderField(picture, PIC_HEADER_COLOURS_IMPORTANT, kCm4Colours);
   const std::int64_t tileRows = (height + PIC_CM4_TILE - 1) / PIC_CM4_TILE;
   const std::int64_t tileColumns = (width + PIC_CM4_TILE - 1) / PIC_CM4_TILE;
-  Pic_ProgressBegin("Loading image", static_cast<long>(tileRows * tileColumns));
-  long done = 0;
   for (std::int64_t tileRow = 0; tileRow < tileRows; ++tileRow) {
     const std::int64_t rows = Pic_TileExtent(tileRow, height);
     for (std::int64_t tileColumn = 0; tileColumn < tileColumns; ++tileColumn) {
@@ -158,10 +156,8 @@ RasterPicture* Pic_DecodeCm4(std::span<const std::uint8_t> stsFile, std::span<co
         std::uint8_t* target = picture->pixels + (PIC_CM4_TILE * tileRow + k) * picture->stride + PIC_CM4_TILE / 2 * tileColumn;
         std::memcpy(target, pixels.data() + start + k * tileBytes, static_cast<std::size_t>(tileBytes));
       }
-      Pic_ProgressPosition(++done);
     }
   }
-  Pic_ProgressEnd();
   return picture;
 }
 

@@ -64,16 +64,12 @@ RasterPicture* Pic_DecodePcx(std::span<const std::uint8_t> file) {
   const auto stride = static_cast<std::size_t>(picture->stride);
   std::memset(picture->pixels, 0, stride * static_cast<std::size_t>(picture->height));
   std::size_t at = kPcxHeaderBytes;
-  Pic_ProgressBegin("Loading image", picture->height);
   for (std::int32_t row = 0; row < picture->height; ++row) {
     if (!Pic_PcxDecodeRow(file, at, picture->pixels + static_cast<std::size_t>(row) * stride, stride, bytesPerLine)) {
-      Pic_ProgressEnd();
       Pic_FreePicture(picture);
       return refusePcx(PIC_MSG_READ_ERROR);
     }
-    Pic_ProgressPosition(row + 1);
   }
-  Pic_ProgressEnd();
 
   const std::int64_t colours = bits <= 8 ? Pic_ColourCount(bits) : 0;
   std::uint8_t* table = Pic_ColourTable(picture);

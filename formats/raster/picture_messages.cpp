@@ -11,7 +11,6 @@ constexpr const char* kMessages[] = {"Error reading file", "Format no supported"
 
 int g_showMessages = 0;
 std::string g_prefix;
-PicProgressHooks g_progress{nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -36,18 +35,3 @@ void Pic_SetErrorPrefix(const char* text) {
 
 const char* Pic_GetErrorPrefix() { return g_prefix.c_str(); }
 
-PicProgressHooks Pic_SetProgressHooks(const PicProgressHooks& hooks) {
-  const PicProgressHooks previous = g_progress;
-  g_progress = hooks;
-  return previous;
-}
-
-void Pic_ProgressBegin(const char* caption, long total) {
-  if (g_progress.begin) g_progress.begin(caption, total);
-}
-void Pic_ProgressPosition(long number) {
-  if (g_progress.position) g_progress.position(number);
-}
-void Pic_ProgressEnd() {
-  if (g_progress.end) g_progress.end();
-}

@@ -1,9 +1,8 @@
 #pragma once
-// The picture module's messages and progress. Message boxes carry the
-// caption "Image Loader" and show only while the show-messages setting (set
-// by every Pic_LoadPicture call) is on; the text is the message prefix
-// followed by the message. Progress goes to three hooks that do nothing
-// unless replaced.
+// The picture module's messages. Message boxes carry the caption "Image
+// Loader" and show only while the show-messages setting (set by every
+// Pic_LoadPicture call) is on; the text is the message prefix followed by the
+// message.
 
 inline constexpr int PIC_MSG_READ_ERROR = 1;      // "Error reading file"
 inline constexpr int PIC_MSG_UNSUPPORTED = 2;     // "Format no supported"
@@ -24,15 +23,3 @@ int Pic_GetShowMessages();
 void Pic_SetErrorPrefix(const char* text);
 const char* Pic_GetErrorPrefix();
 
-// Progress of the readers and writers ("Loading image", "Saving image",
-// "Counting image size").
-struct PicProgressHooks {
-  void (*begin)(const char* caption, long total);
-  void (*position)(long number);
-  void (*end)();
-};
-// Replaces the hooks (null members do nothing); returns the previous ones.
-PicProgressHooks Pic_SetProgressHooks(const PicProgressHooks& hooks);
-void Pic_ProgressBegin(const char* caption, long total);
-void Pic_ProgressPosition(long number);
-void Pic_ProgressEnd();

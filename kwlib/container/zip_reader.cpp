@@ -248,10 +248,30 @@ bool ZipArchiveReader::readMember(const char* name, cArray* array, bool terminat
   }
   // Room is made as the data arrives, piece by piece: a size the headers
   // claim falsely reserves no more than the member delivers.
+  bool ok = readSelectedWhole(size, [array](std::uint32_t piece) {
+    return static_cast<std::uint8_t*>(arrayAddMany(array, piece, nullptr, nullptr));
+  });
+  if (ok && terminate) ok = arrayAddMany(array, 2, "\0\0", nullptr) != nullptr;
+  // A failed read leaves nothing behind in the caller's array.
+  if (!ok) cArray_Free(array);
+  return ok;
+}
+
+bool ZipArchiveReader::testMember(const char* name, std::vector<std::uint8_t>& room) {
+  std::uint32_t size = 0;
+  if (!select(name) || !currentSize(&size)) {
+    closeMember();
+    return false;
+  }
+  room.resize(std::min(size, kMemberCopyPiece));
+  return readSelectedWhole(size, [&room](std::uint32_t) { return room.data(); });
+}
+
+bool ZipArchiveReader::readSelectedWhole(std::uint32_t size, const std::function<std::uint8_t*(std::uint32_t)>& room) {
   bool ok = true;
   for (std::uint32_t done = 0; ok && done < size;) {
     const std::uint32_t piece = std::min(size - done, kMemberCopyPiece);
-    auto* data = static_cast<std::uint8_t*>(arrayAddMany(array, piece, nullptr, nullptr));
+    std::uint8_t* data = room(piece);
     std::uint32_t got = 0;
     const bool read = data && readCurrent(data, piece, &got);
     // Data that ends before the size the headers give is damage too.
@@ -259,15 +279,11 @@ bool ZipArchiveReader::readMember(const char* name, cArray* array, bool terminat
     ok = read && got == piece;
     done += piece;
   }
-  if (ok && terminate) ok = arrayAddMany(array, 2, "\0\0", nullptr) != nullptr;
   // Closing checks the CRC-32 once all data was read.
   const int closed = m_memberOpen && handle() ? unzCloseCurrentFile(asUnz(m_handle)) : UNZ_OK;
   m_memberOpen = false;
   if (ok && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, size);
-  ok = ok && closed == UNZ_OK;
-  // A failed read leaves nothing behind in the caller's array.
-  if (!ok) cArray_Free(array);
-  return ok;
+  return ok && closed == UNZ_OK;
 }
 
 bool ZipArchiveReader::copyMember(const char* name, cStdFile* destination) {

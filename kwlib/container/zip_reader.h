@@ -16,8 +16,10 @@
 // the offset reached in the member ("path:member").
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/files/std_file.h"
@@ -58,6 +60,10 @@ class ZipArchiveReader {
   // The whole member into the byte array (emptied first), with two zero bytes
   // after the data when asked. Without an array only the size is taken.
   bool readMember(const char* name, cArray* array, bool terminate, std::uint32_t* outSize);
+  // Reads the whole member as readMember does, with the faults it records,
+  // into one piece of room used over again: the member is tested without
+  // being kept.
+  bool testMember(const char* name, std::vector<std::uint8_t>& room);
   // The member into a file opened for writing, in pieces of 1 MiB.
   bool copyMember(const char* name, cStdFile* destination);
   // Reads every member once to its end: a member whose data does not inflate,
@@ -82,6 +88,9 @@ class ZipArchiveReader {
   // current entry (here).
   void indexNames(const ZipEntryPos& here);
   bool openCurrent();
+  // Reads the selected member's size bytes piece by piece, each where room
+  // says (null: no room), then closes it, checking the CRC-32.
+  bool readSelectedWhole(std::uint32_t size, const std::function<std::uint8_t*(std::uint32_t piece)>& room);
   bool currentName(const char** outName);
   // Drops the archive after an input/output error so that it is reopened.
   void dropAfter(int code);

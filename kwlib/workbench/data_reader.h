@@ -7,6 +7,7 @@
 // reported by results only.
 
 #include <cstdint>
+#include <vector>
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/container/container_reader.h"
@@ -87,6 +88,8 @@ class KwDataReaderZip final : public KwDataReader {
   bool ReadMember(bool, const char* name, std::uint32_t, std::uint32_t, cArray* array, bool terminate) override {
     return array && m_zip.readMember(name, array, terminate, nullptr);
   }
+  // ReadMember without keeping the member: its pieces pass through the room.
+  bool TestMember(const char* name, std::vector<std::uint8_t>& room) { return m_zip.testMember(name, room); }
   void* GetArchiveHandle() override { return m_zip.handle(); }
   bool SelectMember(bool, const char* name, std::uint32_t, std::uint32_t) override { return m_zip.select(name); }
   void CloseMember() override { m_zip.closeMember(); }

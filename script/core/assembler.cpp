@@ -272,13 +272,15 @@ bool isPush(int opcode) { return opcode == kOpPushVar || opcode == kOpPushConst;
 
 bool isFusableOperation(int opcode) { return fusableOperationIndex(opcode) >= 0; }
 
-// Sets every record's dispatch code: its opcode, or for a push that starts a
-// run the machine may execute in one go (the longest run wins) kOpCount and
-// the run's kind; see kwxFusion.
+// Sets every record's dispatch code to its opcode, and for a push that starts
+// a run the machine may execute in one go (the longest run wins) notes the
+// run's code, which the machine takes up once the run's names are resolved;
+// see kwxFusion.
 void markFusions(std::vector<kwxOperator>& code) {
   const auto opcodeAt = [&](std::size_t k) { return k < code.size() ? static_cast<int>(code[k].opcode) : -1; };
   for (std::size_t i = 0; i < code.size(); ++i) {
     code[i].dispatch = code[i].opcode;
+    code[i].runDispatch = code[i].opcode;
     if (!isPush(code[i].opcode)) continue;
     const int next = opcodeAt(i + 1);
     kwxFusion fusion = kFuseNone;
@@ -287,7 +289,8 @@ void markFusions(std::vector<kwxOperator>& code) {
       operation = opcodeAt(i + 2);
       const int after = opcodeAt(i + 3);
       fusion = after == kOpPop                           ? kFusePushPushOpPop
-               : after == kOpGoif || after == kOpGoifn ? kFusePushPushOpJump
+               : after == kOpGoif                      ? kFusePushPushOpGoif
+               : after == kOpGoifn                     ? kFusePushPushOpGoifn
                : isFusableOperation(after)             ? kFusePushPushOpOp
                                                        : kFusePushPushOp;
     } else if (isFusableOperation(next)) {
@@ -296,7 +299,7 @@ void markFusions(std::vector<kwxOperator>& code) {
     } else if (next == kOpPop) {
       fusion = kFusePushPop;
     }
-    if (fusion != kFuseNone) code[i].dispatch = fusedDispatch(fusion, operation);
+    if (fusion != kFuseNone) code[i].runDispatch = fusedDispatch(fusion, operation);
   }
 }
 
@@ -442,6 +445,6 @@ void kwxProc::DeclareVariable(const std::string& name, const kwxVariant& value) 
     AddVariable(name, value);
     return;
   }
-  m_variables[static_cast<std::size_t>(var)].valueIndex = var;
+  BindValue(var, var);
   m_values[static_cast<std::size_t>(var)] = value;
 }

@@ -70,6 +70,7 @@ int kwxProc::BuiltinFailed(const char* name, std::string_view text) {
 void kwxProc::ResetProgram() {
   m_values.clear();
   m_variables.clear();
+  m_slots.Clear();
   m_variableMap.clear();
   m_removedVariables.clear();
   m_callStack.clear();

@@ -51,9 +51,11 @@
 
 #include "platform/win/files.h"
 #include "script/core/builtin_row.h"
+#include "script/core/call_stack.h"
 #include "script/core/light_text.h"
 #include "script/core/opcodes.h"
 #include "script/core/translator.h"
+#include "script/core/value_slots.h"
 #include "script/core/value_stack.h"
 #include "script/core/values.h"
 
@@ -411,7 +413,7 @@ class kwxProc {
 
   // --- Loaded program and run state, read by hosts and tests ---------------
   const std::vector<kwxOperator>& Code() const { return m_code; }
-  const std::vector<kwxCallStackItem>& CallStack() const { return m_callStack; }
+  const kwxCallStack& CallStack() const { return m_callStack; }
   std::int32_t Pc() const { return m_pc; }
   std::int32_t CurrentLine() const { return m_line; }
   const std::vector<kwxVariable>& Variables() const { return m_variables; }
@@ -516,8 +518,14 @@ class kwxProc {
   // Runs records from the pc until a step result is not 0, or one record when
   // singleStep is set.
   int Execute(bool singleStep);
-  template <bool kSingleStep>
+  // The loop; kOpenEnd checks after every record whether the run stepped
+  // past the end of the code, which closed code makes impossible.
+  template <bool kSingleStep, bool kOpenEnd>
   int Run();
+  // True when the code ends in a record that never steps on to the next (a
+  // return or a goto): jumps land after labels and returns after calls, so no
+  // record of it leads past the end.
+  bool CodeIsClosed() const;
   // Failures of the running record: the message becomes the position text and
   // the text; the result is the record's offset.
   int FailRun(std::string_view text);
@@ -533,10 +541,22 @@ class kwxProc {
   // The id of a callee (cached unless the call is dynamic); -1 with the
   // message set.
   int ResolveCall(kwxOperator& op);
+  // Makes the push that starts a run dispatch the run as one when the run's
+  // names are resolved; false while one is not.
+  bool PrepareFusedRun(kwxOperator& first);
   // Binds one parameter of a function being entered.
   int BindParameter(kwxOperator& op);
   // Binds a parameter whose variable exists to the popped argument.
   void RebindParameter(std::int32_t var, kwxStackItem& argument);
+  // Makes the variable use the value m_values[valueIndex] (its own, or an
+  // aliased one), keeping m_slots in step.
+  void BindValue(std::int32_t var, std::int32_t valueIndex) {
+    m_variables[static_cast<std::size_t>(var)].valueIndex = valueIndex;
+    m_slots.Variable(static_cast<std::size_t>(var)) = &m_values[static_cast<std::size_t>(valueIndex)];
+  }
+  // Appends a value slot and returns its index; when m_values moves, every
+  // variable's entry in m_slots is taken again.
+  std::int32_t AppendValue(const kwxVariant& value);
   // The type rules of the arithmetic and comparison instructions for the two
   // top items (the fast integer cases are inline in Run).
   int BinaryOperation(int opcode);
@@ -555,7 +575,7 @@ class kwxProc {
   // 8-bit copies of text arguments, reused in turn.
   LightText m_textRing[kTextRingSize];
   int m_textRingNext = 0;
-  std::vector<kwxCallStackItem> m_callStack;
+  kwxCallStack m_callStack;
   std::vector<kwxOperator> m_code;
   std::int32_t m_codeTextLength = -1;  // length of the assembled text; -1 before any
   std::vector<kwxFindFile> m_findFiles;
@@ -573,6 +593,11 @@ class kwxProc {
   std::vector<std::string> m_sourceNames;
   std::vector<kwxVariant> m_values;
   std::vector<kwxVariable> m_variables;
+  // The value each variable uses, &m_values[valueIndex], and the literals of
+  // resolved pushes: the machine reads and writes a variable through one
+  // pointer instead of two indices and two tables. BindValue and AppendValue
+  // keep the variables' entries in step.
+  kwxValueSlots m_slots;
   NameMap m_variableMap;      // variable name → variable number
   NameMap m_removedVariables;  // name of a removed variable → its number, taken back when it is set again
   NameMap m_functionNameMap;  // function name → index in m_functionNames

@@ -91,8 +91,7 @@ std::optional<kwxVariant> kwxProc::CallBuiltinWith(std::string_view name, std::s
   for (BuiltinArgument& argument : arguments) {
     std::int32_t ref = -1;
     if (argument.output) {
-      ref = static_cast<std::int32_t>(m_values.size());
-      m_values.push_back(argument.value);
+      ref = AppendValue(argument.value);
     }
     if (!m_stack.Push(argument.value, ref)) return std::nullopt;
   }

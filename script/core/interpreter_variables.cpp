@@ -8,7 +8,10 @@ int kwxProc::FindVariable(std::string_view name) const { return Lookup(m_variabl
 
 int kwxProc::AddVariable(std::string_view name, const kwxVariant& value) {
   const auto number = static_cast<std::int32_t>(m_variables.size());
-  m_values.push_back(value);
+  // Room for the entry first, so that nothing below needs undoing when it
+  // cannot be had.
+  m_slots.ReserveVariable();
+  AppendValue(value);
   try {
     m_variables.push_back(kwxVariable{std::string(name), number});
     m_variableMap.insert_or_assign(std::string(name), number);
@@ -18,7 +21,23 @@ int kwxProc::AddVariable(std::string_view name, const kwxVariant& value) {
     if (m_variables.size() > static_cast<std::size_t>(number)) m_variables.pop_back();
     throw;
   }
+  m_slots.AppendVariable(&m_values[static_cast<std::size_t>(number)]);
   return number;
+}
+
+std::int32_t kwxProc::AppendValue(const kwxVariant& value) {
+  const kwxVariant* before = m_values.data();
+  m_values.push_back(value);
+  if (m_values.data() != before) {
+    // A parameter may still name a slot that a host call has given back
+    // (see CallBuiltinWith); it is bound again before the machine reads it,
+    // and meanwhile points at its own value rather than past the end.
+    for (std::size_t var = 0; var < m_slots.VariableCount(); ++var) {
+      const auto index = static_cast<std::size_t>(m_variables[var].valueIndex);
+      m_slots.Variable(var) = &m_values[index < m_values.size() ? index : var];
+    }
+  }
+  return static_cast<std::int32_t>(m_values.size() - 1);
 }
 
 int kwxProc::AddDefaultVariable(std::string_view name) {
@@ -50,9 +69,8 @@ bool kwxProc::DeleteVariable(std::string_view name) {
   m_removedVariables.insert_or_assign(std::string(name), static_cast<std::int32_t>(number));
   // Only the variable's own value is cleared: through an alias it would be
   // another variable's.
-  kwxVariable& variable = m_variables[number];
-  variable.name.clear();
-  variable.valueIndex = static_cast<std::int32_t>(number);
+  m_variables[number].name.clear();
+  BindValue(static_cast<std::int32_t>(number), static_cast<std::int32_t>(number));
   m_values[number].Clear();
   return true;
 }

@@ -69,22 +69,24 @@ inline constexpr const char* kOpOperatorTexts[] = {
 static_assert(std::size(kOpOperatorTexts) == kOpCount, "ORDER OP");
 
 // Runs of records that the machine may execute in one go (superinstructions):
-// a record that starts one carries its kind. The run is taken only when every
-// name in it is resolved and every operand an integer, so it can fail in no
-// way; otherwise the records run one by one, and their failures are reported
-// as ever. A record names its run and the run's operation in its dispatch code
-// (see fusedDispatch), so each pair has a handler of its own. Jumps land only
-// after label records and returns only after calls, neither of which a run
-// holds, so no jump lands inside one.
+// a record that starts one carries its kind. A run is dispatched as one only
+// once every name its pushes and pop use is resolved (a jump's label is
+// looked up when the jump is first taken), and taken only when every operand
+// is an integer, so it can fail in no way; otherwise the records run one by
+// one, and their failures are reported as ever. A record names its run and
+// the run's operation in its dispatch code (see fusedDispatch), so each pair
+// has a handler of its own. Jumps land only after label records and returns
+// only after calls, neither of which a run holds, so no jump lands inside one.
 enum kwxFusion : std::uint8_t {
   kFuseNone,
-  kFusePushPushOp,      // push a; push b; op             push a op b
-  kFusePushPushOpPop,   // push a; push b; op; pop x      x = a op b
-  kFusePushPushOpJump,  // push a; push b; op; goif/goifn  jump on a op b
-  kFusePushOp,          // push b; op                     top = top op b
-  kFusePushOpPop,       // push b; op; pop x              x = top op b, popped
-  kFusePushPushOpOp,    // push a; push b; op; op2        top = top op2 (a op b)
-  kFusePushPop,         // push a; pop x                  x = a (a number)
+  kFusePushPushOp,       // push a; push b; op             push a op b
+  kFusePushPushOpPop,    // push a; push b; op; pop x      x = a op b
+  kFusePushPushOpGoif,   // push a; push b; op; goif       jump when a op b
+  kFusePushPushOpGoifn,  // push a; push b; op; goifn      jump unless a op b
+  kFusePushOp,           // push b; op                     top = top op b
+  kFusePushOpPop,        // push b; op; pop x              x = top op b, popped
+  kFusePushPushOpOp,     // push a; push b; op; op2        top = top op2 (a op b)
+  kFusePushPop,          // push a; pop x                  x = a (a number)
 };
 
 // The operations a run can hold: those with an integer result for two
@@ -109,6 +111,31 @@ constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount) {
   return static_cast<std::uint8_t>(first + (static_cast<int>(kind) - 1) * kOperations + fusableOperationIndex(opcode));
 }
 
+// The dispatch code of a goto that lands on a return (after labels), once
+// the machine has seen it land there: it returns at once.
+inline constexpr std::uint8_t kGotoReturnDispatch = fusedDispatch(kFusePushPop) + 1;
+// The dispatch code of a call whose callee, a script function, is looked up
+// and checked: it enters the function without looking again.
+inline constexpr std::uint8_t kCallFunctionDispatch = kGotoReturnDispatch + 1;
+
+// The number of records a run of the given kind spans.
+constexpr int fusionLength(kwxFusion kind) {
+  switch (kind) {
+    case kFusePushOp:
+    case kFusePushPop: return 2;
+    case kFusePushPushOp:
+    case kFusePushOpPop: return 3;
+    case kFuseNone: return 1;
+    default: return 4;
+  }
+}
+
+// The kind of run a dispatch code at or above kOpCount stands for.
+constexpr kwxFusion fusionOfDispatch(int dispatch) {
+  constexpr int kOperations = static_cast<int>(std::size(kFusableOperations));
+  return static_cast<kwxFusion>((dispatch - static_cast<int>(kOpCount)) / kOperations + 1);
+}
+
 // "No function" and "no source" in a record.
 inline constexpr std::uint16_t kNoIndex = 0xFFFF;
 
@@ -120,23 +147,23 @@ struct kwxOperator {
   // for the others (and for declaration lines, which stay empty markers).
   kwxVariant operand;
   // -1 until the record first runs; then the variable number (push, pop), the
-  // label record (jumps) or the callee's id (calls that are not dynamic).
+  // label record (jumps) or the callee's id (calls that are not dynamic). A
+  // literal's push keeps -1 until a run reading it is dispatched as one, then
+  // holds the literal's index in the slot table (-2 and below). A function's
+  // label keeps -1 until a call finds the function's opening (its markers
+  // and parameter pops) needs nothing but the arguments, then holds the
+  // record where the body starts.
   std::int32_t cache = -1;
   std::int32_t textOffset = 0;  // offset of the line's first token in the instruction text
   std::uint16_t sourceIndex = kNoIndex;
   std::uint16_t functionIndex = kNoIndex;
   std::uint8_t opcode = kOpMark;  // below kOpCount: the assembler makes no other
-  // What the machine dispatches on outside single steps: the opcode, or
-  // kOpCount + the kwxFusion of a push that starts a run.
+  // What the machine dispatches on outside single steps: the opcode, or the
+  // run's code once the names of the run this push starts are resolved.
   std::uint8_t dispatch = kOpMark;
+  // The dispatch code of the run this push starts (see fusedDispatch), else
+  // the opcode.
+  std::uint8_t runDispatch = kOpMark;
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
 
-// One active script call.
-struct kwxCallStackItem {
-  std::int32_t entry = -1;     // the callee's entry label record (its operand is the callee's name)
-  std::int32_t returnPc = -2;  // the calling record, or -2 when native code called
-  std::int32_t functionIndex = -1;  // the caller's position registers
-  std::int32_t sourceIndex = -1;
-  std::int32_t line = -1;
-};

@@ -110,13 +110,37 @@ int kwxProc::FailPush(const kwxOperator& op) {
 // changes (its own value, or the caller's variable the argument came from).
 [[gnu::always_inline]] inline void kwxProc::RebindParameter(std::int32_t var, kwxStackItem& argument) {
   const bool plain = argument.ref < 0 || static_cast<std::size_t>(argument.ref) >= m_values.size();
-  m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : argument.ref;
+  BindValue(var, plain ? var : argument.ref);
   if (plain) m_values[static_cast<std::size_t>(var)] = std::move(argument.value);
 }
 
-int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
+// A run is dispatched as one once every name its pushes and its pop use is
+// resolved; its literals then get entries in the slot table, so that the run
+// reads every operand through the table.
+bool kwxProc::PrepareFusedRun(kwxOperator& first) {
+  kwxOperator* const stop = &first + fusionLength(fusionOfDispatch(first.runDispatch));
+  for (const kwxOperator* record = &first; record < stop; ++record)
+    if ((record->opcode == kOpPushVar || record->opcode == kOpPop) && record->cache < 0) return false;
+  try {
+    for (kwxOperator* record = &first; record < stop; ++record)
+      if (record->opcode == kOpPushConst && record->cache == -1) record->cache = m_slots.AddLiteral(&record->operand);
+  } catch (const std::bad_alloc&) {
+    return false;  // the records run one by one, as before
+  }
+  first.dispatch = first.runDispatch;
+  return true;
+}
 
-template <bool kSingleStep>
+bool kwxProc::CodeIsClosed() const {
+  return !m_code.empty() && (m_code.back().opcode == kOpReturn || m_code.back().opcode == kOpGoto);
+}
+
+int kwxProc::Execute(bool singleStep) {
+  if (singleStep) return Run<true, true>();
+  return CodeIsClosed() ? Run<false, false>() : Run<false, true>();
+}
+
+template <bool kSingleStep, bool kOpenEnd>
 int kwxProc::Run() {
   // Hot state in locals: the record pointer, the code (which changes only
   // when a built-in loads a new program) and the value stack's top. Both are
@@ -139,10 +163,8 @@ int kwxProc::Run() {
 // anything that may have changed it. Macros rather than lambdas: a lambda that
 // captured the record pointer and the stack top by reference, and was itself
 // captured by another one, would keep both in memory instead of registers.
-#define KW_VM_SAVE()                                                              \
+#define KW_VM_APPLY_MARK()                                                        \
   do {                                                                            \
-    m_pc = static_cast<std::int32_t>(ip - code);                                  \
-    m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
     if (mark) {                                                                   \
       m_functionIndex = mark->functionIndex == kNoIndex ? -1 : mark->functionIndex; \
       m_sourceIndex = mark->sourceIndex == kNoIndex ? -1 : mark->sourceIndex;     \
@@ -150,65 +172,45 @@ int kwxProc::Run() {
       mark = nullptr;                                                             \
     }                                                                             \
   } while (0)
+#define KW_VM_SAVE()                                                              \
+  do {                                                                            \
+    m_pc = static_cast<std::int32_t>(ip - code);                                  \
+    m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
+    KW_VM_APPLY_MARK();                                                           \
+  } while (0)
 #define KW_VM_RELOAD()                   \
   do {                                   \
     base = m_stack.Data();               \
     sp = base + m_stack.Count();         \
     limit = base + m_stack.Capacity();   \
   } while (0)
-  const auto valueOf = [this](std::int32_t var) __attribute__((always_inline)) -> kwxVariant& {
-    return m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)];
-  };
-  // The value a push record pushes, when reading it cannot fail.
-  const auto pushedValue = [this](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant* {
-    if (push.opcode == kOpPushConst) return &push.operand;
-    if (push.cache < 0) return nullptr;
-    return &m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(push.cache)].valueIndex)];
+  // The value a push of a run pushes (its literal's or its variable's entry:
+  // the run is dispatched as one only once it has both).
+  const auto operandOf = [this](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant& {
+    return *m_slots.Base()[push.cache];
   };
   // Runs the run of records that starts at the push at ip in one go (see
-  // kwxFusion). False, with nothing changed, when a name in it is not yet
-  // resolved or an operand is no integer: the records then run one by one.
-  // Each handler passes its kind and operation as constants, so every pair
-  // compiles to straight code.
-  const auto runFused = [&](const kwxOperator& first, const int kind, const int opcode)
-                            __attribute__((always_inline)) -> bool {
-    const kwxVariant* left;
-    const kwxVariant* right;
-    kwxOperator* operation;
-    switch (kind) {
-      case kFusePushPushOp:
-      case kFusePushPushOpPop:
-      case kFusePushPushOpJump:
-        left = pushedValue(first);
-        right = pushedValue(ip[1]);
-        operation = ip + 2;
-        break;
-      case kFusePushPushOpOp:
-        if (sp == base || sp[-1].value.Type() != VT_I4) return false;
-        left = pushedValue(first);
-        right = pushedValue(ip[1]);
-        operation = ip + 2;
-        break;
-      case kFusePushOp:
-      case kFusePushOpPop:
-        if (sp == base) return false;
-        left = &sp[-1].value;
-        right = pushedValue(first);
-        operation = ip + 1;
-        break;
-      case kFusePushPop: {
-        const kwxVariant* value = pushedValue(first);
-        if (!value || (value->Type() != VT_I4 && value->Type() != VT_R8) || ip[1].cache < 0) return false;
-        valueOf(ip[1].cache).Assign(*value);
-        ip += 2;
-        return true;
-      }
-      default:
-        return false;
+  // kwxFusion); its names are resolved, since it is dispatched as one only
+  // then. False, with nothing changed, when an operand is no integer (or the
+  // operation needs its slow path, or a jump's label is not yet looked up):
+  // the records then run one by one. Each handler passes its kind and
+  // operation as constants, so every pair compiles to straight code.
+  const auto runFused = [&](const int kind, const int opcode) __attribute__((always_inline)) -> bool {
+    if (kind == kFusePushPop) {
+      const kwxVariant& value = operandOf(ip[0]);
+      if (value.Type() != VT_I4 && value.Type() != VT_R8) return false;
+      m_slots.Base()[ip[1].cache]->Assign(value);
+      ip += 2;
+      return true;
     }
-    if (!left || !right || left->Type() != VT_I4 || right->Type() != VT_I4) return false;
+    const bool onTop = kind == kFusePushOp || kind == kFusePushOpPop;
+    if (onTop && sp == base) return false;
+    const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[0]);
+    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[1]);
+    kwxOperator* const operation = onTop ? ip + 1 : ip + 2;
+    if (left.Type() != VT_I4 || right.Type() != VT_I4) return false;
     std::int32_t result;
-    if (!vmIntegerOperation(opcode, left->IntValue(), right->IntValue(), result)) return false;
+    if (!vmIntegerOperation(opcode, left.IntValue(), right.IntValue(), result)) return false;
     const kwxOperator& last = operation[1];
     switch (kind) {
       case kFusePushPushOp:
@@ -218,8 +220,9 @@ int kwxProc::Run() {
         ++sp;
         ip = operation + 1;
         return true;
-      case kFusePushPushOpJump:
-        if ((result != 0) == (last.opcode == kOpGoif)) {
+      case kFusePushPushOpGoif:
+      case kFusePushPushOpGoifn:
+        if ((result != 0) == (kind == kFusePushPushOpGoif)) {
           if (last.cache < 0) return false;
           ip = code + last.cache + 1;
         } else {
@@ -232,20 +235,20 @@ int kwxProc::Run() {
         ip = operation + 1;
         return true;
       case kFusePushPushOpOp:
-        if (!vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result)) return false;
+        if (sp == base || sp[-1].value.Type() != VT_I4 ||
+            !vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result))
+          return false;
         sp[-1].value.InitInt(result);
         sp[-1].ref = -1;
         ip = operation + 2;
         return true;
       default:  // kFusePushPushOpPop, kFusePushOpPop
-        if (last.cache < 0) return false;
         if (kind == kFusePushOpPop) --sp;
-        valueOf(last.cache).InitInt(result);
+        m_slots.Base()[last.cache]->InitInt(result);
         ip = operation + 2;
         return true;
     }
   };
-
   // A push of a variable or a constant; 0, or the failure's result.
   const auto push = [&](kwxOperator& op) __attribute__((always_inline)) -> int {
     const kwxVariant* value = &op.operand;
@@ -257,7 +260,7 @@ int kwxProc::Run() {
         if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
       }
       ref = m_variables[static_cast<std::size_t>(var)].valueIndex;
-      value = &m_values[static_cast<std::size_t>(ref)];
+      value = m_slots.Variable(static_cast<std::size_t>(var));
     }
     bool pushed = sp != limit;
     if (!pushed) {
@@ -294,11 +297,14 @@ int kwxProc::Run() {
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opLogical, &&opLogical, &&opReturn, &&opVoid, &&opBitwise,
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
       // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
-      KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpJump),
-      KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop), KW_VM_FUSED_LABELS(PushPushOpOp),
+      KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpGoif),
+      KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
+      KW_VM_FUSED_LABELS(PushPushOpOp),
       &&fusePushPop,
+      &&opGotoReturn,
+      &&opCallFunction,
   };
-  static_assert(std::size(kHandlers) == fusedDispatch(kFusePushPop) + 1u, "a handler for every dispatch code");
+  static_assert(std::size(kHandlers) == kCallFunctionDispatch + 1u, "a handler for every dispatch code");
   static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
@@ -311,11 +317,11 @@ int kwxProc::Run() {
       KW_VM_SAVE();                                       \
       return 0;                                           \
     } else {                                              \
-      if (ip >= end) [[unlikely]]                         \
+      if (kOpenEnd && ip >= end) [[unlikely]]             \
         goto outsideCode;                                 \
       if ((endsStatement) && ip->dispatch == kOpMark) {   \
         mark = ip++;                                      \
-        if (ip >= end) [[unlikely]]                       \
+        if (kOpenEnd && ip >= end) [[unlikely]]           \
           goto outsideCode;                               \
       }                                                   \
       goto* kHandlers[ip->dispatch];                      \
@@ -323,17 +329,6 @@ int kwxProc::Run() {
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
-// A jump lands after its label, often on more labels (a function's end has
-// two before its return): they do nothing, and are stepped over without a
-// dispatch each.
-#define KW_VM_NEXT_AFTER_JUMP()                                    \
-  do {                                                             \
-    if constexpr (!kSingleStep) {                                  \
-      while (ip < end && ip->dispatch == kOpLabel) ++ip;           \
-    }                                                              \
-    KW_VM_NEXT_STATEMENT();                                        \
-  } while (0)
-
   int failed;
   try {
     if (ip >= end) [[unlikely]]
@@ -351,14 +346,22 @@ int kwxProc::Run() {
     KW_VM_NEXT();
 
   opPush:
+    // A push that starts a run is dispatched as the run from now on once
+    // the run's names are resolved (single steps keep to single records).
+    if constexpr (!kSingleStep) {
+      if (ip->runDispatch != ip->dispatch && PrepareFusedRun(*ip)) goto* kHandlers[ip->dispatch];
+    }
+  plainPush:
     if ((failed = push(*ip)) != 0) return failed;
     KW_VM_NEXT();
 
-#define KW_VM_FUSED_HANDLER(kind, operation)                                                        \
-  fuse##kind##operation : if (!runFused(*ip, kFuse##kind, kOp##operation) && (failed = push(*ip)) != 0) \
-                            return failed;                                                         \
-  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||          \
-                   kFuse##kind == kFusePushPushOpJump);
+  // A run that cannot be taken as one runs its records one by one, from the
+  // plain push of its first record.
+#define KW_VM_FUSED_HANDLER(kind, operation)                                                     \
+  fuse##kind##operation : if constexpr (kSingleStep) goto plainPush;                             \
+  else if (!runFused(kFuse##kind, kOp##operation)) goto plainPush;                               \
+  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||         \
+                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn);
 #define KW_VM_FUSED_HANDLERS(kind)                                                                   \
   KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
   KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
@@ -372,12 +375,14 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLER(kind, Le)
   KW_VM_FUSED_HANDLERS(PushPushOp)
   KW_VM_FUSED_HANDLERS(PushPushOpPop)
-  KW_VM_FUSED_HANDLERS(PushPushOpJump)
+  KW_VM_FUSED_HANDLERS(PushPushOpGoif)
+  KW_VM_FUSED_HANDLERS(PushPushOpGoifn)
   KW_VM_FUSED_HANDLERS(PushOp)
   KW_VM_FUSED_HANDLERS(PushOpPop)
   KW_VM_FUSED_HANDLERS(PushPushOpOp)
   fusePushPop:
-    if (!runFused(*ip, kFusePushPop, kOpCount) && (failed = push(*ip)) != 0) return failed;
+    if constexpr (kSingleStep) goto plainPush;
+    else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
     KW_VM_NEXT_STATEMENT();
 
   opPop: {
@@ -394,40 +399,75 @@ int kwxProc::Run() {
     --sp;
     // The popped slot is above the top and no built-in is reading it:
     // its value can move into the variable instead of being copied.
-    valueOf(var) = std::move(sp->value);
+    *m_slots.Variable(static_cast<std::size_t>(var)) = std::move(sp->value);
     ++ip;
     KW_VM_NEXT_STATEMENT();
   }
 
-  opCall: {
-    kwxOperator& op = *ip;
-    KW_VM_SAVE();
-    std::int32_t id = op.cache;
-    if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
-      // A script function called before: entered here, as EnterFunction
-      // would, but with the stack top in its register and parameters bound
-      // before inline; a parameter that needs more (the first binding, a
-      // missing argument) goes through BindParameter.
-      m_callStack.push_back(kwxCallStackItem{id, m_pc, m_functionIndex, m_sourceIndex, m_line});
-      const std::size_t functionCount = m_functionNames.size();
-      for (ip = code + id + 1; ip < end; ++ip) {
+  opCallFunction:
+  callFunction: {
+    // A script function called before, entered here as EnterFunction would,
+    // but with the stack top in its register and parameters bound before
+    // rebound inline; a parameter that needs more (the first binding, a
+    // missing argument, a pop outside every function, whose index is
+    // kNoIndex) goes through BindParameter. Nothing outside reads the pc or
+    // the stack before the next save, so only the position registers that
+    // the frame keeps are brought up to date.
+    const std::int32_t id = ip->cache;
+    kwxOperator& entry = code[id];
+    KW_VM_APPLY_MARK();
+    m_callStack.push_back(
+        kwxCallStackItem{id, static_cast<std::int32_t>(ip - code), m_functionIndex, m_sourceIndex, m_line});
+    ip = &entry + 1;
+    if (entry.cache > id) {
+      // The opening markers and pops were found to need nothing more once
+      // (the entry's cache is where the body starts): only the arguments
+      // are counted.
+      kwxOperator* const body = code + entry.cache;
+      for (; ip < body; ++ip) {
         if (ip->opcode == kOpMark) {
           mark = ip;
-          continue;
+        } else if (sp != base) [[likely]] {
+          RebindParameter(ip->cache, *--sp);
+        } else {
+          break;  // a missing argument fails below
         }
-        if (ip->opcode != kOpPop) break;
-        const std::int32_t var = ip->cache;
-        if (var < 0 || ip->functionIndex == kNoIndex || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
-          KW_VM_SAVE();
-          failed = BindParameter(*ip);
-          KW_VM_RELOAD();
-          if (failed) return failed;
-          continue;
-        }
-        RebindParameter(var, *--sp);
       }
-      KW_VM_NEXT();
+      if (ip == body) KW_VM_NEXT();
     }
+    bool plainOpening = true;
+    const std::size_t functionCount = m_functionNames.size();
+    for (; ip < end; ++ip) {
+      if (ip->opcode == kOpMark) {
+        mark = ip;
+        continue;
+      }
+      if (ip->opcode != kOpPop) break;
+      const std::int32_t var = ip->cache;
+      if (var < 0 || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
+        KW_VM_SAVE();
+        failed = BindParameter(*ip);
+        KW_VM_RELOAD();
+        if (failed) return failed;
+        plainOpening = false;
+        continue;
+      }
+      RebindParameter(var, *--sp);
+    }
+    if (plainOpening && entry.cache < 0) entry.cache = static_cast<std::int32_t>(ip - code);
+    KW_VM_NEXT();
+  }
+
+  opCall: {
+    kwxOperator& op = *ip;
+    std::int32_t id = op.cache;
+    if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
+      // A script function called before: its entry stays where it is while
+      // this code is loaded, so the call needs no more checks from now on.
+      if constexpr (!kSingleStep) op.dispatch = kCallFunctionDispatch;
+      goto callFunction;
+    }
+    KW_VM_SAVE();
     if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
     if (id < kFirstBuiltinId) {
       if ((failed = EnterFunction(id)) != 0) return failed;
@@ -452,6 +492,15 @@ int kwxProc::Run() {
       return CurrentTextOffset();
     }
     ++ip;
+    if constexpr (!kOpenEnd) {
+      // A built-in may have loaded new code, which may lead past its end
+      // (or the next record may be past it already): the loop that checks
+      // for that goes on from here.
+      if (ip >= end || !CodeIsClosed()) [[unlikely]] {
+        KW_VM_SAVE();
+        return Run<false, true>();
+      }
+    }
     KW_VM_NEXT();
   }
 
@@ -463,8 +512,26 @@ int kwxProc::Run() {
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
-    KW_VM_NEXT_AFTER_JUMP();
+    if constexpr (!kSingleStep) {
+      // A jump lands after its label, often on more labels (a function's
+      // end has two before its return): they do nothing, and are stepped
+      // over without a dispatch each.
+      while ((!kOpenEnd || ip < end) && ip->dispatch == kOpLabel) ++ip;
+      // A jump to a return (as every return statement makes) returns at
+      // once from now on.
+      if ((!kOpenEnd || ip < end) && ip->opcode == kOpReturn) op.dispatch = kGotoReturnDispatch;
+    }
+    KW_VM_NEXT_STATEMENT();
   }
+
+  opGotoReturn:
+    if (sp == base || m_callStack.empty()) [[unlikely]] {
+      // The return fails as itself, at its own record.
+      ip = code + ip->cache + 1;
+      while (ip->dispatch == kOpLabel) ++ip;
+      goto opReturn;
+    }
+    goto returnChecked;
 
   opJumpIf: {
     kwxOperator& op = *ip;
@@ -558,18 +625,29 @@ int kwxProc::Run() {
     KW_VM_NEXT();
   }
 
-  opReturn: {
-    KW_VM_SAVE();
-    if (sp == base) return FailRun("cannot return: stack is destroyed");
+  opReturn:
+    if (sp == base) [[unlikely]] {
+      KW_VM_SAVE();
+      return FailRun("cannot return: stack is destroyed");
+    }
+    if (m_callStack.empty()) [[unlikely]] {
+      sp[-1].ref = -1;
+      KW_VM_SAVE();
+      return FailRun("cannot return: call stack is destroyed");
+    }
+  returnChecked: {
+    // The caller's position registers come back with the frame, which also
+    // makes a marker of the callee noted and not yet applied moot.
     sp[-1].ref = -1;
-    if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
     const kwxCallStackItem frame = m_callStack.back();
     m_callStack.pop_back();
     m_functionIndex = frame.functionIndex;
     m_sourceIndex = frame.sourceIndex;
     m_line = frame.line;
+    mark = nullptr;
     if (frame.returnPc == -2 || m_callStack.empty()) {
       m_pc = frame.returnPc;
+      m_stack.SetCount(static_cast<std::int32_t>(sp - base));
       return -2;
     }
     ip = code + frame.returnPc + 1;
@@ -605,7 +683,7 @@ int kwxProc::Run() {
 #undef KW_VM_NEXT
 #undef KW_VM_NEXT_AFTER
 #undef KW_VM_NEXT_STATEMENT
-#undef KW_VM_NEXT_AFTER_JUMP
+#undef KW_VM_APPLY_MARK
 #undef KW_VM_SAVE
 #undef KW_VM_RELOAD
 #undef KW_VM_FUSED_LABELS
@@ -613,8 +691,9 @@ int kwxProc::Run() {
 #undef KW_VM_FUSED_HANDLERS
 }
 
-template int kwxProc::Run<true>();
-template int kwxProc::Run<false>();
+template int kwxProc::Run<true, true>();
+template int kwxProc::Run<false, true>();
+template int kwxProc::Run<false, false>();
 
 // --- Name resolution -----------------------------------------------------
 
@@ -734,8 +813,7 @@ int kwxProc::BindParameter(kwxOperator& op) {
     std::int32_t var = op.cache;
     if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
     if (m_stack.IsEmpty()) return FailEmptyStack();
-    m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)] =
-        std::move(m_stack.Pop().value);
+    *m_slots.Variable(static_cast<std::size_t>(var)) = std::move(m_stack.Pop().value);
     return 0;
   }
   std::int32_t var = op.cache;
@@ -753,13 +831,13 @@ int kwxProc::BindParameter(kwxOperator& op) {
     if (var < 0) {
       var = AddVariable(name, item.value);
     } else {
-      m_variables[static_cast<std::size_t>(var)].valueIndex = var;
+      BindValue(var, var);
       m_values[static_cast<std::size_t>(var)] = std::move(item.value);
     }
   } else {
     const std::int32_t ref = item.ref;
     if (var < 0) var = AddDefaultVariable(name);
-    m_variables[static_cast<std::size_t>(var)].valueIndex = ref;
+    BindValue(var, ref);
   }
   op.cache = var;
   return 0;

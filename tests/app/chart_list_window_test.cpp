@@ -86,7 +86,7 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   EXPECT_EQ(charts->ChartOfRow(1), first);  // the higher priority last
   // "Set Active" makes the chart the document's active chart; the row shows it.
   charts->setCurrentCell(charts->FindChartRow(second), 1);
-  charts->OnCommand(CChartListView::kCmdOpen);
+  charts->OnCommand(kCmdSetActive);
   EXPECT_EQ(document().GetActiveChart(), second);
   EXPECT_GE(charts->RowImage(charts->FindChartRow(second)), 5);
   EXPECT_NE(charts->item(charts->FindChartRow(second), 9)->text().toStdString().find("Active; "), std::string::npos);
@@ -103,7 +103,7 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   ASSERT_EQ(tables->rowCount(), 1);
   tables->setCurrentCell(0, 1);
   answers = {ui::kIdNo};
-  tables->OnCommand(CVisualTableView::kCmdClose);
+  tables->OnCommand(kCmdCloseChart);
   EXPECT_TRUE(document().VisualTables().empty());
   EXPECT_EQ(tables->rowCount(), 0);
   EXPECT_EQ(asked.back(), "Save changes to " + m_folder.file("rules.dcf") + "?");

@@ -89,7 +89,7 @@ class MaintenanceWindowTest : public app_test::WindowSessionTest {
   std::deque<int> answers;
 };
 
-constexpr int kRepairCommands[] = {ids::kCmdTestTopology, ids::kCmdReassemble, ids::kCmdFindCrossedEdges,
+constexpr int kRepairCommands[] = {ids::kCmdTestTopology, editor::kCmdReassembleAll, ids::kCmdFindCrossedEdges,
                                    ids::kCmdCompactChart, ids::kCmdMakePlanarGraph};
 
 TEST_F(MaintenanceWindowTest, TheCommandsAreGreyedByTheirRules) {
@@ -112,7 +112,7 @@ TEST_F(MaintenanceWindowTest, TheCommandsAreGreyedByTheirRules) {
   EXPECT_FALSE(enabled(ids::kCmdCloseAll));
   EXPECT_FALSE(enabled(ids::kCmdClearAll));
   document().SetEditMode(0);
-  EXPECT_TRUE(enabled(ids::kCmdReassemble));
+  EXPECT_TRUE(enabled(editor::kCmdReassembleAll));
 }
 
 TEST_F(MaintenanceWindowTest, ReassembleFromTheMenuFillsTheBrokenArea) {
@@ -135,9 +135,9 @@ TEST_F(MaintenanceWindowTest, ReassembleFromTheMenuFillsTheBrokenArea) {
   for (const _xy_& side : sides)
     EXPECT_NE(before.pixel(side.x, side.y) & 0xFFFFFF, kAreaColour) << side.x << "," << side.y;
 
-  ASSERT_TRUE(enabled(ids::kCmdReassemble));
+  ASSERT_TRUE(enabled(editor::kCmdReassembleAll));
   answers = {ui::kIdYes};
-  menuItem(ids::kCmdReassemble)->trigger();
+  menuItem(editor::kCmdReassembleAll)->trigger();
   EXPECT_EQ(asked, std::vector<std::string>{"This process may take a lot of time. Continue?"});
   const QImage after = grabView();
   after.save(QString::fromStdString((kwtest::binaryDir() / "reassemble_after.png").string()));
@@ -159,7 +159,7 @@ TEST_F(MaintenanceWindowTest, UndoAndRedoFromTheMenuAndTheKeysTakeTheRepairBackA
   EXPECT_FALSE(enabled(724));
 
   answers = {ui::kIdYes};
-  menuItem(ids::kCmdReassemble)->trigger();
+  menuItem(editor::kCmdReassembleAll)->trigger();
   const int repairedFill = pixelsOf(grabView(), kAreaColour);
   ASSERT_GT(repairedFill, brokenFill * 3 / 2);
   ASSERT_EQ(document().UndoCount(), 1u);

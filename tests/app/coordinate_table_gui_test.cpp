@@ -99,7 +99,7 @@ TEST_F(CoordinateTableWindow, AnEdgeOfTheCellIsEditedInThePaneAndUndoneInOneStep
   EXPECT_EQ(document().UndoCount(), 1u);
   EXPECT_TRUE(document().IsModified());
   // Ctrl+Z in the pane runs the document's undo.
-  Pane()->RunCommand(velgrid::kCmdUndo);
+  Pane()->RunCommand(kCmdUndo);
   // The edge's points as loaded; Redo brings the edit back.
   const auto points = [&] {
     const ChEdgeRecord& e = chart->topology.tables->edges.records[edge];

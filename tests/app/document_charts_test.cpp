@@ -501,10 +501,10 @@ TEST_F(DocumentCharts, TheEditionSwitchesChangeOnlyWhatTheChartHas) {
   EXPECT_FALSE(document->SetS57Display(outside, 0, 0)) << "no entry in the context";
   Load_CloseChart(outside);
 
-  document->OnToggleS57Display(TorvaneDoc::kCmdShowEnc);
+  document->OnToggleS57Display(kCmdShowEncObjects);
   EXPECT_FALSE(document->ShowsEnc());
   EXPECT_FALSE(document->SetS57Display(enc, -1, 0)) << "the ENC switch turned it off already";
-  document->OnToggleS57Display(TorvaneDoc::kCmdShowEnc);
+  document->OnToggleS57Display(kCmdShowEncObjects);
   EXPECT_TRUE(document->SetS57Display(enc, -1, 0)) << "and back on";
 }
 

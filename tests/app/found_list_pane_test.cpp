@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "app/found_list_pane.h"
 #include "platform/ui/file_dialog.h"
@@ -199,6 +200,29 @@ TEST_F(FoundPaneTest, ObjectsOfAnotherChartOfferOnlyConversionWhichNeedsItsScrip
   EXPECT_TRUE(std::any_of(console.begin(), console.end(),
                           [&](const std::string& line) { return line.rfind(expected, 0) == 0; }))
       << testing::PrintToString(console);
+}
+
+TEST_F(FoundPaneTest, EveryItemOfEachKindOfItemsMenuIsACommandOfThePane) {
+  PaperChart("other.pc.dcf");
+  _chart_* active = ActivePaperChart("active.pc.dcf");
+  document().OnMapClick(Middle(active));
+  ASSERT_EQ(Tree().rowCount(), 3);
+  std::vector<QModelIndex> items{Tree().index(0, 0)};
+  for (int row = 1; row < Tree().rowCount(); ++row)
+    items.insert(items.end(), {Tree().index(row, 0), Tree().index(0, 0, Tree().index(row, 0))});
+  std::set<int> offered;
+  const std::function<void(const std::vector<FoundMenuItem>&)> walk = [&](const std::vector<FoundMenuItem>& menu) {
+    for (const FoundMenuItem& item : menu) {
+      walk(item.children);
+      if (item.id == 0) continue;
+      EXPECT_TRUE(CFoundList::HandlesCommand(item.id)) << item.text;
+      offered.insert(item.id);
+    }
+  };
+  for (const QModelIndex& item : items) walk(Pane().ContextMenuItems(item));
+  // The coordinate's, the active chart's object's and the other chart's object's commands together.
+  for (const int id : {1631, 32902, 708, 935, 933, 934, 995, 707, 29400}) EXPECT_EQ(offered.count(id), 1u) << id;
+  EXPECT_FALSE(CFoundList::HandlesCommand(4));
 }
 
 TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {

@@ -845,10 +845,10 @@ TEST_F(MainFrameTest, SaveCommandsFollowTheActiveChartAndSaveAsWritesTheChosenFi
   window().UpdateCommandUi();
   EXPECT_TRUE(window().CommandAction(ids::kCmdFileClose)->isEnabled());
   EXPECT_TRUE(window().CommandAction(ids::kCmdFileSaveAs)->isEnabled());
-  EXPECT_FALSE(window().CommandAction(ids::kCmdFileSave)->isEnabled()) << "nothing changed";
+  EXPECT_FALSE(window().CommandAction(kCmdFileSave)->isEnabled()) << "nothing changed";
   document.SetModifiedFlag(true);
   window().UpdateCommandUi();
-  EXPECT_TRUE(window().CommandAction(ids::kCmdFileSave)->isEnabled());
+  EXPECT_TRUE(window().CommandAction(kCmdFileSave)->isEnabled());
 
   const std::string copy = m_folder.file("harbour_copy.dcf");
   platform::ui::setFileDialogPresenter([&](const platform::ui::FileDialogRequest& request) {
@@ -865,7 +865,7 @@ TEST_F(MainFrameTest, SaveCommandsFollowTheActiveChartAndSaveAsWritesTheChosenFi
   document.OnCloseActiveChart();
   window().UpdateCommandUi();
   EXPECT_EQ(document.GetActiveChart(), nullptr);
-  for (const int id : {ids::kCmdFileClose, ids::kCmdFileSave, ids::kCmdFileSaveAs})
+  for (const int id : {ids::kCmdFileClose, kCmdFileSave, ids::kCmdFileSaveAs})
     EXPECT_FALSE(window().CommandAction(id)->isEnabled()) << id;
   EXPECT_FALSE(window().CommandAction(ids::kCmdSaveAll)->isEnabled());
   platform::ui::setFileDialogPresenter({});

@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/recent_files.h"
 #include "app/user_edit_text.h"
+#include "editor/edit_modes.h"
 #include "appcore/shell/settings_store.h"
 #include "tests/common/test_paths.h"
 
@@ -250,8 +251,8 @@ TEST(UserEditCommandText, TheScriptTitleOfEachUserEditCommand) {
     int id;
     bool named;
     const char* text;
-  } commands[] = {{ids::kCmdUserEdit1, true, "Fix it"},   {ids::kCmdUserEdit2, false, ""},
-                  {ids::kCmdUserEdit3, true, "Roads > Join ends"}, {ids::kCmdBatchUserEdit, true, "Batch one"},
+  } commands[] = {{editor::kModeUserEdit1, true, "Fix it"},   {editor::kModeUserEdit2, false, ""},
+                  {editor::kModeUserEdit3, true, "Roads > Join ends"}, {editor::kModeBatchUserEdit, true, "Batch one"},
                   {597, false, ""},                        {593, false, ""}};
   for (const auto& c : commands) {
     std::string text;

@@ -334,7 +334,7 @@ TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
 
 TEST_F(VisualTablesWindow, TheFileMenuCreatesATableIntoItsRulesDialogAndLoadsASavedOne) {
   window().UpdateCommandUi();
-  EXPECT_FALSE(menuItem(ids::kCmdApplyVisualTable)->isEnabled()) << "no table yet";
+  EXPECT_FALSE(menuItem(kCmdApplyVisualTable)->isEnabled()) << "no table yet";
   bool shown = false;
   whenDialogShows([&](QDialog& dialog) {
     shown = dialog.objectName() == "29517";
@@ -351,7 +351,7 @@ TEST_F(VisualTablesWindow, TheFileMenuCreatesATableIntoItsRulesDialogAndLoadsASa
   EXPECT_EQ(RuleRows(table).size(), 2u) << "the rules were saved when the dialog closed";
   EXPECT_EQ(document().GetNextChart(plan), nullptr) << "and the table left the view";
   window().UpdateCommandUi();
-  EXPECT_TRUE(menuItem(ids::kCmdApplyVisualTable)->isEnabled());
+  EXPECT_TRUE(menuItem(kCmdApplyVisualTable)->isEnabled());
 
   const std::string path = m_folder.file("saved.vis.dcf");
   ASSERT_EQ(Load_SaveChartDcf(table, path.c_str()), 0);
@@ -454,7 +454,7 @@ TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
   const QImage before = draw();
   EXPECT_EQ(countColour(before, place, 40, kTextColour), 0) << "no label before";
   window().UpdateCommandUi();
-  menuItem(ids::kCmdApplyVisualTable)->trigger();
+  menuItem(kCmdApplyVisualTable)->trigger();
   const QImage after = draw();
   save(after, "visual_table_applied.png");
   EXPECT_GT(countColour(after, place, 60, kTextColour), 10) << "the label's text pixels at the object";
@@ -481,9 +481,9 @@ TEST_F(VisualTablesWindow, ApplyVisualTableFromTheTreeGivesTheObjectItsPrimitive
   tree.SelectItem(tree.InsertLeafItem(u"stop", {}, ctx_tree::Data(ctx_tree::kFeature, stop), 0, -1));
   std::vector<int> commands;
   for (const CtxMenuItem& item : tree.ContextMenuItems()) commands.push_back(item.command);
-  ASSERT_NE(std::find(commands.begin(), commands.end(), TorvaneTree::kCmdApplyVisualTable), commands.end())
+  ASSERT_NE(std::find(commands.begin(), commands.end(), ids::kCmdApplyVisualTableToObject), commands.end())
       << "a table is held for the object's dictionary";
-  EXPECT_TRUE(tree.OnCommand(TorvaneTree::kCmdApplyVisualTable));
+  EXPECT_TRUE(tree.OnCommand(ids::kCmdApplyVisualTableToObject));
   const int paper = PaperDictionaryOfPlan();
   ASSERT_GE(paper, 0) << "the label primitive came with its dictionary";
   int primitives = 0;

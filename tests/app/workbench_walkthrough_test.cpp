@@ -386,7 +386,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     ExpectCellInView(chart, "opened");
     // The chart list's "Original Scale" shows it at its own scale.
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
-    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartOriginalScale));
     EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
     // The middle button drags the harbour's shoal buoy, between the shore and
     // the bay, into the middle.
@@ -635,7 +635,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     ASSERT_EQ(ActiveChart(), osm);
     const std::int32_t imported = ch_FeatureCount(osm->featureTable);
     EXPECT_GT(imported, 5000);
-    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(osm, CChartListView::kCmdOriginalScale));
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(osm, kCmdChartOriginalScale));
     // Ctrl+M sets the marker on Vaduz and the view goes there.
     bool markerAsked = false;
     WhenDialogOpens([&markerAsked](QDialog* dialog) {
@@ -917,12 +917,12 @@ TEST_F(WorkbenchWalkthrough, TheChartListShowsAChartFromAnywhere) {
   document().UpdateViews(0);
   EXPECT_LT(ChartShare(ViewGrab(), ViewGrab().rect()), 0.01) << "the view went off the cell";
 
-  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOverview));
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartOverview));
   ExpectCellInView(chart, "Overview");
   SaveStepGrab("list-overview");
 
   ASSERT_TRUE(document().CentreOnGeoPoint(elsewhere));
-  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartOriginalScale));
   EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
   const QImage original = ViewGrab();
   EXPECT_GT(ChartShare(original, original.rect()), 0.9) << "the cell at its own scale fills the view";
@@ -934,7 +934,7 @@ TEST_F(WorkbenchWalkthrough, TheChartListShowsAChartFromAnywhere) {
   ASSERT_TRUE(document().ViewToGeo({middle.x() + 100, middle.y()}, before));
   ASSERT_TRUE(document().CentreOnGeoPoint(before));
   ASSERT_TRUE(document().SetScaleAtCenter(30000));
-  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartOriginalScale));
   GeodGeoPoint after;
   ASSERT_TRUE(document().ViewToGeo({middle.x(), middle.y()}, after));
   EXPECT_NEAR(after.lat, before.lat, 1e-6);
@@ -976,14 +976,14 @@ TEST_F(WorkbenchWalkthrough, ZoomedOutACellShowsItsAreasAndAHiddenChartItsBorder
   EXPECT_LT(grey(zoomedOut, cell.topLeft(), cell.topRight()), 0.2) << "no border without the setting";
 
   // The chart list's "Visibility" hides it: its border shows where it is.
-  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdVisibility));
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartVisibility));
   const QImage hidden = ViewGrab();
   SaveStepGrab("hidden-chart-border");
   EXPECT_LT(ChartShare(hidden, inside), 0.01) << "nothing of the hidden chart is drawn";
   for (const auto& [from, to] : {std::pair{cell.topLeft(), cell.topRight()}, std::pair{cell.topRight(), cell.bottomRight()},
                                  std::pair{cell.bottomRight(), cell.bottomLeft()}, std::pair{cell.bottomLeft(), cell.topLeft()}})
     EXPECT_GT(grey(hidden, from, to), 0.8) << "a border side from " << from.x() << "," << from.y();
-  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdVisibility));
+  ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, kCmdChartVisibility));
 
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdChartBorder));
   const QImage bordered = ViewGrab();

@@ -12,7 +12,7 @@
 
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "support/geodesy/datum_shift.h"
 #include "support/tool/object_store.h"
 #include "tests/bridge/ctx_test_document.h"

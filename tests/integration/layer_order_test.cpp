@@ -40,16 +40,9 @@ std::vector<std::string> layerOrder(const std::string& cmakeText) {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The listed folder a path lies in: the longest entry that is the path or a
-// folder above it, so a nested layer ("formats/raster_view") can sit above
-// the layers that follow its parent; the first component when none is listed.
-std::string layerOf(const std::vector<std::string>& order, const std::string& path) {
-  std::string best;
-  for (const auto& folder : order) {
-    if ((path == folder || startsWith(path, folder + "/")) && folder.size() > best.size()) best = folder;
-  }
-  return best.empty() ? path.substr(0, path.find('/')) : best;
-}
+// The layer a path lies in: its first folder, since every layer is a
+// top-level folder.
+std::string layerOf(const std::string& path) { return path.substr(0, path.find('/')); }
 
 std::string joined(const std::vector<std::string>& folders) {
   std::string text;
@@ -95,7 +88,7 @@ std::optional<std::string> brokenDetailRule(const std::vector<std::string>& orde
   const auto at = included.find("/detail/");
   if (at == std::string::npos) return std::nullopt;
   const std::string owner = included.substr(0, at);
-  if (std::find(order.begin(), order.end(), layerOf(order, owner)) == order.end()) return std::nullopt;
+  if (std::find(order.begin(), order.end(), layerOf(owner)) == order.end()) return std::nullopt;
   if (startsWith(including, owner + "/")) return std::nullopt;
   return "the detail/ headers of " + owner + " are private to it";
 }
@@ -107,8 +100,8 @@ std::optional<std::string> brokenRule(const std::vector<std::string>& order, con
                                       const std::string& included) {
   if (auto broken = brokenDetailRule(order, including, included)) return broken;
   if (auto broken = brokenSiblingRule(including, included)) return broken;
-  const std::string from = layerOf(order, including);
-  const std::string to = layerOf(order, included);
+  const std::string from = layerOf(including);
+  const std::string to = layerOf(included);
   const auto fromAt = std::find(order.begin(), order.end(), from);
   const auto toAt = std::find(order.begin(), order.end(), to);
   if (fromAt == order.end() || toAt == order.end()) return std::nullopt;
@@ -281,7 +274,7 @@ std::optional<std::string> brokenLinkRule(const std::vector<std::string>& order,
                                           const std::map<std::string, Target>& targets, const std::string& name,
                                           const std::string& link) {
   const std::string& folder = targets.at(name).folder;
-  const std::string from = layerOf(order, folder);
+  const std::string from = layerOf(folder);
   const bool console = std::count(kConsoleLibraries.begin(), kConsoleLibraries.end(), from) > 0;
   if (console) {
     std::vector<std::string> seen = {name};
@@ -292,7 +285,7 @@ std::optional<std::string> brokenLinkRule(const std::vector<std::string>& order,
   }
   const auto linked = targets.find(link);
   if (linked == targets.end()) return std::nullopt;
-  const std::string to = layerOf(order, linked->second.folder);
+  const std::string to = layerOf(linked->second.folder);
   if (console && to != from && !std::count(kConsoleLinkAllowed.begin(), kConsoleLinkAllowed.end(), to))
     return "the console library " + name + " may link only " + joined(kConsoleLinkAllowed) + " and its own folder";
   return brokenRule(order, folder + "/CMakeLists.txt", linked->second.folder + "/CMakeLists.txt");
@@ -339,7 +332,7 @@ void writeFile(const fs::path& file, const std::string& text) {
 
 TEST(LayerOrder, RulesNameWhatTheyForbid) {
   const std::vector<std::string> order = {"platform", "support", "chart",  "formats", "presentation",
-                                          "formats/raster_view", "script", "kwlib", "appcore", "convert",
+                                          "raster_view", "script", "kwlib", "appcore", "convert",
                                           "import", "export", "output", "app", "maptool", "qc"};
   struct Case {
     const char* name;
@@ -365,10 +358,10 @@ TEST(LayerOrder, RulesNameWhatTheyForbid) {
       {"program forms on the core", "kwlib/workbench/a.cpp", "kwlib/text/text.h", nullptr},
       {"program forms on themselves", "kwlib/maptool/a.cpp", "kwlib/maptool/text/text.h", nullptr},
       {"a program using its forms", "maptool/a.cpp", "kwlib/maptool/kwlib.h", nullptr},
-      {"a nested layer on the layers before it", "formats/raster_view/a.cpp", "presentation/draw/views.h", nullptr},
-      {"a nested layer on its parent", "formats/raster_view/a.cpp", "formats/raster/picture.h", nullptr},
-      {"a parent on its nested layer", "formats/raster/a.cpp", "formats/raster_view/b.h", "formats may include only"},
-      {"a nested layer upward", "formats/raster_view/a.cpp", "script/core/vm.h", "formats/raster_view may include only"},
+      {"drawn rasters on the drawing library", "raster_view/a.cpp", "presentation/draw/views.h", nullptr},
+      {"drawn rasters on the pictures", "raster_view/a.cpp", "formats/raster/picture.h", nullptr},
+      {"the pictures on their drawing", "formats/raster/a.cpp", "raster_view/b.h", "formats may include only"},
+      {"drawn rasters upward", "raster_view/a.cpp", "script/core/vm.h", "raster_view may include only"},
       {"a folder on its own detail", "kwlib/array/a.cpp", "kwlib/array/detail/array_ops.h", nullptr},
       {"a detail header on its siblings", "kwlib/array/detail/a.h", "kwlib/array/detail/b.h", nullptr},
       {"a sub-folder on its parent's detail", "kwlib/array/sort/a.cpp", "kwlib/array/detail/array_ops.h", nullptr},
@@ -396,6 +389,9 @@ TEST(LayerOrder, TopLevelListStartsWithThePlatformAndEndsWithTheConsolePrograms)
   EXPECT_EQ(order.front(), "platform");
   EXPECT_EQ(order[order.size() - 2], "maptool");
   EXPECT_EQ(order.back(), "qc");
+  // A layer nested in a lower folder would hide above folders its parent lies below.
+  for (const auto& folder : order)
+    EXPECT_EQ(folder.find('/'), std::string::npos) << folder << " is not a top-level folder";
   const auto at = [&](const char* folder) { return std::find(order.begin(), order.end(), folder) - order.begin(); };
   EXPECT_LT(at("support"), at("chart"));
   EXPECT_LT(at("script"), at("kwlib"));

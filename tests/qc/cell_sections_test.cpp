@@ -6,6 +6,8 @@
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "qc/cursor_cell.h"
+#include "qc/sections.h"
+#include "tests/kwlib/zip_fixture.h"
 #include "tests/qc/qc_fixture.h"
 
 namespace {
@@ -163,6 +165,69 @@ TEST(QcCells, CellThatDoesNotLoadIsReportedAndTheNextFollows) {
   EXPECT_EQ(lines.find("\t\tError! File 'gone.qnm' is not loaded\r\n"), 0u) << lines;
   EXPECT_NE(lines.find("'cell1.qnm' has widow edges"), std::string::npos) << lines;
   EXPECT_NE(lines.find("\t\tError! File 'bad.qnm' has wrong structure.\r\n"), std::string::npos) << lines;
+}
+
+// A whole run walks the cells the member reads hand over beside each other
+// and works the InfRouter statistics out beside the walk, on the walk's own
+// cell; the sections run alone (no member reads) load every cell through the
+// map's reader in its turn. Both give the same lines, findings and failed
+// loads included, also when the catalogue does not mark the InfRouter's cell
+// (walked as an ordinary cell, its statistics worked out in their section).
+TEST(QcCells, WalkedBesideOrInTurnTheLinesAreTheSame) {
+  KitCell router = edgeCell(0);
+  router.scale = 50000;
+  router.pixelSize = 50.5;
+  router.edges = {edge({{1000, 1000}, {1000, 1000}, {2000, 1000}}), edge({{1000, 1000}, {9000, 1000}, {9000, 9000}}),
+                  edge({{3000, 3000}, {250000, 3000}}), edge({{5000, 5000}, {5001, 5000}})};
+  router.lines = {{{2u << 8 | 2}, false}};
+  router.areas = {{1u << 8}};
+  router.references = {{1, 1u << 8 | 2}, {1, 1u << 8 | 8}, {1, 3u << 8 | 2}};
+  const auto planted = [&](bool routerMarked = true) {
+    KitMap map = mapWithCells(router, edgeCell(12, {3, 5, 11}));
+    if (!routerMarked) map.clearBody().cell("router.qnm").cell("cell1.qnm", {0, 100000, 2}).cell("sub.qnm");
+    return map.member("bad.qnm", "not a cell")
+        .member("cell2.qnm", edgeCell(4, {1}).bytes())
+        .cell("bad.qnm")
+        .cell("cell2.qnm", {0, 100000, 2})
+        .cell("gone.qnm");
+  };
+  const struct {
+    const char* name;
+    KitMap map;
+    const char* damagedMember;
+  } cases[] = {
+      {"findings, a member that is no cell, a missing one", planted(), nullptr},
+      {"a cell that fails its CRC-32", planted(), "cell2.qnm"},
+      {"an InfRouter that fails its CRC-32", planted(), "router.qnm"},
+      {"the InfRouter not marked as the InfRouter cell", planted(false), nullptr},
+  };
+  const std::vector<std::string> titles = {kCellWalkSection, kStatisticsSection};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kwtest::TempFolder folder;
+    const auto path = c.map.write(folder.path());
+    if (c.damagedMember) folder.write(path.filename().string(), kwtest::withWrongCrc(kwtest::readFile(path), c.damagedMember));
+    const auto whole = check(path);
+    ASSERT_TRUE(whole.produced) << whole.report;
+    qctest::OpenedMap alone(path);
+    qc::TestContext& context = alone.context();
+    const char* name = nullptr;
+    for (bool more = context.map()->reader()->GetFirstName(&name); more; more = context.map()->reader()->GetNextName(&name))
+      context.addMember(name);
+    context.sortMembers();
+    ASSERT_EQ(context.memberReads, nullptr);
+    context.openSection(u"Qnm loading and content iteration testing");
+    ASSERT_TRUE(qc::TestCells(context, &context.routerObjects, &context.routerEdges));
+    context.closeSection();
+    context.openSection(u"Infrouters statistics");
+    qc::TestInfRouters(context);
+    context.closeSection();
+    for (const std::string& title : titles) {
+      const std::string lines = section(whole.report, title);
+      EXPECT_EQ(lines, section(alone.report(), title)) << title;
+      EXPECT_NE(lines, "") << title;
+    }
+  }
 }
 
 // The road length: each segment's plane length in metres of ground, weighed

@@ -624,6 +624,26 @@ TEST_F(ChartListPaneTest, TheActiveRowShowsItsImageAndADragSwapsTheRowsOnScreen)
 
 // --- The "Visual Table List" pane ----------------------------------------------------
 
+TEST_F(ChartListPaneTest, EachPaneHandlesEveryItemOfItsMenuAndNothingElse) {
+  AddChart("chart");
+  AddTable("table.dcf", false);
+  CChartListView charts;
+  CVisualTableView tables;
+  for (ChartListPane* pane : std::initializer_list<ChartListPane*>{&charts, &tables}) {
+    Attach(*pane);
+    pane->setCurrentCell(0, 0);
+    std::vector<int> items = Commands(pane->ContextMenuItems());
+    std::erase(items, 0);
+    ASSERT_FALSE(items.empty());
+    for (const int id : items) EXPECT_TRUE(pane->HandlesCommand(id)) << id;
+    // Every command of the window's routing that the pane takes is one of its menu's.
+    for (int id = 1; id < 65536; ++id) {
+      if (!pane->HandlesCommand(id)) continue;
+      EXPECT_NE(std::find(items.begin(), items.end(), id), items.end()) << id;
+    }
+  }
+}
+
 TEST_F(ChartListPaneTest, VisualTablesAreListedInReverseWithTheirImagesAndMenu) {
   _chart_* a = AddTable("C:\\rules\\A.dcf", false);
   AddTable("B.dcf", true);

@@ -66,7 +66,7 @@ TEST_F(UpdatePane, TheContextMenuOffersSavingAndCollapsing) {
   const QList<QAction*> actions = menu->actions();
   ASSERT_EQ(actions.size(), 3);
   EXPECT_EQ(actions[0]->text().toStdString(), "Save to file");
-  EXPECT_EQ(actions[0]->objectName().toInt(), kCmdUpdateTreeSaveToFile);
+  EXPECT_EQ(actions[0]->objectName().toInt(), kCmdTreeSaveToFile);
   EXPECT_TRUE(actions[1]->isSeparator());
   EXPECT_EQ(actions[2]->text().toStdString(), "Collapse Tree");
   pane->expand(updates.FindUpdateRecordItem(-1, -1));

@@ -227,7 +227,7 @@ TEST_F(UpdateTree, TheSelectedBranchIsSavedAsIndentedText) {
   });
   const QModelIndex update = updates.FindUpdateRecordItem(2, -1);
   updates.SelectItem(update);
-  ASSERT_TRUE(updates.OnCommand(kCmdUpdateTreeSaveToFile));
+  ASSERT_TRUE(updates.OnCommand(kCmdTreeSaveToFile));
   platform::ui::setFileDialogPresenter(previous);
   ASSERT_EQ(offered.size(), 1u);
   EXPECT_EQ(offered[0], "US5WA22M - " + updates.ItemText(update));

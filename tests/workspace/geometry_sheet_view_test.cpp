@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -360,6 +362,28 @@ TEST_F(SheetPane, AFocusChangeInHighlightModeHighlightsTheRowsPoint) {
   m_pane->RunCommand(kCmdFollowOverview);
   m_pane->SetCurrentRow(0);
   EXPECT_EQ(m_document.GetSelectionCount(), 0);
+}
+
+TEST_F(SheetPane, TheMenuListsItsItemsInOrderAndEveryKeyHasItsCommand) {
+  std::unique_ptr<QMenu> menu(m_pane->BuildContextMenu());
+  QStringList items;
+  for (QAction* action : menu->actions()) items << (action->isSeparator() ? "-" : action->objectName());
+  EXPECT_EQ(items,
+            QStringList({"32857", "32858", "-", "32866", "32867", "32860", "-", "32902", "32903", "-", "32862"}));
+  EXPECT_TRUE(menu->findChild<QAction*>("32857")->isCheckable());
+  EXPECT_FALSE(menu->findChild<QAction*>("32866")->isCheckable());
+  // Accelerator table 157: undo has two keys; properties holds its key and does nothing.
+  std::multimap<int, QKeySequence> keys;
+  for (QAction* action : m_pane->actions())
+    if (action->objectName().startsWith("accel157_"))
+      keys.emplace(action->objectName().mid(9).toInt(), action->shortcut());
+  EXPECT_EQ(keys.size(), 9u);
+  EXPECT_EQ(keys.count(kCmdUndo), 2u);
+  EXPECT_EQ(keys.find(kCmdInsertVertexAfter)->second, QKeySequence(Qt::CTRL | Qt::Key_A));
+  EXPECT_EQ(keys.count(kCmdSheetProperties), 1u);
+  EXPECT_FALSE(m_pane->IsCommandEnabled(kCmdSheetProperties));
+  EXPECT_FALSE(m_pane->RunCommand(kCmdSheetProperties));
+  EXPECT_FALSE(m_pane->RunCommand(4)) << "not a command of the pane";
 }
 
 TEST_F(SheetPane, ANewPaneFontSetsTheGridUpAgain) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <algorithm>
+#include <span>
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
@@ -24,8 +25,35 @@
 #include "workspace/widgets/ctx_chart_list.h"
 #include "workspace/workbench_document.h"
 
+// A row of a list pane's command table: the command, its menu text, whether a
+// separator stands before it, its handler, which runs on the selected row and
+// refuses what that row cannot take, and when its item is checked and enabled
+// (null: never checked, always enabled). The menu's rules hold for a pane over
+// the main document with a selected row.
+template <class Pane>
+struct ListPaneCommand {
+  int id;
+  const char* text;
+  bool separatorBefore;
+  void (*run)(Pane& pane);
+  bool (*checked)(Pane& pane, _chart_* chart);
+  bool (*enabled)(Pane& pane, _chart_* chart);
+};
+
 namespace {
 
+// The menu of the table's rows as they stand for the chart (or table) of the selected row.
+template <class Pane>
+std::vector<CtxMenuItem> MenuOfCommands(std::span<const ListPaneCommand<Pane>> commands, Pane& pane,
+                                        _chart_* chart) {
+  std::vector<CtxMenuItem> menu;
+  for (const ListPaneCommand<Pane>& command : commands) {
+    if (command.separatorBefore) menu.emplace_back();
+    menu.push_back({command.id, command.text, command.checked && command.checked(pane, chart),
+                    !command.enabled || command.enabled(pane, chart)});
+  }
+  return menu;
+}
 
 constexpr const char* kOpenAsChartError = "Visual Table is opened as plain chart and must be released before closing";
 
@@ -192,7 +220,7 @@ bool ChartListPane::TakeFontHint(std::int64_t hint, void* object) {
 QMenu* ChartListPane::BuildContextMenu() {
   const std::vector<CtxMenuItem> items = ContextMenuItems();
   if (items.empty()) return nullptr;
-  return MenuOfEntries(this, MenuId(), items, kCmdOpen, [this](int command) { OnCommand(command); });
+  return MenuOfEntries(this, MenuId(), items, kCmdSetActive, [this](int command) { OnCommand(command); });
 }
 
 void ChartListPane::contextMenuEvent(QContextMenuEvent* event) {
@@ -216,12 +244,12 @@ void ChartListPane::contextMenuEvent(QContextMenuEvent* event) {
 void ChartListPane::keyPressEvent(QKeyEvent* event) {
   // The pane's accelerators: Delete closes, Enter opens.
   if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
-    OnCommand(kCmdClose);
+    OnCommand(kCmdCloseChart);
     return;
   }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    OnCommand(kCmdOpen);
+    OnCommand(kCmdSetActive);
     return;
   }
   QTableWidget::keyPressEvent(event);
@@ -229,7 +257,7 @@ void ChartListPane::keyPressEvent(QKeyEvent* event) {
 
 void ChartListPane::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableWidget::mouseDoubleClickEvent(event);
-  OnCommand(kCmdOpen);
+  OnCommand(kCmdSetActive);
 }
 
 // --- The chart list pane -----------------------------------------------------------
@@ -248,48 +276,76 @@ CChartListView::CChartListView(QWidget* parent)
                      {0, 250, "Path", 11}},
                     "ChartList", parent) {
   setMouseTracking(false);
-  const auto onChart = [this](void (CChartListView::*handler)()) {
-    return [this, handler](int) {
-      if (GetSelectedChart() && SheetDocument()) (this->*handler)();
-    };
+  for (const ListPaneCommand<CChartListView>& command : Commands())
+    AddCommand(command.id, [this, run = command.run](int) { run(*this); });
+}
+
+std::span<const ListPaneCommand<CChartListView>> CChartListView::Commands() {
+  using P = CChartListView;
+  // The operation runs on the selected chart under the wait cursor; without one nothing happens.
+  static constexpr auto onChart = [](P& p, void (*operation)(P& pane, CtxSheetDoc& document, _chart_* chart)) {
+    CtxSheetDoc* document = p.SheetDocument();
+    _chart_* chart = p.GetSelectedChart();
+    if (!document || !chart) return;
+    platform::ui::WaitCursor wait;
+    operation(p, *document, chart);
   };
-  AddCommand(kCmdOpen, onChart(&CChartListView::OnSetActive));
-  AddCommand(kCmdClose, onChart(&CChartListView::OnClose));
-  AddCommand(kCmdMoveToForeground, [this](int) { OnSwap(-1); });
-  AddCommand(kCmdMoveToBackground, [this](int) { OnSwap(1); });
-  AddCommand(kCmdOverview, [this](int) {
-    CtxSheetDoc* document = SheetDocument();
-    _chart_* chart = GetSelectedChart();
-    if (!document || !chart) return;
-    platform::ui::WaitCursor wait;
-    if (document->ZoomToChart(chart)) document->UpdateViews(0);
-  });
-  AddCommand(kCmdOriginalScale, [this](int) {
-    CtxSheetDoc* document = SheetDocument();
-    _chart_* chart = GetSelectedChart();
-    if (!document || !chart || !chart->projection) return;
-    platform::ui::WaitCursor wait;
-    if (document->DoViewCommand(::kCmdOriginalScale, chart)) document->UpdateViews(0);
-  });
-  AddCommand(kCmdTransparency, [this](int) {
-    CtxSheetDoc* document = SheetDocument();
-    _chart_* chart = GetSelectedChart();
-    if (!document || !chart) return;
-    platform::ui::WaitCursor wait;
-    const int moved = document->IsInBackground(chart) ? document->MoveChartToForeground(chart)
-                                                      : document->MoveChartToBackground(chart);
-    if (moved) document->UpdateViews(1);
-  });
-  AddCommand(kCmdVisibility, [this](int) {
-    CtxSheetDoc* document = SheetDocument();
-    _chart_* chart = GetSelectedChart();
-    if (!document || !chart) return;
-    platform::ui::WaitCursor wait;
-    Workbench()->ToggleChartVisibility(chart);
-    // No document notice follows a visibility change: the row is refreshed here.
-    UpdateItem(FindChartRow(chart));
-    document->UpdateViews(1);
-  });
+  static const ListPaneCommand<P> kCommands[] = {
+      {kCmdSetActive, "Set Active", false,
+       [](P& p) {
+         if (p.GetSelectedChart() && p.SheetDocument()) p.OnSetActive();
+       },
+       [](P& p, _chart_* chart) { return chart == p.SheetDocument()->GetActiveChart(); },
+       [](P& p, _chart_* chart) {
+         WorkbenchDocument& workbench = *p.Workbench();
+         return (workbench.EditAllCharts() || workbench.IsPaperChartHandle(chart)) && !workbench.EditModeRunning();
+       }},
+      {kCmdChartOverview, "&Overview", false,
+       [](P& p) {
+         onChart(p, [](P&, CtxSheetDoc& document, _chart_* chart) {
+           if (document.ZoomToChart(chart)) document.UpdateViews(0);
+         });
+       },
+       nullptr, nullptr},
+      {kCmdChartOriginalScale, "Original Scale", false,
+       [](P& p) {
+         onChart(p, [](P&, CtxSheetDoc& document, _chart_* chart) {
+           if (chart->projection && document.DoViewCommand(::kCmdOriginalScale, chart)) document.UpdateViews(0);
+         });
+       },
+       nullptr, nullptr},
+      {kCmdMoveToForeground, "Move to Foreground", true, [](P& p) { p.OnSwap(-1); }, nullptr, nullptr},
+      {kCmdMoveToBackground, "Move to Background", false, [](P& p) { p.OnSwap(1); }, nullptr, nullptr},
+      {kCmdChartTransparency, "Transparency", true,
+       [](P& p) {
+         onChart(p, [](P&, CtxSheetDoc& document, _chart_* chart) {
+           const int moved = document.IsInBackground(chart) ? document.MoveChartToForeground(chart)
+                                                            : document.MoveChartToBackground(chart);
+           if (moved) document.UpdateViews(1);
+         });
+       },
+       [](P& p, _chart_* chart) { return p.SheetDocument()->IsInBackground(chart); }, nullptr},
+      {kCmdChartVisibility, "Visibility", true,
+       [](P& p) {
+         onChart(p, [](P& pane, CtxSheetDoc& document, _chart_* chart) {
+           pane.Workbench()->ToggleChartVisibility(chart);
+           // No document notice follows a visibility change: the row is refreshed here.
+           pane.UpdateItem(pane.FindChartRow(chart));
+           document.UpdateViews(1);
+         });
+       },
+       [](P& p, _chart_* chart) { return p.Workbench()->IsChartVisible(chart) != 0; }, nullptr},
+      // The active chart is not closed while an edit mode runs on it.
+      {kCmdCloseChart, "Close\tDel", true,
+       [](P& p) {
+         if (p.GetSelectedChart() && p.SheetDocument()) p.OnClose();
+       },
+       nullptr,
+       [](P& p, _chart_* chart) {
+         return !(chart == p.SheetDocument()->GetActiveChart() && p.Workbench()->EditModeRunning());
+       }},
+  };
+  return kCommands;
 }
 
 int CChartListView::InsertChart(_chart_* chart, int index) { return InsertChartRow(chart, index); }
@@ -344,25 +400,9 @@ int CChartListView::Refill() {
 }
 
 std::vector<CtxMenuItem> CChartListView::ContextMenuItems() {
-  CtxSheetDoc* document = SheetDocument();
-  WorkbenchDocument* workbench = Workbench();
   _chart_* chart = GetSelectedChart();
-  if (!document || !chart) return {};
-  const bool editing = workbench->EditModeRunning();
-  const bool active = chart == document->GetActiveChart();
-  const bool canActivate = (workbench->EditAllCharts() || workbench->IsPaperChartHandle(chart)) && !editing;
-  return {{kCmdOpen, "Set Active", active, canActivate},
-          {kCmdOverview, "&Overview"},
-          {kCmdOriginalScale, "Original Scale"},
-          {},
-          {kCmdMoveToForeground, "Move to Foreground"},
-          {kCmdMoveToBackground, "Move to Background"},
-          {},
-          {kCmdTransparency, "Transparency", document->IsInBackground(chart)},
-          {},
-          {kCmdVisibility, "Visibility", workbench->IsChartVisible(chart) != 0},
-          {},
-          {kCmdClose, "Close\tDel", false, !(active && editing)}};
+  if (!SheetDocument() || !chart) return {};
+  return MenuOfCommands(Commands(), *this, chart);
 }
 
 void CChartListView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
@@ -527,18 +567,37 @@ CVisualTableView::CVisualTableView(QWidget* parent)
     : ChartListPane({{0, 24, " ", 0}, {0, 100, "Name", 1}, {0, 80, "Dictionary", 3}, {0, 100, "Properties", 10},
                      {0, 250, "Path", 11}},
                     "VisualTable", parent) {
-  AddCommand(kCmdApply, [this](int) {
-    CtxSheetDoc* document = SheetDocument();
-    _chart_* table = GetSelectedChart();
-    if (document && table && document->GetActiveChart())
-      Workbench()->ApplyVisualTableTo(document->GetActiveChart(), table);
-  });
-  AddCommand(kCmdOpen, [this](int) {
-    _chart_* table = GetSelectedChart();
-    if (table && SheetDocument() && !Workbench()->EditModeRunning()) Workbench()->EditVisualTable(table);
-  });
-  AddCommand(kCmdSave, [this](int) { OnSave(); });
-  AddCommand(kCmdClose, [this](int) { OnClose(); });
+  for (const ListPaneCommand<CVisualTableView>& command : Commands())
+    AddCommand(command.id, [this, run = command.run](int) { run(*this); });
+}
+
+std::span<const ListPaneCommand<CVisualTableView>> CVisualTableView::Commands() {
+  using P = CVisualTableView;
+  static constexpr auto changed = [](_chart_* table) {
+    return table->featureTable && table->featureTable->changeCounter != 0;
+  };
+  static const ListPaneCommand<P> kCommands[] = {
+      {kCmdApplyVisualTable, "Apply", false,
+       [](P& p) {
+         CtxSheetDoc* document = p.SheetDocument();
+         _chart_* table = p.GetSelectedChart();
+         if (document && table && document->GetActiveChart())
+           p.Workbench()->ApplyVisualTableTo(document->GetActiveChart(), table);
+       },
+       nullptr,
+       [](P& p, _chart_*) { return p.SheetDocument()->GetActiveChart() && !p.Workbench()->EditModeRunning(); }},
+      {kCmdSetActive, "Edit", true,
+       [](P& p) {
+         _chart_* table = p.GetSelectedChart();
+         if (table && p.SheetDocument() && !p.Workbench()->EditModeRunning()) p.Workbench()->EditVisualTable(table);
+       },
+       nullptr, [](P& p, _chart_*) { return !p.Workbench()->EditModeRunning(); }},
+      {kCmdFileSave, "Save", true, [](P& p) { p.OnSave(); }, nullptr,
+       [](P& p, _chart_* table) { return table && !p.IsOpenAsChart(table) && changed(table); }},
+      {kCmdCloseChart, "Close\tDel", true, [](P& p) { p.OnClose(); }, nullptr,
+       [](P& p, _chart_* table) { return !p.IsOpenAsChart(table); }},
+  };
+  return kCommands;
 }
 
 int CVisualTableView::InsertTable(_chart_* table, int index) { return InsertChartRow(table, index); }
@@ -579,20 +638,10 @@ bool CVisualTableView::IsOpenAsChart(_chart_* table) const {
   return false;
 }
 
+// The menu shows over any row, the selected one or none.
 std::vector<CtxMenuItem> CVisualTableView::ContextMenuItems() {
-  CtxSheetDoc* document = SheetDocument();
-  if (!document || rowCount() == 0) return {};
-  WorkbenchDocument& workbench = *Workbench();
-  _chart_* table = GetSelectedChart();
-  const bool editing = workbench.EditModeRunning();
-  const bool changed = table && table->featureTable && table->featureTable->changeCounter != 0;
-  return {{kCmdApply, "Apply", false, document->GetActiveChart() && !editing},
-          {},
-          {kCmdOpen, "Edit", false, !editing},
-          {},
-          {kCmdSave, "Save", false, table && !IsOpenAsChart(table) && changed},
-          {},
-          {kCmdClose, "Close\tDel", false, !IsOpenAsChart(table)}};
+  if (!SheetDocument() || rowCount() == 0) return {};
+  return MenuOfCommands(Commands(), *this, GetSelectedChart());
 }
 
 void CVisualTableView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {

@@ -11,6 +11,7 @@
 
 #include <QTableWidget>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct _chart_;
 // The workbench's text font (a handle of the device-context layer) as a widget font.
 QFont FontOfTextHandle(platform::gdi::HFONT handle);
 
+// A row of a list pane's command table (the tables are in the source).
+template <class Pane>
+struct ListPaneCommand;
+
 struct ChartListColumn {
   int format = 0;  // 0: left-aligned
   int width = 0;
@@ -36,8 +41,6 @@ struct ChartListColumn {
 // column state, the font hint, Delete and Enter, the context menu.
 class ChartListPane : public QTableWidget, public platform::ui::View {
  public:
-  static constexpr int kCmdOpen = 936;  // "Set Active" or "Edit"
-  static constexpr int kCmdClose = 1635;
 
   ChartListPane(std::vector<ChartListColumn> columns, std::string stateSection, QWidget* parent);
   ~ChartListPane() override;
@@ -91,12 +94,6 @@ class ChartListPane : public QTableWidget, public platform::ui::View {
 class CChartListView : public ChartListPane {
  public:
   static constexpr int kMenu = 105;
-  static constexpr int kCmdOverview = 1631;
-  static constexpr int kCmdOriginalScale = 1632;
-  static constexpr int kCmdMoveToForeground = 1633;
-  static constexpr int kCmdMoveToBackground = 1634;
-  static constexpr int kCmdTransparency = 1636;
-  static constexpr int kCmdVisibility = 32874;
   // The time a drop waits for the context's drawing.
   static constexpr int kDropLockTimeoutMs = 1000;
 
@@ -124,6 +121,8 @@ class CChartListView : public ChartListPane {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // The pane's commands, a row each in the order of its menu (menu 105).
+  static std::span<const ListPaneCommand<CChartListView>> Commands();
   void OnSetActive();
   void OnClose();
   void OnSwap(int step);
@@ -142,8 +141,6 @@ class CChartListView : public ChartListPane {
 class CVisualTableView : public ChartListPane {
  public:
   static constexpr int kMenu = 110;
-  static constexpr int kCmdApply = 32783;
-  static constexpr int kCmdSave = 57603;
   static constexpr int kImageTable = 17;
   static constexpr int kImageChangedTable = 18;
 
@@ -157,6 +154,8 @@ class CVisualTableView : public ChartListPane {
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
 
  private:
+  // The pane's commands, a row each in the order of its menu (menu 110).
+  static std::span<const ListPaneCommand<CVisualTableView>> Commands();
   // The table is also one of the document's charts.
   bool IsOpenAsChart(_chart_* table) const;
   void OnSave();

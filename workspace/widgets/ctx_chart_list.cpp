@@ -27,6 +27,29 @@ _chart_* ChartOfItem(const QTableWidgetItem* item) {
   return item ? static_cast<_chart_*>(item->data(kChartListChartRole).value<void*>()) : nullptr;
 }
 
+// The commands of the buttons and the menu: the number, the short caption
+// that stands in for its button's icon (no icon resource exists for them) and
+// the operation it runs. The hosts choose which of them they offer.
+struct ListCommand {
+  int id;
+  const char* caption;
+  int (CtxChartList::*run)();
+};
+constexpr ListCommand kListCommands[] = {
+    {kCmdChartOverview, "Ov", &CtxChartList::ShowOverview},
+    {kCmdChartOriginalScale, "1:1", &CtxChartList::SetOriginalScale},
+    {kCmdMoveToForeground, "Up", &CtxChartList::MoveToForeground},
+    {kCmdMoveToBackground, "Dn", &CtxChartList::MoveToBackground},
+    {kCmdCloseChart, "X", &CtxChartList::CloseChart},
+    {kCmdChartTransparency, "Tr", &CtxChartList::ToggleTransparency},
+};
+
+const ListCommand* FindListCommand(int id) {
+  for (const ListCommand& command : kListCommands)
+    if (command.id == id) return &command;
+  return nullptr;
+}
+
 }  // namespace
 
 struct CtxChartList::Column {
@@ -154,12 +177,7 @@ int CtxChartList::AddButton(QWidget* host, int command, int iconId) {
   button->setObjectName(QString::number(command));
   button->setGeometry(7, 5 + 25 * i, 24, 24);
   button->setFocusPolicy(Qt::TabFocus);
-  // No icon resource exists for the commands: a short caption stands in.
-  static const std::pair<int, const char*> kCaptions[] = {
-      {kCmdOverview, "Ov"}, {kCmdOriginalScale, "1:1"}, {kCmdMoveToForeground, "Up"},
-      {kCmdMoveToBackground, "Dn"}, {kCmdClose, "X"}, {kCmdTransparency, "Tr"}};
-  for (const auto& [id, caption] : kCaptions)
-    if (id == (iconId ? iconId : command)) button->setText(caption);
+  if (const ListCommand* icon = FindListCommand(iconId ? iconId : command)) button->setText(icon->caption);
   QObject::connect(button, &QPushButton::clicked, host, [this, command] { OnListCommand(command); });
   button->show();
   m_buttons.push_back(button);
@@ -301,15 +319,10 @@ int CtxChartList::ToggleTransparency() {
 }
 
 bool CtxChartList::OnListCommand(int command) {
-  switch (command) {
-    case kCmdOverview: ShowOverview(); return true;
-    case kCmdOriginalScale: SetOriginalScale(); return true;
-    case kCmdMoveToForeground: MoveToForeground(); return true;
-    case kCmdMoveToBackground: MoveToBackground(); return true;
-    case kCmdClose: CloseChart(); return true;
-    case kCmdTransparency: ToggleTransparency(); return true;
-    default: return false;
-  }
+  const ListCommand* row = FindListCommand(command);
+  if (!row) return false;
+  (this->*row->run)();
+  return true;
 }
 
 std::vector<CtxMenuItem> CtxChartList::ContextMenuItems() {
@@ -379,16 +392,16 @@ QWidget* CtxChartListDlg::GetControl(int id) {
 
 int CtxChartListDlg::OnInitDialog() {
   FillList(nullptr);
-  for (int command : {kCmdOverview, kCmdOriginalScale, kCmdMoveToForeground, kCmdMoveToBackground, kCmdClose})
+  for (int command : {kCmdChartOverview, kCmdChartOriginalScale, kCmdMoveToForeground, kCmdMoveToBackground, kCmdCloseChart})
     AddButton(this, command, command);
   FitToContents();
-  AddMenuItem(kCmdOverview, "Overview");
-  AddMenuItem(kCmdOriginalScale, "Original Scale");
+  AddMenuItem(kCmdChartOverview, "Overview");
+  AddMenuItem(kCmdChartOriginalScale, "Original Scale");
   AddMenuItem(0, nullptr);
   AddMenuItem(kCmdMoveToForeground, "Move to Foreground");
   AddMenuItem(kCmdMoveToBackground, "Move to Background");
   AddMenuItem(0, nullptr);
-  AddMenuItem(kCmdClose, "Remove");
+  AddMenuItem(kCmdCloseChart, "Remove");
   return 1;
 }
 

@@ -24,12 +24,6 @@ struct _chart_;
 class CtxChartList {
  public:
   // Commands of the buttons and the menu.
-  static constexpr int kCmdOverview = 1631;
-  static constexpr int kCmdOriginalScale = 1632;
-  static constexpr int kCmdMoveToForeground = 1633;
-  static constexpr int kCmdMoveToBackground = 1634;
-  static constexpr int kCmdClose = 1635;
-  static constexpr int kCmdTransparency = 1636;
   static constexpr int kListControl = 1630;
   // Column flags: which optional columns and property words show.
   static constexpr std::uint32_t kShowSource = 0x001;

@@ -24,7 +24,7 @@ struct ButtonPlace {
   QRect rect;
 };
 const ButtonPlace kButtons[] = {
-    {"Overview", CtxFoundListDlg::kCmdOverview, QRect(QPoint(7, 7), QPoint(30, 30))},
+    {"Overview", kCmdOverviewIt, QRect(QPoint(7, 7), QPoint(30, 30))},
     {"Tree", CtxFoundListDlg::kCmdTree, QRect(QPoint(34, 7), QPoint(57, 30))},
     {"Zoom In", kCmdZoomIn, QRect(QPoint(7, 34), QPoint(30, 57))},
     {"Zoom Out", kCmdZoomOut, QRect(QPoint(34, 34), QPoint(57, 57))},
@@ -86,7 +86,7 @@ CtxFoundListDlg::CtxFoundListDlg(CtxSheetDoc* document, double latitude, double 
     button->setToolTip(kButtons[i].caption);
     button->setGeometry(kButtons[i].rect);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setCheckable(kButtons[i].command == kCmdOverview);
+    button->setCheckable(kButtons[i].command == kCmdOverviewIt);
     const int command = kButtons[i].command;
     connect(button, &QToolButton::clicked, this, [this, command] { OnCommand(command); });
     m_buttons[i] = button;
@@ -137,7 +137,7 @@ QToolButton* CtxFoundListDlg::Button(int command) const {
 
 void CtxFoundListDlg::OnCommand(int command) {
   if (!m_document || !m_foundList) return;
-  if (command == kCmdOverview) {
+  if (command == kCmdOverviewIt) {
     OnOverview();
   } else if (command == kCmdTree) {
     _chart_* chart = nullptr;
@@ -153,7 +153,7 @@ void CtxFoundListDlg::OnOverview() {
   _chart_* chart = nullptr;
   std::uint32_t reference = 0;
   const int object = m_foundList->GetSelection(&chart, &reference);
-  QToolButton* button = Button(kCmdOverview);
+  QToolButton* button = Button(kCmdOverviewIt);
   if (!chart) {
     button->setChecked(m_overview != 0);
     return;
@@ -175,7 +175,7 @@ void CtxFoundListDlg::OnOverview() {
 
 int CtxFoundListDlg::RestoreView() {
   if (!m_overview) return 0;
-  if (QToolButton* button = Button(kCmdOverview)) button->setChecked(false);
+  if (QToolButton* button = Button(kCmdOverviewIt)) button->setChecked(false);
   m_overview = 0;
   if (m_document->SetScaleAndOrigin(m_savedScale, m_savedOrigin)) m_document->UpdateViews(0);
   return 1;
@@ -205,7 +205,7 @@ void CtxFoundListDlg::OnSelectionChanged() {
 void CtxFoundListDlg::reject() {
   if (m_overview) {
     // The view stays where the overview took it.
-    if (QToolButton* button = Button(kCmdOverview)) button->setChecked(false);
+    if (QToolButton* button = Button(kCmdOverviewIt)) button->setChecked(false);
     m_overview = 0;
   }
   if (m_document) m_document->ClearSelection(1);

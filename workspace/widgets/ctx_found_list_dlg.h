@@ -17,7 +17,6 @@ class QToolButton;
 class CtxFoundListDlg : public QDialog {
  public:
   static constexpr int kTemplate = 1637;
-  static constexpr int kCmdOverview = 1631;
   static constexpr int kCmdTree = 1632;
   static constexpr int kMinimumWidth = 250;
   static constexpr int kMinimumHeight = 145;

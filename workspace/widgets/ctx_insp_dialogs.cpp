@@ -86,21 +86,21 @@ bool CtxInspChartListDlg::TransparencyAllowed() { return platform::ui::screenMet
 int CtxInspChartListDlg::OnInitDialog() {
   const bool transparency = TransparencyAllowed();
   FillList(nullptr);
-  for (int command : {kCmdOverview, kCmdOriginalScale, kCmdMoveToForeground, kCmdMoveToBackground})
+  for (int command : {kCmdChartOverview, kCmdChartOriginalScale, kCmdMoveToForeground, kCmdMoveToBackground})
     AddButton(this, command, command);
-  if (transparency) AddButton(this, kCmdTransparency, kCmdTransparency);
-  AddButton(this, kCmdClose, kCmdClose);
+  if (transparency) AddButton(this, kCmdChartTransparency, kCmdChartTransparency);
+  AddButton(this, kCmdCloseChart, kCmdCloseChart);
   FitToContents();
-  AddMenuItem(kCmdOverview, "Overview");
-  AddMenuItem(kCmdOriginalScale, "Original Scale");
+  AddMenuItem(kCmdChartOverview, "Overview");
+  AddMenuItem(kCmdChartOriginalScale, "Original Scale");
   AddMenuItem(0, nullptr);
   AddMenuItem(kCmdMoveToForeground, "Move to Foreground");
   AddMenuItem(kCmdMoveToBackground, "Move to Background");
   if (transparency) {
     AddMenuItem(0, nullptr);
-    AddMenuItem(kCmdTransparency, "Transparency");
+    AddMenuItem(kCmdChartTransparency, "Transparency");
   }
   AddMenuItem(0, nullptr);
-  AddMenuItem(kCmdClose, "Remove");
+  AddMenuItem(kCmdCloseChart, "Remove");
   return 1;
 }

@@ -121,8 +121,8 @@ std::int32_t CtxUpdPane::OnItemDoubleClick(const QModelIndex& item) {
 QMenu* CtxUpdPane::BuildContextMenu() {
   auto* menu = new QMenu(this);
   QAction* save = menu->addAction("Save to file");
-  save->setObjectName(QString::number(kCmdUpdateTreeSaveToFile));
-  connect(save, &QAction::triggered, this, [this] { m_tree.OnCommand(kCmdUpdateTreeSaveToFile); });
+  save->setObjectName(QString::number(kCmdTreeSaveToFile));
+  connect(save, &QAction::triggered, this, [this] { m_tree.OnCommand(kCmdTreeSaveToFile); });
   menu->addSeparator();
   QAction* collapseAll = menu->addAction("Collapse Tree");
   collapseAll->setObjectName(QString::number(kCmdUpdateTreeCollapse));

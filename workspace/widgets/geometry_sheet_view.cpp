@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <array>
 
 #include "appcore/shell/settings_store.h"
 #include "chart/model/chart_dictionaries.h"
@@ -108,6 +109,74 @@ void GeometryCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* mod
   if (m_view.EndCellEdit(index.row(), index.column(), line->text()) == EditOutcome::kRefusedBeep) QApplication::beep();
 }
 
+// ---- The pane's commands ---------------------------------------------------------------------------
+
+// The pane's commands, a row each in the order of the context menu (menu
+// 156): the number, the form's button that runs it too (0: none), the menu
+// text (null: keys or buttons only), the keys of accelerator table 157, how
+// it runs on the current row (giving the row to focus afterwards) and when
+// it is enabled and checked. A row without a handler holds its key and is
+// never enabled.
+struct CGeometrySheetView::Command {
+  int id;
+  int button;
+  const char* text;
+  bool separatorBefore;
+  std::array<QKeyCombination, 2> keys;  // unused slots Qt::Key_unknown
+  int (*run)(CGeometrySheetView& pane, int row, bool& beep);
+  bool (*enabled)(const CGeometrySheetView& pane, int row);
+  bool (*checked)(const CGeometrySheetView& pane);  // null: no check mark
+};
+
+std::span<const CGeometrySheetView::Command> CGeometrySheetView::Commands() {
+  using P = CGeometrySheetView;
+  const auto always = [](const P&, int) { return true; };
+  static const Command kCommands[] = {
+      {kCmdFollowHighlight, 0, "&Highlight", false, {},
+       [](P& p, int row, bool&) { return p.m_sheet.ToggleFollowMode(1, p.m_lastRow), row; }, always,
+       [](const P& p) { return p.m_sheet.FollowMode() == 1; }},
+      {kCmdFollowOverview, 0, "&Overview", false, {},
+       [](P& p, int row, bool&) { return p.m_sheet.ToggleFollowMode(2, p.m_lastRow), row; }, always,
+       [](const P& p) { return p.m_sheet.FollowMode() == 2; }},
+      {kCmdInsertVertexAfter, kCtlNewVertex, "&New Vertex\tCtrl+A", true, {Qt::CTRL | Qt::Key_A},
+       [](P& p, int row, bool& beep) { return p.m_sheet.InsertVertexAfter(row, &beep); },
+       [](const P& p, int row) { return p.m_sheet.CanInsertAfter(row); }, nullptr},
+      {kCmdNewNode, kCtlNewNode, "New Node\tIns", false, {QKeyCombination(Qt::Key_Insert)},
+       [](P& p, int row, bool&) { return p.m_sheet.NewNode(row); },
+       [](const P& p, int row) { return p.m_sheet.CanNewNode(row); }, nullptr},
+      {kCmdDeletePoint, kCtlDelete, "&Delete\tDel", false, {QKeyCombination(Qt::Key_Delete)},
+       [](P& p, int row, bool&) { return p.m_sheet.DeletePoint(row); },
+       [](const P& p, int row) { return p.m_sheet.CanDelete(row); }, nullptr},
+      {kCmdCopyCoordinate, 0, "Copy Coordinate\tCtrl+C", true, {Qt::CTRL | Qt::Key_C},
+       [](P& p, int row, bool&) { return p.m_sheet.CopyCoordinate(row), row; },
+       [](const P& p, int) { return p.m_sheet.CanCopy(); }, nullptr},
+      {kCmdPasteCoordinate, 0, "Paste Coordinate\tCtrl+V", false, {Qt::CTRL | Qt::Key_V},
+       [](P& p, int row, bool&) { return p.m_sheet.PasteCoordinate(row), row; },
+       [](const P& p, int) { return p.m_sheet.CanPaste(); }, nullptr},
+      {kCmdSheetOptions, 0, "Options...", true, {}, [](P& p, int row, bool&) { return p.ShowOptions(), row; }, always,
+       nullptr},
+      // Keys and buttons only.
+      {kCmdInsertVertexBefore, 0, nullptr, false, {},
+       [](P& p, int row, bool& beep) { return p.m_sheet.InsertVertexBefore(row, &beep); },
+       [](const P& p, int row) { return p.m_sheet.CanInsertBefore(row); }, nullptr},
+      {kCmdUndo, 0, nullptr, false, {Qt::ALT | Qt::Key_Backspace, Qt::CTRL | Qt::Key_Z},
+       [](P& p, int row, bool&) { return p.m_port ? p.m_port->UndoCommand() : void(), row; }, always, nullptr},
+      {kCmdRedo, 0, nullptr, false, {Qt::CTRL | Qt::Key_Y},
+       [](P& p, int row, bool&) { return p.m_port ? p.m_port->RedoCommand() : void(), row; }, always, nullptr},
+      {kCtlTreeButton, kCtlTreeButton, nullptr, false, {},
+       [](P& p, int row, bool&) { return p.m_sheet.LocateInTree(), row; },
+       [](const P& p, int) { return p.m_sheet.CanLocateInTree(); }, nullptr},
+      {kCmdSheetProperties, 0, nullptr, false, {Qt::ALT | Qt::Key_Return}, nullptr, nullptr, nullptr},
+  };
+  return kCommands;
+}
+
+const CGeometrySheetView::Command* CGeometrySheetView::FindCommand(int id) {
+  for (const Command& command : Commands())
+    if (command.id == id || (command.button != 0 && command.button == id)) return &command;
+  return nullptr;
+}
+
 // ---- The pane -------------------------------------------------------------------------------------
 
 CGeometrySheetView::CGeometrySheetView(QWidget* parent) : QWidget(parent), m_images(GeometryRowImages()) {
@@ -170,26 +239,18 @@ void CGeometrySheetView::BuildForm() {
 
 void CGeometrySheetView::BuildShortcuts() {
   // Accelerator table 157, ahead of the form's own keys.
-  const std::pair<QKeySequence, int> keys[] = {
-      {QKeySequence(Qt::CTRL | Qt::Key_A), kCmdInsertVertexAfter},
-      {QKeySequence(Qt::ALT | Qt::Key_Backspace), kCmdUndo},
-      {QKeySequence(Qt::Key_Delete), kCmdDeletePoint},
-      {QKeySequence(Qt::Key_Insert), kCmdNewNode},
-      {QKeySequence(Qt::ALT | Qt::Key_Return), kCmdSheetProperties},
-      {QKeySequence(Qt::CTRL | Qt::Key_Y), kCmdRedo},
-      {QKeySequence(Qt::CTRL | Qt::Key_Z), kCmdUndo},
-      {QKeySequence(Qt::CTRL | Qt::Key_C), kCmdCopyCoordinate},
-      {QKeySequence(Qt::CTRL | Qt::Key_V), kCmdPasteCoordinate},
-  };
-  for (const auto& [key, id] : keys) {
-    auto* action = new QAction(this);
-    action->setObjectName(QStringLiteral("accel%1_%2").arg(kAccelGeometrySheet).arg(id));
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(action, &QAction::triggered, this, [this, id = id] {
-      if (IsCommandEnabled(id)) RunCommand(id);
-    });
-    addAction(action);
+  for (const Command& command : Commands()) {
+    for (const QKeyCombination key : command.keys) {
+      if (key.key() == Qt::Key_unknown) continue;  // an empty slot
+      auto* action = new QAction(this);
+      action->setObjectName(QStringLiteral("accel%1_%2").arg(kAccelGeometrySheet).arg(command.id));
+      action->setShortcut(key);
+      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      connect(action, &QAction::triggered, this, [this, id = command.id] {
+        if (IsCommandEnabled(id)) RunCommand(id);
+      });
+      addAction(action);
+    }
   }
 }
 
@@ -345,66 +406,31 @@ void CGeometrySheetView::OnCurrentCellChanged(int row) {
 }
 
 void CGeometrySheetView::UpdateControls() {
-  for (const int id : {kCtlTreeButton, kCtlNewVertex, kCtlNewNode, kCtlDelete})
-    if (QPushButton* b = Button(id)) b->setEnabled(IsCommandEnabled(id));
+  for (const Command& command : Commands())
+    if (QPushButton* b = command.button ? Button(command.button) : nullptr) b->setEnabled(IsCommandEnabled(command.id));
 }
 
 bool CGeometrySheetView::IsCommandEnabled(int id) const {
-  const int row = CurrentRow();
-  switch (id) {
-    case kCtlTreeButton: return m_sheet.CanLocateInTree();
-    case kCtlNewVertex:
-    case kCmdInsertVertexAfter: return m_sheet.CanInsertAfter(row);
-    case kCmdInsertVertexBefore: return m_sheet.CanInsertBefore(row);
-    case kCtlNewNode:
-    case kCmdNewNode: return m_sheet.CanNewNode(row);
-    case kCtlDelete:
-    case kCmdDeletePoint: return m_sheet.CanDelete(row);
-    case kCmdCopyCoordinate: return m_sheet.CanCopy();
-    case kCmdPasteCoordinate: return m_sheet.CanPaste();
-    case kCmdFollowHighlight:
-    case kCmdFollowOverview:
-    case kCmdSheetOptions:
-    case kCmdUndo:
-    case kCmdRedo: return true;
-    default: return false;
+  const Command* command = FindCommand(id);
+  return command && command->run && command->enabled(*this, CurrentRow());
+}
+
+// The workbench's handler, else the coordinate table's page of the options.
+void CGeometrySheetView::ShowOptions() {
+  if (optionsHandler()) {
+    optionsHandler()(*this);
+  } else if (m_port) {
+    COptionsPropertySheet sheet(m_doc, m_port, COptionsPropertySheet::Pages::kCoordinateTable, this);
+    sheet.exec();
   }
 }
 
 bool CGeometrySheetView::RunCommand(int id) {
-  const int row = CurrentRow();
-  int focus = row;
+  const Command* command = FindCommand(id);
+  if (!command || !command->run) return false;
   bool beep = false;
   ++m_busy;
-  switch (id) {
-    case kCtlTreeButton: m_sheet.LocateInTree(); break;
-    case kCmdFollowHighlight: m_sheet.ToggleFollowMode(1, m_lastRow); break;
-    case kCmdFollowOverview: m_sheet.ToggleFollowMode(2, m_lastRow); break;
-    case kCtlNewVertex:
-    case kCmdInsertVertexAfter: focus = m_sheet.InsertVertexAfter(row, &beep); break;
-    case kCmdInsertVertexBefore: focus = m_sheet.InsertVertexBefore(row, &beep); break;
-    case kCtlNewNode:
-    case kCmdNewNode: focus = m_sheet.NewNode(row); break;
-    case kCtlDelete:
-    case kCmdDeletePoint: focus = m_sheet.DeletePoint(row); break;
-    case kCmdCopyCoordinate: m_sheet.CopyCoordinate(row); break;
-    case kCmdPasteCoordinate: m_sheet.PasteCoordinate(row); break;
-    case kCmdUndo:
-      if (m_port) m_port->UndoCommand();
-      break;
-    case kCmdRedo:
-      if (m_port) m_port->RedoCommand();
-      break;
-    case kCmdSheetOptions:
-      if (optionsHandler()) {
-        optionsHandler()(*this);
-      } else if (m_port) {
-        COptionsPropertySheet sheet(m_doc, m_port, COptionsPropertySheet::Pages::kCoordinateTable, this);
-        sheet.exec();
-      }
-      break;
-    default: --m_busy; return false;
-  }
+  const int focus = command->run(*this, CurrentRow(), beep);
   if (beep) QApplication::beep();
   Render();
   const int column = std::max(m_grid->currentColumn(), 1);
@@ -417,27 +443,16 @@ bool CGeometrySheetView::RunCommand(int id) {
 QMenu* CGeometrySheetView::BuildContextMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(idName(kMenuGeometrySheet));
-  const auto item = [&](int id, const char* text, bool checkable = false) {
-    QAction* action = menu->addAction(QString::fromLatin1(text));
-    action->setObjectName(idName(id));
-    action->setEnabled(IsCommandEnabled(id));
-    if (checkable) {
-      action->setCheckable(true);
-      action->setChecked(m_sheet.FollowMode() == (id == kCmdFollowHighlight ? 1 : 2));
-    }
-    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
-  };
-  item(kCmdFollowHighlight, "&Highlight", true);
-  item(kCmdFollowOverview, "&Overview", true);
-  menu->addSeparator();
-  item(kCmdInsertVertexAfter, "&New Vertex\tCtrl+A");
-  item(kCmdNewNode, "New Node\tIns");
-  item(kCmdDeletePoint, "&Delete\tDel");
-  menu->addSeparator();
-  item(kCmdCopyCoordinate, "Copy Coordinate\tCtrl+C");
-  item(kCmdPasteCoordinate, "Paste Coordinate\tCtrl+V");
-  menu->addSeparator();
-  item(kCmdSheetOptions, "Options...");
+  for (const Command& command : Commands()) {
+    if (!command.text) continue;
+    if (command.separatorBefore) menu->addSeparator();
+    QAction* action = menu->addAction(QString::fromLatin1(command.text));
+    action->setObjectName(idName(command.id));
+    action->setEnabled(IsCommandEnabled(command.id));
+    action->setCheckable(command.checked != nullptr);
+    if (command.checked) action->setChecked(command.checked(*this));
+    connect(action, &QAction::triggered, this, [this, id = command.id] { RunCommand(id); });
+  }
   return menu;
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/ui/doc_view.h"
@@ -45,8 +46,6 @@ inline constexpr int kCmdInsertVertexAfter = 32866;
 inline constexpr int kCmdNewNode = 32867;
 inline constexpr int kCmdCopyCoordinate = 32902;
 inline constexpr int kCmdPasteCoordinate = 32903;
-inline constexpr int kCmdUndo = 723;
-inline constexpr int kCmdRedo = 724;
 
 // The grid control of the pane: the toolkit's table as it is.
 class CGSGridCtrl : public QTableWidget {
@@ -75,7 +74,8 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
   int CurrentRow() const;
   void SetCurrentRow(int row, int column = 1);
 
-  // Runs a command of the pane (buttons, menu, keys); false when it is not one.
+  // Runs a command of the pane (buttons, menu, keys), a button by its control
+  // number; false when it is not one.
   bool RunCommand(int id);
   bool IsCommandEnabled(int id) const;
   // The context menu (menu 156) as it would open now; the caller owns it.
@@ -100,6 +100,11 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // A row of the pane's command table (in the source).
+  struct Command;
+  static std::span<const Command> Commands();
+  static const Command* FindCommand(int id);
+
   void BuildForm();
   void BuildShortcuts();
   void SetupGrid();
@@ -112,6 +117,7 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
   void UpdateControls();
   void OnCurrentCellChanged(int row);
   void ShowContextMenuAt(const QPoint& global);
+  void ShowOptions();
 
   GeometrySheet m_sheet;
   CtxSheetDoc* m_doc = nullptr;

@@ -38,6 +38,11 @@ int CellCursor_LoadCell(CellCursor* cursor, QnmMap* map, const char* member) {
     cursor->cell = nullptr;
     return 0;
   }
+  CellCursor_SetCell(cursor, cell);
+  return 1;
+}
+
+void CellCursor_SetCell(CellCursor* cursor, KwDataCell* cell) {
   cursor->cell = cell;
   std::uint8_t block[cell::kCellParamsSize];
   cell::writeCellParams(cell->GetParameters(), block);
@@ -47,7 +52,6 @@ int CellCursor_LoadCell(CellCursor* cursor, QnmMap* map, const char* member) {
     MapView_SetFrame(&cursor->view, p.firstAngle, p.secondAngle, p.thirdAngle, static_cast<std::uint32_t>(p.scale),
                      static_cast<std::uint32_t>(p.size));
   }
-  return 1;
 }
 
 int CellCursor_LoadSlotCell(CellCursor* cursor, MapSet* set, std::int32_t mapIndex, std::uint32_t slot) {

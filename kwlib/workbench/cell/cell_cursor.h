@@ -18,7 +18,7 @@ struct MapSet;
 
 struct CellCursor {
   MapView view;
-  KwDataCell* cell = nullptr;  // belongs to the map's cell cache
+  KwDataCell* cell = nullptr;  // belongs to the map's cell cache (or to the caller of CellCursor_SetCell)
   std::vector<AttributeItem> work;
   std::int32_t mapIndex = -1;
   MapSet* mapSet = nullptr;
@@ -40,6 +40,9 @@ void CellCursor_Free(CellCursor* cursor);
 // Loads the member's cell; the view's frame is set again only when the
 // cell's parameter block differs from the last one.
 int CellCursor_LoadCell(CellCursor* cursor, QnmMap* map, const char* member);
+// Points the cursor at a cell the caller keeps (one opened outside any map's
+// cache), its view set as CellCursor_LoadCell sets it.
+void CellCursor_SetCell(CellCursor* cursor, KwDataCell* cell);
 // Loads the cell named by a text slot of a map of the set.
 int CellCursor_LoadSlotCell(CellCursor* cursor, MapSet* set, std::int32_t mapIndex, std::uint32_t slot);
 int CellCursor_GetParameters(const CellCursor* cursor, std::uint8_t* out);

@@ -230,11 +230,19 @@ int CDataCell::NextRun(std::uint32_t object, std::uint32_t part, std::uint32_t* 
 
 int CDataCell::GetEdge(std::uint32_t edge, CellBox* box, std::uint32_t* count, const CellPoint** points,
                        std::uint32_t* flags) {
-  const cell::EdgeRecord* record = m_store.edge(edge);
-  if (!record || !m_store.edgePoints(edge, m_pointWork)) return 0;
-  if (box && !m_store.edgeBox(edge, box)) return 0;
-  if (count) *count = record->count;
+  if (!ReadEdge(edge, box, m_pointWork, flags)) return 0;
+  if (count) *count = static_cast<std::uint32_t>(m_pointWork.size());
   if (points) *points = m_pointWork.data();
+  return 1;
+}
+
+int CDataCell::ReadEdge(std::uint32_t edge, CellBox* box, std::vector<CellPoint>& points, std::uint32_t* flags) const {
+  const cell::EdgeRecord* record = m_store.edge(edge);
+  if (!record || !m_store.edgePoints(edge, points)) return 0;
+  // A box not stored with the edge is that of the points just read, rather
+  // than of the points read once more.
+  if (box && record->box == cell::kNoBox) *box = cell::boxOfPoints(points);
+  else if (box && !m_store.edgeBox(edge, box)) return 0;
   if (flags) *flags = record->word & kEdgeHeightsBit ? kRunHeights : 0;
   return 1;
 }

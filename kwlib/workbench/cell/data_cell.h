@@ -99,6 +99,9 @@ class CDataCell final : public KwDataCell, public FaultRecord {
               std::uint32_t* flags, CellBox* box, std::uint32_t* count, const CellPoint** points) override;
   int GetEdge(std::uint32_t edge, CellBox* box, std::uint32_t* count, const CellPoint** points,
               std::uint32_t* flags) override;
+  // GetEdge into the caller's buffer: it changes nothing of the cell's, so
+  // several threads may read edges of one cell at once (while none changes it).
+  int ReadEdge(std::uint32_t edge, CellBox* box, std::vector<CellPoint>& points, std::uint32_t* flags) const;
   int GetAttributes(std::uint32_t object, std::uint16_t* classCode, std::uint32_t* count,
                     std::vector<AttributeItem>* items) override;
   const std::int16_t* GetEdgeHeights(std::uint32_t edge) const override { return m_store.edgeHeights(edge); }

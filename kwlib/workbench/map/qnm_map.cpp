@@ -100,10 +100,8 @@ std::int32_t QnmCellCache::getCell(const char* name, const std::span<const std::
   }
   std::uint32_t offset = 0, size = 0, flags = 0;
   if (!m_map.FindMember(name, &offset, &size, &flags)) return -1;
-  // Maps whose cells the map tool converted ("#verFormat:" 1) have coded cells.
-  QnmValue format;
   std::unique_ptr<KwDataCell> opened;
-  const bool coded = m_map.GetValue(kSlotVerFormat, &format) && format.integer == 1;
+  const bool coded = m_map.HasCodedCells();
   if (!coded && bytes) {
     // What Open does once it has read the member.
     auto plain = std::make_unique<CDataCell>();
@@ -123,6 +121,11 @@ std::int32_t QnmCellCache::getCell(const char* name, const std::span<const std::
 }
 
 void QnmCellCache::Clear() { m_entries.clear(); }
+
+bool QnmMap::HasCodedCells() const {
+  QnmValue format;
+  return GetValue(kSlotVerFormat, &format) && format.integer == 1;
+}
 
 int QnmMap::Open(const char* path, int* kind, QnmExtent* extent) {
   if (!path) return 0;

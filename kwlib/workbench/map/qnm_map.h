@@ -128,6 +128,8 @@ class QnmMap : public FaultRecord {
   void CloseReader();
 
   bool GetValue(std::uint32_t slot, QnmValue* out) const;
+  // Maps whose cells the map tool converted ("#verFormat:" 1) have coded cells.
+  bool HasCodedCells() const;
   // Centre in degrees and the scale (slot 7), which is also returned.
   std::int32_t GetCentre(double* longitude, double* latitude, std::int32_t* scale) const;
   std::int32_t GetRegionMapCount() const;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kwlib/container/zip_reader.h"
 #include "kwlib/stream/decode_bound.h"
@@ -103,6 +105,51 @@ TEST_F(ZipReaderTest, TestingMembersFindsTheDamagedOne) {
   ASSERT_TRUE(reader.open(sound.c_str()));
   EXPECT_TRUE(reader.testMembers());
   EXPECT_FALSE(faults.HasFault());
+}
+
+// Testing a member reads it as reading it whole does, through one piece of
+// room: the same answer and the same fault (kind, place, words) for every
+// kind of damage, on members of more than one piece too.
+TEST_F(ZipReaderTest, TestingAMemberFindsWhatReadingItWholeFinds) {
+  const std::string threePieces = kwtest::noiseBytes((3u << 20) + 12345);
+  const struct {
+    const char* name;
+    std::string archive;
+    std::uint64_t bound;
+    bool sound;
+  } cases[] = {
+      {"intact, three pieces and some", made(threePieces), kwlib::kDefaultDecodeBound, true},
+      {"intact, empty", made(""), kwlib::kDefaultDecodeBound, true},
+      {"a wrong CRC-32 over three pieces", kwtest::withWrongCrc(made(threePieces)), kwlib::kDefaultDecodeBound, false},
+      {"a size twice the data", withClaimedSize(made(kwtest::noiseBytes(65536)), 131072), kwlib::kDefaultDecodeBound,
+       false},
+      {"a size smaller than the data", withClaimedSize(made(kwtest::noiseBytes(65536)), 1000),
+       kwlib::kDefaultDecodeBound, false},
+      {"over the decode bound", made(threePieces), 2u << 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = archive(c.archive);
+    kwlib::DecodeBoundScope bound(c.bound);
+    cArray array;
+    cArray_Init(&array, 1, 4096);
+    faults.ClearFault();
+    ASSERT_TRUE(reader.open(path.c_str()));
+    const bool read = reader.readMember("m.bin", &array, false, nullptr);
+    const kwlib::StreamFault readFault = faults.LastFault();
+    EXPECT_EQ(read, c.sound);
+    cArray_Free(&array);
+    faults.ClearFault();
+    std::vector<std::uint8_t> room;
+    ASSERT_TRUE(reader.open(path.c_str()));
+    EXPECT_EQ(reader.testMember("m.bin", room), read);
+    EXPECT_EQ(faults.LastFault().kind, readFault.kind);
+    EXPECT_EQ(faults.LastFault().offset, readFault.offset);
+    EXPECT_EQ(kwlib::describeFault(faults.LastFault()), kwlib::describeFault(readFault));
+    EXPECT_LE(room.size(), std::size_t{1} << 20) << "one piece of room, used over again";
+  }
+  std::vector<std::uint8_t> room;
+  EXPECT_FALSE(reader.testMember("missing.bin", room));
 }
 
 TEST_F(ZipReaderTest, AnEndRecordThatMiscountsTheDirectoryDoesNotOpen) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kwlib/cell/plain_cell_store.h"
@@ -329,6 +331,67 @@ TEST(WorkbenchDataCell, StoredBoxesFrom101Vertices) {
     kwlib::cell::CellBox box;
     ASSERT_EQ(cell.GetEdge(1, &box, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(box.x1, static_cast<std::int32_t>(n - 1) / 2);
+  }
+}
+
+// ReadEdge answers as GetEdge does, edge for edge (those out of range too),
+// in every point form and with and without a stored box, but into the
+// caller's buffer: the points GetEdge handed out before stay as they were.
+TEST(WorkbenchDataCell, ReadEdgeAnswersAsGetEdgeWithoutTouchingTheCell) {
+  const auto coordinates = [](const CellPoint* points, std::size_t count) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (std::size_t i = 0; i < count; ++i) pairs.emplace_back(points[i].x, points[i].y);
+    return pairs;
+  };
+  const auto edgeOf = [](std::size_t n, std::int32_t step) {
+    kwtest::KitEdge edge;
+    for (std::size_t i = 0; i < n; ++i)
+      edge.vertices.push_back({static_cast<std::int32_t>(i) * step + 7, static_cast<std::int32_t>((i * 37) % 500)});
+    return edge;
+  };
+  const auto wide = [&](std::size_t vertices) {
+    KitCell kit;
+    kit.window[2] = kit.window[3] = 67108864;
+    kit.edges = {edgeOf(vertices, 1000), edgeOf(3, 5000), edgeOf(101, 700)};
+    return kit;
+  };
+  KitCell shortForm = sampleCell();
+  shortForm.edges.push_back(edgeOf(101, 1));
+  const struct {
+    const char* name;
+    KitCell kit;
+    PointForm form;
+  } cases[] = {{"short points, heights, a stored box", shortForm, PointForm::kShort},
+               {"plain points", wide(2000), PointForm::kPlain},
+               {"coded points", wide(50000), PointForm::kCoded}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDataCell cell;
+    ASSERT_EQ(open(cell, c.kit), 1);
+    ASSERT_EQ(cell.pointForm(), c.form);
+    const auto edges = static_cast<std::uint32_t>(cell.GetParameters().edgeCount);
+    std::uint32_t handedCount = 0;
+    const CellPoint* handed = nullptr;
+    ASSERT_EQ(cell.GetEdge(1, nullptr, &handedCount, &handed, nullptr), 1);
+    const auto handedBefore = coordinates(handed, handedCount);
+    for (std::uint32_t e = 0; e <= edges; ++e) {
+      kwlib::cell::CellBox box{}, expectedBox{};
+      std::vector<CellPoint> points;
+      std::uint32_t flags = 0, expectedFlags = 0;
+      const int read = cell.ReadEdge(e, &box, points, &flags);
+      ASSERT_EQ(coordinates(handed, handedCount), handedBefore) << "after edge " << e;
+      std::uint32_t count = 0;
+      const CellPoint* expected = nullptr;
+      ASSERT_EQ(read, cell.GetEdge(e, &expectedBox, &count, &expected, &expectedFlags)) << e;
+      if (read) EXPECT_EQ(coordinates(points.data(), points.size()), coordinates(expected, count)) << e;
+      // GetEdge hands out the cell's own points: edge 1's again for the next round.
+      ASSERT_EQ(cell.GetEdge(1, nullptr, &handedCount, &handed, nullptr), 1);
+      if (!read) continue;
+      EXPECT_EQ(std::tie(box.x0, box.y0, box.x1, box.y1),
+                std::tie(expectedBox.x0, expectedBox.y0, expectedBox.x1, expectedBox.y1))
+          << e;
+      EXPECT_EQ(flags, expectedFlags) << e;
+    }
   }
 }
 

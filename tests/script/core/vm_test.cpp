@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -283,10 +285,25 @@ class Host : public Recording<> {
     PushInt(0);
     return 0;
   }
+  // Loads longer code whose last record leads past its end.
+  int ReloadOpen() {
+    Assemble(":other*0\n# 1 other*0 t.d\npush 1\npush 2\npush 3\npop x\n");
+    PushInt(0);
+    return 0;
+  }
+  // Loads code that ends in a return just where the calling record was.
+  int ReloadShort() {
+    Assemble(":other*0\n# 1 other*0 t.d\nreturn\n");
+    PushInt(0);
+    return 0;
+  }
 };
 
-constexpr BuiltinRow<Host> Host::kRows[] = {
-    {"setRef*1", &Host::SetRef}, {"callBack*1", &Host::CallBack}, {"reload*0", &Host::Reload}};
+constexpr BuiltinRow<Host> Host::kRows[] = {{"setRef*1", &Host::SetRef},
+                                            {"callBack*1", &Host::CallBack},
+                                            {"reload*0", &Host::Reload},
+                                            {"reloadOpen*0", &Host::ReloadOpen},
+                                            {"reloadShort*0", &Host::ReloadShort}};
 std::span<const BuiltinRow<Host>> Host::Builtins() { return kRows; }
 
 kwxVariant runHost(Host& proc, const std::string& text, const char* function = "main*0", int* code = nullptr) {
@@ -332,6 +349,62 @@ TEST(Machine, CodeLoadedByABuiltinEndsTheRunCleanly) {
   // freed records.
   EXPECT_NE(code, -2);
   EXPECT_NE(code, 0);
+}
+
+TEST(Machine, CodeLoadedByABuiltinIsRunUpToItsEnd) {
+  // The caller's code ends in a return, so no record of it leads past the
+  // end; the new code does not: the run goes on there and fails at its end.
+  Host proc;
+  int code;
+  runHost(proc, ":main*0\n# 1 main*0 t.d\ncall reloadOpen*0\npush 1\nreturn\n", "main*0", &code);
+  EXPECT_EQ(code, static_cast<int>(std::string_view(":other*0\n# 1 other*0 t.d\npush 1\npush 2\npush 3\npop x\n").size()));
+  EXPECT_TRUE(proc.Message().ends_with("(): program counter outside the code: 6")) << proc.Message();
+  // The new code is closed, but the record after the call is past its end.
+  runHost(proc, ":main*0\n# 1 main*0 t.d\ncall reloadShort*0\npush 1\nreturn\n", "main*0", &code);
+  EXPECT_NE(code, -2);
+  EXPECT_TRUE(proc.Message().ends_with("(): program counter outside the code: 3")) << proc.Message();
+}
+
+TEST(Machine, RunningPastTheEndOfTheCodeFails) {
+  // Code that does not end in a return or a goto: the last statement, a
+  // label after it, a jump to that label.
+  const char* bodies[] = {
+      "push 1\npop x\n",
+      "push 1\npush 2\nadd\npop x\n",
+      "push 1\npop x\n:end\n",
+      "push 1\npush 2\nlt\ngoif &9\nreturn\n:&9\n",
+  };
+  const std::string size = std::to_string(std::string_view(":f*0\n# 1 f*0 t.d\n").size());
+  for (const char* body : bodies) {
+    const std::string records = std::to_string(std::count(body, body + std::strlen(body), '\n') + 2);
+    EXPECT_EQ(run(body, intValue(0), intValue(0)), "program counter outside the code: " + records) << body;
+  }
+}
+
+TEST(Machine, AReturnReachedByAJumpFailsAtTheReturn) {
+  // The jump of a return statement returns at once once it has been seen
+  // to land on the return; an empty stack must still fail on the return
+  // record, as the return itself reports it.
+  const std::string text = ":g*1\n# 1 g*1 t.d\npop x\npush x\ngoifn &1\npush 7\n:&1\ngoto __g\n:__g\nreturn\n";
+  const int returnRecord = 9;
+  for (const bool stepping : {false, true}) {
+    SCOPED_TRACE(stepping ? "stepping" : "running");
+    TestProc proc;
+    ASSERT_EQ(proc.Assemble(text), 0);
+    ASSERT_EQ(proc.Code()[returnRecord].opcode, kOpReturn);
+    kwxVariant result;
+    const auto call = [&](int x) {
+      proc.PushInt(x);
+      return stepping ? proc.CallStepping(result, "g*1") : proc.CallFunctionByName(result, "g*1");
+    };
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(call(1), -2) << proc.Message();
+      EXPECT_EQ(describe(result), "int 7");
+      EXPECT_EQ(call(0), proc.Code()[returnRecord].textOffset) << round;
+      EXPECT_EQ(proc.Message(), "t.d[1] g*1(): cannot return: stack is destroyed") << round;
+      EXPECT_EQ(proc.Pc(), returnRecord) << round;
+    }
+  }
 }
 
 TEST(Machine, DynamicCalls) {
@@ -495,10 +568,51 @@ TEST(Machine, ACallMadeAgainEntersAndFailsAsTheFirstTime) {
       EXPECT_EQ(proc.Pc(), popA) << round;
       EXPECT_EQ(describe(*proc.VariableValue("f*2|b")), "int 1") << round;
     }
-    proc.PushInt(9);
-    proc.PushInt(4);
-    ASSERT_EQ(call(), -2) << proc.Message();
-    EXPECT_EQ(describe(result), "int 5");
+    // Entered with every parameter bound before, then short of an
+    // argument again.
+    for (int round = 0; round < 3; ++round) {
+      proc.PushInt(9);
+      proc.PushInt(4 + round);
+      ASSERT_EQ(call(), -2) << proc.Message();
+      EXPECT_EQ(describe(result), "int " + std::to_string(5 - round));
+    }
+    proc.PushInt(1);
+    EXPECT_EQ(call(), proc.Code()[popA].textOffset);
+    EXPECT_EQ(proc.Message(), "t.d[1] f*2(): cannot pop: stack is destroyed");
+    EXPECT_EQ(proc.Pc(), popA);
+  }
+}
+
+TEST(Machine, VariablesAddedDuringACallKeepParametersAndRunsOnTheirValues) {
+  // set*2 assigns its parameter v, an alias of the caller's variable, in a
+  // run of records that reads a literal. Its third call first has many new
+  // variables made (the values of all variables move), then assigns v again
+  // as one run; sixty runs with literals of their own grow the table they
+  // read literals through.
+  std::string makeVariables = ":make*0\n# 3 make*0 t.d\n";
+  std::string literals = ":sum*0\n# 4 sum*0 t.d\npush 0\npop s\n";
+  for (int k = 1; k <= 60; ++k) {
+    makeVariables += "push " + std::to_string(k) + "\npop n" + std::to_string(k) + "\n";
+    literals += "push s\npush " + std::to_string(k) + "\nadd\npop s\n";
+  }
+  makeVariables += "push 0\nreturn\n";
+  literals += "push s\nreturn\n";
+  const std::string text = ". g 1\n. h 1\n"
+                           ":set*2\n# 1 set*2 t.d\npop grow\npop v\npush grow\ngoifn &1\ncall make*0\nvoid\n:&1\n"
+                           "push v\npush 40\nadd\npop v\npush 0\nreturn\n"
+                           ":main*0\n# 2 main*0 t.d\n"
+                           "push h\npush 0\ncall set*2\nvoid\npush h\npush 0\ncall set*2\nvoid\n"
+                           "push g\npush 1\ncall set*2\nvoid\npush g\npush h\nadd\nreturn\n" +
+                           makeVariables + literals;
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(text), 0) << proc.Message();
+  kwxVariant result;
+  ASSERT_EQ(proc.CallFunctionByName(result, "main*0"), -2) << proc.Message();
+  EXPECT_EQ(describe(result), "int 122");  // g 41, h 81
+  EXPECT_EQ(describe(*proc.VariableValue("make*0|n60")), "int 60");
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(proc.CallFunctionByName(result, "sum*0"), -2) << proc.Message();
+    EXPECT_EQ(describe(result), "int 1830") << round;
   }
 }
 

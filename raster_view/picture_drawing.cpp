@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "support/geodesy/projection_transform.h"

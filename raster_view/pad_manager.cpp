@@ -6,7 +6,7 @@
 
 #include "formats/raster/georeference_files.h"
 #include "formats/raster/picture_kinds.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "chart/model/feature_table.h"
 #include "formats/registry/chart_border.h"
 #include "platform/gdi/device_context.h"

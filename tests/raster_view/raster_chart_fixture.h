@@ -14,7 +14,7 @@
 #include <string>
 
 #include "formats/raster/bmp_file.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "formats/registry/load_library.h"
 #include "platform/gdi/device_context.h"
 #include "presentation/draw/draw_codes.h"

@@ -18,7 +18,7 @@
 #include "support/geodesy/projection_transform.h"
 #include "support/tool/handler_chain.h"
 #include "tests/formats/raster/raster_fixtures.h"
-#include "tests/formats/raster_view/raster_chart_fixture.h"
+#include "tests/raster_view/raster_chart_fixture.h"
 #include "tests/platform/gdi/support/golden_image.h"
 
 namespace {

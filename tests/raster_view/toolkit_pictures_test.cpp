@@ -8,7 +8,7 @@
 #include "formats/raster/picture_kinds.h"
 #include "formats/raster/picture_messages.h"
 #include "tests/formats/raster/raster_fixtures.h"
-#include "tests/formats/raster_view/raster_chart_fixture.h"
+#include "tests/raster_view/raster_chart_fixture.h"
 
 namespace {
 

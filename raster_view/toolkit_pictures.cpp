@@ -11,7 +11,7 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/raster/picture_kinds.h"
 #include "formats/raster/picture_messages.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "platform/bytes/byte_io.h"

@@ -7,7 +7,7 @@
 #include "formats/raster/georeference_files.h"
 #include "formats/raster/picture_files.h"
 #include "formats/raster/picture_kinds.h"
-#include "formats/raster_view/raster_charts.h"
+#include "raster_view/raster_charts.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
 #include "presentation/draw/views.h"

@@ -1,0 +1,549 @@
+#include "app/main_commands.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QToolBar>
+#include <algorithm>
+
+#include "app/about_dialog.h"
+#include "app/console_view.h"
+#include "app/frame_ids.h"
+#include "app/main_window.h"
+#include "app/meas_dialog.h"
+#include "app/set_marker_dialog.h"
+#include "app/torvane_doc.h"
+#include "app/torvane_view.h"
+#include "app/windowed_session.h"
+#include "editor/edit_modes.h"
+#include "editor/editor_settings.h"
+#include "workspace/ctx_options.h"
+#include "workspace/resource.h"
+#include "workspace/widgets/ctx_options_dlg.h"
+#include "workspace/widgets/geometry_sheet_view.h"
+#include "workspace/widgets/options_sheet.h"
+
+namespace app {
+namespace {
+
+using Kind = MainCommand::Kind;
+using Image = ButtonImage::Kind;
+
+// --- How rows are written -----------------------------------------------------------------
+
+constexpr ButtonImage kNoImage{};
+constexpr ButtonImage Standard(QStyle::StandardPixmap pixmap) {
+  return {Image::kStandard, nullptr, static_cast<int>(pixmap)};
+}
+constexpr ButtonImage Letters(const char* letters) { return {Image::kCommand, letters, 0}; }
+constexpr ButtonImage ModeLetters(const char* letters) { return {Image::kEditMode, letters, 0}; }
+constexpr ButtonImage PaneLetters(const char* letters) { return {Image::kPane, letters, 0}; }
+
+constexpr MainCommand Structure(Kind kind, int id = 0, const char* title = nullptr) {
+  return {kind, id, id, {title, nullptr, nullptr}, kNoImage, CommandLink::kDocumentClasses, nullptr, nullptr};
+}
+constexpr MainCommand Menu(const char* title) { return Structure(Kind::kMenu, 0, title); }
+constexpr MainCommand SubMenu(int id, const char* title) { return Structure(Kind::kSubMenu, id, title); }
+constexpr MainCommand EndSubMenu() { return Structure(Kind::kEndSubMenu); }
+constexpr MainCommand Separator() { return Structure(Kind::kSeparator); }
+constexpr MainCommand OutsideMenus() { return Structure(Kind::kOutsideMenus); }
+
+// A command of the document's classes: they handle it and rule its state.
+constexpr MainCommand Classes(int id, CommandTexts texts, ButtonImage image = kNoImage) {
+  return {Kind::kCommand, id, id, texts, image, CommandLink::kDocumentClasses, nullptr, nullptr};
+}
+// Commands the window handles at the link.
+constexpr MainCommand Handled(CommandLink link, int first, int last, CommandTexts texts, ButtonImage image,
+                              MainCommandHandler handler, MainCommandRule rule) {
+  return {Kind::kCommand, first, last, texts, image, link, handler, rule};
+}
+constexpr MainCommand Doc(int id, CommandTexts texts, ButtonImage image, MainCommandHandler handler,
+                          MainCommandRule rule) {
+  return Handled(CommandLink::kDocument, id, id, texts, image, handler, rule);
+}
+constexpr MainCommand Frame(int id, CommandTexts texts, ButtonImage image, MainCommandHandler handler,
+                            MainCommandRule rule) {
+  return Handled(CommandLink::kFrame, id, id, texts, image, handler, rule);
+}
+constexpr MainCommand App(int id, CommandTexts texts, ButtonImage image, MainCommandHandler handler,
+                          MainCommandRule rule) {
+  return Handled(CommandLink::kApplication, id, id, texts, image, handler, rule);
+}
+
+// --- Handlers and rules -----------------------------------------------------------------------
+
+TorvaneDoc& Document(MainCommandContext& context) { return context.session->Document(); }
+MainWindow& Window(MainCommandContext& context) { return *context.window; }
+
+void Always(MainCommandContext&, int, CommandState&) {}
+void Never(MainCommandContext&, int, CommandState& state) { state.enabled = false; }
+void Nothing(MainCommandContext&, int) {}
+
+template <void (TorvaneDoc::*command)()>
+void Run(MainCommandContext& context, int) {
+  (Document(context).*command)();
+}
+template <bool (TorvaneDoc::*check)()>
+void EnabledWhen(MainCommandContext& context, int, CommandState& state) {
+  state.enabled = (Document(context).*check)();
+}
+
+// No file work and no script while an edit mode runs or a Java program is busy.
+bool Idle(MainCommandContext& context) {
+  return !Document(context).IsEditModeActive() && !Document(context).IsJavaBusy();
+}
+
+void WhenIdle(MainCommandContext& context, int, CommandState& state) { state.enabled = Idle(context); }
+
+void RunToolScript(MainCommandContext& context, int id) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  Document(context).OnToolScript(id);
+  QApplication::restoreOverrideCursor();
+}
+void WhenScriptExists(MainCommandContext& context, int id, CommandState& state) {
+  state.enabled = Idle(context) && !Document(context).ScriptCommandFile(id).empty();
+}
+
+void WithActiveChart(MainCommandContext& context, int, CommandState& state) {
+  state.enabled = Idle(context) && Document(context).GetActiveChart() != nullptr;
+}
+// A read-only chart is not saved.
+void WhenActiveChartChanged(MainCommandContext& context, int id, CommandState& state) {
+  WithActiveChart(context, id, state);
+  TorvaneDoc& document = Document(context);
+  state.enabled = state.enabled && document.CanSaveChart(document.GetActiveChart()) && document.IsModified();
+}
+void WhenPaperChartChanged(MainCommandContext& context, int, CommandState& state) {
+  state.enabled = Idle(context) && Document(context).HasChangedPaperChart();
+}
+// Printing is the map view's; whether it may print is the document's rule
+// for work on the active chart.
+void PrintMap(MainCommandContext& context, int) {
+  if (TorvaneView* view = context.session->MapView()) view->OnFilePrint();
+}
+
+void SetMarker(MainCommandContext& context, int) { RunSetMarker(Document(context), context.window); }
+void GoToMarker(MainCommandContext& context, int) { RunGoToMarker(Document(context), context.window); }
+void MarkerShown(MainCommandContext& context, int, CommandState& state) {
+  state.checked = Document(context).IsMarkerShown();
+}
+void HairCrossShown(MainCommandContext& context, int, CommandState& state) {
+  state.checked = Document(context).GetHairCross().enable != 0;
+}
+void ChartBorderShown(MainCommandContext&, int, CommandState& state) { state.checked = editor::Settings().mapBorder; }
+void ChartGridShown(MainCommandContext&, int, CommandState& state) { state.checked = editor::Settings().mapGrid; }
+// The paper-chart kinds drawn: one bit each, symbols the lowest.
+std::int32_t ShowMaskBit(int id) { return std::int32_t{1} << (id - ids::kCmdShowSymbols); }
+void ToggleShowMask(MainCommandContext& context, int id) { Document(context).ToggleShowMask(ShowMaskBit(id)); }
+void ShowMaskShown(MainCommandContext& context, int id, CommandState& state) {
+  state.checked = Document(context).ShowMaskBit(ShowMaskBit(id));
+}
+void ToggleS57Display(MainCommandContext& context, int id) { Document(context).OnToggleS57Display(id); }
+void Edition2Shown(MainCommandContext& context, int, CommandState& state) {
+  state.checked = Document(context).ShowsEdition2();
+}
+void EncShown(MainCommandContext& context, int, CommandState& state) { state.checked = Document(context).ShowsEnc(); }
+void ChooseInterfaceFont(MainCommandContext& context, int) { context.session->ChoosePaneFont(); }
+void ShowOptionsSheet(MainCommandContext& context, int) {
+  TorvaneDoc& document = Document(context);
+  COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kAll, context.window);
+  sheet.exec();
+}
+// The tool closes when it is open; otherwise it opens over the map view.
+void ToggleMeasuringTool(MainCommandContext& context, int) {
+  if (CDialogMeas* tool = Document(context).GetMeasuringTool()) {
+    tool->reject();
+  } else if (TorvaneView* view = context.session->MapView()) {
+    OpenMeasuringTool(*view);
+  }
+}
+void MeasuringToolOpen(MainCommandContext& context, int, CommandState& state) {
+  state.checked = Document(context).GetMeasuringTool() != nullptr;
+}
+void ClearMessagePane(MainCommandContext& context, int) {
+  if (ConsoleView* console = context.session->Console()) console->Clear();
+}
+
+template <int kBar>
+void ToggleToolBar(MainCommandContext& context, int) {
+  Window(context).ToggleToolBar(Window(context).ToolBar(kBar));
+}
+template <int kBar>
+void ToolBarShown(MainCommandContext& context, int, CommandState& state) {
+  QToolBar* bar = Window(context).ToolBar(kBar);
+  state.checked = bar && !bar->isHidden();
+}
+void TogglePane(MainCommandContext& context, int id) { Window(context).TogglePaneOf(id); }
+void PaneShown(MainCommandContext& context, int id, CommandState& state) {
+  state.checked = Window(context).IsPaneShownBy(id);
+}
+void ToggleUserToolBar(MainCommandContext& context, int id) {
+  Window(context).ToggleUserToolBar(static_cast<std::size_t>(id - ids::kCmdFirstUserToolBar));
+}
+// Items of user toolbars not made are greyed and keep their numbered text.
+void UserToolBarState(MainCommandContext& context, int id, CommandState& state) {
+  const std::size_t index = static_cast<std::size_t>(id - ids::kCmdFirstUserToolBar);
+  const std::vector<UserToolBarLayout>& made = Window(context).UserToolBars();
+  state.enabled = index < made.size();
+  state.checked = state.enabled && Window(context).IsUserToolBarShown(index);
+  state.text = state.enabled ? made[index].name : "<User Toolbar " + std::to_string(index + 1) + ">";
+}
+void Customize(MainCommandContext& context, int) { Window(context).OnCustomize(); }
+void ToggleFullScreen(MainCommandContext& context, int) { Window(context).ToggleFullScreen(); }
+void FullScreenShown(MainCommandContext& context, int, CommandState& state) {
+  state.checked = Window(context).IsFullScreen();
+}
+void ApplyCustomScale(MainCommandContext& context, int) { Window(context).OnCustomScale(); }
+void WithDocument(MainCommandContext& context, int, CommandState& state) {
+  state.enabled = Window(context).Document() != nullptr;
+}
+
+void ShowAbout(MainCommandContext& context, int) {
+  AboutDialog about(context.window);
+  about.exec();
+}
+void Exit(MainCommandContext& context, int) { Window(context).close(); }
+void ShowToolOptions(MainCommandContext& context, int) {
+  CtxOptionsDlg options(CtxProgramOptions(), context.window);
+  options.exec();
+}
+void OpenRecentFile(MainCommandContext& context, int id) { context.session->OpenRecentFile(id); }
+
+// --- The table ----------------------------------------------------------------------------------
+
+using QS = QStyle;
+using TD = TorvaneDoc;
+constexpr CommandLink kDoc = CommandLink::kDocument;
+
+const MainCommand kMainCommands[] = {
+    Menu("&File"),
+    Doc(ids::kCmdFileOpen, {"&Open...\tCtrl+O", "Open a chart file", "Open"}, Standard(QS::SP_DialogOpenButton),
+        Run<&TD::OnFileOpen>, Always),
+    Doc(kCmdFileSave, {"Save Active Chart\tCtrl+S", "Save the active chart", "Save"},
+        Standard(QS::SP_DialogSaveButton), Run<&TD::OnSaveActiveChart>, WhenActiveChartChanged),
+    Doc(ids::kCmdFileSaveAs, {"Save Active Chart As...", "Save the active chart under a new name", "Save As"}, kNoImage,
+        Run<&TD::OnSaveActiveChartAs>, EnabledWhen<&TD::CanRepairActiveChart>),
+    Doc(ids::kCmdSaveAll, {"Save All", "Save every changed paper chart", "Save All"}, kNoImage, Run<&TD::OnSaveAll>,
+        WhenPaperChartChanged),
+    Classes(kCmdWriteExchangeSet,
+            {"Write S-57 Exchange Set...", "Write the S-57 cells as an exchange set", "Write S-57 Exchange Set"}),
+    Doc(ids::kCmdFileClose, {"Close Active Chart", "Close the active chart", "Close"}, kNoImage,
+        Run<&TD::OnCloseActiveChart>, WithActiveChart),
+    Separator(),
+    Doc(ids::kCmdFilePrint, {"&Print Active Chart...\tCtrl+P", "Print the active chart", "Print"}, Letters("P"),
+        PrintMap, EnabledWhen<&TD::CanRepairActiveChart>),
+    Separator(),
+    {Kind::kDocumentMenu, ids::kCmdExternalLoaders, ids::kCmdExternalLoaders, {"External Loaders"}, kNoImage, kDoc,
+     Nothing, Never},
+    Separator(),
+    Doc(ids::kCmdCloseAll, {"Close All", "Close all datasets", "Close All"}, kNoImage, Run<&TD::OnCloseAll>,
+        EnabledWhen<&TD::CanCloseAll>),
+    Doc(ids::kCmdClearAll, {"Clear All", "Close all datasets without saving", "Clear All"}, kNoImage,
+        Run<&TD::OnClearAll>, EnabledWhen<&TD::CanClearAll>),
+    Separator(),
+    Doc(ids::kCmdCreateVisualTable, {"Create New Visual Table", "Create New Visual Table", "Create New Visual Table"},
+        kNoImage, Run<&TD::OnCreateVisualTable>, Always),
+    Doc(ids::kCmdLoadVisualTable, {"Load Visual Table...", "Load Visual Table", "Load Visual Table"}, kNoImage,
+        Run<&TD::OnLoadVisualTable>, Always),
+    Separator(),
+    // Shown once named by the list.
+    Handled(CommandLink::kApplication, ids::kCmdFirstRecentFile, ids::kCmdLastRecentFile, {"Recent File"}, kNoImage,
+            OpenRecentFile, Always),
+    Separator(),
+    App(ids::kCmdAppExit, {"E&xit", "Quit the application", "Exit"}, kNoImage, Exit, Always),
+
+    Menu("&Edit"),
+    Classes(kCmdUndo, {"&Undo\tCtrl+Z", "Undo the last action", "Undo"}, Standard(QS::SP_ArrowBack)),
+    Classes(kCmdRedo, {"&Redo\tCtrl+Y", "Redo the previously undone action", "Redo"}, Standard(QS::SP_ArrowForward)),
+    Separator(),
+    Classes(editor::kModeCreateNode, {"Create Node", "Create new node", "Create Node"}, ModeLetters("N")),
+    Classes(editor::kModeCreateEdge, {"Create Edge", "Create new edge", "Create Edge"}, ModeLetters("E")),
+    Classes(editor::kModeMergeEdges, {"Merge Edges", "Merge two edges", "Merge Edges"}, ModeLetters("ME")),
+    Classes(editor::kModeSplitEdge, {"Split Edge\tCtrl+I", "Split edge", "Split Edge"}, ModeLetters("SE")),
+    Classes(editor::kModeCreateContour, {"Create Contour", "Create new contour", "Create Contour"}, ModeLetters("C")),
+    Classes(editor::kModeCreateArea, {"Create Area", "Create new area", "Create Area"}, ModeLetters("A")),
+    Separator(),
+    Classes(editor::kModeAddEdge, {"Add Edge to Object", "Add edge to object", "Add Edge to Object"},
+            ModeLetters("+E")),
+    Classes(editor::kModeRemoveEdge, {"Remove Edge from Object", "Remove edge from object", "Remove Edge from Object"},
+            ModeLetters("-E")),
+    Classes(editor::kModeDistanceDirection,
+            {"Edit Distance && Direction", "Edit distance & direction", "Edit Distance & Direction"},
+            ModeLetters("DD")),
+    Classes(editor::kModeEditVertex, {"Edit Vertex\tCtrl+E", "Edit vertex", "Edit Vertex"}, ModeLetters("V")),
+    Classes(editor::kModeHideShowEdge, {"Hide/Show Edge", "Hide/show edge in the object", "Hide/Show Edge"},
+            ModeLetters("HE")),
+    Classes(editor::kModeReverseEdge, {"Reverse Edge in Object", "Reverse edge in the object", "Reverse Edge"},
+            ModeLetters("RE")),
+    Classes(editor::kModeReverseObject, {"Reverse Linear Object", "Reverse linear object", "Reverse Object"},
+            ModeLetters("RO")),
+    Classes(editor::kModeNodeOfEdge, {"Set Node of Edge", "Change node of edge", "Set Node of Edge"},
+            ModeLetters("NE")),
+    Separator(),
+    Classes(editor::kModeMoveObject, {"Move Object", "Move object to the new place", "Move Object"},
+            ModeLetters("MO")),
+    Classes(editor::kModeCopyObject, {"Copy Object", "Copy object to the new place", "Copy Object"},
+            ModeLetters("CO")),
+    Classes(editor::kModeEditObject, {"Edit Object", "Edit object attributes", "Edit Object"}, ModeLetters("EO")),
+    Classes(editor::kCmdCreateObject, {"Create Object", "Create new object", "Create Object"}, ModeLetters("NO")),
+    Classes(editor::kModeDeleteObject, {"Delete Object", "Delete object", "Delete Object"}, ModeLetters("DO")),
+    Classes(editor::kModeQueried, {"Add/Remove Queried Objects", "Add/Remove Queried Objects", "Queried Objects"},
+            ModeLetters("Q")),
+    Classes(editor::kModeLinkMaster, {"Link master to slave", "Link master to slave", "Link Master to Slave"},
+            ModeLetters("LM")),
+    Classes(editor::kModeLinkPeer, {"Link peer to peer", "Link peer to peer", "Link Peer to Peer"},
+            ModeLetters("LP")),
+    Separator(),
+    // The window shows a user edit's script name instead, once it has one.
+    Classes(editor::kModeUserEdit1, {"User Edit #1", "User Edit #1", "User Edit #1"}, ModeLetters("U1")),
+    Classes(editor::kModeUserEdit2, {"User Edit #2", "User Edit #2", "User Edit #2"}, ModeLetters("U2")),
+    Classes(editor::kModeUserEdit3, {"User Edit #3", "User Edit #3", "User Edit #3"}, ModeLetters("U3")),
+    Classes(editor::kModeBatchUserEdit, {"Batch User Edit", "Batch User Edit", "Batch User Edit"}, ModeLetters("UB")),
+    Separator(),
+    Classes(editor::kCmdSetQuery,
+            {"Set Query...\tCtrl+F", "Build a query and put the objects it finds into a queried set", "Set Query"}),
+    Classes(editor::kCmdClearQueried, {"Clear Queried Objects", "Clear every queried set", "Clear Queried Objects"}),
+    Classes(editor::kCmdEditQueried,
+            {"Edit Queried Objects", "Edit the attributes of the current queried set", "Edit Queried Objects"}),
+    Classes(editor::kCmdDeleteQueried,
+            {"Delete Queried Objects", "Delete the objects of the current queried set", "Delete Queried Objects"}),
+
+    Menu("&View"),
+    SubMenu(ids::kCmdToolbarsMenu, "&Toolbars"),
+    Frame(ids::kCmdTogglePanelsToolBar, {"Panels", "Show or hide the panels toolbar", "Panels"}, kNoImage,
+          ToggleToolBar<ids::kPanelsToolBar>, ToolBarShown<ids::kPanelsToolBar>),
+    Frame(ids::kCmdToggleEditToolBar, {"Edit", "Show or hide the edit toolbar", "Edit"}, kNoImage,
+          ToggleToolBar<ids::kEditToolBar>, ToolBarShown<ids::kEditToolBar>),
+    Separator(),
+    Handled(CommandLink::kFrame, ids::kCmdFirstUserToolBar, ids::kCmdLastUserToolBar, {"<User Toolbar %d>"},
+            kNoImage, ToggleUserToolBar, UserToolBarState),
+    Separator(),
+    Frame(ids::kCmdCustomize, {"&Customize...", "Customize toolbars", "Customize"}, kNoImage, Customize, Always),
+    EndSubMenu(),
+    Frame(ids::kCmdToggleActiveChartTree,
+          {"Active Chart Tree", "Show or hide the active chart tree", "Active Chart Tree"}, PaneLetters("T"),
+          TogglePane, PaneShown),
+    Frame(ids::kCmdToggleOutput, {"&Output", "Show or hide the output pane", "Output"}, PaneLetters("O"), TogglePane,
+          PaneShown),
+    Frame(ids::kCmdToggleFoundList, {"Found List", "Show or hide the found list", "Found List"}, PaneLetters("F"),
+          TogglePane, PaneShown),
+    Frame(ids::kCmdToggleChartList, {"Chart List", "Show or hide the chart list", "Chart List"}, PaneLetters("L"),
+          TogglePane, PaneShown),
+    Frame(ids::kCmdToggleCoordinateTable, {"Coordinate Table", "Show or hide the coordinate table", "Coordinate Table"},
+          PaneLetters("XY"), TogglePane, PaneShown),
+    Frame(ids::kCmdToggleVisualTableList,
+          {"Visual Table List", "Show or hide the visual table list", "Visual Table List"}, PaneLetters("VT"),
+          TogglePane, PaneShown),
+    Separator(),
+    Doc(ids::kCmdChartBorder, {"Show Chart Border", "Show or hide the chart border", "Chart Border"}, Letters("B"),
+        Run<&TD::ToggleChartBorder>, ChartBorderShown),
+    Doc(ids::kCmdShowSymbols, {"Symbols", "Show or hide symbols", "Symbols"}, Letters("Sy"), ToggleShowMask,
+        ShowMaskShown),
+    Doc(ids::kCmdShowTexts, {"Texts", "Show or hide texts", "Texts"}, Letters("Tx"), ToggleShowMask, ShowMaskShown),
+    Doc(ids::kCmdShowLineObjects, {"Lines", "Show or hide lines", "Lines"}, Letters("Li"), ToggleShowMask,
+        ShowMaskShown),
+    Doc(ids::kCmdShowRegions, {"Regions", "Show or hide regions", "Regions"}, Letters("Rg"), ToggleShowMask,
+        ShowMaskShown),
+    Separator(),
+    Classes(editor::kCmdNodes, {"Nodes", "Show or hide nodes", "Nodes"}, Letters("Nd")),
+    Classes(editor::kCmdEdges, {"Edges", "Show or hide edges", "Edges"}, Letters("Ed")),
+    Classes(editor::kCmd3DEdges, {"3D Edges", "Show or hide the heights of 3D edges", "3D Edges"}, Letters("3D")),
+    Classes(editor::kCmdShowLines, {"Show Lines", "Show Lines", "Show Lines"}),
+    Classes(editor::kCmdShowFaces, {"Show Faces", "Show Faces", "Show Faces"}),
+    Classes(editor::kCmdEdgeVertices, {"Edge Vertexes", "Show or hide edge vertexes", "Edge Vertexes"}, Letters("Vx")),
+    Classes(editor::kCmdFullTopology, {"Full Topology", "Full Topology", "Full Topology"}),
+    Classes(editor::kCmdSpatialLayers, {"Spatial Layers...", "Choose the spatial layers shown", "Spatial Layers"}),
+    Classes(kCmdObjectDescription, {"Set S57/3 feature descriptor",
+                                    "Choose how objects are described in the trees and lists", "Feature Descriptor"}),
+    Separator(),
+    Classes(editor::kCmdGrid1mm, {"Set 1 mm grid", "Set 1 mm grid", "1 mm Grid"}),
+    Classes(editor::kCmdGrid10mm, {"Set 10 mm grid", "Set 10 mm grid", "10 mm Grid"}),
+    Separator(),
+    Doc(ids::kCmdSetMarker, {"Set Marker...\tCtrl+M", "Set marker", "Set Marker"}, Letters("M"), SetMarker, Always),
+    Doc(ids::kCmdGoToMarker, {"Go to Marker\tCtrl+G", "Go to marker", "Go to Marker"}, Letters("G"), GoToMarker,
+        Always),
+    Doc(ids::kCmdMarkerCrosshair, {"Show Marker Crosshair", "Show marker crosshair", "Marker Crosshair"}, Letters("+"),
+        Run<&TD::ToggleMarkerCrosshair>, MarkerShown),
+    Separator(),
+    Classes(kCmdZoomIn, {"Zoom &In", "Zoom in", "Zoom In"}, Letters("Z+")),
+    Classes(kCmdZoomOut, {"Zoom &Out", "Zoom out", "Zoom Out"}, Letters("Z-")),
+    Classes(kCmdStepBack, {"Step Back", "Step back to the previous view", "Step Back"}, Letters("<")),
+    Separator(),
+    Frame(ids::kCmdToggleFullScreen, {"Full Screen", "Toggle full screen mode", "Full Screen"}, kNoImage,
+          ToggleFullScreen, FullScreenShown),
+
+    Menu("&Scripts"),
+    Doc(ids::kCmdRunExternalScript, {"Run External Script...", "Run a script file", "Run External Script"}, kNoImage,
+        RunToolScript, WhenIdle),
+    Separator(),
+    {Kind::kDocumentMenu, ids::kCmdExternalScripts, ids::kCmdExternalScripts, {"External Scripts"}, kNoImage, kDoc,
+     Nothing, Never},
+
+    Menu("&Tools"),
+    Doc(ids::kCmdTestTopology, {"Test Topology", "Test topology", "Test topology"}, kNoImage,
+        Run<&TD::OnTestTopology>, EnabledWhen<&TD::CanRepairActiveChart>),
+    Doc(editor::kCmdReassembleAll,
+        {"Reassemble Contours && Areas", "Reassemble Contours and Areas", "Reassemble Contours and Areas"}, kNoImage,
+        Run<&TD::OnReassemble>, EnabledWhen<&TD::CanRepairActiveChart>),
+    Doc(ids::kCmdFindCrossedEdges, {"Find Crossed Edges", "Find Crossed Edges", "Find Crossed Edges"}, kNoImage,
+        Run<&TD::OnFindCrossedEdges>, EnabledWhen<&TD::CanRepairActiveChart>),
+    Doc(ids::kCmdCompactChart, {"Compact Chart", "Compact Chart", "Compact Chart"}, kNoImage,
+        Run<&TD::OnCompactChart>, EnabledWhen<&TD::CanRepairActiveChart>),
+    Doc(ids::kCmdMakePlanarGraph, {"Make Planar Graph", "Make Planar Graph Topology", "Make Planar Graph"}, kNoImage,
+        Run<&TD::OnMakePlanarGraph>, EnabledWhen<&TD::CanRepairActiveChart>),
+    Separator(),
+    Doc(kCmdApplyVisualTable, {"Apply Visual Table", "Apply Visual Table", "Apply Visual Table"}, kNoImage,
+        Run<&TD::OnApplyVisualTable>, EnabledWhen<&TD::CanApplyVisualTable>),
+    Separator(),
+    Doc(ids::kCmdMeasurement, {"Measurement...", "Measure distances", "Measurement"}, Letters("Ms"),
+        ToggleMeasuringTool, MeasuringToolOpen),
+    Doc(ids::kCmdClearMessagePane, {"Clear Message Pane", "Clear the message pane", "Clear Message Pane"}, kNoImage,
+        ClearMessagePane, Always),
+    Doc(ids::kCmdSetGraphicLibrary,
+        {"Set Graphic Library...", "Choose a graphic library for the active chart", "Set Graphic Library"}, kNoImage,
+        Run<&TD::OnSetGraphicLibrary>, EnabledWhen<&TD::CanRepairActiveChart>),
+    Doc(ids::kCmdRefreshGraphicLibrary,
+        {"Refresh Graphic Library", "Reload the graphic library of the active chart", "Refresh Graphic Library"},
+        kNoImage, Run<&TD::OnRefreshGraphicLibrary>, EnabledWhen<&TD::CanRefreshGraphicLibrary>),
+    Separator(),
+    Doc(velgrid::kCmdSheetOptions, {"&Options...", "Document options", "Options"}, kNoImage, ShowOptionsSheet, Always),
+    App(ids::kCmdOptions, {"Tool Options...", "Set options", "Options"}, kNoImage, ShowToolOptions, Always),
+
+    Menu("&Help"),
+    App(ids::kCmdAppAbout, {"&About program...", "Display program information, version number and copyright", "About"},
+        Standard(QS::SP_MessageBoxInformation), ShowAbout, Always),
+
+    // Buttons, keys and commands other windows send.
+    OutsideMenus(),
+    Frame(ids::kCmdCustomScale, {"Set custom scale", "Set custom scale", "Custom scale"}, kNoImage, ApplyCustomScale,
+          WithDocument),
+    Doc(ids::kCmdHairCross, {"HairCross", "Switch HairCross", "Switch HairCross"}, Letters("H"),
+        Run<&TD::OnToggleHairCross>, HairCrossShown),
+    Doc(ids::kCmdShowSoundings, {"Soundings", "Show/hide soundings", "Show/hide soundings"}, Letters("So"),
+        ToggleShowMask, ShowMaskShown),
+    Doc(ids::kCmdChartGrid, {}, kNoImage, Run<&TD::ToggleChartGrid>, ChartGridShown),
+    Doc(ids::kCmdInterfaceFont, {}, kNoImage, ChooseInterfaceFont, Always),
+    Doc(kCmdShowEdition2Objects, {}, kNoImage, ToggleS57Display, Edition2Shown),
+    Doc(kCmdShowEncObjects, {}, kNoImage, ToggleS57Display, EncShown),
+    Doc(ids::kCmdRemoveCollinearVertices, {}, kNoImage, Run<&TD::OnRemoveCollinearVertices>,
+        EnabledWhen<&TD::CanRepairActiveChart>),
+    // The items of the script menus, named by the document as they open.
+    Handled(kDoc, ids::kCmdFirstScriptTool, ids::kCmdLastScriptTool, {}, kNoImage, RunToolScript, WhenScriptExists),
+    Handled(kDoc, ids::kCmdFirstLoader, ids::kCmdLastLoader, {}, kNoImage, RunToolScript, WhenScriptExists),
+};
+
+// The buttons of the three toolbars.
+constexpr int kMainButtons[] = {
+    ids::kCmdFileOpen, kCmdFileSave, ids::kCmdFilePrint, kToolBarSeparator,
+    kCmdUndo, kCmdRedo, kToolBarSeparator,
+    kCmdZoomIn, kCmdZoomOut, kCmdStepBack, kToolBarSeparator,
+    ids::kCmdCustomScale, kToolBarSeparator,
+    ids::kCmdSetMarker, ids::kCmdMarkerCrosshair, ids::kCmdHairCross, kToolBarSeparator,
+    ids::kCmdShowSymbols, ids::kCmdShowTexts, ids::kCmdShowLineObjects, ids::kCmdShowRegions, ids::kCmdShowSoundings,
+    kToolBarSeparator,
+    ids::kCmdMeasurement, ids::kCmdAppAbout};
+constexpr int kPanelsButtons[] = {ids::kCmdToggleActiveChartTree, ids::kCmdToggleOutput,
+                                  ids::kCmdToggleFoundList,       ids::kCmdToggleChartList,
+                                  ids::kCmdToggleCoordinateTable, ids::kCmdToggleVisualTableList};
+constexpr int kEditButtons[] = {
+    editor::kModeCreateNode, editor::kModeCreateEdge, editor::kModeMergeEdges, editor::kModeSplitEdge,
+    kToolBarSeparator,
+    editor::kModeAddEdge, editor::kModeRemoveEdge, editor::kModeDistanceDirection, editor::kModeEditVertex,
+    kToolBarSeparator,
+    editor::kModeNodeOfEdge, editor::kModeMoveObject, editor::kModeCopyObject, editor::kModeEditObject,
+    editor::kModeQueried};
+constexpr MainToolBar kToolBars[] = {{ids::kMainToolBar, "Main", kMainButtons},
+                                     {ids::kPanelsToolBar, "Panels", kPanelsButtons},
+                                     {ids::kEditToolBar, "Edit", kEditButtons}};
+
+// A small image with letters on a tinted square, for buttons without a
+// standard image.
+QIcon GlyphIcon(const QString& glyph, QColor tint) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(tint.darker(160));
+  painter.setBrush(tint);
+  painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  QFont font = painter.font();
+  font.setPixelSize(glyph.size() > 1 ? 8 : 11);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, glyph);
+  return QIcon(pixmap);
+}
+
+QColor TintOf(ButtonImage::Kind kind) {
+  switch (kind) {
+    case Image::kEditMode: return QColor(190, 90, 40);
+    case Image::kPane: return QColor(60, 120, 60);
+    default: return QColor(40, 90, 170);
+  }
+}
+
+bool HoldsCommands(const MainCommand& row) {
+  return row.kind == Kind::kCommand || row.kind == Kind::kDocumentMenu;
+}
+
+}  // namespace
+
+std::span<const MainCommand> MainCommands() { return kMainCommands; }
+
+const MainCommand* FindMainCommand(int id) {
+  for (const MainCommand& row : kMainCommands)
+    if (HoldsCommands(row) && id >= row.first && id <= row.last) return &row;
+  return nullptr;
+}
+
+void AddMainCommands(CommandLink link, MainCommandContext& context, CommandTable& target) {
+  for (const MainCommand& row : kMainCommands) {
+    if (!HoldsCommands(row) || row.link != link || !row.handler) continue;
+    target.Add(
+        row.first, row.last, [&context, handler = row.handler](int id) { handler(context, id); },
+        [&context, rule = row.rule](int id, CommandState& state) { rule(context, id, state); });
+  }
+}
+
+std::span<const MainToolBar> MainToolBars() { return kToolBars; }
+
+std::string FrameCommandText(int id) {
+  const MainCommand* row = FindMainCommand(id);
+  if (!row || !row->texts.text) return "Command " + std::to_string(id);
+  std::string text = row->texts.text;
+  if (const std::size_t at = text.find("%d"); at != std::string::npos)
+    text.replace(at, 2, std::to_string(id - row->first + 1));
+  return text;
+}
+
+std::string FrameCommandPrompt(int id) {
+  const MainCommand* row = FindMainCommand(id);
+  return row && row->texts.prompt ? row->texts.prompt : "";
+}
+
+std::string FrameCommandToolTip(int id) {
+  const MainCommand* row = FindMainCommand(id);
+  return row && row->texts.tip ? row->texts.tip : "";
+}
+
+QIcon FrameCommandIcon(int id, const QStyle* style) {
+  const MainCommand* row = FindMainCommand(id);
+  if (!row) return {};
+  const ButtonImage& image = row->image;
+  if (image.kind == Image::kStandard) return style->standardIcon(static_cast<QStyle::StandardPixmap>(image.standard));
+  if (image.kind == Image::kNone || !image.letters) return {};
+  return GlyphIcon(QString::fromLatin1(image.letters), TintOf(image.kind));
+}
+
+std::vector<int> CustomizableCommands() {
+  std::vector<int> commands;
+  for (const MainCommand& row : kMainCommands)
+    if (row.kind == Kind::kCommand && row.first == row.last && row.texts.text && row.first != ids::kCmdCustomScale)
+      commands.push_back(row.first);
+  std::sort(commands.begin(), commands.end());
+  return commands;
+}
+
+}  // namespace app

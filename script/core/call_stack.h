@@ -1,0 +1,50 @@
+#pragma once
+// kwxCallStack: the interpreter's stack of active script calls. A call of a
+// script function is as frequent as a statement, so a frame is pushed inline
+// whenever there is room (growing is a call of its own), and frames above the
+// top are kept as storage rather than destroyed. The operations follow the
+// standard containers' names, since hosts and tests read it as one.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// One active script call.
+struct kwxCallStackItem {
+  std::int32_t entry = -1;     // the callee's entry label record (its operand is the callee's name)
+  std::int32_t returnPc = -2;  // the calling record, or -2 when native code called
+  std::int32_t functionIndex = -1;  // the caller's position registers
+  std::int32_t sourceIndex = -1;
+  std::int32_t line = -1;
+};
+
+class kwxCallStack {
+ public:
+  kwxCallStack() = default;
+  kwxCallStack(const kwxCallStack&) = delete;
+  kwxCallStack& operator=(const kwxCallStack&) = delete;
+
+  std::size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  // Frame k counted from the outermost call (0) up to size() - 1.
+  const kwxCallStackItem& operator[](std::size_t k) const { return m_frames[k]; }
+  const kwxCallStackItem& back() const { return m_frames[m_count - 1]; }
+
+  // Throws std::bad_alloc, leaving the stack as it was.
+  void push_back(const kwxCallStackItem& frame) {
+    if (m_count == m_capacity) Grow();
+    m_frames[m_count++] = frame;
+  }
+  void pop_back() { --m_count; }
+  // Drops the frames above the first count; a larger count adds empty frames.
+  void resize(std::size_t count);
+  void clear() { m_count = 0; }
+
+ private:
+  void Grow();
+  void Reserve(std::size_t capacity);
+
+  std::unique_ptr<kwxCallStackItem[]> m_frames;  // storage; the first m_count are in use
+  std::size_t m_count = 0;
+  std::size_t m_capacity = 0;
+};
