@@ -13,6 +13,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/object_services.h"
@@ -30,7 +31,7 @@ namespace app {
 namespace {
 
 constexpr int kScriptErrorModeDump = 2;
-constexpr std::int16_t kLocalTitleAttr = static_cast<std::int16_t>(60020);
+constexpr std::int16_t kLocalTitleAttr = static_cast<std::int16_t>(city_plan::kAttrSecondName);
 constexpr std::size_t kLocalTitleUnits = 128;
 constexpr std::uint32_t kSwapLimitDefault = 536870912;
 

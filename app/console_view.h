@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codes/paperchart_codes.h"
 #include "workspace/widgets/ctx_text_pane.h"
 
 struct _chart_;
@@ -17,7 +18,7 @@ namespace app {
 class TorvaneDoc;
 
 // Source tags of features copied from source charts.
-inline constexpr std::int16_t kSourceTagsAttribute = 148;
+inline constexpr std::int16_t kSourceTagsAttribute = paper_chart::kAttrSourceTags;
 
 class ConsoleView : public CtxTextPane {
  public:

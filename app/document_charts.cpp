@@ -28,6 +28,7 @@
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
+#include "codes/paperchart_codes.h"
 #include "editor/editor_settings.h"
 #include "formats/registry/chart_border.h"
 #include "output/engine/object_cache.h"
@@ -46,9 +47,7 @@ namespace app {
 namespace {
 
 constexpr const char* kNoActiveChartTitle = "<no active chart>";
-constexpr std::uint16_t kExternalObjectClass = 1662;
-constexpr std::uint16_t kImageObjectClass = 1663;
-constexpr std::int16_t kObjectAttr = 1681;
+constexpr std::int16_t kObjectAttr = paper_chart::kAttrExternalDrawingObject;
 constexpr std::uint32_t kEditKindMask = 0x07;
 constexpr std::uint32_t kEditKindDeleted = 2;
 constexpr std::uint32_t kEditKindWrittenBack = 4;
@@ -60,7 +59,7 @@ constexpr int kFormatFallback = 0x10;
 
 bool objectClass(const ChFeature* record) {
   const std::uint16_t code = ch_GetFeatureCode(record);
-  return code == kExternalObjectClass || code == kImageObjectClass;
+  return code == paper_chart::kClassImage || code == paper_chart::kClassExternalObject;
 }
 
 bool hasObjectAttr(ChFeatureTable* table, const ChFeature* record) {
@@ -184,7 +183,8 @@ int TorvaneDoc::PaperChartEditCallback(std::uint32_t operation, void* first, voi
     ch_LogChange(&chart->topology, kLogFeature, row);
     ChFeature* record = ch_FeatureAt(table, row);
     const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
-    if (Dict_GetVersion(dictionary) == kPaperChartDictionaryId && objectClass(record) && hasObjectAttr(table, record))
+    if (Dict_GetVersion(dictionary) == paper_chart::kDictionaryId && objectClass(record) &&
+        hasObjectAttr(table, record))
       output::ReleaseFeatureObject(table, record, false);
     return 0;
   }

@@ -18,6 +18,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "codes/city_plan_codes.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "convert/attr_values.h"
@@ -34,7 +35,6 @@ namespace {
 namespace ui = platform::ui;
 
 constexpr std::int32_t kDefaultCodePage = 65001;
-constexpr std::int16_t kScaleLevelAttr = 1703;
 constexpr std::int32_t kMultiLevel = -1;
 constexpr std::int32_t kDefaultCellSize = 0x40000;
 constexpr std::uint32_t kDefaultSwapLimit = 0x20000000;
@@ -76,7 +76,7 @@ DatasetFacts datasetFacts(_chart_* chart) {
       continue;
     }
     if (facts.levelState == kMultiLevel) continue;
-    const std::uint8_t* level = ch_GetFeatureAttr(record, kScaleLevelAttr, dictionary, &type, nullptr);
+    const std::uint8_t* level = ch_GetFeatureAttr(record, city_plan::kAttrLevelBits, dictionary, &type, nullptr);
     if (!level) continue;
     const auto value = static_cast<std::int32_t>(static_cast<std::int16_t>(littleEndian(level, 2)));
     if (facts.levelState == 0) facts.levelState = value;

@@ -14,6 +14,7 @@
 #include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "formats/registry/chart_border.h"
 #include "platform/ui/message_box.h"
 
@@ -24,8 +25,8 @@ namespace ui = platform::ui;
 
 // A paper chart's reference to an inset sheet: its style text names the
 // sheet's file beside the chart.
-constexpr std::uint16_t kInsetChartClass = 1661;
-constexpr std::int16_t kStyleAttr = 1655;
+constexpr std::uint16_t kInsetChartClass = paper_chart::kClassInsetChartReference;
+constexpr std::int16_t kStyleAttr = paper_chart::kAttrDrawingStyle;
 constexpr std::size_t kLongestLinkText = 255;
 
 enum BorderSide { kNorth = 0, kWest = 1, kSouth = 2, kEast = 3 };

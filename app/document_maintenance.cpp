@@ -34,6 +34,8 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "editor/undo_snapshot.h"
 #include "export/chart_edits/chart_cleanup.h"
 #include "formats/opener/chart_opener.h"
@@ -57,9 +59,9 @@ constexpr std::int32_t kLongestReassembledEdge = 1024;
 constexpr int kOptionFixProblems = 17;
 constexpr int kOptionCoordinateFormat = 24;
 constexpr int kTestCoordinateFormat = 16;
-constexpr std::uint16_t kCityPlanVersion = 64003;
-constexpr std::uint16_t kSourceZoneClass = 1660;
-constexpr std::int16_t kStyleTextAttr = 1655;
+constexpr std::uint16_t kCityPlanVersion = city_plan::kDictionaryId;
+constexpr std::uint16_t kSourceZoneClass = paper_chart::kClassSourceZone;
+constexpr std::int16_t kStyleTextAttr = paper_chart::kAttrDrawingStyle;
 constexpr std::size_t kLongestZoneText = 256;
 constexpr int kCommandCompactMode = 2;
 constexpr const char* kLongProcessQuestion = "This process may take a lot of time. Continue?";

@@ -18,6 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "editor/editor_settings.h"
 #include "output/core/pc_codes.h"
 #include "output/core/attr_values.h"
@@ -35,10 +36,10 @@ namespace {
 
 constexpr int kPickHalfSize = 5;
 constexpr int kLineTolerance = 4;
-constexpr int kPickPaperChartId = 1650;
-constexpr int kZoneClass = 1660;
+constexpr int kPickPaperChartId = paper_chart::kDictionaryId;
+constexpr int kZoneClass = paper_chart::kClassSourceZone;
 // The rules of visual tables.
-constexpr int kRuleClass = 1659;
+constexpr int kRuleClass = paper_chart::kClassVisualTableRuleOrDescriptor;
 
 // A pixel rectangle, inclusive.
 struct PixelRect {
@@ -56,15 +57,15 @@ struct PixelRect {
 // The order the output engine draws the classes in, lowest first.
 int DrawingRank(int objectClass) {
   switch (objectClass) {
-    case output::kClassArea: return 1;
+    case output::kClassAreaObject: return 1;
     case output::kClassImage: return 2;
     case output::kClassExternalObject: return 3;
-    case output::kClassLine: return 4;
+    case output::kClassLineObject: return 4;
     case output::kClassBearingLine: return 5;
     case output::kClassSector: return 6;
     case output::kClassSymbol: return 7;
     case output::kClassParagraph: return 8;
-    case output::kClassString: return 9;
+    case output::kClassTextObject: return 9;
     case output::kClassSounding: return 10;
     default: return 11;
   }
@@ -202,7 +203,7 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
   const int objectClass = ch_GetFeatureCode(record);
   switch (objectClass) {
     case output::kClassSymbol:
-    case output::kClassString:
+    case output::kClassTextObject:
     case output::kClassSounding:
     case output::kClassParagraph: {
       output::StringBorders borders;
@@ -226,7 +227,7 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
       if (strict) return whole.left <= whole.right && whole.inside(rect);
       return touched;
     }
-    case output::kClassLine:
+    case output::kClassLineObject:
     case output::kClassBearingLine:
     case output::kClassSector: {
       const PixelRect wide = strict ? rect : rect.grown(kLineTolerance);
@@ -245,7 +246,7 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
       }
       return strict ? any && all : any;
     }
-    case output::kClassArea:
+    case output::kClassAreaObject:
     case kZoneClass: {
       if (objectClass == kZoneClass && !editor::Settings().editSrcZne) return false;
       if (!ch_FeatureHasGeometry(record) || FeatureRow(record).geometryElementKind() != kChKindArea) return false;
@@ -462,7 +463,8 @@ void TorvaneDoc::DrawElement(platform::gdi::HDC dc, int type, int index, int sub
   ChFeature* feature = ch_FeatureAt(table, index);
   const int colour = static_cast<int>(GetHighlightColour());
   const int objectClass = ch_GetFeatureCode(feature);
-  const bool styledArea = objectClass == output::kClassArea && output::FindFeatureAttr(feature, output::kAttrStyleName);
+  const bool styledArea =
+      objectClass == output::kClassAreaObject && output::FindFeatureAttr(feature, output::kAttrDrawingStyle);
   // The object with its own presentation, in the highlight colour.
   output::ApplicationOutput engine(&m_outputDocument, owner);
   const std::unique_ptr<output::PCDrawer> drawer(engine.CreateDrawer());
@@ -471,8 +473,8 @@ void TorvaneDoc::DrawElement(platform::gdi::HDC dc, int type, int index, int sub
     engine.BeginViewTransform();
     switch (objectClass) {
       case output::kClassSymbol: drawer->DrawSymbol(dc, owner, feature, colour, nullptr); break;
-      case output::kClassLine: drawer->DrawLineParts(dc, owner, feature, colour, nullptr); break;
-      case output::kClassString: drawer->DrawString(dc, owner, feature, colour, nullptr); break;
+      case output::kClassLineObject: drawer->DrawLineParts(dc, owner, feature, colour, nullptr); break;
+      case output::kClassTextObject: drawer->DrawString(dc, owner, feature, colour, nullptr); break;
       case output::kClassSounding: drawer->DrawSoundingFeature(dc, owner, feature, colour, nullptr); break;
       case output::kClassBearingLine: drawer->DrawBline(dc, owner, feature, colour, nullptr); break;
       case output::kClassSector: drawer->DrawSector(dc, owner, feature, colour, nullptr); break;

@@ -9,6 +9,7 @@
 #include "app/torvane_doc.h"
 #include "app/visual_tables.h"
 #include "chart/model/feature_view.h"
+#include "codes/paperchart_codes.h"
 #include "editor/dialogs/text_popups.h"
 #include "appcore/app_paths.h"
 #include "appcore/shell/settings_store.h"
@@ -44,7 +45,7 @@ std::string chartPath(const _chart_* chart) { return chart && chart->name ? char
 
 bool isCandidate(const DictHandle* dictionary) {
   const std::int32_t identifier = Dict_GetVersion(dictionary);
-  return dictionary && identifier > 0 && identifier != kPaperChartDictionaryId;
+  return dictionary && identifier > 0 && identifier != paper_chart::kDictionaryId;
 }
 
 std::string joinItems(const std::vector<std::string>& items) {
@@ -122,7 +123,7 @@ _chart_* TorvaneDoc::CreateVisualTable() {
   ch_CreateNode(&table->topology, &node,
                 _xy_{static_cast<std::int32_t>(std::lround(far.x)), static_cast<std::int32_t>(std::lround(far.y))});
   ConvUpdateChartBounds(table);
-  DictHandle* paper = ch_DictionaryById(kPaperChartDictionaryId);
+  DictHandle* paper = ch_DictionaryById(paper_chart::kDictionaryId);
   if (ChFeature* descriptor = ch_CreateFeature(kVisRuleClass, table->featureTable, paper)) {
     const std::int32_t row = ch_FeatureRow(table->featureTable, descriptor);
     SetFeatureText(table, row, kVisAttrName, VisualTableDescriptorText(target));

@@ -20,6 +20,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
 #include "editor/object_label.h"
@@ -39,7 +40,7 @@ using platform::ui::UniTreeItem;
 using platform::ui::UniTreeModel;
 
 constexpr int kFeatureSelection = 0x40;
-constexpr std::uint16_t kPaperDictionaryCode = 1650;
+constexpr std::uint16_t kPaperDictionaryCode = paper_chart::kDictionaryId;
 
 bool IsFeature(std::uint32_t reference) { return (reference & 0xFF) == 0 || (reference & 0xFF) == 0x40; }
 int SelectionType(std::uint32_t reference) {

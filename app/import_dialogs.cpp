@@ -20,6 +20,7 @@
 #include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
 #include "chart/model/chart_dictionaries.h"
+#include "codes/city_plan_codes.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_compiler.h"
@@ -34,8 +35,8 @@ using namespace import_ids;
 
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kRulesFilter = "Dictionary Scheme (*.shm)|*.shm|All Files  (*.*)|*.*||";
-constexpr int kRoadClassDictionary = 64003;
-constexpr int kRoadClassAttribute = 17508;
+constexpr int kRoadClassDictionary = city_plan::kDictionaryId;
+constexpr int kRoadClassAttribute = city_plan::kAttrRoadClass;
 
 constexpr FlagBox kPolishBoxes[] = {
     {29552, "Load base scale level only", 0x2000},

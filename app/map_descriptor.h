@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "chart/model/feature_types.h"
+#include "codes/city_plan_codes.h"
 
 namespace app {
 
-inline constexpr std::uint16_t kDescriptorClass = 60870;
-inline constexpr std::int16_t kCodePageAttr = static_cast<std::int16_t>(61069);
-inline constexpr std::int16_t kUniqueIdAttr = static_cast<std::int16_t>(61090);
+inline constexpr std::uint16_t kDescriptorClass = city_plan::kClassMapDescriptor;
+inline constexpr std::int16_t kCodePageAttr = static_cast<std::int16_t>(city_plan::kAttrCodePageOfSource);
+inline constexpr std::int16_t kUniqueIdAttr = static_cast<std::int16_t>(city_plan::kAttrMapIdentifier);
 
 // The code page the descriptor names: its attribute 61069 holds a 1-based
 // position among the attribute's values, whose codes are code-page numbers.

@@ -11,6 +11,7 @@
 #include "appcore/uni_string.h"
 #include "chart/model/element_view.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "workspace/ctx_sheet_doc.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -42,10 +43,10 @@ using namespace ctx_tree;
 
 namespace {
 
-constexpr std::uint16_t kPaperDictionaryCode = 1650;
-constexpr std::uint16_t kSourceZoneClass = 1660;
-constexpr std::uint16_t kInsetClass = 1661;
-constexpr std::int16_t kLinkedChartAttribute = 1655;
+constexpr std::uint16_t kPaperDictionaryCode = paper_chart::kDictionaryId;
+constexpr std::uint16_t kSourceZoneClass = paper_chart::kClassSourceZone;
+constexpr std::uint16_t kInsetClass = paper_chart::kClassInsetChartReference;
+constexpr std::int16_t kLinkedChartAttribute = paper_chart::kAttrDrawingStyle;
 
 bool IsElementCommand(int command) {
   return (command >= kCmdTreeDeleteElement && command <= kCmdTreeReassemble) || command == kCmdTreeEditLinks ||

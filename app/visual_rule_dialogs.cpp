@@ -19,6 +19,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
+#include "codes/paperchart_codes.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/dialogs/query_view.h"
 #include "editor/query/drask_query.h"
@@ -256,7 +257,7 @@ DraskNewVisualObjectDlg::DraskNewVisualObjectDlg(QWidget* parent) : QDialog(pare
   m_list = new QListWidget(this);
   m_list->setObjectName("1011");
   layout->addWidget(m_list);
-  const DictHandle* paper = ch_DictionaryById(kPaperChartDictionaryId);
+  const DictHandle* paper = ch_DictionaryById(paper_chart::kDictionaryId);
   std::vector<int> classes = {kVisSymbolClass, kVisLineClass, kVisAreaClass, kVisTextClass, kVisParagraphClass};
   if (Dict_ObjectItemByCode(kVisPatternAreaClass, paper) >= 0) classes.push_back(kVisPatternAreaClass);
   for (int code : classes) {

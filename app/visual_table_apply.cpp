@@ -20,6 +20,7 @@
 #include "chart/model/feature_view.h"
 #include "chart/model/record_class.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "output/engine/application_output.h"
 #include "output/engine/masks.h"
@@ -309,7 +310,7 @@ int TorvaneDoc::ApplyVisualTable(_chart_* chart, _chart_* table) {
   const std::int32_t identifier = ParseVisualTableDescriptor(table, nullptr);
   const int targetIndex = identifier ? lastDictionaryIndex(features, identifier) : -1;
   if (targetIndex < 0) return 0;
-  const int oldIndex = lastDictionaryIndex(features, kPaperChartDictionaryId);
+  const int oldIndex = lastDictionaryIndex(features, paper_chart::kDictionaryId);
   RuleContainer rules(this, table, ch_ChartDictionary(features, targetIndex));
   std::vector<std::int32_t> targets, oldPrimitives;
   for (ChFeature* record = ch_NextFeature(features, nullptr); record; record = ch_NextFeature(features, record)) {
@@ -340,7 +341,7 @@ int TorvaneDoc::ApplyVisualTable(_chart_* chart, _chart_* table) {
   const std::vector<std::int32_t> order = rulesInOrder(rules);
   host.StartIndicator("Applying Visual Table...", static_cast<int>(order.size()));
   BeginBulkInsert(chart);
-  const int primitiveIndex = ch_AddChartDictionary(features, ch_DictionaryById(kPaperChartDictionaryId));
+  const int primitiveIndex = ch_AddChartDictionary(features, ch_DictionaryById(paper_chart::kDictionaryId));
   for (std::int32_t rule : order) {
     host.StepIndicator();
     const editor::DraskQuery& query = *rules.Queries()[static_cast<std::size_t>(rule)];
@@ -378,7 +379,7 @@ int TorvaneDoc::ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart,
   if (!object) return 0;
   WaitCursorScope wait(*this);
   RuleContainer rules(this, table, dictionaryOf(chart, object));
-  const int paperIndex = lastDictionaryIndex(features, kPaperChartDictionaryId);
+  const int paperIndex = lastDictionaryIndex(features, paper_chart::kDictionaryId);
   std::vector<std::int32_t> oldPrimitives;
   for (std::int32_t linked : LinkedRows(chart, objectRow, kVisPrimitiveRole))
     if (paperIndex >= 0 && ch_GetFeatureDictIndex(ch_FeatureAt(features, linked)) == paperIndex)
@@ -395,7 +396,7 @@ int TorvaneDoc::ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart,
     host.StepIndicator();
   }
   DeleteUnusedLines(chart, lines);
-  const int primitiveIndex = ch_AddChartDictionary(features, ch_DictionaryById(kPaperChartDictionaryId));
+  const int primitiveIndex = ch_AddChartDictionary(features, ch_DictionaryById(paper_chart::kDictionaryId));
   for (std::int32_t rule : order) {
     host.StepIndicator();
     object = ch_FeatureAt(features, objectRow);
@@ -434,7 +435,7 @@ void TorvaneDoc::OnApplyVisualTable() {
 
 int TorvaneDoc::RefreshPaperChartPrimitives(_chart_* chart) {
   ChFeatureTable* features = chart ? chart->featureTable : nullptr;
-  const int index = features ? lastDictionaryIndex(features, kPaperChartDictionaryId) : -1;
+  const int index = features ? lastDictionaryIndex(features, paper_chart::kDictionaryId) : -1;
   if (index < 0) return 0;
   DictHandle* dictionary = ch_ChartDictionary(features, index);
   const std::uint32_t counter = features->changeCounter;

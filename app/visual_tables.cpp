@@ -23,6 +23,7 @@
 #include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/editor_tree.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/mercator.h"
@@ -131,7 +132,7 @@ std::string VisualTableDescriptorText(const DictHandle* dictionary) {
 std::int32_t ParseVisualTableDescriptor(_chart_* chart, std::string* dictionaryFile) {
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
   if (!table || table->dictionaryCount != 1 ||
-      Dict_GetVersion(ch_ChartDictionary(table, 0)) != kPaperChartDictionaryId)
+      Dict_GetVersion(ch_ChartDictionary(table, 0)) != paper_chart::kDictionaryId)
     return 0;
   for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
     if (ch_GetFeatureCode(record) != kVisRuleClass) continue;
@@ -168,7 +169,7 @@ std::string NextVisualTableName(const std::vector<std::string>& openNames) {
 UserLoaderRecord VisualTableLoaderRecord(const char* name) {
   UserLoaderRecord record;
   record.name = name;
-  record.dictionaryNumber = kPaperChartDictionaryId;
+  record.dictionaryNumber = paper_chart::kDictionaryId;
   record.kind = USER_LOADER_COPY;
   Geod_InitMercator(0.7853981633974483, -1.5707963267948966, 0, 10000000, 100, "W84", 0, 0, &record.projection);
   return record;
@@ -318,7 +319,7 @@ RuleContainer::RuleContainer(TorvaneDoc* document, _chart_* table, DictHandle* d
   }
   if (!dictionary || !table || !table->featureTable) return;
   SetDictionary(dictionary);
-  m_paper = ch_DictionaryById(kPaperChartDictionaryId);
+  m_paper = ch_DictionaryById(paper_chart::kDictionaryId);
   if (!m_dictionary || !m_paper) return;
   m_usable = true;
   // The deletions walk the element users.

@@ -13,6 +13,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
+#include "codes/paperchart_codes.h"
 #include "editor/query/drask_query.h"
 #include "formats/registry/user_loader.h"
 
@@ -22,29 +23,27 @@ namespace app {
 
 class TorvaneDoc;
 
-inline constexpr int kPaperChartDictionaryId = 1650;
-
 // Classes of the paper-chart dictionary a visual table uses.
-inline constexpr std::uint16_t kVisSymbolClass = 1651;
-inline constexpr std::uint16_t kVisLineClass = 1652;
-inline constexpr std::uint16_t kVisAreaClass = 1653;
-inline constexpr std::uint16_t kVisTextClass = 1654;
-inline constexpr std::uint16_t kVisParagraphClass = 1658;
+inline constexpr std::uint16_t kVisSymbolClass = paper_chart::kClassSymbol;
+inline constexpr std::uint16_t kVisLineClass = paper_chart::kClassLineObject;
+inline constexpr std::uint16_t kVisAreaClass = paper_chart::kClassAreaObject;
+inline constexpr std::uint16_t kVisTextClass = paper_chart::kClassTextObject;
+inline constexpr std::uint16_t kVisParagraphClass = paper_chart::kClassParagraph;
 inline constexpr std::uint16_t kVisPatternAreaClass = 302;
-inline constexpr std::uint16_t kVisRuleClass = 1659;
+inline constexpr std::uint16_t kVisRuleClass = paper_chart::kClassVisualTableRuleOrDescriptor;
 
 // Attributes.
-inline constexpr std::int16_t kVisAttrInform = 102;      // rule query text, descriptor dictionary file
-inline constexpr std::int16_t kVisAttrSize = 133;        // negative: per cent of the chart scale
-inline constexpr std::int16_t kVisAttrOrder = 1653;      // rule order
-inline constexpr std::int16_t kVisAttrName = 1655;       // rule name, descriptor text
-inline constexpr std::int16_t kVisAttrColour = 1656;
-inline constexpr std::int16_t kVisAttrValue = 1658;
-inline constexpr std::int16_t kVisAttrFontSize = 1661;
-inline constexpr std::int16_t kVisAttrJustH = 1666;
-inline constexpr std::int16_t kVisAttrJustV = 1667;
-inline constexpr std::int16_t kVisAttrLabel = 1668;
-inline constexpr std::int16_t kVisAttrFont = 1670;
+inline constexpr std::int16_t kVisAttrInform = paper_chart::kAttrInformation;      // rule query text, descriptor dictionary file
+inline constexpr std::int16_t kVisAttrSize = paper_chart::kAttrMinimumDisplayScale;        // negative: per cent of the chart scale
+inline constexpr std::int16_t kVisAttrOrder = paper_chart::kAttrClassNumberOrDrawingPriority;      // rule order
+inline constexpr std::int16_t kVisAttrName = paper_chart::kAttrDrawingStyle;       // rule name, descriptor text
+inline constexpr std::int16_t kVisAttrColour = paper_chart::kAttrColour;
+inline constexpr std::int16_t kVisAttrValue = paper_chart::kAttrPrimitiveValue;
+inline constexpr std::int16_t kVisAttrFontSize = paper_chart::kAttrFontSize;
+inline constexpr std::int16_t kVisAttrJustH = paper_chart::kAttrHorizontalAlignment;
+inline constexpr std::int16_t kVisAttrJustV = paper_chart::kAttrVerticalAlignment;
+inline constexpr std::int16_t kVisAttrLabel = paper_chart::kAttrLabelText;
+inline constexpr std::int16_t kVisAttrFont = paper_chart::kAttrFontName;
 
 // The primitive link role (the rule or object is the master).
 inline constexpr std::uint8_t kVisPrimitiveRole = 2;

@@ -13,15 +13,16 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "codes/paperchart_codes.h"
 #include "presentation/graphdict/graph_dict_access.h"
 #include "script/core/interpreter.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace {
 
-constexpr std::int16_t kStyleAttr = 1655;
-constexpr std::int16_t kColourAttr = 1656;
-constexpr std::int16_t kTextAttr = 1668;
+constexpr std::int16_t kStyleAttr = paper_chart::kAttrDrawingStyle;
+constexpr std::int16_t kColourAttr = paper_chart::kAttrColour;
+constexpr std::int16_t kTextAttr = paper_chart::kAttrLabelText;
 constexpr std::uint32_t kEmbeddableClassKey = 0x89760929;
 constexpr std::uint32_t kColourAttributeKey = 0xB5EDBE75;
 constexpr std::size_t kColourTextSize = 2048;

@@ -20,7 +20,7 @@ namespace {
 
 bool hasBorderClass(ChFeature* feature) {
   const int objectClass = ch_GetFeatureCode(feature);
-  return objectClass == output::kClassSymbol || objectClass == output::kClassString ||
+  return objectClass == output::kClassSymbol || objectClass == output::kClassTextObject ||
          objectClass == output::kClassSounding;
 }
 

@@ -67,14 +67,14 @@ std::string maskAttrText(const ChFeature* record, std::int16_t code) {
 // its line style masks under; empty when neither tells.
 std::string maskingColourOf(const ChFeature* line) {
   if (std::string colour = maskAttrText(line, output::kAttrColour); !colour.empty()) return colour;
-  const std::string style = maskAttrText(line, output::kAttrStyleName);
+  const std::string style = maskAttrText(line, output::kAttrDrawingStyle);
   if (!listsStyle(kMaskedLineStyles, style)) return {};
   return std::string(listsStyle(kMagentaLineStyles, style) ? kMagenta : kBlack);
 }
 
 bool hasOffsetOrShift(const ChFeature* line) {
-  for (const std::int16_t code : {output::kAttrBegOffset, output::kAttrEndOffset, output::kAttrOffset1,
-                                   output::kAttrOffset2}) {
+  for (const std::int16_t code :
+       {output::kAttrOffsetFromLineStart, output::kAttrOffsetFromLineEnd, output::kAttrOffset1, output::kAttrOffset2}) {
     const output::AttrValue value = output::FindFeatureAttr(line, code);
     const std::optional<double> number = output::AttrNumber(value);
     if (number ? *number != 0.0 : std::strtod(maskAttrText(line, code).c_str(), nullptr) != 0.0) return true;
@@ -84,14 +84,15 @@ bool hasOffsetOrShift(const ChFeature* line) {
 
 // The mark may be stored as a number or as text; either reads as 1.
 bool isMarkedNeverToMask(const ChFeature* record) {
-  const std::optional<double> number = output::AttrNumber(output::FindFeatureAttr(record, output::kAttrDrawMark));
-  return number ? *number == 1.0 : maskAttrText(record, output::kAttrDrawMark) == "1";
+  const std::optional<double> number = output::AttrNumber(output::FindFeatureAttr(record, output::kAttrHiddenMark));
+  return number ? *number == 1.0 : maskAttrText(record, output::kAttrHiddenMark) == "1";
 }
 
 bool takesPartInMask(const ChFeature* record, std::string_view colour) {
   const int objectClass = ch_GetFeatureCode(record);
-  const bool byColour = (objectClass == output::kClassString && maskAttrText(record, output::kAttrColour) == colour) ||
-                        (objectClass == output::kClassSounding && colour == kBlack);
+  const bool byColour =
+      (objectClass == output::kClassTextObject && maskAttrText(record, output::kAttrColour) == colour) ||
+      (objectClass == output::kClassSounding && colour == kBlack);
   return byColour && !isMarkedNeverToMask(record);
 }
 

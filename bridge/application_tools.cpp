@@ -19,6 +19,7 @@
 #include "appcore/dataset_handles.h"
 #include "appcore/style_embedding.h"
 #include "bridge/application_proc.h"
+#include "codes/paperchart_codes.h"
 #include "platform/ui/qt_support.h"
 #include "chart/model/chart_dictionaries.h"
 #include "convert/diacritics.h"
@@ -46,7 +47,7 @@ constexpr int kConversionCannotCreate = 3;
 constexpr std::uint64_t kUnZipTextMostBytes = 64u << 20;
 
 // The paper-chart dictionary's number and the divisor of its chart units.
-constexpr std::int32_t kPaperDictionary = 1650;
+constexpr std::int32_t kPaperDictionary = paper_chart::kDictionaryId;
 constexpr double kPaperChartUnits = 100;
 
 // A paper chart's name ends in ".pc.dcf".

@@ -1,12 +1,13 @@
 #include "convert/object_classes.h"
 
+#include "codes/city_plan_codes.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace {
 
-constexpr std::int32_t kTextClass = 504;
-constexpr std::int32_t kPlaceLabelClass = 1667;
-constexpr std::int32_t kTrafficSignalsClass = 18164;
+constexpr std::int32_t kTextClass = city_plan::kClassStreetLabel;
+constexpr std::int32_t kPlaceLabelClass = city_plan::kClassPlaceLabel;
+constexpr std::int32_t kTrafficSignalsClass = city_plan::kClassTrafficSignals;
 constexpr std::int32_t kFirstSpecialClass = 18900;
 constexpr std::int32_t kLastSpecialClass = 18999;
 

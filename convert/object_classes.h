@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "codes/paperchart_codes.h"
+
 class DictHandle;
 
-inline constexpr std::int32_t kCameraKindAttr = 1713;
+inline constexpr std::int32_t kCameraKindAttr = paper_chart::kAttrCameraKind;
 
 // The point-of-interest classes of the export: 18000-18899 but traffic
 // signals 18164 and speed cameras 18059.

@@ -71,17 +71,29 @@ struct Code {
   std::uint16_t code;
 };
 
-// "Level bits" → "LevelBits": the words of the title, each capitalised.
+bool isArticle(std::string word) {
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word == "a" || word == "an" || word == "the";
+}
+
+// "Offset from the line start" → "OffsetFromLineStart": the words of the
+// title, each capitalised, without articles and without what follows a
+// parenthesis or a semicolon ("Symbol (point object)" → "Symbol"), which
+// adds a second reading of the same code rather than its name.
 std::string wordsOf(const std::string& title) {
-  std::string name;
-  bool wordStart = true;
-  for (const char c : title) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      wordStart = true;
-      continue;
+  std::vector<std::string> words(1);
+  for (const char c : title.substr(0, title.find_first_of("(;"))) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      words.back() += c;
+    } else if (!words.back().empty()) {
+      words.emplace_back();
     }
-    name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-    wordStart = false;
+  }
+  std::string name;
+  for (auto& word : words) {
+    if (word.empty() || (isArticle(word) && words.size() > 1)) continue;
+    word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    name += word;
   }
   return name;
 }
@@ -117,12 +129,19 @@ int writeCodesHeader(const char* source, const char* output, const char* space) 
   if (!tree) return 1;
   const auto classes = codesOf(*tree, keyList(*tree, "ListOfAllObjects"), "kClass");
   const auto attributes = codesOf(*tree, keyList(*tree, "ListOfAllAttributes"), "kAttr");
+  const DictNode* version = childNamed(tree->root, "version");
+  const bool hasVersion = version && version->type == DICT_INT4 && version->count == 1;
+  const std::int32_t dictionaryId = hasVersion ? version->value.i32 : 0;
   Dict_FreeTree(tree);
   const std::string file = std::strrchr(source, '/') ? std::strrchr(source, '/') + 1 : source;
   std::ofstream out(output, std::ios::binary);
   out << "#pragma once\n// The object-class and attribute codes of the dictionary " << file
       << ", made from it by\n// compile_dictionary at build time; edit the dictionary, not this file.\n\n"
-      << "#include <cstdint>\n\nnamespace " << space << " {\n\n// Object classes.\n";
+      << "#include <cstdint>\n\nnamespace " << space << " {\n\n";
+  if (hasVersion)
+    out << "// The dictionary's version number, by which charts and the dictionary\n// registry name it.\n"
+        << "inline constexpr std::int32_t kDictionaryId = " << dictionaryId << ";\n\n";
+  out << "// Object classes.\n";
   writeCodes(out, classes);
   out << "\n// Attributes.\n";
   writeCodes(out, attributes);

@@ -60,11 +60,12 @@ std::vector<std::uint8_t> storedText(const std::uint8_t* value) {
 std::string AddressDisplayName(_chart_* chart, std::int32_t row) {
   ChFeature* record = liveRecord(chart, row);
   if (!record) return {};
-  const std::uint8_t* name = valueOf(chart, record, kStreetTextAttr);
-  if (!name && FeatureRow(record).classCode() == kStreetClass) name = valueOf(chart, record, kStreetNameAttr);
+  const std::uint8_t* name = valueOf(chart, record, city_plan::kAttrStreetName);
+  if (!name && FeatureRow(record).classCode() == city_plan::kClassRoad)
+    name = valueOf(chart, record, city_plan::kAttrNameOfLineOrArea);
   if (!name) return {};
   std::string display = textOf(name);
-  if (const std::uint8_t* place = valueOf(chart, record, kPlaceAttr)) {
+  if (const std::uint8_t* place = valueOf(chart, record, city_plan::kAttrCityName)) {
     display += " (" + textOf(place);
     for (const std::uint16_t detail : kPlaceDetailAttrs) {
       if (const std::uint8_t* value = valueOf(chart, record, detail)) {
@@ -91,23 +92,23 @@ std::vector<std::int32_t> ObjectsNamed(_chart_* chart, std::uint16_t classCode, 
 bool CopyStreetToAddresses(_chart_* chart, std::int32_t street, const std::vector<std::int32_t>& addresses) {
   ChFeature* source = liveRecord(chart, street);
   if (!source) return false;
-  const std::uint8_t* name = valueOf(chart, source, kStreetTextAttr);
-  if (!name) name = valueOf(chart, source, kStreetNameAttr);
+  const std::uint8_t* name = valueOf(chart, source, city_plan::kAttrStreetName);
+  if (!name) name = valueOf(chart, source, city_plan::kAttrNameOfLineOrArea);
   if (!name) return false;
   const std::vector<std::uint8_t> nameText = storedText(name);
-  const std::uint8_t* place = valueOf(chart, source, kPlaceAttr);
+  const std::uint8_t* place = valueOf(chart, source, city_plan::kAttrCityName);
   ChFeatureTable* table = chart->featureTable;
   for (const std::int32_t row : addresses) {
     ChFeature* record = liveRecord(chart, row);
     if (!record) continue;
     // The address's own dictionary (in a city-plan chart the chart's first).
     DictHandle* dictionary = dictionaryOf(chart, record);
-    ch_EditSetAttr(record, engineCode(kStreetTextAttr), nameText.data(), dictionary, table, 2);
+    ch_EditSetAttr(record, engineCode(city_plan::kAttrStreetName), nameText.data(), dictionary, table, 2);
     if (!place) {
-      ch_EditDeleteAttr(record, engineCode(kPlaceAttr), dictionary, table);
+      ch_EditDeleteAttr(record, engineCode(city_plan::kAttrCityName), dictionary, table);
       continue;
     }
-    ch_EditSetAttr(record, engineCode(kPlaceAttr), storedText(place).data(), dictionary, table, 2);
+    ch_EditSetAttr(record, engineCode(city_plan::kAttrCityName), storedText(place).data(), dictionary, table, 2);
     for (const std::uint16_t detail : kPlaceDetailAttrs) {
       if (const std::uint8_t* value = valueOf(chart, source, detail))
         ch_EditSetAttr(record, engineCode(detail), storedText(value).data(), dictionary, table, 2);

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "codes/city_plan_codes.h"
+
 struct _chart_;
 
 namespace editor {
 
-inline constexpr std::uint16_t kAddressClass = 60020;
-inline constexpr std::uint16_t kStreetClass = 60160;
-inline constexpr std::uint16_t kStreetTextAttr = 60030;
-inline constexpr std::uint16_t kStreetNameAttr = 60010;
-inline constexpr std::uint16_t kPlaceAttr = 61063;
 // Tried in this order after the place for the name's suffix.
-inline constexpr std::uint16_t kPlaceDetailAttrs[] = {61065, 61062, 61064};
+inline constexpr std::uint16_t kPlaceDetailAttrs[] = {city_plan::kAttrRegionName, city_plan::kAttrDistrictName,
+                                                      city_plan::kAttrCountryName};
 
 // The object's name: its 60030 text (a street without 60030: its 60010),
 // followed by " (" place [" " first detail] ")" when it has 61063. Empty

@@ -82,8 +82,9 @@ bool AttrIsChosenOnly(int type) { return type == 1 || type == 2 || type == 14 ||
 bool AttrHasButton(int type, int code, std::uint32_t classCode, bool hasTextChooserKey, bool hasColourKey) {
   if (AttrIsChosenOnly(type)) return true;
   if (type == 8) {
-    return hasTextChooserKey || hasColourKey || code == kAttrColour || code == kAttrFontName ||
-           (code == kAttrStyle && classCode != kClassHiddenCell);
+    return hasTextChooserKey || hasColourKey || code == paper_chart::kAttrColour ||
+           code == paper_chart::kAttrFontName ||
+           (code == paper_chart::kAttrDrawingStyle && classCode != paper_chart::kClassHiddenCellObject);
   }
   return contains({117, 1658, 1659, 1660, 1661, 1662, 1663, 1664, 1665, 1672, 1673, 1674, 1677, 1679, 1680}, code);
 }
@@ -98,27 +99,28 @@ AttrChooser ChooserFor(const AttrRow& row, int code, int column, std::uint32_t c
   if (row.readOnly) return AttrChooser::None;
   if (column == 2) return AttrChooser::ToggleCheck;
   const int type = row.Type();
-  if (code == kAttrMirror && classCode != kClassHiddenCell) return AttrChooser::MirrorList;
+  if (code == paper_chart::kAttrMirrorFlagOfSymbol && classCode != paper_chart::kClassHiddenCellObject)
+    return AttrChooser::MirrorList;
   if (type == 2 || type == 22) return AttrChooser::ListEditor;
   if (type == 1 || type == 14) return AttrChooser::Enumeration;
   if (column != 1) return AttrChooser::None;
   NumberChooserList numbers;
   if (NumberChooserFor(code, classCode, numbers)) return AttrChooser::NumberList;
-  if (code == kAttrStyle) {
+  if (code == paper_chart::kAttrDrawingStyle) {
     switch (classCode) {
       case 1651: return AttrChooser::SymbolPrimitive;
       case 1652:
       case 1656:
       case 1657: return AttrChooser::LinePrimitive;
       case 1653: return AttrChooser::AreaPrimitive;
-      case kClassInsetChart: return AttrChooser::InsetChart;
-      case kClassImage:
-      case kClassExternalObject: return AttrChooser::FilePath;
+      case paper_chart::kClassInsetChartReference: return AttrChooser::InsetChart;
+      case paper_chart::kClassImage:
+      case paper_chart::kClassExternalObject: return AttrChooser::FilePath;
       default: return AttrChooser::None;
     }
   }
-  if (code == kAttrFontName) return AttrChooser::FontName;
-  if (code == kAttrColour || Dict_ItemHasKey(kAttrKeyColourName, row.attrItem, row.dictionary)) {
+  if (code == paper_chart::kAttrFontName) return AttrChooser::FontName;
+  if (code == paper_chart::kAttrColour || Dict_ItemHasKey(kAttrKeyColourName, row.attrItem, row.dictionary)) {
     return AttrChooser::Colour;
   }
   if (type == 8) return AttrChooser::TextPopup;
@@ -279,8 +281,9 @@ std::string PathRelativeToChart(const std::string& chosen, const std::string& ch
 }
 
 const char* AttrFileFilter(std::uint32_t classCode) {
-  if (classCode == kClassImage) return "GIF files  (*.gif)|*.gif|JPG files  (*.jpg)|*.jpg|BMP files  (*.bmp)|*.bmp||";
-  if (classCode == kClassExternalObject) return "Documents (*.doc)|*.doc||";
+  if (classCode == paper_chart::kClassImage)
+    return "GIF files  (*.gif)|*.gif|JPG files  (*.jpg)|*.jpg|BMP files  (*.bmp)|*.bmp||";
+  if (classCode == paper_chart::kClassExternalObject) return "Documents (*.doc)|*.doc||";
   return "All Files  (*.*)|*.*||";
 }
 

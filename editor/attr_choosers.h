@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codes/paperchart_codes.h"
 #include "editor/attr_row.h"
 
 namespace editor {
@@ -17,16 +18,9 @@ namespace editor {
 inline constexpr std::uint32_t kAttrKeyTextChooser = 0x7E4F313F;
 inline constexpr std::uint32_t kAttrKeyColourName = 0xB5EDBE75;
 
-inline constexpr std::uint16_t kClassHiddenCell = 1664;
-inline constexpr std::int16_t kAttrMirror = 1678;
-inline constexpr std::int16_t kAttrStyle = 1655;
-inline constexpr std::int16_t kAttrColour = 1656;
-inline constexpr std::uint16_t kClassInsetChart = 1661;
-inline constexpr std::uint16_t kClassImage = 1662;
-inline constexpr std::uint16_t kClassExternalObject = 1663;
-inline constexpr std::int16_t kAttrFontName = 1670;
-inline constexpr std::int16_t kAttrPriority = 1653;
-inline constexpr std::int16_t kAttrLineWidthScale = 1674;
+// A feature's drawing priority, and the factor of its line widths.
+inline constexpr std::int16_t kAttrPriority = paper_chart::kAttrClassNumberOrDrawingPriority;
+inline constexpr std::int16_t kAttrLineWidthScale = paper_chart::kAttrLineWidth;
 
 inline constexpr const char* kNoValueEntry = "[ no value ]";
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "codes/paperchart_codes.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/c_locale.h"
 #include "platform/win/files.h"
@@ -21,8 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kAttrExternalObject = 1681;
-constexpr int kAttrMaskPolygons = 1688;
 constexpr std::string_view kLineEnd = "\r\n";
 
 std::uint32_t readLE(const Bytes& bytes, std::size_t at, int size) {
@@ -206,7 +205,8 @@ std::string FormatExchangeText(std::uint32_t classCode, const std::vector<AttrRo
   std::string out = std::to_string(static_cast<int>(classCode)) + std::string(kLineEnd);
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
     const int code = row->Code();
-    if (!row->checked || code == kAttrExternalObject || code == kAttrMaskPolygons) continue;
+    if (!row->checked || code == paper_chart::kAttrExternalDrawingObject || code == paper_chart::kAttrMaskPolygons)
+      continue;
     Bytes stored;
     if (!row->GetValue(stored)) continue;
     out += std::to_string(code) + ":" + valueText(*row, stored) + std::string(kLineEnd);

@@ -36,8 +36,9 @@ std::vector<std::int32_t> cutCandidates(_chart_* chart) {
   const EditorSettings& s = Settings();
   for (const std::int32_t row : chart::model::FeatureRows(table).liveRows()) {
     const int code = ch_GetFeatureCode(ch_FeatureAt(table, row));
-    if (code == kPcInsetChart || (code == kPcSourceZone && !s.foundHierarchy) ||
-        (code == kPcZoneOfSources && !s.editSrcZne))
+    if (code == paper_chart::kClassInsetChartReference ||
+        (code == paper_chart::kClassVisualTableRuleOrDescriptor && !s.foundHierarchy) ||
+        (code == paper_chart::kClassSourceZone && !s.editSrcZne))
       continue;
     if (IsElementProtectedDeep(chart, kChObjectFeature, row)) continue;
     rows.push_back(row);

@@ -13,6 +13,7 @@
 #include "chart/model/element_marks.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "convert/conversion_job.h"
 #include "editor/drask_editor_doc.h"
 #include "export/cells/cell_zones.h"
@@ -72,7 +73,7 @@ void setChartKind(_chart_* chart, std::uint32_t kind) {
 bool hasPaperChartDictionary(const _chart_* chart) {
   if (!chart || !chart->featureTable) return false;
   for (int i = 0; i < chart->featureTable->dictionaryCount; ++i)
-    if (Dict_GetVersion(ch_ChartDictionary(chart->featureTable, i)) == kPaperChartDictionaryId) return true;
+    if (Dict_GetVersion(ch_ChartDictionary(chart->featureTable, i)) == paper_chart::kDictionaryId) return true;
   return false;
 }
 

@@ -28,6 +28,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -50,9 +51,8 @@ using chart::model::FeatureRow;
 
 namespace {
 
-constexpr std::int16_t kAttrFigureValue = 1669;
-constexpr std::int16_t kAttrFigureFont = 1670;
-constexpr std::int16_t kAttrFigureSize = 1661;
+// A sounding's depth, the figure it shows.
+constexpr std::int16_t kAttrFigureValue = paper_chart::kAttrTextScale;
 constexpr double kDigitHalfLength = 75;
 constexpr double kHalfHeight = 50;
 
@@ -173,7 +173,7 @@ void DraskEditorDoc::pickSounding(const _xy_& point) {
   FindEditableObjectsAtPoint(active, point, found);
   for (const std::uint32_t entry : found) {
     const ChFeature* f = liveFeature(active, chRefIndex(entry));
-    if (f && ch_GetFeatureCode(f) == kPcAnnotationLine && lineGeometry(f))
+    if (f && ch_GetFeatureCode(f) == paper_chart::kClassSounding && lineGeometry(f))
       offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
   }
   if (offered.empty()) return;
@@ -197,9 +197,9 @@ void DraskEditorDoc::pickSounding(const _xy_& point) {
   if (realValue(sounding, kAttrFigureValue, value)) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%d", static_cast<int>(std::fabs(value)));
-    std::string font = figureText(sounding, kAttrFigureFont);
+    std::string font = figureText(sounding, paper_chart::kAttrFontName);
     double size = 7;
-    realValue(sounding, kAttrFigureSize, size);
+    realValue(sounding, paper_chart::kAttrFontSize, size);
     const double width = MeasureFigureWidth(digits, font.empty() ? "Arial" : font, size);
     if (width >= 0) {
       char prefix[48];
@@ -388,7 +388,7 @@ void DraskEditorDoc::setHiddenInContours(std::int32_t edge, bool hidden) {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   for (const std::int32_t row : rows) {
     const ChFeature* f = liveFeature(active, row);
-    if (!f || ch_GetFeatureCode(f) != kPcLineObject || !lineGeometry(f)) continue;
+    if (!f || ch_GetFeatureCode(f) != paper_chart::kClassLineObject || !lineGeometry(f)) continue;
     SetEdgesHiddenInLine(at, FeatureRow(f).geometryIndex(), [edge](std::int32_t e) { return e == edge; }, hidden);
   }
 }

@@ -18,6 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -36,7 +37,6 @@ using SelEntry = CtxSelectionSet::Entry;
 
 namespace {
 
-constexpr int kPcBearingLine = 1656;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr std::uint32_t kRefHidden = 0x40;
 constexpr std::uint32_t kDeleteLineWithParts = 7;
@@ -52,8 +52,17 @@ constexpr const char* kInvisiblePart =
 constexpr const char* kGaps = "This Line contains gaps... You should split multiline before Cut & Hide operation.";
 constexpr const char* kLineOutside = "Line is out of chart border";
 // Copied from a bearing to the line that replaces it, in this order.
-constexpr std::int16_t kBearingAttributes[] = {1655, 1656, 1660, 1662, 1674, 1675, 1653, 1651, 102, 148, 147};
-constexpr std::int16_t kLineWidth = 1674;
+constexpr std::int16_t kBearingAttributes[] = {paper_chart::kAttrDrawingStyle,
+                                               paper_chart::kAttrColour,
+                                               paper_chart::kAttrLineWidthOrParagraphFrameWidth,
+                                               paper_chart::kAttrRoadRow,
+                                               paper_chart::kAttrLineWidth,
+                                               paper_chart::kAttrHiddenMark,
+                                               paper_chart::kAttrClassNumberOrDrawingPriority,
+                                               paper_chart::kAttrDirectionOfPassage,
+                                               paper_chart::kAttrInformation,
+                                               paper_chart::kAttrSourceTags,
+                                               paper_chart::kAttrJunctionMark};
 
 const std::uint8_t* valueOf(const ChFeature* f, std::int16_t code, std::uint8_t* type) {
   return ch_FindAttrValue(ch_GetFeatureAttrList(f), code, type);
@@ -141,7 +150,7 @@ void DraskEditorDoc::pickLineToCut(const _xy_& point) {
   for (const std::uint32_t entry : found) {
     const ChFeature* f = ch_FeatureAt(active->featureTable, chRefIndex(entry));
     const int code = f ? ch_GetFeatureCode(f) : 0;
-    if (code == kPcLineObject || code == kPcBearingLine)
+    if (code == paper_chart::kClassLineObject || code == paper_chart::kClassBearingLine)
       offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
   }
   if (offered.empty()) return;
@@ -150,10 +159,11 @@ void DraskEditorDoc::pickLineToCut(const _xy_& point) {
   std::int32_t row = static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8);
   const ChFeature* f = ch_FeatureAt(active->featureTable, row);
   std::int32_t sx = truncated(realOf(f, kPcAttrShiftX)), sy = truncated(realOf(f, kPcAttrShiftY));
-  std::int32_t so = truncated(realOf(f, kPcAttrStartOffset)), eo = truncated(realOf(f, kPcAttrEndOffset));
+  std::int32_t so = truncated(realOf(f, paper_chart::kAttrOffsetFromLineStart)),
+               eo = truncated(realOf(f, paper_chart::kAttrOffsetFromLineEnd));
   PaperToChartOffset(point, &sx, &sy);
   PaperToChartOffset(point, &so, &eo);
-  if (ch_GetFeatureCode(f) == kPcBearingLine) {
+  if (ch_GetFeatureCode(f) == paper_chart::kClassBearingLine) {
     row = bearingToLine(row, so, eo);
     if (row < 0) return;
   } else if (sx != 0 || sy != 0 || so != 0 || eo != 0) {
@@ -178,7 +188,7 @@ std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startO
       platform::ui::kIdYes)
     return -1;
   bool hasRadius = false;
-  const double radius = realOf(bearing, kPcAttrRadius, &hasRadius);
+  const double radius = realOf(bearing, paper_chart::kAttrRadiusOfBearingLineOrSector, &hasRadius);
   if (!hasRadius) {
     platform::ui::messageBox(kNoRadius, {}, platform::ui::kOk | platform::ui::kIconError);
     return -1;
@@ -186,7 +196,7 @@ std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startO
   if (!FeatureRow(bearing).hasGeometry() || FeatureRow(bearing).geometryElementKind() != kChKindNode) return -1;
   const std::int32_t own = FeatureRow(bearing).geometryIndex();
   const _xy_ at0 = NodePosition(at, own);
-  const double a = realOf(bearing, kPcAttrOrientation) * kRadiansPerDegree;
+  const double a = realOf(bearing, paper_chart::kAttrOrientation) * kRadiansPerDegree;
   const double length = radius + endOffset;
   std::int32_t end = 0;
   const int made = ch_CreateNode(at, &end, {truncated(at0.x + length * std::sin(a)), truncated(at0.y - length * std::cos(a))});
@@ -216,7 +226,7 @@ std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startO
     return -1;
   }
   DictHandle* dictionary = FeatureDictionary(table, bearing);
-  ChFeature* replacement = ch_CreateFeature(kPcLineObject, table, dictionary);
+  ChFeature* replacement = ch_CreateFeature(paper_chart::kClassLineObject, table, dictionary);
   const ChElementRef geometry = chMakeRef(line, kChKindLine);
   if (!replacement || ReplaceFeatureGeometry(replacement, geometry, active) != CH_OK) {
     if (replacement) ch_DeleteFeature(active, ch_FeatureRow(table, replacement));
@@ -231,7 +241,7 @@ std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startO
     const std::uint8_t* value = valueOf(bearing, code, &type);
     if (!value) continue;
     // The bearing's line width is the new line's 1662.
-    const std::int16_t target = code == kLineWidth ? kPcAttrSpaceX : code;
+    const std::int16_t target = code == paper_chart::kAttrLineWidth ? kPcAttrSpaceX : code;
     ch_EditSetAttr(replacement, target, value, dictionary, table, kChSetReplace);
     replacement = ch_FeatureAt(table, newRow);
     bearing = ch_FeatureAt(table, row);
@@ -303,7 +313,8 @@ bool DraskEditorDoc::reduceLine(std::int32_t row, std::int32_t sx, std::int32_t 
   const ChElementRef ref = chMakeRef(edge, 0);
   if (ShowChartError(ch_CreateLine(at, &line, 1, &ref)) != CH_OK) return false;
   DictHandle* dictionary = FeatureDictionary(active->featureTable, f);
-  for (const std::int16_t code : {kPcAttrShiftX, kPcAttrShiftY, kPcAttrStartOffset, kPcAttrEndOffset}) {
+  for (const std::int16_t code :
+       {kPcAttrShiftX, kPcAttrShiftY, paper_chart::kAttrOffsetFromLineStart, paper_chart::kAttrOffsetFromLineEnd}) {
     ch_EditDeleteAttr(f, code, dictionary, active->featureTable);
     f = ch_FeatureAt(active->featureTable, row);
   }

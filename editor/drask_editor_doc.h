@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "codes/paperchart_codes.h"
 #include "editor/edit_modes.h"
 #include "editor/editor_ui_port.h"
 #include "editor/queried_filter.h"
@@ -25,9 +26,6 @@
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_selection_set.h"
 #include "workspace/polyline_overlay.h"
-
-// The paper-chart dictionary's identifier.
-inline constexpr int kPaperChartDictionaryId = 1650;
 
 // The name of the editor's temporary edit chart; chart lists leave it out.
 inline constexpr const char* kEditChartName = ",,,";

@@ -405,7 +405,8 @@ void DraskEditorDoc::OnClickEdgeInObject(const _xy_&, int message) {
   std::vector<std::uint32_t> offered;
   for (const std::int32_t row : featuresOf(active, kChKindEdge, edge)) {
     const int code = featureClass(active, row);
-    if (code != kPcSourceZone && code != kPcDepthFigure) offered.push_back(static_cast<std::uint32_t>(row) << 8 | kChObjectFeature);
+    if (code != paper_chart::kClassVisualTableRuleOrDescriptor && code != paper_chart::kClassAreaObject)
+      offered.push_back(static_cast<std::uint32_t>(row) << 8 | kChObjectFeature);
   }
   if (offered.empty()) return;
   const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? kObjectToEdit : "");
@@ -429,10 +430,10 @@ void DraskEditorDoc::toggleEdgeReference(std::int32_t row, std::int32_t edge) {
   *ref ^= hide ? kRefMasked : kChRefReversed;
   {
     ChangeLogBracket log(at);
-    if (m_editMode == kModeHideShowEdge && featureClass(active, row) == kPcLineObject) {
+    if (m_editMode == kModeHideShowEdge && featureClass(active, row) == paper_chart::kClassLineObject) {
       const std::uint32_t hidden = *ref & kRefMasked;
       for (const std::int32_t other : featuresOf(active, kChKindEdge, edge)) {
-        if (featureClass(active, other) != kPcAnnotationLine) continue;
+        if (featureClass(active, other) != paper_chart::kClassSounding) continue;
         const ChFeature* f = ch_FeatureAt(active->featureTable, other);
         if (FeatureRow(f).geometryElementKind() != kChKindLine) continue;
         const std::int32_t annotation = FeatureRow(f).geometryIndex();

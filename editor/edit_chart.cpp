@@ -10,6 +10,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/drask_editor_doc.h"
 #include "formats/registry/load_library.h"
 #include "formats/registry/user_loader.h"
@@ -52,7 +53,7 @@ _chart_* DraskEditorDoc::PrepareEditChart(_chart_* chart) {
   }
   UserLoaderRecord record;
   record.name = kEditChartName;
-  record.dictionaryNumber = kPaperChartDictionaryId;
+  record.dictionaryNumber = paper_chart::kDictionaryId;
   record.kind = USER_LOADER_COPY;
   if (chart->projection) record.projection = *chart->projection;
   _chart_* edit = UserLoaderOpenChart(kEditChartName, record, UserLoaderFromRecord);

@@ -19,6 +19,8 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
@@ -35,13 +37,11 @@ using chart::model::FeatureRow;
 
 namespace {
 
-constexpr std::uint16_t kClassLineObject = 1652;
-constexpr std::uint16_t kClassBearingLine = 1656;
-constexpr std::uint16_t kClassPlaceholder = 1659;
-constexpr std::int16_t kAttrInform = 102;      // row 0: the index of the element in edit
-constexpr std::int16_t kAttrSourceRow = 148;   // a copy's source row, decimal
-constexpr std::int16_t kAttrColour = 1656;     // "\n": drawn in the highlight colour
-constexpr std::int16_t kAttrHidden = 1675;
+// The class of row 0 of the edit chart while a node is in edit (row 0 holds
+// the edit's state, not a copy).
+constexpr std::uint16_t kClassPlaceholder = paper_chart::kClassVisualTableRuleOrDescriptor;
+constexpr std::int16_t kAttrInform = paper_chart::kAttrInformation;    // row 0: the index of the element in edit
+constexpr std::int16_t kAttrSourceRow = paper_chart::kAttrSourceTags;  // a copy's source row, decimal
 constexpr std::int8_t kHiddenStep = 10;
 constexpr const char* kHighlightColour = "\n";
 
@@ -148,7 +148,7 @@ int SetFeatureHiddenMark(std::int32_t row, bool hide, _chart_* chart) {
   ChFeatureTable* table = chart->featureTable;
   ChFeature* record = ch_FeatureAt(table, row);
   std::uint8_t type = 0;
-  const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), kAttrHidden, &type);
+  const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), paper_chart::kAttrHiddenMark, &type);
   const int value = data ? static_cast<std::int8_t>(*data) : 0;
   if (hide ? value >= kHiddenStep : value < kHiddenStep) return 0;
   // The mark is no edit: the modified flag and the undo comparison must not see it.
@@ -156,10 +156,10 @@ int SetFeatureHiddenMark(std::int32_t row, bool hide, _chart_* chart) {
   DictHandle* dictionary = dictionaryOf(table, record);
   int status = 0;
   if (!hide && value == kHiddenStep) {
-    status = ch_EditDeleteAttr(record, kAttrHidden, dictionary, table);
+    status = ch_EditDeleteAttr(record, paper_chart::kAttrHiddenMark, dictionary, table);
   } else {
     const auto stored = static_cast<std::int8_t>(hide ? value + kHiddenStep : value - kHiddenStep);
-    status = ch_EditSetAttr(record, kAttrHidden, &stored, dictionary, table, kChSetReplace);
+    status = ch_EditSetAttr(record, paper_chart::kAttrHiddenMark, &stored, dictionary, table, kChSetReplace);
   }
   table->changeCounter = counter;
   return status == 0 ? 1 : 0;
@@ -175,7 +175,7 @@ int ReplaceFeatureGeometry(ChFeature* feature, ChElementRef ref, _chart_* chart)
 int DraskEditorDoc::FindPCDictionary(const _chart_* chart) {
   if (!chart || !chart->featureTable) return -1;
   for (int i = chart->featureTable->dictionaryCount - 1; i >= 0; --i) {
-    if (Dict_GetVersion(ch_ChartDictionary(chart->featureTable, i)) == kPaperChartDictionaryId) return i;
+    if (Dict_GetVersion(ch_ChartDictionary(chart->featureTable, i)) == paper_chart::kDictionaryId) return i;
   }
   return -1;
 }
@@ -232,10 +232,11 @@ bool DraskEditorDoc::copyLineOrArea(std::uint32_t kind, std::int32_t index, _cha
 bool DraskEditorDoc::startElementEdit(std::uint32_t kind, std::int32_t index, _chart_* chart) {
   ChFeatureTable* editTable = m_editChart->featureTable;
   DictHandle* paper = ch_ChartDictionary(editTable, FindPCDictionary(m_editChart));
-  ChFeature* rowZero = ch_CreateFeature(kind == kChKindNode ? kClassPlaceholder : kClassLineObject, editTable, paper);
+  ChFeature* rowZero =
+      ch_CreateFeature(kind == kChKindNode ? kClassPlaceholder : paper_chart::kClassLineObject, editTable, paper);
   if (!rowZero) return false;
   const std::int32_t row0 = ch_FeatureRow(editTable, rowZero);
-  if (kind == kChKindEdge) setText(m_editChart, row0, kAttrColour, kHighlightColour);
+  if (kind == kChKindEdge) setText(m_editChart, row0, paper_chart::kAttrColour, kHighlightColour);
 
   std::vector<std::int32_t> rows;
   const auto nodes = chart::model::Elements(&chart->topology).nodes();
@@ -292,7 +293,7 @@ std::int32_t DraskEditorDoc::identicalEdgeCopy(_chart_* chart, std::int32_t edge
 
 void DraskEditorDoc::markDragCopy(std::int32_t copy, std::int32_t sourceRow) {
   if (copy < 0) return;
-  setText(m_editChart, copy, kAttrColour, kHighlightColour);
+  setText(m_editChart, copy, paper_chart::kAttrColour, kHighlightColour);
   setText(m_editChart, copy, kAttrSourceRow, std::to_string(sourceRow));
   HideDraggedSource(sourceRow, true);
 }
@@ -317,7 +318,7 @@ std::int32_t DraskEditorDoc::AddObjectToEditChart(std::int32_t row, _chart_* cha
 bool DraskEditorDoc::isBearingPoint(_chart_* chart, std::int32_t row) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
   DictHandle* dictionary = dictionaryOf(chart->featureTable, record);
-  if (Dict_GetVersion(dictionary) != editor::kCityPlanDictionaryVersion) return false;
+  if (Dict_GetVersion(dictionary) != city_plan::kDictionaryId) return false;
   if (FeatureRow(record).geometryElementKind() != kChKindNode || !FeatureRow(record).hasGeometry()) return false;
   const auto classCode = static_cast<std::uint16_t>(ch_GetFeatureCode(record));
   return (editor::ClassHasAttribute(classCode, dictionary, 1705) && editor::ClassHasAttribute(classCode, dictionary, 1706)) ||
@@ -334,7 +335,8 @@ int DraskEditorDoc::copyBearingPoint(_chart_* chart, std::int32_t row, std::int3
   std::int32_t made = 0;
   if (const int status = ch_CreateNode(&edit, &made, node.position()); status != CH_OK) return status;
   ChFeatureTable* table = m_editChart->featureTable;
-  ChFeature* bearing = ch_CreateFeature(kClassBearingLine, table, ch_ChartDictionary(table, FindPCDictionary(m_editChart)));
+  ChFeature* bearing =
+      ch_CreateFeature(paper_chart::kClassBearingLine, table, ch_ChartDictionary(table, FindPCDictionary(m_editChart)));
   if (!bearing) return 1;
   const ChElementRef ref = chMakeRef(made, kChKindNode);
   if (const int status = ch_SetFeatureGeometry(bearing, 1, &ref, m_editChart); status != 0) return status;

@@ -18,6 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
 #include "editor/object_label.h"
@@ -605,7 +606,7 @@ void DraskEditorTree::RelabelQueriedGroups(int previous, int current) {
 }
 
 void DraskEditorTree::ReexpandItems() {
-  if (!GetChart() || !ch_DictionaryById(kPaperChartDictionaryId)) return;
+  if (!GetChart() || !ch_DictionaryById(paper_chart::kDictionaryId)) return;
   const std::uint32_t selected = ItemData(GetSelectedItem());
   for (int row = 0; row < Model().rowCount(); ++row) {
     const QModelIndex root = Model().index(row, 0);

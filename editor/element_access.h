@@ -12,40 +12,26 @@
 #include "chart/model/element_view.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 
 namespace editor {
 
-// Paper-chart object classes the single-element edits treat apart.
-inline constexpr int kPcLineObject = 1652;
-inline constexpr int kPcDepthFigure = 1653;
-inline constexpr int kPcAnnotationLine = 1655;
-inline constexpr int kPcSourceZone = 1659;
-inline constexpr int kPcZoneOfSources = 1660;
-inline constexpr int kPcInsetChart = 1661;
-// Paper-chart attribute codes of drag copies and inset features.
-inline constexpr std::int16_t kPcAttrDragStart = 102;    // a drag copy's start text
-inline constexpr std::int16_t kPcAttrSourceRow = 148;    // a drag copy's source row, decimal
-inline constexpr std::int16_t kPcAttrColour = 1656;      // "\n": drawn in the highlight colour
-inline constexpr std::int16_t kPcAttrInsetFile = 1655;   // an inset feature's file
-inline constexpr std::int16_t kPcAttrCentreLat = 1659;   // an inset's centre latitude (radians)
-inline constexpr std::int16_t kPcAttrCentreLon = 1658;   // an inset's centre longitude (radians)
-inline constexpr std::int16_t kPcAttrDrawObject = 1681;  // run-time drawing-object references
-inline constexpr std::int16_t kPcAttrDrawObjectSecond = 1688;
-// Drawing parameters of paper-chart features.
-inline constexpr std::int16_t kPcAttrOrientation = 117;
-inline constexpr std::int16_t kPcAttrRadius = 127;
-inline constexpr std::int16_t kPcAttrPriority = 1653;
-inline constexpr std::int16_t kPcAttrText = 1655;
-inline constexpr std::int16_t kPcAttrShiftX = 1658;
-inline constexpr std::int16_t kPcAttrShiftY = 1659;
-inline constexpr std::int16_t kPcAttrSpaceX = 1662;
-inline constexpr std::int16_t kPcAttrSpaceY = 1663;
-inline constexpr std::int16_t kPcAttrStartOffset = 1664;
-inline constexpr std::int16_t kPcAttrEndOffset = 1665;
-inline constexpr std::int16_t kPcAttrVisibility = 1675;
-inline constexpr std::int16_t kPcAttrSlant = 1677;
-inline constexpr std::int16_t kPcAttrMirroring = 1678;
-inline constexpr std::int16_t kPcAttrPatternOffset = 1685;
+// Paper-chart attributes that drag copies and inset features, and the
+// drawing primitives' parameters, read in a way of their own (angles in
+// radians).
+inline constexpr std::int32_t kPcAttrDragStart = paper_chart::kAttrInformation;     // a drag copy's start text
+inline constexpr std::int32_t kPcAttrSourceRow = paper_chart::kAttrSourceTags;      // a drag copy's source row, decimal
+inline constexpr std::int32_t kPcAttrInsetFile = paper_chart::kAttrDrawingStyle;    // an inset feature's file
+inline constexpr std::int32_t kPcAttrCentreLat = paper_chart::kAttrTextOffset;      // an inset's centre latitude
+inline constexpr std::int32_t kPcAttrCentreLon = paper_chart::kAttrPrimitiveValue;  // an inset's centre longitude
+inline constexpr std::int32_t kPcAttrDrawObjectSecond = paper_chart::kAttrMaskPolygons;  // run-time drawing objects
+inline constexpr std::int32_t kPcAttrPriority = paper_chart::kAttrClassNumberOrDrawingPriority;
+inline constexpr std::int32_t kPcAttrText = paper_chart::kAttrDrawingStyle;
+inline constexpr std::int32_t kPcAttrShiftX = paper_chart::kAttrPrimitiveValue;
+inline constexpr std::int32_t kPcAttrShiftY = paper_chart::kAttrTextOffset;
+inline constexpr std::int32_t kPcAttrSpaceX = paper_chart::kAttrRoadRow;
+inline constexpr std::int32_t kPcAttrSpaceY = paper_chart::kAttrPatternRowSpacingOrParagraphLineHeight;
+inline constexpr std::int32_t kPcAttrSlant = paper_chart::kAttrCellOfFirstEdge;
 
 // The user lists of a chart are built when it has none yet.
 inline void EnsureCrossRefs(_chart_* chart) { ch_EnsureIndexes(chart); }

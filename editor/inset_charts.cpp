@@ -59,7 +59,7 @@ const std::uint8_t* attrValue(const ChFeature* f, std::int16_t code, std::uint8_
 
 // The inset file text of a class-1661 feature (at most 256 bytes), or empty.
 std::string insetText(const ChFeature* f) {
-  if (!f || ch_GetFeatureCode(f) != kPcInsetChart) return {};
+  if (!f || ch_GetFeatureCode(f) != paper_chart::kClassInsetChartReference) return {};
   const std::uint8_t* text = attrValue(f, kPcAttrInsetFile, kChAttrText);
   if (!text) return {};
   const char* chars = reinterpret_cast<const char*>(text);
@@ -244,12 +244,12 @@ void DraskEditorDoc::pickInset(const _xy_& point) {
   GeoToChart(geo, start, inset);
   ChFeatureTable* table = m_editChart->featureTable;
   DictHandle* paper = ch_ChartDictionary(table, FindPCDictionary(m_editChart));
-  ChFeature* frame = ch_CreateFeature(kPcLineObject, table, paper);
+  ChFeature* frame = ch_CreateFeature(paper_chart::kClassLineObject, table, paper);
   if (!frame) return;
   const std::int32_t row = ch_FeatureRow(table, frame);
   char text[64];
   std::snprintf(text, sizeof text, "%d %d %d", start.x, start.y, static_cast<int>(DatasetHandleOf(inset)));
-  ch_EditSetAttr(frame, kPcAttrColour, "\n", paper, table, kChSetReplace);
+  ch_EditSetAttr(frame, paper_chart::kAttrColour, "\n", paper, table, kChSetReplace);
   ch_EditSetAttr(frame, kPcAttrDragStart, text, paper, table, kChSetReplace);
   std::vector<ChElementRef> refs = copyInsetOutline(inset);
   std::int32_t line = 0;

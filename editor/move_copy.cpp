@@ -388,7 +388,7 @@ void DraskEditorDoc::placeShifted(std::int32_t row, ChElementRef ref, std::int32
     if (usesDictionary(active, target, FindPCDictionary(active))) {
       ChFeature* clone = ch_FeatureAt(active->featureTable, target);
       DictHandle* dictionary = FeatureDictionary(active->featureTable, clone);
-      ch_EditDeleteAttr(clone, kPcAttrDrawObject, dictionary, active->featureTable);
+      ch_EditDeleteAttr(clone, paper_chart::kAttrExternalDrawingObject, dictionary, active->featureTable);
       ch_EditDeleteAttr(clone, kPcAttrDrawObjectSecond, dictionary, active->featureTable);
     }
   }

@@ -9,6 +9,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
+#include "codes/paperchart_codes.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
@@ -19,7 +20,6 @@ namespace editor {
 
 namespace {
 
-constexpr int kPaperChartVersion = 1650;
 constexpr int kEditionTwoVersion = 2;
 // The dictionary list of a class that names its name attributes.
 constexpr std::uint32_t kKeyNameAttributes = 69545594;
@@ -82,7 +82,7 @@ const char16_t* FormatObjectLabel(std::u16string& label, _chart_* chart, std::in
 
   std::string text;
   if (flags & kLabelDictionaryVersion) text += format("(%d) ", version);
-  if (flags & kLabelRow) text += format(version == kPaperChartVersion ? "{%05u} " : "[%05u] ", shownRow);
+  if (flags & kLabelRow) text += format(version == paper_chart::kDictionaryId ? "{%05u} " : "[%05u] ", shownRow);
   if (flags & kLabelUserValue) {
     const std::uint32_t user = ch_GetFeatureUserValue(table, row);
     if (user != 0) {

@@ -19,6 +19,7 @@
 #include "chart/model/feature_view.h"
 #include "chart/model/record_class.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
@@ -43,7 +44,8 @@ constexpr const char* kAddDictionary = "Add <%s> dictionary to the active chart?
 constexpr std::uint32_t kEditableClassKey = 0x89760929;
 // The value list of an attribute.
 constexpr std::uint32_t kValueListKey = DICT_KEY_VALUES;
-constexpr std::int16_t kVariantAttribute = 1687;
+// The variant of a symbol, text or sounding.
+constexpr std::int16_t kVariantAttribute = paper_chart::kAttrMaskKind;
 constexpr std::uint8_t kRolePeer = 1;
 constexpr std::uint8_t kRoleSlave = 2;
 
@@ -497,7 +499,6 @@ constexpr int kModeCreateNodeForObject = 511;
 constexpr int kModeAddEdgeToObject = 542;
 constexpr int kModeEditVertexOfObject = 563;
 constexpr int kModeCurveAnnotation = 587;
-constexpr std::uint16_t kClassSounding = 1655;
 }  // namespace
 
 void DraskEditorDoc::EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind) {
@@ -533,7 +534,7 @@ void DraskEditorDoc::editFeatureOnChart(std::int32_t row, int wantedKind) {
   if (FeatureRow(record).hasGeometry()) {
     const ChElementRef geometry = FeatureRow(record).geometry();
     const std::uint32_t kind = chRefBits(geometry) & 0x0F;
-    if (kind == kChKindLine && code == kClassSounding) {
+    if (kind == kChKindLine && code == paper_chart::kClassSounding) {
       SetEditMode(kModeCurveAnnotation);
       return;
     }
@@ -559,7 +560,7 @@ void DraskEditorDoc::editFeatureOnChart(std::int32_t row, int wantedKind) {
     if (ch_CreateNode(&m_editChart->topology, &node, {active->topology.xmin, active->topology.ymin}) == CH_OK && copy)
       ReplaceFeatureGeometry(copy, chMakeRef(node, kChKindNode), m_editChart);
     m_objectInEdit += 1u << 8;
-  } else if (wantedKind == 4 && code == kClassSounding) {
+  } else if (wantedKind == 4 && code == paper_chart::kClassSounding) {
     SetEditMode(kModeCurveAnnotation);
     if (!StartEditChart(kChObjectFeature, row)) return;
     const _xy_ corner{active->topology.xmin, active->topology.ymin};

@@ -19,6 +19,8 @@
 #include "chart/model/feature_table.h"
 #include "chart/geometry/predicates.h"
 #include "chart/model/feature_view.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -41,11 +43,12 @@ namespace {
 constexpr int kMostParameterObjects = 255;
 constexpr const char* kTooManyParameterObjects = "Too many objects may slow down operation... Do you wish to continue?";
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-// Direction and distance of city-plan objects (whole degrees, whole metres), and their second pair.
-constexpr std::int16_t kAttrDirection = 1705;
-constexpr std::int16_t kAttrDistance = 1706;
-constexpr std::int16_t kAttrSecondDirection = 1707;
-constexpr std::int16_t kAttrSecondDistance = 1708;
+// Direction and distance of city-plan objects (whole degrees, whole metres), and their second pair: the
+// road signs' directions and numbers.
+constexpr std::int16_t kAttrDirection = city_plan::kAttrRoadSign1Direction;
+constexpr std::int16_t kAttrDistance = city_plan::kAttrRoadSign1Number;
+constexpr std::int16_t kAttrSecondDirection = city_plan::kAttrRoadSign2Direction;
+constexpr std::int16_t kAttrSecondDistance = city_plan::kAttrRoadSign2Number;
 
 bool isQueriedShiftMode(int mode) { return mode == 567 || mode == 570 || mode == 571; }
 // Modes that also pick the queried objects, and write every copy back.
@@ -57,9 +60,9 @@ std::int16_t spacingAttribute(int mode) {
     case 574: return kPcAttrSpaceX;
     case 575: return kPcAttrSpaceY;
     case 578: return kPcAttrSlant;
-    case 589: return kPcAttrRadius;
-    case 572: return kPcAttrStartOffset;
-    case 573: return kPcAttrEndOffset;
+    case 589: return paper_chart::kAttrRadiusOfBearingLineOrSector;
+    case 572: return paper_chart::kAttrOffsetFromLineStart;
+    case 573: return paper_chart::kAttrOffsetFromLineEnd;
     default: return 0;
   }
 }
@@ -115,50 +118,56 @@ std::uint32_t geometryKind(const ChFeature* f) {
 // A line object: class 1652, or 1654 on a line.
 bool isLineObject(const ChFeature* f) {
   const int code = ch_GetFeatureCode(f);
-  return geometryKind(f) == kChKindLine && (code == kPcLineObject || code == 1654);
+  return geometryKind(f) == kChKindLine &&
+         (code == paper_chart::kClassLineObject || code == paper_chart::kClassTextObject);
 }
 
 // Whether the feature is one the mode acts on.
 bool passesRule(int mode, _chart_* chart, const ChFeature* f) {
   if (!f) return false;
   const int code = ch_GetFeatureCode(f);
-  const bool textOnDepthFigure = code != kPcDepthFigure || hasValue(f, kPcAttrText);
+  const bool textOnDepthFigure = code != paper_chart::kClassAreaObject || hasValue(f, kPcAttrText);
   switch (mode) {
     case 567:
     case 570:
     case 571:
-      return geometryKind(f) != 0 && code != kPcSourceZone && code != kPcZoneOfSources && code != 1662 &&
-             textOnDepthFigure && (mode == 571 || classHas(chart, f, kPcAttrShiftX)) &&
-             (mode == 570 || classHas(chart, f, kPcAttrShiftY));
+      return geometryKind(f) != 0 && code != paper_chart::kClassVisualTableRuleOrDescriptor &&
+             code != paper_chart::kClassSourceZone && code != paper_chart::kClassImage && textOnDepthFigure &&
+             (mode == 571 || classHas(chart, f, kPcAttrShiftX)) && (mode == 570 || classHas(chart, f, kPcAttrShiftY));
     case 574: {
-      const bool needsText = code == kPcLineObject || code == kPcDepthFigure || code == 1656 || code == 1657;
+      const bool needsText = code == paper_chart::kClassLineObject || code == paper_chart::kClassAreaObject ||
+                             code == paper_chart::kClassBearingLine || code == paper_chart::kClassSector;
       return classHas(chart, f, kPcAttrSpaceX) && (!needsText || hasValue(f, kPcAttrText));
     }
     case 575: return classHas(chart, f, kPcAttrSpaceY) && textOnDepthFigure;
     case 578: return classHas(chart, f, kPcAttrSlant);
-    case 589: return classHas(chart, f, kPcAttrRadius);
-    case 590:
-      return code == kPcLineObject && passesRule(567, chart, f);
+    case 589: return classHas(chart, f, paper_chart::kAttrRadiusOfBearingLineOrSector);
+    case 590: return code == paper_chart::kClassLineObject && passesRule(567, chart, f);
     case 569:
-      return geometryKind(f) == kChKindNode && code != kPcSourceZone && classHas(chart, f, kPcAttrShiftX) &&
-             classHas(chart, f, kPcAttrShiftY) && classHas(chart, f, kPcAttrOrientation);
+      return geometryKind(f) == kChKindNode && code != paper_chart::kClassVisualTableRuleOrDescriptor &&
+             classHas(chart, f, kPcAttrShiftX) && classHas(chart, f, kPcAttrShiftY) &&
+             classHas(chart, f, paper_chart::kAttrOrientation);
     case 568:
       return (geometryKind(f) == kChKindNode || geometryKind(f) == kChKindArea) &&
-             classHas(chart, f, kPcAttrOrientation) && textOnDepthFigure;
+             classHas(chart, f, paper_chart::kAttrOrientation) && textOnDepthFigure;
     case 572:
     case 573:
-      return classHas(chart, f, mode == 572 ? kPcAttrStartOffset : kPcAttrEndOffset) &&
-             !(code == 1654 && geometryKind(f) == kChKindNode);
+      return classHas(chart, f,
+                      mode == 572 ? paper_chart::kAttrOffsetFromLineStart : paper_chart::kAttrOffsetFromLineEnd) &&
+             !(code == paper_chart::kClassTextObject && geometryKind(f) == kChKindNode);
     case 580:
-      return (geometryKind(f) == kChKindLine || geometryKind(f) == kChKindEdge || code == 1656) &&
-             classHas(chart, f, kPcAttrStartOffset) && classHas(chart, f, kPcAttrEndOffset);
+      return (geometryKind(f) == kChKindLine || geometryKind(f) == kChKindEdge ||
+              code == paper_chart::kClassBearingLine) &&
+             classHas(chart, f, paper_chart::kAttrOffsetFromLineStart) &&
+             classHas(chart, f, paper_chart::kAttrOffsetFromLineEnd);
     case 581: return classHas(chart, f, kPcAttrPriority);
     case 544:
       return geometryKind(f) == kChKindNode &&
              ((classHas(chart, f, kAttrDirection) && classHas(chart, f, kAttrDistance)) ||
-              (classHas(chart, f, kPcAttrOrientation) && classHas(chart, f, kPcAttrRadius)));
-    case 576: return classHas(chart, f, kPcAttrVisibility);
-    case 584: return code == 1651;
+              (classHas(chart, f, paper_chart::kAttrOrientation) &&
+               classHas(chart, f, paper_chart::kAttrRadiusOfBearingLineOrSector)));
+    case 576: return classHas(chart, f, paper_chart::kAttrHiddenMark);
+    case 584: return code == paper_chart::kClassSymbol;
     default: return false;
   }
 }
@@ -193,7 +202,7 @@ std::vector<std::int32_t> DraskEditorDoc::parameterCandidates(const _xy_& point)
           FeatureDictionary(table, f) != ch_ChartDictionary(table, paper))
         continue;
       const int code = ch_GetFeatureCode(f);
-      if (m_editMode == 569 && (code == kPcZoneOfSources || code == 1662)) continue;
+      if (m_editMode == 569 && (code == paper_chart::kClassSourceZone || code == paper_chart::kClassImage)) continue;
       if (QueriedSet(set - 1).Contains(kChObjectFeature, row) && passesRule(m_editMode, active, f)) queried.push_back(row);
     }
   }
@@ -265,9 +274,10 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
       return;  // no start text: the distance is measured from the anchor
     } else if (m_editMode == 568) {
       if (geometryKind(f) != kChKindNode) return;
-      std::snprintf(text, sizeof text, "%g", bearingFromShiftedAnchor(f, point) - numberOf(f, kPcAttrOrientation));
+      std::snprintf(text, sizeof text, "%g",
+                    bearingFromShiftedAnchor(f, point) - numberOf(f, paper_chart::kAttrOrientation));
     } else if (m_editMode == 590) {
-      std::int32_t offset = roundHalfAway(numberOf(f, kPcAttrPatternOffset));
+      std::int32_t offset = roundHalfAway(numberOf(f, paper_chart::kAttrPhaseOfLinePattern));
       PaperToChartOffset(point, &offset, nullptr);
       const std::int32_t along = geometryKind(f) == kChKindLine
                                      ? paper::AlongLineDistance(FeatureRow(f).geometryIndex(), m_editChart->topology, point)
@@ -391,7 +401,7 @@ double DraskEditorDoc::slantAt(const ChFeature* copy, const _xy_& anchor, const 
   }
   const double wx = static_cast<double>(cursor.x) - reference.x, wy = static_cast<double>(cursor.y) - reference.y;
   if (wx == 0 && wy == 0) return 0;
-  return paper::SlantOfDirection(std::atan2(wy, wx) * kDegreesPerRadian, numberOf(copy, kPcAttrOrientation));
+  return paper::SlantOfDirection(std::atan2(wy, wx) * kDegreesPerRadian, numberOf(copy, paper_chart::kAttrOrientation));
 }
 
 _xy_ DraskEditorDoc::viewCentreChartPoint() {
@@ -440,11 +450,13 @@ void DraskEditorDoc::acceptParameterValues() {
     if (isQueriedShiftMode(m_editMode) || m_editMode == 569) {
       if (m_editMode != 571) setNumber(active, source, kPcAttrShiftX, numberOf(copy, kPcAttrShiftX));
       if (m_editMode != 570) setNumber(active, source, kPcAttrShiftY, numberOf(copy, kPcAttrShiftY));
-      if (m_editMode == 569) setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
+      if (m_editMode == 569)
+        setNumber(active, source, paper_chart::kAttrOrientation, numberOf(copy, paper_chart::kAttrOrientation));
     } else if (m_editMode == 568) {
-      setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
+      setNumber(active, source, paper_chart::kAttrOrientation, numberOf(copy, paper_chart::kAttrOrientation));
     } else if (m_editMode == 590) {
-      setNumber(active, source, kPcAttrPatternOffset, numberOf(copy, kPcAttrPatternOffset));
+      setNumber(active, source, paper_chart::kAttrPhaseOfLinePattern,
+                numberOf(copy, paper_chart::kAttrPhaseOfLinePattern));
     }
     if (picksQueried(m_editMode)) {
       if (CtxTreeView* tree = GetTreeView()) tree->NotifyFeatureChanged(source);
@@ -458,14 +470,19 @@ void DraskEditorDoc::acceptParameterValues() {
 
 // The attribute of the one-value modes; 580 by the end its pick chose.
 std::int16_t DraskEditorDoc::offsetOrSpacingAttribute() const {
-  if (m_editMode == 580) return (m_pickState & 0xFF) == 66 ? kPcAttrEndOffset : kPcAttrStartOffset;
+  if (m_editMode == 580)
+    return (m_pickState & 0xFF) == 66 ? paper_chart::kAttrOffsetFromLineEnd : paper_chart::kAttrOffsetFromLineStart;
   return spacingAttribute(m_editMode);
 }
 
 // ---- Hide/show and mirroring --------------------------------------------------------------------
 
-void DraskEditorDoc::OnClickHideShow(const _xy_& point, int message) { toggleByteAttribute(point, message, kPcAttrVisibility); }
-void DraskEditorDoc::OnClickMirroring(const _xy_& point, int message) { toggleByteAttribute(point, message, kPcAttrMirroring); }
+void DraskEditorDoc::OnClickHideShow(const _xy_& point, int message) {
+  toggleByteAttribute(point, message, paper_chart::kAttrHiddenMark);
+}
+void DraskEditorDoc::OnClickMirroring(const _xy_& point, int message) {
+  toggleByteAttribute(point, message, paper_chart::kAttrMirrorFlagOfSymbol);
+}
 
 // Value 1 goes; any other value, or none, becomes 1.
 void DraskEditorDoc::toggleByteAttribute(const _xy_& point, int message, std::int16_t code) {
@@ -530,7 +547,7 @@ void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
     }
     const std::string start = parameterText(f, kPcAttrDragStart);
     const double stored = start.empty() ? 0 : std::atof(start.c_str());
-    setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearing - stored + 360, 360));
+    setNumber(m_editChart, row, paper_chart::kAttrOrientation, std::fmod(bearing - stored + 360, 360));
   });
   RedrawViews(0);
 }
@@ -542,7 +559,7 @@ void DraskEditorDoc::setRotationCentre(const _xy_& centre) {
     PaperToChartOffset(anchorOf(m_editChart, f), &sx, &sy);
     char text[128];
     std::snprintf(text, sizeof text, "%d %d %g %g %g", centre.x, centre.y, static_cast<double>(sx),
-                  static_cast<double>(sy), numberOf(f, kPcAttrOrientation));
+                  static_cast<double>(sy), numberOf(f, paper_chart::kAttrOrientation));
     setParameterText(m_editChart, row, kPcAttrDragStart, text);
   });
   m_pickState &= ~1u;
@@ -570,7 +587,8 @@ void DraskEditorDoc::turnShifts(const _xy_& cursor) {
       dx = (mx - a.x) + r * std::cos(alpha + rho);
       dy = (my - a.y) - r * std::sin(alpha + rho);
     }
-    setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(rho * kDegreesPerRadian + orientation + 360, 360));
+    setNumber(m_editChart, row, paper_chart::kAttrOrientation,
+              std::fmod(rho * kDegreesPerRadian + orientation + 360, 360));
     auto px = static_cast<std::int32_t>(std::lround(dx)), py = static_cast<std::int32_t>(std::lround(dy));
     toPaperOffset(a, px, py);
     setNumber(m_editChart, row, kPcAttrShiftX, px);
@@ -586,9 +604,10 @@ int DraskEditorDoc::offsetEndAt(std::int32_t row, const _xy_& click) {
   const ChFeature* f = featureOf(active, row);
   std::vector<_xy_> points;
   if (ch_GetFeatureCode(f) == 1656) {
-    if (!hasValue(f, kPcAttrRadius) || geometryKind(f) != kChKindNode) return -1;
+    if (!hasValue(f, paper_chart::kAttrRadiusOfBearingLineOrSector) || geometryKind(f) != kChKindNode) return -1;
     const _xy_ a = anchorOf(active, f);
-    const double r = numberOf(f, kPcAttrRadius), angle = numberOf(f, kPcAttrOrientation) * std::numbers::pi / 180;
+    const double r = numberOf(f, paper_chart::kAttrRadiusOfBearingLineOrSector),
+                 angle = numberOf(f, paper_chart::kAttrOrientation) * std::numbers::pi / 180;
     points = {a, {static_cast<std::int32_t>(a.x + std::sin(angle) * r), static_cast<std::int32_t>(a.y - std::cos(angle) * r)}};
   } else if (geometryKind(f) == kChKindLine) {
     std::int32_t count = 0;
@@ -623,7 +642,7 @@ void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
   const ChFeature* f = featureOf(m_editChart, row);
 
   if (!f) return;
-  const bool end = offsetOrSpacingAttribute() == kPcAttrEndOffset;
+  const bool end = offsetOrSpacingAttribute() == paper_chart::kAttrOffsetFromLineEnd;
   std::int32_t value = 0;
   if (geometryKind(f) == kChKindLine) {
     std::int32_t count = 0;
@@ -639,14 +658,14 @@ void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
     const double d = std::hypot(static_cast<double>(a.x) - cursor.x, static_cast<double>(a.y) - cursor.y);
     if (!end) {
       value = static_cast<std::int32_t>(std::lround(d));
-    } else if (hasValue(f, kPcAttrRadius)) {
-      value = static_cast<std::int32_t>(std::lround(d - numberOf(f, kPcAttrRadius)));
+    } else if (hasValue(f, paper_chart::kAttrRadiusOfBearingLineOrSector)) {
+      value = static_cast<std::int32_t>(std::lround(d - numberOf(f, paper_chart::kAttrRadiusOfBearingLineOrSector)));
     } else {
       return;
     }
   }
   ChartToPaperLength(cursor, &value);
-  setNumber(m_editChart, row, end ? kPcAttrEndOffset : kPcAttrStartOffset, value);
+  setNumber(m_editChart, row, end ? paper_chart::kAttrOffsetFromLineEnd : paper_chart::kAttrOffsetFromLineStart, value);
   RedrawViews(0);
 }
 
@@ -686,7 +705,7 @@ void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
                                : cursor.x;
     auto offset = static_cast<std::int32_t>(std::lround(v - storedAlong + storedOffset));
     ChartToPaperLength(cursor, &offset);
-    setNumber(m_editChart, row, kPcAttrPatternOffset, offset);
+    setNumber(m_editChart, row, paper_chart::kAttrPhaseOfLinePattern, offset);
   });
   RedrawViews(0);
 }
@@ -736,14 +755,15 @@ void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) 
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
   forEachSourceCopy([&](std::int32_t row, const ChFeature* f) {
     if (geometryKind(f) != kChKindNode) {
-      setNumber(m_editChart, row, kPcAttrOrientation, paper::BearingDegrees(0, 0, bearingFlag()));
+      setNumber(m_editChart, row, paper_chart::kAttrOrientation, paper::BearingDegrees(0, 0, bearingFlag()));
       return;
     }
     const _xy_ a = anchorOf(m_editChart, f);
     auto distance = static_cast<std::int32_t>(std::lround(std::hypot(static_cast<double>(a.x) - cursor.x, static_cast<double>(a.y) - cursor.y)));
     ChartToPaperLength(cursor, &distance);
-    setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearingFromShiftedAnchor(f, cursor) + 360, 360));
-    if (distance != 0) setNumber(m_editChart, row, kPcAttrRadius, distance);
+    setNumber(m_editChart, row, paper_chart::kAttrOrientation,
+              std::fmod(bearingFromShiftedAnchor(f, cursor) + 360, 360));
+    if (distance != 0) setNumber(m_editChart, row, paper_chart::kAttrRadiusOfBearingLineOrSector, distance);
   });
   RedrawViews(0);
 }
@@ -754,16 +774,17 @@ void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) 
 void DraskEditorDoc::acceptDistanceDirection(const _xy_& point) {
   _chart_* active = GetActiveChart();
   forEachSourceCopy([&](std::int32_t, const ChFeature* copy) {
-    if (numberOf(copy, kPcAttrRadius) == 0) return;
+    if (numberOf(copy, paper_chart::kAttrRadiusOfBearingLineOrSector) == 0) return;
     const std::int32_t source = std::atoi(parameterText(copy, kPcAttrSourceRow).c_str());
     const ChFeature* f = featureOf(active, source);
     if (!f) return;
     if (!classHas(active, f, kAttrDirection) || !classHas(active, f, kAttrDistance)) {
-      setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
-      setNumber(active, source, kPcAttrRadius, numberOf(copy, kPcAttrRadius));
+      setNumber(active, source, paper_chart::kAttrOrientation, numberOf(copy, paper_chart::kAttrOrientation));
+      setNumber(active, source, paper_chart::kAttrRadiusOfBearingLineOrSector,
+                numberOf(copy, paper_chart::kAttrRadiusOfBearingLineOrSector));
       return;
     }
-    int direction = static_cast<int>(std::floor(numberOf(copy, kPcAttrOrientation) + 0.5));
+    int direction = static_cast<int>(std::floor(numberOf(copy, paper_chart::kAttrOrientation) + 0.5));
     if (direction < 0) direction += 360;
     bool second = false;
     if (classHas(active, f, kAttrSecondDirection) && classHas(active, f, kAttrSecondDistance)) {

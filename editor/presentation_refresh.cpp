@@ -5,6 +5,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "codes/city_plan_codes.h"
 #include "editor/drask_editor_doc.h"
 #include "presentation/draw/draw_paint.h"
 #include "support/dictionary/dict_handle.h"
@@ -14,7 +15,9 @@ namespace {
 
 bool dependsOnOthers(const DictHandle* dictionary) {
   const std::int32_t version = dictionary ? Dict_GetVersion(dictionary) : 0;
-  if (version == kCityPlanDictionaryVersion) return false;
+  // The city plan's version ends in 3 too, but its charts' drawing depends
+  // on nothing else.
+  if (version == city_plan::kDictionaryId) return false;
   const std::int32_t last = version % 10;
   return last == 2 || last == 3;
 }

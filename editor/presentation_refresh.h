@@ -6,10 +6,6 @@ struct _chart_;
 
 namespace editor {
 
-// The city-plan dictionary: its version ends in 3, but its charts' drawing
-// depends on nothing else.
-inline constexpr int kCityPlanDictionaryVersion = 64003;
-
 // The operations a presentation pass sends to a chart's handlers.
 inline constexpr int kPresentRegisterGroups = 2000;
 inline constexpr int kPresentReset = 2001;

@@ -14,6 +14,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
+#include "codes/city_plan_codes.h"
 #include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_copies.h"
@@ -25,8 +26,8 @@ using chart::model::FeatureRow;
 
 namespace {
 
-constexpr std::int16_t kSignDistance = 1708;
-constexpr std::int16_t kSignDirection = 1707;
+constexpr std::int16_t kSignDistance = city_plan::kAttrRoadSign2Number;
+constexpr std::int16_t kSignDirection = city_plan::kAttrRoadSign2Direction;
 constexpr double kMetresPerMinute = 1852;
 
 // The node a feature's geometry is, or 0.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "codes/city_plan_codes.h"
 #include "platform/win/case_map.h"
 #include "platform/win/codepage.h"
 #include "presentation/graphdict/graph_dict_access.h"
@@ -97,7 +98,7 @@ int FindByPrefix(const std::vector<std::string>& names, const std::string& text)
 }
 
 bool ListIsClassRestricted(const AttrRow& row) {
-  return row.Code() == kAttrSubKinds && row.classItem >= 0 &&
+  return row.Code() == city_plan::kAttrSubKinds && row.classItem >= 0 &&
          Dict_GetListCount(DICT_KEY_VALUE_REFS, row.classItem, row.dictionary) > 0;
 }
 

@@ -46,8 +46,8 @@ struct ListOffer {
   std::vector<std::uint16_t> offered;
   std::vector<bool> marked;
 };
-// The attribute whose offer is restricted to its class's value references.
-inline constexpr int kAttrSubKinds = 20000;
+// Whether the row's offer is restricted to its class's value references (the
+// sub-kinds attribute).
 bool ListIsClassRestricted(const AttrRow& row);
 ListOffer OfferListValues(const AttrRow& row);
 // The marked values in offered order: no zeros, no repeats.

@@ -21,6 +21,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
@@ -56,16 +57,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t kCityDictionary = 64003;
-constexpr std::int32_t kCellDictionary = 1650;
-constexpr std::uint16_t kDistrictClass = 60900, kBuildingPartClass = 60063,
-                        kBuildingClass = 60060, kOutlineClass = 60030, kHeightMarkClass = 1669,
-                        kNoPassageClass = 1666, kCoverageClass = 302, kBackgroundClass = 500, kAddressClass = 60020,
-                        kRoadClass = 60160, kNameClassA = 504, kNameClassB = 1667;
-constexpr std::int32_t kLowestLevelAttr = 61230, kPriorityAttr = 1653, kHiddenAttr = 1675,
-                       kScaMinAttr = 133, kScaMaxAttr = 132, kRoadClassAttr = 17508, kHeightAttr = 17550,
-                       kCodePageAttr = 61069, kExtraLevelAttr = 61080, kNameAttr = 102, kColourAttr = 1656,
-                       kLineStyleAttr = 17538;
 constexpr std::int32_t kSeparatedLevel = 50;
 constexpr std::size_t kMaxDistinctLevels = 11;
 constexpr std::int32_t kAbsentPriority = 0x7FFFFFFF;
@@ -87,7 +78,7 @@ std::uint32_t geometryOf(const ChFeature* record) {
 
 std::optional<double> exportNumber(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
 
-bool isHidden(const ChFeature* record) { return exportNumber(record, kHiddenAttr).value_or(0) == 1; }
+bool isHidden(const ChFeature* record) { return exportNumber(record, city_plan::kAttrHiddenMark).value_or(0) == 1; }
 
 // The numbers the passes over all features ask of each one, read in one
 // walk over its list (a look-up per number walks it once per number).
@@ -104,15 +95,19 @@ class FeatureNumbers {
   std::optional<double> lowestOrLevel() const { return lowest() ? lowest() : level(); }
 
  private:
-  static constexpr std::int32_t kCodes[] = {kHiddenAttr, kPriorityAttr, city_plan::kAttrLevelBits, kLowestLevelAttr,
-                                            kScaMinAttr, kScaMaxAttr, kRoadClassAttr};
+  static constexpr std::int32_t kCodes[] = {city_plan::kAttrHiddenMark,   city_plan::kAttrDrawingPriority,
+                                            city_plan::kAttrLevelBits,    city_plan::kAttrDisplayLevel,
+                                            city_plan::kAttrMinimumScale, city_plan::kAttrMaximumScale,
+                                            city_plan::kAttrRoadClass};
   std::optional<double> m_numbers[std::size(kCodes)];
 };
 // Hidden objects leave the chart before the layers are written, all but
 // no-passage marks and districts, which the later steps still look at.
-bool leavesWhenHidden(int code) { return code != kNoPassageClass && code != kDistrictClass; }
+bool leavesWhenHidden(int code) {
+  return code != city_plan::kClassTurnRestriction && code != city_plan::kClassDistrict;
+}
 
-bool isNameClass(int code) { return code == kNameClassA || code == kNameClassB; }
+bool isNameClass(int code) { return code == city_plan::kClassStreetLabel || code == city_plan::kClassPlaceLabel; }
 // Name objects, also those entered as street names.
 bool isTextRecord(int code) { return isNameClass(code) || code == kObjectNameClass; }
 
@@ -322,9 +317,10 @@ void QnmExport::lendBuildingPriority(ChFeature* building, std::int32_t priority)
       ch_CopyElementFeatures(m_chart, kChKindEdge, edge, rows, static_cast<std::int32_t>(kEdgeUsersConsidered));
   for (std::int32_t k = 0; k < count; ++k) {
     ChFeature* user = feature(static_cast<std::int32_t>(rows[k]));
-    if (ch_GetFeatureCode(user) != kOutlineClass) continue;
-    const auto own = exportNumber(user, kPriorityAttr);
-    if (own && *own != priority) ConvSetObjNumber(dictionary(), user, kPriorityAttr, priority, table(), 0);
+    if (ch_GetFeatureCode(user) != city_plan::kClassBuiltUpArea) continue;
+    const auto own = exportNumber(user, city_plan::kAttrDrawingPriority);
+    if (own && *own != priority)
+      ConvSetObjNumber(dictionary(), user, city_plan::kAttrDrawingPriority, priority, table(), 0);
   }
 }
 
@@ -342,8 +338,8 @@ void QnmExport::addCategory(const ChFeature* record) {
 
 void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
   const int code = ch_GetFeatureCode(record);
-  if (code == kBuildingPartClass) ++m_partCount;
-  if (code == kDistrictClass) ++m_districtCount;
+  if (code == city_plan::kClassBuildingPart) ++m_partCount;
+  if (code == city_plan::kClassDistrict) ++m_districtCount;
   if (code == city_plan::kClassMapDescriptor && m_descriptionRow < 0) {
     m_descriptionRow = row;
     if (m_codePage == 0) m_codePage = DescriptionCodePage(dictionary(), record);
@@ -354,21 +350,21 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
   const FeatureNumbers numbers(record);
   if (numbers.hidden()) return;
   const auto priority = numbers.priority();
-  if (code == kBuildingClass && geometry == kChKindArea && priority)
+  if (code == city_plan::kClassBuilding && geometry == kChKindArea && priority)
     lendBuildingPriority(record, static_cast<std::int32_t>(*priority));
   if (const auto level = numbers.level()) {
     m_highestLevel = std::max(m_highestLevel, static_cast<std::int32_t>(*level));
-    if (code == kCoverageClass && geometry == kChKindArea) {
+    if (code == city_plan::kClassMapCoverage && geometry == kChKindArea) {
       m_coverageRow = row;
       m_coverageLevel = static_cast<std::int32_t>(*level);
     }
   }
   if (const auto lowest = numbers.lowestOrLevel()) m_lowestLevel = std::min(m_lowestLevel, static_cast<std::int32_t>(*lowest));
   if (priority) {
-    const PriorityKind kind = isNameClass(code) || code == kAddressClass ? kTextKind
-                              : geometry == kChKindNode                 ? kPointKind
-                              : geometry == kChKindLine                 ? kLineKind
-                                                                        : kAreaKind;
+    const PriorityKind kind = isNameClass(code) || code == city_plan::kClassAddressPoint ? kTextKind
+                              : geometry == kChKindNode                                  ? kPointKind
+                              : geometry == kChKindLine                                  ? kLineKind
+                                                                                         : kAreaKind;
     m_priorities[kind].add(static_cast<std::int32_t>(*priority));
   }
   if (const int displayLevel = m_steps.displayLevel(record, dictionary()); displayLevel != 0) {
@@ -388,16 +384,16 @@ bool QnmExport::analyse() {
 
 void QnmExport::addBackground() {
   if (m_coverageRow < 0 || m_coverageLevel != m_highestLevel) return;
-  ChFeature* background = ch_CreateFeature(kBackgroundClass, table(), dictionary());
+  ChFeature* background = ch_CreateFeature(city_plan::kClassUnmappedArea, table(), dictionary());
   if (background == nullptr) return;
   ChFeature* coverage = feature(m_coverageRow);
-  ConvSetObjAttr(dictionary(), background, kColourAttr, "#EDEAE2", table(), 0);
-  ConvSetObjNumber(dictionary(), background, kLineStyleAttr, 21, table(), 0);
+  ConvSetObjAttr(dictionary(), background, city_plan::kAttrTextColour, "#EDEAE2", table(), 0);
+  ConvSetObjNumber(dictionary(), background, city_plan::kAttrLineStyle, 21, table(), 0);
   ConvSetObjNumber(dictionary(), background, city_plan::kAttrLevelBits, m_highestLevel, table(), 0);
-  ConvSetObjNumber(dictionary(), background, kLowestLevelAttr, 14, table(), 0);
+  ConvSetObjNumber(dictionary(), background, city_plan::kAttrDisplayLevel, 14, table(), 0);
   PriorityRange& areas = m_priorities[kAreaKind];
   const std::int32_t priority = (areas.empty() ? 0 : areas.min) - 1;
-  ConvSetObjNumber(dictionary(), background, kPriorityAttr, priority, table(), 0);
+  ConvSetObjNumber(dictionary(), background, city_plan::kAttrDrawingPriority, priority, table(), 0);
   areas.add(priority);
   const ChElementRef geometry = coverage->geomRef;
   ch_SetFeatureGeometry(background, 1, &geometry, m_chart);
@@ -429,8 +425,8 @@ void QnmExport::createCellList() {
   constexpr double kDegrees = 57.29577951308232;
   std::string error;
   m_cellList = ConvCreateWorkChart(p.initCentreLat * kDegrees, p.initCentreLon * kDegrees, p.initParam * kDegrees,
-                                   p.scale, static_cast<std::int32_t>(p.unitsPerMm + 0.5), kCellDictionary, 3000, 3000,
-                                   3000, 0, (m_workFolder + "/___CellList.dcf").c_str(), error);
+                                   p.scale, static_cast<std::int32_t>(p.unitsPerMm + 0.5), paper_chart::kDictionaryId,
+                                   3000, 3000, 3000, 0, (m_workFolder + "/___CellList.dcf").c_str(), error);
   if (m_cellList == nullptr)
     ConvPrint(m_job, error.c_str());
   else if (m_cellList->projection->code == p.code) *m_cellList->projection = p;
@@ -472,25 +468,26 @@ bool QnmExport::saveBuildings() {
     const int code = ch_GetFeatureCode(record);
     const std::uint32_t geometry = geometryOf(record);
     const bool visible = !isHidden(record);
-    if (!visible && code != kBuildingPartClass && leavesWhenHidden(code)) hidden.push_back(row);
-    if (code == kBuildingPartClass) {
+    if (!visible && code != city_plan::kClassBuildingPart && leavesWhenHidden(code)) hidden.push_back(row);
+    if (code == city_plan::kClassBuildingPart) {
       parts.push_back(row);
-    } else if (((code == kBuildingClass && geometry == kChKindArea) || (code == kOutlineClass && geometry == kChKindLine)) &&
+    } else if (((code == city_plan::kClassBuilding && geometry == kChKindArea) ||
+                (code == city_plan::kClassBuiltUpArea && geometry == kChKindLine)) &&
                exportNumber(record, city_plan::kAttrLevelBits).value_or(-1) == m_highestLevel && visible) {
       buildings.push_back(row);
-      auto scaMin = exportNumber(record, kScaMinAttr);
+      auto scaMin = exportNumber(record, city_plan::kAttrMinimumScale);
       if (!scaMin) {
-        const auto level = exportNumber(record, kLowestLevelAttr).value_or(m_highestLevel);
+        const auto level = exportNumber(record, city_plan::kAttrDisplayLevel).value_or(m_highestLevel);
         if (const std::int32_t scale = GraphDict_GetLevelScale(m_graph, static_cast<int>(level)); scale != 0) {
-          ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
+          ConvSetObjNumber(dictionary(), record, city_plan::kAttrMinimumScale, scale, table(), 0);
           scaMin = scale;
         }
       }
       if (scaMin) largestScaMin = std::max(largestScaMin, static_cast<std::int32_t>(*scaMin));
-    } else if (code == kHeightMarkClass && (geometry == kChKindNode || geometry == kChKindLine) &&
-               exportNumber(record, kHeightAttr) && visible) {
+    } else if (code == city_plan::kClassElevationMark && (geometry == kChKindNode || geometry == kChKindLine) &&
+               exportNumber(record, city_plan::kAttrElevation) && visible) {
       marks.push_back(row);
-    } else if (swap && code != city_plan::kClassMapDescriptor && code != kCoverageClass) {
+    } else if (swap && code != city_plan::kClassMapDescriptor && code != city_plan::kClassMapCoverage) {
       kept.push_back(row);
     }
   }
@@ -562,8 +559,7 @@ bool QnmExport::prepareScaleLevels() {
   ConvProgressStart(m_job, "Preparing scale levels ...", ch_FeatureCount(table()));
   const bool multiLevel = m_flags & export_options::kMultiLevel;
   std::vector<std::int32_t> upper;
-  if (multiLevel)
-    ch_EditDeleteAttr(feature(m_descriptionRow), kExtraLevelAttr, dictionary(), table());
+  if (multiLevel) ch_EditDeleteAttr(feature(m_descriptionRow), city_plan::kAttrExtraLevel, dictionary(), table());
   featurePagesAhead(true);
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     const FeatureNumbers numbers(record);
@@ -576,11 +572,11 @@ bool QnmExport::prepareScaleLevels() {
     }
     if (numbers.scaMin() || numbers.scaMax()) continue;
     if (!multiLevel) {
-      if (ch_GetFeatureCode(record) != kRoadClass) continue;
+      if (ch_GetFeatureCode(record) != city_plan::kClassRoad) continue;
       if (m_lowestLevel != m_highestLevel && numbers.lowest().value_or(-1) == m_lowestLevel) continue;
     }
     if (const std::int32_t scale = levelScale(numbers); scale != 0)
-      ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
+      ConvSetObjNumber(dictionary(), record, city_plan::kAttrMinimumScale, scale, table(), 0);
   }
   featurePagesAhead(false);
   if (!multiLevel) return true;
@@ -605,7 +601,7 @@ bool QnmExport::buildObjectTable() {
     if (numbers.hidden()) continue;
     const std::int32_t row = ch_FeatureRow(table(), record);
     const int code = ch_GetFeatureCode(record);
-    if (code == kCoverageClass) {
+    if (code == city_plan::kClassMapCoverage) {
       if (geometry == kChKindLine || geometry == kChKindArea) {
         const auto level = static_cast<std::int32_t>(numbers.level().value_or(1));
         if (level > bestCoverageLevel) {
@@ -623,9 +619,10 @@ bool QnmExport::buildObjectTable() {
     object.row = row;
     object.level = static_cast<std::uint16_t>(*level);
     object.objectClass = static_cast<std::uint16_t>(code);
-    if (code == kNameClassA && geometry == kChKindLine) {
+    if (code == city_plan::kClassStreetLabel && geometry == kChKindLine) {
       char text[4] = {};
-      if (GetObjAttrText(table(), record, kNameAttr, text, sizeof text) && std::strcmp(text, "#") == 0)
+      if (GetObjAttrText(table(), record, city_plan::kAttrInformation, text, sizeof text) &&
+          std::strcmp(text, "#") == 0)
         object.objectClass = kObjectNameClass;
     }
     object.priority = static_cast<std::int32_t>(numbers.priority().value_or(kAbsentPriority));
@@ -641,7 +638,7 @@ bool QnmExport::buildObjectTable() {
         return fail(ConvFormat("***** more than %zu scale levels in %s", kMaxDistinctLevels, m_final.c_str())), false;
       m_levels.push_back(object.level);
     }
-    if (code == kRoadClass && numbers.roadClass()) m_roadClassified = true;
+    if (code == city_plan::kClassRoad && numbers.roadClass()) m_roadClassified = true;
     m_objects.push_back(object);
   }
   if (m_objects.empty() || m_levels.empty())
@@ -653,7 +650,7 @@ bool QnmExport::prepareLevels() {
   std::sort(m_levels.begin(), m_levels.end());
   if (m_levels.front() >= kSeparatedLevel) m_flags |= export_options::kMultiLevel;
   if (!(m_flags & export_options::kMultiLevel) && m_levels.size() == 1) {
-    const auto extra = exportNumber(feature(m_descriptionRow), kExtraLevelAttr);
+    const auto extra = exportNumber(feature(m_descriptionRow), city_plan::kAttrExtraLevel);
     if (extra && *extra > 0 && *extra < m_levels.front()) m_levels.insert(m_levels.begin(), static_cast<std::int32_t>(*extra));
   }
   timing("TP Preparing POIs: %d ms");
@@ -669,7 +666,7 @@ void QnmExport::rankObjects() {
     ConvProgressStep(m_job);
     const std::uint32_t geometry = geometryOf(feature(object.row));
     const auto rank = [&](PriorityKind kind) { return m_priorities[kind].rank(object.priority); };
-    if (object.objectClass == kAddressClass) {
+    if (object.objectClass == city_plan::kClassAddressPoint) {
       object.priority = kAddressPriority;
       m_addressRows.push_back(object.row);
     } else if (isTextRecord(object.objectClass)) {
@@ -678,16 +675,16 @@ void QnmExport::rankObjects() {
       object.priority = rank(kPointKind) + 16000;
       if (multiLevel) object.objectClass = kObjectPointClass;
     } else if (geometry == kChKindLine) {
-      if (object.objectClass == kOutlineClass) {
-        object.objectClass = kBuildingClass;
+      if (object.objectClass == city_plan::kClassBuiltUpArea) {
+        object.objectClass = city_plan::kClassBuilding;
         object.priority = rank(kAreaKind);
       } else {
         object.priority = rank(kLineKind) + 8000;
-        if (multiLevel && object.objectClass != kRoadClass) object.objectClass = kObjectLineClass;
+        if (multiLevel && object.objectClass != city_plan::kClassRoad) object.objectClass = kObjectLineClass;
       }
     } else {
       object.priority = rank(kAreaKind);
-      if (multiLevel && object.objectClass != kBuildingClass) object.objectClass = kObjectAreaClass;
+      if (multiLevel && object.objectClass != city_plan::kClassBuilding) object.objectClass = kObjectAreaClass;
     }
   }
   std::stable_sort(m_objects.begin(), m_objects.end(), [multiLevel](const auto& a, const auto& b) {
@@ -700,7 +697,7 @@ std::vector<QnmExport::PlannedLayer> QnmExport::planMultiLevelLayers() const {
   const auto bandOf = [](const ExportObjectRecord& r) {
     if (r.priority == kAddressPriority) return kAddressPriority;
     const std::int32_t band = r.priority / 8000 * 8000;
-    return band != 0 ? band : (r.objectClass == kBuildingClass ? 2 : 1);
+    return band != 0 ? band : (r.objectClass == city_plan::kClassBuilding ? 2 : 1);
   };
   std::vector<PlannedLayer> layers;
   for (std::size_t first = 0; first < m_objects.size();) {
@@ -724,7 +721,7 @@ std::vector<QnmExport::PlannedLayer> QnmExport::planMultiLevelLayers() const {
     layer.code = code;
     layer.level = head.level;
     layer.priority = band;
-    layer.splitKind = code == kBuildingClass || isNameClass(code) ? 0 : 2;
+    layer.splitKind = code == city_plan::kClassBuilding || isNameClass(code) ? 0 : 2;
     layer.number = layerNumber++;
     layers.push_back(std::move(layer));
     first = next;
@@ -758,7 +755,9 @@ std::vector<QnmExport::PlannedLayer> QnmExport::planSingleLevelLayers() const {
     layer.code = code;
     layer.level = head.level;
     layer.priority = head.priority;
-    layer.splitKind = code == kRoadClass ? 2 : code == kBuildingClass || isNameClass(code) ? 0 : 1;
+    layer.splitKind = code == city_plan::kClassRoad                            ? 2
+                      : code == city_plan::kClassBuilding || isNameClass(code) ? 0
+                                                                               : 1;
     layer.number = layerNumber++;
     layers.push_back(std::move(layer));
     first = next;
@@ -1085,7 +1084,7 @@ void QnmExport::cleanUp() {
 
 int QnmExport::body() {
   if (!checkDictionary()) return 0;
-  if (Dict_GetVersion(dictionary()) != kCityDictionary) {
+  if (Dict_GetVersion(dictionary()) != city_plan::kDictionaryId) {
     if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
     return m_steps.saveSingleCell(m_job, m_final.c_str(), m_chart, m_flags);
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/geometry/direction.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
@@ -21,8 +22,8 @@ namespace maptool {
 namespace {
 
 constexpr std::uint16_t kEntryExitVersion = 1;
-constexpr std::uint16_t kRoadClassCode = 1652;
-constexpr std::uint16_t kRoadTypeAttribute = 17508;
+constexpr std::uint16_t kRoadClassCode = paper_chart::kClassLineObject;
+constexpr std::uint16_t kRoadTypeAttribute = paper_chart::kAttrRoadType;
 constexpr std::uint16_t kNoRoadType = 65535;
 constexpr std::uint32_t kCoverageField = 40, kCoveragePosition = 41;
 constexpr std::uint32_t kRoutingPosition = 43;

@@ -100,8 +100,8 @@ std::int32_t lineOf(ChTopology* topology, const std::vector<_xy_>& points, bool 
 
 _chart_* buildChart(const Scene& scene, DictHandle* dict) {
   std::string error;
-  _chart_* chart = ConvCreateWorkChart(47, 9.5, 47, 10000, kConvWorkChartResolution, output::kPaperChartDictionary,
-                                       80000, 25000, 3000, 3000, "paper_chart_draw", error);
+  _chart_* chart = ConvCreateWorkChart(47, 9.5, 47, 10000, kConvWorkChartResolution, paper_chart::kDictionaryId, 80000,
+                                       25000, 3000, 3000, "paper_chart_draw", error);
   if (!chart) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return nullptr;
@@ -113,7 +113,7 @@ _chart_* buildChart(const Scene& scene, DictHandle* dict) {
   std::int32_t node = 0;
   for (const _xy_& p : scene.symbols) {
     ch_CreateNode(topology, &node, p);
-    setText(feature(chart, dict, output::kClassSymbol, chMakeRef(node, kChKindNode)), output::kAttrStyleName,
+    setText(feature(chart, dict, output::kClassSymbol, chMakeRef(node, kChKindNode)), output::kAttrDrawingStyle,
             "#fArial:8 s65 rC00000", dict, table);
   }
   for (std::size_t i = 0; i < scene.soundings.size(); ++i) {
@@ -125,15 +125,15 @@ _chart_* buildChart(const Scene& scene, DictHandle* dict) {
   }
   for (const _xy_& p : scene.strings) {
     ch_CreateNode(topology, &node, p);
-    ChFeature* f = feature(chart, dict, output::kClassString, chMakeRef(node, kChKindNode));
-    setText(f, output::kAttrText, "Harbour", dict, table);
+    ChFeature* f = feature(chart, dict, output::kClassTextObject, chMakeRef(node, kChKindNode));
+    setText(f, output::kAttrLabelText, "Harbour", dict, table);
     setText(f, output::kAttrFontName, "Arial", dict, table);
-    setReal(f, output::kAttrFontHeight, 8, dict, table);
+    setReal(f, output::kAttrFontSize, 8, dict, table);
     setText(f, output::kAttrColour, "#000000", dict, table);
   }
   for (const auto& points : scene.lines) {
     const std::int32_t line = lineOf(topology, points, false);
-    setText(feature(chart, dict, output::kClassLine, chMakeRef(line, kChKindLine)), output::kAttrStyleName,
+    setText(feature(chart, dict, output::kClassLineObject, chMakeRef(line, kChKindLine)), output::kAttrDrawingStyle,
             "#w20 p300:150 r0000C0", dict, table);
   }
   for (const auto& points : scene.regions) {
@@ -141,7 +141,7 @@ _chart_* buildChart(const Scene& scene, DictHandle* dict) {
     std::int32_t area = 0;
     const ChElementRef ref = chMakeRef(ring, 0);
     ch_CreateArea(topology, &area, 1, &ref);
-    setText(feature(chart, dict, output::kClassArea, chMakeRef(area, kChKindArea)), output::kAttrStyleName,
+    setText(feature(chart, dict, output::kClassAreaObject, chMakeRef(area, kChKindArea)), output::kAttrDrawingStyle,
             "##rD0D0D0#fArial:4 s43 dx400 dy400 r000080", dict, table);
   }
   return chart;

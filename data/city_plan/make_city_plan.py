@@ -93,7 +93,7 @@ ATTRIBUTES = [
     (61065, "REGNAM", 8, "Region name"),
     (61068, "CATGRY", 8, "Category"),
     (61070, "DATSRC", 8, "Data source"),
-    (61080, "SRCKND", 6, "Source kind"),
+    (61080, "SRCKND", 6, "Extra level"),
     (61230, "DSPLEV", 6, "Display level"),
     (61300, "ROUTBL", 6, "Routable"),
     (61310, "SPORTK", 4, "Sports ground kind"),

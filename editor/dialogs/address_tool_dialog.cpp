@@ -155,7 +155,7 @@ void AddressToolDlg::UpdateCandidates() {
   if (!name.empty()) {
     m_name = name;
     m_nameLabel->setText(shown(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    const std::vector<std::int32_t> group = editor::ObjectsNamed(chart, editor::kAddressClass, name);
+    const std::vector<std::int32_t> group = editor::ObjectsNamed(chart, city_plan::kClassAddressPoint, name);
     bool placed = false;
     editor::UnitBox box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (const std::int32_t row : group) {
@@ -187,7 +187,9 @@ void AddressToolDlg::UpdateCandidates() {
       ChFeature* record = ch_FeatureAt(chart->featureTable, row);
 
       editor::UnitBox street{};
-      if (!FeatureRow(record).hasClass() || FeatureRow(record).classCode() != editor::kStreetClass || !streetBox(chart, row, street)) continue;
+      if (!FeatureRow(record).hasClass() || FeatureRow(record).classCode() != city_plan::kClassRoad ||
+          !streetBox(chart, row, street))
+        continue;
       const std::string streetName = editor::AddressDisplayName(chart, row);
       if (streetName.empty()) continue;
       const std::u16string streetWide = wide(streetName);
@@ -213,7 +215,7 @@ void AddressToolDlg::OnStreetSelChange() {
   m_highlightedStreets.clear();
   if (!chart || !m_candidates->currentItem()) return;
   m_highlightedStreets =
-      editor::ObjectsNamed(chart, editor::kStreetClass, narrow(m_candidates->currentItem()->text()));
+      editor::ObjectsNamed(chart, city_plan::kClassRoad, narrow(m_candidates->currentItem()->text()));
   for (const std::int32_t row : m_highlightedStreets)
     m_document->AddSelection(kChObjectFeature, row, 0, &chart->topology, chart);
 }
@@ -224,9 +226,9 @@ bool AddressToolDlg::Next(bool accept) {
   m_document->BeginWaitCursor();
   const std::string chosen = accept && m_candidates->currentItem() ? narrow(m_candidates->currentItem()->text()) : "";
   m_candidates->clear();
-  const std::vector<std::int32_t> group = editor::ObjectsNamed(chart, editor::kAddressClass, m_name);
+  const std::vector<std::int32_t> group = editor::ObjectsNamed(chart, city_plan::kClassAddressPoint, m_name);
   if (accept && !group.empty() && !chosen.empty()) {
-    const std::vector<std::int32_t> streets = editor::ObjectsNamed(chart, editor::kStreetClass, chosen);
+    const std::vector<std::int32_t> streets = editor::ObjectsNamed(chart, city_plan::kClassRoad, chosen);
     if (!streets.empty()) {
       m_document->ClearSelection(1);
       m_document->PushUndo();
@@ -245,7 +247,7 @@ bool AddressToolDlg::Next(bool accept) {
     m_row = -1;
     for (const std::int32_t row : m_document->QueriedRows(active - 1)) {
       ChFeature* record = ch_IsRowFree(chart->featureTable, row) ? nullptr : ch_FeatureAt(chart->featureTable, row);
-      if (record && FeatureRow(record).hasClass() && FeatureRow(record).classCode() == editor::kAddressClass) {
+      if (record && FeatureRow(record).hasClass() && FeatureRow(record).classCode() == city_plan::kClassAddressPoint) {
         m_row = row;
         break;
       }

@@ -14,6 +14,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
+#include "codes/paperchart_codes.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/drask_editor_doc.h"
 #include "platform/ui/message_box.h"
@@ -33,8 +34,6 @@ constexpr const char* kTreeWarning = "\n\n(Warning: whole tree will be collapsed
 constexpr const char* kAskAll = "Query is not set! You are going to implement changes to all PC objects. Are you sure?";
 constexpr int kTreeCollapseCount = 257;
 constexpr int kBatchMargin = 8;
-// "Hidden" 2 removes the mark rather than storing it.
-constexpr int kHiddenAttribute = 1678;
 
 QPushButton* batchButton(const char* text, int id, QWidget* parent) {
   auto* made = new QPushButton(QString::fromLatin1(text), parent);
@@ -316,7 +315,8 @@ bool EdiFilteredDlg::applyTo(std::int32_t object, const std::vector<int>& rows, 
     const bool present = row.GetValue(w);
     const bool null = !present || row.IsNull();
     if (mode == editor::BatchMode::Set) {
-      if (null || (code == kHiddenAttribute && !w.empty() && w[0] == 2))
+      // The mirror flag's value 2 is its "no value" entry.
+      if (null || (code == paper_chart::kAttrMirrorFlagOfSymbol && !w.empty() && w[0] == 2))
         changed |= ch_EditDeleteAttr(record, code, dictionary, table) == 0;
       else
         changed |= ch_EditSetAttr(record, code, w.data(), dictionary, table, 2) == 0;

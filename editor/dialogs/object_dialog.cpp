@@ -23,6 +23,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
@@ -40,7 +41,6 @@
 namespace {
 
 constexpr int kDateStampOption = 30;
-constexpr int kDateStampAttribute = 17999;
 constexpr std::uint16_t kUnknownClass = 0x8000;
 // The label of the title: the row counted from 1 and the class title.
 constexpr std::uint32_t kTitleLabelFlags = 0x80000011;
@@ -139,7 +139,7 @@ bool EdiObjectDlg::Initialise() {
       const QDate today = QDate::currentDate();
       const std::uint32_t stamp = static_cast<std::uint32_t>(today.year() * 10000 + today.month() * 100 + today.day());
       const auto& codes = m_sheet->AttributeCodes();
-      const auto at = std::find(codes.begin(), codes.end(), kDateStampAttribute);
+      const auto at = std::find(codes.begin(), codes.end(), paper_chart::kAttrCreationDate);
       if (at != codes.end()) {
         editor::AttrRow& row = m_sheet->Rows()[static_cast<std::size_t>(at - codes.begin())];
         row.SetValue(&stamp);

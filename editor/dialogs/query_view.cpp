@@ -16,6 +16,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "codes/paperchart_codes.h"
 #include "editor/attr_row.h"
 #include "editor/dialogs/attr_edit.h"
 #include "editor/dialogs/filter_dialog.h"
@@ -46,7 +47,6 @@ constexpr int kOpenValueLimit = 256;
 constexpr int kDropHeight = 200;
 constexpr std::size_t kParsedValueLimit = 4096;
 constexpr std::size_t kMostCodePageBytes = 32767;
-constexpr int kLastValueLeftOut = 1678;  // its last enumeration value is not offered
 constexpr int kHiddenAttributeGroup = 4;
 constexpr std::uint32_t kCodePage = 0;
 
@@ -407,7 +407,8 @@ void TVQuery::fillValues(const DraskQueryItem& item) {
   m_valueCombo->clear();
   m_valueCombo->addItem(QStringLiteral("..."));
   int count = enumerationCount(item.attributeItem, item.Dictionary());
-  if (item.attribute == kLastValueLeftOut) count = std::max(0, count - 1);
+  // The mirror flag's last value is its "no value" entry, which is not offered.
+  if (item.attribute == paper_chart::kAttrMirrorFlagOfSymbol) count = std::max(0, count - 1);
   for (int n = 0; n < count; ++n)
     m_valueCombo->addItem(QStringLiteral("%1: %2").arg(n + 1).arg(
         fromCodePage(Dict_GetValueName(n, item.attributeItem, item.Dictionary()))));

@@ -18,6 +18,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "editor/query/drask_query.h"
 #include "kwlib/text/text.h"
@@ -29,10 +30,6 @@ namespace editor {
 
 namespace {
 
-constexpr std::int32_t kPaperChartIdentity = 1650;
-constexpr int kClassWithoutDepthAttributes = 1661;
-constexpr std::int32_t kDepthAttributeA = 1658;
-constexpr std::int32_t kDepthAttributeB = 1659;
 constexpr std::uint32_t kInsideMask = 20;
 constexpr std::uint32_t kMeetMask = 53;
 
@@ -142,7 +139,7 @@ class ClassPositions {
     m_identity = identity;
     m_type = type;
     m_built = true;
-    const bool paperChart = identity == kPaperChartIdentity;
+    const bool paperChart = identity == paper_chart::kDictionaryId;
     m_default = paperChart && type == 2 ? 13 : 0;
     if (paperChart && type == 22) {
       for (int code = 1651; code <= 1663; ++code) m_positions[code] = static_cast<std::uint16_t>(code - 1650);
@@ -330,9 +327,10 @@ FeatureValue featureValue(const DraskQueryItem& item, ChFeature* record, std::in
       makeListValue(out, false, static_cast<std::uint16_t>(kind <= 3 ? kind : 0));
       return out;
     }
-    case kDepthAttributeA:
-    case kDepthAttributeB:
-      if (ch_GetFeatureCode(record) == kClassWithoutDepthAttributes) return out;
+    case paper_chart::kAttrPrimitiveValue:
+    case paper_chart::kAttrTextOffset:
+      // An inset's two values are its centre, which no query compares.
+      if (ch_GetFeatureCode(record) == paper_chart::kClassInsetChartReference) return out;
       [[fallthrough]];
     default: {
       std::uint8_t type = 0;

@@ -8,6 +8,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr std::int16_t kHouseNumberAttr = 60040;
+constexpr std::int16_t kHouseNumberAttr = city_plan::kAttrHouseNumber;
 constexpr std::size_t kExampleChars = 255;
 
 // A house text's leading number, read as the C library reads a decimal.

@@ -1,5 +1,6 @@
 #include "export/addresses/address_search.h"
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/workbench/map/qnm_map.h"
 
 #include <algorithm>
@@ -24,9 +25,9 @@ using platform::bytes::loadU16le;
 using platform::bytes::storeU16le;
 using platform::bytes::storeU32le;
 
-constexpr std::uint16_t kNameAttr = 102;
-constexpr std::uint16_t kStreetTagAttr = 148;
-constexpr std::uint16_t kContainingAreaAttr = 17524;
+constexpr std::uint16_t kNameAttr = paper_chart::kAttrInformation;
+constexpr std::uint16_t kStreetTagAttr = paper_chart::kAttrSourceTags;
+constexpr std::uint16_t kContainingAreaAttr = paper_chart::kAttrTownOfRoad;
 constexpr std::uint32_t kRecordHead = 12;
 constexpr std::uint32_t kBlobHead = 20;
 constexpr std::uint32_t kCrossingBytes = 12;

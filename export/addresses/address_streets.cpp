@@ -12,6 +12,8 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -26,14 +28,14 @@
 
 namespace {
 
-constexpr std::int16_t kStreetTag = 148;
-constexpr std::int16_t kStreetName = 102;
-constexpr std::int16_t kHouseNumber = 60040;
-constexpr std::int16_t kAddressStreet = 60030;
-constexpr auto kTownName = static_cast<std::int16_t>(61063);
-constexpr auto kRegionName = static_cast<std::int16_t>(61065);
-constexpr auto kDistrictName = static_cast<std::int16_t>(61062);
-constexpr auto kCountryName = static_cast<std::int16_t>(61064);
+constexpr std::int16_t kStreetTag = paper_chart::kAttrSourceTags;
+constexpr std::int16_t kStreetName = paper_chart::kAttrInformation;
+constexpr std::int16_t kHouseNumber = city_plan::kAttrHouseNumber;
+constexpr std::int16_t kAddressStreet = city_plan::kAttrStreetName;
+constexpr auto kTownName = static_cast<std::int16_t>(city_plan::kAttrCityName);
+constexpr auto kRegionName = static_cast<std::int16_t>(city_plan::kAttrRegionName);
+constexpr auto kDistrictName = static_cast<std::int16_t>(city_plan::kAttrDistrictName);
+constexpr auto kCountryName = static_cast<std::int16_t>(city_plan::kAttrCountryName);
 constexpr std::size_t kAlternativeChars = 256;
 constexpr std::size_t kGroupPoints = 256;
 using export_codes::kWideExtentMax;

@@ -11,10 +11,11 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
+#include "codes/city_plan_codes.h"
 
 struct ConversionJob;
 
-inline constexpr std::uint16_t kAddressPointClass = 60020;
+inline constexpr std::uint16_t kAddressPointClass = city_plan::kClassAddressPoint;
 inline constexpr std::size_t kStreetNameCapacity = 1024;
 
 struct StreetEntry {

@@ -17,6 +17,8 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -39,21 +41,21 @@
 
 namespace {
 
-constexpr std::int32_t kBldBuilding = 60060;
-constexpr std::int32_t kBldBuildingPart = 60063;
-constexpr std::int16_t kBldSource = 129;
-constexpr std::int16_t kBldLevels = 17516;
-constexpr std::int16_t kBldColourNumber = 17517;
-constexpr std::int16_t kBldWallColour = 17518;
-constexpr std::int16_t kBldDisplayList = 17522;
+constexpr std::int32_t kBldBuilding = city_plan::kClassBuilding;
+constexpr std::int32_t kBldBuildingPart = city_plan::kClassBuildingPart;
+constexpr std::int16_t kBldSource = paper_chart::kAttrSourceRecord;
+constexpr std::int16_t kBldLevels = paper_chart::kAttrBuildingLevels;
+constexpr std::int16_t kBldColourNumber = paper_chart::kAttrBuildingColour;
+constexpr std::int16_t kBldWallColour = paper_chart::kAttrWallColour;
+constexpr std::int16_t kBldDisplayList = paper_chart::kAttrDisplayList;
 constexpr std::int16_t kBldNationalName = 17523;
-constexpr std::int16_t kBldHeight = 17540;
-constexpr std::int16_t kBldBaseHeight = 17541;
-constexpr std::int16_t kBldBaseLevels = 17542;
-constexpr std::int16_t kBldRoofHeight = 17543;
-constexpr std::int16_t kBldRoofColour = 17547;
-constexpr std::int16_t kBldPartLink = 17548;
-constexpr std::int16_t kBldBuildingNumber = 17549;
+constexpr std::int16_t kBldHeight = paper_chart::kAttrHeight;
+constexpr std::int16_t kBldBaseHeight = paper_chart::kAttrLowestHeight;
+constexpr std::int16_t kBldBaseLevels = paper_chart::kAttrLowestLevel;
+constexpr std::int16_t kBldRoofHeight = paper_chart::kAttrRoofHeightOrNegativeRoofAngle;
+constexpr std::int16_t kBldRoofColour = paper_chart::kAttrRoofColour;
+constexpr std::int16_t kBldPartLink = paper_chart::kAttrBuildingOfPart;
+constexpr std::int16_t kBldBuildingNumber = paper_chart::kAttrNumberOfBuildingInItsCell;
 constexpr std::size_t kBldMostKeptName = 65520;
 constexpr double kBldNoBase = 1000000;
 

@@ -8,6 +8,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "export/job/export_texts.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr std::int16_t kDescriptionCodePageAttr = 61069;
+constexpr std::int16_t kDescriptionCodePageAttr = city_plan::kAttrCodePageOfSource;
 
 // A text attribute read into a buffer of the given size (so cut to one less).
 struct TextField {

@@ -14,6 +14,8 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
@@ -38,18 +40,18 @@ constexpr std::size_t kCopyMostWideUnits = 65534;
 constexpr std::int32_t kCopyUnleveled = INT_MAX;
 
 // Source classes with their own rules.
-constexpr std::int32_t kCopyBuildingClass = 60060;
-constexpr std::int32_t kCopyBuildingPartClass = 60063;
-constexpr std::int32_t kCopyAddressClass = 60020;
-constexpr std::int32_t kCopyCityNameClass = 1667;
-constexpr std::int32_t kCopyRoadLineClass = 60160;
-constexpr std::uint16_t kCopyHeightMarkClass = 1669;
+constexpr std::int32_t kCopyBuildingClass = city_plan::kClassBuilding;
+constexpr std::int32_t kCopyBuildingPartClass = city_plan::kClassBuildingPart;
+constexpr std::int32_t kCopyAddressClass = city_plan::kClassAddressPoint;
+constexpr std::int32_t kCopyCityNameClass = city_plan::kClassPlaceLabel;
+constexpr std::int32_t kCopyRoadLineClass = city_plan::kClassRoad;
+constexpr std::uint16_t kCopyHeightMarkClass = city_plan::kClassElevationMark;
 
-constexpr std::int16_t kCopyLevel = 1653;
-constexpr std::int16_t kCopyObjectName = 17501;
-constexpr std::int16_t kCopyWallColourValue = 17517;
-constexpr std::int16_t kCopyRoofColourValue = 17546;
-constexpr std::int16_t kCopyRoofColour = 17547;
+constexpr std::int16_t kCopyLevel = city_plan::kAttrDrawingPriority;
+constexpr std::int16_t kCopyObjectName = city_plan::kAttrName;
+constexpr std::int16_t kCopyWallColourValue = paper_chart::kAttrBuildingColour;
+constexpr std::int16_t kCopyRoofColourValue = paper_chart::kAttrRoofColourNumber;
+constexpr std::int16_t kCopyRoofColour = city_plan::kAttrRoofColour;
 
 // The codes of the cell dictionary the copy keeps, ascending.
 std::vector<std::int16_t> keptCodes(const DictHandle* cells, std::uint32_t options) {

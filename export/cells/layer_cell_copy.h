@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "codes/paperchart_codes.h"
 
 struct ConversionJob;
 
-inline constexpr int kCellDictionaryId = 1650;
+inline constexpr int kCellDictionaryId = paper_chart::kDictionaryId;
 
 // A working chart in the cell dictionary under the path, on the source
 // chart's projection, with room for the counts; null with the creation's

@@ -8,11 +8,12 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
 
+#include "codes/city_plan_codes.h"
 #include "support/tool/tool_heap.h"
 
 struct ConversionJob;
 
-inline constexpr std::int32_t kValueListAttr = 20000;
+inline constexpr std::int32_t kValueListAttr = city_plan::kAttrSubKinds;
 inline constexpr int kValueListMost = 255;
 
 // One count per attribute block of the table: the live objects that use it.

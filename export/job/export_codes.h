@@ -1,25 +1,29 @@
 #pragma once
-// Attribute and class codes the export's writers share (the cell dictionary
-// 1650 and the source dictionaries use the same numbers for these).
+// Attribute and class codes the export's writers share, by the names they
+// read them under (the cell dictionary 1650 and the source dictionaries use
+// the same numbers for these).
 
 #include <cstdint>
 
+#include "codes/paperchart_codes.h"
+
 namespace export_codes {
 
-// Attributes.
-inline constexpr std::int16_t kName = 102;
-inline constexpr std::int16_t kPointSymbol = 127;
-inline constexpr std::int16_t kMaxScale = 132;
-inline constexpr std::int16_t kMinScale = 133;
-inline constexpr std::int16_t kSourceTags = 148;
-inline constexpr std::int16_t kStyle = 1655;
-inline constexpr std::int16_t kColour = 1656;
-inline constexpr std::int16_t kLabel = 1668;
-inline constexpr std::int16_t kSymbolRotation = 1672;
-inline constexpr std::int16_t kTextRotation = 1673;
-inline constexpr std::int16_t kHidden = 1675;
-inline constexpr std::int32_t kFacadeColour = 17518;
-inline constexpr std::int32_t kPatternIndex = 17538;
+// Attributes. The point-symbol mark shares its code with the radius of
+// bearing lines, and the facade colour with the wall colour.
+inline constexpr std::int16_t kName = paper_chart::kAttrInformation;
+inline constexpr std::int16_t kPointSymbol = paper_chart::kAttrRadiusOfBearingLineOrSector;
+inline constexpr std::int16_t kMaxScale = paper_chart::kAttrMaximumDisplayScale;
+inline constexpr std::int16_t kMinScale = paper_chart::kAttrMinimumDisplayScale;
+inline constexpr std::int16_t kSourceTags = paper_chart::kAttrSourceTags;
+inline constexpr std::int16_t kStyle = paper_chart::kAttrDrawingStyle;
+inline constexpr std::int16_t kColour = paper_chart::kAttrColour;
+inline constexpr std::int16_t kLabel = paper_chart::kAttrLabelText;
+inline constexpr std::int16_t kSymbolRotation = paper_chart::kAttrSymbolRotation;
+inline constexpr std::int16_t kTextRotation = paper_chart::kAttrTextRotation;
+inline constexpr std::int16_t kHidden = paper_chart::kAttrHiddenMark;
+inline constexpr std::int32_t kFacadeColour = paper_chart::kAttrWallColour;
+inline constexpr std::int32_t kPatternIndex = paper_chart::kAttrLineStyle;
 
 // The widest extent a working chart of the export may take (chart units, a
 // little inside the 32-bit range).
@@ -34,9 +38,9 @@ inline constexpr std::uint16_t kFaultFlag = 0x800;
 inline constexpr std::uint8_t kAreaCheckedFlag = 0x02;
 
 // Classes of the cell dictionary.
-inline constexpr std::uint16_t kPointObject = 1651;
-inline constexpr std::uint16_t kLineObject = 1652;
-inline constexpr std::uint16_t kAreaObject = 1653;
-inline constexpr std::uint16_t kTextObject = 1654;
+inline constexpr std::uint16_t kPointObject = paper_chart::kClassSymbol;
+inline constexpr std::uint16_t kLineObject = paper_chart::kClassLineObject;
+inline constexpr std::uint16_t kAreaObject = paper_chart::kClassAreaObject;
+inline constexpr std::uint16_t kTextObject = paper_chart::kClassTextObject;
 
 }  // namespace export_codes

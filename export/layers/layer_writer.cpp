@@ -2,6 +2,7 @@
 
 #include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "export/job/export_state.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr std::int32_t kLayerWriterBuildingLayer = 60060;
+constexpr std::int32_t kLayerWriterBuildingLayer = city_plan::kClassBuilding;
 
 struct Wrapping {
   std::int32_t classCode;

@@ -14,6 +14,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -34,9 +35,9 @@ namespace {
 
 constexpr std::uint32_t kSpecialLayerTidy = 31;
 constexpr std::int32_t kSpecialLayerLongestEdge = 32768;
-constexpr std::int32_t kDistrictObjectClass = 60900;
-constexpr std::int16_t kDistrictShortType = 300;
-constexpr std::int16_t kDistrictStyleSource = 60010;
+constexpr std::int32_t kDistrictObjectClass = city_plan::kClassDistrict;
+constexpr std::int16_t kDistrictShortType = city_plan::kAttrShortTypeCode;
+constexpr std::int16_t kDistrictStyleSource = city_plan::kAttrNameOfLineOrArea;
 constexpr std::int32_t kBackgroundPatternIndex = 21;
 
 

@@ -23,6 +23,7 @@
 #include <new>
 #include <vector>
 
+#include "codes/paperchart_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/conversion_job.h"
@@ -39,10 +40,10 @@
 namespace {
 
 constexpr const char* kRouterSource = "jContext";
-constexpr std::uint16_t kDirectionCode = 1698;
-constexpr std::uint16_t kRouterDirectionCode = 1651;
-constexpr std::uint16_t kClassValue = 1699;
-constexpr std::uint16_t kRouterClassValue = 1653;
+constexpr std::uint16_t kDirectionCode = paper_chart::kAttrDirectionOfSubRouter;
+constexpr std::uint16_t kRouterDirectionCode = paper_chart::kAttrDirectionOfPassage;
+constexpr std::uint16_t kClassValue = paper_chart::kAttrClassOfSubRouter;
+constexpr std::uint16_t kRouterClassValue = paper_chart::kAttrClassNumberOrDrawingPriority;
 constexpr std::uint32_t kMaxNodeEnds = 255;
 constexpr std::uint32_t kLengthLimit = 1u << 24;
 constexpr double kTurnLimit = 0.3490658503988659;  // 20 degrees

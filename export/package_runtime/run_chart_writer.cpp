@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "codes/paperchart_codes.h"
 #include "convert/conversion_job.h"
 #include "export/package_runtime/chart_memory.h"
 #include "export/package_runtime/detail/chart_store.h"
@@ -31,15 +32,15 @@ constexpr std::uint32_t kGridBlockKind = 2;
 constexpr std::uint16_t kMaxHeightVertices = 0xFFFF;
 
 // Attribute codes the writer looks at.
-constexpr std::uint16_t kAttrMaxScale = 132;
-constexpr std::uint16_t kAttrMinScale = 133;
-constexpr std::uint16_t kAttrDirection = 1651;
-constexpr std::uint16_t kAttrRoadClass = 1653;
-constexpr std::uint16_t kAttrRoadType = 17508;
-constexpr std::uint16_t kAttrColour = 1656;
+constexpr std::uint16_t kAttrMaxScale = paper_chart::kAttrMaximumDisplayScale;
+constexpr std::uint16_t kAttrMinScale = paper_chart::kAttrMinimumDisplayScale;
+constexpr std::uint16_t kAttrDirection = paper_chart::kAttrDirectionOfPassage;
+constexpr std::uint16_t kAttrRoadClass = paper_chart::kAttrClassNumberOrDrawingPriority;
+constexpr std::uint16_t kAttrRoadType = paper_chart::kAttrRoadType;
+constexpr std::uint16_t kAttrColour = paper_chart::kAttrColour;
 constexpr std::uint16_t kAttrColourValue = 16560;
-constexpr std::uint16_t kClassLine = 1652;
-constexpr std::uint32_t kCellDictionary = 1650;
+constexpr std::uint16_t kClassLine = paper_chart::kClassLineObject;
+constexpr std::uint32_t kCellDictionary = paper_chart::kDictionaryId;
 constexpr std::int64_t kNoClassLevel = 107374182;
 constexpr std::int64_t kHiddenKey = 0x7FFFFFFF;
 

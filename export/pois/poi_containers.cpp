@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -24,11 +25,11 @@ namespace {
 
 constexpr std::size_t kPoiTextMost = 254;
 constexpr std::size_t kPoiLongTextMost = 32766;
-constexpr std::int32_t kPoiName = 17501;
-constexpr std::int32_t kPoiStreet = 61063;
-constexpr std::int32_t kPoiHouse = 61064;
-constexpr std::uint32_t kUnnamedPoiClass = 18000;
-constexpr std::uint32_t kExcludedGeneralClass = 18108;
+constexpr std::int32_t kPoiName = city_plan::kAttrName;
+constexpr std::int32_t kPoiStreet = city_plan::kAttrCityName;
+constexpr std::int32_t kPoiHouse = city_plan::kAttrCountryName;
+constexpr std::uint32_t kUnnamedPoiClass = city_plan::kClassPointOfInterest;
+constexpr std::uint32_t kExcludedGeneralClass = city_plan::kClassSettlement;
 
 // Value kinds of the entries handed to the container writer.
 enum PoiEntryKind : std::uint32_t { kPoiInteger = 1, kPoiWideText = 4, kPoiList = 6 };

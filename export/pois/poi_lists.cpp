@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -34,14 +35,14 @@ constexpr std::size_t kListDisplayBuffer = 256;
 constexpr char kSettlement[] = "settlement";
 
 // Attributes of the details part of a list line.
-constexpr std::int32_t kListName = 17501;
-constexpr std::int32_t kListLabel = 60010;
-constexpr std::int32_t kListNote = 102;
-constexpr std::int32_t kListPlaceType = 17532;
-constexpr std::int32_t kListPlaceRank = 300;
-constexpr std::int32_t kTextLabelClass = 504;
-constexpr std::int32_t kTextLabelAttr = 1668;
-constexpr std::int32_t kNamedTextClass = 1667;
+constexpr std::int32_t kListName = city_plan::kAttrName;
+constexpr std::int32_t kListLabel = city_plan::kAttrNameOfLineOrArea;
+constexpr std::int32_t kListNote = city_plan::kAttrInformation;
+constexpr std::int32_t kListPlaceType = city_plan::kAttrPlaceRank;
+constexpr std::int32_t kListPlaceRank = city_plan::kAttrShortTypeCode;
+constexpr std::int32_t kTextLabelClass = city_plan::kClassStreetLabel;
+constexpr std::int32_t kTextLabelAttr = city_plan::kAttrText;
+constexpr std::int32_t kNamedTextClass = city_plan::kClassPlaceLabel;
 
 // The details of one POI, in the order they are appended.
 struct PoiDetails {

@@ -5,18 +5,20 @@
 
 #include <cstdint>
 
+#include "codes/paperchart_codes.h"
+
 namespace export_route {
 
-inline constexpr std::uint16_t kRouterLineClass = 1652;     // roads, No Passage lines
-inline constexpr std::uint16_t kRouterServiceClass = 1665;  // named service lines
+inline constexpr std::uint16_t kRouterLineClass = paper_chart::kClassLineObject;     // roads, No Passage lines
+inline constexpr std::uint16_t kRouterServiceClass = paper_chart::kClassServiceLine;  // named service lines
 
-inline constexpr std::int16_t kRouterDirection = 1651;  // 1 both ways, 2 along, 3 against, 4 No Passage
-inline constexpr std::int16_t kRouterClassNumber = 1653;
-inline constexpr std::int16_t kRouterWayForm = 1697;
-inline constexpr std::int16_t kRouterRoadType = 17508;
-inline constexpr std::int16_t kRouterRestrictions = 17509;  // byte list
-inline constexpr std::int16_t kRouterRoadMarks = 17537;     // byte list
-inline constexpr std::int16_t kRouterJunctionMark = 147;    // sub-router junction marker
+inline constexpr std::int16_t kRouterDirection = paper_chart::kAttrDirectionOfPassage;  // 1 both ways, 2 along, 3 against, 4 No Passage
+inline constexpr std::int16_t kRouterClassNumber = paper_chart::kAttrClassNumberOrDrawingPriority;
+inline constexpr std::int16_t kRouterWayForm = paper_chart::kAttrFormOfWay;
+inline constexpr std::int16_t kRouterRoadType = paper_chart::kAttrRoadType;
+inline constexpr std::int16_t kRouterRestrictions = paper_chart::kAttrAccessRestrictions;  // byte list
+inline constexpr std::int16_t kRouterRoadMarks = paper_chart::kAttrPermissions;     // byte list
+inline constexpr std::int16_t kRouterJunctionMark = paper_chart::kAttrJunctionMark;    // sub-router junction marker
 
 inline constexpr int kDirectionBoth = 1;
 inline constexpr int kDirectionAlong = 2;

@@ -11,6 +11,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
@@ -31,10 +32,10 @@
 
 namespace {
 
-constexpr std::int16_t kSourceStreetName = static_cast<std::int16_t>(60030),
-                        kSourcePlainName = static_cast<std::int16_t>(60010),
-                        kSourceClassNo = static_cast<std::int16_t>(60407);
-constexpr std::int16_t kRouterStreetName = 102, kRouterStreetTag = 148;
+constexpr std::int16_t kSourceStreetName = static_cast<std::int16_t>(city_plan::kAttrStreetName),
+                        kSourcePlainName = static_cast<std::int16_t>(city_plan::kAttrNameOfLineOrArea),
+                        kSourceClassNo = static_cast<std::int16_t>(city_plan::kAttrSpeed);
+constexpr std::int16_t kRouterStreetName = paper_chart::kAttrInformation, kRouterStreetTag = paper_chart::kAttrSourceTags;
 constexpr std::size_t kStreetNameUnits = 1024;
 constexpr std::size_t kMovedWordLimit = 63;
 constexpr int kErrorNoPaperChart = 17, kErrorRouterMemory = 18, kErrorRouterChart = 19, kErrorRouterCopy = 21;

@@ -12,6 +12,8 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "export/route_index/feature_attrs.h"
@@ -27,17 +29,17 @@ using export_route::kRouterClassNumber;
 using export_route::kRouterDirection;
 using export_route::kRouterWayForm;
 
-constexpr std::int32_t kSourceClassNumber = 60407;
-constexpr std::int32_t kSourceOneWay = 1704;
-constexpr std::int32_t kSourceSpeedClass = 61130;
-constexpr std::int32_t kSourceTownName = 61190;
-constexpr std::int32_t kSourceName = 60010;
-constexpr std::int32_t kSourceLevelsLevel = 1706;
-constexpr std::int16_t kSpeed = 17534;
-constexpr std::int16_t kTownOfRoad = 17524;
-constexpr std::int16_t kEndMarks = 17526;
-constexpr std::int16_t kLevel = 133;
-constexpr std::int16_t kServiceName = 1655;
+constexpr std::int32_t kSourceClassNumber = city_plan::kAttrSpeed;
+constexpr std::int32_t kSourceOneWay = city_plan::kAttrOneWay;
+constexpr std::int32_t kSourceSpeedClass = city_plan::kAttrSpeedClass1;
+constexpr std::int32_t kSourceTownName = city_plan::kAttrMainTown;
+constexpr std::int32_t kSourceName = city_plan::kAttrNameOfLineOrArea;
+constexpr std::int32_t kSourceLevelsLevel = city_plan::kAttrRoadSign1Number;
+constexpr std::int16_t kSpeed = paper_chart::kAttrMaximumSpeed;
+constexpr std::int16_t kTownOfRoad = paper_chart::kAttrTownOfRoad;
+constexpr std::int16_t kEndMarks = paper_chart::kAttrRoadEndMarks;
+constexpr std::int16_t kLevel = paper_chart::kAttrMinimumDisplayScale;
+constexpr std::int16_t kServiceName = paper_chart::kAttrDrawingStyle;
 constexpr std::int32_t kMaxClassNumber = 120;
 
 // Copied unchanged from a road.

@@ -11,13 +11,15 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_types.h"
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 
 // Source classes the router takes.
-inline constexpr std::uint16_t kSourceServiceLine = 1665;
-inline constexpr std::uint16_t kSourceNoPassage = 1666;
-inline constexpr std::uint16_t kSourceRoad = 60160;
-inline constexpr std::uint16_t kSourceRoadLike = 60770;
-inline constexpr std::uint16_t kSourceRoadEnd = 1668;
+inline constexpr std::uint16_t kSourceServiceLine = paper_chart::kClassServiceLine;
+inline constexpr std::uint16_t kSourceNoPassage = city_plan::kClassTurnRestriction;
+inline constexpr std::uint16_t kSourceRoad = city_plan::kClassRoad;
+inline constexpr std::uint16_t kSourceRoadLike = city_plan::kClassFerryRoute;
+inline constexpr std::uint16_t kSourceRoadEnd = city_plan::kClassMapEntryOrExitPoint;
 
 // The nodes the source's objects of the road-end class stand on, taken once
 // per copy from the objects themselves: the roads' end marks ask them, and

@@ -9,6 +9,7 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/paperchart_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
@@ -28,7 +29,7 @@ using export_route::kRouterLineClass;
 using export_route::kRouterRoadType;
 using export_route::kRouterServiceClass;
 
-constexpr std::int16_t kRoadName = 102;
+constexpr std::int16_t kRoadName = paper_chart::kAttrInformation;
 constexpr int kErrorRouterGraph = 23;
 
 using export_router::FeatureOf;

@@ -23,6 +23,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -47,11 +48,11 @@ using export_route::kRouterJunctionMark;
 using export_route::kRouterLineClass;
 using export_route::kRouterRoadType;
 
-constexpr std::int16_t kStreetTag = 148;
-constexpr std::int16_t kStreetName = 102;
-constexpr std::int16_t kShortType = 300;
-constexpr std::int16_t kRoadRow = 1662;
-constexpr std::int16_t kCellOfFirstEdge = 1677;
+constexpr std::int16_t kStreetTag = paper_chart::kAttrSourceTags;
+constexpr std::int16_t kStreetName = paper_chart::kAttrInformation;
+constexpr std::int16_t kShortType = paper_chart::kAttrShortTypeCode;
+constexpr std::int16_t kRoadRow = paper_chart::kAttrRoadRow;
+constexpr std::int16_t kCellOfFirstEdge = paper_chart::kAttrCellOfFirstEdge;
 constexpr std::uint8_t kTypeFromText = 8;
 constexpr int kErrorSeparatingYard = 20;
 constexpr int kErrorNoRouteIndex = 36;

@@ -20,6 +20,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
@@ -34,14 +35,14 @@
 namespace {
 
 constexpr std::int16_t kLevelSourceKey = 128;
-constexpr std::int16_t kLevelMaxScale = 132;
-constexpr std::int16_t kLevelMinScale = 133;
-constexpr std::int16_t kLevelThinning = 148;
-constexpr std::int16_t kLevelFormerMinScale = 1706;
+constexpr std::int16_t kLevelMaxScale = city_plan::kAttrMaximumScale;
+constexpr std::int16_t kLevelMinScale = city_plan::kAttrMinimumScale;
+constexpr std::int16_t kLevelThinning = city_plan::kAttrSourceTags;
+constexpr std::int16_t kLevelFormerMinScale = paper_chart::kAttrFormerMinimumScale;
 constexpr std::int32_t kLevelSourceBase = 99970300;
 constexpr std::int32_t kLevelNumberBase = 50;
-constexpr std::int32_t kLevelRoadClass = 60160;
-constexpr std::int32_t kLevelNoPassageClass = 1666;
+constexpr std::int32_t kLevelRoadClass = city_plan::kClassRoad;
+constexpr std::int32_t kLevelNoPassageClass = city_plan::kClassTurnRestriction;
 constexpr std::size_t kSettingsLineMost = 254;
 
 bool neverSeparated(int code) {

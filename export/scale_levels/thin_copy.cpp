@@ -7,13 +7,14 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "kwlib/geometry/thin_polyline.h"
 
 namespace {
 
-constexpr int kThinBuildingClass = 60060;
-constexpr int kThinBuildingAreaClass = 60030;
+constexpr int kThinBuildingClass = city_plan::kClassBuilding;
+constexpr int kThinBuildingAreaClass = city_plan::kClassBuiltUpArea;
 
 std::int32_t* thinMemoSlot(std::vector<std::int32_t>& table, std::int32_t index) {
   return index > 0 && static_cast<std::size_t>(index) < table.size() ? &table[static_cast<std::size_t>(index)] : nullptr;

@@ -12,6 +12,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "convert/conv_text.h"
 #include "convert/object_services.h"
 #include "export/route_index/feature_attrs.h"
@@ -29,18 +30,18 @@ using export_route::FeatureAttrInt;
 using export_route::FeatureAttrIntOr;
 using export_route::FeatureAttrListBytes;
 
-constexpr std::int32_t kStreetDictionary = 64003;
-constexpr std::int32_t kRouterDictionary = 1650;
-constexpr std::int16_t kOneWay = 1704;
-constexpr auto kSpeedClass = static_cast<std::int16_t>(60407);  // codes are 16-bit words
-constexpr std::int16_t kHiddenMark = 1675;
-constexpr std::int16_t kNameText = 102;
-constexpr std::int16_t kMarker = 1697;
-constexpr std::int16_t kRoadType = 17508;
-constexpr std::int16_t kRestrictions = 17509;
-constexpr std::int16_t kRoadMarks = 17537;
-constexpr std::int16_t kSpeedLimitForward = 17534;
-constexpr std::int16_t kSpeedLimitBackward = 17535;
+constexpr std::int32_t kStreetDictionary = city_plan::kDictionaryId;
+constexpr std::int32_t kRouterDictionary = paper_chart::kDictionaryId;
+constexpr std::int16_t kOneWay = city_plan::kAttrOneWay;
+constexpr auto kSpeedClass = static_cast<std::int16_t>(city_plan::kAttrSpeed);  // codes are 16-bit words
+constexpr std::int16_t kHiddenMark = city_plan::kAttrHiddenMark;
+constexpr std::int16_t kNameText = paper_chart::kAttrInformation;
+constexpr std::int16_t kMarker = paper_chart::kAttrFormOfWay;
+constexpr std::int16_t kRoadType = paper_chart::kAttrRoadType;
+constexpr std::int16_t kRestrictions = paper_chart::kAttrAccessRestrictions;
+constexpr std::int16_t kRoadMarks = paper_chart::kAttrPermissions;
+constexpr std::int16_t kSpeedLimitForward = paper_chart::kAttrMaximumSpeed;
+constexpr std::int16_t kSpeedLimitBackward = paper_chart::kAttrMaximumSpeedBackward;
 constexpr std::uint32_t kReversedRef = 0x10;
 
 bool hasOnlyDictionary(const _chart_* chart, std::int32_t version) {

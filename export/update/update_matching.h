@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "codes/city_plan_codes.h"
 
 namespace export_update {
 
-inline constexpr std::uint16_t kStreetRoadClass = 60160;
-inline constexpr std::uint16_t kStreetFerryClass = 60770;
-inline constexpr std::uint16_t kNoPassageClass = 1666;
+inline constexpr std::uint16_t kStreetRoadClass = city_plan::kClassRoad;
+inline constexpr std::uint16_t kStreetFerryClass = city_plan::kClassFerryRoute;
+inline constexpr std::uint16_t kNoPassageClass = city_plan::kClassTurnRestriction;
 inline constexpr std::size_t kMatchLimit = 256;
 
 enum class MatchMode { kStreets, kNoPassages };

@@ -33,11 +33,11 @@ namespace {
 using osm_detail::ObjectMaker;
 
 constexpr int kBoundary = 1;
-constexpr int kPlaceLabel = 1667;
-constexpr int kSettlement = 18108;
-constexpr int kStreetLabel = 504;
-constexpr int kRoad = 60160;
-constexpr int kAddress = 60020;
+constexpr int kPlaceLabel = city_plan::kClassPlaceLabel;
+constexpr int kSettlement = city_plan::kClassSettlement;
+constexpr int kStreetLabel = city_plan::kClassStreetLabel;
+constexpr int kRoad = city_plan::kClassRoad;
+constexpr int kAddress = city_plan::kClassAddressPoint;
 constexpr double kEarthRadius = 6366707.1;
 constexpr std::size_t kNodeUsersMax = 256;
 
@@ -150,8 +150,11 @@ std::u16string attrOrderKey(const ChFeature* f, int code) {
 }
 
 // The attributes that order addresses, and streets after their name.
-constexpr int kAddressOrderCodes[] = {60040, 60030, 61063, 61065, 61064, 61062};
-constexpr int kStreetOrderCodes[] = {61063, 61065, 61064, 61062};
+constexpr int kAddressOrderCodes[] = {city_plan::kAttrHouseNumber, city_plan::kAttrStreetName,
+                                      city_plan::kAttrCityName,    city_plan::kAttrRegionName,
+                                      city_plan::kAttrCountryName, city_plan::kAttrDistrictName};
+constexpr int kStreetOrderCodes[] = {city_plan::kAttrCityName, city_plan::kAttrRegionName, city_plan::kAttrCountryName,
+                                     city_plan::kAttrDistrictName};
 
 // The name a street is ordered by: its second name unless absent or
 // unsure ("~?~"), else its name; up to a slash.

@@ -32,7 +32,7 @@ namespace {
 
 using osm_detail::OsmReader;
 
-constexpr int kCityPlanId = 64003;
+constexpr int kCityPlanId = city_plan::kDictionaryId;
 constexpr std::size_t kLanguageKeyMax = 15;
 
 DictHandle* cityPlanDictionary() {

@@ -10,11 +10,12 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "import/chart_queries.h"
 
 namespace {
 
-constexpr int kRoadClass = 60160;
+constexpr int kRoadClass = city_plan::kClassRoad;
 
 const ChEdgeRecord& edgeRecord(_chart_* chart, std::int32_t edge) {
   return chart->topology.tables->edges.records[edge];

@@ -21,6 +21,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/ring_status.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -269,8 +270,19 @@ void DegenerateLine(OsmReader& r, std::int32_t line, std::int32_t node) {
   ch_DeleteLineDeep(&r.chart->topology, line);
 }
 
-constexpr std::int32_t kGroundClasses[] = {60243, 60360, 60380, 60390, 60420, 60430, 60440,
-                                           60450, 60460, 60470, 60500, 60730, 60890};
+constexpr std::int32_t kGroundClasses[] = {city_plan::kClassPierOrBreakwater,
+                                           city_plan::kClassBareLand,
+                                           city_plan::kClassRiver,
+                                           city_plan::kClassLake,
+                                           city_plan::kClassGrassland,
+                                           city_plan::kClassScrub,
+                                           city_plan::kClassCultivatedLand,
+                                           city_plan::kClassForest,
+                                           city_plan::kClassWetland,
+                                           city_plan::kClassCemeteryCEMETR,
+                                           city_plan::kClassLandUse,
+                                           city_plan::kClassSettlementArea,
+                                           city_plan::kClassSportsGroundSPORTG};
 
 // A line with the start of its CompareLineEdges order in one number: the
 // count of edges, then the first reference's bytes as that order reads them.

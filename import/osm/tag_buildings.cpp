@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "codes/city_plan_codes.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_text.h"
 
@@ -12,9 +13,9 @@ namespace osm_detail {
 
 namespace {
 
-constexpr std::uint32_t kBuilding = 60060;
-constexpr std::uint32_t kBuildingPart = 60063;
-constexpr std::uint32_t kAddressPoint = 60020;
+constexpr std::uint32_t kBuilding = city_plan::kClassBuilding;
+constexpr std::uint32_t kBuildingPart = city_plan::kClassBuildingPart;
+constexpr std::uint32_t kAddressPoint = city_plan::kClassAddressPoint;
 constexpr std::size_t kColourTextMax = 31;
 
 // The type code of a building value and the point of interest it gives

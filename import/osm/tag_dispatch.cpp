@@ -15,13 +15,13 @@ namespace {
 using namespace std::string_view_literals;
 using osm_detail::Entries;
 
-constexpr std::uint32_t kDefaultArea = 500;
-constexpr std::uint32_t kDefaultLine = 501;
-constexpr std::uint32_t kDefaultPoint = 502;
-constexpr int kAttrSource = 129;
-constexpr int kAttrPriority = 1653;
-constexpr int kAttrHidden = 1675;
-constexpr int kAttrSorind = 148;
+constexpr std::uint32_t kDefaultArea = city_plan::kClassUnmappedArea;
+constexpr std::uint32_t kDefaultLine = city_plan::kClassUnmappedLine;
+constexpr std::uint32_t kDefaultPoint = city_plan::kClassUnmappedPoint;
+constexpr int kAttrSource = city_plan::kAttrSourceRecord;
+constexpr int kAttrPriority = city_plan::kAttrDrawingPriority;
+constexpr int kAttrHidden = city_plan::kAttrHiddenMark;
+constexpr int kAttrSorind = city_plan::kAttrSourceTags;
 constexpr int kOsmSourceKind = 26;
 
 // Runs one dispatch step: a present key whose option is off counts as

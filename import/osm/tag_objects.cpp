@@ -7,6 +7,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
@@ -21,14 +22,14 @@ namespace osm_detail {
 
 namespace {
 
-constexpr int kAttrSorind = 148;
-constexpr int kAttrPriority = 1653;
-constexpr int kAttrLevel = 61230;
-constexpr int kAttrSubKinds = 20000;
-constexpr int kAttrPoiName = 17501;
-constexpr int kAttrName = 60010;
-constexpr int kAttrSecondName = 60020;
-constexpr int kAttrInformation = 102;
+constexpr int kAttrSorind = city_plan::kAttrSourceTags;
+constexpr int kAttrPriority = city_plan::kAttrDrawingPriority;
+constexpr int kAttrLevel = city_plan::kAttrDisplayLevel;
+constexpr int kAttrSubKinds = city_plan::kAttrSubKinds;
+constexpr int kAttrPoiName = city_plan::kAttrName;
+constexpr int kAttrName = city_plan::kAttrNameOfLineOrArea;
+constexpr int kAttrSecondName = city_plan::kAttrSecondName;
+constexpr int kAttrInformation = city_plan::kAttrInformation;
 constexpr int kPoiPriority = 906;
 constexpr char16_t kNoName[] = u"~?~";
 

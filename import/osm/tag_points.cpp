@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "codes/city_plan_codes.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_text.h"
 
@@ -22,8 +23,8 @@ std::uint32_t lookup(std::string_view value, std::initializer_list<ValueClass> t
   return 0;
 }
 
-constexpr std::uint32_t kBarrierMarker = 1666;
-constexpr std::uint32_t kPlaceLabel = 1667;
+constexpr std::uint32_t kBarrierMarker = city_plan::kClassTurnRestriction;
+constexpr std::uint32_t kPlaceLabel = city_plan::kClassPlaceLabel;
 constexpr std::uint16_t kSubKindLaundry = 185;
 constexpr std::uint16_t kSubKindSauna = 149;
 constexpr std::uint16_t kSubKindHelipad = 136;

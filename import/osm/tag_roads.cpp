@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "codes/city_plan_codes.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_text.h"
 
@@ -12,9 +13,9 @@ namespace osm_detail {
 
 namespace {
 
-constexpr std::uint32_t kRoad = 60160;
-constexpr std::uint32_t kPlainLine = 501;
-constexpr std::uint32_t kRestrictionMarker = 1666;
+constexpr std::uint32_t kRoad = city_plan::kClassRoad;
+constexpr std::uint32_t kPlainLine = city_plan::kClassUnmappedLine;
+constexpr std::uint32_t kRestrictionMarker = city_plan::kClassTurnRestriction;
 
 struct RoadClass {
   std::string_view value;

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr std::int32_t kEntryRoadClass = 60160;
-constexpr std::int32_t kEntryExitClass = 1668;
+constexpr std::int32_t kEntryRoadClass = city_plan::kClassRoad;
+constexpr std::int32_t kEntryExitClass = city_plan::kClassMapEntryOrExitPoint;
 constexpr std::int32_t kEntryFeaturesPerEdge = 256;
 constexpr double kEntryLimitMax = 2147483647.0;
 constexpr std::int32_t kEntryNoGeometry = -2;

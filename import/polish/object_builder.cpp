@@ -28,21 +28,21 @@ constexpr std::size_t kListValuesMax = 255;
 constexpr std::size_t kKeyTextMax = 65530;
 constexpr std::size_t kLabelTextMax = 256;
 
-constexpr int kAttrSignDirection1 = 1705;
-constexpr int kAttrSignNumber1 = 1706;
-constexpr int kAttrSignDirection2 = 1707;
-constexpr int kAttrSignNumber2 = 1708;
-constexpr int kAttrLastLevelBits = 61230;
-constexpr int kAttrTypeCode = 17500;
-constexpr int kAttrSourceRecord = 129;
-constexpr int kAttrKeyText = 148;
-constexpr int kAttrLabelText = 1668;
-constexpr int kAttrFontHeight = 1661;
-constexpr int kAttrRouteClass = 61120;
-constexpr int kAttrRouteExtras = 17509;
-constexpr int kAttrRouteFlags = 61110;
-constexpr int kClassStreetLabel = 504;
-constexpr int kClassRoad = 60160;
+constexpr int kAttrSignDirection1 = city_plan::kAttrRoadSign1Direction;
+constexpr int kAttrSignNumber1 = city_plan::kAttrRoadSign1Number;
+constexpr int kAttrSignDirection2 = city_plan::kAttrRoadSign2Direction;
+constexpr int kAttrSignNumber2 = city_plan::kAttrRoadSign2Number;
+constexpr int kAttrLastLevelBits = city_plan::kAttrDisplayLevel;
+constexpr int kAttrTypeCode = city_plan::kAttrSourceTypeCode;
+constexpr int kAttrSourceRecord = city_plan::kAttrSourceRecord;
+constexpr int kAttrKeyText = city_plan::kAttrSourceTags;
+constexpr int kAttrLabelText = city_plan::kAttrText;
+constexpr int kAttrFontHeight = city_plan::kAttrFontHeight;
+constexpr int kAttrRouteClass = city_plan::kAttrRouteClass1;
+constexpr int kAttrRouteExtras = city_plan::kAttrAccessRestrictions;
+constexpr int kAttrRouteFlags = city_plan::kAttrRouteFlags;
+constexpr int kClassStreetLabel = city_plan::kClassStreetLabel;
+constexpr int kClassRoad = city_plan::kClassRoad;
 constexpr double kDefaultLabelHeight = 10.0;
 
 char16_t foldUnit(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }

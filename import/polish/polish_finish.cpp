@@ -29,8 +29,8 @@ namespace polish_detail {
 namespace {
 
 constexpr std::int32_t kSmallestOffsetScale = 50000000;
-constexpr std::int32_t kAttrMinimumScale = 133;
-constexpr std::int32_t kClassFerry = 60770;
+constexpr std::int32_t kAttrMinimumScale = city_plan::kAttrMinimumScale;
+constexpr std::int32_t kClassFerry = city_plan::kClassFerryRoute;
 
 void dropEmptyCharts(Reader& r) {
   std::vector<_chart_*> kept;

@@ -13,6 +13,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -26,7 +27,7 @@ namespace polish_detail {
 namespace {
 
 constexpr std::size_t kItemsPerLine = 64;
-constexpr std::int32_t kAttrInformation = 102;
+constexpr std::int32_t kAttrInformation = city_plan::kAttrInformation;
 
 // A road of the companion file: its external number and row.
 struct NumberedRoad {

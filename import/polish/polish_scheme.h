@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "codes/city_plan_codes.h"
+
 struct ConversionJob;
 struct DictNode;
 class DictHandle;
 
-inline constexpr std::int32_t kPolishDefaultDictionaryId = 64003;
+inline constexpr std::int32_t kPolishDefaultDictionaryId = city_plan::kDictionaryId;
 inline constexpr const char* kPolishDefaultDictionaryName = "city_plan";
 
 inline constexpr std::size_t kObjTemplateListMax = 32;   // entries of each list

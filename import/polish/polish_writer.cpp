@@ -28,11 +28,11 @@
 
 namespace {
 
-constexpr std::int32_t kWriterDictionaryId = 64003;
+constexpr std::int32_t kWriterDictionaryId = city_plan::kDictionaryId;
 constexpr std::size_t kWriterTextBuffer = 512;
 constexpr std::size_t kWriterLevelValuesMax = 255;
-constexpr std::int32_t kWriterRoadClass = 60160;
-constexpr std::int32_t kWriterNoPassageClass = 1666;
+constexpr std::int32_t kWriterRoadClass = city_plan::kClassRoad;
+constexpr std::int32_t kWriterNoPassageClass = city_plan::kClassTurnRestriction;
 constexpr double kWriterRadiansToDegrees = 57.29577951308232;
 
 // Type code and route class of a road by its class (17508) and marker (1697).

@@ -44,6 +44,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "codes/paperchart_codes.h"
+
 namespace kwlib::cell::bcm {
 
 inline constexpr std::uint32_t kMagic = 0x42434D53;
@@ -133,8 +135,8 @@ inline constexpr std::uint32_t kGroupWords = 20;
 inline constexpr std::uint32_t kScrambleThirdAbove = 20;
 
 // Scale attributes.
-inline constexpr std::uint16_t kAttributeBelowScale = 132;
-inline constexpr std::uint16_t kAttributeFromScale = 133;
+inline constexpr std::uint16_t kAttributeBelowScale = paper_chart::kAttrMaximumDisplayScale;
+inline constexpr std::uint16_t kAttributeFromScale = paper_chart::kAttrMinimumDisplayScale;
 
 // The key of a cell: the base value with the name part XORed in.
 void makeCellKey(std::string_view namePart, std::uint8_t (&key)[kKeySize]);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/cell/difference_code.h"
 #include "platform/bytes/byte_io.h"
 
@@ -53,7 +54,8 @@ std::uint32_t sizeClassOf(const CellBox& box, const CellParams& params) {
 }
 
 bool passesScaleFilter(std::span<const AttributeItem> items, std::uint32_t threshold) {
-  constexpr std::uint16_t kMaximumScale = 132, kMinimumScale = 133;
+  constexpr std::uint16_t kMaximumScale = paper_chart::kAttrMaximumDisplayScale,
+                          kMinimumScale = paper_chart::kAttrMinimumDisplayScale;
   const auto passes = [&](const AttributeItem& item) {
     const auto value = static_cast<std::uint32_t>(item.integer);
     if (item.code == kMaximumScale) return value < threshold;

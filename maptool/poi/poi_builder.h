@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "codes/city_plan_codes.h"
 #include "kwlib/search/search_header.h"
 
 inline constexpr std::uint32_t kPoiMaxCategories = 16383;
 inline constexpr std::size_t kPoiMaxName = 1023;
 inline constexpr std::uint32_t kPoiGrid = 40;
-inline constexpr std::uint16_t kPoiClassPlain = 18000;
-inline constexpr std::uint16_t kPoiClassMarked = 18059;
+inline constexpr std::uint16_t kPoiClassPlain = city_plan::kClassPointOfInterest;
+inline constexpr std::uint16_t kPoiClassMarked = city_plan::kClassSpeedCamera;
 
 struct PoiEntry {
   std::uint32_t recordOffset = 0, recordLength = 0;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/resources/res_catalog.h"
@@ -30,7 +32,7 @@ constexpr std::uint16_t kConvertVersion = 13;
 constexpr std::uint16_t kLastSourceVersion = 11;
 constexpr std::uint32_t kTableEntry = 14;
 constexpr std::uint32_t kCellEntry = 40;
-constexpr std::uint16_t kCategoryListCode = 20000;
+constexpr std::uint16_t kCategoryListCode = paper_chart::kAttrSubKinds;
 constexpr std::uint32_t kLargestAlphabet = 255;  // codes are bytes, 0 ends a text
 constexpr std::uint32_t kLargestGridCells = 65536;
 constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-bit
@@ -46,7 +48,7 @@ std::optional<std::int32_t> degreesToUnits(double degrees) {
 
 // The texts that are coded with the alphabet and indexed word by word, in
 // the order of their object tables; the fourth table holds the categories.
-constexpr std::uint16_t kIndexedTextCodes[] = {kSearchObjectNameCode, 60030, 30000};
+constexpr std::uint16_t kIndexedTextCodes[] = {kSearchObjectNameCode, city_plan::kAttrStreetName, 30000};
 constexpr int kIndexedTexts = 3;
 
 int indexedTextSlot(std::uint16_t code) {

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/array/c_array.h"
 #include "kwlib/geometry/geometry.h"
 #include "kwlib/search/search_header.h"
@@ -35,7 +36,7 @@ inline constexpr std::uint32_t kSearchDefaultCodePage = 1251;
 inline constexpr std::uint16_t kSearchManyHouses = 0x8000;
 inline constexpr std::uint16_t kSearchFewHouses = 0x4000;
 inline constexpr std::uint32_t kSearchNoRegion = 0x3FFF;
-inline constexpr std::uint16_t kSearchObjectNameCode = 17501;
+inline constexpr std::uint16_t kSearchObjectNameCode = paper_chart::kAttrName;
 inline constexpr std::uint32_t kSearchBufferFloor = 65536;
 
 // The i-th unit of an array of UTF-16 units; mapped arrays may stand at any

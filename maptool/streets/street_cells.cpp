@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/maptool/cell/cell_cursor.h"
 #include "kwlib/maptool/cell/cell_polyline.h"
 #include "kwlib/maptool/kwlib.h"
@@ -21,10 +22,10 @@ namespace mt = kwlib::maptool;
 
 namespace {
 
-constexpr std::uint16_t kNameAttribute = 102;
-constexpr std::uint16_t kRoadAttribute = 148;
-constexpr std::uint16_t kClassAttribute = 17508;
-constexpr std::uint16_t kTownAttribute = 17524;
+constexpr std::uint16_t kNameAttribute = paper_chart::kAttrInformation;
+constexpr std::uint16_t kRoadAttribute = paper_chart::kAttrSourceTags;
+constexpr std::uint16_t kClassAttribute = paper_chart::kAttrRoadType;
+constexpr std::uint16_t kTownAttribute = paper_chart::kAttrTownOfRoad;
 constexpr std::size_t kOldStreetEdges = 2048;
 constexpr std::size_t kNewStreetEdges = 2560;
 constexpr std::uint32_t kMainTownField = 14;

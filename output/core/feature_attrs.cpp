@@ -45,7 +45,7 @@ void ReadSymbolAttrs(const ChAttrList* list, SymbolAttrs* out) {
   *out = SymbolAttrs{};
   walkAttrs(list, [out](std::int16_t code, const AttrValue& value) {
     switch (code) {
-      case kAttrStyleName: takeText(value, out->name); break;
+      case kAttrDrawingStyle: takeText(value, out->name); break;
       case kAttrColour: takeText(value, out->colour); break;
       case kAttrOrientation:
         if (const auto angle = AttrNumber(value)) out->angle = 360 - *angle;
@@ -54,7 +54,7 @@ void ReadSymbolAttrs(const ChAttrList* list, SymbolAttrs* out) {
       case kAttrOffset2: takeNumber(value, out->offsetY); break;
       case kAttrSizeFactor: takeNumber(value, out->size); break;
       case kAttrSlant: takeNumber(value, out->slant); break;
-      case kAttrMirror:
+      case kAttrMirrorFlagOfSymbol:
         if (const auto flag = AttrByte(value)) out->mirrored = *flag == 1;
         break;
       default: break;
@@ -66,14 +66,14 @@ void ReadLineAttrs(const ChAttrList* list, LineAttrs* out) {
   *out = LineAttrs{};
   walkAttrs(list, [out](std::int16_t code, const AttrValue& value) {
     switch (code) {
-      case kAttrStyleName: takeText(value, out->name); break;
+      case kAttrDrawingStyle: takeText(value, out->name); break;
       case kAttrColour: takeText(value, out->colour); break;
       case kAttrWidth: takeNumber(value, out->width); break;
-      case kAttrBegOffset: takeNumber(value, out->begOffset); break;
-      case kAttrEndOffset: takeNumber(value, out->endOffset); break;
+      case kAttrOffsetFromLineStart: takeNumber(value, out->begOffset); break;
+      case kAttrOffsetFromLineEnd: takeNumber(value, out->endOffset); break;
       case kAttrOffset1: takeNumber(value, out->shift); break;
       case kAttrOffset2: takeNumber(value, out->distance); break;
-      case kAttrPhase: takeNumber(value, out->phase); break;
+      case kAttrPhaseOfLinePattern: takeNumber(value, out->phase); break;
       case kAttrSpacing: takeNumber(value, out->spacing); break;
       case kAttrSizeFactor: takeNumber(value, out->size); break;
       case kAttrSlant: takeNumber(value, out->slant); break;
@@ -86,7 +86,7 @@ void ReadRegionAttrs(const ChAttrList* list, RegionAttrs* out) {
   *out = RegionAttrs{};
   walkAttrs(list, [out](std::int16_t code, const AttrValue& value) {
     switch (code) {
-      case kAttrStyleName: takeText(value, out->name); break;
+      case kAttrDrawingStyle: takeText(value, out->name); break;
       case kAttrColour: takeText(value, out->colour); break;
       case kAttrOffset1: takeNumber(value, out->offsetX); break;
       case kAttrOffset2: takeNumber(value, out->offsetY); break;
@@ -104,19 +104,19 @@ void ReadStringAttrs(const ChAttrList* list, StringAttrs* out) {
   walkAttrs(list, [out](std::int16_t code, const AttrValue& value) {
     switch (code) {
       case kAttrFontName: takeText(value, out->fontName); break;
-      case kAttrText: out->text = value; break;
-      case kAttrDisplayText: out->displayText = value; break;
+      case kAttrLabelText: out->text = value; break;
+      case kAttrTextInDisplayOrder: out->displayText = value; break;
       case kAttrColour: takeText(value, out->colour); break;
-      case kAttrFontHeight: takeNumber(value, out->fontHeight); break;
-      case kAttrTextStyle: out->styles = value; break;
-      case kAttrAlignH: takeByte(value, out->alignH); break;
-      case kAttrAlignV: takeByte(value, out->alignV); break;
+      case kAttrFontSize: takeNumber(value, out->fontHeight); break;
+      case kAttrTextFlags: out->styles = value; break;
+      case kAttrHorizontalAlignment: takeByte(value, out->alignH); break;
+      case kAttrVerticalAlignment: takeByte(value, out->alignV); break;
       case kAttrOffset1: takeNumber(value, out->offsetX); break;
       case kAttrOffset2: takeNumber(value, out->offsetY); break;
       case kAttrOrientation: takeNumber(value, out->angle); break;
       case kAttrSpacing: takeNumber(value, out->spacing); break;
-      case kAttrBegOffset: takeNumber(value, out->begOffset); break;
-      case kAttrEndOffset: takeNumber(value, out->endOffset); break;
+      case kAttrOffsetFromLineStart: takeNumber(value, out->begOffset); break;
+      case kAttrOffsetFromLineEnd: takeNumber(value, out->endOffset); break;
       case kAttrSlant: takeNumber(value, out->slant); break;
       default: break;
     }
@@ -128,13 +128,13 @@ void ReadParagraphAttrs(const ChAttrList* list, ParagraphAttrs* out) {
   bool lineHeightGiven = false;
   walkAttrs(list, [out, &lineHeightGiven](std::int16_t code, const AttrValue& value) {
     switch (code) {
-      case kAttrText: out->text = value; break;
-      case kAttrDisplayText: out->displayText = value; break;
+      case kAttrLabelText: out->text = value; break;
+      case kAttrTextInDisplayOrder: out->displayText = value; break;
       case kAttrColour: takeText(value, out->colour); break;
       case kAttrFontName: takeText(value, out->fontName); break;
-      case kAttrFontHeight: takeNumber(value, out->fontHeight); break;
-      case kAttrTextStyle: out->styles = value; break;
-      case kAttrAlignH: takeByte(value, out->alignH); break;
+      case kAttrFontSize: takeNumber(value, out->fontHeight); break;
+      case kAttrTextFlags: out->styles = value; break;
+      case kAttrHorizontalAlignment: takeByte(value, out->alignH); break;
       case kAttrWidth: takeNumber(value, out->frameWidth); break;
       case kAttrOffset1: takeNumber(value, out->offsetX); break;
       case kAttrOffset2: takeNumber(value, out->offsetY); break;
@@ -157,14 +157,14 @@ void ReadSoundingAttrs(const ChAttrList* list, SoundingAttrs* out) {
       case kAttrDepth: takeRawNumber(value, out->depth); break;
       case kAttrColour: takeText(value, out->colour); break;
       case kAttrFontName: takeText(value, out->fontName); break;
-      case kAttrFontHeight: takeNumber(value, out->fontHeight); break;
+      case kAttrFontSize: takeNumber(value, out->fontHeight); break;
       case kAttrSoundingStyle: out->styles = value; break;
       case kAttrOffset1: takeNumber(value, out->offsetX); break;
       case kAttrOffset2: takeNumber(value, out->offsetY); break;
       case kAttrOrientation: takeNumber(value, out->angle); break;
       case kAttrSizeFactor: takeNumber(value, out->size); break;
-      case kAttrTenthsGap: takeNumber(value, out->tenthsGap); break;
-      case kAttrTenthsDrop: takeNumber(value, out->tenthsDrop); break;
+      case kAttrGapBeforeTenthsDigitOfSounding: takeNumber(value, out->tenthsGap); break;
+      case kAttrDropOfTenthsDigitOfSounding: takeNumber(value, out->tenthsDrop); break;
       default: break;
     }
   });
@@ -174,7 +174,7 @@ void ReadArcAttrs(const ChAttrList* list, ArcAttrs* out) {
   *out = ArcAttrs{};
   walkAttrs(list, [out](std::int16_t code, const AttrValue& value) {
     switch (code) {
-      case kAttrRadius: takeRawNumber(value, out->radius); break;
+      case kAttrRadiusOfBearingLineOrSector: takeRawNumber(value, out->radius); break;
       case kAttrOrientation: takeRadians(value, out->orientation); break;
       case kAttrStartAngle: takeRadians(value, out->startAngle); break;
       case kAttrEndAngle: takeRadians(value, out->endAngle); break;

@@ -1,76 +1,81 @@
 #pragma once
-// Numbers of the paper-chart dictionary (1650) that the output engine reads:
-// its object classes and the presentation attributes of their features.
+// The codes of the paper-chart dictionary (1650) that the output engine
+// reads: its object classes and the presentation attributes of their
+// features, by the names the dictionary's generated header gives them. The
+// drawing primitives reuse an attribute for a parameter of their own (a
+// sector's start angle is the symbol rotation 1672); such a reading keeps a
+// name here that says which parameter it is.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "codes/city_plan_codes.h"
+#include "codes/paperchart_codes.h"
+
 namespace output {
 
-inline constexpr int kPaperChartDictionary = 1650;  // "version" of the paper-chart dictionary
-inline constexpr int kRoadMapDictionary = 64003;    // the 'city_plan' dictionary
-
 // Object classes.
-inline constexpr int kClassSymbol = 1651;
-inline constexpr int kClassLine = 1652;
-inline constexpr int kClassArea = 1653;
-inline constexpr int kClassString = 1654;
-inline constexpr int kClassSounding = 1655;
-inline constexpr int kClassBearingLine = 1656;
-inline constexpr int kClassSector = 1657;
-inline constexpr int kClassParagraph = 1658;
-inline constexpr int kClassImage = 1662;
-inline constexpr int kClassExternalObject = 1663;
+using paper_chart::kClassAreaObject;
+using paper_chart::kClassBearingLine;
+using paper_chart::kClassExternalObject;
+using paper_chart::kClassImage;
+using paper_chart::kClassLineObject;
+using paper_chart::kClassParagraph;
+using paper_chart::kClassSector;
+using paper_chart::kClassSounding;
+using paper_chart::kClassSymbol;
+using paper_chart::kClassTextObject;
 // Classes 1659 to 1661 are never drawn.
-inline constexpr int kClassFirstUndrawn = 1659;
-inline constexpr int kClassLastUndrawn = 1661;
-// A feature of this class carries an extra display level of its chart.
-inline constexpr int kClassChartLevel = 60870;
+inline constexpr int kClassFirstUndrawn = paper_chart::kClassVisualTableRuleOrDescriptor;
+inline constexpr int kClassLastUndrawn = paper_chart::kClassInsetChartReference;
 // The road-map class drawn above every other road-map feature.
-inline constexpr int kRoadMapClassTop = 504;
+inline constexpr int kRoadMapClassTop = city_plan::kClassStreetLabel;
 
 // Attributes.
-inline constexpr std::int16_t kAttrOrientation = 117;     // degrees
-inline constexpr std::int16_t kAttrRadius = 127;          // bearing lines and sectors
-inline constexpr std::int16_t kAttrSourceNote = 148;      // outline features: "~" and the source feature number
-inline constexpr std::int16_t kAttrScaleMax = 132;
-inline constexpr std::int16_t kAttrScaleMin = 133;
-inline constexpr std::int16_t kAttrPriority = 1653;
-inline constexpr std::int16_t kAttrStyleName = 1655;      // symbol, line or region style; file name
-inline constexpr std::int16_t kAttrColour = 1656;
-inline constexpr std::int16_t kAttrOffset1 = 1658;        // x offset; shift along a line
-inline constexpr std::int16_t kAttrOffset2 = 1659;        // y offset; distance of a parallel line
-inline constexpr std::int16_t kAttrWidth = 1660;          // line width; paragraph frame width
-inline constexpr std::int16_t kAttrFontHeight = 1661;     // points
-inline constexpr std::int16_t kAttrSpacing = 1662;
-inline constexpr std::int16_t kAttrRowSpacing = 1663;     // region rows; paragraph line height
-inline constexpr std::int16_t kAttrBegOffset = 1664;
-inline constexpr std::int16_t kAttrEndOffset = 1665;
-inline constexpr std::int16_t kAttrAlignH = 1666;
-inline constexpr std::int16_t kAttrAlignV = 1667;
-inline constexpr std::int16_t kAttrText = 1668;           // logical order
-inline constexpr std::int16_t kAttrDepth = 1669;
-inline constexpr std::int16_t kAttrFontName = 1670;
-inline constexpr std::int16_t kAttrTextStyle = 1671;
-inline constexpr std::int16_t kAttrStartAngle = 1672;     // degrees
-inline constexpr std::int16_t kAttrEndAngle = 1673;       // degrees
-inline constexpr std::int16_t kAttrSizeFactor = 1674;
-inline constexpr std::int16_t kAttrDrawMark = 1675;
-inline constexpr std::int16_t kAttrSoundingStyle = 1676;
-inline constexpr std::int16_t kAttrSlant = 1677;
-inline constexpr std::int16_t kAttrMirror = 1678;
-inline constexpr std::int16_t kAttrTenthsGap = 1679;
-inline constexpr std::int16_t kAttrTenthsDrop = 1680;
-inline constexpr std::int16_t kAttrObject = 1681;
-inline constexpr std::int16_t kAttrPhase = 1685;
-inline constexpr std::int16_t kAttrMaskKind = 1687;
-inline constexpr std::int16_t kAttrMaskPolygons = 1688;
-inline constexpr std::int16_t kAttrDisplayText = 1689;    // display order
-inline constexpr std::int16_t kAttrDisplayLevel = 1703;
-// 61080 (stored as an unsigned 16-bit code): the level of a chart-level feature.
-inline constexpr std::int16_t kAttrChartLevel = static_cast<std::int16_t>(static_cast<std::uint16_t>(61080));
+using paper_chart::kAttrColour;
+using paper_chart::kAttrDrawingStyle;  // symbol, line or region style; file name
+using paper_chart::kAttrDropOfTenthsDigitOfSounding;
+using paper_chart::kAttrExternalDrawingObject;
+using paper_chart::kAttrFontName;
+using paper_chart::kAttrFontSize;  // points
+using paper_chart::kAttrGapBeforeTenthsDigitOfSounding;
+using paper_chart::kAttrHiddenMark;
+using paper_chart::kAttrHorizontalAlignment;
+using paper_chart::kAttrLabelText;  // logical order
+using paper_chart::kAttrLevelBits;  // the feature's display level
+using paper_chart::kAttrMaskKind;
+using paper_chart::kAttrMaskPolygons;
+using paper_chart::kAttrMaximumDisplayScale;
+using paper_chart::kAttrMinimumDisplayScale;
+using paper_chart::kAttrMirrorFlagOfSymbol;
+using paper_chart::kAttrOffsetFromLineEnd;
+using paper_chart::kAttrOffsetFromLineStart;
+using paper_chart::kAttrOrientation;  // degrees
+using paper_chart::kAttrPhaseOfLinePattern;
+using paper_chart::kAttrRadiusOfBearingLineOrSector;
+using paper_chart::kAttrSourceTags;  // outline features: "~" and the source feature number
+using paper_chart::kAttrTextFlags;
+using paper_chart::kAttrTextInDisplayOrder;
+using paper_chart::kAttrVerticalAlignment;
+// The parameters of the drawing primitives.
+inline constexpr std::int32_t kAttrPriority = paper_chart::kAttrClassNumberOrDrawingPriority;
+inline constexpr std::int32_t kAttrOffset1 = paper_chart::kAttrPrimitiveValue;  // x offset; shift along a line
+inline constexpr std::int32_t kAttrOffset2 = paper_chart::kAttrTextOffset;  // y offset; distance of a parallel line
+inline constexpr std::int32_t kAttrWidth = paper_chart::kAttrLineWidthOrParagraphFrameWidth;
+inline constexpr std::int32_t kAttrSpacing = paper_chart::kAttrRoadRow;
+inline constexpr std::int32_t kAttrRowSpacing = paper_chart::kAttrPatternRowSpacingOrParagraphLineHeight;
+inline constexpr std::int32_t kAttrDepth = paper_chart::kAttrTextScale;  // a sounding's depth
+inline constexpr std::int32_t kAttrStartAngle = paper_chart::kAttrSymbolRotation;  // degrees
+inline constexpr std::int32_t kAttrEndAngle = paper_chart::kAttrTextRotation;  // degrees
+inline constexpr std::int32_t kAttrSizeFactor = paper_chart::kAttrLineWidth;
+inline constexpr std::int32_t kAttrSoundingStyle = paper_chart::kAttrFillFlags;
+inline constexpr std::int32_t kAttrSlant = paper_chart::kAttrCellOfFirstEdge;
+// The level of a feature of the map descriptor class (stored as an unsigned
+// 16-bit code).
+inline constexpr std::int16_t kAttrChartLevel =
+    static_cast<std::int16_t>(static_cast<std::uint16_t>(city_plan::kAttrExtraLevel));
 
-// Values of kAttrDrawMark: 1 and 10 and above hide the feature, 2 draws it hollow.
+// Values of kAttrHiddenMark: 1 and 10 and above hide the feature, 2 draws it hollow.
 inline constexpr int kDrawMarkHidden = 1;
 inline constexpr int kDrawMarkHollow = 2;
 inline constexpr int kDrawMarkHiddenFrom = 10;

@@ -7,6 +7,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
 #include "output/engine/masks.h"
@@ -28,7 +29,7 @@ constexpr char kUserFunctionArity[] = "*3";
 // The attribute list every presentable class has (the last of the four lists of a class).
 constexpr std::uint32_t kPresentationListKey = 0x89760929;
 // The name a line feature may show besides its drawing.
-constexpr std::int16_t kAttrStreetName = static_cast<std::int16_t>(static_cast<std::uint16_t>(60030));
+constexpr std::int16_t kAttrStreetName = static_cast<std::int16_t>(static_cast<std::uint16_t>(city_plan::kAttrStreetName));
 constexpr int kMessagePrepareEdit = 2003;
 constexpr int kMessagePrepareOverlay = 2004;
 
@@ -123,7 +124,7 @@ int ApplicationOutput::DrawFeature(DrawContext* context, _chart_* chart, ChFeatu
         break;
       }
       case kChKindLine: {
-        if (FindFeatureAttr(feature, kAttrText)) {
+        if (FindFeatureAttr(feature, kAttrLabelText)) {
           drawer->DrawString(dc, chart, feature, highlight, nullptr);
         } else {
           drawer->DrawLineParts(dc, chart, feature, highlight, nullptr);

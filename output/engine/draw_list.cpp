@@ -39,12 +39,12 @@ int paperClassRank(int objectClass) {
   switch (objectClass) {
     case kClassImage: return 1;
     case kClassExternalObject: return 2;
-    case kClassLine: return 3;
+    case kClassLineObject: return 3;
     case kClassBearingLine: return 4;
     case kClassSector: return 5;
     case kClassSymbol: return 6;
     case kClassParagraph: return 7;
-    case kClassString: return 8;
+    case kClassTextObject: return 8;
     case kClassSounding: return 9;
     default: return 0;
   }
@@ -74,7 +74,7 @@ int PCOutputI::CollectFeatures(std::vector<std::int32_t>* rows) {
   if (!table || !rows) return 0;
   int paperIndex = -1;
   for (int index = table->dictionaryCount - 1; index >= 0; --index) {
-    if (Dict_GetVersion(ch_ChartDictionary(table, index)) == kPaperChartDictionary) {
+    if (Dict_GetVersion(ch_ChartDictionary(table, index)) == paper_chart::kDictionaryId) {
       paperIndex = index;
       break;
     }
@@ -93,11 +93,11 @@ int PCOutputI::GetFeaturePriority(ChFeatureTable* table, ChFeature* feature) {
   const std::optional<double> priority = AttrNumber(FindFeatureAttr(feature, kAttrPriority));
   const int version = Dict_GetVersion(ch_ChartDictionary(table, ch_GetFeatureDictIndex(feature)));
   const int objectClass = ch_GetFeatureCode(feature);
-  if (version == kRoadMapDictionary) return roadMapPriority(*geometry, objectClass, priority);
+  if (version == city_plan::kDictionaryId) return roadMapPriority(*geometry, objectClass, priority);
   // Keys wrap like the 32-bit arithmetic they stand for.
   const auto key = static_cast<std::uint32_t>(priority ? static_cast<std::int32_t>(*priority) * 5u : kPriorityAbsent);
   std::uint32_t result = (key + static_cast<std::uint32_t>(geometryRank(*geometry))) * 10u;
-  if (version == kPaperChartDictionary) result += static_cast<std::uint32_t>(paperClassRank(objectClass));
+  if (version == paper_chart::kDictionaryId) result += static_cast<std::uint32_t>(paperClassRank(objectClass));
   return static_cast<std::int32_t>(result);
 }
 
@@ -118,17 +118,17 @@ void PCOutputI::PrepareDrawList(DrawContext*, int) {
   for (const std::int32_t row : candidates) {
     ChFeature* feature = ch_FeatureAt(table, row);
     if (!feature) continue;
-    if (ch_GetFeatureCode(feature) == kClassChartLevel) {
+    if (ch_GetFeatureCode(feature) == city_plan::kClassMapDescriptor) {
       if (const auto level = AttrNumber(FindFeatureAttr(feature, kAttrChartLevel)))
         chartLevel = static_cast<std::int32_t>(*level);
       continue;
     }
     SetFeatureMark(feature, kFeatureMarkNone);
-    if (const auto level = AttrNumber(FindFeatureAttr(feature, kAttrDisplayLevel))) {
+    if (const auto level = AttrNumber(FindFeatureAttr(feature, kAttrLevelBits))) {
       const auto value = static_cast<std::int32_t>(*level);
       if (std::find(m_levels.rbegin(), m_levels.rend(), value) == m_levels.rend()) m_levels.push_back(value);
     }
-    if (const auto mark = AttrByte(FindFeatureAttr(feature, kAttrDrawMark))) {
+    if (const auto mark = AttrByte(FindFeatureAttr(feature, kAttrHiddenMark))) {
       if (*mark == kDrawMarkHidden || *mark >= kDrawMarkHiddenFrom) continue;
       if (*mark == kDrawMarkHollow) SetFeatureMark(feature, kFeatureMarkHollow);
     }

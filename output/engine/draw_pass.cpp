@@ -55,9 +55,9 @@ int PCOutputI::DrawFeature(DrawContext* context, _chart_* chart, ChFeature* feat
   try {
     switch (ch_GetFeatureCode(feature)) {
       case kClassSymbol: drawer->DrawSymbol(dc, chart, feature, highlight, nullptr); break;
-      case kClassLine: drawer->DrawLineParts(dc, chart, feature, highlight, nullptr); break;
-      case kClassArea: drawer->DrawAreaFeature(context, chart, feature, highlight); break;
-      case kClassString: drawer->DrawString(dc, chart, feature, highlight, nullptr); break;
+      case kClassLineObject: drawer->DrawLineParts(dc, chart, feature, highlight, nullptr); break;
+      case kClassAreaObject: drawer->DrawAreaFeature(context, chart, feature, highlight); break;
+      case kClassTextObject: drawer->DrawString(dc, chart, feature, highlight, nullptr); break;
       case kClassSounding: drawer->DrawSoundingFeature(dc, chart, feature, highlight, nullptr); break;
       case kClassBearingLine: drawer->DrawBline(dc, chart, feature, highlight, nullptr); break;
       case kClassSector: drawer->DrawSector(dc, chart, feature, highlight, nullptr); break;
@@ -104,9 +104,9 @@ bool PCOutputI::passesExtentAndScale(ChFeature* feature, const GraphDict_t* dict
     default:
       return false;
   }
-  const std::optional<double> scaleMin = AttrNumber(FindFeatureAttr(feature, kAttrScaleMin));
-  const std::optional<double> scaleMax = AttrNumber(FindFeatureAttr(feature, kAttrScaleMax));
-  const std::optional<double> level = AttrNumber(FindFeatureAttr(feature, kAttrDisplayLevel));
+  const std::optional<double> scaleMin = AttrNumber(FindFeatureAttr(feature, kAttrMinimumDisplayScale));
+  const std::optional<double> scaleMax = AttrNumber(FindFeatureAttr(feature, kAttrMaximumDisplayScale));
+  const std::optional<double> level = AttrNumber(FindFeatureAttr(feature, kAttrLevelBits));
   std::int32_t lower = 0;
   std::int32_t upper = 0;
   if (scaleMin && scaleMax) {
@@ -143,7 +143,7 @@ int PCOutputI::DrawChart(DrawContext* context) {
   BuildMaskAreas(chart->topology.scratchHeap, &cutPools);
   const double viewScale = GetViewScale();
   const double chartScale = chart->projection ? Geod_GetScale(*chart->projection) : 0;
-  const bool roadMap = Dict_GetVersion(ch_ChartDictionary(table, 0)) == kRoadMapDictionary;
+  const bool roadMap = Dict_GetVersion(ch_ChartDictionary(table, 0)) == city_plan::kDictionaryId;
   if (roadMap) drawer->SetLabelMode();
   const bool wysiwyg = IsWysiwyg() != 0;
   double window[4] = {};

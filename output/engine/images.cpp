@@ -106,7 +106,7 @@ static kwxExtObjectBase* featureObject(PCDrawer& drawer, _chart_* chart, ChFeatu
   if (kwxExtObjectBase* cached = CachedFeatureObject(table, feature)) return cached;
   const int number = ch_FeatureRow(table, feature) + 1;
   char name[kObjectNameSize];
-  if (!GetAttrTextAnsi(kAttrStyleName, feature, name, sizeof name)) {
+  if (!GetAttrTextAnsi(kAttrDrawingStyle, feature, name, sizeof name)) {
     drawer.Message(drawingMessageFormat(noName), number);
     return nullptr;
   }
@@ -178,7 +178,7 @@ int PCDrawer::HitTestImage(gdi::HDC dc, _chart_* chart, ChFeature* feature, cons
   kwxExtObjectBase* picture = CachedFeatureObject(chart->featureTable, feature);
   if (!picture) {
     char name[kObjectNameSize];
-    if (!GetAttrTextAnsi(kAttrStyleName, feature, name, sizeof name)) return 0;
+    if (!GetAttrTextAnsi(kAttrDrawingStyle, feature, name, sizeof name)) return 0;
     auto loaded = std::make_unique<kwxPicture>();
     if (!loaded->Load(FolderOfPath(objectBasePath(chart, outputEngine)).append(name))) return 0;
     picture = CacheFeatureObject(chart->featureTable, feature, std::move(loaded));

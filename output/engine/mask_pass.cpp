@@ -298,7 +298,7 @@ int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* 
   ChFeature* feature = chart && chart->featureTable ? ch_FeatureAt(chart->featureTable, row) : nullptr;
   if (!feature || !borders) return 0;
   const int objectClass = ch_GetFeatureCode(feature);
-  if (objectClass != kClassSymbol && objectClass != kClassString && objectClass != kClassSounding) return 0;
+  if (objectClass != kClassSymbol && objectClass != kClassTextObject && objectClass != kClassSounding) return 0;
   const std::unique_ptr<PCDrawer> measuring = CreateBorderDrawer();
   if (!measuring) return 0;
   PCDrawer& drawer = *measuring;
@@ -324,7 +324,7 @@ int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* 
     return 1;
   }
   setMargins(GetTextMaskMarginX(), GetTextMaskMarginY());
-  if (objectClass == kClassString) {
+  if (objectClass == kClassTextObject) {
     drawer.DrawString(dc, chart, feature, -1, borders);
   } else {
     drawer.DrawSoundingFeature(dc, chart, feature, -1, borders);

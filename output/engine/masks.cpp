@@ -39,7 +39,7 @@ constexpr std::uint32_t kColourMembersKey = 0x1599A343;
 constexpr std::int32_t kSmallestMaskSide = 10;
 
 bool isMaskingClass(int objectClass) {
-  return objectClass == kClassSymbol || objectClass == kClassString || objectClass == kClassSounding;
+  return objectClass == kClassSymbol || objectClass == kClassTextObject || objectClass == kClassSounding;
 }
 
 // The first point of the edge a line or ring reference starts with.
@@ -89,7 +89,7 @@ std::vector<std::string> ownMaskColours(_chart_* chart, ChFeature* feature, cons
     names.emplace_back(text);
     return names;
   }
-  if (ch_GetFeatureCode(feature) != kClassSymbol || !GetAttrTextAnsi(kAttrStyleName, feature, text, sizeof text) ||
+  if (ch_GetFeatureCode(feature) != kClassSymbol || !GetAttrTextAnsi(kAttrDrawingStyle, feature, text, sizeof text) ||
       !*text || !dict)
     return names;
   InlineDescription description;

@@ -59,7 +59,7 @@ const DictHandle* featureDictionary(const ChFeatureTable* table, const ChFeature
 
 bool objectAttrIsText(const DictHandle* dictionary) {
   if (!dictionary) return false;
-  const std::int16_t item = Dict_AttrItemByCode(kAttrObject, dictionary);
+  const std::int16_t item = Dict_AttrItemByCode(kAttrExternalDrawingObject, dictionary);
   return item >= 0 && Dict_GetAttrType(item, dictionary) == kChAttrText;
 }
 
@@ -80,9 +80,9 @@ bool parseObjectText(const AttrValue& value, std::uint32_t numbers[3]) {
 
 // Changes to attribute 1681 leave the table's change counter as it was.
 void removeObjectAttr(ChFeatureTable* table, ChFeature* feature) {
-  if (!FindFeatureAttr(feature, kAttrObject)) return;
+  if (!FindFeatureAttr(feature, kAttrExternalDrawingObject)) return;
   const std::uint32_t counter = table->changeCounter;
-  ch_EditDeleteAttr(feature, kAttrObject, featureDictionary(table, feature), table);
+  ch_EditDeleteAttr(feature, kAttrExternalDrawingObject, featureDictionary(table, feature), table);
   table->changeCounter = counter;
 }
 
@@ -93,11 +93,11 @@ void writeObjectAttr(ChFeatureTable* table, ChFeature* feature, std::uint32_t nu
   if (objectAttrIsText(dictionary)) {
     char text[64];
     std::snprintf(text, sizeof text, "%x %x %x", number, static_cast<std::uint32_t>(row), tableNumber);
-    ch_EditSetAttr(feature, kAttrObject, text, dictionary, table, kChSetReplace);
+    ch_EditSetAttr(feature, kAttrExternalDrawingObject, text, dictionary, table, kChSetReplace);
   } else {
     std::uint8_t bytes[4];
     platform::bytes::storeU32le(bytes, number);
-    ch_EditSetAttr(feature, kAttrObject, bytes, dictionary, table, kChSetReplace);
+    ch_EditSetAttr(feature, kAttrExternalDrawingObject, bytes, dictionary, table, kChSetReplace);
   }
   table->changeCounter = counter;
 }
@@ -106,7 +106,7 @@ void writeObjectAttr(ChFeatureTable* table, ChFeature* feature, std::uint32_t nu
 
 kwxExtObjectBase* CachedFeatureObject(ChFeatureTable* table, ChFeature* feature) {
   if (!table || !feature) return nullptr;
-  const AttrValue value = FindFeatureAttr(feature, kAttrObject);
+  const AttrValue value = FindFeatureAttr(feature, kAttrExternalDrawingObject);
   if (!value) return nullptr;
   ObjectCacheState& cache = objectCache();
   std::lock_guard guard(cache.lock);

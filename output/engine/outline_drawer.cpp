@@ -88,7 +88,7 @@ bool OutlineDrawer::ClipToRegionArea(gdi::HDC, gdi::HRGN, const gdi::POINT*, con
 
 int OutlineDrawer::DrawStyledLine(gdi::HDC dc, _chart_* chart, ChFeature* feature, int count, const PointD* points,
                                   int highlight, double phase, double partLength, StringBorders* borders) {
-  const AttrValue style = FindFeatureAttr(feature, kAttrStyleName);
+  const AttrValue style = FindFeatureAttr(feature, kAttrDrawingStyle);
   if (!style) return 0;
   char name[kAttrTextSize];
   if (AttrTextToAnsi(style, name, sizeof name) != nullptr && name[0] != '#') {

@@ -19,16 +19,17 @@ std::int32_t CreateOutlineFeature(_chart_* chart, DictHandle* dictionary, ChElem
                                   const OutlineFeatureValues& values) {
   const bool line = (chRefBits(geometry) & 0x0Fu) == kChKindLine;
   ChFeatureTable* table = chart->featureTable;
-  ChFeature* feature = ch_CreateFeature(static_cast<std::uint16_t>(line ? kClassLine : kClassArea), table, dictionary);
+  ChFeature* feature =
+      ch_CreateFeature(static_cast<std::uint16_t>(line ? kClassLineObject : kClassAreaObject), table, dictionary);
   if (feature == nullptr) return -1;
   ch_EditSetAttr(feature, kAttrColour, values.colour.c_str(), dictionary, table, kChSetReplace);
-  if (line) ch_EditSetAttr(feature, kAttrStyleName, values.description.c_str(), dictionary, table, kChSetReplace);
+  if (line) ch_EditSetAttr(feature, kAttrDrawingStyle, values.description.c_str(), dictionary, table, kChSetReplace);
   if (values.priority) {
     std::uint8_t bytes[4];
     platform::bytes::storeU32le(bytes, static_cast<std::uint32_t>(*values.priority));
     ch_EditSetAttr(feature, kAttrPriority, bytes, dictionary, table, kChSetReplace);
   }
-  ch_EditSetAttr(feature, kAttrSourceNote, values.sourceNote.c_str(), dictionary, table, kChSetReplace);
+  ch_EditSetAttr(feature, kAttrSourceTags, values.sourceNote.c_str(), dictionary, table, kChSetReplace);
   ch_SetFeatureGeometry(feature, 1, &geometry, chart);
   return ch_FeatureRow(table, feature);
 }

@@ -145,27 +145,27 @@ void convertOutlineRegion(OutlineDrawer& drawer, platform::gdi::HDC dc, _chart_*
 void convertOutlineFeature(OutlineDrawer& drawer, platform::gdi::HDC dc, _chart_* chart, _chart_* target,
                            ChFeature* feature) {
   const int objectClass = ch_GetFeatureCode(feature);
-  const bool styled = FindFeatureAttr(feature, kAttrStyleName) || !FindFeatureAttr(feature, kAttrColour);
+  const bool styled = FindFeatureAttr(feature, kAttrDrawingStyle) || !FindFeatureAttr(feature, kAttrColour);
   switch (objectClass) {
     case kClassSymbol: drawer.DrawSymbol(dc, chart, feature, -1, nullptr); return;
-    case kClassString: drawer.DrawString(dc, chart, feature, -1, nullptr); return;
+    case kClassTextObject: drawer.DrawString(dc, chart, feature, -1, nullptr); return;
     case kClassSounding: drawer.DrawSoundingFeature(dc, chart, feature, -1, nullptr); return;
     case kClassParagraph: drawer.DrawParagraph(dc, chart, feature, -1, nullptr); return;
     default: break;
   }
-  if (objectClass != kClassLine && objectClass != kClassArea && objectClass != kClassBearingLine &&
+  if (objectClass != kClassLineObject && objectClass != kClassAreaObject && objectClass != kClassBearingLine &&
       objectClass != kClassSector) {
     return;
   }
   if (!styled) {
     NormaliseOutlineColour(chart, feature, GetChartOutputObject(chart), drawer.modes().colourFormat,
-                           objectClass == kClassArea);
+                           objectClass == kClassAreaObject);
     return;
   }
-  if (objectClass == kClassLine) drawer.DrawLineParts(dc, chart, feature, -1, nullptr);
+  if (objectClass == kClassLineObject) drawer.DrawLineParts(dc, chart, feature, -1, nullptr);
   if (objectClass == kClassBearingLine) drawer.DrawBline(dc, chart, feature, -1, nullptr);
   if (objectClass == kClassSector) drawer.DrawSector(dc, chart, feature, -1, nullptr);
-  if (objectClass == kClassArea) convertOutlineRegion(drawer, dc, chart, target, feature);
+  if (objectClass == kClassAreaObject) convertOutlineRegion(drawer, dc, chart, target, feature);
 }
 
 // Joins edges, merges coincident elements, scales the work chart back and
@@ -203,7 +203,8 @@ OutlineOutput::OutlineOutput(OutputDocument* document, _chart_* source, double u
   if (!source || !source->featureTable || !UseMasks()) return;
   ChFeatureTable* table = source->featureTable;
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
-    if (!FindFeatureAttr(f, kAttrMaskKind) || AttrByte(FindFeatureAttr(f, kAttrDrawMark)) == kDrawMarkHidden) continue;
+    if (!FindFeatureAttr(f, kAttrMaskKind) || AttrByte(FindFeatureAttr(f, kAttrHiddenMark)) == kDrawMarkHidden)
+      continue;
     CollectFeatureMasks(*this, source, ch_FeatureRow(table, f), m_featureMaskPools, true);
   }
 }
@@ -240,7 +241,7 @@ int MakeOutlineFeatures(OutputDocument* document, _chart_* source, _chart_* targ
   const OutlineModes modes = DecodeOutlineFlags(flags);
   OutlineOutput output(document, source, kOutlineUnitFactor);
   output.BuildMaskAreas(nullptr, nullptr);
-  OutlineDrawer drawer(&output, target, ch_DictionaryById(kPaperChartDictionary), kOutlineUnitFactor, flags,
+  OutlineDrawer drawer(&output, target, ch_DictionaryById(paper_chart::kDictionaryId), kOutlineUnitFactor, flags,
                        OutlineStartNumber(modes.numbering, highest));
   SavedExtent sourceExtent(&source->topology);
   SavedExtent targetExtent(&target->topology);

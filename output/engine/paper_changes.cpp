@@ -63,7 +63,7 @@ void OnPaperFeatureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_
   if (!chart || !table || chart->featureTable != table || ch_IsRowFree(table, row)) return;
   ChFeature* feature = ch_FeatureAt(table, row);
   DictHandle* dictionary = feature ? ch_ChartDictionary(table, ch_GetFeatureDictIndex(feature)) : nullptr;
-  if (feature && Dict_GetVersion(dictionary) == kPaperChartDictionary) {
+  if (feature && Dict_GetVersion(dictionary) == paper_chart::kDictionaryId) {
     CallbacksOff quiet(false);
     if (operation & kAttributeOrGeometryChange) {
       CallbacksOff topologyQuiet(true);
@@ -72,8 +72,8 @@ void OnPaperFeatureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_
     }
     const int objectClass = ch_GetFeatureCode(feature);
     const std::uint32_t code = operation >> 8;
-    if ((operation & kAttributeChange) && (objectClass == kClassString || objectClass == kClassParagraph) &&
-        (code == 0 || code == static_cast<std::uint16_t>(kAttrText) ||
+    if ((operation & kAttributeChange) && (objectClass == kClassTextObject || objectClass == kClassParagraph) &&
+        (code == 0 || code == static_cast<std::uint16_t>(kAttrLabelText) ||
          code == static_cast<std::uint16_t>(kAttrFontName))) {
       const platform::gdi::HDC screen = platform::gdi::createScreenDC();
       PreparePaperChartText(dictionary, screen, feature, table);

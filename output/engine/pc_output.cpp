@@ -196,7 +196,7 @@ int PaperChartEngineHandler(void* context, void* data, int code, int previous, i
 
 bool IsPaperChart(const _chart_* chart) {
   if (!chart || !chart->featureTable || chart->featureTable->dictionaryCount != 1) return false;
-  return Dict_GetVersion(ch_ChartDictionary(chart->featureTable, 0)) == kPaperChartDictionary;
+  return Dict_GetVersion(ch_ChartDictionary(chart->featureTable, 0)) == paper_chart::kDictionaryId;
 }
 
 int AttachOutputEngine(_chart_* chart, const char* libraryPath, std::unique_ptr<PCOutputI> engine) {

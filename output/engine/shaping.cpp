@@ -40,8 +40,8 @@ char16_t searchRange(const Cmap4& cmap, std::uint16_t glyph, char16_t first, cha
 }
 
 int removeDisplayText(ChFeature* feature, DictHandle* dictionary, ChFeatureTable* table) {
-  if (!FindFeatureAttr(feature, kAttrDisplayText)) return 0;
-  return ch_EditDeleteAttr(feature, kAttrDisplayText, dictionary, table);
+  if (!FindFeatureAttr(feature, kAttrTextInDisplayOrder)) return 0;
+  return ch_EditDeleteAttr(feature, kAttrTextInDisplayOrder, dictionary, table);
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void PreparePaperChartText(DictHandle* dictionary, gdi::HDC dc, ChFeature* featu
   if (!feature || !table) return;
   char face[kFontNameSize] = "";
   const bool hasFace = GetObjAttrText(table, feature, kAttrFontName, face, sizeof face) != nullptr;
-  const AttrValue stored = FindFeatureAttr(feature, kAttrText);
+  const AttrValue stored = FindFeatureAttr(feature, kAttrLabelText);
   if (!hasFace || !stored || stored.length == 0 || stored.data[0] == 0) {
     removeDisplayText(feature, dictionary, table);
     return;
@@ -133,7 +133,7 @@ void PreparePaperChartText(DictHandle* dictionary, gdi::HDC dc, ChFeature* featu
   } else {
     value = {0};
   }
-  ch_EditSetAttr(feature, kAttrDisplayText, value.data(), dictionary, table, kChSetReplace);
+  ch_EditSetAttr(feature, kAttrTextInDisplayOrder, value.data(), dictionary, table, kChSetReplace);
 }
 
 }  // namespace output

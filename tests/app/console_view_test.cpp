@@ -17,6 +17,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "convert/work_chart.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/work_chart_fixture.h"
@@ -172,7 +173,7 @@ TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToIts
   document->SetActiveChart(sheet);
   const std::string folder = m_folder.path().string() + "/";
   const auto paperFeature = [&](std::uint16_t classCode, std::int16_t code, const std::string& text) {
-    ChFeature* made = ch_CreateFeature(classCode, sheet->featureTable, ch_DictionaryById(kPaperChartDictionaryId));
+    ChFeature* made = ch_CreateFeature(classCode, sheet->featureTable, ch_DictionaryById(paper_chart::kDictionaryId));
     const std::int32_t row = ch_FeatureRow(sheet->featureTable, made);
     SetFeatureText(sheet, row, code, text);
     return row;

@@ -236,9 +236,9 @@ TEST_F(DisplayWindowTest, TheShowMaskCommandsTickAndUntick) {
 
 TEST_F(DisplayWindowTest, TextsOffTakesAPaperChartTextAwayAndOnBringsItBack) {
   _chart_* chart = showPaperChart("texts.pc.dcf", [](export_kit::ChartBuilder& build) {
-    const std::int32_t row = build.pointFeature(output::kClassString, build.node(8000, 10000));
+    const std::int32_t row = build.pointFeature(output::kClassTextObject, build.node(8000, 10000));
     build.setText(row, output::kAttrFontName, "DejaVu Sans");
-    build.setText(row, output::kAttrText, "HARBOUR HARBOUR");
+    build.setText(row, output::kAttrLabelText, "HARBOUR HARBOUR");
   });
   ASSERT_NE(chart, nullptr);
   const auto inked = [](const QImage& image) {

@@ -45,7 +45,8 @@ class MakeOutlineTest : public app_test::AppTest {
   }
   std::int32_t lineFeature(std::int32_t length) {
     export_kit::ChartBuilder build(m_chart, ch_ChartDictionary(m_chart->featureTable, 0));
-    return build.lineFeature(output::kClassLine, build.line({build.edge(build.node(0, 0), build.node(length, 0))}));
+    return build.lineFeature(output::kClassLineObject,
+                             build.line({build.edge(build.node(0, 0), build.node(length, 0))}));
   }
   void setText(std::int32_t row, std::int16_t code, const std::string& text) {
     export_kit::ChartBuilder(m_chart, ch_ChartDictionary(m_chart->featureTable, 0)).setText(row, code, text);
@@ -79,7 +80,7 @@ class MakeOutlineTest : public app_test::AppTest {
 
 TEST_F(MakeOutlineTest, AScriptConvertsStyledLinesIntoTheChart) {
   const std::int32_t styled = lineFeature(1000);
-  setText(styled, output::kAttrStyleName, "dashed");
+  setText(styled, output::kAttrDrawingStyle, "dashed");
   const std::int32_t coloured = lineFeature(500);
   setText(coloured, output::kAttrColour, "green");
   const std::size_t before = rows().size();
@@ -92,8 +93,8 @@ TEST_F(MakeOutlineTest, AScriptConvertsStyledLinesIntoTheChart) {
   EXPECT_EQ(textOf(coloured, output::kAttrColour), "#00a000") << "plain coloured lines only get their colour rewritten";
   for (std::size_t i = before; i < rows().size(); ++i) {
     const std::int32_t row = rows()[i];
-    EXPECT_EQ(textOf(row, output::kAttrSourceNote), "~" + std::to_string(styled + 1));
-    EXPECT_EQ(textOf(row, output::kAttrStyleName).rfind("#w", 0), 0u);
+    EXPECT_EQ(textOf(row, output::kAttrSourceTags), "~" + std::to_string(styled + 1));
+    EXPECT_EQ(textOf(row, output::kAttrDrawingStyle).rfind("#w", 0), 0u);
     EXPECT_EQ(output::AttrNumber(output::FindFeatureAttr(ch_FeatureAt(m_chart->featureTable, row),
                                                          output::kAttrPriority)),
               2.0 + static_cast<double>(i - before))
@@ -117,9 +118,9 @@ int countOutlineIndicator(const char* caption, int) {
 
 TEST_F(MakeOutlineTest, OnlyAListOfSeveralEntriesShowsTheIndicator) {
   const std::int32_t first = lineFeature(1000);
-  setText(first, output::kAttrStyleName, "dashed");
+  setText(first, output::kAttrDrawingStyle, "dashed");
   const std::int32_t second = lineFeature(500);
-  setText(second, output::kAttrStyleName, "dashed");
+  setText(second, output::kAttrDrawingStyle, "dashed");
   const ToolCallback previous =
       Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, reinterpret_cast<ToolCallback>(&countOutlineIndicator));
   const struct {
@@ -139,7 +140,7 @@ TEST_F(MakeOutlineTest, OnlyAListOfSeveralEntriesShowsTheIndicator) {
 
 TEST_F(MakeOutlineTest, NothingToConvertAnswersZero) {
   const std::int32_t styled = lineFeature(1000);
-  setText(styled, output::kAttrStyleName, "dashed");
+  setText(styled, output::kAttrDrawingStyle, "dashed");
   const std::int32_t image =
       export_kit::ChartBuilder(m_chart, ch_ChartDictionary(m_chart->featureTable, 0)).feature(output::kClassImage, 0);
   const std::size_t before = rows().size();

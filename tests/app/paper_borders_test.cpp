@@ -40,10 +40,10 @@ class PaperBorders : public app_test::AppTest {
     host().SetErrorMode(1);
     paper = call("chCrtPaperChart*6", {ansiText("Sheet"), num(25000), num(47), num(9), num(47), ansiText("W84")});
     ASSERT_GT(paper, 0) << host().Message();
-    text = pointFeature(output::kClassString, 0, 0);
-    setText(text, output::kAttrText, "Harbour");
+    text = pointFeature(output::kClassTextObject, 0, 0);
+    setText(text, output::kAttrLabelText, "Harbour");
     setText(text, output::kAttrFontName, "Arial");
-    setText(text, output::kAttrFontHeight, "10");
+    setText(text, output::kAttrFontSize, "10");
     setText(text, output::kAttrColour, "chblk");
   }
   ApplicationProc& host() { return document->ScriptHost(); }
@@ -102,7 +102,7 @@ TEST_F(PaperBorders, ATextsBorderHasItsFourCornersAroundTheText) {
   EXPECT_LT(xs[3], xs[2]);
 
   // A longer text gives a wider border.
-  setText(text, output::kAttrText, "Harbour entrance");
+  setText(text, output::kAttrLabelText, "Harbour entrance");
   ASSERT_EQ(stringBorder(paper, text), 1);
   double longer = 0;
   for (int k = 0; k < 4; ++k) longer = std::max(longer, std::abs(corner(2 * k) - corner(0)));
@@ -164,7 +164,7 @@ TEST_F(PaperBorders, EveryMaskOutlineBecomesAClosedEdgeOfItsOwnNode) {
   EXPECT_EQ(chart->topology.tables->edges.count, edgeCount);
 
   // A text without letters has no outline: no array either.
-  setText(text, output::kAttrText, " ");
+  setText(text, output::kAttrLabelText, " ");
   EXPECT_EQ(call("CrtBorderEdges*2", {num(paper), num(text)}), 0);
   EXPECT_EQ(chart->topology.tables->edges.count, edgeCount);
 }
@@ -191,7 +191,7 @@ class PaperMaskLine : public PaperBorders {
     EXPECT_EQ(ch_CreateNode(&chart->topology, &begin, point(x0, y)), 0);
     EXPECT_EQ(ch_CreateNode(&chart->topology, &end, point(x1, y)), 0);
     EXPECT_EQ(ch_CreateEdge(&chart->topology, &edge, begin, end, 0, nullptr, nullptr), 0);
-    const int line = call("chCrtFeature*2", {num(paper), num(output::kClassLine)});
+    const int line = call("chCrtFeature*2", {num(paper), num(output::kClassLineObject)});
     EXPECT_EQ(call("chIncFeatureLine*5", {num(paper), num(line), num(0), num(edge), num(0)}), 1) << host().Message();
     return line;
   }
@@ -268,9 +268,9 @@ TEST_F(PaperMaskLine, OnlyTextsOfTheLinesColourMask) {
   for (const auto& c : cases) {
     const int line = throughText();
     if (c.lineColour) setAttr(line, output::kAttrColour, c.lineColour);
-    if (c.lineStyle) setAttr(line, output::kAttrStyleName, c.lineStyle);
+    if (c.lineStyle) setAttr(line, output::kAttrDrawingStyle, c.lineStyle);
     setAttr(text, output::kAttrColour, c.textColour);
-    if (c.neverMask) setAttr(text, output::kAttrDrawMark, "1");
+    if (c.neverMask) setAttr(text, output::kAttrHiddenMark, "1");
     const int edgesBefore = liveEdges();
     EXPECT_EQ(maskLine(paper, line), c.expected) << (c.lineStyle ? c.lineStyle : c.lineColour) << " " << c.textColour;
     if (c.expected == 0) {
@@ -291,7 +291,7 @@ TEST_F(PaperMaskLine, SoundingsMaskBlackLinesOnly) {
   for (int k = 1; k <= host().ArrayCount(outlines); ++k)
     ch_DeleteEdgeAndNodes(&chart->topology, host().ArrayItem(outlines, k).ToInt());
   const int magenta = throughText();
-  setAttr(magenta, output::kAttrStyleName, "marilim2");
+  setAttr(magenta, output::kAttrDrawingStyle, "marilim2");
   EXPECT_EQ(maskLine(paper, magenta), 0);
   const int black = throughText();
   setAttr(black, output::kAttrColour, "chblk");
@@ -312,7 +312,7 @@ TEST_F(PaperMaskLine, ALineAwayFromTheTextIsLeftAsItWas) {
 TEST_F(PaperMaskLine, AnOffsetLineIsMaskedOnlyWhenTheAnswerIsYes) {
   const int line = throughText();
   setAttr(line, output::kAttrColour, "chblk");
-  setAttr(line, output::kAttrBegOffset, "2.5");
+  setAttr(line, output::kAttrOffsetFromLineStart, "2.5");
   std::vector<platform::ui::MessageBoxRequest> asked;
   int answer = platform::ui::kIdNo;
   const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {

@@ -48,12 +48,14 @@ class PaperPicking : public app_test::WindowSessionTest {
     build.node(20000, 20000);
     const std::int32_t a = build.node(4000, 4000), b = build.node(12000, 4000);
     const std::int32_t c = build.node(12000, 12000), d = build.node(4000, 12000);
-    area = build.areaFeature(output::kClassArea,
-                             build.area({build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)})}));
-    text = build.pointFeature(output::kClassString, build.node(8000, 8000));
+    area = build.areaFeature(
+        output::kClassAreaObject,
+        build.area({build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)})}));
+    text = build.pointFeature(output::kClassTextObject, build.node(8000, 8000));
     build.setText(text, output::kAttrFontName, "DejaVu Sans");
-    build.setText(text, output::kAttrText, "HARBOUR");
-    line = build.lineFeature(output::kClassLine, build.line({build.edge(build.node(14000, 16000), build.node(19000, 16000))}));
+    build.setText(text, output::kAttrLabelText, "HARBOUR");
+    line = build.lineFeature(output::kClassLineObject,
+                             build.line({build.edge(build.node(14000, 16000), build.node(19000, 16000))}));
     external = build.pointFeature(output::kClassExternalObject, build.node(16000, 6000));
     ch_FitBorder(&chart->topology);
     ASSERT_EQ(document().AddChart(chart, nullptr), 1);
@@ -140,8 +142,8 @@ TEST_F(PaperPicking, AParagraphIsTakenOnItsDrawnWordsAwayFromItsNode) {
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   const std::int32_t paragraph = build.pointFeature(output::kClassParagraph, build.node(14000, 10000));
   build.setText(paragraph, output::kAttrFontName, "DejaVu Sans");
-  build.setText(paragraph, output::kAttrText, "NORTH PIER LIGHT");
-  build.setDouble(paragraph, output::kAttrFontHeight, 12);
+  build.setText(paragraph, output::kAttrLabelText, "NORTH PIER LIGHT");
+  build.setDouble(paragraph, output::kAttrFontSize, 12);
   // Paragraphs take their colours from the chart's graphic library.
   ASSERT_EQ(document().AttachGraphicLibrary(chart, (kwtest::binaryDir() / "bin" / "GraphLibCity.shm").string()), 1);
   const int farthest = farthestHit(paragraph, pixel(14000, 10000), 120, 60);
@@ -177,7 +179,7 @@ TEST_F(PaperPicking, APictureIsTakenWhereItIsDrawnNotOnlyAtItsNode) {
   ASSERT_TRUE(logo.save(QString::fromStdString(m_folder.file("logo.png")), "PNG"));
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   const std::int32_t picture = build.pointFeature(output::kClassImage, build.node(16000, 11000));
-  build.setText(picture, output::kAttrStyleName, "logo.png");
+  build.setText(picture, output::kAttrDrawingStyle, "logo.png");
   const _xy_ node = pixel(16000, 11000);
   // Where a click takes the picture, on a grid round its node.
   const int farthest = farthestHit(picture, node, 60, 60);
@@ -200,7 +202,7 @@ TEST_F(PaperPicking, APictureIsTakenWhereItIsDrawnNotOnlyAtItsNode) {
 TEST_F(PaperPicking, ABearingLineIsTakenAlongItsDrawnLineAwayFromItsNode) {
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   const std::int32_t bearing = build.pointFeature(output::kClassBearingLine, build.node(6000, 16000));
-  build.setDouble(bearing, output::kAttrRadius, 1000);
+  build.setDouble(bearing, output::kAttrRadiusOfBearingLineOrSector, 1000);
   const _xy_ node = pixel(6000, 16000);
   int farthest = 0;
   for (int dy = -90; dy <= 90; dy += 3) {

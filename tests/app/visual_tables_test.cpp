@@ -22,6 +22,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
 #include "convert/work_chart.h"
 #include "formats/dcf/dcf_file.h"
@@ -77,7 +78,7 @@ class VisualTables : public app_test::AppTest {
     return chart;
   }
   static DictHandle* city() { return ch_DictionaryById(app_test::kCityPlan); }
-  static DictHandle* paper() { return ch_DictionaryById(kPaperChartDictionaryId); }
+  static DictHandle* paper() { return ch_DictionaryById(paper_chart::kDictionaryId); }
 
   // Objects of the city plan with their INFORM text.
   static std::int32_t object(_chart_* chart, std::uint16_t classCode, ChElementRef geometry, const char* inform) {
@@ -143,7 +144,7 @@ class VisualTables : public app_test::AppTest {
     std::vector<std::int32_t> rows;
     ChFeatureTable* table = chart->featureTable;
     for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
-      if (Dict_GetVersion(ch_ChartDictionary(table, ch_GetFeatureDictIndex(record))) == kPaperChartDictionaryId)
+      if (Dict_GetVersion(ch_ChartDictionary(table, ch_GetFeatureDictIndex(record))) == paper_chart::kDictionaryId)
         rows.push_back(ch_FeatureRow(table, record));
     return rows;
   }

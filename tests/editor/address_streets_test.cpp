@@ -44,30 +44,33 @@ TEST_F(AddressStreetsTest, DisplayNamesCarryThePlaceAndItsFirstDetail) {
     const char* name;
   };
   const Case cases[] = {
-      {editor::kAddressClass, {{60030, "Landstrasse"}}, "Landstrasse"},
-      {editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}}, "Landstrasse (Vaduz)"},
-      {editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}, {61064, "FL"}, {61062, "Mitte"}},
+      {city_plan::kClassAddressPoint, {{60030, "Landstrasse"}}, "Landstrasse"},
+      {city_plan::kClassAddressPoint, {{60030, "Landstrasse"}, {61063, "Vaduz"}}, "Landstrasse (Vaduz)"},
+      {city_plan::kClassAddressPoint,
+       {{60030, "Landstrasse"}, {61063, "Vaduz"}, {61064, "FL"}, {61062, "Mitte"}},
        "Landstrasse (Vaduz Mitte)"},
-      {editor::kAddressClass, {{60010, "Only a name"}}, ""},  // addresses are named by 60030 only
-      {editor::kStreetClass, {{60010, "Aeulestrasse"}}, "Aeulestrasse"},
-      {editor::kStreetClass, {{60010, "Other"}, {60030, "Aeulestrasse"}}, "Aeulestrasse"},
+      {city_plan::kClassAddressPoint, {{60010, "Only a name"}}, ""},  // addresses are named by 60030 only
+      {city_plan::kClassRoad, {{60010, "Aeulestrasse"}}, "Aeulestrasse"},
+      {city_plan::kClassRoad, {{60010, "Other"}, {60030, "Aeulestrasse"}}, "Aeulestrasse"},
   };
   for (const Case& c : cases) EXPECT_EQ(editor::AddressDisplayName(chart, object(c.classCode, c.texts)), c.name);
 }
 
 TEST_F(AddressStreetsTest, AGroupIsEveryAddressOfTheSameName) {
-  const std::int32_t a = object(editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
-  object(editor::kAddressClass, {{60030, "Landstrasse"}});
-  const std::int32_t b = object(editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
-  object(editor::kStreetClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
-  EXPECT_EQ(editor::ObjectsNamed(chart, editor::kAddressClass, "Landstrasse (Vaduz)"), (std::vector<std::int32_t>{a, b}));
-  EXPECT_TRUE(editor::ObjectsNamed(chart, editor::kAddressClass, "").empty());
+  const std::int32_t a = object(city_plan::kClassAddressPoint, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
+  object(city_plan::kClassAddressPoint, {{60030, "Landstrasse"}});
+  const std::int32_t b = object(city_plan::kClassAddressPoint, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
+  object(city_plan::kClassRoad, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
+  EXPECT_EQ(editor::ObjectsNamed(chart, city_plan::kClassAddressPoint, "Landstrasse (Vaduz)"),
+            (std::vector<std::int32_t>{a, b}));
+  EXPECT_TRUE(editor::ObjectsNamed(chart, city_plan::kClassAddressPoint, "").empty());
 }
 
 TEST_F(AddressStreetsTest, AcceptCopiesTheNameAndPlaceOrRemovesThePlace) {
-  const std::int32_t address = object(editor::kAddressClass, {{60030, "Landstr."}, {61063, "Schaan"}, {61065, "Oberland"},
-                                                              {61064, "FL"}});
-  const std::int32_t placed = object(editor::kStreetClass, {{60010, "Landstrasse"}, {61063, "Vaduz"}, {61062, "Mitte"}});
+  const std::int32_t address = object(city_plan::kClassAddressPoint,
+                                      {{60030, "Landstr."}, {61063, "Schaan"}, {61065, "Oberland"}, {61064, "FL"}});
+  const std::int32_t placed =
+      object(city_plan::kClassRoad, {{60010, "Landstrasse"}, {61063, "Vaduz"}, {61062, "Mitte"}});
   ASSERT_TRUE(editor::CopyStreetToAddresses(chart, placed, {address}));
   EXPECT_EQ(text(address, 60030), "Landstrasse");  // 60010 when the street has no 60030
   EXPECT_EQ(text(address, 61063), "Vaduz");
@@ -75,14 +78,15 @@ TEST_F(AddressStreetsTest, AcceptCopiesTheNameAndPlaceOrRemovesThePlace) {
   EXPECT_EQ(text(address, 61065), "<absent>");  // the street lacks it
   EXPECT_EQ(text(address, 61064), "<absent>");
 
-  const std::int32_t other = object(editor::kAddressClass, {{60030, "Au"}, {61063, "Schaan"}, {61065, "Oberland"}});
-  const std::int32_t bare = object(editor::kStreetClass, {{60030, "Austrasse"}});
+  const std::int32_t other =
+      object(city_plan::kClassAddressPoint, {{60030, "Au"}, {61063, "Schaan"}, {61065, "Oberland"}});
+  const std::int32_t bare = object(city_plan::kClassRoad, {{60030, "Austrasse"}});
   ASSERT_TRUE(editor::CopyStreetToAddresses(chart, bare, {other}));
   EXPECT_EQ(text(other, 60030), "Austrasse");
   EXPECT_EQ(text(other, 61063), "<absent>");
   EXPECT_EQ(text(other, 61065), "Oberland");  // details stay without a place on the street
 
-  const std::int32_t nameless = object(editor::kStreetClass, {});
+  const std::int32_t nameless = object(city_plan::kClassRoad, {});
   EXPECT_FALSE(editor::CopyStreetToAddresses(chart, nameless, {other}));
   EXPECT_EQ(text(other, 60030), "Austrasse");
 }

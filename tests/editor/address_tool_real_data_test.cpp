@@ -46,7 +46,8 @@ TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {
   for (std::int32_t row = 0; row < city->featureTable->rowCount; ++row) {
     if (ch_IsRowFree(city->featureTable, row)) continue;
     ChFeature* record = ch_FeatureAt(city->featureTable, row);
-    if (record->block && record->block->classCode == editor::kAddressClass && !editor::AddressDisplayName(city, row).empty())
+    if (record->block && record->block->classCode == city_plan::kClassAddressPoint &&
+        !editor::AddressDisplayName(city, row).empty())
       addresses.push_back(row);
   }
   ASSERT_GT(addresses.size(), 10u);
@@ -64,7 +65,7 @@ TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {
     const std::string group = name.substr(0, name.find(" ("));
     // The best street shares the group's street text.
     if (list->count() > 0 && list->item(0)->text().toStdString().rfind(group, 0) == 0) {
-      const auto members = editor::ObjectsNamed(city, editor::kAddressClass, name);
+      const auto members = editor::ObjectsNamed(city, city_plan::kClassAddressPoint, name);
       list->setCurrentRow(0);
       const std::string chosen = list->item(0)->text().toStdString();
       QTest::mouseClick(tool.findChild<QPushButton*>("1"), Qt::LeftButton);

@@ -53,7 +53,7 @@ class AddressToolTest : public EditorTest {
     EXPECT_EQ(ch_CreateEdge(&chart->topology, &edge, node(x, y), node(x + 500, y), 0, nullptr, nullptr), CH_OK);
     const ChElementRef part = chMakeRef(edge, 0);
     EXPECT_EQ(ch_CreateLine(&chart->topology, &line, 1, &part), CH_OK);
-    return object(editor::kStreetClass, chMakeRef(line, kChKindLine), texts);
+    return object(city_plan::kClassRoad, chMakeRef(line, kChKindLine), texts);
   }
   std::string text(std::int32_t row, int code) {
     const std::uint8_t* value =
@@ -72,8 +72,10 @@ TEST_F(AddressToolTest, GroupsAreAcceptedAndIgnoredUntilTheSetIsEmpty) {
   const std::int32_t at = node(2000, 2000);
   std::vector<std::int32_t> group;
   for (int i = 0; i < 3; ++i)
-    group.push_back(object(editor::kAddressClass, chMakeRef(at, kChKindNode), {{60030, "Landstr"}, {61063, "Vaduz"}}));
-  const std::int32_t single = object(editor::kAddressClass, chMakeRef(node(8000, 8000), kChKindNode), {{60030, "Au & Co"}});
+    group.push_back(
+        object(city_plan::kClassAddressPoint, chMakeRef(at, kChKindNode), {{60030, "Landstr"}, {61063, "Vaduz"}}));
+  const std::int32_t single =
+      object(city_plan::kClassAddressPoint, chMakeRef(node(8000, 8000), kChKindNode), {{60030, "Au & Co"}});
   const std::int32_t main = street(2500, 2500, {{60010, "Landstrasse"}, {61063, "Vaduz"}, {61062, "Mitte"}});
   street(3000, 2500, {{60010, "Kirchstrasse"}});
   street(3000, 3000, {{60010, "Bahnhof"}});
@@ -116,7 +118,8 @@ TEST_F(AddressToolTest, GroupsAreAcceptedAndIgnoredUntilTheSetIsEmpty) {
 }
 
 TEST_F(AddressToolTest, WithoutAnActiveSetTheToolClosesAfterTheFirstIgnore) {
-  const std::int32_t a = object(editor::kAddressClass, chMakeRef(node(2000, 2000), kChKindNode), {{60030, "Landstr"}});
+  const std::int32_t a =
+      object(city_plan::kClassAddressPoint, chMakeRef(node(2000, 2000), kChKindNode), {{60030, "Landstr"}});
   street(2500, 2500, {{60010, "Landstrasse"}});
   ASSERT_EQ(ch_BuildIndexes(chart), 0);
   AddressToolDlg tool(doc.get(), a);
@@ -127,7 +130,8 @@ TEST_F(AddressToolTest, WithoutAnActiveSetTheToolClosesAfterTheFirstIgnore) {
 }
 
 TEST_F(AddressToolTest, EverywhereDisablesTheAllStreetsBox) {
-  const std::int32_t a = object(editor::kAddressClass, chMakeRef(node(2000, 2000), kChKindNode), {{60030, "Landstr"}});
+  const std::int32_t a =
+      object(city_plan::kClassAddressPoint, chMakeRef(node(2000, 2000), kChKindNode), {{60030, "Landstr"}});
   street(2500, 2500, {{60010, "Bahnhof"}});
   ASSERT_EQ(ch_BuildIndexes(chart), 0);
   AddressToolDlg tool(doc.get(), a);

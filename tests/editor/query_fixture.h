@@ -11,6 +11,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/topology_edit.h"
+#include "codes/paperchart_codes.h"
 #include "editor/query/drask_query.h"
 #include "support/dictionary/dict_compiler.h"
 #include "tests/editor/editor_harness.h"
@@ -53,7 +54,7 @@ class QueryTest : public EditorTest {
     char pattern[] = "/tmp/kw_query_XXXXXX";
     folder = mkdtemp(pattern);
     EditorTest::SetUp();
-    paper = ch_DictionaryById(kPaperChartDictionaryId);
+    paper = ch_DictionaryById(paper_chart::kDictionaryId);
     ASSERT_NE(paper, nullptr);
     queryDictionary = editor::MakeQueryDictionary(paper, folder.string());
     ASSERT_NE(queryDictionary, nullptr);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codes/paperchart_codes.h"
 #include "export/package_runtime/detail/chart_store.h"
 #include "export/package_runtime/detail/extreme_index.h"
 
@@ -72,7 +73,7 @@ struct DictionaryName {
 constexpr DictionaryName kDictionaryCodes[] = {
     {"city_plan", 64000}, {"rovaduro", 1700}, {"s57_3eng1", 33}, {"s57_3eng", 3}, {"s57_2eng", 2},
 };
-constexpr std::uint32_t kOtherDictionary = 1650;
+constexpr std::uint32_t kOtherDictionary = paper_chart::kDictionaryId;
 
 bool sameAsciiName(const char16_t* text, std::size_t length, std::string_view name) {
   if (length != name.size()) return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conversion_job.h"
 #include "convert/conversion_message.h"
 #include "import/polish/object_builder.h"
@@ -144,12 +145,12 @@ void waitCursor(const Reader& r, bool on);
 void secondPassLine(const Reader& r);
 
 inline constexpr std::int32_t kAddressMarker = 19171107;
-inline constexpr std::int32_t kClassAddress = 60020;
-inline constexpr std::int32_t kClassRoad = 60160;
-inline constexpr std::int32_t kClassRestriction = 1666;
-inline constexpr std::int32_t kAttrExternalNumber = 128;
-inline constexpr std::int32_t kAttrLabelText = 1668;
-inline constexpr std::int32_t kAttrHouseNumber = 60040;
+inline constexpr std::int32_t kClassAddress = city_plan::kClassAddressPoint;
+inline constexpr std::int32_t kClassRoad = city_plan::kClassRoad;
+inline constexpr std::int32_t kClassRestriction = city_plan::kClassTurnRestriction;
+inline constexpr std::int32_t kAttrExternalNumber = city_plan::kAttrExternalRoadNumber;
+inline constexpr std::int32_t kAttrLabelText = city_plan::kAttrText;
+inline constexpr std::int32_t kAttrHouseNumber = city_plan::kAttrHouseNumber;
 inline constexpr double kDegreesToRadians = 0.017453292519943295;
 
 }  // namespace polish_detail

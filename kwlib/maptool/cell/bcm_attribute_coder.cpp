@@ -3,15 +3,25 @@
 #include <algorithm>
 #include <bit>
 
+#include "codes/paperchart_codes.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::maptool::bcm {
 namespace {
 
-constexpr std::uint16_t kCoderKeptCodes[] = {132, 133, 1651, 1697, 17508, 17510, 17533, 17534, 17535, 17537};
-constexpr std::uint16_t kCoderStreetName = 102;
-constexpr std::uint16_t kCoderRoadClass = 17508;
-constexpr std::uint16_t kCoderCrossing = 17537;
+constexpr std::uint16_t kCoderKeptCodes[] = {paper_chart::kAttrMaximumDisplayScale,
+                                             paper_chart::kAttrMinimumDisplayScale,
+                                             paper_chart::kAttrDirectionOfPassage,
+                                             paper_chart::kAttrFormOfWay,
+                                             paper_chart::kAttrRoadType,
+                                             paper_chart::kAttrLanesForward,
+                                             paper_chart::kAttrLanesBackward,
+                                             paper_chart::kAttrMaximumSpeed,
+                                             paper_chart::kAttrMaximumSpeedBackward,
+                                             paper_chart::kAttrPermissions};
+constexpr std::uint16_t kCoderStreetName = paper_chart::kAttrInformation;
+constexpr std::uint16_t kCoderRoadClass = paper_chart::kAttrRoadType;
+constexpr std::uint16_t kCoderCrossing = paper_chart::kAttrPermissions;
 constexpr std::uint32_t kCoderMaxAttributes = 255;
 constexpr std::size_t kCoderEntrySize = 7;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
@@ -35,9 +36,9 @@ constexpr std::uint32_t kGridSortObjects = 1000000;
 constexpr std::uint32_t kOverviewMinObjects = 9999;
 constexpr std::uint32_t kOverviewListMax = 10000;
 constexpr std::uint32_t kOverviewMinScale = 500000;
-constexpr std::uint16_t kCodeRoadClass = 17508;
-constexpr std::uint16_t kCodeRoadKind = 17537;
-constexpr std::uint16_t kCodeNameInline = 102;
+constexpr std::uint16_t kCodeRoadClass = paper_chart::kAttrRoadType;
+constexpr std::uint16_t kCodeRoadKind = paper_chart::kAttrPermissions;
+constexpr std::uint16_t kCodeNameInline = paper_chart::kAttrInformation;
 constexpr std::array<std::uint16_t, 10> kFilterCodes = {132, 133, 1651, 1697, 17508, 17510, 17533, 17534, 17535, 17537};
 
 bool keptByFilter(std::uint16_t code, bool inlineForm) {

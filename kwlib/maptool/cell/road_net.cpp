@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/geometry/thin_polyline.h"
 #include "kwlib/maptool/cell/bcm_build_steps.h"
@@ -13,9 +14,9 @@ namespace {
 
 namespace layout = cell::bcm;
 
-constexpr std::uint16_t kRoadClassCode = 1652;
-constexpr std::uint16_t kRoadClassAttribute = 17508;
-constexpr std::uint16_t kRoadNameAttribute = 102;
+constexpr std::uint16_t kRoadClassCode = paper_chart::kClassLineObject;
+constexpr std::uint16_t kRoadClassAttribute = paper_chart::kAttrRoadType;
+constexpr std::uint16_t kRoadNameAttribute = paper_chart::kAttrInformation;
 constexpr std::uint32_t kMaxRoadClass = 20;
 constexpr std::uint32_t kMaxSharedClass = 21;
 constexpr std::uint32_t kBoxAboveIntermediate = 10;

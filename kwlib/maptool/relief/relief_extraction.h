@@ -5,6 +5,7 @@
 // cell's map view, gathered into the relief model (then built) and, in a
 // second pass, into the spot heights of an elevation surface.
 
+#include "codes/paperchart_codes.h"
 #include "kwlib/maptool/relief/elevation_surface.h"
 #include "kwlib/maptool/relief/height_analyzer.h"
 
@@ -13,7 +14,7 @@ class QnmMap;
 }
 
 inline constexpr std::uint32_t kReliefCellFlag = 0x100;
-inline constexpr std::uint16_t kReliefHeightAttribute = 17550;
+inline constexpr std::uint16_t kReliefHeightAttribute = paper_chart::kAttrElevation;
 
 // False when a relief cell does not open or the model refuses a line or a
 // point (one arriving while it is built or a line is pending). A map without

@@ -78,25 +78,28 @@ TEST(AttrNumber, ReadsEachStoredTypeWithoutReachingPastIt) {
   for (const auto& c : cases) {
     // The value is the last one of its list, so a read past it would leave
     // the list (the address sanitizer build reports that).
-    const auto list = AttrListBuilder().raw(kAttrFontHeight, c.type, c.data).bytes();
-    const AttrValue value = FindAttr(asList(list), kAttrFontHeight);
+    const auto list = AttrListBuilder().raw(kAttrFontSize, c.type, c.data).bytes();
+    const AttrValue value = FindAttr(asList(list), kAttrFontSize);
     ASSERT_TRUE(value) << "type " << int(c.type);
     EXPECT_EQ(AttrNumber(value), c.expected) << "type " << int(c.type);
   }
 }
 
 TEST(AttrByte, TakesByteValuesAndTruncatesNumbers) {
-  const auto list =
-      AttrListBuilder().byte(kAttrAlignH, 3).real(kAttrAlignV, 4.75).byteList(kAttrMirror, {9, 1}).bytes();
-  EXPECT_EQ(AttrByte(FindAttr(asList(list), kAttrAlignH)), 3);
-  EXPECT_EQ(AttrByte(FindAttr(asList(list), kAttrAlignV)), 4);
-  EXPECT_EQ(AttrByte(FindAttr(asList(list), kAttrMirror)), 2);  // the first data byte: the count
+  const auto list = AttrListBuilder()
+                        .byte(kAttrHorizontalAlignment, 3)
+                        .real(kAttrVerticalAlignment, 4.75)
+                        .byteList(kAttrMirrorFlagOfSymbol, {9, 1})
+                        .bytes();
+  EXPECT_EQ(AttrByte(FindAttr(asList(list), kAttrHorizontalAlignment)), 3);
+  EXPECT_EQ(AttrByte(FindAttr(asList(list), kAttrVerticalAlignment)), 4);
+  EXPECT_EQ(AttrByte(FindAttr(asList(list), kAttrMirrorFlagOfSymbol)), 2);  // the first data byte: the count
   EXPECT_EQ(AttrByte(FindAttr(asList(list), kAttrSlant)), std::nullopt);
 }
 
 TEST(AttrByteList, GivesTheCountedBytesOfTypeTwoOnly) {
-  const auto list = AttrListBuilder().byteList(kAttrTextStyle, {1, 4}).text(kAttrSoundingStyle, "\x01\x02").bytes();
-  const auto styles = AttrByteList(FindAttr(asList(list), kAttrTextStyle));
+  const auto list = AttrListBuilder().byteList(kAttrTextFlags, {1, 4}).text(kAttrSoundingStyle, "\x01\x02").bytes();
+  const auto styles = AttrByteList(FindAttr(asList(list), kAttrTextFlags));
   EXPECT_EQ(std::vector<std::uint8_t>(styles.begin(), styles.end()), (std::vector<std::uint8_t>{1, 4}));
   EXPECT_TRUE(AttrByteList(FindAttr(asList(list), kAttrSoundingStyle)).empty());
 }
@@ -110,18 +113,18 @@ class AnsiPage : public ::testing::Test {
 
 TEST_F(AnsiPage, TextsConvertToTheAnsiPage) {
   const auto list = AttrListBuilder()
-                        .text(kAttrStyleName, "plain \xE9")  // copied as stored
+                        .text(kAttrDrawingStyle, "plain \xE9")  // copied as stored
                         .wideText(kAttrColour, u"Z\u00FCrich \u0416")
                         .raw(kAttrFontName, 8, {27, 'u', 0xC3, 0xA9, 't', 0xC3, 0xA9, 0})  // UTF-8 form
-                        .raw(kAttrText, 12, {'o', 0, 0xFC, 0, 0, 0})
-                        .raw(kAttrDisplayText, 13, {7, 7, 7, 'n', 'e', 0})
+                        .raw(kAttrLabelText, 12, {'o', 0, 0xFC, 0, 0, 0})
+                        .raw(kAttrTextInDisplayOrder, 13, {7, 7, 7, 'n', 'e', 0})
                         .text(kAttrMaskPolygons, "")
                         .bytes();
   const struct {
     std::int16_t code;
     const char* expected;
-  } cases[] = {{kAttrStyleName, "plain \xE9"},  {kAttrColour, "Z\xFCrich ?"}, {kAttrFontName, "\xE9t\xE9"},
-               {kAttrText, "o\xFC"},           {kAttrDisplayText, "ne"},      {kAttrMaskPolygons, ""}};
+  } cases[] = {{kAttrDrawingStyle, "plain \xE9"}, {kAttrColour, "Z\xFCrich ?"},    {kAttrFontName, "\xE9t\xE9"},
+               {kAttrLabelText, "o\xFC"},         {kAttrTextInDisplayOrder, "ne"}, {kAttrMaskPolygons, ""}};
   for (const auto& c : cases) {
     char buffer[64] = "junk";
     EXPECT_STREQ(AttrTextToAnsi(FindAttr(asList(list), c.code), buffer, sizeof buffer), c.expected) << c.code;
@@ -131,13 +134,13 @@ TEST_F(AnsiPage, TextsConvertToTheAnsiPage) {
 TEST_F(AnsiPage, TextsAreCutToTheirBuffer) {
   std::string longName(3000, 'n');
   std::u16string longColour(400, u'c');
-  const auto list = AttrListBuilder().text(kAttrStyleName, longName).wideText(kAttrColour, longColour).bytes();
+  const auto list = AttrListBuilder().text(kAttrDrawingStyle, longName).wideText(kAttrColour, longColour).bytes();
   ChAttrBlock block{1651, 0, const_cast<ChAttrList*>(asList(list))};
   ChFeature feature{};
   feature.block = &block;
 
   std::vector<char> name(kStyleNameSize + 8, 'x');
-  ASSERT_NE(GetAttrTextAnsi(kAttrStyleName, &feature, name.data(), kStyleNameSize), nullptr);
+  ASSERT_NE(GetAttrTextAnsi(kAttrDrawingStyle, &feature, name.data(), kStyleNameSize), nullptr);
   EXPECT_EQ(std::string(name.data()), std::string(kStyleNameSize - 1, 'n'));
   EXPECT_EQ(name[kStyleNameSize], 'x');  // nothing written beyond the buffer
 
@@ -153,14 +156,14 @@ TEST_F(AnsiPage, TextsAreCutToTheirBuffer) {
 
 TEST_F(AnsiPage, WideTextsOfEveryForm) {
   const auto list = AttrListBuilder()
-                        .wideText(kAttrText, u"\u05E9\u05DC")
-                        .text(kAttrDisplayText, "caf\xE9")
-                        .raw(kAttrStyleName, 8, {27, 'e', 'x', 0})
+                        .wideText(kAttrLabelText, u"\u05E9\u05DC")
+                        .text(kAttrTextInDisplayOrder, "caf\xE9")
+                        .raw(kAttrDrawingStyle, 8, {27, 'e', 'x', 0})
                         .raw(kAttrFontName, 8, {27, 27, 5, 'k', 0, 0, 0})
                         .bytes();
-  EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrText)), u"\u05E9\u05DC");
-  EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrDisplayText)), u"caf\u00E9");
-  EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrStyleName)), u"x");
+  EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrLabelText)), u"\u05E9\u05DC");
+  EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrTextInDisplayOrder)), u"caf\u00E9");
+  EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrDrawingStyle)), u"x");
   EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrFontName)), u"k");
   EXPECT_EQ(AttrWideText(FindAttr(asList(list), kAttrColour)), u"");
 }

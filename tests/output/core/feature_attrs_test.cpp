@@ -71,20 +71,20 @@ TEST(FeatureAttrs, EachKindTakesTheOrientationItsOwnWay) {
 
 TEST(FeatureAttrs, ParagraphLineHeightFollowsTheFontHeightWhenMissing) {
   ParagraphAttrs a;
-  ReadParagraphAttrs(asList(AttrListBuilder().real(kAttrFontHeight, -12).bytes()), &a);
+  ReadParagraphAttrs(asList(AttrListBuilder().real(kAttrFontSize, -12).bytes()), &a);
   EXPECT_NEAR(a.lineHeight, 423.33, 0.005);
-  ReadParagraphAttrs(asList(AttrListBuilder().real(kAttrFontHeight, -12).real(kAttrRowSpacing, 0).bytes()), &a);
+  ReadParagraphAttrs(asList(AttrListBuilder().real(kAttrFontSize, -12).real(kAttrRowSpacing, 0).bytes()), &a);
   EXPECT_EQ(a.lineHeight, 0);  // given, even as 0
 }
 
 TEST(FeatureAttrs, ACodeGivenTwiceTakesTheLaterValue) {
   const auto list = AttrListBuilder()
-                        .text(kAttrStyleName, "first")
+                        .text(kAttrDrawingStyle, "first")
                         .real(kAttrSizeFactor, 2)
-                        .byte(kAttrMirror, 1)
-                        .text(kAttrStyleName, "second")
+                        .byte(kAttrMirrorFlagOfSymbol, 1)
+                        .text(kAttrDrawingStyle, "second")
                         .real(kAttrSizeFactor, 3)
-                        .byte(kAttrMirror, 2)
+                        .byte(kAttrMirrorFlagOfSymbol, 2)
                         .bytes();
   SymbolAttrs a;
   ReadSymbolAttrs(asList(list), &a);
@@ -96,23 +96,23 @@ TEST(FeatureAttrs, ACodeGivenTwiceTakesTheLaterValue) {
 TEST(FeatureAttrs, ReadersFillEveryCodeOfTheirKind) {
   const auto list = AttrListBuilder()
                         .text(kAttrFontName, "Arial")
-                        .wideText(kAttrText, u"Nord")
-                        .text(kAttrDisplayText, "droN")
+                        .wideText(kAttrLabelText, u"Nord")
+                        .text(kAttrTextInDisplayOrder, "droN")
                         .text(kAttrColour, "#00FF00")
-                        .real(kAttrFontHeight, 9)
-                        .byteList(kAttrTextStyle, {1, 8})
-                        .byte(kAttrAlignH, 3)
-                        .byte(kAttrAlignV, 4)
+                        .real(kAttrFontSize, 9)
+                        .byteList(kAttrTextFlags, {1, 8})
+                        .byte(kAttrHorizontalAlignment, 3)
+                        .byte(kAttrVerticalAlignment, 4)
                         .real(kAttrOffset1, 11)
                         .int32(kAttrOffset2, -12)  // stored as an integer
                         .real(kAttrSpacing, 13)
-                        .real(kAttrBegOffset, 14)
-                        .real(kAttrEndOffset, 15)
+                        .real(kAttrOffsetFromLineStart, 14)
+                        .real(kAttrOffsetFromLineEnd, 15)
                         .real(kAttrSlant, 16)
                         .real(kAttrDepth, 17.5)
-                        .real(kAttrTenthsGap, 18)
-                        .real(kAttrTenthsDrop, 19)
-                        .real(kAttrRadius, 2000)
+                        .real(kAttrGapBeforeTenthsDigitOfSounding, 18)
+                        .real(kAttrDropOfTenthsDigitOfSounding, 19)
+                        .real(kAttrRadiusOfBearingLineOrSector, 2000)
                         .real(kAttrStartAngle, 90)
                         .bytes();
   StringAttrs s;

@@ -20,7 +20,7 @@ class StyleLookup : public export_kit::ExportKit {
     ExportKit::SetUp();
     m_dict = test::openLibrary(test::outputLibraryPath());
     ASSERT_NE(m_dict, nullptr);
-    m_chart = workChart(kPaperChartDictionary, "style lookup");
+    m_chart = workChart(paper_chart::kDictionaryId, "style lookup");
     ASSERT_NE(m_chart, nullptr);
   }
 
@@ -39,10 +39,10 @@ TEST_F(StyleLookup, AnEmptyNameFindsTheStyleOfTheClassAcronym) {
     const char* expected;  // the style's name, null for none
   } cases[] = {
       {kClassSymbol, StyleSection::kSymbols, "SYMBOL"},
-      {kClassLine, StyleSection::kLines, "LINOBJ"},
-      {kClassArea, StyleSection::kRegions, "ARAOBJ"},
-      {kClassString, StyleSection::kSymbols, nullptr},  // no style TXTOBJ
-      {kClassSymbol, StyleSection::kLines, nullptr},    // SYMBOL is no line style
+      {kClassLineObject, StyleSection::kLines, "LINOBJ"},
+      {kClassAreaObject, StyleSection::kRegions, "ARAOBJ"},
+      {kClassTextObject, StyleSection::kSymbols, nullptr},  // no style TXTOBJ
+      {kClassSymbol, StyleSection::kLines, nullptr},        // SYMBOL is no line style
   };
   for (const auto& c : cases) {
     const std::int32_t row = b.pointFeature(static_cast<std::uint16_t>(c.objectClass), node);

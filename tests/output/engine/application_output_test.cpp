@@ -135,7 +135,7 @@ TEST_F(DispatchTest, ClassesWithoutDrawerDrawByTheirGeometryAndAttributes) {
   const auto point = [&](std::vector<std::int16_t> codes) {
     const std::int32_t row = build.pointFeature(static_cast<std::uint16_t>(output::kClassFirstUndrawn), build.node(5, 5));
     for (const std::int16_t code : codes) {
-      if (code == output::kAttrText) {
+      if (code == output::kAttrLabelText) {
         build.setText(row, code, "text");
       } else {
         build.setDouble(row, code, 10);
@@ -147,10 +147,12 @@ TEST_F(DispatchTest, ClassesWithoutDrawerDrawByTheirGeometryAndAttributes) {
     std::vector<std::int16_t> codes;
     std::string kind;
   } cases[] = {
-      {{output::kAttrRadius, output::kAttrStartAngle, output::kAttrEndAngle}, "sector"},
-      {{output::kAttrRadius, output::kAttrStartAngle, output::kAttrEndAngle, output::kAttrText}, "string"},
+      {{output::kAttrRadiusOfBearingLineOrSector, output::kAttrStartAngle, output::kAttrEndAngle}, "sector"},
+      {{output::kAttrRadiusOfBearingLineOrSector, output::kAttrStartAngle, output::kAttrEndAngle,
+        output::kAttrLabelText},
+       "string"},
       {{output::kAttrEndAngle}, "symbol"},
-      {{output::kAttrRadius}, "bline"},
+      {{output::kAttrRadiusOfBearingLineOrSector}, "bline"},
   };
   for (const auto& c : cases) {
     log.clear();
@@ -160,7 +162,7 @@ TEST_F(DispatchTest, ClassesWithoutDrawerDrawByTheirGeometryAndAttributes) {
   }
   const std::int32_t edge = build.edge(build.node(0, 0), build.node(10, 0));
   const std::int32_t text = build.lineFeature(static_cast<std::uint16_t>(output::kClassFirstUndrawn + 1), build.line({edge}));
-  build.setText(text, output::kAttrText, "along");
+  build.setText(text, output::kAttrLabelText, "along");
   log.clear();
   engine.DrawFeature(&context, m_chart, featureAt(text), -1, &drawer);
   ASSERT_EQ(log.size(), 1u);
@@ -258,15 +260,15 @@ TEST_F(PaperChangeTest, ChangesOfTheActiveChartKeepDerivedAttributesCurrent) {
   FakeDocument document;
   output::SetPaperChangeDocument(&document);
   auto build = builder();
-  const std::int32_t row = build.pointFeature(output::kClassString, build.node(5, 5));
+  const std::int32_t row = build.pointFeature(output::kClassTextObject, build.node(5, 5));
   build.setText(row, output::kAttrFontName, "DejaVu Sans");
   m_previous = ch_SetFeatureCallback(output::OnPaperFeatureChanged);
   // Not the active chart: nothing happens.
-  build.setWideText(row, output::kAttrText, u"Harbour");
-  EXPECT_FALSE(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText));
+  build.setWideText(row, output::kAttrLabelText, u"Harbour");
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(row), output::kAttrTextInDisplayOrder));
   document.active = m_chart;
-  build.setWideText(row, output::kAttrText, u"\u05E9\u05DC\u05D5\u05DD");
-  EXPECT_EQ(output::AttrWideText(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText)),
+  build.setWideText(row, output::kAttrLabelText, u"\u05E9\u05DC\u05D5\u05DD");
+  EXPECT_EQ(output::AttrWideText(output::FindFeatureAttr(featureAt(row), output::kAttrTextInDisplayOrder)),
             u"\u05DD\u05D5\u05DC\u05E9");
   // A feature being deleted is forgotten by the document.
   output::OnPaperFeatureChanged(m_chart->featureTable, row, 2);
@@ -280,7 +282,7 @@ TEST_F(PaperChangeTest, AChangedEdgeRefreshesTheMasksOfTheFeaturesOnIt) {
   output::SetPaperChangeDocument(&document);
   auto build = builder();
   const std::int32_t edge = build.edge(build.node(0, 0), build.node(1000, 0));
-  const std::int32_t row = build.lineFeature(output::kClassString, build.line({edge}));
+  const std::int32_t row = build.lineFeature(output::kClassTextObject, build.line({edge}));
   // Polygons left over from a mask kind since removed: a refresh drops them.
   build.setText(row, output::kAttrMaskPolygons, "1 4 -5 -5 5 -5 5 5 -5 5 ");
   const auto hasPolygons = [&] {
@@ -310,12 +312,13 @@ TEST_F(PaperChangeTest, RecomputingADerivedAttributeDoesNotCallTheCallbackAgain)
   document.active = m_chart;
   output::SetPaperChangeDocument(&document);
   auto build = builder();
-  const std::int32_t row = build.pointFeature(output::kClassString, build.node(5, 5));
+  const std::int32_t row = build.pointFeature(output::kClassTextObject, build.node(5, 5));
   build.setText(row, output::kAttrFontName, "DejaVu Sans");
   m_previous = ch_SetFeatureCallback(paper_change_count::counted);
   paper_change_count::calls = 0;
-  build.setWideText(row, output::kAttrText, u"Quay");
-  EXPECT_TRUE(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText)) << "the shaped text was written";
+  build.setWideText(row, output::kAttrLabelText, u"Quay");
+  EXPECT_TRUE(output::FindFeatureAttr(featureAt(row), output::kAttrTextInDisplayOrder))
+      << "the shaped text was written";
   EXPECT_EQ(paper_change_count::calls, 1) << "writing it called no callback";
 }
 

@@ -62,15 +62,15 @@ TEST_F(DrawListTest, PriorityKeysRankGeometryAndPaperChartClasses) {
       {output::kClassSounding, 'p', 2, (10 + 4) * 10 + 9},
       {output::kClassImage, 'p', 2, (10 + 4) * 10 + 1},
       {output::kClassExternalObject, 'p', 2, (10 + 4) * 10 + 2},
-      {output::kClassString, 'l', 2, (10 + 2) * 10 + 8},
-      {output::kClassLine, 'l', 2, (10 + 2) * 10 + 3},
+      {output::kClassTextObject, 'l', 2, (10 + 2) * 10 + 8},
+      {output::kClassLineObject, 'l', 2, (10 + 2) * 10 + 3},
       {output::kClassBearingLine, 'l', 2, (10 + 2) * 10 + 4},
       {output::kClassSector, 'l', 2, (10 + 2) * 10 + 5},
       {output::kClassParagraph, 'l', 2, (10 + 2) * 10 + 7},
-      {output::kClassArea, 'a', 2, (10 + 1) * 10 + 0},
+      {output::kClassAreaObject, 'a', 2, (10 + 1) * 10 + 0},
       {output::kClassSounding, 'a', 2, (10 + 1) * 10 + 9},
-      {output::kClassLine, 'e', 2, (10 + 3) * 10 + 3},
-      {output::kClassLine, 'l', -3, (-15 + 2) * 10 + 3},
+      {output::kClassLineObject, 'e', 2, (10 + 3) * 10 + 3},
+      {output::kClassLineObject, 'l', -3, (-15 + 2) * 10 + 3},
       {output::kClassSymbol, 'p', std::nullopt, (107374182 + 4) * 10 + 6},
       {output::kClassSymbol, '-', 2, 0},
   };
@@ -109,21 +109,21 @@ TEST_F(EngineTest, RoadMapPrioritiesGoByGeometryAboveTheTopClass) {
 
 TEST_F(DrawListTest, DrawListOrdersByKeyLeavesOutHiddenAndUndrawnClassesAndMarksHollow) {
   const std::int32_t symbol = make(output::kClassSymbol, 'p', 5);
-  const std::int32_t area = make(output::kClassArea, 'a', 5);
-  const std::int32_t line = make(output::kClassLine, 'l', 5);
-  const std::int32_t unprioritised = make(output::kClassArea, 'a', std::nullopt);
+  const std::int32_t area = make(output::kClassAreaObject, 'a', 5);
+  const std::int32_t line = make(output::kClassLineObject, 'l', 5);
+  const std::int32_t unprioritised = make(output::kClassAreaObject, 'a', std::nullopt);
   const std::int32_t early = make(output::kClassSounding, 'p', -100);
   const std::int32_t image = make(output::kClassImage, 'p', 5);
   const std::int32_t undrawn = make(output::kClassFirstUndrawn, 'p', 1);
-  const std::int32_t hollow = make(output::kClassString, 'p', 5);
+  const std::int32_t hollow = make(output::kClassTextObject, 'p', 5);
   const std::int32_t hidden = make(output::kClassSymbol, 'p', 5);
   const std::int32_t hiddenToo = make(output::kClassSymbol, 'p', 5);
   const std::int32_t shown = make(output::kClassSymbol, 'p', 6);
   auto build = builder();
-  build.setByte(hollow, output::kAttrDrawMark, 2);
-  build.setByte(hidden, output::kAttrDrawMark, 1);
-  build.setByte(hiddenToo, output::kAttrDrawMark, 12);
-  build.setByte(shown, output::kAttrDrawMark, 3);
+  build.setByte(hollow, output::kAttrHiddenMark, 2);
+  build.setByte(hidden, output::kAttrHiddenMark, 1);
+  build.setByte(hiddenToo, output::kAttrHiddenMark, 12);
+  build.setByte(shown, output::kAttrHiddenMark, 3);
   ASSERT_NE(undrawn, 0);
 
   PassEngine engine(m_chart);
@@ -203,12 +203,12 @@ class LevelTest : public EngineTest {
   std::int32_t levelFeature(std::int32_t level) {
     export_kit::ChartBuilder build(m_chart, m_levels);
     const std::int32_t row = build.pointFeature(output::kClassSymbol, build.node(0, 0));
-    build.setInt(row, output::kAttrDisplayLevel, level);
+    build.setInt(row, output::kAttrLevelBits, level);
     return row;
   }
   void chartLevel(std::int32_t level) {
     export_kit::ChartBuilder build(m_chart, m_levels);
-    const std::int32_t row = build.pointFeature(output::kClassChartLevel, build.node(1, 1));
+    const std::int32_t row = build.pointFeature(city_plan::kClassMapDescriptor, build.node(1, 1));
     build.setInt(row, output::kAttrChartLevel, level);
   }
   DictHandle* m_levels = nullptr;

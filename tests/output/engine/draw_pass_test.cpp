@@ -36,7 +36,7 @@ class DrawPassTest : public EngineTest {
   std::int32_t line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     auto build = builder();
     const std::int32_t edge = build.edge(build.node(x1, y1), build.node(x2, y2));
-    return build.lineFeature(output::kClassLine, build.line({edge}));
+    return build.lineFeature(output::kClassLineObject, build.line({edge}));
   }
   // Rows drawn in the last pass.
   std::vector<std::int32_t> drawn(const PassEngine& engine) {
@@ -63,9 +63,9 @@ TEST_F(DrawPassTest, WysiwygDrawsEveryLiveFeatureByItsClass) {
   const std::int32_t image = point(output::kClassImage, 20, 10);
   const std::int32_t ext = point(output::kClassExternalObject, 30, 10);
   const std::int32_t sounding = point(output::kClassSounding, 5000, 5000);  // far outside: no extent test
-  const std::int32_t gone = point(output::kClassString, 40, 10);
+  const std::int32_t gone = point(output::kClassTextObject, 40, 10);
   auto build = builder();
-  build.setInt(symbol, output::kAttrScaleMin, 10);  // would hide it at any view scale
+  build.setInt(symbol, output::kAttrMinimumDisplayScale, 10);  // would hide it at any view scale
   build.setInt(image, output::kAttrPriority, -1);
   build.setInt(ext, output::kAttrPriority, -1);
   PassEngine engine(m_chart);
@@ -102,12 +102,12 @@ TEST_F(DrawPassTest, ScaleBandsDecideOutsideWysiwyg) {
   const std::int32_t levelled = point(output::kClassSymbol, 13, 10); // level 4 of (4, 9), 133 = 3 × scale(9)
   const std::int32_t other = point(output::kClassSymbol, 14, 10);    // level 9
   auto build = builder();
-  build.setInt(below, output::kAttrScaleMin, 50000);
-  build.setInt(above, output::kAttrScaleMax, 10000);
-  build.setInt(percent, output::kAttrScaleMin, -200);
-  build.setInt(levelled, output::kAttrDisplayLevel, 4);
-  build.setInt(levelled, output::kAttrScaleMin, static_cast<std::int32_t>(3 * scale9));
-  build.setInt(other, output::kAttrDisplayLevel, 9);
+  build.setInt(below, output::kAttrMinimumDisplayScale, 50000);
+  build.setInt(above, output::kAttrMaximumDisplayScale, 10000);
+  build.setInt(percent, output::kAttrMinimumDisplayScale, -200);
+  build.setInt(levelled, output::kAttrLevelBits, 4);
+  build.setInt(levelled, output::kAttrMinimumDisplayScale, static_cast<std::int32_t>(3 * scale9));
+  build.setInt(other, output::kAttrLevelBits, 9);
   PassEngine engine(m_chart);
   engine.wysiwyg = 0;
   const auto drawnAt = [&](double viewScale, std::int32_t row) {
@@ -147,7 +147,7 @@ TEST_F(DrawPassTest, ExtentTestWidensTheWindowByFifty) {
   const std::int32_t far = point(output::kClassSymbol, 251, 150);
   auto build = builder();
   const std::int32_t edgeFeature =
-      build.feature(output::kClassLine, chMakeRef(build.edge(build.node(0, 0), build.node(5, 5)), kChKindEdge));
+      build.feature(output::kClassLineObject, chMakeRef(build.edge(build.node(0, 0), build.node(5, 5)), kChKindEdge));
   PassEngine engine(m_chart);
   engine.wysiwyg = 0;
   engine.viewScale = m_chartScale;

@@ -85,11 +85,11 @@ class FeatureObjectTest : public EngineTest {
   std::int32_t imageFeature(int objectClass, const std::string& file, std::int32_t x = 20, std::int32_t y = 10) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(static_cast<std::uint16_t>(objectClass), build.node(x, y));
-    if (!file.empty()) build.setText(row, output::kAttrStyleName, file);
+    if (!file.empty()) build.setText(row, output::kAttrDrawingStyle, file);
     return row;
   }
   std::optional<double> objectAttr(std::int32_t row) {
-    return output::AttrNumber(output::FindFeatureAttr(featureAt(row), output::kAttrObject));
+    return output::AttrNumber(output::FindFeatureAttr(featureAt(row), output::kAttrExternalDrawingObject));
   }
 
   fs::path m_folder;
@@ -187,13 +187,13 @@ TEST_F(FeatureObjectTest, StaleCacheNumbersAreDroppedAndThePictureLoadedAgain) {
   ASSERT_TRUE(firstNumber.has_value());
 
   // A number from a saved chart, and the number of another feature's entry.
-  builder().setInt(second, output::kAttrObject, 0x7FFF0000);
+  builder().setInt(second, output::kAttrExternalDrawingObject, 0x7FFF0000);
   EXPECT_EQ(output::CachedFeatureObject(m_chart->featureTable, featureAt(second)), nullptr);
   EXPECT_FALSE(objectAttr(second).has_value()) << "the stale value is removed";
-  builder().setInt(second, output::kAttrObject, static_cast<std::int32_t>(*firstNumber));
+  builder().setInt(second, output::kAttrExternalDrawingObject, static_cast<std::int32_t>(*firstNumber));
   EXPECT_EQ(output::CachedFeatureObject(m_chart->featureTable, featureAt(second)), nullptr);
 
-  builder().setInt(second, output::kAttrObject, static_cast<std::int32_t>(*firstNumber));
+  builder().setInt(second, output::kAttrExternalDrawingObject, static_cast<std::int32_t>(*firstNumber));
   gdi::PatBlt(m_sheet.dc(), 0, 0, 200, 100, gdi::WHITENESS);
   drawer.DrawImage(m_sheet.dc(), m_chart, featureAt(second), -1);
   EXPECT_EQ(redBox(m_sheet.image()), (gdi::RECT{100, 10, 130, 30}));

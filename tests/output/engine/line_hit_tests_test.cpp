@@ -39,8 +39,8 @@ class LineHitTest : public LibraryEngineTest {
  protected:
   std::int32_t styledPoint(const std::string& style) {
     auto build = builder();
-    const std::int32_t row = build.pointFeature(output::kClassLine, build.node(0, 0));
-    if (!style.empty()) build.setText(row, output::kAttrStyleName, style);
+    const std::int32_t row = build.pointFeature(output::kClassLineObject, build.node(0, 0));
+    if (!style.empty()) build.setText(row, output::kAttrDrawingStyle, style);
     return row;
   }
   int hitPolyline(output::PCDrawer& drawer, std::int32_t row, const std::vector<PointD>& points, const HitRect& rect,
@@ -52,7 +52,7 @@ class LineHitTest : public LibraryEngineTest {
                           std::optional<double> end) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(static_cast<std::uint16_t>(objectClass), build.node(100, 50));
-    if (radius) build.setDouble(row, output::kAttrRadius, *radius);
+    if (radius) build.setDouble(row, output::kAttrRadiusOfBearingLineOrSector, *radius);
     if (start) build.setDouble(row, output::kAttrStartAngle, *start);
     if (end) build.setDouble(row, output::kAttrEndAngle, *end);
     return row;
@@ -131,8 +131,8 @@ TEST_F(LineHitTest, LinesStopAtTheFirstHittingPartAndPassThePhaseBefore) {
   auto build = builder();
   const std::int32_t a = build.edge(build.node(0, 10), build.node(30, 10));
   const std::int32_t b = build.edge(build.node(50, 10), build.node(80, 10));
-  const std::int32_t row = build.lineFeature(output::kClassLine, build.line({a, b}));
-  build.setText(row, output::kAttrStyleName, "#fLiberation%Sans:6 s62 dx250 r800080");
+  const std::int32_t row = build.lineFeature(output::kClassLineObject, build.line({a, b}));
+  build.setText(row, output::kAttrDrawingStyle, "#fLiberation%Sans:6 s62 dx250 r800080");
   ScriptedEngine engine(m_chart);
   PhaseNotingDrawer drawer(&engine);
   const HitRect first{0, 0, 10, 20}, second{60, 0, 70, 20}, neither{35, 0, 45, 20};
@@ -145,7 +145,7 @@ TEST_F(LineHitTest, LinesStopAtTheFirstHittingPartAndPassThePhaseBefore) {
   EXPECT_EQ(drawer.HitTestLine(m_sheet.dc(), m_chart, featureAt(row), 4, neither.data(), 0), 0);
   EXPECT_EQ(drawer.phases.size(), 2u);
 
-  const std::int32_t point = build.pointFeature(output::kClassLine, build.node(5, 10));
+  const std::int32_t point = build.pointFeature(output::kClassLineObject, build.node(5, 10));
   EXPECT_EQ(drawer.HitTestLine(m_sheet.dc(), m_chart, featureAt(point), 4, first.data(), 0), 0) << "lines only";
 }
 

@@ -79,18 +79,18 @@ TEST_F(MaskTest, MaskedColoursComeFromTheFeatureOrItsSymbolAndStandForTheirMembe
     const char* polygons;
     std::vector<std::string> pools;
   } cases[] = {
-      {output::kClassString, "chart_blue", nullptr, 2, kTriangleAndSquare, {"blue/2", "sea/2"}},
-      {output::kClassString, "no such colour", nullptr, 1, kTriangleAndSquare, {"no such colour/1"}},
-      {output::kClassString, nullptr, nullptr, 1, kTriangleAndSquare, {}},  // a string without colour
+      {output::kClassTextObject, "chart_blue", nullptr, 2, kTriangleAndSquare, {"blue/2", "sea/2"}},
+      {output::kClassTextObject, "no such colour", nullptr, 1, kTriangleAndSquare, {"no such colour/1"}},
+      {output::kClassTextObject, nullptr, nullptr, 1, kTriangleAndSquare, {}},  // a string without colour
       {output::kClassSymbol, nullptr, "pair", 1, kTriangleAndSquare, {"blue/1", "red/1"}},
-      {output::kClassSounding, "red", nullptr, 1, nullptr, {}},            // no polygons
-      {output::kClassSounding, "red", nullptr, 0, kTriangleAndSquare, {}}, // no mask kind
-      {output::kClassLine, "red", nullptr, 1, kTriangleAndSquare, {}},     // lines do not mask
-      {output::kClassSounding, "red", nullptr, 1, "2 3 0 0 ", {}},         // damaged polygons
+      {output::kClassSounding, "red", nullptr, 1, nullptr, {}},               // no polygons
+      {output::kClassSounding, "red", nullptr, 0, kTriangleAndSquare, {}},    // no mask kind
+      {output::kClassLineObject, "red", nullptr, 1, kTriangleAndSquare, {}},  // lines do not mask
+      {output::kClassSounding, "red", nullptr, 1, "2 3 0 0 ", {}},            // damaged polygons
   };
   for (const auto& c : cases) {
     const std::int32_t row = masking(c.objectClass, 10, 10, c.kind, c.colour, c.polygons);
-    if (c.symbol) builder().setText(row, output::kAttrStyleName, c.symbol);
+    if (c.symbol) builder().setText(row, output::kAttrDrawingStyle, c.symbol);
     std::vector<CutterAreaPool> pools;
     output::CollectFeatureMasks(engine, m_chart, row, pools);
     EXPECT_EQ(poolNames(pools), c.pools) << c.objectClass << " " << (c.colour ? c.colour : "-");
@@ -100,7 +100,7 @@ TEST_F(MaskTest, MaskedColoursComeFromTheFeatureOrItsSymbolAndStandForTheirMembe
 TEST_F(MaskTest, HiddenFeaturesContributeNoMask) {
   masking(output::kClassSymbol, 10, 10, output::kMaskCut, "red");
   const std::int32_t hidden = masking(output::kClassSymbol, 20, 10, output::kMaskCut, "green");
-  builder().setByte(hidden, output::kAttrDrawMark, 1);
+  builder().setByte(hidden, output::kAttrHiddenMark, 1);
   PassEngine engine(m_chart);
   engine.PrepareDrawList(nullptr, 2000);
   EXPECT_EQ(poolNames(engine.featureMaskPools()), (std::vector<std::string>{"red/1"}));
@@ -156,7 +156,7 @@ TEST_F(MaskTest, BorderOutlinesBecomePolygonsMergedWhereTheyOverlap) {
 TEST_F(MaskTest, UpdatingTheMaskAttributeWritesAndRemovesIt) {
   PassEngine engine(m_chart);
   engine.borders = {rectangle(100, 200, 140, 230)};
-  const std::int32_t row = masking(output::kClassString, 100, 200, output::kMaskCut, "red", nullptr);
+  const std::int32_t row = masking(output::kClassTextObject, 100, 200, output::kMaskCut, "red", nullptr);
   const std::uint32_t modifications = m_chart->topology.tables->modifications;
   ASSERT_EQ(output::UpdateMaskAttribute(engine, m_chart, row), 1);
   char text[256];
@@ -185,7 +185,7 @@ TEST_F(MaskTest, MasksAreWrittenForSymbolsStringsAndSoundingsOfThePaperChartDict
   PassEngine engine(m_chart);
   std::vector<std::int32_t> rows;
   EXPECT_EQ(engine.CollectFeatures(&rows), 0);
-  for (const int objectClass : {output::kClassSymbol, output::kClassString, output::kClassSounding}) {
+  for (const int objectClass : {output::kClassSymbol, output::kClassTextObject, output::kClassSounding}) {
     const std::int32_t row = masking(objectClass, 500, 500, output::kMaskClip, "red", nullptr);
     engine.borders = {rectangle(480, 490, 530, 510)};
     EXPECT_EQ(output::UpdateMaskAttribute(engine, m_chart, row), 1) << objectClass;
@@ -197,9 +197,9 @@ TEST_F(MaskTest, MasksAreWrittenForSymbolsStringsAndSoundingsOfThePaperChartDict
 
 TEST_F(MaskTest, BordersAreMeasuredForSymbolsStringsAndSoundingsWithTheEnginesMargins) {
   const std::int32_t symbol = masking(output::kClassSymbol, 0, 0, 1, "red");
-  const std::int32_t text = masking(output::kClassString, 0, 0, 1, "red");
+  const std::int32_t text = masking(output::kClassTextObject, 0, 0, 1, "red");
   const std::int32_t sounding = masking(output::kClassSounding, 0, 0, 1, "red");
-  const std::int32_t line = masking(output::kClassLine, 0, 0, 1, "red");
+  const std::int32_t line = masking(output::kClassLineObject, 0, 0, 1, "red");
   const struct {
     std::int32_t row;
     int x, y;  // margins of that kind

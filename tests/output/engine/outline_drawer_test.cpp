@@ -54,10 +54,10 @@ TEST_F(OutlineDrawerTest, PolylinesBecomeDescribedLineFeatures) {
   EXPECT_EQ(drawer.DrawPolyline(nullptr, &red, 20, 2, points, 1, dashes, 0x14), 1);
   const auto created = drawer.TakeCreated();
   ASSERT_EQ(created.size(), 2u);
-  EXPECT_EQ(text(created[0], output::kAttrStyleName), "#w5 p200:100:50 n32 ay1");
-  EXPECT_EQ(text(created[1], output::kAttrStyleName), "#w2 n16 ay3");
+  EXPECT_EQ(text(created[0], output::kAttrDrawingStyle), "#w5 p200:100:50 n32 ay1");
+  EXPECT_EQ(text(created[1], output::kAttrDrawingStyle), "#w2 n16 ay3");
   EXPECT_EQ(text(created[0], output::kAttrColour), "#ff0000");
-  EXPECT_EQ(text(created[0], output::kAttrSourceNote), "~4");
+  EXPECT_EQ(text(created[0], output::kAttrSourceTags), "~4");
   // Numbering replaces the source priority and runs on.
   EXPECT_EQ(number(created[0], output::kAttrPriority), 8.0);
   EXPECT_EQ(number(created[1], output::kAttrPriority), 9.0);

@@ -23,7 +23,7 @@ class OutlineFeaturesTest : public output::test::LibraryEngineTest {
   std::int32_t colouredLine(const char* colour) {
     auto build = builder();
     const std::int32_t a = build.node(0, 0), b = build.node(100, 0);
-    const std::int32_t row = build.lineFeature(output::kClassLine, build.line({build.edge(a, b)}));
+    const std::int32_t row = build.lineFeature(output::kClassLineObject, build.line({build.edge(a, b)}));
     build.setText(row, output::kAttrColour, colour);
     return row;
   }
@@ -66,19 +66,20 @@ TEST_F(OutlineFeaturesTest, CreatedFeaturesCarryTheirValues) {
   const std::int32_t lineRow = output::CreateOutlineFeature(m_chart, paperChart(), chMakeRef(line, kChKindLine),
                                                             {"#ff0000", "#w5 p200:100", 8, "~3"});
   ASSERT_GE(lineRow, 0);
-  EXPECT_EQ(featureAt(lineRow)->block->classCode, output::kClassLine);
+  EXPECT_EQ(featureAt(lineRow)->block->classCode, output::kClassLineObject);
   char text[256];
-  EXPECT_STREQ(output::GetAttrTextAnsi(output::kAttrStyleName, featureAt(lineRow), text, sizeof text), "#w5 p200:100");
-  EXPECT_STREQ(output::GetAttrTextAnsi(output::kAttrSourceNote, featureAt(lineRow), text, sizeof text), "~3");
+  EXPECT_STREQ(output::GetAttrTextAnsi(output::kAttrDrawingStyle, featureAt(lineRow), text, sizeof text),
+               "#w5 p200:100");
+  EXPECT_STREQ(output::GetAttrTextAnsi(output::kAttrSourceTags, featureAt(lineRow), text, sizeof text), "~3");
   EXPECT_EQ(output::AttrNumber(output::FindFeatureAttr(featureAt(lineRow), output::kAttrPriority)), 8.0);
   EXPECT_EQ(colourOf(lineRow), "#ff0000");
 
   const std::int32_t areaRow = output::CreateOutlineFeature(m_chart, paperChart(), chMakeRef(area, kChKindArea),
                                                             {"black", "", std::nullopt, "~4"});
   ASSERT_GE(areaRow, 0);
-  EXPECT_EQ(featureAt(areaRow)->block->classCode, output::kClassArea);
+  EXPECT_EQ(featureAt(areaRow)->block->classCode, output::kClassAreaObject);
   EXPECT_FALSE(output::FindFeatureAttr(featureAt(areaRow), output::kAttrPriority));
-  EXPECT_FALSE(output::FindFeatureAttr(featureAt(areaRow), output::kAttrStyleName));
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(areaRow), output::kAttrDrawingStyle));
   const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(areaRow));
   ASSERT_NE(geometry, nullptr);
   EXPECT_EQ(chRefIndex(*geometry), area);

@@ -30,7 +30,7 @@ class OutlineRunTest : public output::test::MeasuredLibraryEngineTest {
   }
   std::int32_t lineFeature(std::int32_t x0, std::int32_t x1) {
     auto build = builder();
-    return build.lineFeature(output::kClassLine, build.line({build.edge(build.node(x0, 0), build.node(x1, 0))}));
+    return build.lineFeature(output::kClassLineObject, build.line({build.edge(build.node(x0, 0), build.node(x1, 0))}));
   }
   std::string textOf(std::int32_t row, std::int16_t code) {
     char buffer[256];
@@ -69,12 +69,12 @@ class OutlineRunTest : public output::test::MeasuredLibraryEngineTest {
 
 TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
   const std::int32_t styled = lineFeature(0, 1000);
-  builder().setText(styled, output::kAttrStyleName, "dashed");
+  builder().setText(styled, output::kAttrDrawingStyle, "dashed");
   builder().setInt(styled, output::kAttrPriority, 7);
   // Lines without a named style are plain geometry already: nothing is added.
   const std::int32_t unstyled = lineFeature(0, 800);
   const std::int32_t described = lineFeature(0, 800);
-  builder().setText(described, output::kAttrStyleName, "#w5");
+  builder().setText(described, output::kAttrDrawingStyle, "#w5");
   const std::int32_t coloured = lineFeature(0, 500);
   builder().setText(coloured, output::kAttrColour, "green");
   const std::int32_t image = builder().feature(output::kClassImage, 0);
@@ -94,12 +94,12 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
   EXPECT_EQ(textOf(coloured, output::kAttrColour), "#00a000");
   EXPECT_EQ(textOf(styled, output::kAttrColour), "(none)") << "the source stays as it was";
   const std::int32_t first = rows()[before];
-  EXPECT_EQ(featureAt(first)->block->classCode, output::kClassLine);
+  EXPECT_EQ(featureAt(first)->block->classCode, output::kClassLineObject);
   for (std::size_t i = before; i < rows().size(); ++i) {
-    EXPECT_EQ(textOf(rows()[i], output::kAttrSourceNote), "~" + std::to_string(styled + 1));
-    EXPECT_EQ(textOf(rows()[i], output::kAttrStyleName).rfind("#w", 0), 0u);
+    EXPECT_EQ(textOf(rows()[i], output::kAttrSourceTags), "~" + std::to_string(styled + 1));
+    EXPECT_EQ(textOf(rows()[i], output::kAttrDrawingStyle).rfind("#w", 0), 0u);
   }
-  EXPECT_EQ(textOf(first, output::kAttrSourceNote), "~" + std::to_string(styled + 1));
+  EXPECT_EQ(textOf(first, output::kAttrSourceTags), "~" + std::to_string(styled + 1));
   EXPECT_EQ(output::AttrNumber(output::FindFeatureAttr(featureAt(first), output::kAttrPriority)), 8.0);
   // Back at the source's resolution: the copy runs along the original line.
   const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(first));
@@ -112,12 +112,12 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
 
 TEST_F(OutlineRunTest, StyledPartsAndTextsGiveTheirColourByName) {
   const std::int32_t styled = lineFeature(0, 1000);
-  builder().setText(styled, output::kAttrStyleName, "dashed");
+  builder().setText(styled, output::kAttrDrawingStyle, "dashed");
   auto build = builder();
-  const std::int32_t text = build.pointFeature(output::kClassString, build.node(100, 50));
-  build.setWideText(text, output::kAttrText, u"Hi");
+  const std::int32_t text = build.pointFeature(output::kClassTextObject, build.node(100, 50));
+  build.setWideText(text, output::kAttrLabelText, u"Hi");
   build.setText(text, output::kAttrFontName, "Liberation Sans");
-  build.setDouble(text, output::kAttrFontHeight, 10);
+  build.setDouble(text, output::kAttrFontSize, 10);
   build.setText(text, output::kAttrColour, "blue");
   kwtest::gdi::RecordingDC recording{100, 100};
   const struct {
@@ -143,10 +143,10 @@ TEST_F(OutlineRunTest, HatchCharactersOfARegionAreCutToIt) {
     const std::int32_t a = build.node(low, low), b = build.node(high, low), c = build.node(high, high),
                        d = build.node(low, high);
     const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
-    const std::int32_t hatched = build.areaFeature(output::kClassArea, build.area({ring}));
-    builder().setText(hatched, output::kAttrStyleName, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
-    const std::int32_t filled = build.areaFeature(output::kClassArea, build.area({ring}));
-    builder().setText(filled, output::kAttrStyleName, "##rC0C0C0");
+    const std::int32_t hatched = build.areaFeature(output::kClassAreaObject, build.area({ring}));
+    builder().setText(hatched, output::kAttrDrawingStyle, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
+    const std::int32_t filled = build.areaFeature(output::kClassAreaObject, build.area({ring}));
+    builder().setText(filled, output::kAttrDrawingStyle, "##rC0C0C0");
     const std::size_t before = rows().size();
     kwtest::gdi::RecordingDC recording{100, 100};
 
@@ -156,8 +156,8 @@ TEST_F(OutlineRunTest, HatchCharactersOfARegionAreCutToIt) {
     ASSERT_EQ(rows().size(), before + static_cast<std::size_t>(added));
     for (std::size_t i = before; i < rows().size(); ++i) {
       const std::int32_t row = rows()[i];
-      EXPECT_EQ(featureAt(row)->block->classCode, output::kClassArea);
-      EXPECT_EQ(textOf(row, output::kAttrSourceNote), "~" + std::to_string(hatched + 1)) << "plain fills add nothing";
+      EXPECT_EQ(featureAt(row)->block->classCode, output::kClassAreaObject);
+      EXPECT_EQ(textOf(row, output::kAttrSourceTags), "~" + std::to_string(hatched + 1)) << "plain fills add nothing";
       const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(row));
       ASSERT_NE(geometry, nullptr);
       const ChExtent box = areaBox(chRefIndex(*geometry));
@@ -184,7 +184,7 @@ TEST_F(OutlineRunTest, EveryMaskOfAVisibleFeatureCutsInWorkUnits) {
     build.setByte(row, output::kAttrMaskKind, m.kind);
     build.setText(row, output::kAttrMaskPolygons, "1 4 -5 -5 5 -5 5 5 -5 5 ");
     build.setText(row, output::kAttrColour, m.colour);
-    if (m.hidden) build.setByte(row, output::kAttrDrawMark, output::kDrawMarkHidden);
+    if (m.hidden) build.setByte(row, output::kAttrHiddenMark, output::kDrawMarkHidden);
   }
   const std::uint32_t changes = m_chart->featureTable->changeCounter;
 

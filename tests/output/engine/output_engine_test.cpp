@@ -221,14 +221,14 @@ TEST_F(EngineTest, ReleasingFeatureObjectsRemovesTheAttributeWithoutCountingACha
   const std::int32_t plain = build.pointFeature(output::kClassImage, node);
   // The object attribute's value is eight bytes: a four-byte integer would be read past its end.
   const std::uint8_t handle[8] = {0x34, 0x12, 0, 0, 0, 0, 0, 0}, none[8] = {};
-  build.setRaw(image, output::kAttrObject, handle);
-  build.setRaw(external, output::kAttrObject, none);
+  build.setRaw(image, output::kAttrExternalDrawingObject, handle);
+  build.setRaw(external, output::kAttrExternalDrawingObject, none);
   build.setDouble(plain, output::kAttrOffset1, 5);  // an eight-byte value too
   const std::uint32_t counter = m_chart->featureTable->changeCounter;
   output::ReleaseFeatureObjects(m_chart);
   EXPECT_EQ(m_chart->featureTable->changeCounter, counter);
-  EXPECT_FALSE(output::FindFeatureAttr(featureAt(image), output::kAttrObject));
-  EXPECT_FALSE(output::FindFeatureAttr(featureAt(external), output::kAttrObject));
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(image), output::kAttrExternalDrawingObject));
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(external), output::kAttrExternalDrawingObject));
   EXPECT_TRUE(output::FindFeatureAttr(featureAt(plain), output::kAttrOffset1));
 }
 

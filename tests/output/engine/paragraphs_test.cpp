@@ -73,12 +73,12 @@ class ParagraphTest : public MeasuredLibraryEngineTest {
                          std::int32_t y = 0) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(output::kClassParagraph, build.node(x, y));
-    build.setWideText(row, output::kAttrText, text);
+    build.setWideText(row, output::kAttrLabelText, text);
     build.setText(row, output::kAttrFontName, "Arial");
-    build.setDouble(row, output::kAttrFontHeight, 1);
+    build.setDouble(row, output::kAttrFontSize, 1);
     build.setText(row, output::kAttrColour, "#000000");
     if (frame) build.setDouble(row, output::kAttrWidth, *frame);
-    build.setByte(row, output::kAttrAlignH, static_cast<std::uint8_t>(align));
+    build.setByte(row, output::kAttrHorizontalAlignment, static_cast<std::uint8_t>(align));
     return row;
   }
   std::vector<PlacedWord> place(std::int32_t row) {
@@ -133,7 +133,7 @@ TEST_F(ParagraphTest, FramesWrapAndAlignTheLines) {
 TEST_F(ParagraphTest, MissingAttributesAreLoggedAndSubstituted) {
   auto build = builder();
   const std::int32_t row = build.pointFeature(output::kClassParagraph, build.node(0, 0));
-  build.setWideText(row, output::kAttrText, u"text");
+  build.setWideText(row, output::kAttrLabelText, u"text");
   WordProbe drawer(&m_engine);
   m_engine.messages.clear();
   drawer.DrawParagraph(m_recording.dc(), m_chart, featureAt(row), -1, nullptr);
@@ -152,7 +152,7 @@ TEST_F(ParagraphTest, ParagraphsMatchTheirPicture) {
   const int aligns[] = {0, 2, 3, 5};
   for (int k = 0; k < 4; ++k) {
     const std::int32_t row = paragraph(text, 90, aligns[k], 5 + (k % 2) * 100, 5 + (k / 2) * 50);
-    builder().setDouble(row, output::kAttrFontHeight, 0.3);
+    builder().setDouble(row, output::kAttrFontSize, 0.3);
     drawer.DrawParagraph(m_recording.dc(), m_chart, featureAt(row), -1, nullptr);
   }
   EXPECT_TRUE(m_engine.messages.empty());

@@ -34,7 +34,7 @@ class RegionTest : public EngineTest {
     };
     std::vector<std::int32_t> rings{ring(x, y, side)};
     if (hole) rings.push_back(ring(x + side / 4, y + side / 4, side / 2));
-    return build.areaFeature(output::kClassArea, build.area(rings));
+    return build.areaFeature(output::kClassAreaObject, build.area(rings));
   }
   void drawArea(PCDrawer& drawer, std::int32_t row, int colour = -1) {
     DrawDevice device;
@@ -68,7 +68,7 @@ TEST_F(RegionTest, StylesFillAndHatchInsideTheAreaAndRestoreTheClip) {
   ScriptedEngine engine(m_chart);
   PCDrawer drawer(&engine);
   const std::int32_t filled = square(10, 10, 40);
-  builder().setText(filled, output::kAttrStyleName, "fill");
+  builder().setText(filled, output::kAttrDrawingStyle, "fill");
   drawArea(drawer, filled);
   ASSERT_EQ(m_recording.named("PolyPolygon").size(), 1u);
   EXPECT_FALSE(m_recording.named("PolyPolygon")[0].clipBox.has_value() &&
@@ -80,13 +80,13 @@ TEST_F(RegionTest, StylesFillAndHatchInsideTheAreaAndRestoreTheClip) {
 
   // Unknown names are logged; outline mode draws open rings.
   const std::int32_t unknown = square(60, 10, 30);
-  builder().setText(unknown, output::kAttrStyleName, "no such style");
+  builder().setText(unknown, output::kAttrDrawingStyle, "no such style");
   drawArea(drawer, unknown);
   EXPECT_EQ(engine.messages.back(), "*** region #" + std::to_string(unknown + 1) + " [no such style]: unknown name");
   m_recording.clear();
   const std::int32_t hollow = square(100, 10, 30);
   builder().setText(hollow, output::kAttrColour, "#00FF00");
-  builder().setByte(hollow, output::kAttrDrawMark, 2);
+  builder().setByte(hollow, output::kAttrHiddenMark, 2);
   engine.PrepareDrawList(nullptr, 2000);  // sets the hollow mark
   drawArea(drawer, hollow);
   EXPECT_EQ(m_recording.named("Polyline").size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(RegionTest, RegionsWithHolesAndHatchesMatchTheirPicture) {
   const std::int32_t plain = square(10, 10, 80, true);
   builder().setText(plain, output::kAttrColour, "#4080C0");
   const std::int32_t hatched = square(110, 10, 80, true);
-  builder().setText(hatched, output::kAttrStyleName, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
+  builder().setText(hatched, output::kAttrDrawingStyle, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
   drawArea(drawer, plain);
   drawArea(drawer, hatched);
   ASSERT_TRUE(engine.messages.empty()) << engine.messages.front();

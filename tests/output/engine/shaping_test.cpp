@@ -63,15 +63,17 @@ class PaperTextTest : public EngineTest {
  protected:
   std::int32_t textFeature(const char* font, const std::u16string* text) {
     auto build = builder();
-    const std::int32_t row = build.pointFeature(output::kClassString, build.node(0, 0));
+    const std::int32_t row = build.pointFeature(output::kClassTextObject, build.node(0, 0));
     if (font) build.setText(row, output::kAttrFontName, font);
-    if (text) build.setWideText(row, output::kAttrText, *text);
+    if (text) build.setWideText(row, output::kAttrLabelText, *text);
     return row;
   }
   void prepare(std::int32_t row) {
     output::PreparePaperChartText(paperChart(), m_recording.dc(), featureAt(row), m_chart->featureTable);
   }
-  std::u16string displayText(std::int32_t row) { return output::AttrWideText(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText)); }
+  std::u16string displayText(std::int32_t row) {
+    return output::AttrWideText(output::FindFeatureAttr(featureAt(row), output::kAttrTextInDisplayOrder));
+  }
   kwtest::gdi::RecordingDC m_recording{50, 50};
 };
 
@@ -80,13 +82,13 @@ TEST_F(PaperTextTest, TheDisplayTextFollowsTextAndFont) {
   const std::u16string arabic = u"\u0643\u062A\u0628\u062A";
   const std::int32_t plain = textFeature("DejaVu Sans", &latin);
   prepare(plain);
-  const output::AttrValue empty = output::FindFeatureAttr(featureAt(plain), output::kAttrDisplayText);
+  const output::AttrValue empty = output::FindFeatureAttr(featureAt(plain), output::kAttrTextInDisplayOrder);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty.data[0], 0) << "an empty text";
 
   const std::int32_t shaped = textFeature("DejaVu Sans", &arabic);
   prepare(shaped);
-  const output::AttrValue tagged = output::FindFeatureAttr(featureAt(shaped), output::kAttrDisplayText);
+  const output::AttrValue tagged = output::FindFeatureAttr(featureAt(shaped), output::kAttrTextInDisplayOrder);
   ASSERT_TRUE(tagged);
   EXPECT_EQ(tagged.data[0], 27);
   EXPECT_EQ(tagged.data[1], 2);
@@ -94,13 +96,13 @@ TEST_F(PaperTextTest, TheDisplayTextFollowsTextAndFont) {
 
   // Without a font, or without text, the display text goes.
   const std::int32_t fontless = textFeature(nullptr, &arabic);
-  builder().setText(fontless, output::kAttrDisplayText, "stale");
+  builder().setText(fontless, output::kAttrTextInDisplayOrder, "stale");
   prepare(fontless);
-  EXPECT_FALSE(output::FindFeatureAttr(featureAt(fontless), output::kAttrDisplayText));
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(fontless), output::kAttrTextInDisplayOrder));
   const std::int32_t textless = textFeature("DejaVu Sans", nullptr);
-  builder().setText(textless, output::kAttrDisplayText, "stale");
+  builder().setText(textless, output::kAttrTextInDisplayOrder, "stale");
   prepare(textless);
-  EXPECT_FALSE(output::FindFeatureAttr(featureAt(textless), output::kAttrDisplayText));
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(textless), output::kAttrTextInDisplayOrder));
 
   // A long text shapes as a short one does.
   std::u16string longText;

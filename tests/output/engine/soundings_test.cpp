@@ -159,8 +159,8 @@ TEST_F(SoundingTest, TenthsAndBracketsSitByTheirGaps) {
 
   SoundingProbe wider(&engine);
   const std::int32_t gapped = sounding(12.9);
-  builder().setDouble(gapped, output::kAttrTenthsGap, 10);
-  builder().setDouble(gapped, output::kAttrTenthsDrop, 5);
+  builder().setDouble(gapped, output::kAttrGapBeforeTenthsDigitOfSounding, 10);
+  builder().setDouble(gapped, output::kAttrDropOfTenthsDigitOfSounding, 5);
   draw(wider, gapped);
   ASSERT_EQ(wider.chars.size(), 1u);
   EXPECT_NEAR(wider.chars[0].position.x - tenths.x, 10, 1e-6);
@@ -203,9 +203,9 @@ TEST_F(SoundingTest, SoundingsMatchTheirPicture) {
     builder().setDouble(row, output::kAttrOrientation, f.angle);
     builder().setText(row, output::kAttrColour, "#000080");
     // A small figure (0.5 point): the gaps scaled down with it.
-    builder().setDouble(row, output::kAttrFontHeight, 0.5);
-    builder().setDouble(row, output::kAttrTenthsGap, -17);
-    builder().setDouble(row, output::kAttrTenthsDrop, -26);
+    builder().setDouble(row, output::kAttrFontSize, 0.5);
+    builder().setDouble(row, output::kAttrGapBeforeTenthsDigitOfSounding, -17);
+    builder().setDouble(row, output::kAttrDropOfTenthsDigitOfSounding, -26);
     if (!f.styles.empty()) builder().setBytes(row, output::kAttrSoundingStyle, f.styles);
     draw(drawer, row);
   }

@@ -47,11 +47,11 @@ class StringTest : public MeasuredLibraryEngineTest {
  protected:
   std::int32_t pointText(const std::u16string& text, bool styled = true) {
     auto build = builder();
-    const std::int32_t row = build.pointFeature(output::kClassString, build.node(100, 50));
-    build.setWideText(row, output::kAttrText, text);
+    const std::int32_t row = build.pointFeature(output::kClassTextObject, build.node(100, 50));
+    build.setWideText(row, output::kAttrLabelText, text);
     if (styled) {
       build.setText(row, output::kAttrFontName, "Arial");
-      build.setDouble(row, output::kAttrFontHeight, 10);
+      build.setDouble(row, output::kAttrFontSize, 10);
       build.setText(row, output::kAttrColour, "#0000FF");
     }
     return row;
@@ -89,11 +89,11 @@ TEST_F(StringTest, TheDisplayTextWinsUnlessEmpty) {
   TextProbe drawer(&engine);
   const std::u16string arabic = u"\u0643\u062A\u0628\u062A";
   const std::int32_t shown = pointText(arabic);
-  builder().setWideText(shown, output::kAttrDisplayText, u"display");
+  builder().setWideText(shown, output::kAttrTextInDisplayOrder, u"display");
   draw(drawer, shown);
   EXPECT_EQ(drawer.placed.back().text, u"display");
   const std::int32_t empty = pointText(arabic);
-  builder().setText(empty, output::kAttrDisplayText, "");
+  builder().setText(empty, output::kAttrTextInDisplayOrder, "");
   draw(drawer, empty);
   EXPECT_EQ(drawer.placed.back().text, arabic) << "an empty display text: the logical text, not shaped";
 }
@@ -116,7 +116,7 @@ TEST_F(StringTest, PointTextsTurnAndAlignOnTheirAnchor) {
   } cases[] = {{2, -1}, {3, -0.5}, {0, 0}};
   for (const auto& c : cases) {
     const std::int32_t row = pointText(u"Deep");
-    builder().setByte(row, output::kAttrAlignH, static_cast<std::uint8_t>(c.alignH));
+    builder().setByte(row, output::kAttrHorizontalAlignment, static_cast<std::uint8_t>(c.alignH));
     drawer.placed.clear();
     draw(drawer, row);
     ASSERT_EQ(drawer.placed.size(), 1u);
@@ -131,17 +131,17 @@ TEST_F(StringTest, LineTextsArePlacedPerPartByTheirAlignment) {
   auto build = builder();
   const std::int32_t first = build.edge(build.node(0, 10), build.node(60, 10));
   const std::int32_t second = build.edge(build.node(80, 10), build.node(150, 10));
-  const std::int32_t row = build.lineFeature(output::kClassString, build.line({first, second}));
-  build.setWideText(row, output::kAttrText, u"Canal");
+  const std::int32_t row = build.lineFeature(output::kClassTextObject, build.line({first, second}));
+  build.setWideText(row, output::kAttrLabelText, u"Canal");
   build.setText(row, output::kAttrFontName, "Arial");
-  build.setDouble(row, output::kAttrFontHeight, 10);
+  build.setDouble(row, output::kAttrFontSize, 10);
   build.setText(row, output::kAttrColour, "#000000");
   const struct {
     int alignH, mode;
   } cases[] = {{2, 3}, {3, 2}, {4, 4}, {5, 4}, {0, 1}};
   for (const auto& c : cases) {
-    ch_EditDeleteAttr(featureAt(row), output::kAttrAlignH, paperChart(), m_chart->featureTable);
-    build.setByte(row, output::kAttrAlignH, static_cast<std::uint8_t>(c.alignH));
+    ch_EditDeleteAttr(featureAt(row), output::kAttrHorizontalAlignment, paperChart(), m_chart->featureTable);
+    build.setByte(row, output::kAttrHorizontalAlignment, static_cast<std::uint8_t>(c.alignH));
     drawer.placed.clear();
     draw(drawer, row);
     ASSERT_EQ(drawer.placed.size(), 2u) << "one run per part";
@@ -191,11 +191,11 @@ TEST_F(StringTest, TextsAlongCurvesAndAtPointsMatchTheirPictures) {
   gdi::PatBlt(m_recording.dc(), 0, 0, 200, 100, gdi::WHITENESS);
   auto build = builder();
   const auto text = [&](std::int32_t row, int alignH) {
-    build.setWideText(row, output::kAttrText, u"Bay");
+    build.setWideText(row, output::kAttrLabelText, u"Bay");
     build.setText(row, output::kAttrFontName, "Arial");
-    build.setDouble(row, output::kAttrFontHeight, 0.4);
+    build.setDouble(row, output::kAttrFontSize, 0.4);
     build.setText(row, output::kAttrColour, "#000080");
-    build.setByte(row, output::kAttrAlignH, static_cast<std::uint8_t>(alignH));
+    build.setByte(row, output::kAttrHorizontalAlignment, static_cast<std::uint8_t>(alignH));
     drawer.DrawString(m_recording.dc(), m_chart, featureAt(row), -1, nullptr);
   };
   // Curved lines, one per placement: start, centre, end, spread.
@@ -208,11 +208,12 @@ TEST_F(StringTest, TextsAlongCurvesAndAtPointsMatchTheirPictures) {
       edges.push_back(build.edge(previous, next));
       previous = next;
     }
-    text(build.lineFeature(output::kClassString, build.line(edges)), alignments[k]);
+    text(build.lineFeature(output::kClassTextObject, build.line(edges)), alignments[k]);
   }
   // Point texts on one anchor column: left, centre, right.
   const int pointAlignments[] = {0, 3, 2};
-  for (int k = 0; k < 3; ++k) text(build.pointFeature(output::kClassString, build.node(150, 25 + 25 * k)), pointAlignments[k]);
+  for (int k = 0; k < 3; ++k)
+    text(build.pointFeature(output::kClassTextObject, build.node(150, 25 + 25 * k)), pointAlignments[k]);
   gdi::SetPixel(m_recording.dc(), 150, 25, gdi::RGB(255, 0, 0));
   gdi::SetPixel(m_recording.dc(), 150, 50, gdi::RGB(255, 0, 0));
   gdi::SetPixel(m_recording.dc(), 150, 75, gdi::RGB(255, 0, 0));

@@ -95,7 +95,7 @@ class StyledLineTest : public EngineTest {
       edges.push_back(build.edge(previous, next));
       previous = next;
     }
-    return build.lineFeature(output::kClassLine, build.line(edges));
+    return build.lineFeature(output::kClassLineObject, build.line(edges));
   }
   int drawStyled(PCDrawer& drawer, std::int32_t row, const std::vector<PointD>& points, int highlight = -1,
                  double phase = 0, double length = 0, StringBorders* borders = nullptr) {
@@ -179,7 +179,7 @@ TEST_F(StyledLineTest, LinePartsCarryThePhaseAcrossGapsAndHiddenEdges) {
   const std::int32_t gap = build.edge(build.node(50, 10), build.node(80, 10));
   const std::int32_t hiddenStart = build.edge(build.node(80, 10), build.node(90, 10));
   const std::int32_t line = build.line({a, gap});
-  const std::int32_t feature = build.lineFeature(output::kClassLine, line);
+  const std::int32_t feature = build.lineFeature(output::kClassLineObject, line);
   ScriptedEngine engine(m_chart);
   LineProbe drawer(&engine);
   drawer.captureStyled = true;
@@ -195,7 +195,7 @@ TEST_F(StyledLineTest, LinePartsCarryThePhaseAcrossGapsAndHiddenEdges) {
   const std::int32_t led = build.line({hiddenStart, gap});
   m_chart->topology.tables->lines.records[led].refs[0] |= output::kPassedOverEdge;
   drawer.styled.clear();
-  drawer.DrawLineParts(m_recording.dc(), m_chart, featureAt(build.lineFeature(output::kClassLine, led)), -1,
+  drawer.DrawLineParts(m_recording.dc(), m_chart, featureAt(build.lineFeature(output::kClassLineObject, led)), -1,
                        nullptr);
   ASSERT_EQ(drawer.styled.size(), 1u);
   EXPECT_EQ(drawer.styled[0].phase, -10);
@@ -204,7 +204,7 @@ TEST_F(StyledLineTest, LinePartsCarryThePhaseAcrossGapsAndHiddenEdges) {
   const std::int32_t hidden = build.line({gap});
   m_chart->topology.tables->lines.records[hidden].refs[0] |= output::kPassedOverEdge;
   drawer.styled.clear();
-  drawer.DrawLineParts(m_recording.dc(), m_chart, featureAt(build.lineFeature(output::kClassLine, hidden)), -1,
+  drawer.DrawLineParts(m_recording.dc(), m_chart, featureAt(build.lineFeature(output::kClassLineObject, hidden)), -1,
                        nullptr);
   EXPECT_TRUE(drawer.styled.empty());
 
@@ -307,7 +307,7 @@ TEST_F(StyledLineTest, StylesComeFromTheLibraryWithTheFeaturesWidthOnTheirMainPa
   EXPECT_EQ(polylines()[0].pen.lopnColor, gdi::RGB(0, 160, 0));
   EXPECT_TRUE(engine.messages.empty());
 
-  builder().setText(row, output::kAttrStyleName, "no style");
+  builder().setText(row, output::kAttrDrawingStyle, "no style");
   m_recording.clear();
   EXPECT_EQ(drawStyled(drawer, row, m_across), 0);
   EXPECT_EQ(engine.messages.back(), "*** line #" + std::to_string(row + 1) + " [no style]: unknown name");
@@ -318,7 +318,7 @@ TEST_F(StyledLineTest, StylesComeFromTheLibraryWithTheFeaturesWidthOnTheirMainPa
   } cases[] = {{"twin", {3, 3}}, {"twin_alias", {5, 3}}};
   for (const auto& c : cases) {
     const std::int32_t styled = lineFeature({{0, 50}, {100, 50}});
-    builder().setText(styled, output::kAttrStyleName, c.style);
+    builder().setText(styled, output::kAttrDrawingStyle, c.style);
     builder().setDouble(styled, output::kAttrWidth, 3);
     m_recording.clear();
     drawStyled(drawer, styled, m_across);
@@ -407,7 +407,7 @@ TEST_F(StyledLineTest, UserProceduresSuppressOrReplaceTheStyle) {
   ProcedureEngine engine(m_chart);
   PCDrawer drawer(&engine);
   const std::int32_t row = lineFeature({{0, 50}, {100, 50}});
-  builder().setText(row, output::kAttrStyleName, "procedured");
+  builder().setText(row, output::kAttrDrawingStyle, "procedured");
   engine.answer = 0;
   EXPECT_EQ(drawStyled(drawer, row, m_across), 0);
   EXPECT_EQ(engine.procedures, (std::vector<std::string>{"lineproc"}));
@@ -431,7 +431,7 @@ TEST_F(StyledLineTest, CharacterPartsKeepAtMost512Characters) {
   LineProbe drawer(&engine);
   drawer.unitsPerPoint = 1;
   const std::int32_t row = lineFeature({{0, 50}, {100, 50}});
-  builder().setText(row, output::kAttrStyleName, "long_chars");
+  builder().setText(row, output::kAttrDrawingStyle, "long_chars");
   drawStyled(drawer, row, m_across);
   ASSERT_EQ(drawer.placed.size(), 1u);
   EXPECT_EQ(drawer.placed[0].characters, 512u);
@@ -472,7 +472,7 @@ class ArcTest : public StyledLineTest {
                           std::optional<double> end, std::optional<double> orientation = std::nullopt) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(static_cast<std::uint16_t>(objectClass), build.node(100, 50));
-    if (radius) build.setDouble(row, output::kAttrRadius, *radius);
+    if (radius) build.setDouble(row, output::kAttrRadiusOfBearingLineOrSector, *radius);
     if (start) build.setDouble(row, output::kAttrStartAngle, *start);
     if (end) build.setDouble(row, output::kAttrEndAngle, *end);
     if (orientation) build.setDouble(row, output::kAttrOrientation, *orientation);
@@ -586,7 +586,7 @@ TEST_F(ArcTest, SectorsAndBearingLinesInTheirStyles) {
   drawer.unitsPer001mm = 0.1;  // widths and dashes at a tenth
   gdi::PatBlt(m_recording.dc(), 0, 0, 200, 100, gdi::WHITENESS);
   const std::int32_t circle = arcFeature(output::kClassSector, 30, std::nullopt, std::nullopt);
-  builder().setText(circle, output::kAttrStyleName, "dashed");
+  builder().setText(circle, output::kAttrDrawingStyle, "dashed");
   const std::int32_t arc = arcFeature(output::kClassSector, 45, 300, 60);
   builder().setText(arc, output::kAttrColour, "blue");
   builder().setDouble(arc, output::kAttrWidth, 3);

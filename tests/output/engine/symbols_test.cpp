@@ -66,7 +66,7 @@ class SymbolTest : public LibraryEngineTest {
   std::int32_t symbol(const char* name, const char* colour = nullptr) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(output::kClassSymbol, build.node(100, 50));
-    if (name) build.setText(row, output::kAttrStyleName, name);
+    if (name) build.setText(row, output::kAttrDrawingStyle, name);
     if (colour) build.setText(row, output::kAttrColour, colour);
     return row;
   }
@@ -109,7 +109,7 @@ TEST_F(SymbolTest, PartsAreTurnedMirroredAndSkippedWhenTooSmall) {
   for (const auto& c : cases) {
     const std::int32_t row = symbol(c.name);
     if (c.orientation) builder().setDouble(row, output::kAttrOrientation, *c.orientation);
-    if (c.mirrored) builder().setByte(row, output::kAttrMirror, 1);
+    if (c.mirrored) builder().setByte(row, output::kAttrMirrorFlagOfSymbol, 1);
     drawer.drawn.clear();
     draw(drawer, row);
     std::vector<double> angles;
@@ -249,7 +249,7 @@ TEST_F(EngineTest, EveryShippedCitySymbolDrawsWithoutALogLine) {
     if (!entry.name || GraphDict_GetChar(&entry, library, -1) < 1) continue;
     auto build = builder();
     const std::int32_t row = build.pointFeature(output::kClassSymbol, build.node(100, 50));
-    build.setText(row, output::kAttrStyleName, entry.name);
+    build.setText(row, output::kAttrDrawingStyle, entry.name);
     drawer.DrawSymbol(recording.dc(), m_chart, featureAt(row), -1, nullptr);
     drawer.DrawSymbolAt(recording.dc(), library, entry.name, 100, 50);
     ++drawn;
@@ -274,11 +274,11 @@ TEST_F(SymbolTest, AThreePartSymbolMatchesItsPicture) {
       "##fGdiTestFace:20 s65 rC00000#fGdiTestFace:20 s72 x30 o30 r0000C0#fGdiTestFace:20 s103 y-25 r008000";
   auto build = builder();
   const std::int32_t moved = build.pointFeature(output::kClassSymbol, build.node(40, 60));
-  build.setText(moved, output::kAttrStyleName, name);
+  build.setText(moved, output::kAttrDrawingStyle, name);
   const std::int32_t other = build.pointFeature(output::kClassSymbol, build.node(140, 60));
-  build.setText(other, output::kAttrStyleName, name);
+  build.setText(other, output::kAttrDrawingStyle, name);
   build.setDouble(other, output::kAttrOrientation, 20);
-  build.setByte(other, output::kAttrMirror, 1);
+  build.setByte(other, output::kAttrMirrorFlagOfSymbol, 1);
   build.setDouble(other, output::kAttrSlant, 15);
   m_chart->topology.xmax = 1;  // a small chart: no visibility test
   drawer.DrawSymbol(m_recording.dc(), m_chart, featureAt(moved), -1, nullptr);

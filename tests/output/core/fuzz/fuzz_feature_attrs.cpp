@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   output::ArcAttrs arc;
   output::ReadArcAttrs(list, &arc);
   char buffer[16];
-  for (std::int16_t code : {output::kAttrText, output::kAttrDisplayText, output::kAttrMaskPolygons})
+  for (std::int16_t code : {output::kAttrLabelText, output::kAttrTextInDisplayOrder, output::kAttrMaskPolygons})
     output::AttrTextToAnsi(output::FindAttr(list, code), buffer, sizeof buffer);
   return 0;
 }
