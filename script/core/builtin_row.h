@@ -77,12 +77,12 @@ struct BuiltinRow {
   using Runner = int (Owner::*)();
   using GroupRunner = int (Owner::*)(int position);
 
-  consteval BuiltinRow(std::string_view scriptKey, Runner runner) : key(scriptKey), run(runner) {
-    if (!runner) script::detail::malformedBuiltinRow();
-  }
-  consteval BuiltinRow(std::string_view scriptKey, GroupRunner runner) : key(scriptKey), runGroup(runner) {
-    if (!runner) script::detail::malformedBuiltinRow();
-  }
+  // A row without a runner does not compile: a null runner chooses the deleted
+  // constructor. (Comparing a member pointer with null is no constant
+  // expression in an instrumented build, so the check cannot be a test.)
+  consteval BuiltinRow(std::string_view scriptKey, Runner runner) : key(scriptKey), run(runner) {}
+  consteval BuiltinRow(std::string_view scriptKey, GroupRunner runner) : key(scriptKey), runGroup(runner) {}
+  BuiltinRow(std::string_view scriptKey, std::nullptr_t) = delete;
   // A place whose built-in was withdrawn: its id stays taken, no name reaches it.
   static consteval BuiltinRow Retired() { return BuiltinRow(); }
 
