@@ -283,7 +283,8 @@ TEST_F(HalvernProgram, ScriptAppliesTheUpdatesItCanAndNamesTheOthers) {
   iso8211_test::TempFolder cell;
   noaa_test::copyCell(cell, -1);
   std::string second = readText(cell.file("US5WA22M.002"));
-  const noaa_test::FileRecord& modify = noaa_test::nthWith(noaa_test::dataRecords(second), "FRID", 0);
+  const auto secondRecords = noaa_test::dataRecords(second);
+  const noaa_test::FileRecord& modify = noaa_test::nthWith(secondRecords, "FRID", 0);
   second[modify.at(*modify.field("FRID"), 9)] = 5;  // RVER: not the version the feature has
   std::ofstream(cell.file("US5WA22M.002"), std::ios::binary | std::ios::trunc) << second;
   fs::remove(cell.file("US5WA22M.003"));

@@ -137,7 +137,10 @@ TEST_F(AttrListTest, ValuesSetInOneGoAsOneAfterTheOther) {
   std::vector<Setting> manyPresent, manySettings;
   for (std::uint8_t k = 0; k < 40; ++k)
     manyPresent.push_back(k % 3 ? Setting{kCount, {k, 0, 0, 0}} : Setting{kColour, {1, k}});
-  for (std::uint8_t k = 0; k < 20; ++k) manySettings.push_back({k % 2 ? kName : kCount, text(std::string(k, 'w'))});
+  for (std::uint8_t k = 0; k < 20; ++k) {
+    // A count is read as four bytes whatever the caller holds: give it four.
+    manySettings.push_back(k % 2 ? Setting{kName, text(std::string(k, 'w'))} : Setting{kCount, {k, 0, 0, 0}});
+  }
   const struct {
     const char* name;
     std::vector<Setting> present;  // appended before

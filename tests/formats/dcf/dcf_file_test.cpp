@@ -93,14 +93,17 @@ std::string userListsOf(const _chart_* chart) {
 
 TEST_F(DcfFile, ListsBuiltOnThreadsAreThoseBuiltOnOne) {
   _chart_* source = sampleChart("source");
-  ASSERT_EQ(Load_SaveChartDcf(source, file("lists.dcf").c_str()), LOAD_OK);
-  const auto readBack = [&] {
-    _chart_* read = Load_OpenChart(file("lists.dcf").c_str(), nullptr, 0, nullptr);
+  // Two files: a chart is opened once per name, so a second open of one file
+  // would read into the chart already read.
+  ASSERT_EQ(Load_SaveChartDcf(source, file("alone.dcf").c_str()), LOAD_OK);
+  ASSERT_EQ(Load_SaveChartDcf(source, file("threads.dcf").c_str()), LOAD_OK);
+  const auto readBack = [&](const char* name) {
+    _chart_* read = Load_OpenChart(file(name).c_str(), nullptr, 0, nullptr);
     EXPECT_TRUE(read);
     EXPECT_EQ(Load_ReadDcfFile(read), LOAD_OK);
     return read;
   };
-  _chart_* alone = readBack();
+  _chart_* alone = readBack("alone.dcf");
   _chart_* onThreads = nullptr;
   {
     const chart::model::IndexBuildThreadsScope threads(4);
@@ -111,7 +114,7 @@ TEST_F(DcfFile, ListsBuiltOnThreadsAreThoseBuiltOnOne) {
     unsigned elsewhere = 0;
     std::thread([&elsewhere] { elsewhere = chart::model::indexBuildThreads(); }).join();
     EXPECT_EQ(elsewhere, 1u);
-    onThreads = readBack();
+    onThreads = readBack("threads.dcf");
   }
   EXPECT_EQ(chart::model::indexBuildThreads(), 1u);
   ASSERT_NE(onThreads->topology.tables->presence & kChHasCrossRefs, 0u);

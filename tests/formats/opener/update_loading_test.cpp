@@ -175,7 +175,8 @@ TEST_F(NoaaUpdateLoading, AHandMadeSetAppliesWhatItCanAndNamesTheRest) {
   noaa_test::copyCell(m_folder, -1);
   std::ifstream in(m_folder.file("US5WA22M.002"), std::ios::binary);
   std::string second{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const noaa_test::FileRecord& modify = noaa_test::nthWith(noaa_test::dataRecords(second), "FRID", 0);
+  const auto secondRecords = noaa_test::dataRecords(second);
+  const noaa_test::FileRecord& modify = noaa_test::nthWith(secondRecords, "FRID", 0);
   second[modify.at(*modify.field("FRID"), kFridVersionByte)] = 5;
   std::ofstream(m_folder.file("US5WA22M.002"), std::ios::binary | std::ios::trunc) << second;
   std::filesystem::remove(m_folder.file("US5WA22M.003"));

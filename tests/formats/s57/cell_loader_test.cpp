@@ -107,7 +107,8 @@ TEST_F(S57Loading, ACellTheCatalogueListsWithAnotherCrcIsReportedAndIncomplete) 
     SCOPED_TRACE(changed ? "a coordinate changed" : "as listed");
     if (changed) {
       std::string bytes = noaa_test::cellBytes();
-      const noaa_test::FileRecord& point = noaa_test::nthWith(noaa_test::dataRecords(bytes), "SG2D", 50);
+      const auto records = noaa_test::dataRecords(bytes);
+      const noaa_test::FileRecord& point = noaa_test::nthWith(records, "SG2D", 50);
       bytes[point.at(*point.field("SG2D"), 2)] ^= 0x10;
       std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }

@@ -72,6 +72,8 @@ inline const FileRecord& nthWith(const std::vector<FileRecord>& records, const s
   }
   return records.front();
 }
+// The record would outlive a list made in the call.
+const FileRecord& nthWith(std::vector<FileRecord>&& records, const std::string& tag, std::size_t n) = delete;
 
 struct DamagedCell {
   const char* damage;

@@ -704,7 +704,11 @@ TEST(Heap, ChunksMadeAheadServeAsTheHeapsOwn) {
     // The first half goes: its pages are handed back and given out again.
     const std::size_t half = blocks.size() / 2;
     for (std::size_t i = 0; i < half; ++i) ASSERT_TRUE(heapFree(heap, blocks[i].first)) << i;
-    EXPECT_FALSE(heapFree(heap, blocks[0].first));
+    // A block freed twice is refused when it was carved from a chunk; a block
+    // of its own (the sanitizer build's) is gone, and asking would read it.
+    if (kSmallBlocksAreCarved) {
+      EXPECT_FALSE(heapFree(heap, blocks[0].first));
+    }
     const std::size_t trimmed = heapTrim(heap);
     EXPECT_EQ(trimmed > 0, kSmallBlocksAreCarved);
     for (std::size_t i = 0; i < half; ++i) {
