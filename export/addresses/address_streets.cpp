@@ -140,11 +140,17 @@ std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTa
 }
 
 const StreetEntry* FindStreetEntry(const std::vector<StreetEntry>& list, const std::u16string& name) {
-  const StreetEntry key{0, name};
-  const auto found = std::lower_bound(list.begin(), list.end(), key, [](const StreetEntry& a, const StreetEntry& b) {
-    return CompareStreetEntries(a, b) < 0;
-  });
-  return found != list.end() && CompareStreetEntries(*found, key) == 0 ? &*found : nullptr;
+  // The order of CompareStreetEntries with the sought name folded once, not
+  // at every step of the search; a listed name is folded only when its
+  // length matches, since the order weighs lengths first.
+  const std::u16string folded = foldedStreetName(name);
+  const auto compare = [&](const StreetEntry& entry) {
+    if (entry.name.size() != name.size()) return entry.name.size() < name.size() ? -1 : 1;
+    return foldedStreetName(entry.name).compare(folded);
+  };
+  const auto found =
+      std::partition_point(list.begin(), list.end(), [&](const StreetEntry& entry) { return compare(entry) < 0; });
+  return found != list.end() && compare(*found) == 0 ? &*found : nullptr;
 }
 
 std::int32_t AddressPointNode(_chart_* chart, const ChFeature* record) {

@@ -242,6 +242,21 @@ TEST_F(AddressStreets, NamesOfAddressesAndOfTheRouter) {
   EXPECT_EQ(name, u"(Vaduz)") << "only the alternative names, without their leading blank";
   EXPECT_EQ(CompareStreetEntries({0, u"MAIN"}, {0, u"m\u00E4in"}), 0);
   EXPECT_LT(CompareStreetEntries({0, u"Zoo"}, {0, u"Abbey"}), 0) << "shorter names first";
+  // The search finds a listed street however its case and accents go, and
+  // nothing for a name that is shorter, longer or differs by a letter.
+  const struct {
+    std::u16string sought;
+    const std::u16string* found;
+  } searches[] = {{u"MAIN (OLD)", &list[0].name},     {u"bridge stre\u00E9t", &list[1].name},
+                  {u"Main", nullptr},                 {u"Bridge Streets", nullptr},
+                  {u"Bridge Streak", nullptr},        {u"", nullptr}};
+  for (std::size_t k = 0; k < std::size(searches); ++k) {
+    const StreetEntry* entry = FindStreetEntry(list, searches[k].sought);
+    ASSERT_EQ(entry != nullptr, searches[k].found != nullptr) << "search " << k;
+    if (entry) {
+      EXPECT_EQ(entry->name, *searches[k].found) << "search " << k;
+    }
+  }
 }
 
 // Streets made for addresses whose street the router lacks: one edge per
