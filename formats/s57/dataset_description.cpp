@@ -104,7 +104,7 @@ bool readDssi(const Iso8211Record& record, ChDatasetParams& params) {
 // The values a data set must have for its coordinates to be read right: one
 // wrong byte in COMF moves the whole chart. Every data set is read as
 // latitude and longitude (COUN 1); an ENC has WGS 84 (HDAT 2), COMF
-// 10000000 and SOMF 10 by its product specification. Reported at the
+// 10000000 and SOMF 10 by the rules of its product. Reported at the
 // record; reading goes on.
 void checkDspmValues(const Iso8211File& file, const Iso8211Record& record, const ChDatasetParams& params) {
   char text[96];
