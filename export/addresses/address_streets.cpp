@@ -70,6 +70,14 @@ std::u16string foldedStreetName(const std::u16string& name) {
   return text;
 }
 
+// The street order: shorter names first, names of one length by their folded
+// text. A name is folded only when the lengths leave the order open.
+int compareStreetKeys(std::size_t lengthA, const std::u16string& foldedA, std::size_t lengthB,
+                      const std::u16string& foldedB) {
+  if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
+  return foldedA < foldedB ? -1 : foldedA > foldedB ? 1 : 0;
+}
+
 struct StreetOrder {
   bool operator()(const std::u16string& a, const std::u16string& b) const {
     return CompareStreetEntries(StreetEntry{0, a}, StreetEntry{0, b}) < 0;
@@ -90,9 +98,8 @@ void StripLeadingLabelCode(std::u16string* name) {
 }
 
 int CompareStreetEntries(const StreetEntry& a, const StreetEntry& b) {
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size() ? -1 : 1;
-  const std::u16string x = foldedStreetName(a.name), y = foldedStreetName(b.name);
-  return x < y ? -1 : x > y ? 1 : 0;
+  if (a.name.size() != b.name.size()) return compareStreetKeys(a.name.size(), {}, b.name.size(), {});
+  return compareStreetKeys(a.name.size(), foldedStreetName(a.name), b.name.size(), foldedStreetName(b.name));
 }
 
 std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTable* router) {
@@ -128,7 +135,7 @@ std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTa
     keyed.push_back(Keyed{length, at->second, std::move(entry)});
   }
   const auto less = [](const Keyed& a, const Keyed& b) {
-    return a.length != b.length ? a.length < b.length : a.folded < b.folded;
+    return compareStreetKeys(a.length, a.folded, b.length, b.folded) < 0;
   };
   std::stable_sort(keyed.begin(), keyed.end(), less);
   entries.clear();
@@ -145,8 +152,8 @@ const StreetEntry* FindStreetEntry(const std::vector<StreetEntry>& list, const s
   // length matches, since the order weighs lengths first.
   const std::u16string folded = foldedStreetName(name);
   const auto compare = [&](const StreetEntry& entry) {
-    if (entry.name.size() != name.size()) return entry.name.size() < name.size() ? -1 : 1;
-    return foldedStreetName(entry.name).compare(folded);
+    if (entry.name.size() != name.size()) return compareStreetKeys(entry.name.size(), {}, name.size(), {});
+    return compareStreetKeys(entry.name.size(), foldedStreetName(entry.name), name.size(), folded);
   };
   const auto found =
       std::partition_point(list.begin(), list.end(), [&](const StreetEntry& entry) { return compare(entry) < 0; });
