@@ -23,6 +23,7 @@ inline constexpr std::uint32_t DICT_KEY_PATTERNS = 0x62E14608;
 inline constexpr std::uint32_t DICT_KEY_DEFAULT_LIST = 0x29C0DE06;
 inline constexpr std::uint32_t DICT_KEY_SPATIAL_ATTRIBUTES = 0x66FB76AF;
 inline constexpr std::uint32_t DICT_KEY_CODE = 0x759E67F2;         // "dx90code"
+inline constexpr std::uint32_t DICT_KEY_COUNTRY = 0x5CFE96A3;      // "country"
 inline constexpr std::uint32_t DICT_KEY_SECOND_CODE = 0x033551F7;
 inline constexpr std::uint32_t DICT_KEY_TYPE = 0x3E97ED4D;         // "type"
 inline constexpr std::uint32_t DICT_KEY_SHIFT = 0x17D65592;        // "shift"

@@ -105,13 +105,29 @@ TEST_F(OptionsSheet, TheSaverPageListsTheAgenciesAndWritesTheChosenCode) {
   sheet->Tabs()->setCurrentIndex(3);
   QComboBox* agencies = control<QComboBox>(*sheet, 1174);
   ASSERT_GT(agencies->count(), 10);
-  // The record starts at zero: the agency of code 0 is chosen.
-  EXPECT_EQ(agencies->currentText().toStdString(), "1B: UKHO test and sample datasets");
+  // The record starts at zero: the agency of code 0 is chosen. A producer
+  // of no one country shows its name alone.
+  EXPECT_EQ(agencies->currentText().toStdString(), "UKHO test and sample datasets");
   EXPECT_EQ(agencies->currentData().toInt(), 0);
-  const int us = agencies->findText("US: ", Qt::MatchStartsWith);
-  ASSERT_GE(us, 0);
-  EXPECT_EQ(agencies->itemText(us).toStdString(), "US: Office of Coast Survey, USA");
-  EXPECT_EQ(agencies->itemData(us).toInt(), 550);
+  // Each agency of a state under its country: the last part of its name, or
+  // for a further agency whose name has none, the country of the agencies
+  // numbered under the same letter (C1, C2).
+  const std::pair<int, const char*> listed[] = {
+      {550, "USA: Office of Coast Survey, USA"},
+      {1, "Argentina: Servicio de Hidrografia Naval, Argentina"},
+      {10, "Australia: Hydrographic Service, Royal Australian Navy, Australia"},
+      {72, "China: Hong Kong Hydrographic Service"},
+      {1290, "Qatar: Ministry of Municipal Affairs and Agriculture, Qatar"},
+      {1810, "International Hydrographic Organization"},
+      {1970, "United Nations, Office for Ocean Affairs and Law of the Sea"},
+      {7967, "Force Technology, Danish Maritime Institute"},
+  };
+  for (const auto& [code, text] : listed) {
+    const int at = agencies->findData(code);
+    ASSERT_GE(at, 0) << code;
+    EXPECT_EQ(agencies->itemText(at).toStdString(), text);
+  }
+  const int us = agencies->findData(550);
   agencies->setCurrentIndex(us);
   control<QComboBox>(*sheet, 1175)->setCurrentIndex(4);
   ASSERT_TRUE(sheet->ApplyButton()->isEnabled());

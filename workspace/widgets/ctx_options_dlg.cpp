@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "chart/model/chart_dictionaries.h"
+#include "platform/win/codepage.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_tree.h"
@@ -82,6 +83,11 @@ QComboBox* AddCombo(QWidget* page, QVBoxLayout* layout, int control, const char*
   row->addWidget(box, 1);
   layout->addLayout(row);
   return box;
+}
+
+// Dictionary texts are single-byte text of the ANSI page.
+QString AnsiText(const char* text) {
+  return text ? QString::fromStdU16String(platform::win::toUtf16(text, platform::win::ansiCodePage())) : QString();
 }
 
 }  // namespace
@@ -184,17 +190,20 @@ QWidget* CtxOptionsDlg::BuildSaverPage() {
   return page;
 }
 
-// The edition 3 dictionary's agencies, "<acronym>: <title>", with their codes.
+// The edition 3 dictionary's agencies, "<country>: <title>", with their
+// codes; an agency of no one country (an international body, a firm) shows
+// its title alone.
 void CtxOptionsDlg::FillAgencies(QComboBox* box) {
   const DictHandle* dictionary = ch_DictionaryById(3);
   if (!dictionary) return;
   int selected = 0;
   for (int n = 0; n < Dict_GetAgencyCount(dictionary); ++n) {
-    const DictNode* agency = Dict_GetAgency(n, dictionary);
     const auto* code = static_cast<const std::uint16_t*>(Dict_GetAgencyField(DICT_KEY_CODE, n, dictionary));
     const auto* title = static_cast<const char*>(Dict_GetAgencyField(DICT_KEY_TITLE, n, dictionary));
-    if (!agency || !code) continue;
-    box->addItem(QString("%1: %2").arg(agency->name ? agency->name : "", title ? title : ""), static_cast<int>(*code));
+    const auto* country = static_cast<const char*>(Dict_GetAgencyField(DICT_KEY_COUNTRY, n, dictionary));
+    if (!code) continue;
+    const QString name = AnsiText(title);
+    box->addItem(country ? QString("%1: %2").arg(AnsiText(country), name) : name, static_cast<int>(*code));
     if (*code == m_record.agencyCode && selected == 0) selected = box->count() - 1;
   }
   box->setCurrentIndex(box->count() ? selected : -1);

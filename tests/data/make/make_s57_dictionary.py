@@ -118,6 +118,7 @@ def main():
     for row in read_csv("s57agencies.csv")[1:]:
         # Names hold unquoted commas: every field after the code is the name.
         agencies.append((row[1], int(row[2]), html.unescape(",".join(row[3:]).strip())))
+    countries = agency_countries(agencies)
 
     dropped = sorted({a for r in objects for col in r[3:6] for a in col.split(";") if a and a not in known})
     lines = [
@@ -169,7 +170,8 @@ def main():
 
     lines += ["", "// Producing agencies: two-letter code, numeric code and name", "Agencies {"]
     for token, number, name in agencies:
-        lines.append("  %s { uint2 dx90code %d; string title %s; }" % (token, number, quoted(name)))
+        country = "; string country %s" % quoted(countries[token]) if token in countries else ""
+        lines.append("  %s { uint2 dx90code %d; string title %s%s; }" % (token, number, quoted(name), country))
     lines.append("}")
 
     # Dictionary texts are plain single-byte text of the Windows-1252 page.
@@ -192,6 +194,35 @@ def main():
         expected.append("agency %d %s" % (number, token))
     with open(EXPECTED, "w", encoding="cp1252", newline="\n") as f:
         f.write("\n".join(expected) + "\n")
+
+
+def is_state_agency(token):
+    """A hydrographic office or other agency of a state: a token of letters
+    or a letter and a digit, outside the tokens of international
+    organisations (AA, QM to QZ, XA to XZ) and of PRIMAR (PM), which serves
+    several states. Producers numbered with a digit first are firms and
+    institutes; their names carry no country."""
+    international = token == "AA" or (token[0] in "QX" and token[1] >= ("M" if token[0] == "Q" else "A"))
+    return token[0].isalpha() and not international and token != "PM"
+
+
+def agency_countries(agencies):
+    """The country of each agency that has one, by token. A state agency's
+    name ends in its country ("..., Argentina"); a further agency of a state
+    whose name does not (C2 "Hong Kong Hydrographic Service", U3 "US Army
+    Corps of Engineers") has a token of its state's letter and a digit and
+    takes the country the other agencies numbered under that letter share."""
+    countries = {}
+    for token, _number, name in agencies:
+        if is_state_agency(token) and "," in name:
+            countries[token] = name.rsplit(",", 1)[1].strip()
+    for token, _number, _name in agencies:
+        if token in countries or not is_state_agency(token) or not token[1].isdigit():
+            continue
+        shared = {c for t, c in countries.items() if t[0] == token[0] and t[1].isdigit()}
+        if len(shared) == 1:
+            countries[token] = shared.pop()
+    return countries
 
 
 if __name__ == "__main__":
