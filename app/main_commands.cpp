@@ -39,6 +39,9 @@ constexpr ButtonImage Standard(QStyle::StandardPixmap pixmap) {
 constexpr ButtonImage Letters(const char* letters) { return {Image::kCommand, letters, 0}; }
 constexpr ButtonImage ModeLetters(const char* letters) { return {Image::kEditMode, letters, 0}; }
 constexpr ButtonImage PaneLetters(const char* letters) { return {Image::kPane, letters, 0}; }
+// The paper-chart parameter modes: their own tint, so the Objects toolbar reads as one group.
+constexpr ButtonImage PaperModeLetters(const char* letters) { return {Image::kPaperMode, letters, 0}; }
+constexpr ButtonImage Figure(ButtonFigure figure) { return {Image::kFigure, nullptr, 0, figure}; }
 
 constexpr MainCommand Structure(Kind kind, int id = 0, const char* title = nullptr) {
   return {kind, id, id, {title, nullptr, nullptr}, kNoImage, CommandLink::kDocumentClasses, nullptr, nullptr};
@@ -263,6 +266,27 @@ const MainCommand kMainCommands[] = {
     Classes(editor::kModeSplitEdge, {"Split Edge\tCtrl+I", "Split edge", "Split Edge"}, ModeLetters("SE")),
     Classes(editor::kModeCreateContour, {"Create Contour", "Create new contour", "Create Contour"}, ModeLetters("C")),
     Classes(editor::kModeCreateArea, {"Create Area", "Create new area", "Create Area"}, ModeLetters("A")),
+    // How the next segments of Create Edge, Add Edge to Object and the
+    // cutting areas are drawn.
+    SubMenu(0, "Edge Input Mode"),
+    Classes(editor::kCmdEdgeDiagonal,
+            {"Horizontal/Vertical/Diagonal", "Draw horizontal, vertical and diagonal segments",
+             "Horizontal/Vertical/Diagonal"},
+            Figure(ButtonFigure::kDiagonal)),
+    Classes(editor::kCmdEdgeRectangle, {"Rectangle", "Draw a rectangle", "Rectangle"},
+            Figure(ButtonFigure::kRectangle)),
+    Classes(editor::kCmdEdgeCircle, {"Circle", "Draw a circle", "Circle"}, Figure(ButtonFigure::kCircle)),
+    Classes(editor::kCmdEdgeArc, {"Arc", "Draw an arc", "Arc"}, Figure(ButtonFigure::kArc)),
+    EndSubMenu(),
+    Classes(editor::kCmdCutHole, {"Cut Hole", "Draw an area and remove the parts of the objects inside it", "Cut Hole"},
+            Figure(ButtonFigure::kCutHole)),
+    Classes(editor::kCmdCutMargins,
+            {"Cut Margins", "Draw an area and remove the parts of the objects outside it", "Cut Margins"},
+            Figure(ButtonFigure::kCutMargins)),
+    Classes(editor::kCmdAutoClipping, {"Toggle auto clipping mode", "Toggle auto clipping mode", "Auto Clipping"}),
+    Classes(editor::kCmdAutoTesting, {"Toggle auto testing mode", "Toggle auto testing mode", "Auto Testing"}),
+    Classes(editor::kCmdCutAroundMode, {"Set cutting around mode", "Set cutting around mode", "Cutting Around"}),
+    Classes(editor::kCmdHoleCutMode, {"Set hole cutting mode", "Set hole cutting mode", "Hole Cutting"}),
     Separator(),
     Classes(editor::kModeAddEdge, {"Add Edge to Object", "Add edge to object", "Add Edge to Object"},
             ModeLetters("+E")),
@@ -288,12 +312,14 @@ const MainCommand kMainCommands[] = {
     Classes(editor::kModeEditObject, {"Edit Object", "Edit object attributes", "Edit Object"}, ModeLetters("EO")),
     Classes(editor::kCmdCreateObject, {"Create Object", "Create new object", "Create Object"}, ModeLetters("NO")),
     Classes(editor::kModeDeleteObject, {"Delete Object", "Delete object", "Delete Object"}, ModeLetters("DO")),
-    Classes(editor::kModeQueried, {"Add/Remove Queried Objects", "Add/Remove Queried Objects", "Queried Objects"},
-            ModeLetters("Q")),
     Classes(editor::kModeLinkMaster, {"Link master to slave", "Link master to slave", "Link Master to Slave"},
             ModeLetters("LM")),
     Classes(editor::kModeLinkPeer, {"Link peer to peer", "Link peer to peer", "Link Peer to Peer"},
             ModeLetters("LP")),
+    Classes(editor::kCmdSignDistance,
+            {"Edit traffic sign distance", "Draw the distance at which a traffic sign applies",
+             "Traffic Sign Distance"},
+            ModeLetters("TS")),
     Separator(),
     // The window shows a user edit's script name instead, once it has one.
     Classes(editor::kModeUserEdit1, {"User Edit #1", "User Edit #1", "User Edit #1"}, ModeLetters("U1")),
@@ -315,6 +341,8 @@ const MainCommand kMainCommands[] = {
           ToggleToolBar<ids::kPanelsToolBar>, ToolBarShown<ids::kPanelsToolBar>),
     Frame(ids::kCmdToggleEditToolBar, {"Edit", "Show or hide the edit toolbar", "Edit"}, kNoImage,
           ToggleToolBar<ids::kEditToolBar>, ToolBarShown<ids::kEditToolBar>),
+    Frame(ids::kCmdToggleObjectsToolBar, {"Objects", "Show or hide the objects toolbar", "Objects"}, kNoImage,
+          ToggleToolBar<ids::kObjectsToolBar>, ToolBarShown<ids::kObjectsToolBar>),
     Separator(),
     Handled(CommandLink::kFrame, ids::kCmdFirstUserToolBar, ids::kCmdLastUserToolBar, {"<User Toolbar %d>"},
             kNoImage, ToggleUserToolBar, UserToolBarState),
@@ -353,12 +381,33 @@ const MainCommand kMainCommands[] = {
     Classes(editor::kCmdShowFaces, {"Show Faces", "Show Faces", "Show Faces"}),
     Classes(editor::kCmdEdgeVertices, {"Edge Vertexes", "Show or hide edge vertexes", "Edge Vertexes"}, Letters("Vx")),
     Classes(editor::kCmdFullTopology, {"Full Topology", "Full Topology", "Full Topology"}),
+    Classes(editor::kCmdFoundHierarchy,
+            {"Hierarchical Found List", "Hierarchical Found List", "Hierarchical Found List"}),
+    Classes(editor::kCmdDrawOutline, {"Draw Chart Outline", "Draw Chart Outline", "Draw Chart Outline"}),
+    Classes(editor::kCmdUseMasquer, {"Switch on/off masquers", "Switch on/off masquers", "Masquers"}),
+    Classes(editor::kCmdMasquerBorder, {"Show/hide Masquer Border", "Show/hide Masquer Border", "Masquer Border"}),
+    Classes(editor::kCmdS57v2Descriptors,
+            {"Show S57/2 spatial descriptors", "Show S57/2 spatial descriptors", "S57/2 Spatial Descriptors"}),
+    Classes(editor::kCmdS57v3Descriptors,
+            {"Show S57/3 spatial descriptors", "Show S57/3 spatial descriptors", "S57/3 Spatial Descriptors"}),
+    Classes(editor::kCmdGeoMetricCoordinates,
+            {"Toggle geo/metric coordinates", "Toggle geo/metric coordinates", "Geo/Metric Coordinates"}),
     Classes(editor::kCmdSpatialLayers, {"Spatial Layers...", "Choose the spatial layers shown", "Spatial Layers"}),
     Classes(kCmdObjectDescription, {"Set S57/3 feature descriptor",
                                     "Choose how objects are described in the trees and lists", "Feature Descriptor"}),
     Separator(),
     Classes(editor::kCmdGrid1mm, {"Set 1 mm grid", "Set 1 mm grid", "1 mm Grid"}),
     Classes(editor::kCmdGrid10mm, {"Set 10 mm grid", "Set 10 mm grid", "10 mm Grid"}),
+    SubMenu(0, "Colours"),
+    Classes(editor::kCmdSpatialColour,
+            {"Set colour of spatial objects", "Set colour of spatial objects", "Colour of Spatial Objects"}),
+    Classes(editor::kCmdHighlightColour, {"Set highlight colour", "Set highlight colour", "Highlight Colour"}),
+    Classes(editor::kCmdEditColour,
+            {"Set colour of editing objects", "Set colour of editing objects", "Colour of Editing Objects"}),
+    Classes(editor::kCmdGridColour, {"Set grid colour", "Set grid colour", "Grid Colour"}),
+    Classes(editor::kCmdBackColour, {"Set background colour", "Set background colour", "Background Colour"}),
+    EndSubMenu(),
+    Classes(editor::kCmdClearHighlighting, {"Clear Highlighting", "Clear Highlighting", "Clear Highlighting"}),
     Separator(),
     Doc(ids::kCmdSetMarker, {"Set Marker...\tCtrl+M", "Set marker", "Set Marker"}, Letters("M"), SetMarker, Always),
     Doc(ids::kCmdGoToMarker, {"Go to Marker\tCtrl+G", "Go to marker", "Go to Marker"}, Letters("G"), GoToMarker,
@@ -369,6 +418,43 @@ const MainCommand kMainCommands[] = {
     Classes(kCmdZoomIn, {"Zoom &In", "Zoom in", "Zoom In"}, Letters("Z+")),
     Classes(kCmdZoomOut, {"Zoom &Out", "Zoom out", "Zoom Out"}, Letters("Z-")),
     Classes(kCmdStepBack, {"Step Back", "Step back to the previous view", "Step Back"}, Letters("<")),
+    Classes(kCmdPreviousScale, {"Set previous scale", "Set previous scale", "Previous Scale"}),
+    Classes(kCmdOriginalScale, {"Original Scale", "Show the active chart at its own scale", "Original Scale"}),
+    Classes(kCmdHalfScale, {"Scale 1:2 of original", "Scale 1:2 of original", "Scale 1:2 of Original"}),
+    Classes(kCmdQuarterScale, {"Scale 1:4 of original", "Scale 1:4 of original", "Scale 1:4 of Original"}),
+    Classes(kCmdOverview, {"Overview", "Show the whole chart", "Overview"}),
+    SubMenu(0, "Move View Point"),
+    Classes(kCmdPanLeft, {"Move view point left", "Move view point left", "Left"}),
+    Classes(kCmdPanUp, {"Move view point up", "Move view point up", "Up"}),
+    Classes(kCmdPanRight, {"Move view point right", "Move view point right", "Right"}),
+    Classes(kCmdPanDown, {"Move view point down", "Move view point down", "Down"}),
+    EndSubMenu(),
+    Separator(),
+    Classes(kCmdFeatureLayers, {"Set feature layers", "Set feature layers", "Feature Layers"}),
+    Classes(kCmdTransparency, {"Set level of transparency", "Set level of transparency", "Transparency"}),
+    Classes(kCmdGenerateTexts, {"Generate chart texts", "Generate chart texts", "Chart Texts"}),
+    Classes(kCmdGenerateCentreSymbol, {"Generate central symbol", "Generate central symbol", "Central Symbol"}),
+    Classes(kCmdMagnify, {"Magnify text/symbols mode", "Magnify text/symbols mode", "Magnify"}),
+    SubMenu(0, "Palette"),
+    Classes(kCmdPaletteFirst, {"Set default palette", "Set default palette", "Default Palette"}),
+    Classes(kCmdPaletteFirst + 1, {"Set day bright palette", "Set day bright palette", "Day Bright"}),
+    Classes(kCmdPaletteFirst + 2, {"Set day whiteback palette", "Set day whiteback palette", "Day Whiteback"}),
+    Classes(kCmdPaletteFirst + 3, {"Set day blackback palette", "Set day blackback palette", "Day Blackback"}),
+    Classes(kCmdPaletteFirst + 4, {"Set dusk blackback palette", "Set dusk blackback palette", "Dusk Blackback"}),
+    Classes(kCmdPaletteFirst + 5, {"Set night filtered palette", "Set night filtered palette", "Night Filtered"}),
+    Classes(kCmdPaletteLast, {"Set night unfiltered palette", "Set night unfiltered palette", "Night Unfiltered"}),
+    EndSubMenu(),
+    SubMenu(0, "Crosshair"),
+    Classes(kCmdHideCrosshair, {"Hide crosshair", "Hide crosshair", "Hide Crosshair"}),
+    Classes(kCmdCrosshairFirst, {"Black crosshair", "Black crosshair", "Black Crosshair"}),
+    Classes(kCmdCrosshairFirst + 1, {"Blue crosshair", "Blue crosshair", "Blue Crosshair"}),
+    Classes(kCmdCrosshairFirst + 2, {"Green crosshair", "Green crosshair", "Green Crosshair"}),
+    Classes(kCmdCrosshairFirst + 3, {"Cyan crosshair", "Cyan crosshair", "Cyan Crosshair"}),
+    Classes(kCmdCrosshairFirst + 4, {"Red crosshair", "Red crosshair", "Red Crosshair"}),
+    Classes(kCmdCrosshairFirst + 5, {"Magenta crosshair", "Magenta crosshair", "Magenta Crosshair"}),
+    Classes(kCmdCrosshairFirst + 6, {"Yellow crosshair", "Yellow crosshair", "Yellow Crosshair"}),
+    Classes(kCmdCrosshairLast, {"White crosshair", "White crosshair", "White Crosshair"}),
+    EndSubMenu(),
     Separator(),
     Frame(ids::kCmdToggleFullScreen, {"Full Screen", "Toggle full screen mode", "Full Screen"}, kNoImage,
           ToggleFullScreen, FullScreenShown),
@@ -381,6 +467,9 @@ const MainCommand kMainCommands[] = {
      Nothing, Never},
 
     Menu("&Tools"),
+    Classes(editor::kModeQueried, {"Add/Remove Queried Objects", "Add/Remove Queried Objects", "Queried Objects"},
+            ModeLetters("Q")),
+    Separator(),
     Doc(ids::kCmdTestTopology, {"Test Topology", "Test topology", "Test topology"}, kNoImage,
         Run<&TD::OnTestTopology>, EnabledWhen<&TD::CanRepairActiveChart>),
     Doc(editor::kCmdReassembleAll,
@@ -428,6 +517,50 @@ const MainCommand kMainCommands[] = {
     Doc(kCmdShowEncObjects, {}, kNoImage, ToggleS57Display, EncShown),
     Doc(ids::kCmdRemoveCollinearVertices, {}, kNoImage, Run<&TD::OnRemoveCollinearVertices>,
         EnabledWhen<&TD::CanRepairActiveChart>),
+    // The paper-chart parameter modes: buttons of the Objects toolbar, and of
+    // user toolbars for those it does not hold.
+    Classes(editor::kModeEditShifts, {"Edit shifts", "Edit shifts", "Edit shifts"}, PaperModeLetters("Sh")),
+    Classes(editor::kModeEditOrientation, {"Edit orientation", "Edit orientation", "Edit orientation"},
+            PaperModeLetters("Or")),
+    Classes(editor::kModeEditShiftsOrientation,
+            {"Edit shifts and orientation", "Edit shifts and orientation", "Edit shifts and orientation"},
+            PaperModeLetters("SO")),
+    Classes(editor::kModeEditHorizontalShift,
+            {"Edit horizontal shift", "Edit horizontal shift", "Edit horizontal shift"},
+            PaperModeLetters("Hs")),
+    Classes(editor::kModeEditVerticalShift, {"Edit vertical shift", "Edit vertical shift", "Edit vertical shift"},
+            PaperModeLetters("Vs")),
+    Classes(editor::kModeEditStartOffset, {"Edit starting offset", "Edit starting offset", "Edit starting offset"},
+            PaperModeLetters("So")),
+    Classes(editor::kModeEditEndOffset, {"Edit ending offset", "Edit ending offset", "Edit ending offset"},
+            PaperModeLetters("Eo")),
+    Classes(editor::kModeEditHorizontalSpace,
+            {"Edit horizontal space", "Edit horizontal space", "Edit horizontal space"},
+            PaperModeLetters("Hp")),
+    Classes(editor::kModeEditVerticalSpace, {"Edit vertical space", "Edit vertical space", "Edit vertical space"},
+            PaperModeLetters("Vp")),
+    Classes(editor::kModeHideShowObject, {"Hide/show object", "Hide/show object", "Hide/show object"},
+            PaperModeLetters("HO")),
+    Classes(editor::kModeEditSlant, {"Edit slant", "Edit slant", "Edit slant"}, PaperModeLetters("Sl")),
+    Classes(editor::kModeEditStartEndOffset,
+            {"Edit starting/ending offset", "Edit starting/ending offset", "Edit starting/ending offset"},
+            PaperModeLetters("Of")),
+    Classes(editor::kModeEditPriority, {"Edit priority", "Edit priority", "Edit priority"}, PaperModeLetters("Pr")),
+    Classes(editor::kModeToggleMirroring,
+            {"Toggle object mirroring", "Toggle object mirroring", "Toggle object mirroring"},
+            PaperModeLetters("Mi")),
+    Classes(editor::kModeEditRadius, {"Edit radius", "Edit radius", "Edit radius"}, PaperModeLetters("R")),
+    Classes(editor::kModeEditPatternOffset, {"Edit pattern offset", "Edit pattern offset", "Edit pattern offset"},
+            PaperModeLetters("Po")),
+    // Modes that only user toolbars carry.
+    Classes(editor::kModeCutHideContour, {"Cut && Hide Contour", "Cut and Hide Contour", "Cut and Hide Contour"},
+            ModeLetters("CH")),
+    Classes(editor::kModeMoveInset, {"Move Inset Paper Chart", "Move Inset Paper Chart", "Move Inset Paper Chart"},
+            ModeLetters("MI")),
+    Classes(editor::kModeDragCurveAnnotation,
+            {"Drag curve annotation", "Drag curve annotation", "Drag curve annotation"}, ModeLetters("DC")),
+    Classes(editor::kModeCycleVariant,
+            {"Cycle Variant", "Step a text or symbol through its variants", "Cycle Variant"}, ModeLetters("CV")),
     // The items of the script menus, named by the document as they open.
     Handled(kDoc, ids::kCmdFirstScriptTool, ids::kCmdLastScriptTool, {}, kNoImage, RunToolScript, WhenScriptExists),
     Handled(kDoc, ids::kCmdFirstLoader, ids::kCmdLastLoader, {}, kNoImage, RunToolScript, WhenScriptExists),
@@ -446,16 +579,42 @@ constexpr int kMainButtons[] = {
 constexpr int kPanelsButtons[] = {ids::kCmdToggleActiveChartTree, ids::kCmdToggleOutput,
                                   ids::kCmdToggleFoundList,       ids::kCmdToggleChartList,
                                   ids::kCmdToggleCoordinateTable, ids::kCmdToggleVisualTableList};
+// The topology modes and the edge input sub-modes; the object modes close
+// both toolbars. The Edit toolbar is built as the frame's toolbar reset
+// leaves it: without Hide/Show Edge, Reverse Edge in Object, Create Contour,
+// Create Area and Reverse Linear Object, which the Edit menu holds.
 constexpr int kEditButtons[] = {
-    editor::kModeCreateNode, editor::kModeCreateEdge, editor::kModeMergeEdges, editor::kModeSplitEdge,
+    editor::kModeCreateNode, editor::kModeCreateEdge,
+    editor::kCmdEdgeRectangle, editor::kCmdEdgeDiagonal, editor::kCmdEdgeCircle, editor::kCmdEdgeArc,
     kToolBarSeparator,
-    editor::kModeAddEdge, editor::kModeRemoveEdge, editor::kModeDistanceDirection, editor::kModeEditVertex,
+    editor::kModeEditVertex, editor::kModeMergeEdges, editor::kModeSplitEdge, editor::kModeNodeOfEdge,
     kToolBarSeparator,
-    editor::kModeNodeOfEdge, editor::kModeMoveObject, editor::kModeCopyObject, editor::kModeEditObject,
-    editor::kModeQueried};
+    editor::kCmdCutHole, editor::kCmdCutMargins,
+    kToolBarSeparator,
+    editor::kCmdCreateObject, editor::kModeEditObject, editor::kModeAddEdge, editor::kModeRemoveEdge,
+    editor::kModeCopyObject, editor::kModeMoveObject, editor::kModeDeleteObject,
+    kToolBarSeparator,
+    editor::kModeUserEdit1, editor::kModeUserEdit2, editor::kModeUserEdit3, editor::kModeBatchUserEdit,
+    kToolBarSeparator,
+    kCmdUndo, kCmdRedo};
+// The object modes with the paper-chart parameter modes between them.
+constexpr int kObjectsButtons[] = {
+    editor::kCmdCreateObject, editor::kModeEditObject, editor::kModeAddEdge, editor::kModeRemoveEdge,
+    editor::kModeReverseObject,
+    kToolBarSeparator,
+    editor::kModeEditShifts, editor::kModeEditHorizontalShift, editor::kModeEditVerticalShift,
+    editor::kModeEditOrientation, editor::kModeEditShiftsOrientation, editor::kModeEditPatternOffset,
+    editor::kModeEditStartEndOffset, editor::kModeEditSlant, editor::kModeEditPriority, editor::kModeHideShowObject,
+    kToolBarSeparator,
+    editor::kModeDeleteObject,
+    kToolBarSeparator,
+    editor::kModeUserEdit1, editor::kModeUserEdit2, editor::kModeUserEdit3, editor::kModeBatchUserEdit,
+    kToolBarSeparator,
+    kCmdUndo, kCmdRedo};
 constexpr MainToolBar kToolBars[] = {{ids::kMainToolBar, "Main", kMainButtons},
                                      {ids::kPanelsToolBar, "Panels", kPanelsButtons},
-                                     {ids::kEditToolBar, "Edit", kEditButtons}};
+                                     {ids::kEditToolBar, "Edit", kEditButtons, true},
+                                     {ids::kObjectsToolBar, "Objects", kObjectsButtons}};
 
 // A small image with letters on a tinted square, for buttons without a
 // standard image.
@@ -476,9 +635,51 @@ QIcon GlyphIcon(const QString& glyph, QColor tint) {
   return QIcon(pixmap);
 }
 
+// A figure drawn in dark lines on a light square: how the chart will look
+// after the command.
+QIcon FigureIcon(ButtonFigure figure) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(150, 150, 150), 1));
+  painter.setBrush(QColor(250, 250, 240));
+  painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  const QPen line(QColor(30, 60, 140), 1.6);
+  painter.setPen(line);
+  painter.setBrush(Qt::NoBrush);
+  switch (figure) {
+    case ButtonFigure::kDiagonal:
+      painter.drawPolyline(QPolygonF({QPointF(3, 12), QPointF(8, 12), QPointF(13, 4), QPointF(13, 2)}));
+      break;
+    case ButtonFigure::kRectangle: painter.drawRect(QRectF(3.5, 4.5, 9, 7)); break;
+    case ButtonFigure::kCircle: painter.drawEllipse(QPointF(8, 8), 5, 5); break;
+    case ButtonFigure::kArc:
+      painter.drawArc(QRectF(3, 3, 10, 10), 0, 180 * 16);
+      painter.drawPoint(QPointF(8, 8));
+      break;
+    case ButtonFigure::kCutHole:
+      painter.setBrush(QColor(140, 170, 220));
+      painter.drawRect(QRectF(2.5, 2.5, 11, 11));
+      painter.setBrush(QColor(250, 250, 240));
+      painter.drawEllipse(QPointF(8, 8), 3, 3);
+      break;
+    case ButtonFigure::kCutMargins:
+      painter.setPen(QPen(QColor(30, 60, 140), 1, Qt::DotLine));
+      painter.drawRect(QRectF(2.5, 2.5, 11, 11));
+      painter.setPen(line);
+      painter.setBrush(QColor(140, 170, 220));
+      painter.drawEllipse(QPointF(8, 8), 3.5, 3.5);
+      break;
+    case ButtonFigure::kNone: break;
+  }
+  return QIcon(pixmap);
+}
+
 QColor TintOf(ButtonImage::Kind kind) {
   switch (kind) {
     case Image::kEditMode: return QColor(190, 90, 40);
+    case Image::kPaperMode: return QColor(120, 70, 160);
     case Image::kPane: return QColor(60, 120, 60);
     default: return QColor(40, 90, 170);
   }
@@ -533,6 +734,7 @@ QIcon FrameCommandIcon(int id, const QStyle* style) {
   if (!row) return {};
   const ButtonImage& image = row->image;
   if (image.kind == Image::kStandard) return style->standardIcon(static_cast<QStyle::StandardPixmap>(image.standard));
+  if (image.kind == Image::kFigure) return FigureIcon(image.figure);
   if (image.kind == Image::kNone || !image.letters) return {};
   return GlyphIcon(QString::fromLatin1(image.letters), TintOf(image.kind));
 }

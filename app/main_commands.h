@@ -34,13 +34,17 @@ struct MainCommandContext {
 using MainCommandHandler = void (*)(MainCommandContext& context, int id);
 using MainCommandRule = void (*)(MainCommandContext& context, int id, CommandState& state);
 
-// The small image of a command's button: a standard image of the style, or
-// letters on a square tinted by the kind of command.
+// A small drawing of what a button draws on the chart.
+enum class ButtonFigure : std::uint8_t { kNone, kDiagonal, kRectangle, kCircle, kArc, kCutHole, kCutMargins };
+
+// The small image of a command's button: a standard image of the style,
+// letters on a square tinted by the kind of command, or a figure.
 struct ButtonImage {
-  enum class Kind : std::uint8_t { kNone, kStandard, kCommand, kEditMode, kPane };
+  enum class Kind : std::uint8_t { kNone, kStandard, kCommand, kEditMode, kPaperMode, kPane, kFigure };
   Kind kind = Kind::kNone;
   const char* letters = nullptr;
   int standard = 0;  // a QStyle::StandardPixmap
+  ButtonFigure figure = ButtonFigure::kNone;
 };
 
 struct CommandTexts {
@@ -85,6 +89,7 @@ struct MainToolBar {
   int controlId;
   const char* title;
   std::span<const int> buttons;
+  bool startsRow = false;  // below the bars before it rather than beside them
 };
 inline constexpr int kToolBarSeparator = 0;
 std::span<const MainToolBar> MainToolBars();

@@ -327,10 +327,12 @@ QToolBar* MainWindow::MakeToolBar(int controlId, const QString& title, std::span
 }
 
 void MainWindow::BuildToolBars() {
-  // Panels at the top with the main toolbar left of it; the edit toolbar at
-  // its default place beside them.
-  for (const MainToolBar& bar : MainToolBars())
+  // Panels at the top with the main toolbar left of it; the edit and objects
+  // toolbars in a row of their own below, where their buttons fit.
+  for (const MainToolBar& bar : MainToolBars()) {
+    if (bar.startsRow) addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, MakeToolBar(bar.controlId, bar.title, bar.buttons));
+  }
 }
 
 void MainWindow::BuildScaleBox(QToolBar* bar) {
@@ -484,6 +486,7 @@ QMenu* MainWindow::createPopupMenu() {
   auto* menu = new QMenu(this);
   menu->addAction(CommandAction(ids::kCmdTogglePanelsToolBar));
   menu->addAction(CommandAction(ids::kCmdToggleEditToolBar));
+  menu->addAction(CommandAction(ids::kCmdToggleObjectsToolBar));
   menu->addSeparator();
   for (std::size_t index = 0; index < m_userToolBars.size(); ++index)
     menu->addAction(CommandAction(ids::kCmdFirstUserToolBar + static_cast<int>(index)));

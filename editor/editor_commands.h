@@ -40,6 +40,13 @@ inline constexpr int kCmdEdgeVertices = 2915;
 
 // Switches kept in the editor settings.
 inline constexpr int kCmdFirstSwitch = 621;  // clipping, testing, cutting, descriptors, coordinates
+inline constexpr int kCmdAutoClipping = 621;
+inline constexpr int kCmdAutoTesting = 622;
+inline constexpr int kCmdCutAroundMode = 623;
+inline constexpr int kCmdHoleCutMode = 624;
+inline constexpr int kCmdS57v2Descriptors = 625;
+inline constexpr int kCmdS57v3Descriptors = 626;
+inline constexpr int kCmdGeoMetricCoordinates = 628;
 inline constexpr int kCmdLastSwitch = 628;
 inline constexpr int kCmdFullTopology = 629;
 inline constexpr int kCmdFoundHierarchy = 630;
