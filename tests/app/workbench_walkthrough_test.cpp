@@ -48,6 +48,7 @@
 #include "chart/model/topology.h"
 #include "editor/dialogs/add_object_dialog.h"
 #include "editor/dialogs/obj_attributes.h"
+#include "editor/edit_modes.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/print_dialog.h"
 #include "presentation/pres/chart_presentation.h"
@@ -163,6 +164,12 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
     ASSERT_TRUE(button->isEnabled()) << "button " << commandId << " is greyed";
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
+  }
+
+  QAction* ToolBarAction(int barId, int commandId) {
+    for (QAction* action : window().ToolBar(barId)->actions())
+      if (action->objectName() == QString::number(commandId)) return action;
+    return nullptr;
   }
 
   // The tabbed pane is brought to the front by a click on its tab.
@@ -1040,6 +1047,46 @@ TEST_F(WorkbenchWalkthrough, ABuoyIsDrawnOnItsPositionAndAClickOnItsSymbolFindsI
     EXPECT_TRUE(FoundItem(found, QString("[%1] Buoy").arg(buoy + 1, 5, 10, QChar('0'))).isValid())
         << "the click at " << body.x() << "," << body.y() << " finds the buoy";
   }
+}
+
+// The Edit and Objects toolbars over an editable cell while Create Edge
+// runs: every button shows, each with its own picture, the mode and its
+// edge input sub-mode checked.
+TEST_F(WorkbenchWalkthrough, TheEditAndObjectsToolbarsShowEveryButton) {
+  settings().writeInt("Settings", "EditAll", 1);
+  ASSERT_NO_FATAL_FAILURE(Start(ChartCell()));
+  ASSERT_NE(ActiveChart(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kEditToolBar, editor::kModeCreateEdge));
+  ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kEditToolBar, editor::kCmdEdgeCircle));
+  const struct {
+    int bar;
+    int buttons;
+    const char* grab;
+  } bars[] = {{ids::kEditToolBar, 25, "toolbar-edit"}, {ids::kObjectsToolBar, 22, "toolbar-objects"}};
+  for (const auto& expected : bars) {
+    QToolBar* bar = window().ToolBar(expected.bar);
+    ASSERT_NE(bar, nullptr);
+    SCOPED_TRACE(bar->windowTitle().toStdString());
+    std::set<QByteArray> pictures;
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+      if (action->isSeparator()) continue;
+      ++buttons;
+      const QWidget* button = bar->widgetForAction(action);
+      ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+      EXPECT_TRUE(button->isVisible()) << action->text().toStdString() << " is hidden past the bar's end";
+      const QImage picture = action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_FALSE(picture.isNull()) << action->text().toStdString();
+      pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
+    }
+    EXPECT_EQ(buttons, expected.buttons);
+    EXPECT_EQ(static_cast<int>(pictures.size()), buttons) << "two buttons look alike";
+    bar->grab().save(QString::fromStdString((GrabFolder() / (std::string(expected.grab) + ".png")).string()));
+  }
+  window().UpdateCommandUi();
+  EXPECT_TRUE(ToolBarAction(ids::kEditToolBar, editor::kModeCreateEdge)->isChecked());
+  EXPECT_TRUE(ToolBarAction(ids::kEditToolBar, editor::kCmdEdgeCircle)->isChecked());
+  SaveStepGrab("toolbars-while-drawing");
 }
 
 }  // namespace
