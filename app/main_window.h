@@ -1,6 +1,6 @@
 #pragma once
-// The workbench's main frame: menus, the toolbars "Main", "Panels" and
-// "Edit" with the scale box, user toolbars, the six docking panes that host
+// The workbench's main frame: menus, the toolbars "Main", "Panels", "Edit"
+// and "Objects" with the scale box, user toolbars, the six docking panes that host
 // the workspace's views, the status bar and the full-screen mode. Menus and
 // toolbars are built from the window's command table (main_commands.h).
 // Commands of menus, buttons and keys go through one route: the active view,

@@ -62,13 +62,7 @@ class ObjectsToolbarWindow : public app_test::WindowSessionTest {
     ASSERT_TRUE(document().ZoomToChart(nullptr));
     QApplication::processEvents();
   }
-  QPoint viewOf(std::int32_t x, std::int32_t y) {
-    GeodGeoPoint geo{};
-    _xy_ pixel{};
-    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
-    EXPECT_EQ(document().GeoToView(geo, pixel), 1);
-    return {pixel.x, pixel.y};
-  }
+  QPoint viewOf(std::int32_t x, std::int32_t y) { return ViewPointOf(chart, x, y); }
   _xy_ chartOf(QPoint pixel) {
     _xy_ point{};
     document().PushChartTransform(chart);

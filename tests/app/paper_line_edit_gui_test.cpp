@@ -78,13 +78,7 @@ class PaperLineEditTest : public app_test::WindowSessionTest {
     image.save(QString::fromStdString((kwtest::binaryDir() / name).string()));
   }
 
-  QPoint viewOf(std::int32_t x, std::int32_t y) {
-    GeodGeoPoint geo{};
-    _xy_ pixel{};
-    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
-    EXPECT_EQ(document().GeoToView(geo, pixel), 1);
-    return {pixel.x, pixel.y};
-  }
+  QPoint viewOf(std::int32_t x, std::int32_t y) { return ViewPointOf(chart, x, y); }
   QImage grabView() {
     document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
     document().UpdateViews(1);

@@ -70,11 +70,8 @@ class PaperPicking : public app_test::WindowSessionTest {
     WindowSessionTest::TearDown();
   }
   _xy_ pixel(std::int32_t x, std::int32_t y) {
-    GeodGeoPoint geo{};
-    _xy_ view{};
-    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
-    EXPECT_EQ(document().GeoToView(geo, view), 1);
-    return view;
+    const QPoint view = ViewPointOf(chart, x, y);
+    return {view.x(), view.y()};
   }
   // The chart point under a view pixel.
   _xy_ chartAt(_xy_ view) {

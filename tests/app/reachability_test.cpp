@@ -92,8 +92,6 @@ class WindowReachability : public app_test::WindowSessionTest {
   void SetUp() override {
     WindowSessionTest::SetUp();
     StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
-    window().resize(1100, 760);
-    QApplication::processEvents();
   }
 
   // What the window offers, by carrier as the table writes it.

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
 
 #include <deque>
 #include <functional>
@@ -97,6 +98,14 @@ class WindowSessionTest : public AppTest {
   // cleared so that a builder may fill it; null, with a failure, when it
   // cannot be made.
   _chart_* newPaperChart(const char* file) { return makeBuildableChart(m_folder.file(file)); }
+  // The map view's pixel of a point of the chart.
+  QPoint ViewPointOf(_chart_* chart, std::int32_t x, std::int32_t y) {
+    GeodGeoPoint geo{};
+    _xy_ pixel{};
+    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, pixel), 1);
+    return {pixel.x, pixel.y};
+  }
   // The map view drawn anew, its charts' drawing rebuilt first.
   QImage grabView() {
     document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);

@@ -439,7 +439,11 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
 
     ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, kCmdStepBack));
     EXPECT_NEAR(window().MapScale(), 15000 / 2.0, 1) << "back to the zoomed view";
-    EXPECT_LT(ChangedShare(ViewGrab(), zoomed), 0.05) << "the picture from before the typed scale";
+    // Dashed lines start their pattern where the drawing starts, so the
+    // same view drawn again differs along them: in a small view (144 dpi on
+    // a small screen) by up to a few percent. The typed scale's picture
+    // differs by more than 20.
+    EXPECT_LT(ChangedShare(ViewGrab(), zoomed), 0.1) << "the picture from before the typed scale";
     SaveStepGrab("2-stepped-back");
     m_session->MapView()->setFocus();
     window().UpdateCommandUi();
@@ -1056,6 +1060,12 @@ TEST_F(WorkbenchWalkthrough, TheEditAndObjectsToolbarsShowEveryButton) {
   settings().writeInt("Settings", "EditAll", 1);
   ASSERT_NO_FATAL_FAILURE(Start(ChartCell()));
   ASSERT_NE(ActiveChart(), nullptr);
+  // A window as wide as a usual screen holds both bars in their row.
+  if (window().width() < 1400) {
+    window().setWindowState(Qt::WindowNoState);
+    window().resize(1400, 900);
+  }
+  QApplication::processEvents();
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kEditToolBar, editor::kModeCreateEdge));
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kEditToolBar, editor::kCmdEdgeCircle));
   const struct {
