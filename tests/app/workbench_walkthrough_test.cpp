@@ -1097,6 +1097,26 @@ TEST_F(WorkbenchWalkthrough, TheEditAndObjectsToolbarsShowEveryButton) {
   EXPECT_TRUE(ToolBarAction(ids::kEditToolBar, editor::kModeCreateEdge)->isChecked());
   EXPECT_TRUE(ToolBarAction(ids::kEditToolBar, editor::kCmdEdgeCircle)->isChecked());
   SaveStepGrab("toolbars-while-drawing");
+
+  // The same sub-mode in the Edit menu's popup, opened with the mouse.
+  QMenu* edit = window().TopMenu("Edit");
+  ASSERT_NE(edit, nullptr);
+  QMenuBar* menuBar = window().menuBar();
+  QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(edit->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
+  QAction* popup = nullptr;
+  for (QAction* item : edit->actions())
+    if (item->menu() && item->text() == "Edge Input Mode") popup = item;
+  ASSERT_NE(popup, nullptr);
+  edit->setActiveAction(popup);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup->menu()->isVisible(); }, 5000));
+  bool circleChecked = false;
+  for (QAction* item : popup->menu()->actions())
+    if (item->objectName() == QString::number(editor::kCmdEdgeCircle)) circleChecked = item->isChecked();
+  EXPECT_TRUE(circleChecked);
+  SaveStepGrab("edit-menu-edge-input");
+  popup->menu()->close();
+  edit->close();
 }
 
 }  // namespace
