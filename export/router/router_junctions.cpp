@@ -102,9 +102,15 @@ class CloseJunctions {
     return false;
   }
 
+  // A point object on the node (a barrier) stays on its junction.
+  bool carriesObjects(std::int32_t node) const {
+    const ChNodeGroup& nodes = m_topology.tables->nodes;
+    return nodes.crossRefs != nullptr && nodes.crossRefs[node].featureUserCount > 0;
+  }
+
   bool canMerge(std::int32_t e) const {
     const std::int32_t a = edge(e).beginNode, b = edge(e).endNode;
-    if (restrictionEndsOn(e)) return false;
+    if (restrictionEndsOn(e) || (carriesObjects(a) && carriesObjects(b))) return false;
     // Another edge between the two would close on itself.
     for (const std::int32_t other : edgesAt(a))
       if (other != e && otherEnd(other, a) == b) return false;
@@ -133,7 +139,7 @@ class CloseJunctions {
   bool merge(std::int32_t e) {
     const std::int32_t a = edge(e).beginNode, b = edge(e).endNode;
     const std::vector<std::int32_t> atA = edgesAt(a), atB = edgesAt(b);
-    const std::int32_t keep = atA.size() >= atB.size() ? a : b;
+    const std::int32_t keep = carriesObjects(a) || (!carriesObjects(b) && atA.size() >= atB.size()) ? a : b;
     const std::int32_t gone = keep == a ? b : a;
     if (!leaveLines(e)) return false;
     for (const std::int32_t other : keep == a ? atB : atA) {

@@ -106,6 +106,36 @@ TEST_F(CloseJunctionsTest, AShortEdgeBetweenJunctionsBecomesOneJunction) {
   EXPECT_EQ(edgeRecord(east).beginNode, edgeRecord(west).endNode);
 }
 
+// A point object on a junction (a barrier) keeps its junction: the other
+// one joins it, whichever has more edges; two such junctions move apart.
+TEST_F(CloseJunctionsTest, APointObjectKeepsItsJunction) {
+  for (const bool both : {false, true}) {
+    SCOPED_TRACE(both ? "both junctions carry one" : "one junction carries one");
+    TearDown();
+    SetUp();
+    const std::int32_t a = node(router, 10000, 10000), b = node(router, 10100, 10000);
+    const std::int32_t west = edge(router, node(router, 0, 10000), a);
+    const std::int32_t north = edge(router, a, node(router, 10000, 20000));
+    const std::int32_t shortEdge = edge(router, a, b);
+    const std::int32_t east = edge(router, b, node(router, 20000, 10000));
+    road(router, {west, shortEdge, east}, RoadAttrs().type(3));
+    road(router, {north}, RoadAttrs().type(5));
+    const std::int32_t barrier = builder(router).pointFeature(1666, b);
+    if (both) builder(router).pointFeature(1666, a);
+
+    const CloseJunctionCounts counts = SpreadCloseJunctions(router);
+    EXPECT_EQ(counts.merged + counts.moved, 1);
+    EXPECT_EQ(counts.moved, both ? 1 : 0);
+    EXPECT_EQ(closePoints(), 0);
+    EXPECT_TRUE(live(barrier));
+    EXPECT_EQ(edgeRecord(east).beginNode, b) << "the barrier's junction stays";
+    if (!both) {
+      EXPECT_EQ(edgeRecord(west).endNode, b);
+      EXPECT_EQ(edgeRecord(north).beginNode, b);
+    }
+  }
+}
+
 // A turn restriction that begins or ends on the short edge names a turn onto
 // it: the junctions stay two, one moves along a road until the spacing is
 // kept, and the restriction and every road keep their edges.
