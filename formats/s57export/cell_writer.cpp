@@ -140,16 +140,20 @@ void writeRecord(CellExport& cell, Iso8211Record& record) {
   if (Iso8211_WriteRecord(cell.file, &record) != 0) cell.result = kWriteFailed;
 }
 
+// A feature's identifier is written as it was read, its agency included:
+// updates find features by it, and a cell's features may come from other
+// agencies than the cell. Only a feature without one gets one made, of the
+// cell's agency.
 std::string S57_EncodeFoid(CellExport& cell, std::int32_t row, const ChFeature* feature) {
   std::string out;
   const ChFeatureId* stored = ch_GetFeatureId(cell.table, row);
   const bool any = stored && (stored->agency || stored->number || stored->subdivision || stored->extra);
   if (any) {
-    putU16(out, cell.params->agen ? cell.params->agen : stored->agency);
+    putU16(out, stored->agency);
     putU32(out, stored->number);
     putU16(out, stored->subdivision);
   } else {
-    putU16(out, static_cast<std::uint16_t>(Tool_GetOption(kOptionFallbackAgency)));
+    putU16(out, cell.params->agen ? cell.params->agen : static_cast<std::uint16_t>(Tool_GetOption(kOptionFallbackAgency)));
     putU32(out, feature->block ? feature->block->classCode : 0);
     putU16(out, static_cast<std::uint16_t>(row + 1));
   }
