@@ -128,6 +128,21 @@ TEST(Iso8211Damage, BrokenRecordsAreReportedAtTheirPlace) {
   }
 }
 
+// Opens the damaged bytes as "cell.000" and reads the first record, which
+// comes back marked damaged with the one report at its place.
+FilePtr readFirstRecordDamaged(Bytes& bytes, const MessageCapture& capture, int code, Iso8211Record& record) {
+  FilePtr file = openBytes(bytes, "cell.000");
+  if (!file) return file;
+  EXPECT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
+  EXPECT_TRUE(record.damaged);
+  EXPECT_EQ(capture.codes(), std::vector<int>{code});
+  char place[64];
+  std::snprintf(place, sizeof place, "CELL.000, DR starting at hex%08X : ", static_cast<unsigned>(ddrLength()));
+  const std::string first = capture.texts().empty() ? std::string() : capture.texts()[0];
+  EXPECT_EQ(first.rfind(place, 0), 0u) << first;
+  return file;
+}
+
 // Damage inside a record read whole: the record comes back marked damaged,
 // the damage reported at its place, and the record after it reads as usual.
 TEST(Iso8211Damage, DamageInsideARecordIsReportedAndTheNextRecordReads) {
@@ -144,15 +159,9 @@ TEST(Iso8211Damage, DamageInsideARecordIsReportedAndTheNextRecordReads) {
     Bytes bytes = twoRecords;
     c.damage(bytes);
     MessageCapture capture;
-    FilePtr file = openBytes(bytes, "cell.000");
-    ASSERT_TRUE(file);
     Iso8211Record record;
-    ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
-    EXPECT_TRUE(record.damaged);
-    EXPECT_EQ(capture.codes(), std::vector<int>{c.code});
-    char place[64];
-    std::snprintf(place, sizeof place, "CELL.000, DR starting at hex%08X : ", static_cast<unsigned>(dr));
-    EXPECT_EQ(capture.texts()[0].rfind(place, 0), 0u) << capture.texts()[0];
+    FilePtr file = readFirstRecordDamaged(bytes, capture, c.code, record);
+    ASSERT_TRUE(file);
     ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
     EXPECT_FALSE(record.damaged);
     const Iso8211DirEntry* frid = Iso8211_FindField("FRID", &record);
@@ -187,17 +196,12 @@ TEST(Iso8211Damage, ARecordThatCannotBeReadIsPassedOverToTheNextLeader) {
     Bytes bytes = threeRecords;
     c.damage(bytes);
     MessageCapture capture;
-    FilePtr file = openBytes(bytes, "cell.000");
-    ASSERT_TRUE(file);
     Iso8211Record record;
-    ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
-    EXPECT_TRUE(record.damaged);
+    FilePtr file = readFirstRecordDamaged(bytes, capture, c.code, record);
+    ASSERT_TRUE(file);
     EXPECT_TRUE(record.entries.empty());
     EXPECT_EQ(record.fileOffset, static_cast<std::int64_t>(dr));
-    EXPECT_EQ(capture.codes(), std::vector<int>{c.code});
-    char place[64];
-    std::snprintf(place, sizeof place, "CELL.000, DR starting at hex%08X : ", static_cast<unsigned>(dr));
-    EXPECT_EQ(capture.texts()[0].rfind(place, 0), 0u) << capture.texts()[0];
+    ASSERT_EQ(capture.texts().size(), 2u);
     char resumed[64];
     std::snprintf(resumed, sizeof resumed, "reading goes on with the record at hex%08X", static_cast<unsigned>(second));
     EXPECT_NE(capture.texts()[1].find(resumed), std::string::npos) << capture.texts()[1];
