@@ -8,7 +8,9 @@
 //
 // With --scale the file is also written as 4, 16 and 64 copies side by side
 // (ids renumbered, each copy 0.3 degrees east of the one before, the bounds
-// widened over every copy) and each size is run against mkgmap on the same
+// widened over every copy; with --square in rows of about the square root of
+// the count, each row 0.3 degrees north of the one before, which keeps the
+// map's shape as it grows) and each size is run against mkgmap on the same
 // file; the growth exponents between sizes (1 is linear) of the whole job,
 // of each step and of each export phase follow. mkgmap's output must grow
 // with the copies: one that does not has clipped the map (to bounds that
@@ -16,7 +18,8 @@
 // 50-200 ms swings by a third from run to run: --runs N runs our side N
 // times at each size, in rounds over the sizes, and reports the medians.
 //
-//   export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N]] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
+//   export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N] [--square]] [--keep DIR] [--against DIR]
+//                    [FILE.osm | FILE.osm.bz2]
 // (default: the sample region; run from the repository root). --keep keeps
 // each size's package as DIR/x<N>.qnm and its QNM_QC report as
 // DIR/x<N>.qc.txt; --against compares each size's package member for member
@@ -73,6 +76,8 @@ std::string programFolder() {
 
 // Set by --runs: how often each size runs on our side.
 int g_runs = 1;
+// Set by --square: how the copies lie.
+bench::CopyLayout g_layout = bench::CopyLayout::kStrip;
 
 // The file to read, unpacked when it is compressed; empty on failure.
 std::string plainFile(std::string path, std::string* unpacked) {
@@ -442,7 +447,7 @@ int runSizes(const std::string& given, const std::vector<int>& sizes, const Pack
     // In a process of its own: the copies' large blocks stay out of this one.
     std::fflush(nullptr);
     const pid_t writer = fork();
-    if (writer == 0) _exit(bench::writeCopies(osm, size, copies.back()) ? 0 : 1);
+    if (writer == 0) _exit(bench::writeCopies(osm, size, copies.back(), g_layout) ? 0 : 1);
     int status = 0;
     if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "cannot write %s\n", copies.back().c_str());
@@ -521,14 +526,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--sizes wants positive copy counts separated by commas\n");
         return 2;
       }
+    } else if (argument == "--square") {
+      g_layout = bench::CopyLayout::kSquare;
     } else if (argument == "--runs" && k + 1 < argc) {
       g_runs = std::max(1, std::atoi(argv[++k]));
     } else if ((argument == "--keep" || argument == "--against") && k + 1 < argc) {
       (argument == "--keep" ? folders.keep : folders.against) = argv[++k];
     } else if (argument.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "usage: export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N]] [--keep DIR] [--against DIR] "
-                   "[FILE.osm | FILE.osm.bz2]\n");
+                   "usage: export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N] [--square]] [--keep DIR] "
+                   "[--against DIR] [FILE.osm | FILE.osm.bz2]\n");
       return 2;
     } else {
       given = argument;
