@@ -66,6 +66,16 @@ bool BoxGrid::ownsPair(std::size_t cell, std::int32_t a, std::int32_t b) const {
   return static_cast<std::size_t>(row(y) * m_columns + column(x)) == cell;
 }
 
+bool BoxGrid::meetsAny(const ChExtent& box) const {
+  if (empty() || !overlapsExtent(box)) return false;
+  bool met = false;
+  forEachCellOf(box, [&](std::size_t cell) {
+    for (std::int32_t k = m_firstOfCell[cell]; k < m_firstOfCell[cell + 1] && !met; ++k)
+      met = detail::extentsOverlap(m_entries[static_cast<std::size_t>(m_cellEntries[static_cast<std::size_t>(k)])].box, box);
+  });
+  return met;
+}
+
 std::span<const std::int32_t> BoxGrid::candidates(_xy_ point) const {
   if (empty() || !detail::pointInExtent(m_extent, point)) return {};
   const auto cell = static_cast<std::size_t>(row(point.y) * m_columns + column(point.x));

@@ -44,6 +44,9 @@ class BoxGrid {
     });
   }
 
+  // True when the box overlaps the box of some entry.
+  bool meetsAny(const ChExtent& box) const;
+
   // visit(first, second) once for every pair of entries whose boxes overlap,
   // first the earlier entry; pairs come in no particular order.
   template <class Visit>
