@@ -1,8 +1,11 @@
 #pragma once
 // An OpenStreetMap file written as n copies of itself side by side, for the
-// benchmarks that measure how the import and export grow with the map. The
-// first copy's bounds are widened to the east edge of the last copy.
+// benchmarks that measure how the import and export grow with the map: in a
+// strip from west to east, or in a square of rows from south to north (a
+// country-shaped map rather than one thin strip). The first copy's bounds
+// are widened over every copy.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,17 +13,18 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 // The number in the attribute's quotes that starts at text[at]: a longitude
-// in decimal degrees moved by shift, or an id moved by offset.
-inline std::size_t copyNumber(const std::string& text, std::size_t at, bool longitude, long long offset,
+// or latitude in decimal degrees moved by shift, or an id moved by offset.
+inline std::size_t copyNumber(const std::string& text, std::size_t at, bool degrees, long long offset,
                               double shift, std::string& out) {
   const std::size_t end = text.find('"', at);
   const std::string value = text.substr(at, end - at);
-  if (longitude) {
+  if (degrees) {
     char moved[32];
     std::snprintf(moved, sizeof moved, "%.7f", std::strtod(value.c_str(), nullptr) + shift);
     out += moved;
@@ -31,17 +35,19 @@ inline std::size_t copyNumber(const std::string& text, std::size_t at, bool long
 }
 
 // The elements of the OpenStreetMap text (between its "<osm" line and
-// "</osm>") with every id and reference moved by offset and every
-// longitude by shift degrees.
-inline std::string movedElements(const std::string& text, long long offset, double shift) {
+// "</osm>") with every id and reference moved by offset, every longitude by
+// east degrees and every latitude by north degrees.
+inline std::string movedElements(const std::string& text, long long offset, double east, double north = 0) {
   const std::size_t bodyStart = text.find('\n', text.find("<osm")) + 1;
   const std::size_t bodyEnd = text.rfind("</osm>");
   std::string out;
   out.reserve(bodyEnd - bodyStart + (bodyEnd - bodyStart) / 16);
+  enum class Moved { kId, kLongitude, kLatitude };
   static const struct {
     const char* key;
-    bool longitude;
-  } kAttributes[] = {{" id=\"", false}, {" ref=\"", false}, {" lon=\"", true}};
+    Moved moved;
+  } kAttributes[] = {
+      {" id=\"", Moved::kId}, {" ref=\"", Moved::kId}, {" lon=\"", Moved::kLongitude}, {" lat=\"", Moved::kLatitude}};
   // Where each attribute occurs next: searched again only once passed, so
   // a key that no longer occurs is not looked for to the end at every step.
   std::size_t nextOf[std::size(kAttributes)];
@@ -49,7 +55,7 @@ inline std::string movedElements(const std::string& text, long long offset, doub
   std::size_t at = bodyStart;
   while (at < bodyEnd) {
     std::size_t next = bodyEnd, length = 0;
-    bool longitude = false;
+    Moved moved = Moved::kId;
     for (std::size_t k = 0; k < std::size(kAttributes); ++k) {
       const auto& attribute = kAttributes[k];
       if (nextOf[k] != std::string::npos && nextOf[k] < at) nextOf[k] = text.find(attribute.key, at);
@@ -57,12 +63,13 @@ inline std::string movedElements(const std::string& text, long long offset, doub
       if (found < next) {
         next = found;
         length = std::strlen(attribute.key);
-        longitude = attribute.longitude;
+        moved = attribute.moved;
       }
     }
     if (next >= bodyEnd) break;
     out.append(text, at, next + length - at);
-    at = copyNumber(text, next + length, longitude, offset, shift, out);
+    const double shift = moved == Moved::kLongitude ? east : north;
+    at = copyNumber(text, next + length, moved != Moved::kId, offset, shift, out);
   }
   out.append(text, at, bodyEnd - at);
   // Only the first copy keeps the bounds line (indented or not).
@@ -71,25 +78,31 @@ inline std::string movedElements(const std::string& text, long long offset, doub
   return out;
 }
 
-// The first line of the elements with its bounds' east edge moved by
-// shift degrees, when that line is a bounds line with a maxlon: the bounds
-// then cover every copy. A reader that clips to the bounds (as mkgmap does)
-// would otherwise keep the first copy only, whatever the count.
-inline void widenBounds(std::string& elements, double shift) {
+// The first line of the elements with its bounds' east and north edges
+// moved by east and north degrees, when that line is a bounds line: the
+// bounds then cover every copy. A reader that clips to the bounds (as mkgmap
+// does) would otherwise keep the first copy only, whatever the count.
+inline void widenBounds(std::string& elements, double east, double north) {
   const std::size_t lineEnd = elements.find('\n');
   const std::size_t bounds = elements.find("<bounds ");
   if (bounds == std::string::npos || bounds > lineEnd) return;
-  const std::string key = " maxlon=\"";
-  const std::size_t at = elements.find(key, bounds);
-  if (at == std::string::npos || at > lineEnd) return;
-  const std::size_t valueStart = at + key.size();
-  std::string moved;
-  const std::size_t valueEnd = copyNumber(elements, valueStart, true, 0, shift, moved);
-  elements.replace(valueStart, valueEnd - valueStart, moved);
+  for (const auto& [key, shift] : {std::pair<std::string, double>{" maxlon=\"", east}, {" maxlat=\"", north}}) {
+    const std::size_t at = elements.find(key, bounds);
+    if (at == std::string::npos || at > lineEnd) continue;
+    const std::size_t valueStart = at + key.size();
+    std::string moved;
+    const std::size_t valueEnd = copyNumber(elements, valueStart, true, 0, shift, moved);
+    elements.replace(valueStart, valueEnd - valueStart, moved);
+  }
 }
 
+// How the copies lie: in one row from west to east, or in rows of about the
+// square root of their count, from south to north.
+enum class CopyLayout { kStrip, kSquare };
+
 // Writes n copies of the file side by side; false when it cannot.
-inline bool writeCopies(const std::string& osm, int n, const std::string& path) {
+inline bool writeCopies(const std::string& osm, int n, const std::string& path,
+                        CopyLayout layout = CopyLayout::kStrip) {
   std::ifstream in(osm, std::ios::binary);
   std::stringstream whole;
   whole << in.rdbuf();
@@ -103,9 +116,14 @@ inline bool writeCopies(const std::string& osm, int n, const std::string& path) 
   // relation, so the copies are written kind by kind.
   constexpr long long kIdStep = 10000000000LL;
   constexpr double kShiftDegrees = 0.3;
+  int perRow = n;
+  if (layout == CopyLayout::kSquare)
+    while (perRow > 1 && (perRow - 1) * (perRow - 1) >= n) --perRow;
   std::vector<std::string> copies;
-  for (int k = 0; k < n; ++k) copies.push_back(movedElements(text, k * kIdStep, kShiftDegrees * k));
-  if (!copies.empty()) widenBounds(copies.front(), kShiftDegrees * (n - 1));
+  for (int k = 0; k < n; ++k)
+    copies.push_back(movedElements(text, k * kIdStep, kShiftDegrees * (k % perRow), kShiftDegrees * (k / perRow)));
+  if (!copies.empty())
+    widenBounds(copies.front(), kShiftDegrees * (std::min(n, perRow) - 1), kShiftDegrees * ((n - 1) / perRow));
   const auto firstOf = [](const std::string& copy, const char* element) {
     const std::size_t found = copy.find(element);
     return found == std::string::npos ? copy.size() : copy.rfind('\n', found) + 1;

@@ -8,7 +8,9 @@
 //
 // With --scale the file is also written as 4, 16 and 64 copies side by side
 // (ids renumbered, each copy 0.3 degrees east of the one before, the bounds
-// widened over every copy) and each size is run against mkgmap on the same
+// widened over every copy; with --square in rows of about the square root of
+// the count, each row 0.3 degrees north of the one before, which keeps the
+// map's shape as it grows) and each size is run against mkgmap on the same
 // file; the growth exponents between sizes (1 is linear) of the whole job,
 // of each step and of each export phase follow. mkgmap's output must grow
 // with the copies: one that does not has clipped the map (to bounds that
@@ -16,7 +18,8 @@
 // 50-200 ms swings by a third from run to run: --runs N runs our side N
 // times at each size, in rounds over the sizes, and reports the medians.
 //
-//   export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N]] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
+//   export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N] [--square]] [--keep DIR] [--against DIR]
+//                    [--main-roads-router] [--functions] [--no-mkgmap] [FILE.osm | FILE.osm.bz2]
 // (default: the sample region; run from the repository root). --keep keeps
 // each size's package as DIR/x<N>.qnm and its QNM_QC report as
 // DIR/x<N>.qc.txt; --against compares each size's package member for member
@@ -24,9 +27,20 @@
 // with DIR/x<N>.qc.txt, so a change meant to keep the output can be checked
 // at every size: keep the packages of a build before the change, compare
 // those of the build after.
+// Past 64 copies the main job's router nears the router's limit (550,000
+// edges: 128 copies of the sample hold 525,000): --main-roads-router runs a
+// copy of the job whose router holds the main roads alone (the others stay
+// in the layers and the address search, no additional router), so that the
+// export's growth can be measured at 256 copies and beyond. --functions runs
+// our side under `perf record` (199 samples a second with their call chains)
+// and prints, beside the phases, the processor seconds spent in each of the
+// functions that cut the layers into cells (everything they call included)
+// and their growth; the whole run's times then include perf's. --no-mkgmap
+// leaves mkgmap out.
 // Goal: at 64 copies wall and CPU at most half of mkgmap's, peak memory at
 // most a fifth, every exponent from 16 to 64 copies at most 1.1; QNM_QC at
-// most 1.5 times unzip -t.
+// most 1.5 times unzip -t. From 64 to 256 copies in a square, with the main
+// roads' router: every phase and cutting function at most 1.1.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,6 +53,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -73,6 +88,12 @@ std::string programFolder() {
 
 // Set by --runs: how often each size runs on our side.
 int g_runs = 1;
+// Set by --square: how the copies lie.
+bench::CopyLayout g_layout = bench::CopyLayout::kStrip;
+// Set by --main-roads-router, --functions and --no-mkgmap.
+bool g_mainRoadsRouter = false;
+bool g_functions = false;
+bool g_mkgmap = true;
 
 // The file to read, unpacked when it is compressed; empty on failure.
 std::string plainFile(std::string path, std::string* unpacked) {
@@ -145,12 +166,23 @@ MkgmapRun runMkgmap(const std::string& osm) {
   return run;
 }
 
+// What a shell command writes to its standard output.
+std::string commandOutput(const std::string& command) {
+  std::string said;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+    ::pclose(pipe);
+  }
+  return said;
+}
+
 // ---- Our side: the main job ---------------------------------------------------------
 
 // One run of the main job: its cost and the seconds of each step and phase.
 struct JobRun {
   ChildCost cost;
-  std::map<std::string, double> steps, phases;
+  std::map<std::string, double> steps, phases, functions;
 };
 
 // The number after the prefix on a line that starts with it, up to the
@@ -178,14 +210,86 @@ void readJobLog(const std::string& log, JobRun* run) {
 // The package the main job makes of the file: "x.osm" gives "x.qnm".
 std::string packageOf(const std::string& osm) { return osm.substr(0, osm.size() - 4) + ".qnm"; }
 
+// The job run: the README's main job, or its copy whose router holds the
+// main roads alone (written into the scratch folder); empty when the copy
+// cannot be made.
+std::string jobScript() {
+  if (!g_mainRoadsRouter) return "main_job.d";
+  static const std::string copy = [] {
+    std::ifstream in(programFolder() + "/main_job.d", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every road class but trunk (19), primary (20), motorway (16),
+    // secondary (10) and tertiary (11) is left out of the router, and no
+    // additional router is made of them.
+    const std::string lastExcluded = "ArAdd(excluded, 15);";
+    const std::string flags = "20499 + 128 + 256";
+    const std::size_t at = text.find(lastExcluded), flagsAt = text.find(flags);
+    if (at == std::string::npos || flagsAt == std::string::npos) return std::string();
+    text.replace(flagsAt, flags.size(), "20499 + 256");
+    text.insert(at + lastExcluded.size(),
+                " ArAdd(excluded, 3); ArAdd(excluded, 4); ArAdd(excluded, 5); ArAdd(excluded, 12); "
+                "ArAdd(excluded, 14);");
+    const std::string path = scratch("main_roads_router_job.d");
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }();
+  return copy;
+}
+
+// The processor seconds perf's samples give each function (with all it
+// calls): its share of the samples' call chains times the samples over the
+// sampling rate. Empty when perf cannot read the file.
+constexpr int kSamplesPerSecond = 199;
+const char* const kCuttingFunctions[] = {
+    "SplitCellChart", "ReopenChartFile", "ch_Cut", "ch_IntersectAreaList", "ch_IntersectAreas",
+    "chart::geometry::detail::EdgeSet::add", "ch_AddUniqueEdgeRef", "MakeZoneAreas", "RepairAreas",
+    "ReassembleArea", "ExtractZone", "SaveCellChart"};
+
+std::map<std::string, double> functionSeconds(const std::string& profile) {
+  std::map<std::string, double> seconds;
+  // The samples of every command ("100.00%  13567  Halvern"), their sum the
+  // run's samples.
+  std::istringstream commands(
+      commandOutput("perf report -i '" + profile + "' --stdio -q -n --no-children --sort comm -g none 2>/dev/null"));
+  double samples = 0;
+  for (std::string line; std::getline(commands, line);) {
+    std::istringstream fields(line);
+    std::string share;
+    double count = 0;
+    if (fields >> share >> count) samples += count;
+  }
+  std::istringstream report(
+      commandOutput("perf report -i '" + profile + "' --stdio -q --children --sort symbol -g none 2>/dev/null"));
+  for (std::string line; std::getline(report, line);) {
+    // "  12.34%     0.01%  [.] name   ..." (no name holds two blanks)
+    const std::size_t marker = line.find("] ");
+    if (marker == std::string::npos) continue;
+    const std::string rest = line.substr(marker + 2);
+    const std::string name = rest.substr(0, rest.find("  "));
+    for (const char* wanted : kCuttingFunctions)
+      if (name == wanted) seconds[name] = std::strtod(line.c_str(), nullptr) / 100 * samples / kSamplesPerSecond;
+  }
+  return seconds;
+}
+
 JobRun runMainJob(const std::string& osm) {
   const std::string log = osm.substr(0, osm.size() - 4) + ".job.txt";
+  const std::string profile = osm.substr(0, osm.size() - 4) + ".perf.data";
   std::error_code ignored;
   fs::remove(log, ignored);  // the program appends to its log
   JobRun run;
-  run.cost = runProgram({programFolder() + "/Halvern", "-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
+  std::vector<std::string> arguments;
+  if (g_functions)
+    arguments = {"perf", "record", "-q", "-F", std::to_string(kSamplesPerSecond), "--call-graph", "dwarf,8192",
+                 "-o", profile, "--"};
+  for (const std::string& argument :
+       {programFolder() + "/Halvern", "-script:" + jobScript(), "-srcpath:" + osm, "-log:" + log})
+    arguments.push_back(argument);
+  run.cost = runProgram(arguments);
   readJobLog(log, &run);
+  if (g_functions) run.functions = functionSeconds(profile);
   fs::remove(log, ignored);
+  fs::remove(profile, ignored);
   return run;
 }
 
@@ -253,13 +357,7 @@ std::vector<std::string> reportLines(const std::string& path) {
 void compareWithKept(const std::string& package, const std::string& report, const std::string& against,
                      int copies) {
   const std::string before = sized(against, copies, ".qnm");
-  const std::string command = "python3 tools/compare_packages '" + before + "' '" + package + "' 2>&1";
-  std::string said;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
-    ::pclose(pipe);
-  }
+  const std::string said = commandOutput("python3 tools/compare_packages '" + before + "' '" + package + "' 2>&1");
   std::printf("  %d x package against %s: %s", copies, before.c_str(), said.empty() ? "no answer\n" : said.c_str());
   const std::vector<std::string> old = reportLines(sized(against, copies, ".qc.txt"));
   const std::vector<std::string> now = reportLines(report);
@@ -301,7 +399,7 @@ double median(std::vector<double> values) {
 // What the runs at one size took, gathered run by run.
 struct SizeRuns {
   std::vector<double> walls, cpus, peaks;
-  std::map<std::string, std::vector<double>> stepRuns, phaseRuns;
+  std::map<std::string, std::vector<double>> stepRuns, phaseRuns, functionRuns;
   int exitCode = 0;
   CheckRun check;
 
@@ -312,6 +410,7 @@ struct SizeRuns {
     peaks.push_back(static_cast<double>(run.cost.peakKb));
     for (const auto& [step, time] : run.steps) stepRuns[step].push_back(time);
     for (const auto& [phase, time] : run.phases) phaseRuns[phase].push_back(time);
+    for (const auto& [function, time] : run.functions) functionRuns[function].push_back(time);
   }
 
   JobRun medians() const {
@@ -322,6 +421,7 @@ struct SizeRuns {
     run.cost.peakKb = static_cast<long>(median(peaks));
     for (const auto& [step, times] : stepRuns) run.steps[step] = median(times);
     for (const auto& [phase, times] : phaseRuns) run.phases[phase] = median(times);
+    for (const auto& [function, times] : functionRuns) run.functions[function] = median(times);
     return run;
   }
 };
@@ -442,7 +542,7 @@ int runSizes(const std::string& given, const std::vector<int>& sizes, const Pack
     // In a process of its own: the copies' large blocks stay out of this one.
     std::fflush(nullptr);
     const pid_t writer = fork();
-    if (writer == 0) _exit(bench::writeCopies(osm, size, copies.back()) ? 0 : 1);
+    if (writer == 0) _exit(bench::writeCopies(osm, size, copies.back(), g_layout) ? 0 : 1);
     int status = 0;
     if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "cannot write %s\n", copies.back().c_str());
@@ -465,14 +565,14 @@ int runSizes(const std::string& given, const std::vector<int>& sizes, const Pack
   // mkgmap once per size after our rounds, which thus run back to back.
   std::vector<MkgmapRun> theirs;
   for (const std::string& copy : copies) {
-    theirs.push_back(runMkgmap(copy));
+    theirs.push_back(g_mkgmap ? runMkgmap(copy) : MkgmapRun{});
     std::error_code ignored;
     fs::remove(copy, ignored);
   }
   printTable(sizes, ours, theirs);
   printChecks(sizes, gathered);
   if (sizes.size() > 1) {
-    std::vector<std::map<std::string, double>> whole, steps, phases;
+    std::vector<std::map<std::string, double>> whole, steps, phases, functions;
     for (std::size_t k = 0; k < sizes.size(); ++k) {
       whole.push_back({{"main job wall", ours[k].cost.wall},
                        {"main job CPU", ours[k].cost.cpu},
@@ -480,10 +580,12 @@ int runSizes(const std::string& given, const std::vector<int>& sizes, const Pack
                        {"mkgmap CPU", theirs[k].cost.cpu}});
       steps.push_back(ours[k].steps);
       phases.push_back(ours[k].phases);
+      functions.push_back(ours[k].functions);
     }
     printGrowth("the whole runs", sizes, whole);
     printGrowth("the main job's steps", sizes, steps);
     printGrowth("the export's phases", sizes, phases);
+    if (g_functions) printGrowth("the cutting functions (processor seconds, perf)", sizes, functions);
   }
   if (!unpacked.empty()) fs::remove(unpacked);
   int failed = 0;
@@ -521,20 +623,32 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--sizes wants positive copy counts separated by commas\n");
         return 2;
       }
+    } else if (argument == "--square") {
+      g_layout = bench::CopyLayout::kSquare;
+    } else if (argument == "--main-roads-router") {
+      g_mainRoadsRouter = true;
+    } else if (argument == "--functions") {
+      g_functions = true;
+    } else if (argument == "--no-mkgmap") {
+      g_mkgmap = false;
     } else if (argument == "--runs" && k + 1 < argc) {
       g_runs = std::max(1, std::atoi(argv[++k]));
     } else if ((argument == "--keep" || argument == "--against") && k + 1 < argc) {
       (argument == "--keep" ? folders.keep : folders.against) = argv[++k];
     } else if (argument.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "usage: export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N]] [--keep DIR] [--against DIR] "
-                   "[FILE.osm | FILE.osm.bz2]\n");
+                   "usage: export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N] [--square]] [--keep DIR] "
+                   "[--against DIR] [--main-roads-router] [--functions] [--no-mkgmap] [FILE.osm | FILE.osm.bz2]\n");
       return 2;
     } else {
       given = argument;
     }
   }
   if (sizes.empty()) sizes = scaled ? std::vector<int>{1, 4, 16, 64} : std::vector<int>{1};
+  if (g_mainRoadsRouter && jobScript().empty()) {
+    std::fprintf(stderr, "main_job.d of the program folder no longer has the lines the main roads' copy changes\n");
+    return 1;
+  }
   const int code = runSizes(given, sizes, folders);
   std::error_code ignored;
   fs::remove_all(scratchFolder(), ignored);

@@ -1,14 +1,32 @@
-// Opens an S-57 cell with the chart loader (its update files .001 … beside
-// it applied) and, in the same run, has ogrinfo read every layer of the same
-// cell with updates applied (`ogrinfo -ro -al -so -oo UPDATES=APPLY`).
-// Prints both times, best of the runs, and the ratio (ours / ogrinfo's).
+// Opening an S-57 cell with its updates as a user does, whole process against
+// whole process: `Halvern CELL.000` (the workbench opens the cell, applies
+// the update files .001 … beside it, checks its areas and draws it in its
+// window) against GDAL's reader reading every layer of the same cell with
+// the updates applied (`ogrinfo -ro -al -so -oo UPDATES=APPLY CELL.000`).
+//
+// The workbench runs on Qt's offscreen platform (no display needed) with
+// settings of its own in a scratch folder, so the user's stay untouched. It
+// has done its work when it waits for the user: every thread of it asleep
+// and its processor time unchanged for half a second. Its wall time ends
+// there; then it is ended and its processor time (user and system, all
+// threads) read. ogrinfo's are those of its whole run. The two run by turns,
+// so that a machine shared with other work loads both alike, and the medians
+// of the runs are printed with their ratio (ours / ogrinfo's) and the
+// machine's load average.
+//
 // Then the same for a cell of about 20 MB made of copies of the given one
 // side by side, its update files copied alike (bench/common/s57_copies.h),
 // unless copies is 0; copies 1 or more sets how many.
 //
-//   s57_load_vs_ogrinfo CELL.000 S57_CATALOGUE.shm [runs] [copies]
-// Goal: a ratio of 1.0 or less on both.
+//   s57_load_vs_ogrinfo CELL.000 [runs] [copies]
+// (Halvern is taken from this program's folder.) Goal: a wall-time ratio of
+// 1.0 or less on both.
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,102 +34,205 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
-#include <limits>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "bench/common/child_program.h"
 #include "bench/common/s57_copies.h"
-#include "bench/common/s57_catalogue.h"
-#include "chart/model/chart_dictionaries.h"
-#include "chart/model/chart_handle.h"
-#include "chart/model/feature_table.h"
-#include "formats/opener/chart_opener.h"
-#include "formats/opener/update_loading.h"
-#include "formats/registry/load_library.h"
-#include "support/tool/tool_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// One load of the cell: its time in seconds and its feature count; a
-// negative time when it failed.
-double loadOnce(const std::string& cell, std::int32_t* features) {
-  const auto start = Clock::now();
-  _chart_* chart = Load_OpenChartFile(cell.c_str());
-  if (!chart || !chart->featureTable || Load_ApplyUpdateFiles(chart, nullptr) != 0) return -1;
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  *features = ch_FeatureCount(chart->featureTable);
-  Load_CloseChart(chart);
-  return elapsed;
+// What one run of a program took; a negative wall time when it failed.
+struct Cost {
+  double wall = -1, cpu = 0;
+};
+
+double cpuSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+std::string programFolder() {
+  std::error_code ignored;
+  return fs::read_symlink("/proc/self/exe", ignored).parent_path().string();
+}
+
+// Starts the program with its output sent to /dev/null and the variables
+// set; the child's id, or -1.
+pid_t start(const std::vector<std::string>& arguments, const std::vector<std::pair<std::string, std::string>>& env) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// A program that ends by itself.
+Cost runToEnd(const std::vector<std::string>& arguments) {
+  const auto begin = Clock::now();
+  const pid_t child = start(arguments, {});
+  Cost cost;
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return cost;
+  cost.wall = std::chrono::duration<double>(Clock::now() - begin).count();
+  cost.cpu = cpuSeconds(usage);
+  return cost;
+}
+
+// The processor ticks of all threads of the process, and whether any of
+// them runs or waits to run; false when the process is gone.
+bool sample(pid_t pid, long long* ticks, bool* running) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (!folder) return false;
+  *ticks = 0;
+  *running = false;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(tasks + "/" + entry->d_name + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state, skip;
+    fields >> state;
+    for (int k = 0; k < 10; ++k) fields >> skip;  // ppid … cmajflt
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    *ticks += user + system;
+    *running = *running || state == "R";
+  }
+  closedir(folder);
+  return true;
+}
+
+// The workbench until it waits for the user (see the top), then ended.
+Cost runUntilIdle(const std::vector<std::string>& arguments, const std::string& home) {
+  constexpr auto kPoll = std::chrono::milliseconds(20);
+  constexpr auto kQuiet = std::chrono::milliseconds(500);
+  constexpr auto kLongest = std::chrono::seconds(600);
+  const auto begin = Clock::now();
+  const pid_t child = start(arguments, {{"QT_QPA_PLATFORM", "offscreen"},
+                                        {"XDG_CONFIG_HOME", home + "/config"},
+                                        {"XDG_DATA_HOME", home + "/data"},
+                                        {"XDG_RUNTIME_DIR", home + "/runtime"}});
+  Cost cost;
+  if (child < 0) return cost;
+  long long lastTicks = -1;
+  auto lastChange = Clock::now();
+  bool idle = false;
+  while (!idle && Clock::now() - begin < kLongest) {
+    std::this_thread::sleep_for(kPoll);
+    long long ticks = 0;
+    bool running = false;
+    if (!sample(child, &ticks, &running)) break;
+    const auto now = Clock::now();
+    if (ticks != lastTicks || running) {
+      lastTicks = ticks;
+      lastChange = now;
+    }
+    idle = now - lastChange >= kQuiet;
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !idle) return cost;
+  cost.wall = std::chrono::duration<double>(lastChange - begin).count();
+  cost.cpu = cpuSeconds(usage);
+  return cost;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five;
+  in >> one >> five;
+  return one + " " + five;
+}
+
+// Ours and ogrinfo on the cell by turns; false when either failed.
+bool measure(const std::string& cell, int runs, const std::string& home) {
+  std::vector<double> ourWalls, ourCpus, theirWalls, theirCpus;
+  const std::string loadBefore = loadAverage();
+  for (int i = 0; i < runs; ++i) {
+    const Cost ours = runUntilIdle({programFolder() + "/Halvern", cell}, home);
+    if (ours.wall < 0) {
+      std::cerr << "Halvern did not open " << cell << " and come to rest\n";
+      return false;
+    }
+    const Cost theirs = runToEnd({"ogrinfo", "-ro", "-al", "-so", "-oo", "UPDATES=APPLY", cell});
+    if (theirs.wall < 0) {
+      std::cerr << "ogrinfo failed on " << cell << "\n";
+      return false;
+    }
+    ourWalls.push_back(ours.wall);
+    ourCpus.push_back(ours.cpu);
+    theirWalls.push_back(theirs.wall);
+    theirCpus.push_back(theirs.cpu);
+  }
+  const double ourWall = median(ourWalls), ourCpu = median(ourCpus);
+  const double theirWall = median(theirWalls), theirCpu = median(theirCpus);
+  std::printf("%s, medians of %d runs each (load average %s before, %s after):\n"
+              "  Halvern  wall %6.3f s  CPU %6.3f s\n"
+              "  ogrinfo  wall %6.3f s  CPU %6.3f s\n"
+              "  ratio    wall %6.2f    CPU %6.2f   (goal: wall 1.0 or less)\n",
+              cell.c_str(), runs, loadBefore.c_str(), loadAverage().c_str(), ourWall, ourCpu, theirWall, theirCpu,
+              ourWall / theirWall, ourCpu / theirCpu);
+  return true;
 }
 
 constexpr std::uintmax_t kGeneratedBytes = 20000000;
 
-// Ours and ogrinfo on the cell, run by turns so that a machine shared with
-// other work loads both alike, best of the runs each; false when either failed.
-bool measure(const std::string& cell, int runs) {
-  double ours = std::numeric_limits<double>::max();
-  double theirs = std::numeric_limits<double>::max();
-  std::int32_t features = 0;
-  for (int i = 0; i < runs; ++i) {
-    const double elapsed = loadOnce(cell, &features);
-    if (elapsed < 0) {
-      std::cerr << "the cell could not be opened\n";
-      return false;
-    }
-    ours = std::min(ours, elapsed);
-    const bench::ChildRun run = bench::runChild({"ogrinfo", "-ro", "-al", "-so", "-oo", "UPDATES=APPLY", cell});
-    if (run.status != 0) {
-      std::cerr << "ogrinfo failed\n";
-      return false;
-    }
-    theirs = std::min(theirs, run.seconds);
-  }
-  std::printf("%s: %d features\n  ours     %.3f s\n  ogrinfo  %.3f s\n  ratio    %.2f (goal 1.0 or less)\n",
-              cell.c_str(), static_cast<int>(features), ours, theirs, ours / theirs);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: s57_load_vs_ogrinfo CELL.000 S57_CATALOGUE.shm [runs] [copies]\n";
+  if (argc < 2) {
+    std::cerr << "usage: s57_load_vs_ogrinfo CELL.000 [runs] [copies]\n";
     return 2;
   }
   const std::string cell = fs::absolute(argv[1]).string();
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const fs::path folder = fs::temp_directory_path() / ("s57_load_vs_ogrinfo_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  if (Tool_InitLibrary() != 1 || Load_Init() != 1) {
-    std::cerr << "the libraries did not start\n";
-    return 1;
-  }
-  const std::string dictionary = bench::compileCatalogue(argv[2], folder);
-  if (dictionary.empty() || !ch_LoadDictionary(dictionary.c_str())) {
-    std::cerr << "the catalogue could not be compiled or loaded\n";
-    return 1;
-  }
+  const std::string home = (folder / "home").string();
+  for (const char* sub : {"config", "data", "runtime"}) fs::create_directories(folder / "home" / sub);
+  fs::permissions(folder / "home" / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 
-  const bool measured = measure(cell, runs);
-  bool copiedMeasured = true;
+  bool measured = measure(cell, runs, home);
   const std::uintmax_t cellBytes = fs::file_size(cell);
-  const long copiesWanted = argc > 4 ? std::atol(argv[4]) : -1;
+  const long copiesWanted = argc > 3 ? std::atol(argv[3]) : -1;
   const auto copies = static_cast<std::uint32_t>(
       copiesWanted >= 0 ? copiesWanted : std::max<std::uintmax_t>(1, (kGeneratedBytes + cellBytes / 2) / cellBytes));
-  if (copies > 0) {
+  if (measured && copies > 0) {
     const std::string copied = bench::writeS57Copies(cell, copies, folder / "copies");
     if (copied.empty()) {
       std::cerr << "the copied cell could not be written\n";
-      copiedMeasured = false;
+      measured = false;
     } else {
-      std::printf("%u copies of the cell side by side, %.1f MB:\n", copies, static_cast<double>(fs::file_size(copied)) / 1e6);
-      copiedMeasured = measure(copied, runs);
+      std::printf("%u copies of the cell side by side, %.1f MB:\n", copies,
+                  static_cast<double>(fs::file_size(copied)) / 1e6);
+      measured = measure(copied, runs, home);
     }
   }
   fs::remove_all(folder);
-  return measured && copiedMeasured ? 0 : 1;
+  return measured ? 0 : 1;
 }

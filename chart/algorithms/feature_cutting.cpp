@@ -9,6 +9,7 @@
 #include "chart/algorithms/edge_merging.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/area_overlay.h"
+#include "chart/geometry/box_grid.h"
 #include "chart/geometry/edge_chains.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_contact.h"
@@ -32,60 +33,6 @@ namespace {
 
 // Edges longer than this are cut into pieces for the work and joined again after it.
 constexpr std::int32_t kCutPieceVertices = 256;
-constexpr std::int32_t kMostGridSide = 256;
-
-// Boxes filed by the cells of a fixed grid over them all, to ask whether a
-// box meets any of them without looking at each.
-class BoxGrid {
- public:
-  explicit BoxGrid(std::vector<ChExtent> boxes) : m_boxes(std::move(boxes)) {
-    if (m_boxes.empty()) return;
-    m_all = m_boxes.front();
-    for (const ChExtent& b : m_boxes)
-      m_all = {std::min(m_all.xmin, b.xmin), std::min(m_all.ymin, b.ymin), std::max(m_all.xmax, b.xmax),
-               std::max(m_all.ymax, b.ymax)};
-    m_side = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::sqrt(double(m_boxes.size()))), 1, kMostGridSide);
-    m_cellWidth = (std::int64_t{m_all.xmax} - m_all.xmin) / m_side + 1;
-    m_cellHeight = (std::int64_t{m_all.ymax} - m_all.ymin) / m_side + 1;
-    m_cells.resize(static_cast<std::size_t>(m_side * m_side));
-    for (std::size_t k = 0; k < m_boxes.size(); ++k) {
-      const Cells c = cellsOf(m_boxes[k]);
-      for (std::int64_t y = c.y0; y <= c.y1; ++y)
-        for (std::int64_t x = c.x0; x <= c.x1; ++x) m_cells[cellAt(x, y)].push_back(static_cast<std::uint32_t>(k));
-    }
-  }
-
-  bool meets(const ChExtent& box) const {
-    if (m_boxes.empty() || !extentsOverlap(box, m_all)) return false;
-    const Cells c = cellsOf(box);
-    for (std::int64_t y = c.y0; y <= c.y1; ++y)
-      for (std::int64_t x = c.x0; x <= c.x1; ++x)
-        for (const std::uint32_t k : m_cells[cellAt(x, y)])
-          if (extentsOverlap(m_boxes[k], box)) return true;
-    return false;
-  }
-
- private:
-  struct Cells {
-    std::int64_t x0, y0, x1, y1;
-  };
-  std::int64_t cellOf(std::int64_t offset, std::int64_t width) const {
-    return std::clamp<std::int64_t>(offset / width, 0, m_side - 1);
-  }
-  Cells cellsOf(const ChExtent& box) const {
-    return {cellOf(std::int64_t{box.xmin} - m_all.xmin, m_cellWidth),
-            cellOf(std::int64_t{box.ymin} - m_all.ymin, m_cellHeight),
-            cellOf(std::int64_t{box.xmax} - m_all.xmin, m_cellWidth),
-            cellOf(std::int64_t{box.ymax} - m_all.ymin, m_cellHeight)};
-  }
-  std::size_t cellAt(std::int64_t x, std::int64_t y) const { return static_cast<std::size_t>(y * m_side + x); }
-
-  std::vector<ChExtent> m_boxes;
-  ChExtent m_all{};
-  std::int64_t m_side = 1, m_cellWidth = 1, m_cellHeight = 1;
-  std::vector<std::vector<std::uint32_t>> m_cells;
-};
-
 // The extent of an edge's vertices (its stored box may be out of date).
 bool vertexExtent(const ChEdgeRecord& edge, ChExtent* box) {
   if (edge.vertexCount <= 0 || !edge.vertices) return false;
@@ -156,7 +103,7 @@ class FeatureCut {
   std::vector<std::uint32_t> m_noted;        // edges to split at the area boundaries
   std::vector<bool> m_deleting;              // by row: in m_toDelete
   std::unique_ptr<std::int32_t[]> m_pieces;  // the pieces of one area feature's overlay
-  std::unique_ptr<BoxGrid> m_ringEdges;      // boxes of the areas' ring edges
+  std::unique_ptr<chart::geometry::BoxGrid> m_ringEdges;  // boxes of the areas' ring edges
 };
 
 // ---- Locating -----------------------------------------------------------------------------
@@ -249,7 +196,7 @@ int FeatureCut::cutSoundings(std::int32_t row, std::int32_t edge) {
 // far from the cutting areas' boundaries.
 bool FeatureCut::nearAreaRings(std::int32_t edge) {
   if (!m_ringEdges) {
-    std::vector<ChExtent> boxes;
+    std::vector<chart::geometry::BoxGrid::Entry> boxes;
     for (const std::int32_t area : m_areas) {
       const ChAreaRecord& record = m_topology->tables->areas.records[area];
       for (std::int32_t r = 0; r < record.refCount; ++r) {
@@ -259,14 +206,14 @@ bool FeatureCut::nearAreaRings(std::int32_t edge) {
         for (std::int32_t k = 0; k < view.count; ++k) {
           const std::int32_t ringEdge = chRefIndex(view.list()[k]);
           if (isLiveElement(m_topology, kChKindEdge, ringEdge))
-            boxes.push_back(m_topology->tables->edges.records[ringEdge].box);
+            boxes.push_back({ringEdge, m_topology->tables->edges.records[ringEdge].box});
         }
       }
     }
-    m_ringEdges = std::make_unique<BoxGrid>(std::move(boxes));
+    m_ringEdges = std::make_unique<chart::geometry::BoxGrid>(std::move(boxes));
   }
   ChExtent box{};
-  return vertexExtent(m_topology->tables->edges.records[edge], &box) && m_ringEdges->meets(box);
+  return vertexExtent(m_topology->tables->edges.records[edge], &box) && m_ringEdges->meetsAny(box);
 }
 
 void FeatureCut::noteEdgesMeetingAreas(const ChElementRef* refs, std::int32_t count) {

@@ -9,12 +9,14 @@
 #include <span>
 #include <vector>
 
+#include "chart/geometry/box_grid.h"
 #include "chart/model/topology.h"
 
 namespace chart::geometry {
 
 class AreaGrid {
  public:
+  AreaGrid() = default;
   // Candidates name positions in areas. The topology's rings must not
   // change while the grid is used.
   AreaGrid(const ChTopology* topology, const std::vector<std::int32_t>& areas);
@@ -22,16 +24,10 @@ class AreaGrid {
   // Positions in the list, ascending, of the areas whose outer ring's extent
   // meets the point's cell of the grid: among them every area whose extent
   // holds the point (edges included).
-  std::span<const std::int32_t> candidates(_xy_ point) const;
+  std::span<const std::int32_t> candidates(_xy_ point) const { return m_grid.candidates(point); }
 
  private:
-  std::int64_t column(std::int32_t x) const;
-  std::int64_t row(std::int32_t y) const;
-
-  ChExtent m_extent{};
-  std::int64_t m_columns = 0, m_rows = 0;
-  std::vector<std::int32_t> m_firstOfCell;  // m_columns * m_rows + 1 offsets into m_entries
-  std::vector<std::int32_t> m_entries;
+  BoxGrid m_grid;
 };
 
 }  // namespace chart::geometry

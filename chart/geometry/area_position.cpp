@@ -14,16 +14,17 @@ namespace gd = chart::geometry::detail;
 namespace md = chart::model::detail;
 using chart::model::isLiveElement;
 
-namespace {
-
-// Two references name the same edge: one index, or two edges of one shape.
-bool sameEdge(const ChTopology* topology, ChElementRef a, ChElementRef b) {
+bool chart::geometry::detail::sameEdge(const ChTopology* topology, ChElementRef a, ChElementRef b) {
   const std::int32_t ia = chRefIndex(a), ib = chRefIndex(b);
   if (ia == ib) return true;
   if (!isLiveElement(topology, kChKindEdge, ia) || !isLiveElement(topology, kChKindEdge, ib)) return false;
   const ChEdgeRecord* edges = topology->tables->edges.records;
   return CompareEdges(&edges[ia], &edges[ib]) != 0;
 }
+
+namespace {
+
+using chart::geometry::detail::sameEdge;
 
 std::int32_t ringEdgeCount(const ChTopology* topology, ChElementRef ring) {
   if (ring & kChKindEdge) return 1;
@@ -44,9 +45,7 @@ int ch_AddUniqueEdgeRef(const ChTopology* topology, ChElementRef* list, std::int
     const std::int32_t other = chRefIndex(list[i]);
     if (other == index) return 0;
     if (!edges || other < 1 || other >= edgeCount) continue;
-    if (edges[other].vertexCount == edges[index].vertexCount && edges[other].box == edges[index].box &&
-        sameEdge(topology, list[i], ref))
-      return 0;
+    if (gd::mayHaveOneShape(edges[other], edges[index]) && sameEdge(topology, list[i], ref)) return 0;
   }
   list[(*count)++] = ref;
   return 1;

@@ -68,24 +68,52 @@ class AreaEdges {
   std::int32_t m_count = 0;
 };
 
-// A fixed-capacity list of distinct edges (ch_AddUniqueEdgeRef).
+// Two references name the same edge: one index, or two live edges of one
+// shape (ch_AddUniqueEdgeRef's test).
+bool sameEdge(const ChTopology* topology, ChElementRef a, ChElementRef b);
+
+// Edges of one shape have one vertex count and one box: only edges that
+// agree in both need the full comparison.
+inline bool mayHaveOneShape(const ChEdgeRecord& a, const ChEdgeRecord& b) {
+  return a.vertexCount == b.vertexCount && a.box == b.box;
+}
+
+// Edges compared with edges of a distinct-edge list (EdgeSet) on this thread
+// since it started: the work of keeping overlay results distinct, which a
+// test can watch grow with the areas.
+std::uint64_t edgeSetComparisons();
+
+// A fixed-capacity list of distinct edges, as ch_AddUniqueEdgeRef keeps one,
+// with its entries also filed by edge index and by shape (vertex count and
+// box) in open-addressed tables: an addition and a membership test compare
+// the new edge with the few entries filed alike instead of every entry, which
+// made an overlay of two areas grow with the square of their edges.
 class EdgeSet {
  public:
-  EdgeSet(ChTopology* topology, std::int32_t capacity)
-      : m_topology(topology), m_refs(topology, capacity), m_capacity(capacity) {}
+  EdgeSet(ChTopology* topology, std::int32_t capacity);
 
-  bool ok() const { return m_refs.ok(); }
+  bool ok() const { return m_refs.ok() && m_byIndex.ok() && m_byShape.ok(); }
   std::int32_t size() const { return m_count; }
   ChElementRef* data() const { return m_refs.data(); }
   ChElementRef operator[](std::int32_t i) const { return m_refs[i]; }
+  // Adds the edge unless the list holds it (by index or shape) or is full.
   void add(ChElementRef ref);
   // The same edges as other (both distinct-edge lists).
   bool sameAs(const EdgeSet& other) const;
 
  private:
+  // The slot of the entry that names the edge (or the free slot where it
+  // would go), by index and by shape; *found tells which.
+  std::uint32_t indexSlot(std::int32_t index, bool* found) const;
+  std::uint32_t shapeSlot(ChElementRef ref, const ChEdgeRecord& edge, bool* found) const;
+  bool holds(ChElementRef ref) const;
+
   ChTopology* m_topology;
-  chart::model::detail::ScratchArray<ChElementRef> m_refs;
   std::int32_t m_capacity;
+  std::uint32_t m_mask;  // table size less one (a power of two, at least twice the capacity)
+  chart::model::detail::ScratchArray<ChElementRef> m_refs;
+  chart::model::detail::ScratchArray<std::int32_t> m_byIndex;  // entry position + 1, 0 free
+  chart::model::detail::ScratchArray<std::int32_t> m_byShape;  // entry position + 1 of live edges, 0 free
   std::int32_t m_count = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/geometry/box_grid.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/ring_view.h"
@@ -270,31 +271,21 @@ class RingSegments {
 
 // The pairs (first, second), first before second in ring order, of the
 // segments that may meet and that the search asks about (asks(a, b)), in the
-// order the pair walk meets them.
+// order the pair walk meets them. The segments' extents go into a grid, which
+// yields the pairs whose extents overlap: a sweep along one axis met every
+// pair that overlaps along it, which for a long ring winding over a narrow
+// band grew with the square of its length.
 template <class Asks>
 std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(const RingSegments& segments,
                                                                              Asks&& asks) {
-  ChExtent all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (std::uint32_t k = 0; k < segments.count(); ++k) {
-    const ChExtent& b = segments.box(k);
-    all = {std::min(all.xmin, b.xmin), std::min(all.ymin, b.ymin), std::max(all.xmax, b.xmax),
-           std::max(all.ymax, b.ymax)};
-  }
-  // Swept along the ring's longer side, where the extents spread most.
-  const bool alongX = std::int64_t{all.xmax} - all.xmin >= std::int64_t{all.ymax} - all.ymin;
-  const auto low = [&](std::uint32_t k) { return alongX ? segments.box(k).xmin : segments.box(k).ymin; };
-  const auto high = [&](std::uint32_t k) { return alongX ? segments.box(k).xmax : segments.box(k).ymax; };
-  std::vector<std::uint32_t> order(segments.count());
-  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return low(a) < low(b); });
+  std::vector<chart::geometry::BoxGrid::Entry> boxes(segments.count());
+  for (std::uint32_t k = 0; k < segments.count(); ++k) boxes[k] = {static_cast<std::int32_t>(k), segments.box(k)};
+  const chart::geometry::BoxGrid grid(std::move(boxes));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  for (std::size_t at = 0; at < order.size(); ++at) {
-    const std::uint32_t a = order[at];
-    for (std::size_t next = at + 1; next < order.size() && low(order[next]) <= high(a); ++next) {
-      const std::uint32_t b = order[next];
-      if (segments.mayMeet(a, b) && asks(a, b)) pairs.emplace_back(std::min(a, b), std::max(a, b));
-    }
-  }
+  grid.forEachOverlappingPair([&](std::int32_t first, std::int32_t second) {
+    const auto a = static_cast<std::uint32_t>(first), b = static_cast<std::uint32_t>(second);
+    if (segments.mayMeet(a, b) && asks(a, b)) pairs.emplace_back(std::min(a, b), std::max(a, b));
+  });
   std::sort(pairs.begin(), pairs.end());
   return pairs;
 }
@@ -504,8 +495,11 @@ struct RememberedSides {
 };
 
 // Every pair of a segment of ring 1 and a segment of ring 2 whose extents
-// meet (RingSegments::mayMeet's test against ring 1's segment); visit(c1, c2)
-// says whether to go on. Ring 2's segments are gathered once.
+// meet (RingSegments::mayMeet's test against ring 1's segment), in ring 1's
+// order and for each in ring 2's; visit(c1, c2) says whether to go on. Ring
+// 2's segments are gathered once; those of a long ring go into a grid of
+// their extents, which names the few near each segment of ring 1 instead of
+// a test of every one.
 template <class Visit>
 void forEachRingPair(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
                      const ChElementRef* refs2, const ChExtent& extent2, Visit&& visit) {
@@ -513,17 +507,41 @@ void forEachRingPair(const ChTopology* topology, std::int32_t count1, const ChEl
   if (ch_RingCursorInit(&c1, topology, count1, refs1) != 0) return;
   if (ch_RingCursorInit(&first2, topology, count2, refs2) != 0) return;
   const RingSegments ring2(first2);
+  chart::geometry::BoxGrid grid;
+  std::vector<std::int32_t> near, seenBy;
+  if (ring2.count() >= kSweptRingSegments) {
+    std::vector<chart::geometry::BoxGrid::Entry> boxes(ring2.count());
+    for (std::uint32_t k = 0; k < ring2.count(); ++k) boxes[k] = {static_cast<std::int32_t>(k), ring2.box(k)};
+    grid = chart::geometry::BoxGrid(std::move(boxes));
+    seenBy.assign(ring2.count(), -1);
+  }
+  std::int32_t segment = 0;
   do {
     if (!extentsOverlap(c1.edge->box, extent2)) {
       chart::model::skipToEdgeEnd(&c1);
       continue;
     }
     const ChExtent segmentBox = segmentExtent(*c1.start, *c1.end);
-    for (std::uint32_t k = 0; k < ring2.count(); ++k) {
-      if (!extentsOverlap(ring2.box(k), segmentBox) || !extentsOverlap(ring2.cursor(k).edge->box, segmentBox)) continue;
+    const auto pairs = [&](std::uint32_t k) {
+      if (!extentsOverlap(ring2.box(k), segmentBox) || !extentsOverlap(ring2.cursor(k).edge->box, segmentBox))
+        return PairVerdict::Continue;
       ChRingCursor c2 = ring2.cursor(k);
-      if (visit(c1, c2) == PairVerdict::Stop) return;
+      return visit(c1, c2);
+    };
+    if (grid.empty()) {
+      for (std::uint32_t k = 0; k < ring2.count(); ++k)
+        if (pairs(k) == PairVerdict::Stop) return;
+      continue;
     }
+    ++segment;
+    near.clear();
+    grid.forEachNear(segmentBox, [&](std::int32_t k) {
+      if (seenBy[static_cast<std::size_t>(k)] != segment) near.push_back(k);
+      seenBy[static_cast<std::size_t>(k)] = segment;
+    });
+    std::sort(near.begin(), near.end());
+    for (const std::int32_t k : near)
+      if (pairs(static_cast<std::uint32_t>(k)) == PairVerdict::Stop) return;
   } while (ch_RingCursorNext(&c1) == 0);
 }
 

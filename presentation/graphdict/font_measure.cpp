@@ -5,10 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,19 +85,89 @@ bool overhangsLeft(const graphdict::MeasuredFont& font, std::uint32_t code) {
   return box && box->originX < 0 && -box->originX > box->blackBoxWidth / 3.0;
 }
 
+// What one face measures in its design units, kept for the process: a face
+// is measured once, however many font records and heights name it (each
+// record scales the same design units), and every character at most once.
+// Opening a graphic dictionary measured every character of every font entry
+// anew, and every label drawn measured its characters anew.
+class MeasuredFace {
+ public:
+  MeasuredFace(const graphdict::FaceInfo& face, std::unique_ptr<graphdict::MeasuredFont> font)
+      : m_face(face), m_font(std::move(font)), m_metrics(m_font->metrics()) {}
+
+  const graphdict::FaceInfo& face() const { return m_face; }
+  const graphdict::FontMetrics& metrics() const { return m_metrics; }
+  double advance(std::uint32_t code) {
+    const auto known = m_advances.find(code);
+    if (known != m_advances.end()) return known->second;
+    return m_advances.emplace(code, advanceOf(*m_font, code)).first->second;
+  }
+  bool overhangs(std::uint32_t code) {
+    const auto known = m_overhangs.find(code);
+    if (known != m_overhangs.end()) return known->second;
+    return m_overhangs.emplace(code, overhangsLeft(*m_font, code)).first->second;
+  }
+
+ private:
+  graphdict::FaceInfo m_face;
+  std::unique_ptr<graphdict::MeasuredFont> m_font;
+  graphdict::FontMetrics m_metrics;
+  std::unordered_map<std::uint32_t, double> m_advances;
+  std::unordered_map<std::uint32_t, bool> m_overhangs;
+};
+
+// A face as measured: the request and whether its height is a cell height
+// (the font is then made at the cell height, else at the em height).
+using FaceKey = std::tuple<std::string, int, bool, int, bool>;
+
+struct MeasuredFaces {
+  std::mutex lock;
+  std::map<FaceKey, std::unique_ptr<MeasuredFace>> faces;
+};
+
+MeasuredFaces& measuredFaces() {
+  static MeasuredFaces faces;
+  return faces;
+}
+
+// The face of the request, measured now or before; null with the result
+// code when it has no face or its font cannot be made. Called under the lock.
+MeasuredFace* measuredFace(FontMeasurer& measurer, const graphdict::FontRequest& request, bool cellHeight,
+                           int* failure) {
+  auto& faces = measuredFaces().faces;
+  const FaceKey key{request.face, request.weight, request.italic, request.charSet, cellHeight};
+  if (const auto known = faces.find(key); known != faces.end()) return known->second.get();
+  auto face = measurer.findFace(request);
+  if (!face) face = installFaceFromProgramFolder(measurer, request);
+  if (!face || face->emSize <= 0) {
+    *failure = GRAPHDICT_FONT_NO_FACE;
+    return nullptr;
+  }
+  // A negative request is a cell height, which the device layer takes as a
+  // positive height, and the other way round.
+  auto font = measurer.createFont(request, cellHeight ? face->emSize : -face->emSize);
+  if (!font) {
+    *failure = GRAPHDICT_FONT_NOT_CREATED;
+    return nullptr;
+  }
+  return faces.emplace(key, std::make_unique<MeasuredFace>(*face, std::move(font))).first->second.get();
+}
+
 int measureInto(GraphDictFontRecord* record, double scale, const graphdict::FontRequest& request, double height,
                 const char16_t* wideText) {
   FontMeasurer* measurer = graphdict::fontMeasurer();
   if (!measurer || request.face.empty()) return GRAPHDICT_FONT_NO_FACE;
-  auto face = measurer->findFace(request);
-  if (!face) face = installFaceFromProgramFolder(*measurer, request);
-  if (!face || face->emSize <= 0) return GRAPHDICT_FONT_NO_FACE;
-  record->emSize = face->emSize;
-  record->firstChar = face->firstChar;
-  record->lastChar = face->lastChar;
+  std::lock_guard<std::mutex> lock(measuredFaces().lock);
+  int failure = GRAPHDICT_FONT_OK;
+  MeasuredFace* measured = measuredFace(*measurer, request, height < 0, &failure);
+  if (!measured) return failure;
+  const graphdict::FaceInfo& face = measured->face();
+  record->emSize = face.emSize;
+  record->firstChar = face.firstChar;
+  record->lastChar = face.lastChar;
 
   const std::size_t count = wideText ? wideLength(wideText)
-                                     : static_cast<std::size_t>(std::max(0, face->lastChar - face->firstChar + 1));
+                                     : static_cast<std::size_t>(std::max(0, face.lastChar - face.firstChar + 1));
   if (count > static_cast<std::size_t>(INT32_MAX)) return GRAPHDICT_FONT_NO_MEMORY;
   record->widths = record->inlineWidths;
   if (count > GRAPHDICT_INLINE_WIDTHS) {
@@ -102,24 +177,19 @@ int measureInto(GraphDictFontRecord* record, double scale, const graphdict::Font
   record->widthCount = static_cast<std::int32_t>(count);
 
   record->requestedHeight = height;
-  const double factor = std::fabs(height) * scale / face->emSize;
-  // A negative request is a cell height, which the device layer takes as a
-  // positive height, and the other way round.
-  const auto font = measurer->createFont(request, height < 0 ? face->emSize : -face->emSize);
-  if (!font) return GRAPHDICT_FONT_NOT_CREATED;
-
-  const graphdict::FontMetrics metrics = font->metrics();
+  const double factor = std::fabs(height) * scale / face.emSize;
+  const graphdict::FontMetrics& metrics = measured->metrics();
   record->height = metrics.height * factor;
   record->ascent = metrics.ascent * factor;
   record->descent = metrics.descent * factor;
   for (std::size_t i = 0; i < count; ++i) {
     if (wideText) {
-      record->widths[i] = static_cast<float>(advanceOf(*font, wideText[i]) * factor);
+      record->widths[i] = static_cast<float>(measured->advance(wideText[i]) * factor);
       continue;
     }
-    const auto code = static_cast<std::uint32_t>(face->firstChar + static_cast<int>(i));
-    const double width = advanceOf(*font, code) * factor;
-    record->widths[i] = static_cast<float>(overhangsLeft(*font, code) ? -width : width);
+    const auto code = static_cast<std::uint32_t>(face.firstChar + static_cast<int>(i));
+    const double width = measured->advance(code) * factor;
+    record->widths[i] = static_cast<float>(measured->overhangs(code) ? -width : width);
   }
   std::strncpy(record->face, request.face.c_str(), GRAPHDICT_FACE_SIZE - 1);
   return GRAPHDICT_FONT_OK;
@@ -152,7 +222,15 @@ void GraphDict_FreeFontWidths(GraphDictFontRecord* record) {
   record->widths = nullptr;
 }
 
+void graphdict::forgetMeasuredFaces() {
+  MeasuredFaces& measured = measuredFaces();
+  std::lock_guard<std::mutex> lock(measured.lock);
+  measured.faces.clear();
+}
+
 void GraphDict_RemovePrivateFonts() {
+  // The faces measured from those files go with them.
+  graphdict::forgetMeasuredFaces();
   auto& files = installedFontFiles();
   while (!files.empty()) {
     InstalledFontFile file = std::move(files.back());

@@ -9,6 +9,7 @@ FontMeasurer* g_fontMeasurer = nullptr;
 }  // namespace
 
 FontMeasurer* setFontMeasurer(FontMeasurer* measurer) {
+  forgetMeasuredFaces();
   FontMeasurer* previous = g_fontMeasurer;
   g_fontMeasurer = measurer;
   return previous;

@@ -70,7 +70,12 @@ class FontMeasurer {
 
 // The process-wide measurer (user-interface thread); returns the previous
 // one. The caller keeps ownership and must reset it before destroying it.
+// Faces measured through the previous one are forgotten.
 FontMeasurer* setFontMeasurer(FontMeasurer* measurer);
 FontMeasurer* fontMeasurer();
+
+// Forgets every face GraphDict_MeasureFont measured and kept (with the
+// fonts it made of them), so that the next measure asks the measurer again.
+void forgetMeasuredFaces();
 
 }  // namespace graphdict

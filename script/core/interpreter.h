@@ -544,6 +544,11 @@ class kwxProc {
   // Makes the push that starts a run dispatch the run as one when the run's
   // names are resolved; false while one is not.
   bool PrepareFusedRun(kwxOperator& first);
+  // The run "push x; push y; add; pop x" (x = x + y, x += y) of a text x,
+  // executed as an append to x's own value, which keeps room to grow: a
+  // text built by appending is not copied whole at every append. False,
+  // with nothing changed, for any other run or a y that does not append.
+  bool AppendInPlace(const kwxOperator* run);
   // Binds one parameter of a function being entered.
   int BindParameter(kwxOperator& op);
   // Binds a parameter whose variable exists to the popped argument.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -15,30 +18,66 @@ namespace {
 
 kwxObjectReferences g_objectReferences;
 
-// A text block as automation lays it out: a 32-bit byte length, the UTF-16
-// units and a zero unit. The value holds the address of the units.
-constexpr std::size_t kPrefixBytes = sizeof(std::uint32_t);
+// A text block: a 32-bit room in bytes, then as automation lays a text out a
+// 32-bit byte length, the UTF-16 units and a zero unit. The value holds the
+// address of the units. The room (at least the length) is what the block
+// holds for units before the zero unit: a text made whole gets none to
+// spare, a text appended to grows by half again, so that building a text
+// by appending copies it a bounded number of times on average rather than at
+// every append.
+constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
+constexpr std::size_t kRoomBytes = sizeof(std::uint32_t);
+constexpr std::size_t kPrefixBytes = kRoomBytes + kLengthBytes;
+constexpr std::size_t kMostTextBytes = 0xFFFFFFF0u;
+
+unsigned char* blockOf(char16_t* units) { return reinterpret_cast<unsigned char*>(units) - kPrefixBytes; }
+const unsigned char* blockOf(const char16_t* units) {
+  return reinterpret_cast<const unsigned char*>(units) - kPrefixBytes;
+}
+
+void setLengthBytes(char16_t* units, std::size_t bytes) {
+  const auto length = static_cast<std::uint32_t>(bytes);
+  std::memcpy(blockOf(units) + kRoomBytes, &length, kLengthBytes);
+}
+
+std::size_t roomBytes(const char16_t* units) {
+  if (!units) return 0;
+  std::uint32_t room;
+  std::memcpy(&room, blockOf(units), kRoomBytes);
+  return room;
+}
+
+// The units of block, given room for roomUnits units: blocks come from
+// malloc, so that a growing text is resized with realloc, which moves a large
+// block's pages instead of copying them into fresh ones.
+char16_t* unitsOfBlock(void* block, std::size_t roomUnits) {
+  if (!block) throw std::bad_alloc();
+  const auto roomField = static_cast<std::uint32_t>(roomUnits * sizeof(char16_t));
+  std::memcpy(block, &roomField, kRoomBytes);
+  return reinterpret_cast<char16_t*>(static_cast<unsigned char*>(block) + kPrefixBytes);
+}
+
+std::size_t blockBytes(std::size_t roomUnits) {
+  if (roomUnits * sizeof(char16_t) > kMostTextBytes) throw std::bad_alloc();
+  return kPrefixBytes + roomUnits * sizeof(char16_t) + sizeof(char16_t);
+}
 
 char16_t* allocateText(std::u16string_view text) {
-  const std::size_t bytes = text.size() * sizeof(char16_t);
-  if (bytes > 0xFFFFFFF0u) throw std::bad_alloc();
-  auto* block = static_cast<unsigned char*>(::operator new(kPrefixBytes + bytes + sizeof(char16_t)));
-  const auto length = static_cast<std::uint32_t>(bytes);
-  std::memcpy(block, &length, kPrefixBytes);
-  auto* units = reinterpret_cast<char16_t*>(block + kPrefixBytes);
-  if (!text.empty()) std::memcpy(units, text.data(), bytes);
+  char16_t* units = unitsOfBlock(std::malloc(blockBytes(text.size())), text.size());
+  setLengthBytes(units, text.size() * sizeof(char16_t));
+  if (!text.empty()) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
   units[text.size()] = u'\0';
   return units;
 }
 
 void freeText(char16_t* units) {
-  if (units) ::operator delete(reinterpret_cast<unsigned char*>(units) - kPrefixBytes);
+  if (units) std::free(blockOf(units));
 }
 
 std::size_t textLength(const char16_t* units) {
   if (!units) return 0;
   std::uint32_t length;
-  std::memcpy(&length, reinterpret_cast<const unsigned char*>(units) - kPrefixBytes, kPrefixBytes);
+  std::memcpy(&length, blockOf(units) + kRoomBytes, kLengthBytes);
   return length / sizeof(char16_t);
 }
 
@@ -140,17 +179,52 @@ void kwxVariant::InitCopy(const kwxVariant& other) {
 void kwxVariant::AppendText(std::u16string_view more) {
   if (!OwnsText()) return;
   const std::size_t length = TextLength();
-  const std::size_t bytes = (length + more.size()) * sizeof(char16_t);
-  if (bytes > 0xFFFFFFF0u) throw std::bad_alloc();
-  auto* block = static_cast<unsigned char*>(::operator new(kPrefixBytes + bytes + sizeof(char16_t)));
-  const auto byteLength = static_cast<std::uint32_t>(bytes);
-  std::memcpy(block, &byteLength, kPrefixBytes);
-  auto* units = reinterpret_cast<char16_t*>(block + kPrefixBytes);
-  if (length > 0) std::memcpy(units, m_value.text, length * sizeof(char16_t));
-  if (!more.empty()) std::memcpy(units + length, more.data(), more.size() * sizeof(char16_t));
-  units[length + more.size()] = u'\0';
-  freeText(m_value.text);
+  const std::size_t total = length + more.size();
+  if (total * sizeof(char16_t) > kMostTextBytes) throw std::bad_alloc();
+  if (m_value.text && total * sizeof(char16_t) <= roomBytes(m_value.text)) {
+    // The units appended may be the text's own, which lie before the end.
+    if (!more.empty()) std::memmove(m_value.text + length, more.data(), more.size() * sizeof(char16_t));
+    m_value.text[total] = u'\0';
+    setLengthBytes(m_value.text, total * sizeof(char16_t));
+    return;
+  }
+  const std::size_t grown = std::min(std::max(total, length + length / 2), kMostTextBytes / sizeof(char16_t));
+  if (!m_value.text) m_value.text = allocateText({});
+  // The units appended may be the text's own, which the realloc can move.
+  const std::less<const char16_t*> before;
+  const bool own = !before(more.data(), m_value.text) && before(more.data(), m_value.text + length);
+  const std::size_t ownOffset = own ? static_cast<std::size_t>(more.data() - m_value.text) : 0;
+  char16_t* units = unitsOfBlock(std::realloc(blockOf(m_value.text), blockBytes(grown)), grown);
   m_value.text = units;
+  if (own) more = std::u16string_view(units + ownOffset, more.size());
+  if (!more.empty()) std::memmove(units + length, more.data(), more.size() * sizeof(char16_t));
+  units[total] = u'\0';
+  setLengthBytes(units, total * sizeof(char16_t));
+}
+
+bool kwxVariant::AppendValueText(const kwxVariant& value) {
+  switch (value.Type()) {
+    case VT_BSTR:
+      AppendText(std::u16string_view(value.Text(), value.TextLength()));
+      return true;
+    case VT_I4: {
+      // Integers are appended in loops that build texts: no printf here.
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, value.IntValue()).ptr;
+      char16_t number[16];
+      std::size_t length = 0;
+      for (const char* c = digits; c != end; ++c) number[length++] = static_cast<char16_t>(*c);
+      AppendText(std::u16string_view(number, length));
+      return true;
+    }
+    case VT_R8: {
+      char16_t number[64];
+      value.ToWideText(number, std::size(number));
+      AppendText(number);
+      return true;
+    }
+    default: return false;
+  }
 }
 
 bool kwxVariant::IsInteger() const {

@@ -140,8 +140,14 @@ class kwxVariant {
     m_value.bits = 0;
   }
   // Appends UTF-16 units to a VT_BSTR value (the units may be its own).
-  // Throws std::bad_alloc, leaving the value unchanged.
+  // Throws std::bad_alloc, leaving the value unchanged. A text appended to
+  // keeps room to grow, so n appends copy it O(n) units in all.
   void AppendText(std::u16string_view more);
+  // Appends to a VT_BSTR value what the machine's "add" of a text and the
+  // value appends: a text as it is, a VT_I4 in decimal, a VT_R8 as
+  // ToWideText writes it. False, with nothing appended, for any other type.
+  // Throws std::bad_alloc, leaving the value unchanged.
+  bool AppendValueText(const kwxVariant& value);
 
   std::uint16_t Type() const { return m_type; }
   // The 32 bits of a value known to be VT_I4, read without looking at the tag.

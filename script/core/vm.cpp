@@ -131,6 +131,16 @@ bool kwxProc::PrepareFusedRun(kwxOperator& first) {
   return true;
 }
 
+bool kwxProc::AppendInPlace(const kwxOperator* run) {
+  kwxVariant* const target = m_slots.Base()[run[3].cache];
+  if (m_slots.Base()[run[0].cache] != target || target->Type() != VT_BSTR) return false;
+  try {
+    return target->AppendValueText(*m_slots.Base()[run[1].cache]);
+  } catch (const std::bad_alloc&) {
+    return false;  // the records run one by one and report it as ever
+  }
+}
+
 bool kwxProc::CodeIsClosed() const {
   return !m_code.empty() && (m_code.back().opcode == kOpReturn || m_code.back().opcode == kOpGoto);
 }
@@ -208,6 +218,11 @@ int kwxProc::Run() {
     const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[0]);
     const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[1]);
     kwxOperator* const operation = onTop ? ip + 1 : ip + 2;
+    if (kind == kFusePushPushOpPop && opcode == kOpAdd && left.Type() == VT_BSTR) {
+      if (!AppendInPlace(ip)) return false;
+      ip += 4;
+      return true;
+    }
     if (left.Type() != VT_I4 || right.Type() != VT_I4) return false;
     std::int32_t result;
     if (!vmIntegerOperation(opcode, left.IntValue(), right.IntValue(), result)) return false;

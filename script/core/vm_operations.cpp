@@ -14,7 +14,6 @@
 // Here "int" is VT_I4 and "real" VT_R8 only: the narrow types that
 // automation hands in are no operands of the machine.
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -148,7 +147,7 @@ int kwxProc::BinaryOperation(int opcode) {
 
   if (lt == VT_BSTR && rt == VT_BSTR) {
     if (opcode == kOpAdd) {
-      left.AppendText(textOf(right));
+      left.AppendValueText(right);
       return finish();
     }
     if (!isComparison(opcode)) return castError();
@@ -159,18 +158,7 @@ int kwxProc::BinaryOperation(int opcode) {
 
   if (lt == VT_BSTR && isNumber(rt)) {
     if (opcode != kOpAdd) return castError();
-    char16_t number[64];
-    if (rt == VT_I4) {
-      // Integers are appended in loops that build texts: no printf here.
-      char digits[16];
-      const auto end = std::to_chars(digits, digits + sizeof digits, right.IntValue()).ptr;
-      std::size_t length = 0;
-      for (const char* c = digits; c != end; ++c) number[length++] = static_cast<char16_t>(*c);
-      left.AppendText(std::u16string_view(number, length));
-    } else {
-      right.ToWideText(number, std::size(number));
-      left.AppendText(number);
-    }
+    left.AppendValueText(right);
     return finish();
   }
 

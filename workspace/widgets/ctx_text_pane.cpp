@@ -124,6 +124,13 @@ void CtxTextPane::ShowAppended(const std::string& text) {
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(QString::fromStdString(CtxMessageText::ShownText(text)));
+  if (m_scrollPending) return;
+  m_scrollPending = true;
+  QMetaObject::invokeMethod(this, [this] { ScrollToEnd(); }, Qt::QueuedConnection);
+}
+
+void CtxTextPane::ScrollToEnd() {
+  m_scrollPending = false;
   moveCursor(QTextCursor::End);
   ensureCursorVisible();
 }

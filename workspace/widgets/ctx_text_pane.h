@@ -81,7 +81,10 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   static std::int32_t FirstFeatureUsing(_chart_* chart, std::uint32_t kind, std::int32_t index);
   // Inverts a circle around the point in the chart view (again: removed).
   void MarkPosition(const GeodGeoPoint& point);
-  // Shows the text (already in the "\r\n" form) at the end and scrolls to it.
+  // Shows the text (already in the "\r\n" form) at the end and scrolls to it
+  // once the events of the moment are handled: scrolling lays out the last
+  // line, which thousands of lines of an update's report (written before the
+  // window is even shown) would otherwise each pay for.
   void ShowAppended(const std::string& text);
 
  private:
@@ -89,6 +92,10 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   // False when the user stops printing a view without results.
   bool AskPrintingWithoutResults() const;
 
+  // Moves the cursor to the end and the end into view.
+  void ScrollToEnd();
+
   CtxMessageText m_lines;
   int m_textLimit = kTextLimit;
+  bool m_scrollPending = false;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/geometry/overlay_support.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/model/edge_ref_lists.h"
 #include "support/tool/host_callbacks.h"
@@ -224,6 +225,72 @@ TEST_F(OverlayTest, DistinctEdgeLists) {
   for (const auto& [ref, added] : adds)
     EXPECT_EQ(ch_AddUniqueEdgeRef(&topo, diagonals.data(), &distinct, ref), added) << chRefIndex(ref);
   EXPECT_EQ(distinct, 3);
+}
+
+// The overlays' distinct-edge lists decide as the list functions do: the
+// same edges kept out (by index, by shape either way round, a deleted edge
+// only as itself) and the same lists found equal.
+TEST_F(OverlayTest, DistinctEdgeSetsDecideAsTheListFunctions) {
+  const std::int32_t twin = edge(m_nodes[1][0], m_nodes[0][0]);
+  const std::int32_t rising = edge(m_nodes[0][0], m_nodes[1][1]), falling = edge(m_nodes[1][0], m_nodes[0][1]);
+  const std::int32_t gone = edge(m_nodes[0][0], m_nodes[1][1]);
+  ASSERT_EQ(ch_DeleteEdge(&topo, gone), CH_OK);
+  const ChElementRef adds[] = {chMakeRef(m_horizontal[0][0], 0), chMakeRef(twin, kChRefReversed),
+                               chMakeRef(rising, 0),               chMakeRef(falling, 0),
+                               chMakeRef(gone, 0),                 chMakeRef(gone, kChRefReversed),
+                               chMakeRef(m_vertical[2][3], 0),     chMakeRef(rising, kChRefReversed),
+                               chMakeRef(m_horizontal[0][0], 0)};
+  chart::geometry::detail::EdgeSet set(&topo, 9);
+  std::vector<ChElementRef> list(9);
+  std::int32_t count = 0;
+  for (const ChElementRef ref : adds) {
+    set.add(ref);
+    ch_AddUniqueEdgeRef(&topo, list.data(), &count, ref);
+    ASSERT_EQ(set.size(), count) << chRefIndex(ref);
+  }
+  EXPECT_TRUE(std::equal(list.begin(), list.begin() + count, set.data()));
+  // The same edges in another order and by their twins are the same list;
+  // one edge less or another edge is not.
+  chart::geometry::detail::EdgeSet reordered(&topo, 9), shorter(&topo, 9), other(&topo, 9);
+  for (std::int32_t i = count - 1; i >= 0; --i) reordered.add(chRefIndex(list[i]) == m_horizontal[0][0] ? chMakeRef(twin, 0) : list[i]);
+  for (std::int32_t i = 1; i < count; ++i) shorter.add(list[i]);
+  for (std::int32_t i = 1; i < count; ++i) other.add(list[i]);
+  other.add(chMakeRef(m_vertical[4][4], 0));
+  EXPECT_TRUE(set.sameAs(reordered));
+  EXPECT_FALSE(set.sameAs(shorter));
+  EXPECT_FALSE(set.sameAs(other));
+}
+
+// An area of n edges inside a square: the intersection is the area, and its
+// work of keeping the edges distinct grows with n, not with n squared (every
+// edge compared with every one taken before it).
+TEST_F(OverlayTest, IntersectingAnAreaOfTwiceTheEdgesComparesAboutTwiceAsOften) {
+  std::uint64_t work[2] = {};
+  for (const int n : {200, 400}) {
+    // A strip of n cells of 2 x 2: its ring n edges along the bottom, one up,
+    // n back along the top and one down.
+    std::vector<std::int32_t> bottom, top;
+    for (int i = 0; i <= n; ++i) {
+      bottom.push_back(node(1000 + 2 * i, 1000));
+      top.push_back(node(1000 + 2 * i, 1002));
+    }
+    std::vector<ChElementRef> refs;
+    for (int i = 0; i < n; ++i) refs.push_back(chMakeRef(edge(bottom[i], bottom[i + 1]), 0));
+    refs.push_back(chMakeRef(edge(bottom[n], top[n]), 0));
+    for (int i = n; i > 0; --i) refs.push_back(chMakeRef(edge(top[i], top[i - 1]), 0));
+    refs.push_back(chMakeRef(edge(top[0], bottom[0]), 0));
+    const std::int32_t strip = area({static_cast<ChElementRef>(chMakeRef(line(refs), 0))});
+    const std::int32_t corners[4] = {node(0, 0), node(9000, 0), node(9000, 9000), node(0, 9000)};
+    std::vector<ChElementRef> square;
+    for (int k = 0; k < 4; ++k) square.push_back(chMakeRef(edge(corners[k], corners[(k + 1) % 4]), 0));
+    const std::int32_t around = area({static_cast<ChElementRef>(chMakeRef(line(square), 0))});
+    const std::uint64_t before = chart::geometry::detail::edgeSetComparisons();
+    ASSERT_EQ(ch_IntersectAreas(&topo, strip, around, out.data()), 1) << n;
+    EXPECT_EQ(out[0], strip) << n;
+    work[n == 200 ? 0 : 1] = chart::geometry::detail::edgeSetComparisons() - before;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
 }  // namespace

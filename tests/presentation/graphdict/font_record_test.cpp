@@ -183,6 +183,42 @@ TEST(FontRecordMeasure, WideFacesAndTextsAndSilentCharacters) {
   GraphDict_FreeFontWidths(&record);
 }
 
+// A face is measured once for the process: every record, height and text
+// that names it again reads what was measured, the same widths as a first
+// measure gives; another measurer measures afresh.
+TEST(FontRecordMeasure, AFaceIsMeasuredOnceWhateverRecordsAndHeightsNameIt) {
+  FakeFontMeasurer measurer;
+  measurer.addSystemFace("Arial");
+  {
+    ScopedFontMeasurer scope(&measurer);
+    for (const double height : {8.0, 6.0, 11.0, 8.0}) {
+      GraphDictFontRecord record;
+      ASSERT_EQ(GraphDict_MeasureFont(&record, GRAPHDICT_POINT_SCALE, "Arial", height, 0, 0, 1, nullptr),
+                GRAPHDICT_FONT_OK);
+      for (std::uint32_t code = 32; code <= 126; ++code)
+        ASSERT_FLOAT_EQ(record.widths[code - 32], expectedWidth(code, height)) << code << " at " << height;
+      EXPECT_DOUBLE_EQ(record.height, 2200 * height * GRAPHDICT_POINT_SCALE / 2048);
+      GraphDict_FreeFontWidths(&record);
+    }
+    GraphDictFontRecord text;
+    ASSERT_EQ(GraphDict_MeasureFont(&text, GRAPHDICT_POINT_SCALE, "Arial", 7, 0, 0, 1, u"z~"), GRAPHDICT_FONT_OK);
+    EXPECT_FLOAT_EQ(text.widths[0], expectedWidth('z', 7));
+    EXPECT_FLOAT_EQ(text.widths[1], expectedWidth('~', 7));
+    // A bold face and a cell height are faces of their own.
+    ASSERT_EQ(GraphDict_MeasureFont(&text, GRAPHDICT_POINT_SCALE, "Arial", 7, 700, 0, 1, u"z"), GRAPHDICT_FONT_OK);
+    ASSERT_EQ(GraphDict_MeasureFont(&text, GRAPHDICT_POINT_SCALE, "Arial", -7, 0, 0, 1, u"z"), GRAPHDICT_FONT_OK);
+    GraphDict_FreeFontWidths(&text);
+    EXPECT_EQ(measurer.createdHeights, (std::vector<int>{-2048, -2048, 2048}));
+  }
+  FakeFontMeasurer other;
+  other.addSystemFace("Arial");
+  ScopedFontMeasurer scope(&other);
+  GraphDictFontRecord record;
+  ASSERT_EQ(GraphDict_MeasureFont(&record, GRAPHDICT_POINT_SCALE, "Arial", 8, 0, 0, 1, u"a"), GRAPHDICT_FONT_OK);
+  EXPECT_EQ(other.createdHeights.size(), 1u);
+  GraphDict_FreeFontWidths(&record);
+}
+
 TEST(FontRecordMeasure, FailuresLeaveTheRecordZeroed) {
   FakeFontMeasurer measurer;
   measurer.addSystemFace("Arial");

@@ -159,6 +159,42 @@ TEST(Values, CopiesAreDeepAndSelfAssignmentKeepsTheValue) {
   EXPECT_EQ(blob.Type(), VT_EMPTY);
 }
 
+// A text appended to keeps room to grow: the appends that fit in it write
+// in place, the others move the text; neither may lose or mix up units, also
+// when the units appended are the text's own.
+TEST(Values, AppendsKeepTheTextWhetherTheyFitOrGrowIt) {
+  kwxVariant text = textValue(u"");
+  std::u16string expected;
+  for (int k = 0; k < 3000; ++k) {
+    const std::u16string piece = k % 7 == 0 ? u"" : std::u16string(static_cast<std::size_t>(k % 13), u'a' + k % 26);
+    text.AppendText(piece);
+    expected += piece;
+    if (k % 500 == 499) {
+      // Its own last units, and its own whole text.
+      const std::size_t tail = std::min<std::size_t>(5, text.TextLength());
+      expected += expected.substr(expected.size() - tail);
+      text.AppendText(std::u16string_view(text.Text() + text.TextLength() - tail, tail));
+      expected += expected;
+      text.AppendText(std::u16string_view(text.Text(), text.TextLength()));
+    }
+    ASSERT_EQ(text.TextLength(), expected.size()) << k;
+  }
+  EXPECT_EQ(std::u16string_view(text.Text(), text.TextLength()), expected);
+  EXPECT_EQ(text.Text()[text.TextLength()], u'\0');
+  // A copy holds the same units and grows on its own.
+  kwxVariant copy(text);
+  copy.AppendText(u"!");
+  EXPECT_EQ(copy.TextLength(), expected.size() + 1);
+  EXPECT_EQ(text.TextLength(), expected.size());
+  // What "add" appends of each type; nothing of any other.
+  kwxVariant built = textValue(u"n");
+  EXPECT_TRUE(built.AppendValueText(intValue(-42)));
+  EXPECT_TRUE(built.AppendValueText(realValue(0.5)));
+  EXPECT_TRUE(built.AppendValueText(textValue(u"t")));
+  EXPECT_FALSE(built.AppendValueText(kwxVariant()));
+  EXPECT_EQ(built.ToWideString(), u"n-420.5t");
+}
+
 TEST(Values, EightBitTextRoundTripsThroughUtf8) {
   kwxVariant v;
   v.InitText("Москва");

@@ -246,6 +246,27 @@ TEST(Machine, ARunOfTwoOperationsMissesItsFastPathLikeSingleRecords) {
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, AppendingToATextInPlaceGivesWhatSingleRecordsGive) {
+  // a = l; a = a + r; a = a + a: the second appends to a's own value, the
+  // third appends a's own units; operands that do not append fall back to
+  // the single records and fail as they do.
+  const std::string body =
+      "push l\npop a\npush a\npush r\nadd\npop a\npush a\npush a\nadd\npop a\npush a\nreturn\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {textValue(u"ab"), textValue(u"c"), "text abcabc"},
+      {textValue(u""), textValue(u""), "text "},
+      {textValue(u"x"), intValue(-12), "text x-12x-12"},
+      {textValue(u"x"), realValue(1.5), "text x1.5x1.5"},
+      {textValue(u"x"), kwxVariant(), "uninitialized variable"},
+      {intValue(3), textValue(u"c"), "type cast error: 3 + 'c'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+}
+
 // A layer with built-ins that reach back into the machine.
 class Host : public Recording<> {
  public:
