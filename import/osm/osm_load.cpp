@@ -370,6 +370,7 @@ int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale,
       reader.east += 360;
     }
   }
+  if (!ConvInputIsAFile(job, path)) return 0;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
     ConvReportCannotOpen(job, path);
