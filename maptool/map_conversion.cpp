@@ -196,7 +196,9 @@ class MapConversionRun {
       cause = errno;
       tried = place;
     }
-    Context_Append(m_context, "\tError! Map '%s' is not converted in %s format: no folder for copies of its members can be made in '%s': %s.\n",
+    Context_Append(m_context,
+                   "\tError! Map '%s' is not converted in %s format: no folder for copies of its members can be "
+                   "made in '%s': %s.\n",
                    m_input.c_str(), formatName(), tried.c_str(), std::strerror(cause));
     return false;
   }
