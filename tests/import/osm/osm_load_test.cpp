@@ -266,12 +266,16 @@ TEST_F(OsmFileTest, NegativeIdsStayDistinctAndIdsBeyondSixtyFourBitsStopTheLoad)
       {"node id 2^63", osmFile("<node id=\"9223372036854775808\" lat=\"47\" lon=\"9\"/>\n"), "9223372036854775808"},
       {"nd ref below -2^63", osmFile(node(1, 47, 9) + "<way id=\"2\"><nd ref=\"1\"/><nd ref=\"-9223372036854775809\"/></way>\n"),
        "-9223372036854775809"},
+      // Found while the elements are put in order, after pass I stopped at the disorder.
+      {"node id 2^64+1 after nodes out of order",
+       osmFile(node(2, 47, 9) + node(1, 47, 9) + "<node id=\"18446744073709551617\" lat=\"47\" lon=\"9\"/>\n"),
+       "18446744073709551617"},
   };
   for (const auto& c : beyond) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(load(c.text, kAllLoaded), 0);
     EXPECT_EQ(m_chart, nullptr);
-    EXPECT_NE(fatalLine().find("]: id " + std::string(c.id) + " is out of range (ids are signed 64-bit numbers)"),
+    EXPECT_NE(fatalLine().find("id " + std::string(c.id) + " is out of range (ids are signed 64-bit numbers)"),
               std::string::npos)
         << fatalLine();
   }
