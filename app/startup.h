@@ -16,7 +16,9 @@ bool isUnattendedRun(const std::vector<std::string>& args);
 bool displayAvailable();
 
 // Unattended runs never need a display: without one they use Qt's offscreen
-// platform. Call before the QApplication is made.
+// platform. Without a runtime folder (XDG_RUNTIME_DIR) they get a private
+// one for the run, removed when the program ends. Call before the
+// QApplication is made.
 void chooseQtPlatform(const std::vector<std::string>& args);
 
 // The one-line usage text.

@@ -1,5 +1,7 @@
 #include "convert/conv_callbacks.h"
 
+#include "platform/win/files.h"
+
 int ConvPrint(ConversionJob& job, const char* line) { return job.print ? job.print(line) : 0; }
 
 int ConvReport(ConversionJob& job, const ConversionMessage& message) {
@@ -14,6 +16,15 @@ int ConvReport(ConversionJob& job, ConvSeverity severity, ConvCode code, const s
 int ConvReportCannotOpen(ConversionJob& job, const std::string& path) {
   return ConvReport(
       job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot open file " + path).inFile(path));
+}
+
+bool ConvInputIsAFile(ConversionJob& job, const std::string& path) {
+  const std::string what = platform::win::notARegularFile(platform::win::pathFromText(path));
+  if (what.empty()) return true;
+  ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kCannotOpen,
+                                    "cannot open file " + path + ": it is " + what + ", not a file")
+                      .inFile(path));
+  return false;
 }
 
 int ConvReportCannotCreate(ConversionJob& job, const std::string& path) {

@@ -29,6 +29,12 @@ int ConvReport(ConversionJob& job, ConvSeverity severity, ConvCode code, const s
 // The fatal "cannot open file <path>" and "cannot create file <path>", as
 // records of that file.
 int ConvReportCannotOpen(ConversionJob& job, const std::string& path);
+// Input files are regular files: a folder, a named pipe or a device is
+// refused before it is opened ("cannot open file <path>: it is a folder"),
+// since opening a pipe nobody writes blocks for ever and a folder reads as
+// an empty file. True when the path may be opened (also when it does not
+// exist: opening it then says so).
+bool ConvInputIsAFile(ConversionJob& job, const std::string& path);
 int ConvReportCannotCreate(ConversionJob& job, const std::string& path);
 int ConvProgressStart(ConversionJob& job, const char* caption, std::int32_t total);
 int ConvProgressStep(ConversionJob& job);

@@ -501,7 +501,7 @@ bool QnmExport::saveBuildings() {
     if (swap) {
       removeExportFile(swapPath);
       if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0)
-        return fail(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str())), false;
+        return fail(ConvFormat("***** errorcode=%d saving %s%s", code, swapPath.c_str(), Load_LastSaveCause().c_str())), false;
       if (!reload(kept, "Preparing buildings ...")) return false;
     }
     m_steps.saveBuildingCells(m_job, static_cast<std::int32_t>(buildings.size()), buildings.data(), m_heap, m_chart,
@@ -1024,7 +1024,7 @@ bool QnmExport::saveLayers(std::vector<PlannedLayer>& layers) {
     removeExportFile(swapPath);
     if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0) {
       ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
-                 ConvFormat("errorcode=%d saving %s", code, swapPath.c_str()));
+                 ConvFormat("errorcode=%d saving %s%s", code, swapPath.c_str(), Load_LastSaveCause().c_str()));
       m_swapFailed = true;
       return false;
     }

@@ -104,7 +104,7 @@ bool saveWorkingCopy(ConversionJob& job, _chart_* chart, const std::string& dcfP
   if (code != 0) {
     SetExportErrorNumber(job, 15);
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
-               ConvFormat("errorcode=%d copying to %s", code, dcfPath.c_str()));
+               ConvFormat("errorcode=%d copying to %s%s", code, dcfPath.c_str(), Load_LastSaveCause().c_str()));
     return false;
   }
   return true;

@@ -13,6 +13,9 @@ struct ConversionContext {
   kwlib::maptool::KwMapCatalog catalog;
   std::string message;
   std::int32_t mapIndex = -1;
+  // The folder the run keeps its loose member copies in, made for it alone
+  // ("" when it made none): everything in it is the run's own.
+  std::string looseFolder;
   // The bytes of the message that are notes: they tell what the run found
   // and did about it, and are no warning or error.
   std::size_t noteBytes = 0;
@@ -57,9 +60,10 @@ struct MapConversionOptions {
 // container needs (kwlib/maptool/map/container_writer.h) are checked first.
 bool ConvertMap(const char* programFolder, ConversionContext* context, bool net, bool web, bool buildFlag,
                 const char* inputPath, const char* outputFolder, const MapConversionOptions& options);
-// Deletes the loose member copies the conversion extracts beside the current
-// map of the context, then the binary XML caches ("*.bxml") of the three
-// places, each taken as a folder.
+// Deletes the loose member copies the run made (its folder of copies), then
+// the binary XML caches ("*.bxml") of the three places, each taken as a
+// folder. Files of the map's folder that the catalogue names are left: the
+// run cannot tell a user's file from an earlier run's copy.
 void ReleaseMapFiles(ConversionContext* context, const char* inputPath, const char* outputFolder,
                      const char* programFolder);
 

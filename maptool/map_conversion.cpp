@@ -4,6 +4,7 @@
 // the relief, navigation containers their entry/exit points, and the
 // container its checksum. Every message goes to the context's message text.
 
+#include <stdlib.h>
 #include <strings.h>
 
 #include <cerrno>
@@ -44,8 +45,6 @@ constexpr std::uint32_t kKindRouterGraph = 44, kKindResidentRouter = 46;
 constexpr std::uint32_t kKindLoadableRouter = 48, kKindAtlasTowns = 52, kKindStreets = 56, kKindTowns = 64;
 constexpr std::uint32_t kKindPoi = 66, kKindTraffSigns = 70, kKindSpeedCams = 72, kKindSubRouter = 85;
 constexpr std::uint32_t kFieldCountry = 36, kFieldPoiTime = 68;
-// Loose member copies the conversion may leave beside the map.
-constexpr std::uint32_t kLooseMemberKinds[] = {40, 42, 44, 46, 48, 56, 58, 60, 62, 64, 66, 70, 72};
 // Header flags of the container the conversion chooses.
 constexpr std::uint32_t kFlagSearchNotes = 0x01, kFlagTowns = 0x02, kFlagNoOgl = 0x200, kFlagRelief = 0x400;
 // The online bit of the inf-router cell's flags word (the grouped form of web cells).
@@ -109,6 +108,7 @@ class MapConversionRun {
     }
     m_context->mapIndex = m_index;
     release();
+    if (!makeLooseFolder()) return false;
     const std::string resources = (std::filesystem::path(m_programFolder) / "Resources.rsr").string();
     if (!kwlib::resources::ResCatalog_Load(&m_resources, resources.c_str(), m_programFolder.c_str())) {
       Context_Append(m_context, "\tError! Cannot initialize '%s' pResFolder='%s'\n", resources.c_str(),
@@ -171,8 +171,36 @@ class MapConversionRun {
   std::string loosePath(std::uint32_t kind) const {
     std::string path;
     const char* name = fieldText(kind);
-    const char* folder = m_context->catalog.GetMapFolder(m_index);
-    return name && mtk::looseCopyPath(folder ? folder : "", name, &path) ? path : std::string();
+    const std::string folder = m_context->catalog.LooseFolder(m_index);
+    return name && mtk::looseCopyPath(folder.c_str(), name, &path) ? path : std::string();
+  }
+
+  // The loose copies of the members go to a folder of the run's own, in the
+  // map's folder (else, when that is read-only, in the output folder):
+  // conversions of one package running at once never read or delete each
+  // other's copies, and a file of the user's that a member is named after
+  // is neither used nor touched.
+  bool makeLooseFolder() {
+    const char* mapFolder = m_context->catalog.GetMapFolder(m_index);
+    const std::string stem = std::filesystem::path(m_input).stem().string() + ".members-XXXXXX";
+    int cause = 0;
+    std::string tried;
+    for (const char* place : {mapFolder && *mapFolder ? mapFolder : ".", m_outputFolder}) {
+      if (!place || !*place) continue;
+      std::string pattern = (std::filesystem::path(place) / stem).string();
+      if (::mkdtemp(pattern.data()) != nullptr) {
+        m_context->looseFolder = pattern;
+        m_context->catalog.SetLooseFolder(pattern);
+        return true;
+      }
+      cause = errno;
+      tried = place;
+    }
+    Context_Append(m_context,
+                   "\tError! Map '%s' is not converted in %s format: no folder for copies of its members can be "
+                   "made in '%s': %s.\n",
+                   m_input.c_str(), formatName(), tried.c_str(), std::strerror(cause));
+    return false;
   }
 
   RouteMapIdentity identity() const {
@@ -550,6 +578,7 @@ class MapConversionRun {
     options.online = m_online;
     options.osmName = m_osm;
     options.searchConverted = m_searchConverted;
+    options.looseFolder = m_context->catalog.LooseFolder(m_index);
     options.residentRouter = &resident;
     options.turnData = &turns;
     options.infRouterCell = &m_infRouterCell;
@@ -689,8 +718,12 @@ class MapConversionRun {
 
 void ReleaseMapFiles(ConversionContext* context, const char* inputPath, const char* outputFolder,
                      const char* programFolder) {
-  if (context->mapIndex >= 0 && context->mapIndex < context->catalog.Count())
-    for (std::uint32_t kind : kLooseMemberKinds) context->catalog.DeleteMemberFile(context->mapIndex, kind);
+  if (!context->looseFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(context->looseFolder, ignored);
+    context->looseFolder.clear();
+    context->catalog.SetLooseFolder("");
+  }
   for (const char* place : {inputPath, outputFolder, programFolder}) {
     std::error_code error;
     if (!place || !*place || !std::filesystem::is_directory(place, error)) continue;

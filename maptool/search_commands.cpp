@@ -90,6 +90,14 @@ bool addTowns(TownRun* run, bool newLayout) {
   return true;
 }
 
+// A build that failed on damage says so: the map's reader kept it.
+void reportDamage(TownRun* run) {
+  mt::QnmMap* map = run->catalog.OpenMap(run->index);
+  const kwlib::maptool::KwDataReader* reader = map ? map->reader() : nullptr;
+  if (reader && reader->HasFault())
+    print("Map %s is damaged: %s\n", run->inFile.c_str(), kwlib::describeFault(reader->LastFault()).c_str());
+}
+
 bool storeTowns(const RunContext& context, TownRun* run, bool newLayout) {
   if (TownSearchBuilder_Write(context.programFolder.c_str(), &run->builder, false, newLayout, run->path.c_str(),
                               run->codePage))
@@ -223,7 +231,9 @@ int runStreetSearchOld(const RunContext& context) { return runStreetSearch(conte
 
 int runMapTowns(const RunContext& context) {
   TownRun run;
-  if (loadMap(context, &run) && addTowns(&run, false)) storeTowns(context, &run, false);
+  if (!loadMap(context, &run)) return 1;
+  if (addTowns(&run, false)) storeTowns(context, &run, false);
+  else reportDamage(&run);
   return 1;
 }
 
@@ -231,6 +241,7 @@ int runMapTownsNew(const RunContext& context) {
   TownRun run;
   if (!loadMap(context, &run)) return 1;
   const bool converted = addTowns(&run, true);
+  if (!converted) reportDamage(&run);
   if (converted && !storeTowns(context, &run, true)) return 1;
   writeWideLog(PathWithExtension(run.inFile, ".tnm.log"), run.builder.log + (converted ? u"" : u"File is not created\n"));
   if (converted) return 0;

@@ -190,17 +190,26 @@ bool WriteSizeStatistics(const char* inputPath, const char* outFolder, Conversio
   const std::int32_t index = inputPath ? catalog.AddMap(inputPath) : -1;
   context->mapIndex = index;
   mt::QnmMap* map = index >= 0 ? catalog.OpenMap(index) : nullptr;
-  // Releasing the map removes its loose member copies and the output
-  // folder's binary XML caches, whatever happened.
+  // Releasing the map removes the output folder's binary XML caches,
+  // whatever happened.
   const auto release = [&] { ReleaseMapFiles(context, inputPath, outFolder, nullptr); };
   if (!map || !map->reader()) {
-    Context_Append(context, "\tError! Map '%s' is not loaded.\n", input.c_str());
+    Context_Append(context, "\tError! Map '%s' is not loaded: %s.\n", input.c_str(),
+                   mt::MapLoadFailure(input.c_str()).c_str());
     release();
     return false;
   }
   const std::string path = reportPath(input, outFolder);
   Report report;
   writeReport(&catalog, index, map, &report);
+  // A member whose size cannot be taken (its directory entry refused) would
+  // count as empty: the report would hide the damage.
+  if (map->reader()->HasFault()) {
+    Context_Append(context, "\tError! Map '%s' is damaged: %s.\n", input.c_str(),
+                   kwlib::describeFault(map->reader()->LastFault()).c_str());
+    release();
+    return false;
+  }
   const bool written = mt::StdFile_WriteWhole(path, report.text().data(), report.text().size());
   if (!written) Context_Append(context, "\tError! Output file '%s' is not created.\n", path.c_str());
   release();

@@ -86,7 +86,7 @@ class CellChartWriter {
     if (Load_SaveChartDcf(m_chart, (m_name + ".dcf").c_str()) != 0) {
       SetExportErrorNumber(m_job, 8);
       ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
-                 ConvFormat("cannot save %s.dcf", m_name.c_str()));
+                 ConvFormat("cannot save %s.dcf%s", m_name.c_str(), Load_LastSaveCause().c_str()));
       return 1;
     }
     if (entries) entries->push_back(entry);

@@ -71,7 +71,8 @@ bool saveBackup(ConversionJob& job, _chart_* chart, const std::string& folder, c
   const int error = Load_SaveChartDcf(chart, backup.c_str());
   if (error == 0) return true;
   ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
-             ConvFormat("errorcode=%d saving %s/%s", error, folder.c_str(), kReloadBackupName));
+             ConvFormat("errorcode=%d saving %s/%s%s", error, folder.c_str(), kReloadBackupName,
+                        Load_LastSaveCause().c_str()));
   CloseWorkChart(job, chart);
   return false;
 }

@@ -7,6 +7,8 @@
 
 #include <strings.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -300,6 +302,16 @@ std::string dcfFileName(const char* name, bool appendWhenLonger) {
 // ---- Writing ---------------------------------------------------------------------
 
 // Writes the streams of one file in turn through one buffer.
+// The errno of the write, open or rename that failed the last save of the
+// thread; 0 when none did or the store gave no system cause.
+thread_local int t_saveCause = 0;
+
+// The store reports a failed system call by its errno, its own failures by
+// codes from 4000 on.
+void noteSaveCause(int code) {
+  if (code > 0 && code < 4000 && t_saveCause == 0) t_saveCause = code;
+}
+
 class StreamsWriter {
  public:
   explicit StreamsWriter(TbStore* store)
@@ -318,6 +330,7 @@ class StreamsWriter {
     put(out);
     out.drain();
     const int closed = TbStream_Close(stream);
+    noteSaveCause(written != 0 ? written : closed);
     return written != 0 ? written : closed;
   }
 
@@ -412,6 +425,8 @@ int Load_ReadDcfMemory(_chart_* chart, const void* image, std::uint32_t sizeByte
 
 std::string Load_DcfSavePath(const char* path) { return dcfFileName(path, false); }
 
+std::string Load_LastSaveCause() { return t_saveCause ? std::string(": ") + std::strerror(t_saveCause) : std::string(); }
+
 int Load_SaveChartDcf(_chart_* chart, const char* path) {
   if (!chart) return LOAD_ERR_NULL;
   const RecordForm form = chooseRecordForm(chart->featureTable ? *chart->featureTable : ChFeatureTable{});
@@ -424,14 +439,20 @@ int Load_SaveChartDcf(_chart_* chart, const char* path) {
   // would walk the folder, which holds every cell of an export.
   std::error_code error;
   std::filesystem::remove(platform::win::pathFromText(temporary), error);
+  t_saveCause = 0;
+  errno = 0;
   TbStore* store = Tb_OpenFile(temporary.c_str(), title.data(),
                                TB_STORE_WRITE | TB_STORE_COMPRESSED | TB_STORE_MAY_CREATE | TB_STORE_EXACT_NAME, 0);
-  if (!store) return LOAD_ERR_DCF_OPEN;
+  if (!store) {
+    noteSaveCause(errno);
+    return LOAD_ERR_DCF_OPEN;
+  }
   const int written = writeStreams(store, chart, form);
   const int closed = Tb_CloseFile(store);
   if (written == LOAD_OK && closed == TB_CLOSE_DONE) {
     std::filesystem::rename(platform::win::pathFromText(temporary), platform::win::pathFromText(target), error);
     if (!error) return LOAD_OK;
+    noteSaveCause(error.value());
   }
   std::filesystem::remove(platform::win::pathFromText(temporary), error);
   return written != LOAD_OK ? written : closed != TB_CLOSE_DONE ? closed : LOAD_ERR_DCF_OPEN;

@@ -22,5 +22,9 @@ int Load_ReadDcfMemory(_chart_* chart, const void* image, std::uint32_t sizeByte
 // extension is ".dcf"). The file is written under a temporary name beside it
 // and renamed into place when complete, so a failed save keeps the old file.
 int Load_SaveChartDcf(_chart_* chart, const char* path);
+// ": <cause>" when the last Load_SaveChartDcf of this thread failed for a
+// reason the system gave ("No space left on device"), else "": appended to
+// the message that reports the failure.
+std::string Load_LastSaveCause();
 // The file Load_SaveChartDcf writes for path.
 std::string Load_DcfSavePath(const char* path);

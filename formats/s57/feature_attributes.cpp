@@ -35,6 +35,20 @@ bool inWrongField(std::uint16_t code, bool national) {
   return nationalCode != national;
 }
 
+// The field's format gives each entry a binary code and a text closed by a
+// unit terminator: a text holding a control character holds the binary
+// code of the next entry, read into it because the terminator between them
+// is damaged. Two values merged into one are refused, not stored.
+bool mergesEntries(const std::string& text, bool wide) {
+  const std::size_t unit = wide ? 2 : 1;
+  for (std::size_t at = 0; at + unit <= text.size(); at += unit) {
+    const unsigned code = wide ? static_cast<unsigned char>(text[at]) | static_cast<unsigned char>(text[at + 1]) << 8
+                               : static_cast<unsigned char>(text[at]);
+    if (code < 0x20) return true;
+  }
+  return false;
+}
+
 std::string valueDetail(std::uint16_t code, const std::string& text, const std::string& acronym = std::string()) {
   char name[16];
   if (acronym.empty()) std::snprintf(name, sizeof name, "bin.%u", static_cast<unsigned>(code));
@@ -93,6 +107,10 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
     std::string text;
     if (!takeTerminatedValue(bytes, length, at, wide, text)) {
       reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
+      return;
+    }
+    if (mergesEntries(text, wide)) {
+      reportWithFeature(cell, feature, kMsgValueWithoutEnd, valueDetail(code, "", label), 0);
       return;
     }
     std::vector<std::uint8_t> value;

@@ -1,7 +1,11 @@
 #include "import/osm/osm_attributes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 
+#include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_tag_list.h"
 
 const char* OsmAttribute(const char** attributes, const char* name) {
@@ -12,12 +16,36 @@ const char* OsmAttribute(const char** attributes, const char* name) {
   return nullptr;
 }
 
+namespace {
+
+// An id beyond the signed 64-bit range: read on, it would wrap onto another
+// element's id.
+[[noreturn]] void idOutOfRange(const char* start) {
+  constexpr std::size_t kShownDigits = 40;
+  std::string shown(start, std::min(std::strlen(start), kShownDigits));
+  if (shown.size() == kShownDigits) shown += "...";
+  throw osm_detail::OsmStop{"id " + shown + " is out of range (ids are signed 64-bit numbers)"};
+}
+
+}  // namespace
+
 std::uint64_t OsmParseId(const char* text) {
-  std::uint64_t value = 0;
   if (!text) return 0;
   while (*text == ' ') ++text;
-  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + static_cast<std::uint64_t>(*text - '0');
-  return value;
+  const char* start = text;
+  const bool negative = *text == '-';
+  if (negative) ++text;
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  const std::uint64_t limit = negative ? kLargest + 1 : kLargest;
+  std::uint64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const auto digit = static_cast<std::uint64_t>(*text - '0');
+    if (value > (limit - digit) / 10) idOutOfRange(start);
+    value = value * 10 + digit;
+  }
+  // Editors number new objects -1, -2, ...: each keeps an id of its own, its
+  // two's complement, which no id of the signed range shares.
+  return negative ? ~value + 1 : value;
 }
 
 std::uint64_t ReadIdAttribute(const char** attributes) { return OsmParseId(OsmAttribute(attributes, "id")); }

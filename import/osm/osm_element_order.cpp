@@ -68,6 +68,9 @@ void XMLCALL scanStart(void* data, const XML_Char* name, const XML_Char** attrib
     scan.elements.push_back({begin, 0, rank == kNotRanked ? 0 : ReadIdAttribute(attributes), rank});
   } catch (const std::bad_alloc&) {
     stop(scan, ConvFormat("no memory for the order of %zu elements", scan.elements.size()));
+  } catch (const OsmStop& error) {
+    // An id out of range: nothing may leave through the parser.
+    stop(scan, error.message);
   }
 }
 

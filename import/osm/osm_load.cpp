@@ -441,6 +441,7 @@ int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale,
     return 0;
   }
   if (!path) return 0;
+  if (!ConvInputIsAFile(job, path)) return 0;
   std::unique_ptr<OsmReader> reader = makeReader(job, path, language, bounds, options);
   if (!reader) return 0;
   std::FILE* file = std::fopen(path, "rb");

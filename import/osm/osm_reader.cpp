@@ -63,7 +63,13 @@ void guardedHandler(OsmReader* reader, Call call) {
 
 void XMLCALL startHandler(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* reader = static_cast<OsmReader*>(data);
-  guardedHandler(reader, [&] { reader->passStart(*reader, name, attributes); });
+  guardedHandler(reader, [&] {
+    // The parse's own bound holds what a buffer leaves unfinished; a tag
+    // that ends inside one buffer is measured here.
+    if (static_cast<std::uint64_t>(XML_GetCurrentByteCount(reader->parser)) > kLongestMarkupBytes)
+      throw OsmStop{kMarkupTooLong};
+    reader->passStart(*reader, name, attributes);
+  });
 }
 
 void XMLCALL endHandler(void* data, const XML_Char* name) {

@@ -192,6 +192,7 @@ int ReformatOSM(ConversionJob& job, const char* sourcePath, const char* targetPa
   OsmReader reader(job, 0);
   if (!reader.valid()) return 1;
   reader.mapping->path = sourcePath;
+  if (!ConvInputIsAFile(job, sourcePath)) return 1;
   std::FILE* source = std::fopen(sourcePath, "rb");
   if (!source) {
     ConvReportCannotOpen(job, sourcePath);

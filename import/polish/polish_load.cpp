@@ -447,6 +447,7 @@ DictHandle* schemeDictionary(const DictNode* scheme, std::int32_t& code) {
 
 // Opens the file and runs both passes; the chart count.
 int loadInto(Reader& r) {
+  if (!ConvInputIsAFile(r.job, r.path)) return 0;
   r.file.open(r.path, std::ios::binary);
   if (!r.file) {
     ConvReportCannotOpen(r.job, r.path);

@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "kwlib/container/detail/zip_end_record.h"
 #include "kwlib/files/os_path.h"
 #include "kwlib/stream/decode_bound.h"
+#include "platform/win/files.h"
 
 namespace kwlib::detail {
 namespace {
@@ -35,6 +37,20 @@ std::string asciiLower(const char* name) {
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
   return lower;
+}
+
+// Map members are coded data that deflate packs a few times at most: the
+// sparsest members of real packages, nearly empty search tables, pack about
+// 80 to 1, while deflate packs zeros 1032 to 1. A large member inflating to
+// more than this many times its packed size holds no map content: reading it
+// would only take memory (a 2 MB package whose search inflates to 1 GiB), so
+// it is refused before anything is read.
+constexpr std::uint64_t kProportionFloor = std::uint64_t(16) << 20;
+constexpr std::uint64_t kMaxPlausibleExpansion = 100;
+
+bool outOfProportion(const unz_file_info64& info) {
+  return info.compression_method != 0 && info.uncompressed_size > kProportionFloor &&
+         info.uncompressed_size > info.compressed_size * kMaxPlausibleExpansion;
 }
 
 bool plausibleSize(const unz_file_info64& info) {
@@ -84,6 +100,8 @@ bool ZipArchiveReader::reopen() {
   const char* stored = path();
   if (!stored) return false;
   const std::string resolved = resolveExisting(stored);
+  // Opening a named pipe blocks until someone writes it.
+  if (!platform::win::notARegularFile(resolved).empty()) return false;
   m_handle = unzOpen64(resolved.c_str());
   // minizip takes an end record cut short for an archive without members.
   ZipEndRecord end;
@@ -101,8 +119,39 @@ bool ZipArchiveReader::reopen() {
     m_faults.RecordFault(FaultKind::kBadSize, end.at, stored);
     return false;
   }
-  if (!m_handle && std::filesystem::is_regular_file(resolved)) m_faults.RecordFault(FaultKind::kBadMagic, 0, stored);
+  if (!m_handle && std::filesystem::is_regular_file(resolved)) recordRefusal(resolved);
+  if (m_handle && !namesAreUnique()) {
+    unzClose(asUnz(m_handle));
+    m_handle = nullptr;
+    m_entries = {};
+    return false;
+  }
   return m_handle != nullptr;
+}
+
+void ZipArchiveReader::recordRefusal(const std::string& resolved) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(resolved, error);
+  char start[4] = {};
+  std::FILE* file = std::fopen(resolved.c_str(), "rbe");
+  const bool read = file && std::fread(start, 1, sizeof start, file) == sizeof start;
+  if (file) std::fclose(file);
+  // A file that begins as a zip archive does but has no end record was cut
+  // short where it ends; anything else is no zip archive.
+  const bool zipStart = read && std::memcmp(start, "PK\x03\x04", sizeof start) == 0;
+  if (!error && (size == 0 || zipStart)) m_faults.RecordFault(FaultKind::kTruncated, size, path());
+  else m_faults.RecordFault(FaultKind::kBadMagic, 0, path());
+}
+
+bool ZipArchiveReader::namesAreUnique() {
+  unz64_file_pos here;
+  // An archive without members has no current entry.
+  if (unzGetFilePos64(asUnz(m_handle), &here) != UNZ_OK) return true;
+  indexNames(ZipEntryPos{here.pos_in_zip_directory, here.num_of_file});
+  if (m_entries.duplicate.empty()) return true;
+  m_memberName = m_entries.duplicate;
+  recordMemberFault(FaultKind::kDuplicateName, m_entries.duplicateAt);
+  return false;
 }
 
 std::string ZipArchiveReader::memberFaultName() const {
@@ -158,17 +207,28 @@ void ZipArchiveReader::indexNames(const ZipEntryPos& here) {
   while (code == UNZ_OK) {
     char name[kLocateNameLimit + 1] = {};
     unz64_file_pos at;
+    unz_file_info64 info;
     code = unzGetFilePos64(zip, &at);
-    if (code == UNZ_OK) code = unzGetCurrentFileInfo64(zip, nullptr, name, kLocateNameLimit, nullptr, 0, nullptr, 0);
+    if (code == UNZ_OK) code = unzGetCurrentFileInfo64(zip, &info, name, kLocateNameLimit, nullptr, 0, nullptr, 0);
     if (code != UNZ_OK) break;
-    m_entries.places.try_emplace(asciiLower(name), ZipEntryPos{at.pos_in_zip_directory, at.num_of_file});
+    const bool added =
+        m_entries.places.try_emplace(asciiLower(name), ZipEntryPos{at.pos_in_zip_directory, at.num_of_file}).second;
+    // A name given twice (letter case aside, as look-ups ignore it): only
+    // the first member could ever be read. Names cut to the room here may
+    // differ beyond it.
+    if (!added && info.size_filename < kLocateNameLimit && m_entries.duplicate.empty()) {
+      m_entries.duplicate = name;
+      m_entries.duplicateAt = at.pos_in_zip_directory;
+    }
     code = unzGoToNextFile(zip);
   }
   const unz64_file_pos back{here.directoryOffset, here.entryNumber};
   if (unzGoToFilePos64(zip, &back) != UNZ_OK) {
-    m_entries = {NameIndex::kLost, {}};
+    m_entries.state = NameIndex::kLost;
+    m_entries.places.clear();
   } else if (code != UNZ_END_OF_LIST_OF_FILE) {
-    m_entries = {NameIndex::kUnreadable, {}};
+    m_entries.state = NameIndex::kUnreadable;
+    m_entries.places.clear();
   } else {
     m_entries.state = NameIndex::kIndexed;
   }
@@ -177,16 +237,29 @@ void ZipArchiveReader::indexNames(const ZipEntryPos& here) {
 bool ZipArchiveReader::openCurrent() {
   unz_file_info64 info;
   int code = unzGetCurrentFileInfo64(asUnz(m_handle), &info, nullptr, 0, nullptr, 0, nullptr, 0);
-  if (code == UNZ_OK && !plausibleSize(info)) {
-    recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
-    return false;
-  }
+  if (code == UNZ_OK && !acceptableSize(info)) return false;
   if (code == UNZ_OK) code = unzOpenCurrentFile(asUnz(m_handle));
+  // minizip refuses a local header whose sizes, CRC-32 or method differ
+  // from the directory's, and says no more.
+  if (code == UNZ_BADZIPFILE) recordMemberFault(FaultKind::kHeaderMismatch, unzGetOffset64(asUnz(m_handle)));
   if (code != UNZ_OK) {
     dropAfter(code);
     return false;
   }
   m_memberOpen = true;
+  return true;
+}
+
+bool ZipArchiveReader::acceptableSize(const unz_file_info64_s& info) {
+  if (!plausibleSize(info)) {
+    recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
+    return false;
+  }
+  if (outOfProportion(info)) {
+    m_faults.RecordOutOfProportion(unzGetOffset64(asUnz(m_handle)), memberFaultName(), info.uncompressed_size,
+                                   info.compressed_size);
+    return false;
+  }
   return true;
 }
 
@@ -221,10 +294,7 @@ bool ZipArchiveReader::currentSize(std::uint32_t* size) {
     dropAfter(code);
     return false;
   }
-  if (!plausibleSize(info)) {
-    recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
-    return false;
-  }
+  if (!acceptableSize(info)) return false;
   if (info.uncompressed_size > DecodeBound()) {
     m_faults.RecordOverBound(unzGetOffset64(asUnz(m_handle)), memberFaultName(), info.uncompressed_size, DecodeBound());
     return false;
@@ -314,8 +384,12 @@ bool ZipArchiveReader::testMembers() {
   bool intact = true;
   for (const std::string& member : names) {
     std::uint32_t size = 0;
+    const StreamFault before = m_faults.LastFault();
     if (!select(member.c_str())) {
-      recordMemberFault(FaultKind::kReadError, 0);
+      // A refusal that said why (sizes, a local header) keeps its reason.
+      const StreamFault& after = m_faults.LastFault();
+      if (after.kind == before.kind && after.offset == before.offset && after.name == before.name)
+        recordMemberFault(FaultKind::kReadError, 0);
       intact = false;
       continue;
     }

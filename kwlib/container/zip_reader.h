@@ -8,7 +8,9 @@
 //
 // Sizes from the zip directory are checked before anything is allocated: a
 // stored member must be as long as its data, a deflated one cannot expand
-// more than deflate allows, and members of 2 GiB or more are refused.
+// more than deflate allows, a large one no more than map content does, and
+// members of 2 GiB or more are refused. An archive that gives one member
+// name twice is refused when opened: look-ups find only the first.
 //
 // Damage goes to the owner's fault record: an archive that is no zip at its
 // path, a member whose sizes are not plausible at the offset of its directory
@@ -24,6 +26,8 @@
 #include "kwlib/array/c_array.h"
 #include "kwlib/files/std_file.h"
 #include "kwlib/stream/fault.h"
+
+struct unz_file_info64_s;
 
 namespace kwlib::detail {
 
@@ -88,6 +92,14 @@ class ZipArchiveReader {
   // current entry (here).
   void indexNames(const ZipEntryPos& here);
   bool openCurrent();
+  // The current member's sizes from the directory, checked; the fault is
+  // recorded when they are refused.
+  bool acceptableSize(const unz_file_info64_s& info);
+  // Indexes the directory's names; false (the fault recorded) when a name
+  // is given twice.
+  bool namesAreUnique();
+  // Records why minizip refused the archive at the resolved path.
+  void recordRefusal(const std::string& resolved);
   // Reads the selected member's size bytes piece by piece, each where room
   // says (null: no room), then closes it, checking the CRC-32.
   bool readSelectedWhole(std::uint32_t size, const std::function<std::uint8_t*(std::uint32_t piece)>& room);
@@ -112,6 +124,8 @@ class ZipArchiveReader {
   struct NameIndex {
     enum State { kUnread, kIndexed, kUnreadable, kLost } state = kUnread;
     std::unordered_map<std::string, ZipEntryPos> places;
+    std::string duplicate;  // the first name given twice, as the directory spells it
+    std::uint64_t duplicateAt = 0;  // its second entry's place in the directory
   } m_entries;
 };
 

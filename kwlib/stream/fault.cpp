@@ -14,6 +14,9 @@ const char* faultKindText(FaultKind kind) {
     case FaultKind::kReadError: return "read error";
     case FaultKind::kBadChecksum: return "checksum mismatch";
     case FaultKind::kOverBound: return "decoded size over the bound";
+    case FaultKind::kDuplicateName: return "a second member of that name";
+    case FaultKind::kHeaderMismatch: return "local header disagrees with the directory";
+    case FaultKind::kOutOfProportion: return "inflated size out of proportion to its packed size";
   }
   return "fault";
 }
@@ -24,6 +27,8 @@ std::string describeFault(const StreamFault& fault) {
   text += faultKindText(fault.kind);
   if (fault.kind == FaultKind::kOverBound)
     text += " (" + std::to_string(fault.size) + " bytes declared, bound " + std::to_string(fault.bound) + ")";
+  if (fault.kind == FaultKind::kOutOfProportion)
+    text += " (" + std::to_string(fault.size) + " bytes from " + std::to_string(fault.bound) + ")";
   return text + " at byte " + std::to_string(fault.offset);
 }
 

@@ -21,14 +21,17 @@ enum class FaultKind : std::uint8_t {
   kReadError,    // the file or archive reported an error
   kBadChecksum,  // the data does not match its recorded checksum
   kOverBound,    // a declared decoded size beyond the decode bound (kwlib/stream/decode_bound.h)
+  kDuplicateName,  // an archive holding two members of one name: readers would find only the first
+  kHeaderMismatch,  // a member's local header that disagrees with its directory entry
+  kOutOfProportion,  // an inflated size no content of the format comes to from that packed size
 };
 
 struct StreamFault {
   FaultKind kind = FaultKind::kNone;
   std::uint64_t offset = 0;  // from the start of the named file or member
   std::string name;          // file path, "path:member", or empty when unnamed
-  std::uint64_t size = 0;    // kOverBound: the declared size
-  std::uint64_t bound = 0;   // kOverBound: the bound it exceeds
+  std::uint64_t size = 0;    // kOverBound, kOutOfProportion: the declared size
+  std::uint64_t bound = 0;   // kOverBound: the bound it exceeds; kOutOfProportion: the packed size
 };
 
 // A short English name of the kind ("truncated data", "bad size" ...).
@@ -49,6 +52,11 @@ class FaultRecord {
   // A declared size beyond the decode bound, found at the offset.
   void RecordOverBound(std::uint64_t offset, std::string name, std::uint64_t size, std::uint64_t bound) {
     m_fault = StreamFault{FaultKind::kOverBound, offset, std::move(name), size, bound};
+  }
+  // A member that would inflate from packed bytes to size bytes, found at
+  // the offset.
+  void RecordOutOfProportion(std::uint64_t offset, std::string name, std::uint64_t size, std::uint64_t packed) {
+    m_fault = StreamFault{FaultKind::kOutOfProportion, offset, std::move(name), size, packed};
   }
   // Takes over a fault found by a lower reader, moving its offset by base
   // (the lower reader's start in this one's file) and naming it when it was

@@ -125,7 +125,7 @@ bool ListImport_Write(ListImportContext* context, const char* path) {
                   items(context->wordIndex.data(), context->wordIndex.size(), 9, &h.nameIndex) &&
                   items(nullptr, 0, 1, &h.cells) && items(nullptr, 0, 2, &h.words16) &&
                   SearchFileWriter_RecordBytes(&writer, context->records);
-  return SearchFileWriter_Close(&writer) && ok;
+  return SearchFileWriter_Close(&writer, ok);
 }
 
 std::string ListImport_FolderName(const std::string& folder) {

@@ -105,6 +105,14 @@ std::string convertMember(ListImportContext* context, mt::KwMapCatalog* catalog,
   return path;
 }
 
+// The first damage that reading every member whole finds; "" when none.
+std::string damagedMember(mt::KwMapCatalog& catalog, std::int32_t index) {
+  mt::QnmMap* map = catalog.OpenMap(index);
+  kwlib::maptool::KwDataReader* reader = map ? map->reader() : nullptr;
+  if (!reader || reader->TestMembers()) return "";
+  return reader->HasFault() ? kwlib::describeFault(reader->LastFault()) : "a member does not read";
+}
+
 }  // namespace
 
 bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, const char* mapPath) {
@@ -120,6 +128,13 @@ bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, 
   const std::int32_t index = mapPath ? catalog.AddMap(mapPath) : -1;
   if (index < 0) {
     addVer5Message(context, "Map '%s' is not loaded: %s\r\n", shown, mt::MapLoadFailure(mapPath));
+    return false;
+  }
+  // Every member goes into the rewritten archive as it is: one damaged
+  // member (a cell, a router, a search not converted here) would be carried
+  // into it unseen, so all are tested first.
+  if (const std::string damage = damagedMember(catalog, index); !damage.empty()) {
+    addVer5Message(context, "Map '%s' is damaged: %s\r\n", shown, damage);
     return false;
   }
   std::string towns = convertMember(context, &catalog, index, kTownSearchField, kSearchKindTown,

@@ -383,7 +383,7 @@ bool PoiSearch_Write(const char* path, PoiSearchBuilder* builder) {
                                   40, &h.objectCells, false) &&
       SearchFileWriter_ItemsSized(&writer, builder->runs.data(), static_cast<std::uint32_t>(builder->runs.size() / 20),
                                   20, &h.categoryRuns, false);
-  return SearchFileWriter_Close(&writer) && ok;
+  return SearchFileWriter_Close(&writer, ok);
 }
 
 namespace {

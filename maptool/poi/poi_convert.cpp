@@ -676,7 +676,7 @@ bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::u
   ok = ok && SearchFileWriter_ItemsSized(&writer, cells.data(), cellCount, kCellEntry, &h.packedCells, false) &&
        SearchFileWriter_ItemsSized(&writer, m_alphabet.data(), static_cast<std::uint32_t>(m_alphabet.size()), 2,
                                    &h.alphabet, false);
-  return SearchFileWriter_Close(&writer) && ok;
+  return SearchFileWriter_Close(&writer, ok);
 }
 
 // The arrays of a version 10 or 11 source that the conversion takes over,

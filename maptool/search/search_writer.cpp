@@ -100,10 +100,13 @@ void SearchHeader_SetAngles(SearchHeader* header, std::int32_t south, std::int32
   header->east = east * kDegreesPerAngleUnit;
 }
 
-bool SearchFileWriter_Close(SearchFileWriter* writer) {
+bool SearchFileWriter_Close(SearchFileWriter* writer, bool complete) {
   writer->header.checksum = writer->checksum;
-  bool ok = writer->ok && writeHeader(writer);
-  ok = cStdFile_Close(&writer->file) && ok;
+  bool ok = complete && writer->ok && writeHeader(writer);
+  // A file that did not come out whole (a full disk, a step of the caller's
+  // that failed) never takes the place of an older one.
+  if (ok) ok = cStdFile_Close(&writer->file);
+  else cStdFile_Discard(&writer->file);
   cStdFile_Free(&writer->file);
   writer->ok = false;
   return ok;

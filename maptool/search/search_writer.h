@@ -52,5 +52,8 @@ bool SearchFileWriter_RecordBytes(SearchFileWriter* writer, const std::vector<st
 void SearchHeader_SetAngles(SearchHeader* header, std::int32_t south, std::int32_t west, std::int32_t north,
                             std::int32_t east);
 // Stores the checksum and the header at the start and closes the file; true
-// when every write succeeded. A failed writer removes nothing it wrote.
-bool SearchFileWriter_Close(SearchFileWriter* writer);
+// when every write succeeded. When a write failed, or the caller says its
+// content is not complete, the file is discarded instead: a safe save's
+// temporary file goes and the older file stays; a file written in place
+// goes.
+bool SearchFileWriter_Close(SearchFileWriter* writer, bool complete);

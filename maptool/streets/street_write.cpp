@@ -253,6 +253,6 @@ std::int32_t StreetSearch_Write(StreetSearchBuilder* builder, const std::vector<
              mapSubversion);
   const bool written = builder->newLayout ? writeNew(builder, streets, path, &writer)
                                           : writeOld(builder, streets, path, &writer);
-  if (!SearchFileWriter_Close(&writer) || !written) builder->status = kStreetWriteFailed;
+  if (!SearchFileWriter_Close(&writer, written)) builder->status = kStreetWriteFailed;
   return builder->status;
 }

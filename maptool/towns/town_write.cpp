@@ -312,7 +312,7 @@ bool writeOld(TownSearchBuilder* builder, bool atlas, const char* path) {
        writeArray(&writer, index, 9, &writer.header.nameIndex, false) && SearchFileWriter_Records(&writer, &records) &&
        writeArray(&writer, major, 4, &writer.header.classCodes, false);
   cArray_Free(&records);
-  return SearchFileWriter_Close(&writer) && ok;
+  return SearchFileWriter_Close(&writer, ok);
 }
 
 struct NewRecord {
@@ -502,7 +502,7 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
                                                        static_cast<std::uint32_t>(second.size()), 6,
                                                        &writer.header.objectTables[kSearchSecondIndexTable], true));
   cArray_Free(&recordArray);
-  return SearchFileWriter_Close(&writer) && ok;
+  return SearchFileWriter_Close(&writer, ok);
 }
 
 std::string preparedPath(mt::KwMapCatalog* catalog, std::int32_t mapIndex) {

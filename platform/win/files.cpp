@@ -1,5 +1,6 @@
 #include "platform/win/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,6 +202,16 @@ void setProgramFolderForTesting(const fs::path& folder) {
 void setInstalledDataFolderForTesting(const fs::path& folder) {
   std::lock_guard guard(g_overrideLock);
   g_dataFolderOverride = folder;
+}
+
+std::string notARegularFile(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return "";
+  if (S_ISDIR(status.st_mode)) return "a folder";
+  if (S_ISFIFO(status.st_mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "no regular file";
 }
 
 }  // namespace platform::win

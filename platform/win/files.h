@@ -25,6 +25,13 @@ fs::path pathFromText(std::string_view text);
 // as far as simple case folding goes). Empty when nothing matches.
 std::optional<fs::path> findExisting(std::string_view path);
 
+// What a path that exists is when it is no regular file, in words for a
+// message ("a folder", "a named pipe (FIFO)", "a device", "a socket"); ""
+// for a regular file and for a path that does not exist (opening it says
+// why). Readers ask before they open: opening a named pipe that nobody
+// writes blocks for ever.
+std::string notARegularFile(const fs::path& path);
+
 // True when name matches a pattern of '*' and '?' (case-insensitive), as the
 // directory search of the original platform matches ("*.000", "CATALOG.03?").
 bool wildcardMatch(std::string_view pattern, std::string_view name);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 // One active script call.
 struct kwxCallStackItem {
@@ -18,8 +19,18 @@ struct kwxCallStackItem {
   std::int32_t line = -1;
 };
 
+// A call beyond the deepest nesting a script may reach: a recursion that
+// never ends fails with this rather than taking memory until there is none.
+class kwxCallDepthExceeded : public std::runtime_error {
+ public:
+  kwxCallDepthExceeded();
+};
+
 class kwxCallStack {
  public:
+  // Frames at most: far deeper than any recursion over a map's data needs.
+  static constexpr std::size_t kMaxDepth = 200000;
+
   kwxCallStack() = default;
   kwxCallStack(const kwxCallStack&) = delete;
   kwxCallStack& operator=(const kwxCallStack&) = delete;
@@ -30,7 +41,8 @@ class kwxCallStack {
   const kwxCallStackItem& operator[](std::size_t k) const { return m_frames[k]; }
   const kwxCallStackItem& back() const { return m_frames[m_count - 1]; }
 
-  // Throws std::bad_alloc, leaving the stack as it was.
+  // Throws std::bad_alloc or, beyond kMaxDepth frames,
+  // kwxCallDepthExceeded, leaving the stack as it was.
   void push_back(const kwxCallStackItem& frame) {
     if (m_count == m_capacity) Grow();
     m_frames[m_count++] = frame;

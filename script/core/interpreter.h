@@ -621,6 +621,9 @@ class kwxProc {
   std::vector<kwxResource> m_resources;  // searched from the last entry
 
  private:
+  // DumpState's work, which may run out of memory.
+  void WriteStateDump(int selector);
+
   static const BuiltinRow<kwxProc> kBuiltinRows[];
   std::string m_textConversion;  // reused by PopText
 };

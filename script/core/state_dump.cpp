@@ -14,13 +14,31 @@
 //   >>    source <-                  its file-local variables unless bit 8
 //   >> variables:                    (bit 8, every variable)
 //   >>    name                             [value] <- owner
+//
+// The dump is written when a run fails, also when memory ran out or the
+// calls nested as deep as they may: so it stays small whatever the state
+// holds. A text value shows its first characters and its length; the stack
+// and the call stack show the items nearest the top and count the others.
 
+#include <algorithm>
+#include <new>
 #include <string>
 
 #include "script/core/ansi_text.h"
 #include "script/core/interpreter.h"
 
 namespace {
+
+constexpr std::size_t kShownTextChars = 200;
+constexpr std::size_t kShownStackItems = 40;
+constexpr std::size_t kShownCalls = 40;
+
+// The value as the dump shows it: a long text cut, with its length.
+std::string shownValue(const kwxVariant& value) {
+  if (!value.IsString() || value.TextLength() <= kShownTextChars) return value.ToCString();
+  return script::ansiFromWide(std::u16string_view(value.Text(), kShownTextChars)) + "... (" +
+         std::to_string(value.TextLength()) + " characters)";
+}
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string out(text);
@@ -31,7 +49,17 @@ std::string padded(std::string_view text, std::size_t width) {
 }  // namespace
 
 void kwxProc::DumpState(int selector) {
-  const auto valueText = [](const kwxVariant& value) { return value.ToCString(); };
+  // Memory that ran out for the script may run out for the dump too: the
+  // dump then ends where it got to, and the run still ends with its error.
+  try {
+    WriteStateDump(selector);
+  } catch (const std::bad_alloc&) {
+    WriteMessage(">> the state dump ends here: out of memory");
+  }
+}
+
+void kwxProc::WriteStateDump(int selector) {
+  const auto valueText = [](const kwxVariant& value) { return shownValue(value); };
   // " <- owner" for a variable that uses another one's value.
   const auto aliasNote = [&](std::size_t number) {
     const std::int32_t valueIndex = m_variables[number].valueIndex;
@@ -64,7 +92,9 @@ void kwxProc::DumpState(int selector) {
 
   if ((selector & 1) && !m_stack.IsEmpty()) {
     WriteMessage(">> stack:");
-    for (std::int32_t k = m_stack.Count(); k-- > 0;) {
+    const std::int32_t count = m_stack.Count();
+    const std::int32_t shown = std::min<std::int32_t>(count, static_cast<std::int32_t>(kShownStackItems));
+    for (std::int32_t k = count; k-- > count - shown;) {
       const kwxStackItem& item = m_stack.At(k);
       std::string line = ">>       [" + valueText(item.value) + "]";
       if (item.ref >= 0) {
@@ -74,11 +104,14 @@ void kwxProc::DumpState(int selector) {
       }
       WriteMessage(line);
     }
+    if (count > shown) WriteMessage(">>       ... " + std::to_string(count - shown) + " values more");
   }
 
   if (selector & 2) {
     WriteMessage(">> callstack:");
-    for (std::size_t k = m_callStack.size(); k-- > 0;) {
+    const std::size_t count = m_callStack.size();
+    const std::size_t shown = std::min(count, kShownCalls);
+    for (std::size_t k = count; k-- > count - shown;) {
       const std::int32_t entry = m_callStack[k].entry;
       std::string function;
       if (entry >= 0 && static_cast<std::size_t>(entry) < m_code.size()) {
@@ -88,6 +121,7 @@ void kwxProc::DumpState(int selector) {
       WriteMessage(">>    " + function);
       if (!(selector & 8)) listScope(function, false);
     }
+    if (count > shown) WriteMessage(">>    ... " + std::to_string(count - shown) + " calls more");
   }
 
   if (selector & 4) {

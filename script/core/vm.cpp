@@ -814,6 +814,8 @@ int kwxProc::EnterFunction(int entry) {
     m_pc = pc;
   } catch (const std::bad_alloc&) {
     return FailRun("out of memory");
+  } catch (const kwxCallDepthExceeded& error) {
+    return FailRun(error.what());
   }
   return 0;
 }

@@ -391,4 +391,61 @@ TEST_F(HalvernProgram, ConversionModeRunsHeadlessWithItsLog) {
   EXPECT_NE(log.find("none.shm"), std::string::npos) << log;
 }
 
+// A script that runs out of memory or recurses without end ends with an
+// error code and a short log: memory running out while the error was being
+// dumped aborted the program, and the call stack grew until memory did.
+// The dump shows a long text cut and the innermost calls only.
+TEST_F(HalvernProgram, AScriptOutOfMemoryOrRecursingForEverEndsWithItsError) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool limitMemory;
+    std::vector<std::string> messages;  // the log holds one of them
+  } cases[] = {
+      {"a text doubled until memory runs out", "global main() {\n  s = \"x\";\n  while (1) s = s + s;\n  return 0;\n}\n",
+       true, {"out of memory", "cannot push value of 's'"}},
+      {"a recursion a million calls deep",
+       "global f(n) {\n  if (n == 0) return 0;\n  return f(n - 1) + 1;\n}\n"
+       "global main() {\n  puts(\"deep \" + f(1000000));\n  return 0;\n}\n",
+       false, {"too deep recursion: more than 200000 nested calls"}},
+  };
+  constexpr std::uintmax_t kLogLimit = 1u << 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifdef __SANITIZE_ADDRESS__
+    // A limit on the address space leaves no room for the sanitizer's shadow.
+    if (c.limitMemory) continue;
+#endif
+    const std::string path = script("runaway.d", c.text);
+    const std::string log = m_folder.file("runaway.log");
+    const std::string program = (kwtest::binaryDir() / "bin" / "Halvern").string();
+    // 700 MB of address space: the program starts, the text cannot double
+    // past a few hundred megabytes.
+    const std::string limit = c.limitMemory ? "ulimit -v 700000; " : "";
+    const auto result = kwtest::runProgramAt(
+        "sh", {"-c", limit + "exec timeout 120 " + kwtest::shellQuote(program) + " -script:" + kwtest::shellQuote(path) +
+                         " -log:" + kwtest::shellQuote(log)});
+    EXPECT_EQ(result.exitCode, 254) << result.output.substr(0, 2000);
+    const std::string written = readText(log);
+    EXPECT_LT(fs::file_size(log), kLogLimit);
+    bool named = false;
+    for (const std::string& message : c.messages) named = named || written.find(message) != std::string::npos;
+    EXPECT_TRUE(named) << written.substr(written.size() > 2000 ? written.size() - 2000 : 0);
+  }
+}
+
+// Without a runtime folder (a run outside a login session) the program
+// neither warns about it nor leaves one behind in the temporary folder.
+TEST_F(HalvernProgram, AHeadlessRunWithoutARuntimeFolderLeavesNoneBehind) {
+  const fs::path temporary = m_folder.path() / "tmp";
+  fs::create_directories(temporary);
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", temporary.c_str(), 1);
+  const auto result = halvern({"-script:" + script("seven.d", "global main() { return 7; }\n")});
+  unsetenv("TMPDIR");
+  EXPECT_EQ(result.exitCode, 7) << result.output;
+  EXPECT_EQ(result.output.find("XDG_RUNTIME_DIR"), std::string::npos) << result.output;
+  EXPECT_TRUE(fs::is_empty(temporary));
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
  *   DISK_FAULT_FULL=<folder>      writes to files below the folder fail with
  *                                 ENOSPC ("No space left on device"), as on
  *                                 a full disk: opening and creating succeed
+ *   DISK_FAULT_FULL_AFTER=<bytes> with DISK_FAULT_FULL: the disk fills up
+ *                                 only after that many bytes were written
+ *                                 below the folder; what came before is on
+ *                                 it (flushing and syncing it succeed)
  *   DISK_FAULT_READONLY=<folder>  opening a file below it for writing,
  *                                 creating a folder or renaming into it fail
  *                                 with EACCES ("Permission denied")
@@ -64,7 +68,30 @@ static int descriptorFull(int fd) {
   return below(target, folder);
 }
 
-static int streamFull(FILE* stream) { return stream && descriptorFull(fileno(stream)); }
+/* Bytes written below the full folder before it filled up: the room left,
+ * -1 without DISK_FAULT_FULL_AFTER. */
+static long long roomLeft(void) {
+  static long long room = -2;
+  if (room == -2) {
+    const char* after = getenv("DISK_FAULT_FULL_AFTER");
+    room = after && *after ? atoll(after) : -1;
+  }
+  return room;
+}
+
+/* Whether a write of that many bytes to the descriptor fails: always below
+ * the full folder, or once its room is used up. */
+static int writeFails(int fd, size_t bytes) {
+  static long long used = 0;
+  if (!descriptorFull(fd)) return 0;
+  if (roomLeft() < 0 || used + (long long)bytes > roomLeft()) return 1;
+  used += (long long)bytes;
+  return 0;
+}
+
+static int streamWriteFails(FILE* stream, size_t bytes) { return stream && writeFails(fileno(stream), bytes); }
+/* Flushing and syncing fail only on a disk that is full from the start. */
+static int syncFails(int fd) { return roomLeft() < 0 && descriptorFull(fd); }
 
 static int writingFlags(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
 static int writingMode(const char* mode) {
@@ -83,22 +110,22 @@ static int writingMode(const char* mode) {
   } while (0)
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
-  FULL_IF(size && count && streamFull(stream), 0);
+  FULL_IF(size && count && streamWriteFails(stream, size * count), 0);
   return NEXT(fwrite)(data, size, count, stream);
 }
 
 int fputs(const char* text, FILE* stream) {
-  FULL_IF(streamFull(stream), EOF);
+  FULL_IF(streamWriteFails(stream, text ? strlen(text) : 0), EOF);
   return NEXT(fputs)(text, stream);
 }
 
 int fputc(int c, FILE* stream) {
-  FULL_IF(streamFull(stream), EOF);
+  FULL_IF(streamWriteFails(stream, 1), EOF);
   return NEXT(fputc)(c, stream);
 }
 
 int vfprintf(FILE* stream, const char* format, va_list arguments) {
-  FULL_IF(streamFull(stream), -1);
+  FULL_IF(streamWriteFails(stream, strlen(format)), -1);
   return NEXT(vfprintf)(stream, format, arguments);
 }
 
@@ -112,32 +139,35 @@ int fprintf(FILE* stream, const char* format, ...) {
 }
 
 ssize_t write(int fd, const void* data, size_t count) {
-  FULL_IF(count && descriptorFull(fd), -1);
+  FULL_IF(count && writeFails(fd, count), -1);
   return NEXT(write)(fd, data, count);
 }
 
 ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
-  FULL_IF(count && descriptorFull(fd), -1);
+  FULL_IF(count && writeFails(fd, count), -1);
   return NEXT(pwrite)(fd, data, count, offset);
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
-  FULL_IF(count && descriptorFull(fd), -1);
+  FULL_IF(count && writeFails(fd, count), -1);
   return NEXT(pwrite64)(fd, data, count, offset);
 }
 
 ssize_t writev(int fd, const struct iovec* pieces, int count) {
-  FULL_IF(count && descriptorFull(fd), -1);
+  size_t bytes = 0;
+  int k;
+  for (k = 0; k < count; ++k) bytes += pieces[k].iov_len;
+  FULL_IF(count && writeFails(fd, bytes), -1);
   return NEXT(writev)(fd, pieces, count);
 }
 
 int fsync(int fd) {
-  FULL_IF(descriptorFull(fd), -1);
+  FULL_IF(syncFails(fd), -1);
   return NEXT(fsync)(fd);
 }
 
 int fdatasync(int fd) {
-  FULL_IF(descriptorFull(fd), -1);
+  FULL_IF(syncFails(fd), -1);
   return NEXT(fdatasync)(fd);
 }
 

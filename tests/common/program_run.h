@@ -2,9 +2,13 @@
 // Runs a built program as a user does: standard input closed, standard error
 // into standard output; returns what it printed and its exit code.
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,6 +67,50 @@ inline ProgramResult runProgramAt(const std::string& path, const std::vector<std
   const int status = ::pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// A run whose peak memory and time count: what ProgramResult holds, the
+// program's own peak resident size and its seconds.
+struct MeasuredRun {
+  int exitCode = -1;  // -1 when it did not end normally
+  std::string output;
+  long peakKb = 0;
+  double seconds = 0;
+};
+
+// The program at a path run as runProgramAt does, its peak taken from the
+// kernel's account of that one process (wait4), not of the test's.
+inline MeasuredRun runProgramMeasured(const std::string& path, const std::vector<std::string>& arguments) {
+  MeasuredRun run;
+  char outputName[] = "/tmp/kwtest-output-XXXXXX";
+  const int output = ::mkstemp(outputName);
+  if (output < 0) return run;
+  ::unlink(outputName);
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+    ::dup2(output, 2);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child > 0 && ::wait4(child, &status, 0, &usage) == child) {
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKb = usage.ru_maxrss;
+  }
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ::lseek(output, 0, SEEK_SET);
+  std::array<char, 4096> buffer;
+  for (ssize_t n; (n = ::read(output, buffer.data(), buffer.size())) > 0;) run.output.append(buffer.data(), n);
+  ::close(output);
+  return run;
 }
 
 // The program of that name in the build's bin/ folder.

@@ -4,6 +4,9 @@
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
+
+#include <cstdint>
 
 #include <sstream>
 #include <string>
@@ -26,6 +29,81 @@ inline bool makeZip(const std::string& path, const std::vector<std::pair<std::st
     ok = ok && (content.empty() ||
                 zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK);
     ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// A member given as raw deflate data with its CRC-32 and inflated size: an
+// archive can then hold a member far larger than the test's memory.
+struct PackedMember {
+  std::string name;
+  std::string packed;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+
+// Bytes deflated alone (no back reference before them) and ended on a byte
+// boundary, so that such pieces join into one raw deflate stream.
+inline std::string deflatePiece(const std::string& bytes) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::vector<Bytef> out(deflateBound(&stream, bytes.size()) + 64);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FULL_FLUSH);
+  const std::string piece(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(stream.total_out));
+  deflateEnd(&stream);
+  return piece;
+}
+
+// The prefix followed by zero bytes up to size bytes: a 1 MiB block of zeros
+// packed once and repeated, so a 1 GiB member costs a few seconds and no
+// memory to make.
+inline PackedMember zeroFilledMember(const std::string& name, const std::string& prefix, std::uint64_t size) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  const std::string block(kBlock, '\0');
+  const std::string packedBlock = deflatePiece(block);
+  const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(block.data()), kBlock);
+  PackedMember member{name, deflatePiece(prefix), 0, size};
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(prefix.data()), static_cast<uInt>(prefix.size()));
+  std::uint64_t left = size - prefix.size();
+  for (; left >= kBlock; left -= kBlock) {
+    member.packed += packedBlock;
+    crc = crc32_combine(crc, blockCrc, kBlock);
+  }
+  // Less than a block is left; the mask tells the compiler so.
+  const std::string rest(static_cast<std::size_t>(left) & (kBlock - 1), '\0');
+  member.packed += deflatePiece(rest);
+  crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(rest.data()), static_cast<uInt>(left)),
+                      static_cast<z_off_t>(left));
+  member.packed += std::string("\x03\x00", 2);  // the final, empty block
+  member.crc = static_cast<std::uint32_t>(crc);
+  return member;
+}
+
+// Members in order: the plain ones deflated from their content, then the
+// packed ones as given.
+inline bool makeZipWithPacked(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members,
+                              const std::vector<PackedMember>& packed) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  bool ok = true;
+  zip_fileinfo info{};
+  info.dosDate = 0x5A210000;
+  for (const auto& [name, content] : members) {
+    ok = ok && zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION) == ZIP_OK;
+    ok = ok && (content.empty() ||
+                zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK);
+    ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  for (const PackedMember& member : packed) {
+    ok = ok && zipOpenNewFileInZip2(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_BEST_COMPRESSION, 1) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zip, member.packed.data(), static_cast<unsigned>(member.packed.size())) == ZIP_OK;
+    ok = ok && zipCloseFileInZipRaw(zip, static_cast<uLong>(member.size), member.crc) == ZIP_OK;
   }
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }

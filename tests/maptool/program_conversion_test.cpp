@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kwlib/files/time_stamps.h"
@@ -612,6 +614,81 @@ TEST_F(MapToolConversion, KwwebPacksItsMemberTableAndWritesTheElevationFile) {
   EXPECT_EQ(bytes.substr(u32At(bytes, 120), entries.size()), entries);
   // The map's own turn data is taken as it is.
   EXPECT_EQ(memberOf(written, 48), routefixture::chainTurnData(RouteMapIdentity{4660, 3, 1, 0}));
+}
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Files of the user's in the map's folder under names the catalogue gives
+// its members are no copies of a run's: every conversion, failed or not,
+// leaves them as they were, and the run's own copies leave no trace.
+TEST_F(MapToolConversion, FilesOfTheUsersNamedByTheCatalogueSurviveEveryConversion) {
+  const struct {
+    const char* type;
+    bool streets;
+    bool absentCameras;  // a speed-camera search the catalogue names and the archive lacks: the run fails
+    int exitCode;
+  } cases[] = {{"CrtKWMap", false, false, 0},
+               {"CrtKWNet", true, false, 0},
+               {"CrtKWMap", false, true, 1},
+               {"CrtKWNet", true, true, 1}};
+  const std::vector<std::string> users = {"keep_inside.scm", "m.ist", "m.nch"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + (c.absentCameras ? " failing" : ""));
+    kwtest::TempFolder folder, target;
+    KitMap kit;
+    kit.coverage = true;
+    if (c.streets) {
+      kit.extraKeys.push_back("#roads:m.ist");
+      kit.extraKeys.push_back("#codepage:1251");
+      kit.extraMembers.push_back({"m.ist", oldSearch(kSearchKindStreet, 5)});
+    }
+    if (c.absentCameras) kit.extraKeys.push_back("#speedCams:keep_inside.scm");
+    const std::string map = kit.write(folder.path());
+    for (const std::string& name : users) folder.write(name, "the user's " + name);
+    const auto result = convert(c.type, map, target.path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    for (const std::string& name : users) EXPECT_EQ(kwtest::readFile(folder.path() / name), "the user's " + name);
+    std::vector<std::string> expected = users;
+    expected.push_back("m.qnm");
+    EXPECT_EQ(entriesOf(folder.path()), expected);
+    const std::vector<std::string> written =
+        c.exitCode ? std::vector<std::string>{} : std::vector<std::string>{outputOf(c.type).file};
+    EXPECT_EQ(entriesOf(target.path()), written);
+  }
+}
+
+// Conversions of one package running at once, each into a folder of its
+// own, all succeed: no run reads, overwrites or deletes the member copies of
+// another.
+TEST_F(MapToolConversion, ConversionsOfOnePackageAtOnceAllSucceed) {
+  KitMap kit;
+  kit.coverage = true;
+  kit.extraKeys = {"#roads:m.ist", "#codepage:1251"};
+  kit.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5)}};
+  const std::string map = kit.write(maps.path());
+  constexpr int kRuns = 4, kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<kwtest::TempFolder>> targets;
+    std::vector<kwtest::ProgramResult> results(kRuns);
+    std::vector<std::thread> runs;
+    for (int k = 0; k < kRuns; ++k) {
+      targets.push_back(std::make_unique<kwtest::TempFolder>());
+      runs.emplace_back([&, k] { results[k] = convert("CrtKWNet", map, targets[k]->path()); });
+    }
+    for (std::thread& run : runs) run.join();
+    for (int k = 0; k < kRuns; ++k) {
+      EXPECT_EQ(results[k].exitCode, 0) << results[k].output;
+      EXPECT_EQ(entriesOf(targets[k]->path()), std::vector<std::string>{"m.kwnet"});
+    }
+    EXPECT_EQ(entriesOf(maps.path()), std::vector<std::string>{"m.qnm"});
+  }
 }
 
 TEST(MapToolConversionRun, WebWithoutNetIsRefusedBeforeAnything) {

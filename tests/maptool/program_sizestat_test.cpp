@@ -68,8 +68,9 @@ TEST(MapToolSizeStat, TheReportListsMembersGroupsAndTheTotal) {
   ASSERT_GT(report.size(), last.size());
   EXPECT_EQ(report.substr(report.size() - last.size()), last);
 
-  // Into an output folder; the map's loose member copies and the folder's
-  // binary XML caches are released.
+  // Into an output folder; the folder's binary XML caches are released. A
+  // file beside the map under a member's name is no copy of this run's: it
+  // stays.
   std::filesystem::create_directories(folder.path() / "out");
   folder.write("m.ist", "loose");
   folder.write("out/old.bxml", "cache");
@@ -77,7 +78,7 @@ TEST(MapToolSizeStat, TheReportListsMembersGroupsAndTheTotal) {
   result = runMapTool({"Type=SizeStat", "InFile=" + map, "OutFolder=" + (folder.path() / "out").string()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(kwtest::readFile(folder.path() / "out/m.memstat.txt"), report);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "m.ist"));
+  EXPECT_EQ(kwtest::readFile(folder.path() / "m.ist"), "loose");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/old.bxml"));
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "out/keep.xml"));
 }
@@ -87,7 +88,7 @@ TEST(MapToolSizeStat, FailuresPrintTheirLine) {
   const std::string missing = (folder.path() / "none.qnm").string();
   Result result = runMapTool({"Type=SizeStat", "InFile=" + missing});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "\tError! Map '" + missing + "' is not loaded.\n");
+  EXPECT_EQ(result.output, "\tError! Map '" + missing + "' is not loaded: No such file or directory.\n");
   const std::string map = sizeMap(folder);
   result = runMapTool({"Type=SizeStat", "InFile=" + map, "OutFolder=" + (folder.path() / "no/such").string()});
   EXPECT_EQ(result.exitCode, 1);

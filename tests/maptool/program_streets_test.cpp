@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_query.h"
 #include "platform/bytes/byte_io.h"
+#include "tests/common/disk_faults.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
@@ -177,6 +180,35 @@ TEST(MapToolStreets, StatusesPrintTheirTexts) {
   result = runMapTool({"Type=StreetSearch", "InFile=" + missing});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output, "Map " + missing + " is not loaded: No such file or directory\n");
+}
+
+// A disk that fills up while a search is written: the older search stays
+// byte for byte and no partial file is left beside it.
+TEST(MapToolStreets, ADiskFillingUpKeepsTheOlderSearch) {
+  const auto entries = [](const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const char* type : {"Type=StreetSearchNew", "Type=StreetSearch"}) {
+    SCOPED_TRACE(type);
+    kwtest::TempFolder folder;
+    const std::string map = writeMap(folder, true);
+    ASSERT_EQ(runMapTool({type, "InFile=" + map}).exitCode, 0);
+    const std::filesystem::path search = folder.path() / "m.ist";
+    const std::string older = kwtest::readFile(search);
+    const std::vector<std::string> before = entries(folder.path());
+    std::vector<std::string> environment = kwtest::diskFaultEnvironment(kwtest::DiskFault::kFull, folder.path());
+    environment.push_back("DISK_FAULT_FULL_AFTER=" + std::to_string(older.size() / 2));
+    const Result result =
+        kwtest::runProgramAt((kwtest::binaryDir() / "bin/KWMapTool").string(), {type, "InFile=" + map}, environment);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "Failure to create file " + search.string());
+    EXPECT_EQ(kwtest::readFile(search), older);
+    EXPECT_EQ(entries(folder.path()), before) << "no partial file beside it";
+  }
 }
 
 }  // namespace

@@ -181,4 +181,27 @@ TEST(MapToolVer5, CatalogueNamesNeverLeaveTheFolderNorDeleteOnFailure) {
   EXPECT_FALSE(std::filesystem::exists(succeeding.mapFolder / "keep.poi"));
 }
 
+// The archive is rewritten with every other member as it is: a damaged one
+// (a cell, a router, a POI search) would be carried into it unseen. Each
+// fails the run with the member named, and the archive stays as it was.
+TEST(MapToolVer5, ADamagedMemberOfAnyKindFailsTheRun) {
+  for (const char* member : {"c.qnm", "r.nch", "m.poi", "m.tnm"}) {
+    SCOPED_TRACE(member);
+    Ver5Map map(true, 5, "m.tnm", "m.poi");
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const char* name : {"Catalog", "m.ist", "c.qnm", "m.tnm"}) members.push_back({name, unzipMember(map.path, name)});
+    members.push_back({"r.nch", "router"});
+    members.push_back({"m.poi", "poi search"});
+    ASSERT_TRUE(kwtest::makeZip(map.path, members));
+    const std::string damaged = kwtest::withWrongCrc(kwtest::readFile(map.path), member);
+    map.root.write("a/b/m.qnm", damaged);
+    const Result result = map.run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output.rfind("Map '" + map.path + "' is damaged: " + map.path + ":" + member + ": checksum mismatch", 0),
+              0u)
+        << result.output;
+    EXPECT_EQ(kwtest::readFile(map.path), damaged);
+  }
+}
+
 }  // namespace

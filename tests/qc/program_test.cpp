@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 
 #include "tests/common/program_run.h"
@@ -33,27 +35,46 @@ TEST(QcProgram, WithoutMapFileOnlyTheKeyMessage) {
   EXPECT_EQ(result.output, "No 'MapFile=' keyword in command line\r\n");
 }
 
-// The line names the map and says why, on a line of its own.
+// The line names the map and says why, on a line of its own: a file cut
+// short says where, a damaged catalogue is no missing one, and a path that is
+// no file is refused before it is opened (a named pipe blocked the opening).
 TEST(QcProgram, MapThatCannotBeAddedSaysWhy) {
   kwtest::TempFolder folder;
   const std::string map = (folder.path() / "made.qnm").string();
   ASSERT_TRUE(kwtest::makeZip(map, {{"Catalog", "#title:Kit\r\n"}, {"a.qnm", std::string(4000, 'a')}}));
   const std::string whole = kwtest::readFile(map);
   ASSERT_TRUE(kwtest::makeZip((folder.path() / "bare.qnm").string(), {{"a.qnm", "cell"}}));
+  ASSERT_TRUE(kwtest::makeZip((folder.path() / "twice.qnm").string(),
+                              {{"Catalog", "#title:Kit\r\n"}, {"a.qnm", "cell"}, {"a.qnm", "cell"}}));
   folder.write("noise.qnm", std::string(3000, '\x5A'));
   folder.write("cut.qnm", whole.substr(0, whole.size() - 1));
+  folder.write("half.qnm", whole.substr(0, whole.size() / 2));
+  folder.write("empty.qnm", "");
+  // The catalogue's CRC-32 wrong in its local header only.
+  std::string localCrc = whole;
+  localCrc[14] = static_cast<char>(localCrc[14] ^ 0x5A);
+  folder.write("local-crc.qnm", localCrc);
+  std::filesystem::create_directories(folder.path() / "folder.qnm");
+  ASSERT_EQ(::mkfifo((folder.path() / "pipe.qnm").c_str(), 0600), 0);
+  const auto path = [&](const char* file) { return (folder.path() / file).string(); };
   const struct {
     const char* file;
-    const char* cause;
+    std::string cause;
   } cases[] = {{"none.qnm", "No such file or directory"},
                {"noise.qnm", "not a zip archive"},
-               {"cut.qnm", "not a whole zip archive (cut short)"},
-               {"bare.qnm", "it has no catalogue (\"Catalog\" member)"}};
+               {"cut.qnm", "not a whole zip archive (cut short at byte " + std::to_string(whole.size() - 1) + ")"},
+               {"half.qnm", "not a whole zip archive (cut short at byte " + std::to_string(whole.size() / 2) + ")"},
+               {"empty.qnm", "an empty file"},
+               {"bare.qnm", "it has no catalogue (\"Catalog\" member)"},
+               {"local-crc.qnm",
+                "its catalogue is damaged (" + path("local-crc.qnm") + ":Catalog: local header disagrees with the directory at byte 0)"},
+               {"twice.qnm", "it holds two members named 'a.qnm' (only the first could be read)"},
+               {"folder.qnm", "it is a folder, not a file"},
+               {"pipe.qnm", "it is a named pipe (FIFO), not a file"}};
   for (const auto& c : cases) {
-    const std::string path = (folder.path() / c.file).string();
-    const Result result = runProgram({"MapFile=" + path});
+    const Result result = runProgram({"MapFile=" + path(c.file)});
     EXPECT_EQ(result.exitCode, 1) << c.file;
-    EXPECT_EQ(result.output, "Map " + path + " is not loaded: " + c.cause + "\n");
+    EXPECT_EQ(result.output, "Map " + path(c.file) + " is not loaded: " + c.cause + "\n");
   }
 }
 

@@ -63,12 +63,13 @@ TEST(QcTowns, TextListsAndTownFilesOfTheCatalogueMerge) {
                                   .headerLine("#*mytowns.txt")
                                   .member("mytowns.txt", qctest::townTextList({"Balzers|47.06|9.5"}))
                                   .headerLine("#*town.txt")
-                                  .member("town.txt", qctest::townTextList({"Planken|47.18|9.54"}))
                                   .headerLine("#*BigTowns.txt")
                                   .member("BigTowns.txt", qctest::townTextList({"Eschen|47.2|9.52"}))
                                   .member("Vilage.txt", "2|Towns|1251\r\nRuggell|47.24|9.53\r\n"));
-  // Triesen (cut at its "(") and Balzers join Vaduz and Schaan; "town.txt",
-  // "BigTowns.txt" (no "town") and a list not led by 1 do not.
+  // Triesen (cut at its "(") and Balzers join Vaduz and Schaan; "town.txt"
+  // (the list "Town.txt" again, as names are looked up in any letter case:
+  // a package cannot hold both), "BigTowns.txt" (no "town") and a list not
+  // led by 1 do not.
   EXPECT_EQ(qctest::section(result.report, kTownSection).find("\t\tMap contain 4 towns, 2 with Addresses .\r\n"), 0u)
       << result.report;
 }

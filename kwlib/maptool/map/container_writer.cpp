@@ -371,7 +371,7 @@ bool WriteContainer(QnmMap& map, const ContainerWriteOptions& options, cStdFile*
   ok = ok && writerPutTable(file, t.maps, &refs[7]) && writerPutTable(file, t.cells, &refs[2]);
 
   // The members in member-table order.
-  const std::string folder = writerSourceFolder(map);
+  const std::string folder = options.looseFolder.empty() ? writerSourceFolder(map) : options.looseFolder;
   const std::int32_t ogl = writerOptionValue(options.ogl);
   cArray data;
   cArray_Init(&data, 1, 65536);

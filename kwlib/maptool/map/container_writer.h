@@ -34,6 +34,9 @@ struct ContainerWriteOptions {
   bool online = false;  // the name pool packed; routers stored as they are
   bool osmName = false;
   bool searchConverted = false;  // ".ist" comes from the loose file
+  // The folder of the loose member copies (with its separator); empty: the
+  // source map's folder.
+  std::string looseFolder;
   const cArray* residentRouter = nullptr;
   const cArray* turnData = nullptr;
   const cArray* infRouterCell = nullptr;

@@ -244,11 +244,20 @@ const char* KwMapCatalog::GetMapFolder(std::int32_t index) {
   return m_folder.c_str();
 }
 
+std::string KwMapCatalog::LooseFolder(std::int32_t index) {
+  if (m_looseFolder.empty()) {
+    const char* folder = GetMapFolder(index);
+    return folder ? folder : "";
+  }
+  const char last = m_looseFolder.back();
+  return last == '/' || last == '\\' ? m_looseFolder : m_looseFolder + '/';
+}
+
 KwStream* KwMapCatalog::OpenMemberStream(std::int32_t index, std::uint32_t kind, bool needSeekable, bool checkLoose,
                                          bool update) {
   QnmMap* map = OpenMap(index);
   if (!map) return nullptr;
-  const std::string folder = GetMapFolder(index);
+  const std::string folder = LooseFolder(index);
   KwStream* stream = map->OpenMemberStream(folder.c_str(), kind, needSeekable, checkLoose, update, false);
   if (stream) {
     stream->Rewind();
@@ -265,7 +274,7 @@ bool KwMapCatalog::OpenMemberBinStream(std::int32_t index, std::uint32_t kind, K
 bool KwMapCatalog::DeleteMemberFile(std::int32_t index, std::uint32_t kind) {
   QnmMap* map = OpenMap(index);
   if (!map) return false;
-  const std::string folder = GetMapFolder(index);
+  const std::string folder = LooseFolder(index);
   return map->DeleteMemberFile(folder.c_str(), kind);
 }
 

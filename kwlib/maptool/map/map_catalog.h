@@ -70,6 +70,14 @@ class KwMapCatalog : public KwTimerNotifier {
   const char16_t* GetMapTitle(std::int32_t index) const;
   // The folder part of the map's path with its separator, whole (never cut).
   const char* GetMapFolder(std::int32_t index);
+  // Loose member copies lie in the map's folder unless one folder is set
+  // for all maps: a conversion gives its copies a folder of its own, so
+  // that files of the user's and other runs' copies are never read,
+  // overwritten or deleted in their place. An empty folder restores the
+  // map's own.
+  void SetLooseFolder(const std::string& folder) { m_looseFolder = folder; }
+  // The folder of the map's loose copies, with its separator.
+  std::string LooseFolder(std::int32_t index);
   KwStream* OpenMemberStream(std::int32_t index, std::uint32_t kind, bool needSeekable, bool checkLoose, bool update);
   bool OpenMemberBinStream(std::int32_t index, std::uint32_t kind, KwIo::CBinStream** out);
   bool DeleteMemberFile(std::int32_t index, std::uint32_t kind);
@@ -93,6 +101,7 @@ class KwMapCatalog : public KwTimerNotifier {
   std::vector<char16_t> m_wide;
   std::vector<std::int32_t> m_children;
   std::string m_folder;
+  std::string m_looseFolder;
 };
 
 }  // namespace kwlib::maptool

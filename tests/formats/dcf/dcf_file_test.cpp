@@ -12,6 +12,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/index_build.h"
 #include "support/tablestore/table_store.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/formats/dcf/dcf_fixture.h"
 
 namespace {
@@ -145,6 +146,28 @@ TEST_F(DcfFile, AFailedSaveKeepsTheOldFile) {
   EXPECT_TRUE(readWholeFile(file("kept.dcf")) == before);
   EXPECT_FALSE(std::filesystem::exists(file("kept.dcf.saving~")));
   chart->topology.tables->edges.records[1].flags |= kChEdgeConnected;
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
+}
+
+// A save that fails says why when the system gave the reason (a file size
+// limit stands for a full disk here), and says nothing more when the chart
+// itself could not be stored.
+TEST_F(DcfFile, AFailedSaveKeepsTheSystemsReason) {
+  _chart_* chart = sampleChart("reason");
+  {
+    kwtest::FileSizeLimit limit(4096);
+    EXPECT_NE(Load_SaveChartDcf(chart, file("limited.dcf").c_str()), LOAD_OK);
+  }
+  EXPECT_EQ(Load_LastSaveCause(), ": File too large");
+  std::filesystem::create_directories(file("taken.dcf") + "/inside");  // a folder where the file goes
+  EXPECT_EQ(Load_SaveChartDcf(chart, file("taken.dcf").c_str()), LOAD_ERR_DCF_OPEN);
+  EXPECT_EQ(Load_LastSaveCause(), ": Is a directory");
+  chart->topology.tables->edges.records[1].flags &= static_cast<std::uint16_t>(~kChEdgeConnected);
+  EXPECT_EQ(Load_SaveChartDcf(chart, file("unstorable.dcf").c_str()), LOAD_ERR_DCF_TOPOLOGY_STREAM);
+  EXPECT_EQ(Load_LastSaveCause(), "");
+  chart->topology.tables->edges.records[1].flags |= kChEdgeConnected;
+  ASSERT_EQ(Load_SaveChartDcf(chart, file("saved.dcf").c_str()), LOAD_OK);
+  EXPECT_EQ(Load_LastSaveCause(), "");
   EXPECT_EQ(closeLoaded(chart), LOAD_OK);
 }
 

@@ -168,6 +168,13 @@ TEST_F(S57FeatureRecords, GeometryIdentifiersAttributesAndLinks) {
        {{{"FRID", frid(6, 255, "COALNE")}, {"FOID", foid(6)}, {"ATTF", attributes({{attrCode("CATCOA"), "6"}, {attrCode("CATCOA"), "7"}})}}},
        {96},
        nullptr},
+      // The unit terminator after the name damaged: the name would swallow
+      // the next entry's code and value.
+      {"two values merged by a damaged unit terminator",
+       {{{"FRID", frid(11, 1, "LIGHTS")}, {"FOID", foid(11)},
+         {"ATTF", le(attrCode("OBJNAM"), 2) + "Point" + '\xe0' + le(attrCode("SIGPER"), 2) + "2.5" + '\x1f' + '\x1e'}}},
+       {59},
+       [](Loaded& l) { EXPECT_EQ(ch_GetFeatureAttrCount(featureOf(l, 11)), 0); }},
       {"an empty value stores the null value",
        {{{"FRID", frid(7, 255, "DEPARE")}, {"FOID", foid(7)}, {"ATTF", attributes({{attrCode("DRVAL1"), ""}})}}},
        {},

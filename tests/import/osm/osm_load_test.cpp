@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -142,6 +144,25 @@ TEST_F(OsmFileTest, TagValuesBeyondAnyTextOfTheMapAreBounded) {
   EXPECT_LT(seconds, 2.0) << "the value was read whole";
 }
 
+// The bound is exact: a tag of 65,536 bytes from its "<" to its ">" loads,
+// one more byte stops the load, wherever the tag falls in the parser's input.
+TEST_F(OsmFileTest, TheTagBoundIsExactlySixtyFourKibibytes) {
+  const std::string markup = tag("name", "");  // <tag k="name" v=""/>
+  for (const std::size_t length : {std::size_t{65536}, std::size_t{65537}}) {
+    SCOPED_TRACE(length);
+    const std::string value(length - markup.size(), 'x');
+    const int loaded = load(osmFile(node(1, 47, 9, tag("name", value) + tag("amenity", "cafe"))), kAllLoaded);
+    if (length == 65536) {
+      EXPECT_EQ(loaded, 1) << fatalLine();
+    } else {
+      EXPECT_EQ(loaded, 0);
+      EXPECT_EQ(fatalLine(),
+                "***** OSM parser error at [3]: a tag longer than 65536 bytes (its values are longer than any text "
+                "of the map)");
+    }
+  }
+}
+
 TEST_F(OsmFileTest, ChartNamesAndLargeIds) {
   const std::string text = osmFile(node(5000000000ull, 47, 9, tag("amenity", "cafe")) + node(1, 47.001, 9.001));
   ASSERT_EQ(load(text, kAllLoaded, nullptr, "a.xml"), 1);
@@ -193,6 +214,71 @@ TEST_F(OsmFileTest, MissingFileAndProgressState) {
   EXPECT_EQ(m_log.progressEnabled, 1);  // restored
   load(osmFile(node(1, 47, 9)), kAllLoaded | kOsmOptProgress);
   EXPECT_EQ(m_log.progressEnabled, 1);
+}
+
+// A path that is no file is refused before it is opened: opening a named
+// pipe nobody writes waited for ever, and a folder read as an empty file
+// ("no element found"). The reformatting refuses them alike.
+TEST_F(OsmFileTest, APathThatIsNoFileIsRefusedAtOnce) {
+  const std::filesystem::path pipe = m_folder / "pipe.osm";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directories(m_folder / "folder.osm");
+  const struct {
+    std::filesystem::path path;
+    const char* what;
+  } cases[] = {{pipe, "a named pipe (FIFO)"}, {m_folder / "folder.osm", "a folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string line = "***** cannot open file " + c.path.string() + ": it is " + c.what + ", not a file";
+    m_log.lines.clear();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadOSM(m_job, c.path.c_str(), &m_chart, 100000, nullptr, nullptr, kAllLoaded, 0), 0);
+    EXPECT_EQ(m_chart, nullptr);
+    EXPECT_EQ(fatalLine(), line);
+    m_log.lines.clear();
+    EXPECT_EQ(ReformatOSM(m_job, c.path.c_str(), (m_folder / "copy.osm").c_str()), 1);
+    EXPECT_EQ(fatalLine(), line);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 1.0);
+  }
+}
+
+// Ids are signed 64-bit numbers: negative ones, which editors give new
+// objects, stay distinct; one beyond the range stops the load naming it,
+// where it once wrapped onto another element's id.
+TEST_F(OsmFileTest, NegativeIdsStayDistinctAndIdsBeyondSixtyFourBitsStopTheLoad) {
+  const std::string negative = "<node id=\"-5\" lat=\"47\" lon=\"9\"/>\n<node id=\"-77\" lat=\"47.001\" lon=\"9.001\"/>\n"
+                               "<way id=\"-1\"><nd ref=\"-5\"/><nd ref=\"-77\"/>" +
+                               tag("highway", "residential") + "</way>\n";
+  ASSERT_EQ(load(osmFile(negative), kAllLoaded), 1) << fatalLine();
+  EXPECT_EQ(fatalLine(), "");
+  int lines = 0;
+  for (ChFeature* f = ch_NextFeature(m_chart->featureTable, nullptr); f; f = ch_NextFeature(m_chart->featureTable, f))
+    lines += ch_GetFeatureGeomKind(f) == 2;
+  EXPECT_EQ(lines, 1) << "the way over both nodes";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* id;
+  } beyond[] = {
+      {"node id 2^64+1", osmFile("<node id=\"18446744073709551617\" lat=\"47\" lon=\"9\"/>\n"), "18446744073709551617"},
+      {"node id 2^64+13345", osmFile(node(13345, 47, 9) + "<node id=\"18446744073709564961\" lat=\"47\" lon=\"9\"/>\n"),
+       "18446744073709564961"},
+      {"node id 2^63", osmFile("<node id=\"9223372036854775808\" lat=\"47\" lon=\"9\"/>\n"), "9223372036854775808"},
+      {"nd ref below -2^63", osmFile(node(1, 47, 9) + "<way id=\"2\"><nd ref=\"1\"/><nd ref=\"-9223372036854775809\"/></way>\n"),
+       "-9223372036854775809"},
+      // Found while the elements are put in order, after pass I stopped at the disorder.
+      {"node id 2^64+1 after nodes out of order",
+       osmFile(node(2, 47, 9) + node(1, 47, 9) + "<node id=\"18446744073709551617\" lat=\"47\" lon=\"9\"/>\n"),
+       "18446744073709551617"},
+  };
+  for (const auto& c : beyond) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(load(c.text, kAllLoaded), 0);
+    EXPECT_EQ(m_chart, nullptr);
+    EXPECT_NE(fatalLine().find("id " + std::string(c.id) + " is out of range (ids are signed 64-bit numbers)"),
+              std::string::npos)
+        << fatalLine();
+  }
 }
 
 TEST_F(OsmFileTest, TimingLine) {

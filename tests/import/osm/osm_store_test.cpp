@@ -192,9 +192,17 @@ TEST(OsmRecordsTest, OrdersByUnsignedIdAndByPosition) {
   EXPECT_EQ(CompareNodePositions(low, high), 0);
 }
 
+// Ids are signed 64-bit numbers; a negative one keeps its two's complement,
+// which no id of the range shares, and one beyond the range stops the load.
 TEST(OsmAttributesTest, IdsAndRefs) {
-  const char* node[] = {"id", "18446744073709551615", "lat", "1", nullptr};
-  EXPECT_EQ(ReadIdAttribute(node), 18446744073709551615ull);
+  const char* node[] = {"id", "9223372036854775807", "lat", "1", nullptr};
+  EXPECT_EQ(ReadIdAttribute(node), 9223372036854775807ull);
+  const char* negative[] = {"id", "-9223372036854775808", nullptr};
+  EXPECT_EQ(ReadIdAttribute(negative), 9223372036854775808ull);
+  EXPECT_EQ(OsmParseId("-5"), 18446744073709551611ull);
+  for (const char* beyond : {"9223372036854775808", "18446744073709551615", "18446744073709551617",
+                             "-9223372036854775809", "123456789012345678901234567890"})
+    EXPECT_THROW(OsmParseId(beyond), osm_detail::OsmStop) << beyond;
   const char* none[] = {"ID", "5", nullptr};
   EXPECT_EQ(ReadIdAttribute(none), 0u);
   std::uint64_t ref = 0;

@@ -175,12 +175,17 @@ TEST_F(ZipReaderTest, AnArchiveWithoutAWholeEndRecordDoesNotOpen) {
   const struct {
     std::size_t cut;
     FaultKind kind;
-  } cases[] = {{1, FaultKind::kTruncated}, {10, FaultKind::kTruncated}, {22, FaultKind::kBadMagic}};
+  } cases[] = {{1, FaultKind::kTruncated}, {10, FaultKind::kTruncated}, {22, FaultKind::kTruncated},
+               {whole.size() / 2, FaultKind::kTruncated}, {whole.size(), FaultKind::kTruncated}};
   for (const auto& c : cases) {
+    // Cut short where the file ends, also when no end record is left.
     const std::string path = archive(whole.substr(0, whole.size() - c.cut));
     EXPECT_FALSE(reader.open(path.c_str())) << c.cut;
     EXPECT_EQ(faults.LastFault().kind, c.kind) << c.cut;
+    EXPECT_EQ(faults.LastFault().offset, whole.size() - c.cut) << c.cut;
   }
+  EXPECT_FALSE(reader.open(archive("not an archive at all").c_str()));
+  EXPECT_EQ(faults.LastFault().kind, FaultKind::kBadMagic);
   EXPECT_TRUE(reader.open(archive(whole).c_str()));
 }
 
@@ -200,14 +205,12 @@ std::string minizipFinds(const std::string& path, const std::string& name) {
 }
 
 // Names are found as minizip finds them, also once the reader knows the
-// directory: ASCII letters in any case, the first of two names that differ
-// only so, other letters and separators as they are, names minizip refuses
-// for their length never.
+// directory: ASCII letters in any case, other letters and separators as they
+// are, names minizip refuses for their length never.
 TEST_F(ZipReaderTest, MembersAreFoundAsMinizipFindsThem) {
   const std::string path = (folder.path() / "names.zip").string();
   const std::string longName(300, 'x');
   ASSERT_TRUE(kwtest::makeZip(path, {{"Alpha.txt", "1"},
-                                     {"ALPHA.TXT", "2"},
                                      {"beta/Gamma.bin", "3"},
                                      {"\xc3\x9cmlaut.txt", "4"},
                                      {longName, "5"},
@@ -230,6 +233,35 @@ TEST_F(ZipReaderTest, MembersAreFoundAsMinizipFindsThem) {
       const bool found = reader.readMember(c.name.c_str(), &array, false, nullptr);
       EXPECT_EQ(found ? std::string(static_cast<const char*>(array.items), array.count) : "-", c.content);
       cArray_Free(&array);
+    }
+  }
+}
+
+// A member name given twice, also in another letter case (look-ups ignore
+// it), is damage: only the first member could be read, and a walk through
+// the names that looks each up found the first again for ever. The archive
+// is refused and the second entry named. Long names that agree only in the
+// part a look-up compares are two names.
+TEST_F(ZipReaderTest, AMemberNameGivenTwiceRefusesTheArchive) {
+  const std::string longName(300, 'x');
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> members;
+    const char* second;  // null: the archive opens
+  } cases[] = {
+      {"the same name", {{"a.bin", "1"}, {"b.bin", "2"}, {"a.bin", "3"}}, "a.bin"},
+      {"in another case", {{"Alpha.txt", "1"}, {"ALPHA.TXT", "2"}}, "ALPHA.TXT"},
+      {"long names", {{longName + "1", "1"}, {longName + "2", "2"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (folder.path() / "twice.zip").string();
+    ASSERT_TRUE(kwtest::makeZip(path, c.members));
+    faults.ClearFault();
+    EXPECT_EQ(reader.open(path.c_str()), c.second == nullptr);
+    if (c.second) {
+      EXPECT_EQ(faults.LastFault().kind, FaultKind::kDuplicateName);
+      EXPECT_EQ(faults.LastFault().name, path + ":" + c.second);
     }
   }
 }

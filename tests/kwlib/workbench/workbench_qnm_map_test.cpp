@@ -258,6 +258,14 @@ TEST_F(WorkbenchQnmMap, RefusedCatalogues) {
   EXPECT_EQ(noCatalogue.Open(file.c_str(), nullptr, nullptr), 0);
 }
 
+// A package that names a member twice is refused as the map tool and the
+// checker refuse it: the workbench would read only the first.
+TEST_F(WorkbenchQnmMap, AMemberNameGivenTwiceRefusesThePackage) {
+  const std::string catalogue = headerAndExtent().cell("a.qnm", 55.9, 37.1, 55.8, 37.2).text();
+  EXPECT_EQ(open(catalogue, {{"a.qnm", "cell"}, {"b.qnm", "cell"}}), 1);
+  EXPECT_EQ(open(catalogue, {{"a.qnm", "cell"}, {"b.qnm", "cell"}, {"A.qnm", "cell"}}, "twice.qnm"), 0);
+}
+
 TEST_F(WorkbenchQnmMap, OpenGoesByTheExtension) {
   const std::string catalogue = headerAndExtent().cell("a.qnm", 55.9, 37.1, 55.8, 37.2).text();
   EXPECT_EQ(open(catalogue, {}, "MAP.QNM"), 1);

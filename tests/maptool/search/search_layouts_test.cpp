@@ -677,7 +677,7 @@ TEST_F(SearchLayouts, TheWritersChecksumCountsTheRecordsTwice) {
   ASSERT_TRUE(SearchFileWriter_Records(&writer, &records));
   ASSERT_TRUE(SearchFileWriter_ArraySized(&writer, &alphabet, &writer.header.alphabet, true));
   ASSERT_TRUE(SearchFileWriter_ArraySized(&writer, &second, &writer.header.objectTables[kSearchSecondIndexTable], true));
-  ASSERT_TRUE(SearchFileWriter_Close(&writer));
+  ASSERT_TRUE(SearchFileWriter_Close(&writer, true));
   for (cArray* a : {&regions, &names, &index, &records, &alphabet, &second}) cArray_Free(a);
 
   // The checksum from the file's own bytes: each array as stored, the records twice.

@@ -1,8 +1,7 @@
 // Failures: writes that do not reach the file or block, and damaged stores.
 
+#include "tests/common/file_size_limit.h"
 #include "tests/common/test_paths.h"
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <functional>
@@ -40,25 +39,7 @@ TEST(TableStoreWriteFailure, FullBlockIsReportedByTheStreamAndTheStoreClose) {
   EXPECT_EQ(TbMem_Open(block.data(), 500, nullptr, TB_STORE_WRITE, 0), nullptr);
 }
 
-// Lets a test write files only up to a size, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &m_old);
-    rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_old);
-    ::signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  rlimit m_old{};
-  sighandler_t m_oldHandler;
-};
+using kwtest::FileSizeLimit;
 
 using TableStoreFileFailure = ScratchFolder;
 
