@@ -18,6 +18,8 @@
 #include "chart/updates/change_tracking.h"
 #include "chart/updates/update_files.h"
 #include "raster_view/raster_charts.h"
+#include "chart/model/element_view.h"
+#include "formats/opener/chart_saver.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/update_loader.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -40,7 +42,9 @@ constexpr int kOptionCellFormat = 11;
 constexpr int kFilterS57 = 2;
 constexpr int kFilterDx90 = 4;
 constexpr int kFilterRaster = 5;
-// Exchange sets copy the cells' updates (19) and enter a README.TXT (20).
+// Exchange sets copy the cells' updates (19) and enter a README.TXT (20);
+// the cell writer writes a catalogue of its own with option 4.
+constexpr int kOptionWriteCatalogue = 4;
 constexpr int kOptionCopyUpdates = 19;
 constexpr int kOptionReadme = 20;
 // Projection differences that do not hinder showing rasters together.
@@ -87,6 +91,37 @@ std::string CopyFile(const std::string& from, const std::string& to) {
   std::error_code error;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
   return error ? error.message() : std::string();
+}
+
+// The S-57 cell writer on the chart as it is, into the set's folder: the
+// set has its own catalogue, and the chart's updates are in the cell, so
+// the writer makes neither a catalogue nor update files here. 0, or the
+// writer's code.
+int WriteCellAsIs(_chart_* chart, const std::string& target) {
+  const int catalogue = Tool_GetOption(kOptionWriteCatalogue), updates = Tool_GetOption(kOptionCopyUpdates);
+  Tool_SetOption(kOptionWriteCatalogue, 0);
+  Tool_SetOption(kOptionCopyUpdates, 0);
+  const int result = Load_SaveChart(chart, target.c_str());
+  Tool_SetOption(kOptionWriteCatalogue, catalogue);
+  Tool_SetOption(kOptionCopyUpdates, updates);
+  return result;
+}
+
+// A README.TXT that says what the set holds, unless the folder has one with
+// text of its own already.
+void WriteReadmeOnce(const std::string& path, const std::vector<ExchangeSetEntry>& entries) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) != 0) return;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "S-57 exchange set\r\n\r\n" << kCatalogName << "  the catalogue of the set\r\n";
+  for (const ExchangeSetEntry& entry : entries) out << entry.file << "  " << entry.origin << "\r\n";
+}
+
+// What the command tells the user it wrote.
+std::string ReportText(const std::string& catalogPath, const std::vector<ExchangeSetEntry>& entries) {
+  std::string text = "Exchange set written: " + catalogPath;
+  for (const ExchangeSetEntry& entry : entries) text += "\n" + entry.file + ": " + entry.origin;
+  return text;
 }
 
 }  // namespace
@@ -245,29 +280,56 @@ bool CtxInspDoc::WriteExchangeSet(const std::string& catalogPath) {
     platform::ui::messageBox("Cannot create exchange set", {}, platform::ui::kIconWarning);
     return false;
   }
+  ExchangeSetReport report;
   bool complete = true;
   for (_chart_* chart = GetNextChart(nullptr); chart && complete; chart = GetNextChart(chart))
-    if (ChartFormatType(chart) == kTypeS57) complete = EnterExchangeSetCell(catalog, chart, folder);
-  if (complete && Tool_GetOption(kOptionReadme) != 0 &&
-      S57Cat_AddFile(catalog, (folder + "/README.TXT").c_str(), S57CAT_FILE_TEXT, nullptr, nullptr) != 0) {
-    platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
-    complete = false;
+    if (ChartFormatType(chart) == kTypeS57) complete = EnterExchangeSetCell(catalog, chart, folder, report);
+  if (complete && Tool_GetOption(kOptionReadme) != 0) {
+    const std::string readme = folder + "/README.TXT";
+    WriteReadmeOnce(readme, report);
+    complete = S57Cat_AddFile(catalog, readme.c_str(), S57CAT_FILE_TEXT, nullptr, nullptr) == 0;
+    if (!complete) platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
+    else report.push_back({"README.TXT", "what the set holds"});
   }
   if (complete) complete = S57Cat_Write(catalog) == 0;
   S57Cat_Free(catalog);
+  if (complete) platform::ui::messageBox(ReportText(catalogPath, report), {}, platform::ui::kIconInformation);
+  else platform::ui::messageBox("The exchange set " + catalogPath + " was not written.", {}, platform::ui::kIconWarning);
   return complete;
 }
 
-bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder) {
+bool CtxInspDoc::ChartDiffersFromItsFile(_chart_* chart) const {
+  if (chart == GetActiveChart() && IsModified()) return true;
+  const bool featuresChanged = chart->featureTable && chart->featureTable->changeCounter != 0;
+  const chart::model::Elements elements(&chart->topology);
+  return featuresChanged || (elements.present() && elements.modifications() != 0);
+}
+
+bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder,
+                                      ExchangeSetReport& report) {
   const std::string source = chart->name ? chart->name : "";
   const std::string target = folder + "/" + FileNamePart(source);
+  // A chart changed since it was read is written as it is now: its file
+  // lacks the changes, and its update files are applied in it already.
+  const bool edited = ChartDiffersFromItsFile(chart);
   bool copied = false;
-  if (!SamePathNoCase(source, target)) {
+  if (edited) {
+    if (const int failure = WriteCellAsIs(chart, target); failure != 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Cannot write the changed chart as an S-57 cell, error %d: ", failure);
+      platform::ui::messageBox(text + source, {}, platform::ui::kIconWarning);
+      return false;
+    }
+    report.push_back({FileNamePart(target), "written from the chart with its changes"});
+  } else if (!SamePathNoCase(source, target)) {
     if (const std::string failure = CopyFile(source, target); !failure.empty()) {
       platform::ui::messageBox(failure, "Copy file error", platform::ui::kIconInformation);
       return false;
     }
     copied = true;
+    report.push_back({FileNamePart(target), "copied from " + source});
+  } else {
+    report.push_back({FileNamePart(target), "the cell's own file"});
   }
   double corners[4] = {};
   ch_GetGeoBounds(chart, corners);
@@ -288,6 +350,7 @@ bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const
       platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
       return false;
     }
+    report.push_back({FileNamePart(WithNumber(target, number)), "copied update"});
   }
   return true;
 }
