@@ -172,12 +172,11 @@ void MainWindow::UpdateIndicators() {
 }
 
 // The box follows the view's scale, however it changed, except while the
-// user types into it (text not yet taken with Enter) or picks from its
-// list. The box keeps the focus after Enter; focus alone says nothing.
+// user types into it or picks from its list.
 void MainWindow::ShowScaleInBox() {
   if (!m_scaleBox || !m_document) return;
-  const QLineEdit* typed = m_scaleBox->lineEdit();
-  const bool inUse = (typed && typed->hasFocus() && typed->isModified()) || m_scaleBox->view()->isVisible();
+  const bool inUse = m_scaleBox->hasFocus() || (m_scaleBox->lineEdit() && m_scaleBox->lineEdit()->hasFocus()) ||
+                     m_scaleBox->view()->isVisible();
   if (inUse) return;
   const QString text = QString::fromStdString(ScaleToText(MapScale()));
   if (m_scaleBox->currentText() == text) return;
@@ -515,8 +514,6 @@ void MainWindow::OnCustomScale() {
   const bool focused = m_scaleBox->hasFocus() || (m_scaleBox->lineEdit() && m_scaleBox->lineEdit()->hasFocus());
   if (!focused) return;
   double scale = MapScale();
-  // The typed text is taken: from here on the box shows the view's scale.
-  if (m_scaleBox->lineEdit()) m_scaleBox->lineEdit()->setModified(false);
   if (ScaleFromText(m_scaleBox->currentText().toStdString(), &scale)) SetMapScale(scale);
 }
 

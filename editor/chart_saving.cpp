@@ -139,13 +139,7 @@ int DraskEditorDoc::ConfirmOverwrite(const std::string& path, std::string& folde
 }
 
 bool DraskEditorDoc::ConfirmReplacingWithIncomplete(const _chart_* chart, const std::string& file) {
-  if (Load_RefuseReplacing(chart, file.c_str()) == 0) return true;
-  char text[1400];
-  std::snprintf(text, sizeof text,
-                "The chart was loaded incomplete: part of its file could not be read (see the loader's messages).\n"
-                "Replacing %s with it loses that part. Replace it all the same?",
-                file.c_str());
-  return ui::messageBox(text, {}, ui::kYesNo | ui::kIconWarning | ui::kDefaultButton2) == ui::kIdYes;
+  return ConfirmReplacingFile(chart, file);
 }
 
 int DraskEditorDoc::SaveChart(_chart_* chart) {
@@ -241,8 +235,9 @@ int DraskEditorDoc::writeChartFile(_chart_* chart, const std::string& name, bool
   const bool writable = CanSaveChart(chart);
   SetChartWritable(chart, true);
   // An S-57 cell is written under a temporary name and moved into place, so
-  // the file it replaces stays whole when the write fails.
-  const int result = asS57Cell ? Load_SaveChart(chart, name.c_str()) : writeWithBackups(chart, name);
+  // the file it replaces stays whole when the write fails; the user has
+  // agreed to replace a file the save guard keeps.
+  const int result = asS57Cell ? WriteS57Cell(chart, name, true) : writeWithBackups(chart, name);
   SetChartWritable(chart, writable);
   if (result != 0) {
     EndWaitCursor();
@@ -296,10 +291,14 @@ int DraskEditorDoc::writeWithBackups(_chart_* chart, const std::string& name) {
   return 0;
 }
 
-// A copy opened under another registry name ("*" before the path) shows
-// whether the file reads back; the save counts as done either way.
+// A copy opened beside the chart (a DCF file under another registry name,
+// "*" before the path) shows whether the file reads back; the save counts
+// as done either way.
 void DraskEditorDoc::readBackTest(const std::string& name) {
-  _chart_* copy = Load_OpenChartFile(("*" + name).c_str());
+  // An S-57 cell's reader makes a chart of its own for every open; the
+  // registry name is the DCF reader's.
+  const std::string opened = endsWithNoCase(name, kS57CellEnding) ? name : "*" + name;
+  _chart_* copy = Load_OpenChartFile(opened.c_str());
   if (!copy || copy->lastError != 0) ui::messageBox(kReadBackWarning, {}, ui::kIconWarning);
   if (copy) Load_CloseChart(copy);
 }

@@ -522,8 +522,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // answer is not Yes; else the path's folder (when it has one) goes into
   // folder and 1.
   static int ConfirmOverwrite(const std::string& path, std::string& folder);
-  // A chart whose load was incomplete replaces an existing file only when
-  // the user says so (nobody to ask: it does not).
+  // A chart whose load was incomplete, or a cell that leaves out the
+  // chart's cartographic objects, replaces an existing file only when the
+  // user says so (nobody to ask: it does not).
   static bool ConfirmReplacingWithIncomplete(const _chart_* chart, const std::string& file);
   // The DCF write of a chart with numbered backups and a read-back test.
   // 1 written, 0 after "Cannot save chart, errorcode %d".

@@ -126,6 +126,17 @@ class CtxInspDoc : public CtxSheetDoc {
   // catalogue is the given "CATALOG.030". True when the catalogue was written.
   void OnWriteExchangeSet();
   bool WriteExchangeSet(const std::string& catalogPath);
+  // Writes the chart as an S-57 base cell through the chart commit. The
+  // writer's log (the cartographic objects a cell leaves out) goes to the
+  // conversion output, which is shown when it has lines. With replaceAgreed
+  // the cell replaces an existing file that the save guard keeps (the user
+  // was asked): it is written under its own name in a new folder beside the
+  // file and moved over it. 0, or the writer's code.
+  int WriteS57Cell(_chart_* chart, const std::string& path, bool replaceAgreed);
+  // Before a save puts the chart in place of file: when the save guard keeps
+  // the file (an incomplete chart, a cell leaving out cartographic objects),
+  // asks whether to replace it all the same. True to go on.
+  static bool ConfirmReplacingFile(const _chart_* chart, const std::string& file);
   // Command 1136: the message view's text into a log file the user names.
   void OnSaveLog();
   // Command 1138: the dataset tree's content as text, named after the chart.

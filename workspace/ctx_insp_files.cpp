@@ -19,13 +19,17 @@
 #include "chart/updates/update_files.h"
 #include "raster_view/raster_charts.h"
 #include "chart/model/element_view.h"
+#include "formats/load_errors.h"
 #include "formats/opener/chart_saver.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/update_loader.h"
 #include "formats/s57catalog/s57_catalog.h"
+#include "formats/s57export/cell_writer.h"
+#include "formats/s57log/s57_log.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_support.h"
+#include "platform/win/files.h"
 #include "presentation/draw/views.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/tool/options.h"
@@ -93,17 +97,25 @@ std::string CopyFile(const std::string& from, const std::string& to) {
   return error ? error.message() : std::string();
 }
 
-// The S-57 cell writer on the chart as it is, into the set's folder: the
-// set has its own catalogue, and the chart's updates are in the cell, so
-// the writer makes neither a catalogue nor update files here. 0, or the
-// writer's code.
-int WriteCellAsIs(_chart_* chart, const std::string& target) {
-  const int catalogue = Tool_GetOption(kOptionWriteCatalogue), updates = Tool_GetOption(kOptionCopyUpdates);
-  Tool_SetOption(kOptionWriteCatalogue, 0);
-  Tool_SetOption(kOptionCopyUpdates, 0);
-  const int result = Load_SaveChart(chart, target.c_str());
-  Tool_SetOption(kOptionWriteCatalogue, catalogue);
-  Tool_SetOption(kOptionCopyUpdates, updates);
+// The cell written under its own name in a new folder beside path and
+// moved over the files there: the name gives the writer the cell's usage
+// band and agency, and in the new folder no file keeps it from writing.
+int WriteCellThroughFolderBeside(_chart_* chart, const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target = platform::win::pathFromText(path);
+  const fs::path staging = target.parent_path() / (".~new~" + target.filename().string());
+  std::error_code error;
+  fs::remove_all(staging, error);
+  if (!fs::create_directory(staging, error)) return LOAD_ERR_DCF_OPEN;
+  int result = Load_SaveChart(chart, (staging / target.filename()).string().c_str());
+  std::vector<fs::path> written;
+  if (result == 0)
+    for (const fs::directory_entry& entry : fs::directory_iterator(staging, error)) written.push_back(entry.path());
+  for (const fs::path& file : written) {
+    fs::rename(file, target.parent_path() / file.filename(), error);
+    if (error) result = LOAD_ERR_DCF_OPEN;
+  }
+  fs::remove_all(staging, error);
   return result;
 }
 
@@ -298,6 +310,38 @@ bool CtxInspDoc::WriteExchangeSet(const std::string& catalogPath) {
   return complete;
 }
 
+int CtxInspDoc::WriteS57Cell(_chart_* chart, const std::string& path, bool replaceAgreed) {
+  m_conversionList.messages.clear();
+  S57Log_Begin(&m_conversionList);
+  const bool guarded = replaceAgreed && Load_RefuseReplacing(chart, path.c_str()) != 0;
+  const int result = guarded ? WriteCellThroughFolderBeside(chart, path) : Load_SaveChart(chart, path.c_str());
+  S57Log_Begin(nullptr);
+  if (!m_conversionList.messages.empty()) ShowMessages(m_conversionList, true);
+  return result;
+}
+
+bool CtxInspDoc::ConfirmReplacingFile(const _chart_* chart, const std::string& file) {
+  const int refused = Load_RefuseReplacing(chart, file.c_str());
+  if (refused == 0) return true;
+  char text[1600];
+  if (refused == LOAD_ERR_OBJECTS_LEFT_OUT) {
+    const int leftOut = S57_CartographicLeftOut(chart);
+    std::snprintf(text, sizeof text,
+                  "An S-57 cell carries no cartographic objects unless option 12 (Write cartographic objects) is on: "
+                  "the chart's %d cartographic object%s would not be written.\n"
+                  "Replacing %s with it loses them. Replace it all the same?",
+                  leftOut, leftOut == 1 ? "" : "s", file.c_str());
+  } else {
+    std::snprintf(text, sizeof text,
+                  "The chart was loaded incomplete: part of its file could not be read (see the loader's messages).\n"
+                  "Replacing %s with it loses that part. Replace it all the same?",
+                  file.c_str());
+  }
+  return platform::ui::messageBox(text, {},
+                                  platform::ui::kYesNo | platform::ui::kIconWarning | platform::ui::kDefaultButton2) ==
+         platform::ui::kIdYes;
+}
+
 bool CtxInspDoc::ChartDiffersFromItsFile(_chart_* chart) const {
   if (chart == GetActiveChart() && IsModified()) return true;
   const bool featuresChanged = chart->featureTable && chart->featureTable->changeCounter != 0;
@@ -314,7 +358,16 @@ bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const
   const bool edited = ChartDiffersFromItsFile(chart);
   bool copied = false;
   if (edited) {
-    if (const int failure = WriteCellAsIs(chart, target); failure != 0) {
+    if (!ConfirmReplacingFile(chart, target)) return false;
+    // The set has its own catalogue, and the chart's updates are in the
+    // cell: the writer makes neither a catalogue nor update files here.
+    const int catalogue = Tool_GetOption(kOptionWriteCatalogue), updates = Tool_GetOption(kOptionCopyUpdates);
+    Tool_SetOption(kOptionWriteCatalogue, 0);
+    Tool_SetOption(kOptionCopyUpdates, 0);
+    const int failure = WriteS57Cell(chart, target, true);
+    Tool_SetOption(kOptionWriteCatalogue, catalogue);
+    Tool_SetOption(kOptionCopyUpdates, updates);
+    if (failure != 0) {
       char text[96];
       std::snprintf(text, sizeof text, "Cannot write the changed chart as an S-57 cell, error %d: ", failure);
       platform::ui::messageBox(text + source, {}, platform::ui::kIconWarning);

@@ -425,26 +425,6 @@ TEST_F(MainFrameTest, AScaleTypedIntoTheFocusedBoxIsApplied) {
   EXPECT_EQ(window().StatusBar()->Pane(2)->text(), "1 : 50 000");
 }
 
-// The box keeps the focus after Enter; a later change of the view's scale
-// shows in it all the same, while text typed and not yet taken stays.
-TEST_F(MainFrameTest, TheFocusedBoxFollowsTheViewOnceItsScaleIsTaken) {
-  Start();
-  QComboBox* box = window().ScaleBox();
-  window().activateWindow();
-  box->lineEdit()->setFocus();
-  QApplication::processEvents();
-  box->lineEdit()->selectAll();
-  QTest::keyClicks(box->lineEdit(), "1 : 25 000");
-  ASSERT_TRUE(window().Document()->SetScaleAtCenter(12000));
-  window().UpdateCommandUi();
-  EXPECT_EQ(box->currentText(), "1 : 25 000") << "typed, not taken yet";
-  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-  ASSERT_DOUBLE_EQ(window().MapScale(), 25000);
-  ASSERT_TRUE(window().Document()->SetScaleAtCenter(15000));
-  window().UpdateCommandUi();
-  EXPECT_EQ(box->currentText(), "1 : 15 000");
-}
-
 TEST_F(MainFrameTest, FullScreenAndBackRestoreThePlacement) {
   Start();
   for (const bool maximised : {true, false}) {

@@ -9,15 +9,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "appcore/shell/library_startup.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/edge_crossing.h"
 #include "chart/model/element_tables.h"
+#include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "platform/win/files.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_run.h"
+#include "tests/common/widget_app.h"
 
 namespace {
 
@@ -78,7 +83,7 @@ std::string jobKeepingItsChart(const TempFolder& folder, const std::string& kept
   const std::string after = "  t = stepDone(\"export\", t);\\n"
                             "  puts(\"after the export: \" + chEdgeNum(chart) + \" edges, \" + chFeatureNum(chart) + "
                             "\" objects\");\\n"
-                            "  if (SaveDataset(chart, \"" + kept + "\", 0, 0) != 0) return 6;";
+                            "  if (SaveDataset(chart, \"" + kept + "\", 0, 0) != 1) return 6;";
   const std::string command =
       "sed -e 's/\"Liechtenstein\"/\"Malta\"/' -e 's/\"Vaduz\"/\"Valletta\"/' -e 's/codePage = 1252/codePage = 65001/' "
       "-e 's|  t = stepDone(\"export\", t);|" + after + "|' " +
@@ -86,7 +91,26 @@ std::string jobKeepingItsChart(const TempFolder& folder, const std::string& kept
   return kwtest::shellExitCode(command) == 0 ? job : std::string();
 }
 
-TEST(PlanarGraph, TheChartTheMainJobLeavesSplitsIntoAPlanarGraph) {
+// The charts are opened in this process, with the program folder's
+// dictionaries, as the workbench opens them.
+class PlanarGraph : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The library's start-up reads the fonts, which takes an application.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kwtest::ensureWidgetApplication("test_app_program");
+    platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+    s_startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
+    ASSERT_EQ(s_startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");
+  }
+  static void TearDownTestSuite() {
+    s_startup.reset();
+    platform::win::setProgramFolderForTesting({});
+  }
+  static inline std::unique_ptr<appcore::LibraryStartup> s_startup;
+};
+
+TEST_F(PlanarGraph, TheChartTheMainJobLeavesSplitsIntoAPlanarGraph) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
   setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
@@ -113,7 +137,7 @@ TEST(PlanarGraph, TheChartTheMainJobLeavesSplitsIntoAPlanarGraph) {
   expectPlanarAfterSplit(kept);
 }
 
-TEST(PlanarGraph, TheBundledCellSplitsIntoAPlanarGraph) {
+TEST_F(PlanarGraph, TheBundledCellSplitsIntoAPlanarGraph) {
   expectPlanarAfterSplit((kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string());
 }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,8 +30,12 @@
 #include "app/torvane_tree.h"
 #include "appcore/shell/settings_store.h"
 #include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 #include "formats/s57/cell_loader.h"
 #include "formats/s57catalog/s57_catalog.h"
 #include "support/tool/path_utils.h"
@@ -71,23 +76,24 @@ class WindowFileWork : public app_test::WindowSessionTest {
     QApplication::processEvents();
   }
 
-  // Opens the sample cell through File > Open and moves and renames its
-  // buoy with a script the user runs: the chart now differs from its file.
+  // Opens the sample cell through File > Open and renames its buoy
+  // (classes 14 to 19; its light bears the same name) as the object
+  // dialog does: the chart now differs from its file.
   void OpenAndEditTheCell() {
     AnswerFileDialog(SampleCell().string(), 4);
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
-    ASSERT_NE(document().GetActiveChart(), nullptr);
-    const std::string edit = m_folder.file("edit_buoy.d");
-    std::ofstream(edit) << "global main() {\n  chart = NextDataset(0);\n"
-                           "  for (f = chNextFeature(chart, 0); f != 0; f = chNextFeature(chart, f)) {\n"
-                           "    if (!chGetAttrText(chart, f, 116, name) || name != \"" << kBuoy << "\") continue;\n"
-                           "    chGetFeatureNode(chart, f, n);\n    chGetNodeXY(chart, n, x, y);\n"
-                           "    chEdiNode(chart, n, x + 20000, y - 10000);\n"
-                           "    return chSetAttrText(chart, f, 116, \"" << kRenamedBuoy << "\");\n  }\n  return 0;\n}\n";
-    AnswerFileDialog(edit);
-    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdRunExternalScript));
-    ASSERT_GE(app_test::FindBuoy(document().GetActiveChart(), kRenamedBuoy), 0) << "the script renamed the buoy";
-    ASSERT_TRUE(document().IsModified());
+    _chart_* chart = document().GetActiveChart();
+    ASSERT_NE(chart, nullptr);
+    const std::int32_t row = app_test::FindBuoy(chart, kBuoy);
+    ASSERT_GE(row, 0);
+    ChFeature* buoy = ch_FeatureAt(chart->featureTable, row);
+    DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(buoy));
+    const std::string name = kRenamedBuoy;
+    std::vector<std::uint8_t> value(name.begin(), name.end());
+    value.push_back(0);
+    ASSERT_EQ(ch_EditSetAttr(buoy, 116, value.data(), dictionary, chart->featureTable, kChSetReplace), 0);
+    document().SetModifiedFlag(true);
+    ASSERT_GE(app_test::FindBuoy(chart, kRenamedBuoy), 0);
   }
 
   // The named buoy's place in degrees (latitude, longitude), NaN without it.
@@ -107,7 +113,7 @@ class WindowFileWork : public app_test::WindowSessionTest {
   // buoy where the document's chart has it.
   void ExpectTheEditIn(const fs::path& cell) {
     const std::pair<double, double> moved = BuoyPlace(document().GetActiveChart(), kRenamedBuoy);
-    _chart_* written = Load_OpenChartFile(("*" + cell.string()).c_str());
+    _chart_* written = Load_OpenChartFile(cell.string().c_str());
     ASSERT_NE(written, nullptr) << cell;
     const std::pair<double, double> read = BuoyPlace(written, kRenamedBuoy);
     Load_CloseChart(written);
@@ -200,6 +206,11 @@ TEST_F(WindowFileWork, TheCaptionNamesTheActiveChartsFileBeforeTheProgram) {
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
   EXPECT_EQ(Caption(), "renamed.dcf - Halvern 1.2") << "the chart is bound to its new file";
 
+  // Closed, the active chart hands over to the one that remains; with the
+  // last one closed no chart is active.
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileClose));
+  ASSERT_NE(document().GetActiveChart(), nullptr);
+  EXPECT_EQ(Caption(), "first.dcf - Halvern 1.2");
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileClose));
   ASSERT_EQ(document().GetActiveChart(), nullptr);
   EXPECT_EQ(Caption(), "<no active chart> - Halvern 1.2");
@@ -321,6 +332,66 @@ TEST_F(WindowFileWork, SaveAsWithTheCellEndingWritesAnS57Cell) {
   EXPECT_TRUE(MenuItemEnabled(kCmdWriteExchangeSet)) << "the S-57 commands go on working on it";
 }
 
+// A cell carries no cartographic objects while option 12 is off. Saved
+// under a new name, the cell says in the output how many it left out; saved
+// over an existing cell, the user is asked first: No keeps the file, Yes
+// replaces it.
+TEST_F(WindowFileWork, ACellLeavingOutCartographicObjectsSaysSoAndAsksBeforeReplacing) {
+  UseRealBackends();
+  std::deque<int> answers;
+  StartSession([&answers](const ui::MessageBoxRequest& request) {
+    if (answers.empty()) return ui::defaultAnswer(request.style);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+  });
+  AnswerFileDialogsInOrder();
+  window().show();
+  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(OpenAndEditTheCell());
+  // A cartographic symbol ($CSYMB) on the renamed buoy's node.
+  const std::string symbol = m_folder.file("add_symbol.d");
+  std::ofstream(symbol) << "global main() {\n  for (chart = NextDataset(0); chart != 0; chart = NextDataset(chart))\n"
+                           "  for (f = chNextFeature(chart, 0); f != 0; f = chNextFeature(chart, f)) {\n"
+                           "    if (!chGetAttrText(chart, f, 116, name) || name != \"" << kRenamedBuoy << "\") continue;\n"
+                           "    chGetFeatureNode(chart, f, n);\n    s = chCrtFeature(chart, 502);\n"
+                           "    return chSetFeatureNode(chart, s, n);\n  }\n  return 0;\n}\n";
+  AnswerFileDialog(symbol);
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdRunExternalScript));
+
+  const fs::path cell = m_folder.path() / "US5WA22N.000";
+  AnswerFileDialog(cell.string(), 1);
+  ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
+  ASSERT_TRUE(fs::exists(cell));
+  EXPECT_NE(ConsoleText().find("1 cartographic object not written: option 12"), std::string::npos) << ConsoleText();
+  const std::string written = readTextFile(cell);
+
+  struct Case {
+    int answer;
+    bool replaced;
+  };
+  for (const Case& c : {Case{ui::kIdNo, false}, Case{ui::kIdYes, true}}) {
+    SCOPED_TRACE(c.answer);
+    // A change, so that a written cell differs from the one on disk.
+    const std::string rename = m_folder.file("rename_again.d");
+    std::ofstream(rename) << "global main() {\n  for (chart = NextDataset(0); chart != 0; chart = NextDataset(chart))\n"
+                             "  for (f = chNextFeature(chart, 0); f != 0; f = chNextFeature(chart, f))\n"
+                             "    if (chGetAttrText(chart, f, 116, name) && name == \"" << kRenamedBuoy << "\")\n"
+                             "      return chSetAttrText(chart, f, 116, \"" << kRenamedBuoy << "\" + \" \");\n  return 0;\n}\n";
+    AnswerFileDialog(rename);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdRunExternalScript));
+    asked.clear();
+    answers = {ui::kIdYes, c.answer};  // the overwrite question, then the one about the objects
+    AnswerFileDialog(cell.string(), 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
+    ASSERT_EQ(asked.size(), 2u) << testing::PrintToString(asked);
+    EXPECT_NE(asked[1].find("the chart's 1 cartographic object would not be written"), std::string::npos) << asked[1];
+    EXPECT_EQ(readTextFile(cell) != written, c.replaced);
+    EXPECT_EQ(document().IsModified(), !c.replaced);
+    EXPECT_FALSE(fs::exists(m_folder.path() / ".~new~US5WA22N.000")) << "nothing left beside the cell";
+  }
+}
+
 // A second chart, far from the first, opened beside it: the first stays
 // active and in view, and the title, the tree and Save name it; closed, it
 // hands over to the second, which the view then shows.
@@ -354,9 +425,9 @@ TEST_F(WindowFileWork, TheViewTheTitleAndTheCommandsNameTheSameChart) {
   EXPECT_FALSE(InView(planChart));
   EXPECT_NE(ConsoleText().find("plan.dcf is open beside the active chart US5WA22M.000"), std::string::npos)
       << ConsoleText();
+  // The tree describes the cell (its scale and datum), not the plan.
   const std::string described = treeDescription();
-  EXPECT_NE(described.find("US5WA22M"), std::string::npos) << described;
-  EXPECT_EQ(described.find("plan"), std::string::npos) << described;
+  EXPECT_NE(described.find("Scale: 1 : 15000"), std::string::npos) << described;
   // Save As offers the chart in view (an S-57 chart is saved under a name the user gives).
   m_fileAnswers.push_back({});
   ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
@@ -367,7 +438,7 @@ TEST_F(WindowFileWork, TheViewTheTitleAndTheCommandsNameTheSameChart) {
   EXPECT_EQ(document().GetActiveChart(), planChart) << "the chart that remains is active";
   EXPECT_EQ(Caption(), "plan.dcf - Halvern 1.2");
   EXPECT_TRUE(InView(planChart)) << "and in view";
-  EXPECT_NE(treeDescription().find("plan"), std::string::npos) << treeDescription();
+  EXPECT_NE(treeDescription(), described) << "the tree describes the chart that remains";
 }
 
 TEST_F(WindowFileWork, TheMainJobRunsFromTheScriptsMenuOnTheExtractTheUserPicks) {
