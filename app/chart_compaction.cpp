@@ -22,6 +22,7 @@
 #include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "export/chart_edits/chart_cleanup.h"
+#include "support/tool/host_callbacks.h"
 
 namespace app {
 namespace {
@@ -34,8 +35,11 @@ using chart::model::Elements;
 
 bool pointBox(const EdgeRow& edge) { return edge.box().xmin == edge.box().xmax && edge.box().ymin == edge.box().ymax; }
 
-void step(ApplicationProc* progress) {
-  if (progress) progress->StepIndicator();
+// Steps the indicator; false when the user asked the shown work to stop.
+bool step(ApplicationProc* progress) {
+  if (!progress) return true;
+  progress->StepIndicator();
+  return Tool_StopRequested() == 0;
 }
 
 // The engine's change callbacks switched off for the length of a scope.
@@ -278,28 +282,28 @@ int CompactChartTopology(_chart_* chart, std::uint32_t mask, ApplicationProc* pr
     }
   }
   CallbacksOff callbacksOff;
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   ch_MergeCoincident(chart, kChKindNode);
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   if (mask & (kCompactVertices | kCompactVerticesOutline))
     RemoveCollinearVertices(topology, (mask & kCompactVerticesOutline) ? 0 : 1, buffer.data());
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   if (mask & kCompactDegenerateContours) removeDegenerateContours(chart, buffer);
   std::vector<_xy_>().swap(buffer);
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   if (mask & kCompactZeroLengthLines) removeZeroLengthLines(chart);
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   removeZeroLengthEdges(topology);
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   if (ch_MergeEqualEdges(chart, 1, (mask & kCompactTidyEdges) ? 1 : 0) == 0) MergeDuplicateLines(chart, 1);
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   MergeDuplicateAreas(chart);
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   ch_PurgeUnused(topology);
-  step(progress);
+  if (!step(progress)) return kCompactionStopped;
   ch_ShrinkChart(chart);
   if ((mask & kCompactAreaRefs) && chart->featureTable) {
-    step(progress);
+    if (!step(progress)) return kCompactionStopped;
     RebuildAreaFeatureRefs(chart->featureTable, chart->heap);
   }
   if (chart->featureTable) chart->featureTable->changeCounter += 1;

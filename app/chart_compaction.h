@@ -35,7 +35,10 @@ bool CompactionSkipsAreaRefs(int mode);
 // leave their contours; equal edges, contours and areas merged; unused
 // elements purged; the tables closed up. The engine's change callbacks are
 // off meanwhile. progress (may be null) is stepped before each phase. 0; 1
-// when the point buffer cannot be had (the chart is then unchanged).
+// when the point buffer cannot be had (the chart is then unchanged);
+// kCompactionStopped when the user asked the shown work to stop (at a
+// phase's end: the phases done so far stay, for the caller to put back).
+inline constexpr int kCompactionStopped = 2;
 int CompactChartTopology(_chart_* chart, std::uint32_t mask, ApplicationProc* progress);
 
 // Bytes the chart's topology and feature table take, summed in 64 bits.

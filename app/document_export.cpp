@@ -12,6 +12,7 @@
 #include "appcore/app_paths.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/command_line.h"
+#include "appcore/dataset_handles.h"
 #include "appcore/export_options.h"
 #include "appcore/shell/settings_store.h"
 #include "chart/model/attr_list.h"
@@ -172,8 +173,12 @@ void TorvaneDoc::TakeBackExportedChart(CtxChartLoan& loan, _chart_* chart, bool 
   // of it (a chart it did not hold lives on with its holder) and takes the
   // export's copy as it takes a chart a reader opened.
   _chart_* lent = std::exchange(loan.chart, nullptr);
+  // A script holds the chart by its handle: the copy takes the handle over,
+  // so that the script goes on with the chart the window now holds.
+  const std::uint32_t handle = held ? DatasetHandleOf(lent) : 0;
   if (held) ForgetChart(lent);
   if (!chart) return;
+  if (handle != 0) RestoreDatasetHandle(chart, handle);
   std::int32_t lowest = LowestChartPriority();
   TakeNewChart(chart, nullptr, lowest);
 }

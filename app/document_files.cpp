@@ -17,6 +17,7 @@
 #include "codes/paperchart_codes.h"
 #include "formats/registry/chart_border.h"
 #include "platform/ui/message_box.h"
+#include "support/tool/path_utils.h"
 
 namespace app {
 namespace {
@@ -97,9 +98,16 @@ int TorvaneDoc::OnOpenDocument(const std::string& path) {
   {
     WaitCursorScope wait(*this);
     const bool visualTable = std::find(m_visualTables.begin(), m_visualTables.end(), chart) != m_visualTables.end();
-    if (!visualTable) {
+    // The view stays on the active chart: the title, the tree and the
+    // commands name it, and a chart opened beside it does not become active.
+    if (!visualTable && chart == GetActiveChart()) {
       ZoomToChart(chart);
       RefreshViews();
+    } else if (!visualTable) {
+      RefreshViews();
+      WriteMessageLine(std::string(Tool_FileNamePart(chartName(chart).c_str())) + " is open beside the active chart " +
+                       Tool_FileNamePart(chartName(GetActiveChart()).c_str()) +
+                       "; Set Active in the Chart List makes it the one to work on.");
     }
   }
   if (m_recentFiles) m_recentFiles(path);
@@ -139,9 +147,10 @@ int TorvaneDoc::AddLinkedChartsToExtent(double rect[4], bool ask) {
 
 // --- Closing and saving -----------------------------------------------------------------------
 
-// The question before a chart's changes go: No goes on, Cancel or a failed save stops.
+// The question before a chart's changes go, naming the file Yes writes (or
+// offers to write): No goes on, Cancel or a failed save stops.
 bool TorvaneDoc::OfferToSave(_chart_* chart) {
-  const int answer = ui::messageBox("Save changes to " + chartName(chart) + "?", {}, ui::kYesNoCancel | ui::kIconWarning);
+  const int answer = ui::messageBox("Save changes to " + SaveTarget(chart) + "?", {}, ui::kYesNoCancel | ui::kIconWarning);
   if (answer == ui::kIdCancel) return false;
   return answer != ui::kIdYes || SaveChart(chart) != 0;
 }
@@ -167,7 +176,7 @@ void TorvaneDoc::OnCloseActiveChart() {
   if (!chart) return;
   if (IsModified() && !OfferToSave(chart)) return;
   WaitCursorScope wait(*this);
-  RemoveChart(chart);
+  CloseChart(chart);
 }
 
 void TorvaneDoc::OnSaveActiveChart() {

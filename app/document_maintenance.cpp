@@ -322,8 +322,15 @@ void TorvaneDoc::OnFindCrossedEdges() {
     return ui::messageBox(question, {}, ui::kYesNo | ui::kIconInformation) == ui::kIdYes;
   };
   const auto table = chart::model::Elements(topology).edges();
+  Tool_ClearStopRequest();
   for (std::size_t i = 0; i < edges.size(); ++i) {
     host.StepIndicator();
+    if (Tool_StopRequested()) {
+      Tool_ClearStopRequest();
+      host.FinishIndicator();
+      ui::messageBox("Search stopped. Crosses found so far: " + std::to_string(crosses), {}, ui::kIconInformation);
+      return;
+    }
     std::int32_t position = -1;
     _xy_ point{};
     char text[96];
@@ -357,11 +364,22 @@ void TorvaneDoc::OnFindCrossedEdges() {
 int TorvaneDoc::CompactChart(_chart_* chart, int mode, bool showProgress) {
   if (!chart) return 1;
   ApplicationProc* progress = showProgress ? &ScriptHost() : nullptr;
+  // Shown work may be stopped: the chart as it was is kept to put back.
+  editor::UndoSnapshot before;
+  if (progress && chart == GetActiveChart() && !before.Capture(chart)) return 1;
   if (progress) progress->StartIndicator("Processing...", CompactionStepCount(mode));
   WaitCursorScope wait(*this);
   ResetChartTree();
   for (int set = 0; set < kQueriedSetCount; ++set) ClearQuerySet(set);
+  Tool_ClearStopRequest();
   const int result = CompactChartTopology(chart, CompactionMask(mode), progress);
+  Tool_ClearStopRequest();
+  if (result == kCompactionStopped) {
+    progress->FinishIndicator();
+    if (before.valid()) PutChartBack(before);
+    ui::messageBox("Compact Chart was stopped.\nThe chart is as it was before.", {}, ui::kIconInformation);
+    return result;
+  }
   if (progress) progress->StepIndicator();
   // Renumbered elements leave the paper-chart texts' display forms to redo.
   if (result == 0) RefreshPaperChartPrimitives(chart);
@@ -395,6 +413,14 @@ void TorvaneDoc::OnMakePlanarGraph() {
   ResetChartTree();
   const auto started = std::chrono::steady_clock::now();
   PushUndo();
+  // The chart as it is, put back when the split does not finish: the undo
+  // list keeps no step of a chart too large for it.
+  editor::UndoSnapshot before;
+  if (!before.Capture(chart)) {
+    ui::messageBox(std::string("Make Planar Graph: ") + ch_SplitOutcomeText(kChSplitNoMemory), {}, ui::kIconWarning);
+    DropUnchangedUndo();
+    return;
+  }
   ChTopology* topology = &chart->topology;
   const chart::model::Elements elements(topology);
   // Room first, so that the split does not grow the tables step by step.
@@ -406,12 +432,22 @@ void TorvaneDoc::OnMakePlanarGraph() {
     const std::int32_t more = 2 * ch_FeatureCount(table) - chart::model::FeatureRows(table).rowCount();
     if (more > 0) ChartReserveObjects(chart, more);
   }
+  int outcome = kChSplitDone;
   {
-    // The split reports its passes, so the window shows how far it got.
+    // The split reports its passes, so the window shows how far it got; Esc stops it.
     const int wasReporting = SetProgressEnabled(1);
-    ch_FullSplit(chart);
+    Tool_ClearStopRequest();
+    outcome = ch_FullSplit(chart);
+    Tool_ClearStopRequest();
     SetProgressEnabled(wasReporting);
   }
+  if (outcome != kChSplitDone) {
+    PutChartBack(before);
+    ui::messageBox(std::string("Make Planar Graph: ") + ch_SplitOutcomeText(outcome) + "\nThe chart is as it was before.", {},
+                   outcome == kChSplitStopped ? ui::kIconInformation : ui::kIconWarning);
+    return;
+  }
+  before.Release();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   char question[96];
   std::snprintf(question, sizeof question, "Elapsed time %d s.\nCompact chart right now?", static_cast<int>(seconds.count()));

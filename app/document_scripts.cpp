@@ -62,9 +62,13 @@ int TorvaneDoc::RunCompiledScript(int reportLevel, kwxVariant* result, const cha
       chosen = "$" + *picked + "*0";
     }
   }
+  _chart_* activeBefore = GetActiveChart();
   ScriptHost().PrepareRun();
   const int code = ScriptHost().RunFunction(chosen, reportLevel, result);
   ScriptHost().ResetRunState();
+  // A run that made another chart active (a map it loaded, the chart an
+  // export gave back) shows it: the view names the chart the title names.
+  if (GetActiveChart() && GetActiveChart() != activeBefore) ZoomToChart(GetActiveChart());
   UpdateAllViews(nullptr, kHintScriptChanges, nullptr);
   UpdateAllViews(nullptr, kHintActiveChartChanged, nullptr);
   return code == 0 ? 1 : 0;

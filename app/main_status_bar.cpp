@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include "app/frame_ids.h"
 #include "app/status_texts.h"
+#include "support/tool/host_callbacks.h"
 
 namespace app {
 namespace {
@@ -42,7 +44,7 @@ bool InModalWindow(QObject* receiver) {
 
 // Drops keyboard and mouse input to the main window while long work runs;
 // painting and timers go on, and a box the work asks its question in takes
-// its answer.
+// its answer. Esc asks the work to stop (the work that can, does).
 class InputDropper : public QObject {
  public:
   using QObject::QObject;
@@ -50,6 +52,8 @@ class InputDropper : public QObject {
     if (InModalWindow(receiver)) return false;
     switch (event->type()) {
       case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) Tool_RequestStop();
+        return true;
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:

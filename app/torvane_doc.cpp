@@ -394,6 +394,19 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
   return removed;
 }
 
+int TorvaneDoc::CloseChart(_chart_* chart) {
+  if (!chart) chart = GetActiveChart();
+  const bool wasActive = chart && chart == GetActiveChart();
+  if (!RemoveChart(chart)) return 0;
+  if (!wasActive || GetActiveChart()) return 1;
+  _chart_* next = GetNextChart(nullptr);
+  if (!next) return 1;
+  SetActiveChart(next);
+  ZoomToChart(next);
+  RefreshViews();
+  return 1;
+}
+
 int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
   if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
   // The update loader reports into the loader list the opening shows. A file

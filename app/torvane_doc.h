@@ -101,6 +101,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   int LoadChartScript(_chart_* chart, const std::string* scriptPath, std::string* error);
   int LoadOutputScript(_chart_* chart, const std::string& scriptPath, std::string* error) override;
   int RemoveChart(_chart_* chart) override;
+  // Closed by the user, the active chart hands over to the chart after it
+  // (else the first that remains), which the view then shows: the window
+  // never names no chart while it holds one.
+  int CloseChart(_chart_* chart) override;
 
   // --- Opening charts ---------------------------------------------------------------
   // True when a chart of that file (case ignored) is in the document.
@@ -500,6 +504,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool EditModeRunning() override { return IsEditModeActive(); }
   bool ChartIsReadOnly(_chart_* chart) override { return !CanSaveChart(chart); }
   int SaveChartFile(_chart_* chart) override { return SaveChart(chart); }
+  std::string SaveChartTarget(const _chart_* chart) override { return SaveTarget(chart); }
   // The chart moved in its own context (the others shifted); the views get
   // the hint 0x20001 with the chart.
   int SetContextChartPriority(ZizEdovive* context, _chart_* chart, std::int32_t priority) override;

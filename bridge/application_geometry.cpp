@@ -152,9 +152,12 @@ int ApplicationProc::RunCrtAreasOfEdges() {
 // The engine operations below take a dataset that must be one: a handle of
 // no chart of the document is reported and gives the failure value.
 
+// 0 when the split finished; its outcome, reported, when it did not.
 int ApplicationProc::RunFullSplit() {
-  if (_chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()))) ch_FullSplit(chart);
-  PushInt(0);
+  int outcome = 0;
+  if (_chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()))) outcome = ch_FullSplit(chart);
+  if (outcome != kChSplitDone) ReportError("chFullSplit: %s", ch_SplitOutcomeText(outcome));
+  PushInt(outcome);
   return 0;
 }
 

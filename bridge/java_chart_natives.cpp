@@ -291,8 +291,7 @@ jboolean JNICALL FullSplit(JNIEnv* env, jobject self) {
     return OnChart(env, self, [&](ApplicationProc& proc, std::uint32_t handle) {
       _chart_* chart = proc.DatasetOf(handle);
       if (!chart) return JNI_FALSE;
-      ch_FullSplit(chart);
-      return JNI_TRUE;
+      return ch_FullSplit(chart) == kChSplitDone ? JNI_TRUE : JNI_FALSE;
     });
   });
 }

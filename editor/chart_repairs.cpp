@@ -2,6 +2,7 @@
 // the chart-wide repairs of the active chart (commands 902 to 907).
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "chart/algorithms/compaction.h"
@@ -20,6 +21,9 @@
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
+#include "editor/undo_snapshot.h"
+#include "platform/ui/message_box.h"
+#include "support/tool/host_callbacks.h"
 #include "support/tool/tool_heap.h"
 
 using namespace editor;
@@ -122,8 +126,7 @@ void DraskEditorDoc::OnRepairCommand(int id) {
       if (ch_ReassembleAll(at) == 0) SetModifiedFlag(true);
       break;
     case kCmdSplitAllCrossings:
-      ch_FullSplit(active);
-      SetModifiedFlag(true);
+      SplitAllCrossings(active);
       break;
     case kCmdCheckAllEdges:
       if (ch_CheckAllEdges(at) == 0) SetModifiedFlag(true);
@@ -133,6 +136,26 @@ void DraskEditorDoc::OnRepairCommand(int id) {
   UpdateChartPresentation(active);
   RedrawViews(1);
   EndWaitCursor();
+}
+
+// The whole-chart split, which the user may stop: a split that does not
+// finish leaves the chart as it was.
+void DraskEditorDoc::SplitAllCrossings(_chart_* chart) {
+  editor::UndoSnapshot before;
+  if (!before.Capture(chart)) {
+    platform::ui::messageBox(ch_SplitOutcomeText(kChSplitNoMemory), {}, platform::ui::kIconWarning);
+    return;
+  }
+  Tool_ClearStopRequest();
+  const int outcome = ch_FullSplit(chart);
+  Tool_ClearStopRequest();
+  if (outcome == kChSplitDone) {
+    SetModifiedFlag(true);
+    return;
+  }
+  PutChartBack(before);
+  platform::ui::messageBox(std::string(ch_SplitOutcomeText(outcome)) + "\nThe chart is as it was before.", {},
+                           outcome == kChSplitStopped ? platform::ui::kIconInformation : platform::ui::kIconWarning);
 }
 
 void DraskEditorDoc::OnUpdateRepairCommand(platform::ui::CommandState& state) {

@@ -43,6 +43,11 @@ constexpr const char* kSaveFilterRaster = "Raster Chart (*._bp)|*._bp|GeoTIFF fi
 // Filter entries of the save dialog, from 1.
 enum SaveChoice { kSaveDcf = 1, kSaveQnm, kSavePolish, kSaveBp, kSaveGeoTiff };
 
+// The name of an S-57 base cell.
+constexpr const char* kS57CellEnding = ".000";
+// S-57 export without data-set parameters or a dictionary.
+constexpr int kNoS57Description = -1;
+
 // The warning of a written chart file that does not open again.
 constexpr const char* kReadBackWarning =
     "Внимание! Возможно, при записи карты произошла ошибка. Перезагрузите сохраненную карту для проверки ее "
@@ -78,6 +83,14 @@ bool hasPaperChartDictionary(const _chart_* chart) {
 }
 
 fs::path onDisk(const std::string& path) { return platform::win::pathFromText(path); }
+
+std::string saveFailureText(bool asS57Cell, int result) {
+  if (asS57Cell && result == kNoS57Description)
+    return "Cannot save the chart as an S-57 cell: it has no S-57 data-set description or dictionary.";
+  char text[64];
+  std::snprintf(text, sizeof text, "Cannot save chart, errorcode %d", result);
+  return text;
+}
 
 // The backup names of a chart file: for a ".dcf" name "<base>.~NN~.dcf"
 // (number 1 the newest, 0 the file itself), else the name with that many "~".
@@ -126,13 +139,7 @@ int DraskEditorDoc::ConfirmOverwrite(const std::string& path, std::string& folde
 }
 
 bool DraskEditorDoc::ConfirmReplacingWithIncomplete(const _chart_* chart, const std::string& file) {
-  if (Load_RefuseReplacing(chart, file.c_str()) == 0) return true;
-  char text[1400];
-  std::snprintf(text, sizeof text,
-                "The chart was loaded incomplete: part of its file could not be read (see the loader's messages).\n"
-                "Replacing %s with it loses that part. Replace it all the same?",
-                file.c_str());
-  return ui::messageBox(text, {}, ui::kYesNo | ui::kIconWarning | ui::kDefaultButton2) == ui::kIdYes;
+  return ConfirmReplacingFile(chart, file);
 }
 
 int DraskEditorDoc::SaveChart(_chart_* chart) {
@@ -140,6 +147,13 @@ int DraskEditorDoc::SaveChart(_chart_* chart) {
   const std::string name = chart->name ? chart->name : "";
   const bool hasFolder = name.find_last_of("\\/:") != std::string::npos;
   return SaveChartAs(chart, hasFolder ? name.c_str() : nullptr);
+}
+
+std::string DraskEditorDoc::SaveTarget(const _chart_* chart) {
+  const std::string name = chart && chart->name ? chart->name : "";
+  const bool hasFolder = name.find_last_of("\\/:") != std::string::npos;
+  if (hasFolder && chartKind(chart) == kChFormatOwn) return name;
+  return withEnding(name, ".dcf");
 }
 
 int DraskEditorDoc::SaveChartAs(_chart_* chart, const char* name) {
@@ -162,6 +176,12 @@ int DraskEditorDoc::SaveChartAs(_chart_* chart, const char* name) {
     if (dialog.DoModal() != ui::kFileDialogOk) return 0;
     path = dialog.GetPathName();
     choice = dialog.GetFilterIndex();
+  }
+  // A name typed with ".000" is an S-57 base cell, whichever form the
+  // filter shows: the chart commit writes it through the S-57 writer.
+  if (endsWithNoCase(path, kS57CellEnding)) {
+    if (!ConfirmOverwrite(path, RecentSaveFolder())) return 0;
+    return WriteChartS57(chart, path);
   }
   switch (choice) {
     case kSaveDcf:
@@ -196,6 +216,14 @@ int DraskEditorDoc::SaveMP(_chart_* chart, const std::string& path) {
 }
 
 int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
+  return writeChartFile(chart, name, false);
+}
+
+int DraskEditorDoc::WriteChartS57(_chart_* chart, const std::string& name) {
+  return writeChartFile(chart, name, true);
+}
+
+int DraskEditorDoc::writeChartFile(_chart_* chart, const std::string& name, bool asS57Cell) {
   if (!chart || name.empty() || !ConfirmReplacingWithIncomplete(chart, name)) return 0;
   BeginWaitCursor();
   // Run-time objects of paper-chart features are no part of the file. The
@@ -206,13 +234,14 @@ int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
   // session, and the chart keeps it after the write.
   const bool writable = CanSaveChart(chart);
   SetChartWritable(chart, true);
-  const int result = writeWithBackups(chart, name);
+  // An S-57 cell is written under a temporary name and moved into place, so
+  // the file it replaces stays whole when the write fails; the user has
+  // agreed to replace a file the save guard keeps.
+  const int result = asS57Cell ? WriteS57Cell(chart, name, true) : writeWithBackups(chart, name);
   SetChartWritable(chart, writable);
   if (result != 0) {
     EndWaitCursor();
-    char text[64];
-    std::snprintf(text, sizeof text, "Cannot save chart, errorcode %d", result);
-    ui::messageBox(text, {}, ui::kIconError);
+    ui::messageBox(saveFailureText(asS57Cell, result), {}, ui::kIconError);
     return 0;
   }
   if (chart == GetActiveChart()) SetModifiedFlag(false);
@@ -229,7 +258,9 @@ int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
       const std::size_t separator = lastSeparator(name);
       SetTitle(separator == std::string::npos ? name : name.substr(separator + 1));
     }
-    setChartKind(chart, kChFormatOwn);
+    // An S-57 cell stays an S-57 chart: its exchange set and update
+    // commands go on working on it.
+    if (!asS57Cell) setChartKind(chart, kChFormatOwn);
   } else if (endsWithNoCase(name, ".dcf")) {
     setChartKind(chart, kChFormatOwn);
   }
@@ -260,10 +291,14 @@ int DraskEditorDoc::writeWithBackups(_chart_* chart, const std::string& name) {
   return 0;
 }
 
-// A copy opened under another registry name ("*" before the path) shows
-// whether the file reads back; the save counts as done either way.
+// A copy opened beside the chart (a DCF file under another registry name,
+// "*" before the path) shows whether the file reads back; the save counts
+// as done either way.
 void DraskEditorDoc::readBackTest(const std::string& name) {
-  _chart_* copy = Load_OpenChartFile(("*" + name).c_str());
+  // An S-57 cell's reader makes a chart of its own for every open; the
+  // registry name is the DCF reader's.
+  const std::string opened = endsWithNoCase(name, kS57CellEnding) ? name : "*" + name;
+  _chart_* copy = Load_OpenChartFile(opened.c_str());
   if (!copy || copy->lastError != 0) ui::messageBox(kReadBackWarning, {}, ui::kIconWarning);
   if (copy) Load_CloseChart(copy);
 }

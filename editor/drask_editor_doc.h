@@ -136,7 +136,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int Redo();
   // Commands 723 and 724. Undo in edge input (modes 521 and 542 with an edge
   // being drawn) takes back the edge's last vertex, or with two vertices the
-  // edge itself, input going on from its begin node; in other modes nothing.
+  // edge itself, input going on from its begin node; in other modes it
+  // leaves the mode first and then undoes. Redo only outside the modes.
   void OnUndo();
   void OnRedo() { Redo(); }
   void ClearUndoLists();
@@ -147,6 +148,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   editor::UndoSnapshot& UndoRecord(std::size_t i) { return *m_undo[i]; }
   // The chart was loaded or saved: the change counters it has now are "unchanged".
   void NoteChartSaved();
+  // Long work on the active chart that may end before it is done (the user
+  // stops it, or it reaches a limit) puts the chart back as kept before it:
+  // the chart is restored, the undo step the work took goes (it equals the
+  // chart again) and the views show it. False when the kept state could not
+  // be put back (the chart then says it is damaged).
+  bool PutChartBack(editor::UndoSnapshot& kept);
 
   // Where prompts, cursors, status texts and found lists go (null: nowhere).
   void SetUiPort(editor::EditorUiPort* port) { m_ui = port; }
@@ -283,6 +290,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The repairs 902 to 907 of the active chart: shrink, reassemble every
   // contour and area, split all crossings, check every edge.
   void OnRepairCommand(int id);
+  void SplitAllCrossings(_chart_* chart);
   void OnUpdateRepairCommand(platform::ui::CommandState& state);
   // One end of an active-chart edge re-attached to the node (selector above
   // 0 the begin, else the end); the areas using the edge are rebuilt and
@@ -514,12 +522,20 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // answer is not Yes; else the path's folder (when it has one) goes into
   // folder and 1.
   static int ConfirmOverwrite(const std::string& path, std::string& folder);
-  // A chart whose load was incomplete replaces an existing file only when
-  // the user says so (nobody to ask: it does not).
+  // A chart whose load was incomplete, or a cell that leaves out the
+  // chart's cartographic objects, replaces an existing file only when the
+  // user says so (nobody to ask: it does not).
   static bool ConfirmReplacingWithIncomplete(const _chart_* chart, const std::string& file);
   // The DCF write of a chart with numbered backups and a read-back test.
   // 1 written, 0 after "Cannot save chart, errorcode %d".
   int WriteChartDcf(_chart_* chart, const std::string& name);
+  // The same as an S-57 base cell through the chart commit's S-57 writer
+  // (no backups: the cell is moved into place when whole); the chart keeps
+  // counting as S-57.
+  int WriteChartS57(_chart_* chart, const std::string& name);
+  // The file SaveChart writes: the chart's own for a chart bound to its DCF
+  // file, else the name the save dialog offers.
+  static std::string SaveTarget(const _chart_* chart);
 
   // A paper chart has exactly one dictionary, the paper-chart dictionary.
   static bool IsPCChart(const _chart_* chart);
@@ -814,6 +830,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t importElement(_chart_* source, std::uint32_t kind, std::int32_t index, int* refused = nullptr);
   // The chart's DCF file with its backups rotated: the new file is written
   // beside it first, so a failed write leaves the old file and its backups.
+  int writeChartFile(_chart_* chart, const std::string& name, bool asS57Cell);
   int writeWithBackups(_chart_* chart, const std::string& name);
   void readBackTest(const std::string& name);
   void registerEditCommands();

@@ -83,12 +83,19 @@ int dropLastVertex(ChTopology* topology, std::int32_t edge) {
 }  // namespace
 
 void DraskEditorDoc::OnUndo() {
+  const bool edgeInput = (m_editMode == editor::kModeCreateEdge || m_editMode == editor::kModeAddEdge) &&
+                         m_edgeInProgress > 0;
+  // In any other mode Undo leaves the mode first (asking when it holds
+  // unfinished work), then takes back the last edit.
+  if (m_editMode != 0 && !edgeInput) {
+    leaveModeByCommand();
+    UpdatePrompt();
+  }
   if (m_editMode == 0) {
     Undo();
     return;
   }
-  const bool edgeInput = m_editMode == editor::kModeCreateEdge || m_editMode == editor::kModeAddEdge;
-  if (!edgeInput || m_edgeInProgress <= 0 || !m_editChart) return;
+  if (!edgeInput || !m_editChart) return;
   ChTopology* topology = &m_editChart->topology;
   const auto edges = chart::model::Elements(topology).edges();
   if (!edges.isLive(m_edgeInProgress)) return;

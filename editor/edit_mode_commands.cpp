@@ -61,7 +61,7 @@ void DraskEditorDoc::OnUpdateEditModeCommand(int id, platform::ui::CommandState&
 
 void DraskEditorDoc::OnUpdateUndo(platform::ui::CommandState& state) {
   const bool edgeInput = (m_editMode == kModeCreateEdge || m_editMode == kModeAddEdge) && m_edgeInProgress > 0;
-  state.enabled = (m_editMode == 0 && HasUndo()) || edgeInput;
+  state.enabled = HasUndo() || edgeInput;
 }
 
 void DraskEditorDoc::OnUpdateRedo(platform::ui::CommandState& state) {

@@ -145,6 +145,19 @@ void DraskEditorDoc::afterUndoOrRedo() {
   UpdateAllViews(nullptr, kHintScriptChanges, nullptr);
 }
 
+bool DraskEditorDoc::PutChartBack(editor::UndoSnapshot& kept) {
+  _chart_* chart = GetActiveChart();
+  if (!chart || !kept.valid()) return false;
+  BeginWaitCursor();
+  ClearHighlights(false);
+  const bool restored = kept.Restore(chart);
+  if (!restored) platform::ui::messageBox(kDamagedMessage, {}, platform::ui::kOk | platform::ui::kIconError);
+  DropUnchangedUndo();
+  afterUndoOrRedo();
+  EndWaitCursor();
+  return restored;
+}
+
 int DraskEditorDoc::Undo() {
   if (m_undo.empty()) return 1;
   _chart_* chart = GetActiveChart();

@@ -19,6 +19,13 @@ class CtxUpdView;
 struct ChUpdateFile;
 struct S57Catalog;
 
+// A file an exchange set received, and where it came from.
+struct ExchangeSetEntry {
+  std::string file;
+  std::string origin;
+};
+using ExchangeSetReport = std::vector<ExchangeSetEntry>;
+
 // One message of a loader, a test or a converter: the element it is about
 // (kind -1 none, 0 or 64 feature, 1 node, 2 edge, 4 line, 8 area, 128 update
 // record with the update number in the high and the record in the low 16
@@ -119,6 +126,17 @@ class CtxInspDoc : public CtxSheetDoc {
   // catalogue is the given "CATALOG.030". True when the catalogue was written.
   void OnWriteExchangeSet();
   bool WriteExchangeSet(const std::string& catalogPath);
+  // Writes the chart as an S-57 base cell through the chart commit. The
+  // writer's log (the cartographic objects a cell leaves out) goes to the
+  // conversion output, which is shown when it has lines. With replaceAgreed
+  // the cell replaces an existing file that the save guard keeps (the user
+  // was asked): it is written under its own name in a new folder beside the
+  // file and moved over it. 0, or the writer's code.
+  int WriteS57Cell(_chart_* chart, const std::string& path, bool replaceAgreed);
+  // Before a save puts the chart in place of file: when the save guard keeps
+  // the file (an incomplete chart, a cell leaving out cartographic objects),
+  // asks whether to replace it all the same. True to go on.
+  static bool ConfirmReplacingFile(const _chart_* chart, const std::string& file);
   // Command 1136: the message view's text into a log file the user names.
   void OnSaveLog();
   // Command 1138: the dataset tree's content as text, named after the chart.
@@ -148,8 +166,14 @@ class CtxInspDoc : public CtxSheetDoc {
  private:
   void RegisterInspectionCommands();
   // Copies the chart's cell (unless it is already there) and its held
-  // updates into the folder and enters them; false after a reported stop.
-  bool EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder);
+  // updates into the folder and enters them, or for a chart changed since
+  // it was read writes the cell from the chart; what it wrote goes to the
+  // report. False after a reported stop.
+  bool EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder,
+                            ExchangeSetReport& report);
+  // The chart holds changes its file lacks (the active chart's by the
+  // document's modified mark, the others' by their change counters).
+  bool ChartDiffersFromItsFile(_chart_* chart) const;
   // Goes to the chart at its own scale.
   void ShowChartAtItsScale(_chart_* chart);
   bool CanApplyUpdates();

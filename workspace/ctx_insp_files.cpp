@@ -18,12 +18,18 @@
 #include "chart/updates/change_tracking.h"
 #include "chart/updates/update_files.h"
 #include "raster_view/raster_charts.h"
+#include "chart/model/element_view.h"
+#include "formats/load_errors.h"
+#include "formats/opener/chart_saver.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/update_loader.h"
 #include "formats/s57catalog/s57_catalog.h"
+#include "formats/s57export/cell_writer.h"
+#include "formats/s57log/s57_log.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_support.h"
+#include "platform/win/files.h"
 #include "presentation/draw/views.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/tool/options.h"
@@ -40,7 +46,9 @@ constexpr int kOptionCellFormat = 11;
 constexpr int kFilterS57 = 2;
 constexpr int kFilterDx90 = 4;
 constexpr int kFilterRaster = 5;
-// Exchange sets copy the cells' updates (19) and enter a README.TXT (20).
+// Exchange sets copy the cells' updates (19) and enter a README.TXT (20);
+// the cell writer writes a catalogue of its own with option 4.
+constexpr int kOptionWriteCatalogue = 4;
 constexpr int kOptionCopyUpdates = 19;
 constexpr int kOptionReadme = 20;
 // Projection differences that do not hinder showing rasters together.
@@ -87,6 +95,45 @@ std::string CopyFile(const std::string& from, const std::string& to) {
   std::error_code error;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
   return error ? error.message() : std::string();
+}
+
+// The cell written under its own name in a new folder beside path and
+// moved over the files there: the name gives the writer the cell's usage
+// band and agency, and in the new folder no file keeps it from writing.
+int WriteCellThroughFolderBeside(_chart_* chart, const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target = platform::win::pathFromText(path);
+  const fs::path staging = target.parent_path() / (".~new~" + target.filename().string());
+  std::error_code error;
+  fs::remove_all(staging, error);
+  if (!fs::create_directory(staging, error)) return LOAD_ERR_DCF_OPEN;
+  int result = Load_SaveChart(chart, (staging / target.filename()).string().c_str());
+  std::vector<fs::path> written;
+  if (result == 0)
+    for (const fs::directory_entry& entry : fs::directory_iterator(staging, error)) written.push_back(entry.path());
+  for (const fs::path& file : written) {
+    fs::rename(file, target.parent_path() / file.filename(), error);
+    if (error) result = LOAD_ERR_DCF_OPEN;
+  }
+  fs::remove_all(staging, error);
+  return result;
+}
+
+// A README.TXT that says what the set holds, unless the folder has one with
+// text of its own already.
+void WriteReadmeOnce(const std::string& path, const std::vector<ExchangeSetEntry>& entries) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) != 0) return;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "S-57 exchange set\r\n\r\n" << kCatalogName << "  the catalogue of the set\r\n";
+  for (const ExchangeSetEntry& entry : entries) out << entry.file << "  " << entry.origin << "\r\n";
+}
+
+// What the command tells the user it wrote.
+std::string ReportText(const std::string& catalogPath, const std::vector<ExchangeSetEntry>& entries) {
+  std::string text = "Exchange set written: " + catalogPath;
+  for (const ExchangeSetEntry& entry : entries) text += "\n" + entry.file + ": " + entry.origin;
+  return text;
 }
 
 }  // namespace
@@ -245,29 +292,97 @@ bool CtxInspDoc::WriteExchangeSet(const std::string& catalogPath) {
     platform::ui::messageBox("Cannot create exchange set", {}, platform::ui::kIconWarning);
     return false;
   }
+  ExchangeSetReport report;
   bool complete = true;
   for (_chart_* chart = GetNextChart(nullptr); chart && complete; chart = GetNextChart(chart))
-    if (ChartFormatType(chart) == kTypeS57) complete = EnterExchangeSetCell(catalog, chart, folder);
-  if (complete && Tool_GetOption(kOptionReadme) != 0 &&
-      S57Cat_AddFile(catalog, (folder + "/README.TXT").c_str(), S57CAT_FILE_TEXT, nullptr, nullptr) != 0) {
-    platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
-    complete = false;
+    if (ChartFormatType(chart) == kTypeS57) complete = EnterExchangeSetCell(catalog, chart, folder, report);
+  if (complete && Tool_GetOption(kOptionReadme) != 0) {
+    const std::string readme = folder + "/README.TXT";
+    WriteReadmeOnce(readme, report);
+    complete = S57Cat_AddFile(catalog, readme.c_str(), S57CAT_FILE_TEXT, nullptr, nullptr) == 0;
+    if (!complete) platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
+    else report.push_back({"README.TXT", "what the set holds"});
   }
   if (complete) complete = S57Cat_Write(catalog) == 0;
   S57Cat_Free(catalog);
+  if (complete) platform::ui::messageBox(ReportText(catalogPath, report), {}, platform::ui::kIconInformation);
+  else platform::ui::messageBox("The exchange set " + catalogPath + " was not written.", {}, platform::ui::kIconWarning);
   return complete;
 }
 
-bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder) {
+int CtxInspDoc::WriteS57Cell(_chart_* chart, const std::string& path, bool replaceAgreed) {
+  m_conversionList.messages.clear();
+  S57Log_Begin(&m_conversionList);
+  const bool guarded = replaceAgreed && Load_RefuseReplacing(chart, path.c_str()) != 0;
+  const int result = guarded ? WriteCellThroughFolderBeside(chart, path) : Load_SaveChart(chart, path.c_str());
+  S57Log_Begin(nullptr);
+  if (!m_conversionList.messages.empty()) ShowMessages(m_conversionList, true);
+  return result;
+}
+
+bool CtxInspDoc::ConfirmReplacingFile(const _chart_* chart, const std::string& file) {
+  const int refused = Load_RefuseReplacing(chart, file.c_str());
+  if (refused == 0) return true;
+  char text[1600];
+  if (refused == LOAD_ERR_OBJECTS_LEFT_OUT) {
+    const int leftOut = S57_CartographicLeftOut(chart);
+    std::snprintf(text, sizeof text,
+                  "An S-57 cell carries no cartographic objects unless option 12 (Write cartographic objects) is on: "
+                  "the chart's %d cartographic object%s would not be written.\n"
+                  "Replacing %s with it loses them. Replace it all the same?",
+                  leftOut, leftOut == 1 ? "" : "s", file.c_str());
+  } else {
+    std::snprintf(text, sizeof text,
+                  "The chart was loaded incomplete: part of its file could not be read (see the loader's messages).\n"
+                  "Replacing %s with it loses that part. Replace it all the same?",
+                  file.c_str());
+  }
+  return platform::ui::messageBox(text, {},
+                                  platform::ui::kYesNo | platform::ui::kIconWarning | platform::ui::kDefaultButton2) ==
+         platform::ui::kIdYes;
+}
+
+bool CtxInspDoc::ChartDiffersFromItsFile(_chart_* chart) const {
+  if (chart == GetActiveChart() && IsModified()) return true;
+  const bool featuresChanged = chart->featureTable && chart->featureTable->changeCounter != 0;
+  const chart::model::Elements elements(&chart->topology);
+  return featuresChanged || (elements.present() && elements.modifications() != 0);
+}
+
+bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder,
+                                      ExchangeSetReport& report) {
   const std::string source = chart->name ? chart->name : "";
   const std::string target = folder + "/" + FileNamePart(source);
+  // A chart changed since it was read is written as it is now: its file
+  // lacks the changes, and its update files are applied in it already.
+  const bool edited = ChartDiffersFromItsFile(chart);
   bool copied = false;
-  if (!SamePathNoCase(source, target)) {
+  if (edited) {
+    if (!ConfirmReplacingFile(chart, target)) return false;
+    // The set has its own catalogue, and the chart's updates are in the
+    // cell: the writer makes neither a catalogue nor update files here.
+    const int catalogue = Tool_GetOption(kOptionWriteCatalogue), updates = Tool_GetOption(kOptionCopyUpdates);
+    Tool_SetOption(kOptionWriteCatalogue, 0);
+    Tool_SetOption(kOptionCopyUpdates, 0);
+    const int failure = WriteS57Cell(chart, target, true);
+    Tool_SetOption(kOptionWriteCatalogue, catalogue);
+    Tool_SetOption(kOptionCopyUpdates, updates);
+    if (failure != 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Cannot write the changed chart as an S-57 cell, error %d: ", failure);
+      platform::ui::messageBox(text + source, {}, platform::ui::kIconWarning);
+      return false;
+    }
+    report.push_back({FileNamePart(target), "written from the chart with its changes"});
+  } else if (!SamePathNoCase(source, target)) {
     if (const std::string failure = CopyFile(source, target); !failure.empty()) {
       platform::ui::messageBox(failure, "Copy file error", platform::ui::kIconInformation);
       return false;
     }
     copied = true;
+    report.push_back({FileNamePart(target), "copied from " + source});
+  } else {
+    report.push_back({FileNamePart(target), "the cell's own file"});
   }
   double corners[4] = {};
   ch_GetGeoBounds(chart, corners);
@@ -288,6 +403,7 @@ bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const
       platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
       return false;
     }
+    report.push_back({FileNamePart(WithNumber(target, number)), "copied update"});
   }
   return true;
 }

@@ -142,6 +142,9 @@ class CtxSheetDoc : public platform::ui::Document {
   virtual int AddChart(_chart_* chart, const char* argument);
   // 8. Removes the chart from its context (the active chart moves on). 1, or 0.
   virtual int RemoveChart(_chart_* chart);
+  // The user closes the chart: RemoveChart here; the main document makes
+  // the chart that remains active and shows it.
+  virtual int CloseChart(_chart_* chart) { return RemoveChart(chart); }
   // 9. Makes the chart active (adding it first when it is in neither context);
   // returns the chart that was active before.
   virtual _chart_* SetActiveChart(_chart_* chart);

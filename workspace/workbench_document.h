@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/chart_handle.h"
+
 struct _chart_;
 struct ZizEdovive;
 class QHeaderView;
@@ -70,6 +72,8 @@ class WorkbenchDocument {
     (void)chart;
     return 0;
   }
+  // The file SaveChartFile writes the chart to, or offers to write it to.
+  virtual std::string SaveChartTarget(const _chart_* chart) { return chart && chart->name ? chart->name : ""; }
 
   // "Full Topology" (command 629) is on.
   virtual bool IsFullTopology() { return false; }

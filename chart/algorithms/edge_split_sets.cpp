@@ -1,10 +1,9 @@
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <initializer_list>
-#include <utility>
 #include <vector>
 
+#include "chart/algorithms/detail/crossing_index.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/overlay_support.h"
@@ -17,8 +16,10 @@
 #include "support/tool/tool_heap.h"
 
 namespace gd = chart::geometry::detail;
+using chart::algorithms::detail::EdgeList;
+using chart::algorithms::detail::ListIndex;
+using chart::algorithms::detail::QuietPairs;
 using chart::model::isLiveElement;
-using EdgeList = gd::GrowableIndexList;
 
 namespace {
 
@@ -49,308 +50,126 @@ bool contains(const EdgeList& sorted, std::int32_t value) {
   return std::binary_search(sorted.data(), sorted.data() + sorted.size(), value);
 }
 
-// Splits one pair with room for its new parts at the ends of both lists;
-// returns the counted splits, -1 when memory fails.
-std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeList& outA, EdgeList& outB,
-                           chart::model::NodesByPosition* nodes = nullptr) {
-  const std::int64_t room = static_cast<std::int64_t>(vertexCountOf(&chart->topology, a)) *
-                            vertexCountOf(&chart->topology, b);
-  if (room > INT32_MAX / 8 || !outA.reserve(outA.size() + static_cast<std::int32_t>(room)) ||
-      !outB.reserve(outB.size() + static_cast<std::int32_t>(room)))
-    return -1;
-  std::int32_t addedA = 0, addedB = 0;
-  const std::int32_t counted = ch_SplitEdgePairAtCrossings(chart, &addedB, &addedA, a, b, outA.data() + outA.size(),
-                                                           outB.data() + outB.size(), nodes);
-  outA.resize(outA.size() + addedA);
-  outB.resize(outB.size() + addedB);
-  return counted;
-}
-
-// The whole-chart split reports its passes through the host's progress
-// hooks, so that a window shows how far it got and stays painted; the splits
-// of a few edges report nothing.
-class SplitProgress {
+// What a run of crossing splits counts, and what ends it early. A
+// whole-chart split reports its passes through the host's progress hooks (a
+// window shows how far it got and stays painted), ends when the user asks it
+// to stop, and gives up where the element tables end or when its splits do
+// not settle; the splits of a few edges run without those limits.
+class SplitRun {
  public:
-  SplitProgress() = default;
-  SplitProgress(const SplitProgress&) = delete;
-  SplitProgress& operator=(const SplitProgress&) = delete;
-  ~SplitProgress() { Tool_ProgressEnd(); }
+  SplitRun(ChTopology* topology, ChSplitWork* work) : m_topology(topology), m_work(work ? work : &m_ownWork) {}
+  SplitRun(const SplitRun&) = delete;
+  SplitRun& operator=(const SplitRun&) = delete;
+  ~SplitRun() {
+    if (m_reports) Tool_ProgressEnd();
+  }
+
+  // A whole-chart split: progress, the user's stop, and at most
+  // kMostSplitsPerVertex splits for each vertex the edges had at the start.
+  void watchWholeChart(std::int64_t vertices) {
+    m_reports = true;
+    m_mostSplits = kMostSplitsPerVertex * std::max<std::int64_t>(vertices, 1) + kFewestSplitsAllowed;
+    if (m_work->mostSplits > 0) m_mostSplits = std::min(m_mostSplits, m_work->splits + m_work->mostSplits);
+  }
+
   void begin(const char* what, std::int32_t edges) {
+    if (!m_reports) return;
     char caption[64];
     std::snprintf(caption, sizeof caption, "%s %d edges", what, edges);
     Tool_ProgressBegin(caption, edges);
   }
-  void step() { Tool_ProgressStep(); }
+  // False once the run must end: the user asked to stop.
+  bool step() {
+    if (!m_reports) return true;
+    Tool_ProgressStep();
+    if (Tool_StopRequested()) m_outcome = kChSplitStopped;
+    return m_outcome == kChSplitDone;
+  }
+  void candidate() { ++m_work->candidatePairs; }
+  void searchedSelf() { ++m_work->selfSearches; }
+  // Room for one more split (its node and its new edge); false sets the outcome.
+  bool roomForSplit() {
+    if (m_outcome != kChSplitDone) return false;
+    const ChElementTables* tables = m_topology->tables;
+    if (tables->edges.count >= kChMaxElementIndex || tables->nodes.count >= kChMaxElementIndex ||
+        (m_mostSplits > 0 && m_work->splits >= m_mostSplits))
+      m_outcome = kChSplitLimit;
+    return m_outcome == kChSplitDone;
+  }
+  void split() { ++m_work->splits; }
+  void outOfMemory() {
+    if (m_outcome == kChSplitDone) m_outcome = kChSplitNoMemory;
+  }
+  int outcome() const { return m_outcome; }
+  bool going() const { return m_outcome == kChSplitDone; }
+
+ private:
+  // Settled splits make a few parts of each crossing edge; far more than
+  // this many for each vertex means that they feed themselves.
+  static constexpr std::int64_t kMostSplitsPerVertex = 16;
+  static constexpr std::int64_t kFewestSplitsAllowed = 1 << 16;
+
+  ChTopology* m_topology;
+  ChSplitWork m_ownWork;
+  ChSplitWork* m_work;
+  bool m_reports = false;
+  std::int64_t m_mostSplits = 0;
+  int m_outcome = kChSplitDone;
 };
 
-void beginProgress(SplitProgress* progress, const char* what, std::int32_t edges) {
-  if (progress) progress->begin(what, edges);
-}
-void stepProgress(SplitProgress* progress) {
-  if (progress) progress->step();
-}
-
-// The entries of a growing edge list filed by the cells of a coarse grid
-// that their boxes cover, so that an edge meets the entries near it without
-// a scan of the whole list. The cells are about square and about as many as
-// the edges that take part, whatever the shape of the extent: a long strip
-// of map laid out in square cells of a fixed count would put ever more
-// entries in each. Splits only ever shrink an edge's box, so an entry filed
-// under its earlier box is still found; an entry is filed anew when its edge
-// was split, which narrows the cells it counts in (the cells it has left drop
-// it when next read). Entries whose edge was dead when filed are offered to
-// every edge. The cells hold filings, each of one entry, so that a filing can
-// pass to a part split off its entry (see refileSplit).
-class ListIndex {
- public:
-  ListIndex(const ChTopology* topology, const EdgeList& list, std::int32_t edges) : m_topology(topology), m_list(list) {
-    build(edges);
-  }
-
-  // Lays a finer grid once the list has outgrown this one (every entry
-  // filed anew under its present box).
-  void fit() {
-    if (m_cellCount < kMostCells && m_list.size() > 4 * m_cellCount) build(m_list.size());
-  }
-
-  // Files the entries added to the list since the last call.
-  void fileFrom(std::int32_t first) {
-    for (std::int32_t position = first; position < m_list.size(); ++position) file(position);
-  }
-
-  // Files an entry whose edge was split, and the parts the split added to
-  // the list from first on. One part that takes the larger share of the
-  // entry's cells takes over the entry's filing, and the entry is filed anew
-  // in its fewer cells: a line split from one end on would otherwise be
-  // filed again over all that is left of it at every split.
-  void refileSplit(std::int32_t position, std::int32_t first) {
-    if (m_list.size() == first + 1 && handOver(position, first)) return;
-    refile(position);
-    fileFrom(first);
-  }
-
-  // Files an entry again under its edge's present box.
-  void refile(std::int32_t position) {
-    Range range;
-    if (!presentRange(position, range)) return;
-    if (within(range, m_filed[position])) m_filed[position] = range;
-    else fileIn(position, range);
-  }
-
-  // The positions below end whose boxes may meet the box, ascending. An
-  // entry of a cell is left out when its live edge's box misses the box: in
-  // dense parts a cell holds many parts of one long line, most of them
-  // beside the edge asking.
-  void near(const ChExtent& box, std::int32_t end, std::vector<std::int32_t>& out) {
-    out.clear();
-    ++m_stamp;
-    const Range range = rangeOf(box);
-    for (std::int32_t y = range.y0; y <= range.y1; ++y)
-      for (std::int32_t x = range.x0; x <= range.x1; ++x) {
-        std::vector<std::int32_t>& cell = m_cells[cellAt(x, y)];
-        std::erase_if(cell, [&](std::int32_t filing) { return !covers(m_filed[m_owners[filing]], x, y); });
-        for (const std::int32_t filing : cell)
-          if (mayMeet(m_owners[filing], box)) take(m_owners[filing], end, out);
+// Splits two edges at their crossings until none is left, handing the new
+// parts of each to its sink (false: no room, the part is left unlisted).
+// The splits at new points, or -1 when the run ends before the pair is done.
+// Each counted split shortens both edges, so (vertex count of e1 x of e2)
+// passes bound the repetition whatever the sinks hold.
+template <typename Sink1, typename Sink2>
+std::int32_t splitPairCore(_chart_* chart, std::int32_t e1, std::int32_t e2, Sink1 sink1, Sink2 sink2,
+                           chart::model::NodesByPosition* nodes, SplitRun* run) {
+  ChTopology* topology = &chart->topology;
+  std::int32_t splits = 0;
+  const std::int64_t passes = static_cast<std::int64_t>(vertexCountOf(topology, e1)) * vertexCountOf(topology, e2);
+  for (std::int64_t pass = 0; pass < passes; ++pass) {
+    std::int32_t pos1 = -1, pos2 = -1;
+    _xy_ pt1{}, pt2{};
+    if (!ch_FindEdgeCrossing(topology, e1, e2, &pos1, &pos2, &pt1, &pt2)) break;
+    std::int32_t counted = 0;
+    bool ended = false;
+    const auto splitSide = [&](std::int32_t edge, std::int32_t pos, const _xy_& pt, auto& sink) {
+      const bool atPoint = !ch_IsNullPoint(pt);
+      if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) return;
+      if (run && !run->roomForSplit()) {
+        ended = true;
+        return;
       }
-    for (const std::int32_t position : m_unboxed) take(position, end, out);
-    std::sort(out.begin(), out.end());
+      const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr, nodes);
+      if (part == 0) return;
+      if (run) run->split();
+      if (!sink(part)) return;
+      if (atPoint) ++counted;
+    };
+    splitSide(e1, pos1, pt1, sink1);
+    splitSide(e2, pos2, pt2, sink2);
+    if (ended) return -1;
+    splits += counted;
+    if (counted == 0) break;
   }
+  return splits;
+}
 
- private:
-  struct Range {
-    std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+// A pair split whose new parts go to the ends of the lists (the same list
+// may take both); -1 when memory or the run ends it.
+std::int32_t splitPair(_chart_* chart, std::int32_t a, std::int32_t b, EdgeList& outA, EdgeList& outB,
+                       chart::model::NodesByPosition* nodes, SplitRun& run) {
+  const auto into = [](EdgeList& list) {
+    return [&list](std::int32_t part) {
+      list.push(part);
+      return list.ok();
+    };
   };
-
-  static bool covers(const Range& range, std::int32_t x, std::int32_t y) {
-    return range.x0 <= x && x <= range.x1 && range.y0 <= y && y <= range.y1;
-  }
-  static bool within(const Range& inner, const Range& outer) {
-    return outer.x0 <= inner.x0 && inner.x1 <= outer.x1 && outer.y0 <= inner.y0 && inner.y1 <= outer.y1;
-  }
-  static std::int64_t cellsIn(const Range& range) {
-    return std::int64_t{range.x1 - range.x0 + 1} * (range.y1 - range.y0 + 1);
-  }
-
-  static std::int32_t clampedCell(std::int64_t offset, std::int64_t width, std::int32_t cells) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset / width, 0, cells - 1));
-  }
-  Range rangeOf(const ChExtent& box) const {
-    return {clampedCell(std::int64_t{box.xmin} - m_x0, m_cellWidth, m_columns),
-            clampedCell(std::int64_t{box.ymin} - m_y0, m_cellHeight, m_rows),
-            clampedCell(std::int64_t{box.xmax} - m_x0, m_cellWidth, m_columns),
-            clampedCell(std::int64_t{box.ymax} - m_y0, m_cellHeight, m_rows)};
-  }
-  std::size_t cellAt(std::int32_t x, std::int32_t y) const { return static_cast<std::size_t>(y) * m_columns + x; }
-
-  // The grid covers the boxes of the list's edges; boxes beyond it fall in
-  // its border cells.
-  void build(std::int32_t edges) {
-    ChExtent extent{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (std::int32_t position = 0; position < m_list.size(); ++position) {
-      if (!isLiveElement(m_topology, kChKindEdge, m_list[position])) continue;
-      const ChExtent& box = m_topology->tables->edges.records[m_list[position]].box;
-      extent = {std::min(extent.xmin, box.xmin), std::min(extent.ymin, box.ymin), std::max(extent.xmax, box.xmax),
-                std::max(extent.ymax, box.ymax)};
-    }
-    if (extent.xmin > extent.xmax) extent = {0, 0, 0, 0};
-    m_x0 = extent.xmin;
-    m_y0 = extent.ymin;
-    const std::int64_t width = std::int64_t{extent.xmax} - m_x0 + 1, height = std::int64_t{extent.ymax} - m_y0 + 1;
-    const std::int32_t cells = std::clamp<std::int32_t>(edges, 1, kMostCells);
-    // Columns over rows as width over height, so that the cells are about square.
-    const double columns = std::sqrt(static_cast<double>(cells) * static_cast<double>(width) / static_cast<double>(height));
-    m_columns = static_cast<std::int32_t>(std::lround(std::clamp<double>(columns, 1, cells)));
-    m_rows = std::clamp<std::int32_t>(cells / m_columns, 1, cells);
-    m_cellCount = m_columns * m_rows;
-    m_cellWidth = std::max<std::int64_t>(width / m_columns + 1, 1);
-    m_cellHeight = std::max<std::int64_t>(height / m_rows + 1, 1);
-    m_cells.assign(static_cast<std::size_t>(m_cellCount), {});
-    m_owners.clear();
-    m_unboxed.clear();
-    fileFrom(0);
-  }
-
-  bool mayMeet(std::int32_t position, const ChExtent& box) const {
-    const std::int32_t edge = m_list[position];
-    return !isLiveElement(m_topology, kChKindEdge, edge) ||
-           gd::extentsOverlap(box, m_topology->tables->edges.records[edge].box);
-  }
-
-  void take(std::int32_t position, std::int32_t end, std::vector<std::int32_t>& out) {
-    if (position >= end || m_seen[position] == m_stamp) return;
-    m_seen[position] = m_stamp;
-    out.push_back(position);
-  }
-
-  void makeRoom(std::int32_t position) {
-    if (static_cast<std::size_t>(position) >= m_filed.size()) {
-      m_filed.resize(position + 1);
-      m_filings.resize(position + 1, -1);
-      m_seen.resize(position + 1, 0);
-    }
-  }
-
-  void file(std::int32_t position) {
-    makeRoom(position);
-    Range range;
-    if (presentRange(position, range)) fileIn(position, range);
-  }
-
-  bool liveRange(std::int32_t position, Range& range) const {
-    const std::int32_t edge = m_list[position];
-    if (!isLiveElement(m_topology, kChKindEdge, edge)) return false;
-    range = rangeOf(m_topology->tables->edges.records[edge].box);
-    return true;
-  }
-
-  // The cells of the entry's edge's present box; false when the edge is
-  // dead, the entry then offered to every edge.
-  bool presentRange(std::int32_t position, Range& range) {
-    if (liveRange(position, range)) return true;
-    m_unboxed.push_back(position);
-    m_filed[position] = Range{};
-    return false;
-  }
-
-  // The part takes over the entry's last filing, whose cells cover the
-  // part's; the entry is filed anew. Only where that files fewer cells.
-  bool handOver(std::int32_t position, std::int32_t part) {
-    Range kept, split;
-    const std::int32_t filing = m_filings[static_cast<std::size_t>(position)];
-    if (filing < 0 || !liveRange(position, kept) || !liveRange(part, split) || !within(split, m_filed[position]) ||
-        cellsIn(kept) >= cellsIn(split))
-      return false;
-    makeRoom(part);
-    m_owners[static_cast<std::size_t>(filing)] = part;
-    m_filings[static_cast<std::size_t>(part)] = filing;
-    m_filed[part] = split;
-    fileIn(position, kept);
-    return true;
-  }
-
-  void fileIn(std::int32_t position, const Range& range) {
-    const auto filing = static_cast<std::int32_t>(m_owners.size());
-    m_owners.push_back(position);
-    m_filings[static_cast<std::size_t>(position)] = filing;
-    m_filed[position] = range;
-    for (std::int32_t y = range.y0; y <= range.y1; ++y)
-      for (std::int32_t x = range.x0; x <= range.x1; ++x) m_cells[cellAt(x, y)].push_back(filing);
-  }
-
-  static constexpr std::int32_t kMostCells = 1 << 16;
-
-  const ChTopology* m_topology;
-  const EdgeList& m_list;
-  std::int64_t m_x0 = 0, m_y0 = 0, m_cellWidth = 1, m_cellHeight = 1;
-  std::int32_t m_columns = 1, m_rows = 1, m_cellCount = 1;
-  std::vector<std::vector<std::int32_t>> m_cells;
-  std::vector<Range> m_filed;
-  std::vector<std::int32_t> m_owners;   // by filing: its entry
-  std::vector<std::int32_t> m_filings;  // by entry: its last filing, whose cells cover its range
-  std::vector<std::int32_t> m_unboxed;
-  std::vector<std::uint32_t> m_seen;
-  std::uint32_t m_stamp = 0;
-};
-
-// The pairs a crossing pass found nothing to split in. Passes repeat until
-// one splits nothing, yet the answer for a pair depends only on the vertices
-// of its two edges: a pair found quiet stays so while neither edge changes,
-// and the last pass (which splits nothing) need search only the pairs near a
-// change. A pass meets the entries of the second list in ascending order in
-// each turn of the first, so the records of a turn are read back in order.
-class QuietPairs {
- public:
-  // The last pass's records become the ones read.
-  void startPass() {
-    m_read.swap(m_written);
-    m_readTurns.swap(m_writtenTurns);
-    m_written.clear();
-    m_writtenTurns.clear();
-  }
-  void startTurn(std::int32_t i) {
-    const auto at = static_cast<std::size_t>(i);
-    m_cursor = at < m_readTurns.size() ? m_readTurns[at].first : 0;
-    m_end = at < m_readTurns.size() ? m_readTurns[at].second : 0;
-    m_turnStart = m_written.size();
-  }
-  void endTurn(std::int32_t i) {
-    if (m_writtenTurns.size() <= static_cast<std::size_t>(i)) m_writtenTurns.resize(static_cast<std::size_t>(i) + 1);
-    m_writtenTurns[static_cast<std::size_t>(i)] = {m_turnStart, m_written.size()};
-  }
-
-  // Whether the turn's edge a and the entry j (edge b) were found quiet in
-  // the last pass and neither changed since; such a pair is noted again.
-  bool stillQuiet(std::int32_t a, std::int32_t j, std::int32_t b) {
-    while (m_cursor < m_end && m_read[m_cursor].entry < j) ++m_cursor;
-    if (m_cursor == m_end || m_read[m_cursor].entry != j) return false;
-    const std::uint32_t when = m_read[m_cursor].when;
-    if (changedAt(a) > when || changedAt(b) > when) return false;
-    noteQuiet(j);
-    return true;
-  }
-  void noteQuiet(std::int32_t j) { m_written.push_back({j, m_clock}); }
-  void changed(std::int32_t edge) {
-    const auto at = static_cast<std::size_t>(edge);
-    if (at >= m_changedAt.size()) m_changedAt.resize(at + 1, 0);
-    m_changedAt[at] = ++m_clock;
-  }
-
- private:
-  struct Quiet {
-    std::int32_t entry;
-    std::uint32_t when;  // the clock when found quiet
-  };
-  std::uint32_t changedAt(std::int32_t edge) const {
-    const auto at = static_cast<std::size_t>(edge);
-    return at < m_changedAt.size() ? m_changedAt[at] : 0;
-  }
-
-  std::vector<std::uint32_t> m_changedAt;  // by edge: the clock at its last change
-  std::uint32_t m_clock = 0;
-  std::vector<Quiet> m_read, m_written;
-  std::vector<std::pair<std::size_t, std::size_t>> m_readTurns, m_writtenTurns;  // by first-list entry
-  std::size_t m_cursor = 0, m_end = 0, m_turnStart = 0;
-};
+  const std::int32_t counted = splitPairCore(chart, a, b, into(outA), into(outB), nodes, &run);
+  if (!outA.ok() || !outB.ok()) run.outOfMemory();
+  return run.going() ? counted : -1;
+}
 
 // A pair's split changed both its edges and made the parts added to the lists.
 void noteChanges(QuietPairs& quiet, std::initializer_list<std::int32_t> pair, const EdgeList& first,
@@ -360,6 +179,82 @@ void noteChanges(QuietPairs& quiet, std::initializer_list<std::int32_t> pair, co
   for (std::int32_t k = secondFrom; k < second.size(); ++k) quiet.changed(second[k]);
 }
 
+// Splits the entries of the first list against those of the second, or
+// without a second list against the first's later entries, until a pass
+// splits nothing at a new point. The new parts of an edge join its own list,
+// and the lists grow while they are walked, so new parts meet the rest in
+// the same pass. Only the entries near an edge are met (the grid), and a
+// pass after the first searches only the pairs a split has changed since
+// they were found apart. False when memory or the run ended it.
+bool splitAcross(_chart_* chart, EdgeList& first, EdgeList* second, SplitRun& run) {
+  ChTopology* topology = &chart->topology;
+  EdgeList& other = second ? *second : first;
+  ListIndex index(topology, other, first.size() + (second ? second->size() : 0));
+  // Nodes are only added while the lists are split, so one index of their
+  // positions serves every split of the run.
+  chart::model::NodesByPosition nodes(topology);
+  std::vector<std::int32_t> near;
+  QuietPairs quiet;
+  bool counted = true;
+  while (counted) {
+    counted = false;
+    quiet.startPass();
+    run.begin("Crossings of", first.size());
+    for (std::int32_t i = 0; i < first.size(); ++i) {
+      if (!run.step()) return false;
+      const std::int32_t a = first[i];
+      // A deleted edge meets nothing.
+      if (!isLiveElement(topology, kChKindEdge, a)) continue;
+      index.fit();
+      // Only the entries whose boxes meet a's can split it; they are taken in
+      // list order, then the parts this edge's splits add to the list. Asked
+      // with a's box before its splits, which only shrink it, while the
+      // entries not met yet keep theirs: none is left out that meets a later.
+      const std::int32_t known = other.size();
+      index.near(topology->tables->edges.records[a].box, known, near);
+      quiet.startTurn(i);
+      const auto meet = [&](std::int32_t j) {
+        // Within one list a pair is met in the turn of its earlier entry.
+        if (!second && j <= i) return true;
+        run.candidate();
+        const std::int32_t b = other[j];
+        if (a == b || !edgeBoxesOverlap(topology, a, b) || quiet.stillQuiet(a, j, b)) return true;
+        const std::int32_t before = other.size(), firstBefore = first.size();
+        // No edge made means no edge changed: a split's first step makes its new part.
+        const std::int32_t liveBefore = topology->tables->edges.live;
+        EdgeList partsA(topology);
+        const std::int32_t splits = splitPair(chart, a, b, second ? first : partsA, other, &nodes, run);
+        if (splits < 0) return false;
+        const std::int32_t ownParts = partsA.size();
+        if (!copyInto(first, partsA.size(), partsA.data())) {
+          run.outOfMemory();
+          return false;
+        }
+        counted = counted || splits > 0;
+        if (splits == 0 && topology->tables->edges.live == liveBefore) quiet.noteQuiet(j);
+        else noteChanges(quiet, {a, b}, first, firstBefore, other, before);
+        if (other.size() == before && splits == 0) return true;
+        // Within one list the parts of a come after b's: b's filing passes
+        // only to a part of b's own.
+        if (ownParts == 0) {
+          index.refileSplit(j, before);
+        } else {
+          index.refile(j);
+          index.refile(i);
+          index.fileFrom(before);
+        }
+        return true;
+      };
+      for (const std::int32_t j : near)
+        if (!meet(j)) return false;
+      for (std::int32_t j = known; j < other.size(); ++j)
+        if (!meet(j)) return false;
+      quiet.endTurn(i);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, std::int32_t* added1, std::int32_t e1,
@@ -367,28 +262,18 @@ std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, s
                                          chart::model::NodesByPosition* nodes) {
   std::int32_t n1 = 0, n2 = 0, splits = 0;
   if (chart && out1 && out2 && e1 != e2) {
-    ChTopology* topology = &chart->topology;
     // Each counted split adds a part to each list; the room the callers give
-    // bounds the passes too.
-    const std::int64_t room = static_cast<std::int64_t>(vertexCountOf(topology, e1)) * vertexCountOf(topology, e2);
-    for (std::int64_t pass = 0; pass < room; ++pass) {
-      std::int32_t pos1 = -1, pos2 = -1;
-      _xy_ pt1{}, pt2{};
-      if (!ch_FindEdgeCrossing(topology, e1, e2, &pos1, &pos2, &pt1, &pt2)) break;
-      std::int32_t counted = 0;
-      auto splitSide = [&](std::int32_t edge, std::int32_t pos, const _xy_& pt, std::int32_t* out, std::int32_t& n) {
-        const bool atPoint = !ch_IsNullPoint(pt);
-        if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) return;
-        const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr, nodes);
-        if (part == 0 || n >= room) return;
+    // (vertex count of e1 x of e2) bounds what is listed.
+    const std::int64_t room =
+        static_cast<std::int64_t>(vertexCountOf(&chart->topology, e1)) * vertexCountOf(&chart->topology, e2);
+    const auto into = [room](std::int32_t* out, std::int32_t& n) {
+      return [room, out, &n](std::int32_t part) {
+        if (n >= room) return false;
         out[n++] = part;
-        if (atPoint) ++counted;
+        return true;
       };
-      splitSide(e1, pos1, pt1, out1, n1);
-      splitSide(e2, pos2, pt2, out2, n2);
-      splits += counted;
-      if (counted == 0) break;
-    }
+    };
+    splits = std::max(splitPairCore(chart, e1, e2, into(out1, n1), into(out2, n2), nodes, nullptr), 0);
   }
   if (added1) *added1 = n1;
   if (added2) *added2 = n2;
@@ -401,50 +286,8 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
   ChTopology* topology = &chart->topology;
   EdgeList first(topology), second(topology);
   if (!copyInto(first, count1, list1) || !copyInto(second, count2, list2)) return;
-  ListIndex index(topology, second, first.size() + second.size());
-  // Nodes are only added while the lists are split, so one index of their
-  // positions serves every split of the run.
-  chart::model::NodesByPosition nodes(topology);
-  std::vector<std::int32_t> near;
-  QuietPairs quiet;
-  bool counted = true;
-  while (counted) {
-    counted = false;
-    quiet.startPass();
-    // The lists grow while they are walked: new parts meet the rest in the same pass.
-    for (std::int32_t i = 0; i < first.size(); ++i) {
-      const std::int32_t a = first[i];
-      // A deleted edge meets nothing.
-      if (!isLiveElement(topology, kChKindEdge, a)) continue;
-      index.fit();
-      // Only the entries whose boxes meet a's can split it; they are taken in
-      // list order, then the parts this edge's splits add to the list. Asked
-      // with a's box before its splits, which only shrink it, while the
-      // entries not met yet keep theirs: none is left out that meets a later.
-      const std::int32_t known = second.size();
-      index.near(topology->tables->edges.records[a].box, known, near);
-      quiet.startTurn(i);
-      const auto meet = [&](std::int32_t j) {
-        const std::int32_t b = second[j];
-        if (a == b || !edgeBoxesOverlap(topology, a, b) || quiet.stillQuiet(a, j, b)) return true;
-        const std::int32_t before = second.size(), firstBefore = first.size();
-        // No edge made means no edge changed: a split's first step makes its new part.
-        const std::int32_t liveBefore = topology->tables->edges.live;
-        const std::int32_t splits = splitPairInto(chart, a, b, first, second, &nodes);
-        if (splits < 0) return false;
-        counted = counted || splits > 0;
-        if (splits == 0 && topology->tables->edges.live == liveBefore) quiet.noteQuiet(j);
-        else noteChanges(quiet, {a, b}, first, firstBefore, second, before);
-        if (second.size() != before || splits > 0) index.refileSplit(j, before);
-        return true;
-      };
-      for (const std::int32_t j : near)
-        if (!meet(j)) return;
-      for (std::int32_t j = known; j < second.size(); ++j)
-        if (!meet(j)) return;
-      quiet.endTurn(i);
-    }
-  }
+  SplitRun run(topology, nullptr);
+  splitAcross(chart, first, &second, run);
 }
 
 int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,
@@ -476,10 +319,11 @@ int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::
     sortUnique(crossing1);
     sortUnique(crossing2);
     EdgeList parts1(topology), parts2(topology);
+    SplitRun run(topology, nullptr);
     for (std::int32_t i = 0; i < crossing1.size(); ++i) {
       for (std::int32_t j = 0; j < crossing2.size(); ++j) {
         if (!takesPair(crossing1[i], crossing2[j])) continue;
-        if (splitPairInto(chart, crossing1[i], crossing2[j], parts1, parts2) < 0) return CH_NO_MEMORY;
+        if (splitPair(chart, crossing1[i], crossing2[j], parts1, parts2, nullptr, run) < 0) return CH_NO_MEMORY;
       }
     }
     if (parts1.size() == 0 && parts2.size() == 0) return CH_OK;
@@ -494,42 +338,16 @@ int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::
 
 namespace {
 
-int splitListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitProgress* progress) {
-  if (!chart) return 0;
-  ChTopology* topology = &chart->topology;
-  EdgeList edges(topology);
+// The edges of the list against each other: CH_OK, or CH_NO_MEMORY when
+// memory or the run ended it (the run tells which).
+int splitListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run) {
+  EdgeList edges(&chart->topology);
   if (count > 0 && !copyInto(edges, count, list)) return CH_NO_MEMORY;
-  for (;;) {
-    sortUnique(edges);
-    EdgeList crossing(topology);
-    beginProgress(progress, "Crossings of", edges.size());
-    for (std::int32_t i = 0; i < edges.size(); ++i) {
-      stepProgress(progress);
-      for (std::int32_t j = i + 1; j < edges.size(); ++j) {
-        if (!edgeBoxesOverlap(topology, edges[i], edges[j]) || !edgesCross(topology, edges[i], edges[j])) continue;
-        crossing.push(edges[i]);
-        crossing.push(edges[j]);
-      }
-    }
-    if (!crossing.ok()) return CH_NO_MEMORY;
-    if (crossing.size() == 0) return CH_OK;
-    sortUnique(crossing);
-    EdgeList partsI(topology), partsJ(topology);
-    for (std::int32_t i = 0; i < crossing.size(); ++i) {
-      for (std::int32_t j = i + 1; j < crossing.size(); ++j) {
-        if (!edgeBoxesOverlap(topology, crossing[i], crossing[j])) continue;
-        if (splitPairInto(chart, crossing[i], crossing[j], partsI, partsJ) < 0) return CH_NO_MEMORY;
-      }
-    }
-    if (partsI.size() == 0 && partsJ.size() == 0) return CH_OK;
-    edges.clear();
-    copyInto(edges, partsI.size(), partsI.data());
-    copyInto(edges, partsJ.size(), partsJ.data());
-    if (!copyInto(edges, crossing.size(), crossing.data())) return CH_NO_MEMORY;
-  }
+  sortUnique(edges);
+  return splitAcross(chart, edges, nullptr, run) ? CH_OK : CH_NO_MEMORY;
 }
 
-int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitProgress* progress) {
+int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run) {
   if (!chart || !chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
   const ChEdgeGroup& edges = topology->tables->edges;
@@ -541,7 +359,7 @@ int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* li
   }
   if (!before.ok()) return CH_NO_MEMORY;
   std::int32_t lastLive = topology->tables->edges.live;
-  if (splitListAtCrossings(chart, count, list, progress) != CH_OK) return CH_NO_MEMORY;
+  if (splitListAtCrossings(chart, count, list, run) != CH_OK) return CH_NO_MEMORY;
   while (topology->tables->edges.live != lastLive) {
     lastLive = topology->tables->edges.live;
     EdgeList again(topology);
@@ -550,70 +368,120 @@ int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* li
     for (std::int32_t e = 1; e < now.count; ++e) {
       if ((now.records[e].flags & kChElemLive) && !contains(before, e)) again.push(e);
     }
-    if (!again.ok() || splitListAtCrossings(chart, again.size(), again.data(), progress) != CH_OK)
+    if (!again.ok() || splitListAtCrossings(chart, again.size(), again.data(), run) != CH_OK)
       return CH_NO_MEMORY;
   }
   return CH_OK;
 }
 
-std::int32_t splitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitProgress* progress) {
+// Splits each listed edge where it first crosses or touches itself, then its
+// parts again, until none does. The crossing finder gives each crossing a
+// place that a split settles (a point, or the vertex within the coordinate
+// resolution of it), so the parts stop crossing themselves.
+std::int32_t splitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run) {
   if (!chart || !list || count <= 0) return 0;
   ChTopology* topology = &chart->topology;
   EdgeList current(topology);
-  if (!copyInto(current, count, list)) return 0;
+  if (!copyInto(current, count, list)) {
+    run.outOfMemory();
+    return 0;
+  }
   std::int32_t total = 0;
   while (current.size() > 0) {
     EdgeList next(topology);
-    beginProgress(progress, "Self-crossings of", current.size());
+    run.begin("Self-crossings of", current.size());
     for (std::int32_t i = 0; i < current.size(); ++i) {
-      stepProgress(progress);
+      if (!run.step()) return total;
       const std::int32_t edge = current[i];
       std::int32_t pos = -1;
       _xy_ pt{};
-      if (!isLiveElement(topology, kChKindEdge, edge) || !ch_FindEdgeSelfCrossing(topology, edge, &pos, &pt)) continue;
+      if (!isLiveElement(topology, kChKindEdge, edge)) continue;
+      run.searchedSelf();
+      if (!ch_FindEdgeSelfCrossing(topology, edge, &pos, &pt)) continue;
       const bool atPoint = !ch_IsNullPoint(pt);
       if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) continue;
+      if (!run.roomForSplit()) return total;
       const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr);
       if (part == 0) continue;
+      run.split();
       ++total;
       next.push(edge);
       next.push(part);
     }
-    if (!next.ok()) return total;
+    if (!next.ok()) {
+      run.outOfMemory();
+      return total;
+    }
     current.swap(next);
   }
+  return total;
+}
+
+// The live edges that have nodes, last first.
+bool listConnectedEdges(ChTopology* topology, EdgeList& edges) {
+  edges.clear();
+  for (const ChEdgeRecord* r = ch_LastConnectedEdge(topology); r; r = ch_PrevConnectedEdge(r, topology))
+    edges.push(static_cast<std::int32_t>(r - topology->tables->edges.records));
+  return edges.ok();
+}
+
+std::int64_t vertexTotal(const ChTopology* topology, const EdgeList& edges) {
+  std::int64_t total = 0;
+  for (std::int32_t i = 0; i < edges.size(); ++i) total += vertexCountOf(topology, edges[i]);
   return total;
 }
 
 }  // namespace
 
 int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
-  return splitListAtCrossings(chart, count, list, nullptr);
+  if (!chart) return 0;
+  SplitRun run(&chart->topology, nullptr);
+  return splitListAtCrossings(chart, count, list, run);
 }
 
 int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list) {
-  return splitEdgesWithNew(chart, count, list, nullptr);
+  if (!chart) return 0;
+  SplitRun run(&chart->topology, nullptr);
+  return splitEdgesWithNew(chart, count, list, run);
 }
 
 std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
-  return splitSelfCrossings(chart, count, list, nullptr);
+  if (!chart) return 0;
+  SplitRun run(&chart->topology, nullptr);
+  return splitSelfCrossings(chart, count, list, run);
 }
 
-int ch_FullSplit(_chart_* chart) {
-  if (!chart || !chart->topology.tables) return 0;
+int ch_FullSplitCounted(_chart_* chart, ChSplitWork* work) {
+  if (!chart || !chart->topology.tables) return kChSplitDone;
   ChTopology* topology = &chart->topology;
   EdgeList edges(topology);
-  SplitProgress progress;
-  std::int32_t splits = 0;
-  do {
-    edges.clear();
-    for (const ChEdgeRecord* r = ch_LastConnectedEdge(topology); r; r = ch_PrevConnectedEdge(r, topology))
-      edges.push(static_cast<std::int32_t>(r - topology->tables->edges.records));
-    if (!edges.ok()) return 0;
-    splits = splitSelfCrossings(chart, edges.size(), edges.data(), &progress);
-  } while (splits > 0);
-  splitEdgesWithNew(chart, edges.size(), edges.data(), &progress);
-  return 0;
+  if (!listConnectedEdges(topology, edges)) return kChSplitNoMemory;
+  SplitRun run(topology, work);
+  run.watchWholeChart(vertexTotal(topology, edges));
+  // A crossing split moves the ends of the parts onto whole points, which
+  // may make a part cross itself: the self-crossings are searched again
+  // after it, and the crossings again after any split there.
+  for (int round = 0; run.going(); ++round) {
+    const std::int32_t selfSplits = splitSelfCrossings(chart, edges.size(), edges.data(), run);
+    if (!run.going() || (round > 0 && selfSplits == 0)) break;
+    if (selfSplits > 0 && !listConnectedEdges(topology, edges)) return kChSplitNoMemory;
+    splitEdgesWithNew(chart, edges.size(), edges.data(), run);
+    if (!run.going() || !listConnectedEdges(topology, edges)) break;
+  }
+  return edges.ok() ? run.outcome() : kChSplitNoMemory;
+}
+
+int ch_FullSplit(_chart_* chart) { return ch_FullSplitCounted(chart, nullptr); }
+
+const char* ch_SplitOutcomeText(int outcome) {
+  switch (outcome) {
+    case kChSplitDone: return "";
+    case kChSplitStopped: return "The split was stopped.";
+    case kChSplitLimit:
+      return "The split cannot finish: the chart would pass its limit of 16.777.215 edges or nodes, or its crossings "
+             "do not settle.";
+    default: return "The split cannot finish: not enough memory.";
+  }
 }
 
 namespace {

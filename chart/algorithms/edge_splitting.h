@@ -54,8 +54,35 @@ int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t*
 // Splits every listed edge where it crosses or touches itself, and its parts
 // again; returns the number of splits.
 std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list);
-// Self-crossings of every connected edge, then all edges against each other. 0.
+// How a whole-chart split ended.
+inline constexpr int kChSplitDone = 0;
+inline constexpr int kChSplitNoMemory = 1;
+// The element tables are full, or the splits feed themselves instead of
+// settling (far more of them than the chart has vertices).
+inline constexpr int kChSplitLimit = 2;
+// The user asked the work to stop (Tool_StopRequested).
+inline constexpr int kChSplitStopped = 3;
+
+// The work a whole-chart split did: what grows with the chart. A caller may
+// set a tighter limit on the splits than the one the chart's size gives.
+struct ChSplitWork {
+  std::int64_t candidatePairs = 0;  // edge pairs a pass looked at as possibly crossing
+  std::int64_t selfSearches = 0;    // edges searched for self-crossings
+  std::int64_t splits = 0;
+  std::int64_t mostSplits = 0;      // 0: the limit the chart's size gives
+};
+
+// Self-crossings of every connected edge, then all edges against each other,
+// until neither is left: a crossing within the coordinate resolution of a
+// vertex is split at that vertex, so the splits settle. The outcome; a split
+// that ends early leaves the splits made so far (a caller that must leave
+// the chart as it was keeps a copy). It reports its passes through the
+// host's progress hooks.
 int ch_FullSplit(_chart_* chart);
+// The same, adding its work to *work (may be null).
+int ch_FullSplitCounted(_chart_* chart, ChSplitWork* work);
+// What a whole-chart split that did not finish tells the user ("" when done).
+const char* ch_SplitOutcomeText(int outcome);
 // The edges of two areas (cleaned of repeated vertices) split at their mutual
 // crossings. 0, or 1 for memory.
 int ch_SplitAreaEdges(_chart_* chart, std::int32_t area1, std::int32_t area2);

@@ -67,6 +67,54 @@ void snap(const Polyline& line, Position& at) {
   }
 }
 
+// A proper crossing is rounded to a whole point, and the segments split
+// there move by up to half a unit. Where two segments meet at a small angle
+// that moves their crossings with their neighbours a long way along them: a
+// doubled edge crossed by a third was split a unit further on at each
+// crossing found again, walking along the edges unit by unit. A segment end
+// that lies within the coordinate resolution of the other segment is where
+// the two meet: the crossing is taken there, and the split routes the other
+// segment through that end instead of through a new point beside it.
+constexpr long double kResolution = 1.0L;
+
+// The squared distance from v to the segment (c, d); long double keeps the
+// products of whole coordinates exact enough.
+long double distanceSquared(_xy_ v, _xy_ c, _xy_ d) {
+  const long double dx = static_cast<long double>(d.x) - c.x, dy = static_cast<long double>(d.y) - c.y;
+  const long double vx = static_cast<long double>(v.x) - c.x, vy = static_cast<long double>(v.y) - c.y;
+  const long double length = dx * dx + dy * dy;
+  const long double t = length > 0 ? std::clamp((vx * dx + vy * dy) / length, 0.0L, 1.0L) : 0.0L;
+  const long double ex = vx - t * dx, ey = vy - t * dy;
+  return ex * ex + ey * ey;
+}
+
+// Of the four segment ends (a and b of s1 at i1, c and d of s2 at i2), the
+// one within the resolution of the other segment that lies nearest the
+// crossing p, as its vertex index; first tells whether it belongs to s1.
+// False when no end is that near the other segment.
+struct NearEnd {
+  std::int32_t vertex = -1;
+  _xy_ point{};
+  bool first = true;
+};
+bool nearEnd(const _xy_ (&ends)[4], std::int32_t i1, std::int32_t i2, _xy_ p, NearEnd& found) {
+  long double best = -1;
+  for (int k = 0; k < 4; ++k) {
+    const bool first = k < 2;
+    const _xy_ other0 = ends[first ? 2 : 0], other1 = ends[first ? 3 : 1];
+    if (distanceSquared(ends[k], other0, other1) > kResolution * kResolution) continue;
+    const long double dx = static_cast<long double>(ends[k].x) - p.x, dy = static_cast<long double>(ends[k].y) - p.y;
+    const long double fromCrossing = dx * dx + dy * dy;
+    if (best >= 0 && fromCrossing >= best) continue;
+    best = fromCrossing;
+    found = {first ? i1 + k : i2 + k - 2, ends[k], first};
+  }
+  return best >= 0;
+}
+
+// Vertex k is an end of the edge: before its first usable segment or after its last.
+bool isEndVertex(const Polyline& line, std::int32_t k) { return k <= line.first || k > line.last; }
+
 // A collinear overlap of s1 = (a, b) at i1 and s2 = (c, d) at i2; false when
 // the segments are identical or reversed copies.
 bool resolveOverlap(_xy_ a, _xy_ b, _xy_ c, _xy_ d, std::int32_t i1, std::int32_t i2, Position& at1,
@@ -91,6 +139,29 @@ bool resolveOverlap(_xy_ a, _xy_ b, _xy_ c, _xy_ d, std::int32_t i1, std::int32_
     found = true;
   }
   return found;
+}
+
+// A proper crossing at p: the point in both segments, or the segment end
+// within the resolution of p as a vertex of its own edge and a point of the
+// other. Two ends of the edges at their shared node are no contact.
+bool crossingContact(const Polyline& e1, const Polyline& e2, std::int32_t i1, std::int32_t i2, _xy_ p,
+                     Position& at1, Position& at2) {
+  const _xy_ ends[4] = {e1.v[i1], e1.v[i1 + 1], e2.v[i2], e2.v[i2 + 1]};
+  NearEnd end;
+  if (!nearEnd(ends, i1, i2, p, end)) {
+    at1 = {i1, p};
+    at2 = {i2, p};
+  } else if (end.first) {
+    at1 = {end.vertex, kChNullPoint};
+    at2 = {i2, end.point};
+  } else {
+    at1 = {i1, end.point};
+    at2 = {end.vertex, kChNullPoint};
+  }
+  snap(e1, at1);
+  snap(e2, at2);
+  const bool vertices = ch_IsNullPoint(at1.pt) && ch_IsNullPoint(at2.pt);
+  return !(vertices && isEndVertex(e1, at1.pos) && isEndVertex(e2, at2.pos));
 }
 
 // The contact of one segment pair for an edge pair. False when the code is one
@@ -125,11 +196,7 @@ bool pairContact(const Polyline& e1, const Polyline& e2, std::int32_t i1, std::i
     case kChContactTInside1: at1 = {i1, d}; at2 = {i2 + 1, kChNullPoint}; return true;
     default:  // proper crossing
       ch_LineIntersection(a, b, c, d);
-      at1 = {i1, ch_LastContactPoint};
-      at2 = {i2, ch_LastContactPoint};
-      snap(e1, at1);
-      snap(e2, at2);
-      return true;
+      return crossingContact(e1, e2, i1, i2, ch_LastContactPoint, at1, at2);
   }
 }
 
@@ -141,6 +208,28 @@ bool resolveSelfOverlap(_xy_ a, _xy_ b, _xy_ c, _xy_ d, std::int32_t i1, std::in
   else if (ch_PointInsideSegment(a, b, d)) at = {i1, d};
   else return false;
   return true;
+}
+
+// A proper self-crossing at p, split at one place: p inside s1, or the
+// segment end within the resolution of p. An end of the edge is no place to
+// split: the crossing goes to the other segment there, at that end's point
+// (and a closed edge's closure is no crossing). 2, or 0 for the closure.
+int selfCrossingContact(const Polyline& e, std::int32_t i1, std::int32_t i2, _xy_ p, Position& at) {
+  const _xy_ ends[4] = {e.v[i1], e.v[i1 + 1], e.v[i2], e.v[i2 + 1]};
+  NearEnd end;
+  if (!nearEnd(ends, i1, i2, p, end)) {
+    at = {i1, p};
+    return 2;
+  }
+  if (!isEndVertex(e, end.vertex)) {
+    at = {end.vertex, kChNullPoint};
+    return 2;
+  }
+  const bool closure = e.v[e.first] == e.v[e.last + 1] && i1 == e.first && i2 == e.last;
+  if (closure) return 0;
+  at = {end.first ? i2 : i1, end.point};
+  snap(e, at);
+  return 2;
 }
 
 // The self-contact of one segment pair: 2 proper crossing, 1 other contact,
@@ -163,8 +252,7 @@ int selfPairContact(const Polyline& e, std::int32_t i1, std::int32_t i2, int cod
     case kChContactTInside1: at = {i1, d}; return 1;
     default:
       ch_LineIntersection(a, b, c, d);
-      at = {(first1 && ch_LastContactPoint == a) ? i2 : i1, ch_LastContactPoint};
-      return 2;
+      return selfCrossingContact(e, i1, i2, ch_LastContactPoint, at);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "chart/model/change_log.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "chart/model/detail/heap_arrays.h"
@@ -7,6 +9,9 @@
 using chart::model::detail::freeBlock;
 
 namespace {
+
+// The least the journal's block grows by.
+constexpr std::size_t kJournalStep = 4096;
 
 // Bytes of an entry's head: operation and kind, plus the u16 size in
 // update-recording mode.
@@ -65,28 +70,45 @@ std::uint8_t* ch_BeginJournalEntry(ChTopology* topology, std::size_t size, std::
   // would be written with a wrong size and corrupt every entry after it.
   if (recording && size > 0xFFFF) return nullptr;
   const std::size_t head = entryHeadBytes(topology);
-  const std::size_t total = static_cast<std::size_t>(record->journalLength) + head + size;
-  if (total > UINT32_MAX) return nullptr;
-  auto* buffer = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, total));
-  if (!buffer) return nullptr;
-  if (record->journalLength > 0) std::memcpy(buffer, record->journal, record->journalLength);
-  std::uint8_t* cursor = buffer + record->journalLength;
-  cursor[0] = operation;
-  cursor[1] = kind;
+  if (static_cast<std::size_t>(record->journalLength) + head + size > UINT32_MAX) return nullptr;
+  auto* entry = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, head + size));
+  if (!entry) return nullptr;
+  entry[0] = operation;
+  entry[1] = kind;
   if (recording) {
-    cursor[2] = static_cast<std::uint8_t>(size & 0xFF);
-    cursor[3] = static_cast<std::uint8_t>(size >> 8);
+    entry[2] = static_cast<std::uint8_t>(size & 0xFF);
+    entry[3] = static_cast<std::uint8_t>(size >> 8);
   }
-  if (payload) *payload = cursor + head;
-  return buffer;
+  if (payload) *payload = entry + head;
+  return entry;
 }
 
+// The entry goes to the journal's end. The journal's block grows by half
+// of itself at least, so that a long run of edits (a whole chart split on a
+// tracked cell) appends in constant time instead of copying the journal for
+// each entry.
 void ch_CommitJournalEntry(ChTopology* topology, std::uint8_t* entry, std::size_t size) {
   if (!topology || !topology->tracking || !entry) return;
   ChTrackingRecord* record = topology->tracking;
-  freeBlock(topology->elementHeap, record->journal);
-  record->journal = entry;
-  record->journalLength += static_cast<std::uint32_t>(entryHeadBytes(topology) + size);
+  const std::size_t bytes = entryHeadBytes(topology) + size;
+  const std::size_t length = static_cast<std::size_t>(record->journalLength) + bytes;
+  if (length > record->journalCapacity || !record->journal) {
+    const std::size_t grown = std::min<std::size_t>(
+        std::max<std::size_t>(length, static_cast<std::size_t>(record->journalCapacity) * 3 / 2 + kJournalStep),
+        UINT32_MAX);
+    void* block = record->journal ? Tool_HeapRealloc(topology->elementHeap, record->journal, grown)
+                                  : Tool_HeapAlloc(topology->elementHeap, grown);
+    if (!block) {
+      // The entry is left out, as one that finds no memory at its beginning is.
+      Tool_HeapFree(topology->elementHeap, entry);
+      return;
+    }
+    record->journal = static_cast<std::uint8_t*>(block);
+    record->journalCapacity = static_cast<std::uint32_t>(grown);
+  }
+  std::memcpy(record->journal + record->journalLength, entry, bytes);
+  Tool_HeapFree(topology->elementHeap, entry);
+  record->journalLength = static_cast<std::uint32_t>(length);
   // Counted here rather than when the entry is begun, so an entry that is
   // never committed is not counted either.
   if (topology->flags & kChTopoRecordUpdates) ++record->entryCount;

@@ -25,16 +25,16 @@ inline constexpr std::uint8_t kChJournalDelete = 2;
 inline constexpr std::uint8_t kChJournalModify = 3;
 
 // Begins a journal entry of size payload bytes: a new buffer on the element
-// heap holding the current journal followed by the operation and kind bytes
-// (and, in update-recording mode, the payload size as u16 little-endian).
-// Returns the new buffer and sets *payload to where the caller writes its
-// payload; null when there is no tracking record, no memory, or (in
-// update-recording mode) the payload does not fit its 16-bit size. The
-// journal itself changes only at commit; a caller that gives up frees the
-// buffer with Tool_HeapFree on the element heap.
+// heap holding the operation and kind bytes (and, in update-recording mode,
+// the payload size as u16 little-endian) and room for the payload. Returns
+// the buffer and sets *payload to where the caller writes its payload; null
+// when there is no tracking record, no memory, or (in update-recording mode)
+// the payload does not fit its 16-bit size. The journal itself changes only
+// at commit; a caller that gives up frees the buffer with Tool_HeapFree on
+// the element heap.
 std::uint8_t* ch_BeginJournalEntry(ChTopology* topology, std::size_t size, std::uint8_t operation,
                                    std::uint8_t kind, std::uint8_t** payload);
 
-// Installs the buffer of a begun entry as the journal (the old one is freed)
-// and accounts for the entry.
+// Appends the begun entry to the journal, frees its buffer and accounts for
+// the entry (without memory for the journal the entry is left out).
 void ch_CommitJournalEntry(ChTopology* topology, std::uint8_t* entry, std::size_t size);

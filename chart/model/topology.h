@@ -64,6 +64,10 @@ struct ChTrackingRecord {
   std::uint32_t entryCount;     // entries written in update-recording mode
   std::int32_t coordinateFactor;
   std::uint8_t* journal;
+  // Bytes the journal's block holds (journal entries are appended into it,
+  // doubling it when full); 0 when not known, which makes the next entry
+  // take a block of its own.
+  std::uint32_t journalCapacity;
   ChAppliedUpdate* appliedUpdates;
   _chart_* duplicate;
   // The baseline kept unopened instead (at most one of the two is set):

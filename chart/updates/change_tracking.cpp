@@ -186,6 +186,7 @@ int ch_ReattachTracking(_chart_* chart, ChTrackingCarry& carry) {
   }
   auto* record = new (block) ChTrackingRecord(carry.record);
   record->journal = nullptr;
+  record->journalCapacity = 0;
   record->appliedUpdates = nullptr;
   topology.tracking = record;
   topology.owner = carry.owner;
@@ -195,6 +196,7 @@ int ch_ReattachTracking(_chart_* chart, ChTrackingCarry& carry) {
     record->journal = static_cast<std::uint8_t*>(Tool_HeapAllocFlags(topology.elementHeap, carry.journal.size(), 0));
     complete = record->journal != nullptr;
     if (complete) std::memcpy(record->journal, carry.journal.data(), carry.journal.size());
+    if (complete) record->journalCapacity = static_cast<std::uint32_t>(carry.journal.size());
   }
   if (complete) return CH_OK;
   // Half a record would write wrong updates: tracking ends as a whole, and

@@ -1,6 +1,7 @@
 #include "support/tool/host_callbacks.h"
 
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -18,6 +19,9 @@ template <typename Function>
 void install(int number, Function function) {
   g_slots[number] = reinterpret_cast<ToolCallback>(function);
 }
+
+// Set from the window's event handling, read by the work it interrupts.
+std::atomic<bool> g_stopRequested{false};
 
 }  // namespace
 
@@ -86,3 +90,7 @@ int Tool_AskCheck(int checkNumber) {
   auto f = slot<ToolCheckCallback>(TOOL_SLOT_CHECK);
   return f ? f(checkNumber) : 0;
 }
+
+void Tool_RequestStop() { g_stopRequested = true; }
+void Tool_ClearStopRequest() { g_stopRequested = false; }
+int Tool_StopRequested() { return g_stopRequested ? 1 : 0; }

@@ -63,3 +63,11 @@ int Tool_AskObjectChange(void* chart, int operation, int row);
 int Tool_NotifyObjectCreated(void* featureTable, int operation, int row);
 void* Tool_AskChartDictionary(void* chart);
 int Tool_AskCheck(int checkNumber);
+
+// The user's request to stop long work. The window sets it (Esc while a
+// progress runs); long chart operations read it where they report progress
+// and end early, leaving their caller to put the chart back; the command
+// that starts such work clears it first.
+void Tool_RequestStop();
+void Tool_ClearStopRequest();
+int Tool_StopRequested();

@@ -26,7 +26,9 @@
 #include "app/torvane_view.h"
 #include "app/windowed_session.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_digests.h"
 #include "platform/ui/message_box.h"
+#include "support/tool/host_callbacks.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/export/kit/export_kit.h"
 
@@ -183,6 +185,47 @@ TEST_F(LongWorkWindowTest, MakePlanarGraphOnTheSampleShowsItsProgress) {
   EXPECT_GT(status.keptAlive, 0);
   EXPECT_GT(counter.paints, 0) << "the map is painted while the split runs";
   EXPECT_FALSE(window().StatusBar()->InputBlocked());
+}
+
+// Esc while Make Planar Graph runs stops it: the chart is as it was before
+// the command, and the user is told so.
+TEST_F(LongWorkWindowTest, EscStopsMakePlanarGraphAndTheChartIsAsBefore) {
+  const ConversionBackends fakes = SetBackends(RealBackends());
+  StartSession([](const ui::MessageBoxRequest& request) {
+    return request.text.find("Continue?") != std::string::npos ? ui::kIdYes : ui::defaultAnswer(request.style);
+  });
+  window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  const std::filesystem::path extract = m_folder.path() / "sample.osm";
+  ASSERT_TRUE(app_test::UnpackSampleExtract(extract));
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->accept();
+  });
+  ASSERT_TRUE(m_session->OpenFile(extract.string()));
+  _chart_* chart = document().GetActiveChart();
+  ASSERT_NE(chart, nullptr);
+  const std::int32_t edges = chart->topology.tables->edges.live;
+  const std::uint32_t fingerprint = ch_ChartFingerprint(chart);
+  const std::size_t undoSteps = document().UndoCount();
+
+  // Every step of the work is shown, so the key reaches the window at once.
+  std::int64_t now = 0;
+  SetStatusClock([&now] { return now += 1000; });
+  QTimer::singleShot(0, [this] { QTest::keyClick(&window(), Qt::Key_Escape); });
+  window().UpdateCommandUi();
+  menuItem(ids::kCmdMakePlanarGraph)->trigger();
+  SetBackends(fakes);
+
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "Make Planar Graph: The split was stopped.\nThe chart is as it was before.");
+  EXPECT_EQ(chart->topology.tables->edges.live, edges);
+  EXPECT_EQ(ch_ChartFingerprint(chart), fingerprint);
+  EXPECT_EQ(document().UndoCount(), undoSteps) << "no undo step of a command that did nothing";
+  EXPECT_FALSE(document().IsModified());
+  EXPECT_FALSE(window().StatusBar()->InputBlocked());
+  EXPECT_EQ(Tool_StopRequested(), 0) << "the request ends with the command";
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class WindowSessionTest : public AppTest {
                     const appcore::CommandLineInfo& commandLine = {}) {
     m_session = std::make_unique<app::WindowedSession>(commandLine);
     ASSERT_TRUE(m_session->Start());
-    platform::ui::setMessageBoxPresenter(
+    m_windowBoxes = platform::ui::setMessageBoxPresenter(
         [this, answer = std::move(answer)](const platform::ui::MessageBoxRequest& request) {
           asked.push_back(request.text);
           return answer(request);
@@ -115,6 +115,8 @@ class WindowSessionTest : public AppTest {
   }
 
   std::unique_ptr<app::WindowedSession> m_session;
+  // The window's own boxes, for a test that shows one as the user sees it.
+  platform::ui::MessageBoxPresenter m_windowBoxes;
   std::vector<std::string> asked;
   std::deque<platform::ui::FileDialogAnswer> m_fileAnswers;
   std::vector<platform::ui::FileDialogRequest> m_fileRequests;

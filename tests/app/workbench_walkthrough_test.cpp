@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QScreen>
 #include <QTabBar>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -139,6 +141,8 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
       }
       const int answer = m_boxAnswers.front().second;
       m_boxAnswers.pop_front();
+      // The box shown over the window, for its picture; the test answers it.
+      if (answer == kShowTheBox && m_windowBoxes) return m_windowBoxes(request);
       return answer;
     }, commandLine);
     AnswerFileDialogsInOrder();
@@ -372,8 +376,10 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   }
 
   ConversionBackends m_fakeBackends;
-  // The boxes the step expects, in order: a part of the text and the answer.
+  // The boxes the step expects, in order: a part of the text and the answer
+  // (kShowTheBox: the window shows it and the test answers it there).
   std::deque<std::pair<std::string, int>> m_boxAnswers;
+  static constexpr int kShowTheBox = -1;
 };
 
 
@@ -781,10 +787,26 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
 TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
   ASSERT_NO_FATAL_FAILURE(Start());
   {
-    SCOPED_TRACE("File > Write S-57 Exchange Set on the opened cell");
+    SCOPED_TRACE("File > Write S-57 Exchange Set on the opened cell, its buoy renamed");
     AnswerFileDialog(ChartCell().string(), 4);
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
     ASSERT_NE(ActiveChart(), nullptr);
+    // The buoy renamed as the object dialog does it.
+    {
+      _chart_* chart = ActiveChart();
+      const std::int32_t row = FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
+      ASSERT_GE(row, 0);
+      ChFeature* buoy = ch_FeatureAt(chart->featureTable, row);
+      const std::string name = "Shoal Buoy Alpha";
+      std::vector<std::uint8_t> value(name.begin(), name.end());
+      value.push_back(0);
+      ASSERT_EQ(ch_EditSetAttr(buoy, 116, value.data(),
+                               ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(buoy)),
+                               chart->featureTable, kChSetReplace),
+                0);
+      document().SetModifiedFlag(true);
+    }
+    ASSERT_GE(FindBuoy(ActiveChart(), "Shoal Buoy Alpha"), 0);
     const fs::path set = m_folder.path() / "exchange-set";
     fs::create_directories(set);
     AnswerFileDialog((set / "CATALOG.030").string());
@@ -799,16 +821,27 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
     ASSERT_TRUE(write->isEnabled()) << "the active chart is an S-57 cell";
     file->setActiveAction(write);
     SaveStepGrab("20-file-menu");
+    // The command ends saying what it wrote; the box is shown and pictured.
+    m_boxAnswers.push_back({"Exchange set written", kShowTheBox});
+    std::string said;
+    WhenDialogOpens([&](QDialog* box) {
+      if (auto* message = qobject_cast<QMessageBox*>(box)) said = message->text().toStdString();
+      SaveStepGrab("20-exchange-set-result");
+      box->accept();
+    });
     QTest::keyClick(file, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(m_fileRequests.size(), 2u);
     EXPECT_EQ(m_fileRequests.back().fileName, "CATALOG.030") << "the save dialog offers the catalogue's name";
+    EXPECT_NE(said.find("US5WA22M.000: written from the chart with its changes"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(set / "CATALOG.030"));
     ASSERT_TRUE(fs::exists(set / "US5WA22M.000"));
-    // The set's copy of the cell opens beside the original.
+    // The set's cell opens beside the original, the buoy renamed in it.
     AnswerFileDialog((set / "US5WA22M.000").string(), 4);
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
     EXPECT_EQ(m_session->ChartListView()->rowCount(), 2);
+    for (_chart_* chart = document().GetNextChart(nullptr); chart; chart = document().GetNextChart(chart))
+      if (chart != ActiveChart()) EXPECT_GE(FindBuoy(chart, "Shoal Buoy Alpha"), 0) << "the set's cell holds the edit";
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
     SaveStepGrab("20-exchange-set-written");
   }

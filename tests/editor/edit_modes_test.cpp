@@ -271,7 +271,10 @@ TEST_F(EditorTest, UndoAndRedoEnabling) {
   EXPECT_TRUE(state.enabled);
   command(521);
   doc->OnUpdateUndo(state);
-  EXPECT_FALSE(state.enabled) << "a mode without an edge in progress";
+  EXPECT_TRUE(state.enabled) << "a mode without an edge in progress: Undo leaves it first";
+  doc->undoListed = false;
+  doc->OnUpdateUndo(state);
+  EXPECT_FALSE(state.enabled) << "nothing to undo";
   doc->SetEdgeInProgress(3);
   doc->OnUpdateUndo(state);
   EXPECT_TRUE(state.enabled);

@@ -410,18 +410,24 @@ TEST_F(UndoTest, UndoInEdgeInputTakesBackTheEdgeInProgress) {
   EXPECT_FALSE(topo->tables->lines.records[l].flags & kChElemLive);
   EXPECT_EQ(doc->GetStartNode(), p);
   EXPECT_EQ(doc->GetEdgeInProgress(), 0);
-  EXPECT_FALSE(update(723).enabled) << "no edge in progress, no undo inside the mode";
+  command(723);
+  EXPECT_EQ(doc->GetEditMode(), 0) << "no edge in progress: Undo leaves the mode";
 }
 
-TEST_F(UndoTest, UndoIsRefusedInAModeAndEnabledOnlyWithoutOne) {
+// Ctrl+Z in a mode leaves the mode, then takes back the last edit; the
+// document's own undo step stays refused while a mode runs.
+TEST_F(UndoTest, UndoInAModeLeavesTheModeAndUndoes) {
   undo->push();
-  ch_CreateFeature(1651, chart->featureTable, nullptr);
+  const std::int32_t row = ch_FeatureRow(chart->featureTable, ch_CreateFeature(1651, chart->featureTable, nullptr));
   undo->drop();
-  platform::ui::CommandState state;
-  doc->OnUpdateUndo(state);
-  EXPECT_TRUE(state.enabled);
   command(600);
+  ASSERT_EQ(doc->GetEditMode(), 600);
   EXPECT_EQ(doc->Undo(), 0);
+  EXPECT_TRUE(update(723).enabled);
+  command(723);
+  EXPECT_EQ(doc->GetEditMode(), 0);
+  EXPECT_TRUE(ch_IsRowFree(chart->featureTable, row)) << "the feature made before the mode is undone";
+  EXPECT_TRUE(update(724).enabled);
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ QFont FontOfTextHandle(platform::gdi::HFONT handle) {
 
 namespace {
 
-// Asks "Save changes to <path>?": false when the user cancels or saving fails.
+// Asks "Save changes to <file>?", naming the file Yes writes: false when the
+// user cancels or saving fails.
 bool OfferToSave(WorkbenchDocument& workbench, _chart_* chart) {
-  const std::string path = chart->name ? chart->name : "";
+  const std::string path = workbench.SaveChartTarget(chart);
   const int answer = platform::ui::messageBox("Save changes to " + path + "?", {},
                                               platform::ui::kYesNoCancel | platform::ui::kIconWarning);
   if (answer == platform::ui::kIdCancel) return false;
@@ -448,7 +449,7 @@ void CChartListView::OnClose() {
   const bool activeChanged = chart == document.GetActiveChart() && document.IsModified();
   const bool paperChanged = workbench.IsPaperChartHandle(chart) && ChartHasUnsavedChanges(chart);
   if ((activeChanged || paperChanged) && !OfferToSave(workbench, chart)) return;
-  if (document.RemoveChart(chart)) document.UpdateViews(1);
+  if (document.CloseChart(chart)) document.UpdateViews(1);
 }
 
 void CChartListView::OnSwap(int step) {

@@ -24,6 +24,9 @@ using Points = std::vector<_xy_>;
 using chart::test::AlgorithmFixture;
 
 class SplitTest : public chart::test::AlgorithmFixture {
+ public:
+  std::int32_t polylineOf(const Points& points) { return polyline(points); }
+
  protected:
   // An edge between new nodes at its first and last point (one node when they coincide).
   std::int32_t polyline(const Points& points, const std::vector<std::int32_t>& z = {}) {
@@ -411,7 +414,7 @@ TEST_F(SplitTest, PairsSetsAndLists) {
   EXPECT_EQ(ch_SplitEdgeListAtCrossings(chart, 2, both), CH_OK);
   EXPECT_EQ(vertices(d1).back(), (_xy_{110, 10}));
   const std::int32_t afterLists = t().edges.live;
-  EXPECT_EQ(ch_FullSplit(chart), 0);
+  EXPECT_EQ(ch_FullSplit(chart), kChSplitDone);
   EXPECT_EQ(t().edges.live, afterLists);
   // A crossing left over is found by the full split.
   const std::int32_t e1 = polyline({{200, 0}, {220, 20}}), e2 = polyline({{200, 20}, {220, 0}});
@@ -447,6 +450,111 @@ TEST_F(SplitTest, TheWholeChartSplitShowsItsPasses) {
   EXPECT_EQ(g_progress[1 + edges], "begin Crossings of " + std::to_string(edges) + " edges");
   EXPECT_EQ(g_progress.back(), "end");
   EXPECT_EQ(vertices(c).back(), (_xy_{110, 10})) << "the split itself as before";
+}
+
+// Every pair of live connected edges, and every edge with itself: contacts
+// a whole-chart split must leave none of.
+std::int32_t contactsLeft(ChTopology* topology) {
+  const ChElementTables& tables = *topology->tables;
+  std::vector<std::int32_t> edges;
+  for (std::int32_t e = 1; e < tables.edges.count; ++e)
+    if ((tables.edges.records[e].flags & kChElemLive) && (tables.edges.records[e].flags & kChEdgeConnected))
+      edges.push_back(e);
+  std::int32_t left = 0;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    std::int32_t pos = 0;
+    _xy_ pt{};
+    left += ch_FindEdgeSelfCrossing(topology, edges[i], &pos, &pt) == 2;
+    for (std::size_t j = i + 1; j < edges.size(); ++j) {
+      std::int32_t p1 = 0, p2 = 0;
+      _xy_ q1{}, q2{};
+      left += ch_FindEdgeCrossing(topology, edges[i], edges[j], &p1, &p2, &q1, &q2);
+    }
+  }
+  return left;
+}
+
+// A road left twice on the same nodes (as an export gives its chart back)
+// and a path beside it at a small angle, crossing both copies twice. Each
+// crossing rounded to a whole point moves the segments split there, which
+// moved the copy's crossing with the path a unit further on: split there
+// again, it walked along the copies a unit at a time. A segment end within
+// the coordinate resolution of the other segment is where they meet.
+TEST_F(SplitTest, ACrossingBesideANodeIsSplitAtTheNodeAndSettles) {
+  const std::int32_t from = makeNode({100915, 965045}), to = makeNode({100802, 965296});
+  const std::int32_t road = makeEdge(from, to, {{100822, 965175}}), copy = makeEdge(from, to, {{100822, 965175}});
+  polyline({{100923, 964977}, {100403, 966146}});
+  ChSplitWork work;
+  EXPECT_EQ(ch_FullSplitCounted(chart, &work), kChSplitDone);
+  EXPECT_EQ(contactsLeft(topo()), 0);
+  // The path in three parts; each copy in four: the copies share their
+  // middle vertex, which becomes a node once the crossings split them.
+  EXPECT_EQ(t().edges.live, 3 + 2 * 4);
+  EXPECT_LE(work.splits, 8);
+  EXPECT_EQ(t().edges.records[road].endNode, t().edges.records[copy].endNode);
+}
+
+// A city block of roads: five across, five along (25 crossings), one road
+// doubled, a diagonal through the grid and a road that loops over itself;
+// blocks side by side make a strip of town.
+void cityBlocks(SplitTest& test, std::int32_t blocks, std::vector<std::int32_t>* edges) {
+  for (std::int32_t b = 0; b < blocks; ++b) {
+    const std::int32_t x0 = b * 1000;
+    const auto add = [&](const std::vector<_xy_>& points) { edges->push_back(test.polylineOf(points)); };
+    for (std::int32_t k = 1; k <= 5; ++k) {
+      add({{x0 + 5, k * 160 + (b % 7)}, {x0 + 995, k * 160 + 3}});
+      add({{x0 + k * 160 + 1, 5}, {x0 + k * 160 + (b % 5), 995}});
+    }
+    add({{x0 + 5, 160 + (b % 7)}, {x0 + 995, 163}});
+    add({{x0 + 20, 40}, {x0 + 970, 960}});
+    add({{x0 + 100, 900}, {x0 + 400, 900}, {x0 + 400, 700}, {x0 + 250, 700}, {x0 + 250, 950}});
+  }
+}
+
+// The whole-chart split finds candidate pairs through a grid: twice the
+// chart costs about twice the work, not four times (as searching every
+// pair did), and a copy of a road or a loop adds only its own crossings.
+TEST_F(SplitTest, TheWorkOfAWholeChartSplitGrowsWithTheChart) {
+  const auto workFor = [&](std::int32_t blocks) {
+    // The chart emptied first, so that each count is of its own blocks.
+    for (std::int32_t e = 1; e < t().edges.count; ++e)
+      if (live(kChKindEdge, e)) {
+        EXPECT_EQ(ch_DeleteEdge(topo(), e), CH_OK);
+      }
+    for (std::int32_t n = 1; n < t().nodes.count; ++n)
+      if (live(kChKindNode, n)) {
+        EXPECT_EQ(ch_DeleteNode(topo(), n), CH_OK);
+      }
+    std::vector<std::int32_t> edges;
+    cityBlocks(*this, blocks, &edges);
+    ChSplitWork work;
+    EXPECT_EQ(ch_FullSplitCounted(chart, &work), kChSplitDone);
+    EXPECT_EQ(contactsLeft(topo()), 0) << blocks << " blocks";
+    return work.candidatePairs + work.selfSearches + work.splits;
+  };
+  const std::int64_t small = workFor(6);
+  const std::int64_t large = workFor(12);
+  EXPECT_LE(large, small * 5 / 2) << small << " then " << large;
+}
+
+// A split that is stopped, or runs into its limit, ends early with the
+// outcome that says so; what it split so far stays for its caller to undo.
+TEST_F(SplitTest, AWholeChartSplitEndsEarlyAtItsLimitOrWhenStopped) {
+  std::vector<std::int32_t> edges;
+  cityBlocks(*this, 2, &edges);
+  ChSplitWork limited;
+  limited.mostSplits = 3;
+  EXPECT_EQ(ch_FullSplitCounted(chart, &limited), kChSplitLimit);
+  EXPECT_EQ(limited.splits, 3);
+  Tool_SetHostCallbacks(nullptr, noteBegin, nullptr, noteStep, noteEnd);
+  Tool_RequestStop();
+  const std::int32_t before = t().edges.live;
+  EXPECT_EQ(ch_FullSplit(chart), kChSplitStopped);
+  Tool_ClearStopRequest();
+  Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(t().edges.live, before) << "stopped at its first step";
+  EXPECT_EQ(ch_FullSplit(chart), kChSplitDone);
+  EXPECT_EQ(contactsLeft(topo()), 0);
 }
 
 TEST_F(SplitTest, SelfCrossingsAndLongEdges) {

@@ -75,6 +75,15 @@ TEST(FindEdgeCrossing, FirstContactOfTwoEdges) {
       {"shared begin node after a repeated first vertex", {{0, 0}, {0, 0}, {10, 0}}, {{0, 0}, {0, 10}},
        {0, -1, kNull, -1, kNull}},
       {"one edge of a single point", {{0, 0}, {10, 0}}, {{5, 0}}, {0, -1, kNull, -1, kNull}},
+      // A split at (51, 0) would leave the segments one unit beside the
+      // vertex (50, 0): the crossing is that vertex, in the first edge's
+      // vertices and in the second's segment.
+      {"a crossing within a unit of a vertex is at the vertex",
+       {{0, 0}, {50, 0}, {100, 0}},
+       {{51, -10}, {51, 10}},
+       {1, 1, kNull, 0, {50, 0}}},
+      {"the end within a unit is the other edge's", {{0, 5}, {100, 5}}, {{40, 0}, {41, 6}, {45, 20}},
+       {1, 0, {41, 6}, 1, kNull}},
   };
   for (const auto& c : cases) EXPECT_EQ(crossing(c.e1, c.e2), c.expected) << c.name;
 }
@@ -114,6 +123,9 @@ TEST(FindEdgeSelfCrossing, ContactsOfAnEdgeWithItself) {
        {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 0}, {5, 0}},
        {1, 1, kNull}},
       {"doubling back collinearly", {{0, 0}, {10, 0}, {10, 1}, {5, 1}, {5, 0}, {2, 0}}, {1, 0, {5, 0}}},
+      {"crossing a unit beside an inner vertex", {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {11, 10}, {11, -10}},
+       {2, 1, kNull}},
+      {"crossing a unit beside the first vertex", {{0, 0}, {10, 0}, {10, 10}, {1, 10}, {1, -10}}, {2, 3, {0, 0}}},
   };
   for (const auto& c : cases) {
     TopologyBuilder topo;

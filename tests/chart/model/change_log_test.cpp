@@ -88,6 +88,27 @@ TEST_F(JournalTest, UpdateRecordingEntriesCarryTheirSizeAndAreCountedOnCommit) {
   EXPECT_EQ(ch_BeginJournalEntry(topo.get(), 0x10000, kChJournalCreate, kChKindNode, &payload), nullptr);
 }
 
+// A long run of edits appends to the journal's block, which moves only now
+// and then as it grows: the journal is not copied anew for every entry.
+TEST_F(JournalTest, ALongRunOfEntriesGrowsTheJournalNowAndThen) {
+  int moves = 0;
+  for (int k = 0; k < 100000; ++k) {
+    const std::uint8_t* before = record.journal;
+    std::uint8_t* payload = nullptr;
+    std::uint8_t* entry = ch_BeginJournalEntry(topo.get(), 4, kChJournalModify, kChKindEdge, &payload);
+    ASSERT_NE(entry, nullptr);
+    for (int b = 0; b < 4; ++b) payload[b] = static_cast<std::uint8_t>(k >> (8 * b));
+    ch_CommitJournalEntry(topo.get(), entry, 4);
+    moves += record.journal != before;
+  }
+  ASSERT_EQ(record.journalLength, 100000u * 6);
+  EXPECT_LT(moves, 40);
+  EXPECT_EQ(record.journal[6 * 99999 + 2], (99999 & 0xFF));
+  EXPECT_EQ(record.journal[6 * 99999 + 3], ((99999 >> 8) & 0xFF));
+  Tool_HeapFree(topo.get()->elementHeap, record.journal);
+  record.journal = nullptr;
+}
+
 TEST(Journal, NeedsATrackingRecord) {
   TopologyBuilder topo;
   std::uint8_t* payload = nullptr;
