@@ -50,7 +50,8 @@ TEST(QcProgram, MapThatCannotBeAddedSaysWhy) {
   folder.write("cut.qnm", whole.substr(0, whole.size() - 1));
   folder.write("half.qnm", whole.substr(0, whole.size() / 2));
   folder.write("empty.qnm", "");
-  // The catalogue's CRC-32 wrong in its local header only.
+  // The catalogue's CRC-32 wrong in its local header only: told at its
+  // directory entry, where the reader finds the disagreement.
   std::string localCrc = whole;
   localCrc[14] = static_cast<char>(localCrc[14] ^ 0x5A);
   folder.write("local-crc.qnm", localCrc);
@@ -67,7 +68,8 @@ TEST(QcProgram, MapThatCannotBeAddedSaysWhy) {
                {"empty.qnm", "an empty file"},
                {"bare.qnm", "it has no catalogue (\"Catalog\" member)"},
                {"local-crc.qnm",
-                "its catalogue is damaged (" + path("local-crc.qnm") + ":Catalog: local header disagrees with the directory at byte 0)"},
+                "its catalogue is damaged (" + path("local-crc.qnm") + ":Catalog: local header disagrees with the directory at byte " +
+                    std::to_string(whole.find("PK\x01\x02")) + ")"},
                {"twice.qnm", "it holds two members named 'a.qnm' (only the first could be read)"},
                {"folder.qnm", "it is a folder, not a file"},
                {"pipe.qnm", "it is a named pipe (FIFO), not a file"}};

@@ -639,7 +639,8 @@ TEST_F(CellSaver, FailuresOfTheFilesAreReportedWithTheirNumbers) {
     EXPECT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(ExportErrorNumber(m_job), 8);
-    EXPECT_TRUE(m_record.printed(ConvFormat("***** cannot save %s.dcf", chart->name)));
+    // The system's reason follows: the folder is not there.
+    EXPECT_TRUE(m_record.printed(ConvFormat("***** cannot save %s.dcf: No such file or directory", chart->name)));
   }
   // The member cannot be created: no cell line, and the DCF goes.
   {

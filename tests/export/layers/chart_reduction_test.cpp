@@ -127,7 +127,7 @@ TEST_F(ChartReduction, FailuresEndWithoutAChart) {
   fs::create_directories(folder / "____~~~src.dcf" / "busy");
   EXPECT_EQ(reload({other}), nullptr);
   EXPECT_TRUE(m_record.printedPrefix("***** errorcode="));
-  EXPECT_TRUE(m_record.lines.back().ends_with(" saving " + folder.string() + "/____~~~src.dcf")) << m_record.lines.back();
+  EXPECT_TRUE(m_record.lines.back().ends_with(" saving " + folder.string() + "/____~~~src.dcf: Is a directory")) << m_record.lines.back();
   EXPECT_EQ(m_job.workChartCloses, 1) << "closed, not kept half-saved";
 }
 
