@@ -63,6 +63,28 @@ if(CMAKE_BUILD_TYPE)
   message(STATUS "C++ flags of the ${CMAKE_BUILD_TYPE} build: ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
 endif()
 
+# The linker: mold where installed (tools/packages.txt lists it), else lld,
+# else the compiler's default. GNU ld spends up to 8 CPU seconds on each of
+# the two hundred test programs, which link large static libraries; mold
+# takes an eighth of that. mold links in a child process and returns early by
+# default; --no-fork keeps the work in the process the build waits for, so a
+# build ends when its links have ended and the build's CPU time
+# (tools/build-cost) counts them. The checks are cached: a build folder
+# configured before mold was installed keeps its linker until configured anew.
+option(WITH_FAST_LINKER "Link with mold or lld when one is installed" ON)
+if(WITH_FAST_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=mold;LINKER:--no-fork" KW_LINKER_MOLD)
+  if(KW_LINKER_MOLD)
+    add_link_options(-fuse-ld=mold LINKER:--no-fork)
+  else()
+    check_linker_flag(CXX -fuse-ld=lld KW_LINKER_LLD)
+    if(KW_LINKER_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
