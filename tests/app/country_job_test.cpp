@@ -137,18 +137,19 @@ TEST(CountryJob, TheSampleInThreeRegionsBecomesAnAtlasOfCheckedMaps) {
   EXPECT_NE(run.output.find("town search: 4 maps in Overview.qnm"), std::string::npos) << run.output;
 }
 
-// Two villages 8 km apart in their country, each with a main road, a street
-// and a house: a grid of two columns makes one region of each.
-void writeTwoVillages(const std::string& path) {
+// Three villages 5 km apart in a row across their country, each with a main
+// road, a street and a house: a grid of three columns makes one region of
+// each, the middle one away from the country's boundary.
+void writeThreeVillages(const std::string& path) {
   std::ofstream osm(path);
   osm << "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n"
-         " <bounds minlat='47.05' minlon='9.45' maxlat='47.15' maxlon='9.65'/>\n";
-  const double corners[][2] = {{47.06, 9.46}, {47.06, 9.64}, {47.14, 9.64}, {47.14, 9.46}};
+         " <bounds minlat='47.05' minlon='9.45' maxlat='47.15' maxlon='9.66'/>\n";
+  const double corners[][2] = {{47.06, 9.46}, {47.06, 9.65}, {47.14, 9.65}, {47.14, 9.46}};
   for (int k = 0; k < 4; ++k)
     osm << " <node id='" << 901 + k << "' lat='" << corners[k][0] << "' lon='" << corners[k][1] << "'/>\n";
-  const char* const names[] = {"Westdorf", "Ostdorf"};
-  for (int v = 0; v < 2; ++v) {
-    const double lon = 9.50 + 0.10 * v;
+  const char* const names[] = {"Westdorf", "Mittedorf", "Ostdorf"};
+  for (int v = 0; v < 3; ++v) {
+    const double lon = 9.485 + 0.07 * v;
     const int id = 100 * (v + 1);
     osm << " <node id='" << id << "' lat='47.1000' lon='" << lon << "'><tag k='place' v='village'/>"
         << "<tag k='name' v='" << names[v] << "'/></node>\n";
@@ -158,7 +159,7 @@ void writeTwoVillages(const std::string& path) {
     osm << " <node id='" << id + 5 << "' lat='47.0995' lon='" << lon + 0.0003 << "'><tag k='addr:housenumber' v='1'/>"
         << "<tag k='addr:street' v='Dorfstrasse'/></node>\n";
   }
-  for (int v = 0; v < 2; ++v) {
+  for (int v = 0; v < 3; ++v) {
     const int id = 100 * (v + 1);
     osm << " <way id='" << id << "'><nd ref='" << id + 1 << "'/><nd ref='" << id + 2 << "'/><nd ref='" << id + 3
         << "'/><tag k='highway' v='primary'/><tag k='name' v='Landstrasse'/></way>\n"
@@ -174,24 +175,29 @@ void writeTwoVillages(const std::string& path) {
 TEST(CountryJob, ARegionWhoseJobFailsIsNamedAndTheOthersAreKept) {
   TempFolder folder;
   const std::string osm = folder.file("villages.osm");
-  writeTwoVillages(osm);
+  writeThreeVillages(osm);
   const fs::path atlas = folder.path() / "atlas";
-  const auto run = runCountryJob(folder, {"--grid", "2x1", "--job", jobFailingOn(folder, "B1"), osm, atlas.string()});
+  const auto run = runCountryJob(folder, {"--grid", "3x1", "--job", jobFailingOn(folder, "C1"), osm, atlas.string()});
   EXPECT_EQ(run.exitCode, 1) << run.output;
   // The failure names the region, the job's code, its last error and its log.
-  EXPECT_NE(run.output.find("Liechtenstein_B1: FAILED, the main job ended with 7"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("region Liechtenstein B1 (Liechtenstein_B1) has no map: *** this region stops (log: " +
-                            (atlas / "work" / "Liechtenstein_B1.job.log").string() + ")"),
+  EXPECT_NE(run.output.find("Liechtenstein_C1: FAILED, the main job ended with 7"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("region Liechtenstein C1 (Liechtenstein_C1) has no map: *** this region stops (log: " +
+                            (atlas / "work" / "Liechtenstein_C1.job.log").string() + ")"),
             std::string::npos)
       << run.output;
-  EXPECT_TRUE(fs::exists(atlas / "work" / "Liechtenstein_B1.osm")) << "kept to run again";
-  // The other region and the overview map are made, searched and checked.
-  ASSERT_TRUE(fs::exists(atlas / "Liechtenstein_A1.qnm")) << run.output;
+  EXPECT_TRUE(fs::exists(atlas / "work" / "Liechtenstein_C1.osm")) << "kept to run again";
+  EXPECT_FALSE(fs::exists(atlas / "Liechtenstein_C1.qnm"));
+  // The other regions and the overview map are made, searched and checked;
+  // the middle region's village is its country's although the cut gave it
+  // no part of the country's boundary.
   ASSERT_TRUE(fs::exists(atlas / "Overview.qnm")) << run.output;
-  EXPECT_FALSE(fs::exists(atlas / "Liechtenstein_B1.qnm"));
+  for (const char* map : {"Liechtenstein_A1", "Liechtenstein_B1"}) {
+    ASSERT_TRUE(fs::exists(atlas / (std::string(map) + ".qnm"))) << map << "\n" << run.output;
+    EXPECT_NE(run.output.find(std::string(map) + ".qnm: "), std::string::npos) << run.output;
+  }
   EXPECT_EQ(regionsOfTown(atlas / "Overview.qnm", u"Westdorf"), std::vector<std::string>{"Liechtenstein_A1.qnm"});
+  EXPECT_EQ(regionsOfTown(atlas / "Overview.qnm", u"Mittedorf"), std::vector<std::string>{"Liechtenstein_B1.qnm"});
   EXPECT_TRUE(regionsOfTown(atlas / "Overview.qnm", u"Ostdorf").empty());
-  EXPECT_NE(run.output.find("Liechtenstein_A1.qnm: "), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("QNM_QC FAILED"), std::string::npos) << run.output;
 }
 
@@ -250,7 +256,7 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
 TEST(CountryJob, WrongCommandLinesAreRefusedWithCodeTwo) {
   TempFolder folder;
   const std::string osm = folder.file("villages.osm");
-  writeTwoVillages(osm);
+  writeThreeVillages(osm);
   const std::string atlas = folder.file("atlas");
   std::ofstream(folder.file("old_job.d")) << "global main() {\n  title = \"x\";\n  return 0;\n}\n";
   const struct {
