@@ -253,6 +253,26 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
   }
 }
 
+// Extracts come in other orders too (relations before ways, as some tools
+// write them): the cut sorts such a file first.
+TEST(CountryJob, AnExtractInAnotherOrderIsCutAsTheSortedOne) {
+  TempFolder folder;
+  const std::string sorted = folder.file("villages.osm");
+  writeThreeVillages(sorted);
+  std::string text = readText(sorted);
+  const std::size_t ways = text.find(" <way "), relation = text.find(" <relation "), end = text.find("</osm>");
+  const std::string unsorted = folder.file("unsorted.osm");
+  std::ofstream(unsorted) << text.substr(0, ways) << text.substr(relation, end - relation)
+                          << text.substr(ways, relation - ways) << text.substr(end);
+  const fs::path atlas = folder.path() / "atlas";
+  const auto run = runCountryJob(folder, {"--grid", "3x1", "--cut-only", unsorted, atlas.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("sorting " + unsorted), std::string::npos) << run.output;
+  EXPECT_EQ(cutRegions(atlas), (std::vector<std::string>{"Liechtenstein_A1\tLiechtenstein A1\tWestdorf",
+                                                         "Liechtenstein_B1\tLiechtenstein B1\tMittedorf",
+                                                         "Liechtenstein_C1\tLiechtenstein C1\tOstdorf"}));
+}
+
 TEST(CountryJob, WrongCommandLinesAreRefusedWithCodeTwo) {
   TempFolder folder;
   const std::string osm = folder.file("villages.osm");
