@@ -20,6 +20,7 @@
 #include "formats/opener/chart_saver.h"
 #include "formats/registry/load_library.h"
 #include "formats/registry/user_loader.h"
+#include "formats/s57export/cell_writer.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/geographic_grid.h"
@@ -324,6 +325,10 @@ int CtxProc::SaveDataset(std::uint32_t handle, const char* path) {
   if (code == LOAD_ERR_INCOMPLETE_CHART) {
     ReportError("dataset '%s' was loaded incomplete: it does not replace the existing file '%s'",
                 chart->name ? chart->name : "", target ? target : "");
+  } else if (code == LOAD_ERR_OBJECTS_LEFT_OUT) {
+    ReportError("dataset '%s' holds %d cartographic objects that a cell leaves out unless option 12 is set: it does "
+                "not replace the existing file '%s'",
+                chart->name ? chart->name : "", S57_CartographicLeftOut(chart), target ? target : "");
   }
   return code == 0 ? 1 : 0;
 }

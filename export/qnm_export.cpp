@@ -30,6 +30,7 @@
 #include "convert/object_services.h"
 #include "convert/work_chart.h"
 #include "export/addresses/address_member_writer.h"
+#include "kwlib/search/search_file.h"
 #include "export/cells/cell_zones.h"
 #include "export/layers/chart_reduction.h"
 #include "export/catalogue/export_description.h"
@@ -1048,15 +1049,19 @@ void QnmExport::saveCellList() {
   m_cellList = nullptr;
 }
 
+// A map of a region without house numbers (or none on a named street)
+// still has the member, with no street: its readers and checker take such
+// a map as one without house numbers and still search its streets.
 void QnmExport::saveAddresses() {
-  if ((m_routerBits & kRouterWritten) && !m_addressRows.empty()) {
+  if (m_routerBits & kRouterWritten) {
     const std::string routerPath = InfRouterChartPath(m_output);
     if (_chart_* router = Load_OpenChartFile(routerPath.c_str())) {
       const std::string path = m_workFolder + "/address";
-      const int result =
-          SaveAddresses(m_job, m_chart, m_addressRows, static_cast<std::uint32_t>(m_codePage), path, router);
+      const int result = m_addressRows.empty() ? kAddressesNone
+                                               : SaveAddresses(m_job, m_chart, m_addressRows,
+                                                               static_cast<std::uint32_t>(m_codePage), path, router);
       Load_CloseChart(router);
-      if (result != kAddressesSaved) {
+      if (result != kAddressesSaved && !m_addressRows.empty()) {
         SetExportErrorNumber(m_job, kErrorAddressFile);
         if (result == kAddressesNoMemory)
           ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kNoMemory, "cannot create address file: no memory");
@@ -1066,9 +1071,10 @@ void QnmExport::saveAddresses() {
         else
           ConvReport(m_job, ConvSeverity::kError, ConvCode::kCannotCreate,
                      ConvFormat("cannot create address file, errorcode=%d", result));
-      } else {
-        AddPackageMember(m_job, m_output, path, kErrorAddAddressFile);
       }
+      const bool written =
+          result == kAddressesSaved || (result == kAddressesNone && SearchFile_WriteBytes(path, AddressMember_Bytes({})));
+      if (written) AddPackageMember(m_job, m_output, path, kErrorAddAddressFile);
     }
   }
   timing("TP Saving addresses: %d ms");

@@ -19,4 +19,5 @@ enum LoadStatus : int {
   LOAD_ERR_DCF_HEADER = 10032,           // "Hdr" missing, or one of its dictionaries cannot be loaded
   LOAD_ERR_REGISTRY = 10033,      // registry or mutex failure
   LOAD_ERR_INCOMPLETE_CHART = 10050,  // a chart loaded incomplete would replace an existing file
+  LOAD_ERR_OBJECTS_LEFT_OUT = 10051,  // an S-57 cell leaving out the chart's cartographic objects would replace a file
 };

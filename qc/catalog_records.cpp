@@ -76,7 +76,8 @@ void checkTitle(TestContext& context, std::uint32_t record, const char16_t* key,
 void TestCatalogRecords(TestContext& context) {
   checkInfRouter(context);
   checkMapKind(context);
-  context.CheckFileRecord(kRecMapPoi, key::wide(key::kMapPoi).c_str(), u"Error", true);
+  // A map without points of interest names no POI search; one it names must be there.
+  if (context.textRecord(kRecMapPoi)) context.CheckFileRecord(kRecMapPoi, key::wide(key::kMapPoi).c_str(), u"Error", true);
   context.CheckFileRecord(kRecCoverage, key::wide(key::kCoverage).c_str(), u"Error", false);
   context.CheckRecord(kRecRoadClassified, key::wide(key::kRoadClassified).c_str(), kKindNumber);
   context.CheckRecord(kRecCodePage, key::wide(key::kCodePage).c_str(), kKindNumber);

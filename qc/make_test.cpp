@@ -119,6 +119,10 @@ bool atlasTownSection(TestContext& context) {
 
 bool hasGlobalTowns(TestContext& context) { return context.textRecord(kRecSearchGlobalTowns) != nullptr; }
 bool hasAddress(TestContext& context) { return context.addressFlag; }
+// Every detailed map has streets to search, whether or not it holds house
+// numbers: a missing "address" member is reported on its own and does not
+// hide the streets.
+bool isDetailedMap(TestContext& context) { return context.record(kRecOverviewMap).kind != kKindAbsent; }
 bool always(TestContext&) { return true; }
 
 struct FrameStep {
@@ -141,7 +145,7 @@ constexpr FrameStep kFrame[] = {
     {{u"Stat jam file testing", jamSection}, always},
     {{u"Altas town search testing", atlasTownSection}, hasGlobalTowns},
     {{u"Map town search testing", TestMapTowns}, always},
-    {{u"Testing of street search system", TestStreetSearch}, hasAddress},
+    {{u"Testing of street search system", TestStreetSearch}, isDetailedMap},
 };
 static_assert(std::size(kFrame) == 15, "the report has fifteen sections");
 

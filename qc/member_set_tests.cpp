@@ -57,8 +57,10 @@ bool boxIncomplete(const catalog::Box& box) { return box.west == 0 || box.south 
 
 bool TestOldPoiFiles(TestContext& context) {
   const catalog::MapTables& tables = context.map()->tables();
+  // The export lists the objects of each category it met: a region without
+  // points of interest and settlements has none to list.
   if (tables.stars.count == 0) {
-    context.line(u"\t\tError! Map does not contain any poi files\r\n");
+    context.line(u"\t\tMap contains no poi files.\r\n");
     return true;
   }
   for (std::uint32_t i = 0; i < tables.stars.count; ++i) {

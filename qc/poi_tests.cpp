@@ -185,6 +185,11 @@ std::string resourcesPath(const std::string& programPath) {
 }  // namespace
 
 void TestPoi(TestContext& context) {
+  // A map of a region without points of interest has no POI search.
+  if (!context.textRecord(kRecMapPoi)) {
+    context.line(u"\t\tMap contains no POI search.\r\n");
+    return;
+  }
   SearchReader reader;
   if (!SearchReader_Open(reader, context, kRecMapPoi)) {
     context.line(u"\t\tError! Poi container is not initialized for saerching. ErrCode=%d.\r\n", reader.error());

@@ -187,6 +187,12 @@ const char* InfRouterName(const TestContext& context, bool main) { return contex
 
 void TestInfRouter(TestContext& context, bool main) {
   const char* name = InfRouterName(context, main);
+  // The additional router holds the roads the export left out of the main
+  // one: a region with none has no additional router.
+  if (!name && !main) {
+    context.line(u"\t\tMap has no %s infrouter.\r\n", routerWord(main));
+    return;
+  }
   if (!name) {
     context.line(u"\t\tError! Map does not contain %s infrouter\r\n", routerWord(main));
     return;
@@ -264,6 +270,9 @@ void TestCoverage(TestContext& context) {
 }
 
 void TestJamStatistics(TestContext& context) {
+  // Jam statistics come from recorded traffic: a map made without any names
+  // none, and only a named member that cannot be read is a fault.
+  if (!context.textRecord(kRecJamStatData)) return;
   KwStream* stream = context.openRecordStream(kRecJamStatData);
   if (!stream) {
     context.line(u"\t\tError! Statistics jams file cannot be retrieved.\r\n");

@@ -23,6 +23,14 @@
 
 namespace {
 
+constexpr char kJamStatisticsExtension[] = ".jvs";
+
+// Whether a side file with this extension lies beside the output.
+bool hasSideFile(const std::string& sidePath, const char* extension) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(ReplacePathExtension(sidePath, extension), error);
+}
+
 namespace key = kwlib::catalog::key;
 
 // One header line: the key, its value and the line end.
@@ -225,7 +233,10 @@ std::string BuildCatalogueHeader(ConversionJob& job, const CatalogueInputs& inpu
   if (d.scaleCoeffTowns != 0) h += keyLine(key::kScaleCoeffTowns, ConvFormat("%d", d.scaleCoeffTowns));
   if (d.scaleCoeffRoads != 0) h += keyLine(key::kScaleCoeffRoads, ConvFormat("%d", d.scaleCoeffRoads));
   h += keyLine(key::kSpeedLimits, base + ".sl");
-  h += keyLine(key::kJamStatData, base + ".jvs");
+  // Jam statistics come from recorded traffic beside the output, never from
+  // the chart: a line naming a member the package lacks fails its checker.
+  if (hasSideFile(inputs.sideFilesPath.empty() ? outputPath : inputs.sideFilesPath, kJamStatisticsExtension))
+    h += keyLine(key::kJamStatData, base + kJamStatisticsExtension);
   h += keyLine(key::k3DModels, base + ".dc3");
   if (inputs.districtsWritten) h += keyLine(key::kDistricts, "Districts.qnm");
   h += inputs.poiLines;
@@ -259,10 +270,9 @@ bool WriteCatalogueMember(ConversionJob& job, const std::string& text, const std
 }
 
 void AddCatalogueSideFiles(ConversionJob& job, const std::string& outputPath, const std::string& sidePath) {
-  for (const char* extension : {".sl", ".dc3"}) {
+  for (const char* extension : {".sl", kJamStatisticsExtension, ".dc3"}) {
+    if (!hasSideFile(sidePath, extension)) continue;
     const std::string path = ReplacePathExtension(sidePath, extension);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) continue;
     const char* files[] = {path.c_str()};
     if (ZipReplaceFiles(job, outputPath.c_str(), 1, files) == 0) {
       SetExportErrorNumber(job, 66);

@@ -61,30 +61,11 @@ bool sameTextNoCase(const std::string& a, const std::string& b) {
 
 std::string textOr(const std::optional<std::string>& text) { return text ? *text : std::string(); }
 
-// A value on one line: every run of control characters (the line breaks of a
-// description, tabs) inside it becomes one blank, and those at its ends go.
-// A line break kept in a value split its line in two, which no reader takes.
-std::string oneLine(const std::string& text) {
-  std::string line;
-  bool pending = false;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      pending = !line.empty();
-      continue;
-    }
-    if (pending) line += ' ';
-    pending = false;
-    line += c;
-  }
-  return line;
-}
-
 // A text value of the object for a list line.
 std::optional<std::string> listValue(const PoiExportInputs& in, const ChFeature* object, std::int32_t code,
                                      std::size_t most) {
   std::optional<std::string> text = PoiObjectText(in, object, code, most);
-  if (text) *text = oneLine(*text);
+  if (text) *text = PoiOneLine(*text);
   return text;
 }
 

@@ -42,6 +42,7 @@ std::optional<std::u16string> PoiObjectWide(const PoiExportInputs& in, const ChF
   if (!text || text->empty()) return std::nullopt;
   const std::size_t end = text->find(u'\0');
   if (end != std::u16string::npos) text->resize(end);
+  *text = PoiOneLine(*text);
   if (text->size() > most) text->resize(most);
   if (text->empty()) return std::nullopt;
   return text;

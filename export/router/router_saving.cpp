@@ -268,27 +268,16 @@ int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells)
   return CH_OK;
 }
 
-// The router point spacing in chart units; 0 without a usable projection.
-double routerSpacingUnits(const _chart_* router) {
-  const GeodProjection* projection = router->projection;
-  if (!projection || projection->scale == 0 || projection->unitsPerMm == 0) return 0;
-  return export_route::kRouterPointSpacingMetres * projection->unitsPerMm / (projection->scale * 0.001);
-}
-
-bool closerThan(const _xy_& a, const _xy_& b, double limit) {
-  return std::abs(double(a.x) - b.x) + std::abs(double(a.y) - b.y) < limit;
-}
-
 // Where a grid line crosses a road right beside one of the road's points,
 // the split point would lie closer to it than the router's points may lie to
 // each other: that road point gives way. Split points stay on their grid
 // line, and the road's own nodes stay where they are.
 void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
-  const double limit = routerSpacingUnits(router);
+  const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return;
   ChTopology& topology = router->topology;
   const ChEdgeGroup& edges = topology.tables->edges;
-  const auto close = [limit](const _xy_& a, const _xy_& b) { return closerThan(a, b, limit); };
+  const auto close = [limit](const _xy_& a, const _xy_& b) { return RouterPointsTooClose(a, b, limit); };
   for (std::int32_t e = 1; e < edges.count; ++e) {
     if (!(edges.records[e].flags & kChElemLive)) continue;
     const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
@@ -308,7 +297,7 @@ void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
 // and no two router points lie too close. A split point that no place on its
 // line within its cell frees stays where it is.
 void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid) {
-  const double limit = routerSpacingUnits(router);
+  const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return;
   ChTopology& topology = router->topology;
   const ChEdgeGroup& edges = topology.tables->edges;
@@ -342,7 +331,7 @@ void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid
     }
     const auto spacedAt = [&](double t) {
       const _xy_ moved = vertical ? _xy_{split.x, static_cast<std::int32_t>(t)} : _xy_{static_cast<std::int32_t>(t), split.y};
-      return std::none_of(neighbours.begin(), neighbours.end(), [&](const _xy_& q) { return closerThan(moved, q, limit); });
+      return std::none_of(neighbours.begin(), neighbours.end(), [&](const _xy_& q) { return RouterPointsTooClose(moved, q, limit); });
     };
     if (spacedAt(along)) continue;
     std::optional<double> best;
@@ -399,8 +388,22 @@ std::vector<std::int32_t> orderedByCell(const std::vector<std::pair<std::int32_t
 
 }  // namespace
 
+double RouterPointSpacingUnits(const _chart_* router) {
+  const GeodProjection* projection = router->projection;
+  if (!projection || projection->scale == 0 || projection->unitsPerMm == 0) return 0;
+  return export_route::kRouterPointSpacingMetres * projection->unitsPerMm / (projection->scale * 0.001);
+}
+
+bool RouterPointsTooClose(const _xy_& a, const _xy_& b, double limit) {
+  return std::abs(double(a.x) - b.x) + std::abs(double(a.y) - b.y) < limit;
+}
+
+bool RouterInnerPointGoes(const _xy_& point, const _xy_& keptBefore, const _xy_& end, double limit) {
+  return RouterPointsTooClose(point, keptBefore, limit) || RouterPointsTooClose(point, end, limit);
+}
+
 std::int32_t KeepRouterPointSpacing(_chart_* router) {
-  const double limit = routerSpacingUnits(router);
+  const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return 0;
   ChTopology& topology = router->topology;
   const ChEdgeGroup& edges = topology.tables->edges;
@@ -410,8 +413,7 @@ std::int32_t KeepRouterPointSpacing(_chart_* router) {
     const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
     std::int32_t k = 1;
     while (k < edge.vertexCount - 1) {
-      if (closerThan(edge.vertices[k], edge.vertices[k - 1], limit) ||
-          closerThan(edge.vertices[k], edge.vertices[edge.vertexCount - 1], limit)) {
+      if (RouterInnerPointGoes(edge.vertices[k], edge.vertices[k - 1], edge.vertices[edge.vertexCount - 1], limit)) {
         if (ch_DeleteVertex(&topology, e, k) != CH_OK) break;
         ++dropped;
       } else {

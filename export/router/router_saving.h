@@ -33,6 +33,16 @@ void ClearYardMarks(_chart_* chart);
 // crossing does nothing.
 int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bool markCells = true);
 
+// The router point spacing in the router's chart units (0 without a
+// projection to measure it), and whether two points lie closer than a
+// spacing (the sum of their distances along x and y, as the router's readers
+// measure it).
+double RouterPointSpacingUnits(const _chart_* router);
+bool RouterPointsTooClose(const _xy_& a, const _xy_& b, double limit);
+// Whether the spacing drops an inner point of an edge: it lies too close to
+// the point kept before it or to the edge's end.
+bool RouterInnerPointGoes(const _xy_& point, const _xy_& keptBefore, const _xy_& end, double limit);
+
 // Drops every inner vertex of the router's edges that lies closer than the
 // router point spacing to the point kept before it or to the edge's end, as
 // the thinning of the source's roads does for their inner vertices: the

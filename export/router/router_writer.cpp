@@ -20,6 +20,7 @@
 #include "export/router/road_chains.h"
 #include "export/router/router_copy.h"
 #include "export/router/router_graph.h"
+#include "export/router/router_junctions.h"
 #include "export/router/router_saving.h"
 #include "export/package_runtime/run_chart.h"
 #include "export/addresses/town_search.h"
@@ -151,6 +152,9 @@ class RouterSaver {
     tidy(router, kTidyFirst);
     if (CheckRouterGraph(m_conversion, router, true) != 0) tidy(router, kTidyAfterCheck);
     RemoveDuplicateEdgeRefs(router);
+    // Before the grid: its split points keep their own spacing from the
+    // junctions, which stay where this leaves them.
+    reportCloseJunctions(SpreadCloseJunctions(router));
     if (m_job.gridSize > 1 && !splitByGrid(router)) {
       Load_CloseChart(router);
       return 0;
@@ -206,6 +210,16 @@ class RouterSaver {
     if (separated != 0 && (m_job.options & export_options::kSecondaryRouter)) bits |= saveSubRouter(written, tidyBits);
     Load_CloseChart(written);
     return bits;
+  }
+
+  void reportCloseJunctions(const CloseJunctionCounts& counts) {
+    if (counts.merged + counts.moved != 0)
+      ConvPrint(m_conversion, ConvFormat("Router: %d junctions closer than the point spacing merged, %d moved apart",
+                                         counts.merged, counts.moved)
+                                  .c_str());
+    if (counts.kept != 0)
+      ConvReport(m_conversion, ConvSeverity::kWarning, ConvCode::kGeneral,
+                 ConvFormat("%d router edges between junctions closer than the point spacing stay", counts.kept));
   }
 
   bool splitByGrid(_chart_* router) {

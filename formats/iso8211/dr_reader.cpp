@@ -1,6 +1,7 @@
 // Reading data records one by one, finding fields and cutting subfields.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -144,6 +145,52 @@ bool readRecord(Iso8211File& file, Iso8211Record& record, std::string& damage) {
   return true;
 }
 
+// Leader bytes a character-form DR may start with: decimal record length
+// and base address with room for a directory between them, 'D' or 'R', and
+// an entry map of digits.
+bool looksLikeLeader(const std::uint8_t* leader) {
+  const layout::LeaderNumbers numbers{layout::decimalField(leader, 5), layout::decimalField(leader + 12, 5)};
+  layout::EntryMap map;
+  return (leader[6] == 'D' || leader[6] == 'R') && leader[22] == '0' && layout::decodeEntryMap(leader, map) &&
+         numbers.baseAddress > ISO8211_LEADER_SIZE && numbers.recordLength > numbers.baseAddress;
+}
+
+// True when a record that reads whole and sound starts at offset.
+bool soundRecordAt(Iso8211File& file, std::int64_t offset) {
+  if (Iso8211_StreamSeek(&file.stream, offset, 0) != offset) return false;
+  Iso8211Record probe;
+  std::string damage;
+  try {
+    return readRecord(file, probe, damage) && damage.empty();
+  } catch (const DrFailure&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
+// Where reading can go on after a record that could not be read: the first
+// place behind its start where a sound record starts, so that one record
+// whose length or directory went wrong does not lose the rest of the file.
+// -1 when there is none (the file ends there) or nothing to look for
+// (binary leaders have no pattern of digits to find).
+std::int64_t nextSoundRecord(Iso8211File& file, std::int64_t after) {
+  if (file.flags & ISO8211_BINARY_LEADERS) return -1;
+  constexpr std::int64_t kChunk = 1 << 16;
+  const std::int64_t size = Iso8211_StreamSize(&file.stream);
+  std::vector<std::uint8_t> chunk;
+  for (std::int64_t start = after + 1; start + ISO8211_LEADER_SIZE <= size; start += kChunk) {
+    const std::int64_t length = std::min(kChunk + ISO8211_LEADER_SIZE - 1, size - start);
+    chunk.resize(static_cast<std::size_t>(length));
+    if (Iso8211_StreamSeek(&file.stream, start, 0) != start || Iso8211_StreamRead(chunk.data(), &file.stream, length) != 0) {
+      return -1;
+    }
+    for (std::int64_t at = 0; at < kChunk && at + ISO8211_LEADER_SIZE <= length; ++at) {
+      if (looksLikeLeader(chunk.data() + at) && soundRecordAt(file, start + at)) return start + at;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 Iso8211Record* Iso8211_ReadRecord(Iso8211File* file, Iso8211Record* record) {
@@ -158,7 +205,10 @@ Iso8211Record* Iso8211_ReadRecord(Iso8211File* file, Iso8211Record* record) {
     return nullptr;
   }
   const std::int64_t offset = Iso8211_StreamTell(&file->stream);
+  const bool afterLeader = record->leaderId != 'R';
   record->fileOffset = offset;
+  int code = 0;
+  std::string text;
   try {
     std::string damage;
     if (!readRecord(*file, *record, damage)) {
@@ -170,15 +220,35 @@ Iso8211Record* Iso8211_ReadRecord(Iso8211File* file, Iso8211Record* record) {
     allocated.release();
     return record;
   } catch (const DrFailure& failure) {
-    S57Log_SetError(failure.code, failure.text, 0);
+    code = failure.code;
+    text = failure.text;
   } catch (const std::bad_alloc&) {
-    S57Log_SetError(kDrNoMemory, "record is too long", 0);
+    code = kDrNoMemory;
+    text = "record is too long";
   }
   Iso8211_FreeRecord(record);
-  file->readFailed = true;
+  const std::int64_t next = afterLeader ? nextSoundRecord(*file, offset) : -1;
+  const bool resumed = next >= 0 && Iso8211_StreamSeek(&file->stream, next, 0) == next;
+  if (resumed) {
+    char where[64];
+    std::snprintf(where, sizeof where, "; reading goes on with the record at hex%08X", static_cast<unsigned>(next));
+    text += where;
+  }
+  S57Log_SetError(code, text.c_str(), 0);
   S57Log_Report(file->name.c_str(), offset, S57LOG_KIND_PLAIN, 0, -1, 0);
   S57Log_ClearError();
-  return nullptr;
+  if (!resumed) {
+    file->readFailed = true;
+    return nullptr;
+  }
+  // The record is lost but the file goes on: it comes back empty and
+  // damaged, which every reader passes over.
+  record->fileOffset = offset;
+  record->leaderId = 'D';
+  record->buffer.assign(1, 0);
+  record->damaged = true;
+  allocated.release();
+  return record;
 }
 
 void Iso8211_FreeRecord(Iso8211Record* record) {

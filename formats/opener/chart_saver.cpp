@@ -23,11 +23,21 @@ std::string lowerText(std::string text) {
   return text;
 }
 
+// The file name's extension from its last dot, lower-cased ("" without one).
+std::string extensionOf(const std::string& path) {
+  const std::string name = Tool_FileNamePart(path.c_str());
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : lowerText(name.substr(dot));
+}
+
 }  // namespace
 
 int Load_RefuseReplacing(const _chart_* chart, const char* file) {
-  if (ch_LoadVerdict(chart) != kChLoadIncomplete || !file || !*file) return LOAD_OK;
-  return platform::win::findExisting(file) ? LOAD_ERR_INCOMPLETE_CHART : LOAD_OK;
+  if (!file || !*file) return LOAD_OK;
+  const bool incomplete = ch_LoadVerdict(chart) == kChLoadIncomplete;
+  const bool leavesOut = extensionOf(file) == ".000" && S57_CartographicLeftOut(chart) > 0;
+  if ((!incomplete && !leavesOut) || !platform::win::findExisting(file)) return LOAD_OK;
+  return incomplete ? LOAD_ERR_INCOMPLETE_CHART : LOAD_ERR_OBJECTS_LEFT_OUT;
 }
 
 int Load_SaveChart(_chart_* chart, const char* path) {
@@ -35,7 +45,7 @@ int Load_SaveChart(_chart_* chart, const char* path) {
   const std::string target = path ? path : (chart->name ? chart->name : "");
   const std::string name = Tool_FileNamePart(target.c_str());
   const std::size_t dot = name.rfind('.');
-  const std::string extension = dot == std::string::npos ? std::string() : lowerText(name.substr(dot));
+  const std::string extension = extensionOf(target);
   if (dot == std::string::npos || extension.size() > kLongestExtension || extension == ".dcf") {
     if (const int refused = Load_RefuseReplacing(chart, Load_DcfSavePath(target.c_str()).c_str())) return refused;
     return Load_SaveChartDcf(chart, target.c_str());

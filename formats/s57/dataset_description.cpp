@@ -101,11 +101,22 @@ bool readDssi(const Iso8211Record& record, ChDatasetParams& params) {
   return reader.ok() || fail(kMsgBadDssi);
 }
 
+bool isPowerOfTen(std::uint32_t value) {
+  for (std::uint64_t power = 1; power <= value; power *= 10) {
+    if (power == value) return true;
+  }
+  return false;
+}
+
 // The values a data set must have for its coordinates to be read right: one
 // wrong byte in COMF moves the whole chart. Every data set is read as
 // latitude and longitude (COUN 1); an ENC has WGS 84 (HDAT 2), COMF
-// 10000000 and SOMF 10 by the rules of its product. Reported at the
-// record; reading goes on.
+// 10000000 and SOMF 10 by the rules of its product. Another datum, or
+// another power of ten as a factor (a whole test set of cells has COMF
+// 1000000), departs from the product's rules but is read exactly as the
+// producer wrote it: a finding that changes no data. A factor that is no
+// power of ten is what damage leaves: the chart it gives is not the
+// producer's. Reported at the record; reading goes on.
 void checkDspmValues(const Iso8211File& file, const Iso8211Record& record, const ChDatasetParams& params) {
   char text[96];
   if (params.coun != kLatitudeLongitude) {
@@ -117,12 +128,15 @@ void checkDspmValues(const Iso8211File& file, const Iso8211Record& record, const
     const char* name;
     std::uint32_t value;
     std::uint32_t required;
-  } encValues[] = {{"HDAT", params.hdat, kEncDatum}, {"COMF", params.comf, kEncCoordinateFactor},
-                   {"SOMF", params.somf, kEncSoundingFactor}};
+    bool factor;
+  } encValues[] = {{"HDAT", params.hdat, kEncDatum, false},
+                   {"COMF", params.comf, kEncCoordinateFactor, true},
+                   {"SOMF", params.somf, kEncSoundingFactor, true}};
   for (const auto& field : encValues) {
     if (field.value == field.required) continue;
     std::snprintf(text, sizeof text, "%s %u: an ENC has %u", field.name, field.value, field.required);
-    reportAt(file, record, kMsgBadDspm, text, 0);
+    const bool readExactly = !field.factor || isPowerOfTen(field.value);
+    reportAt(file, record, readExactly ? kMsgBadDescriptiveValue : kMsgBadDspm, text, 0);
   }
 }
 

@@ -249,6 +249,7 @@ void dx90Pass(CellContext& cell, Iso8211File& file, const char* caption, std::in
   Iso8211Record record;
   for (int n = 1; Iso8211_ReadRecord(&file, &record); ++n) {
     if (n % kDx90ProgressEvery == 0) Tool_ProgressSet(static_cast<int>(Iso8211_StreamTell(&file.stream)));
+    if (record.damaged) continue;  // reported where it was read; its fields cannot be trusted
     each(cell, record);
   }
   Tool_ProgressEnd();

@@ -95,13 +95,31 @@ std::uint32_t edgeRef(const CellContext& cell, const SpatialPointer& pointer) {
   return chMakeRef(edge, pointer.orientation == kReverse ? kRefReversed : 0);
 }
 
+// A pointer as the messages show it: "VC-0000000123<255><255><255>" (record
+// name, ORNT, USAG, MASK), or the DX90 record name.
+std::string pointerText(const CellContext& cell, const SpatialPointer& pointer) {
+  if (cell.dx90) return std::string(reinterpret_cast<const char*>(pointer.name), kChElementIdSize);
+  const std::uint8_t rcnm = pointer.name[0];
+  const char* prefix = rcnm == kChRecordIsolatedNode ? "VI" : rcnm == kChRecordConnectedNode ? "VC" : rcnm == kChRecordEdge ? "VE" : "??";
+  const unsigned long rcid = static_cast<unsigned long>(pointer.name[1]) | static_cast<unsigned long>(pointer.name[2]) << 8 |
+                             static_cast<unsigned long>(pointer.name[3]) << 16 | static_cast<unsigned long>(pointer.name[4]) << 24;
+  char text[48];
+  std::snprintf(text, sizeof text, "%s-%010lu<%3.3u><%3.3u><%3.3u>", prefix, rcid, unsigned{pointer.orientation},
+                unsigned{pointer.usage}, unsigned{pointer.mask});
+  return text;
+}
+
+// The node or sounding set the pointer names. One that names neither would
+// leave the feature a point without a position, which a save would then
+// write without geometry: it fails as a line of unknown edges does.
 ChElementRef pointGeometry(CellContext& cell, ChFeature* feature, const std::vector<SpatialPointer>& pointers) {
   const SpatialPointer& pointer = pointers.front();
   if (pointer.usage != kNotRelevant || pointer.orientation != kNotRelevant) throw GeometryFailure{kMsgBadOrientationOrUsage, "", 10};
   if (pointer.mask != kNotRelevant) throw GeometryFailure{kMsgBadMask, "", 10};
   if (pointers.size() > 1) reportWithFeature(cell, feature, kMsgTooManyReferences, "too many references", 86);
   if (const std::int32_t node = findNamedNode(cell, pointer.name)) return chMakeRef(node, kChKindNode);
-  return chMakeRef(findNamedEdge(cell, pointer.name), kChKind3DEdge);
+  if (const std::int32_t points = findNamedEdge(cell, pointer.name)) return chMakeRef(points, kChKind3DEdge);
+  throw GeometryFailure{kMsgBadSpatialName, pointerText(cell, pointer) + ": no such node or sounding set", 10};
 }
 
 std::int32_t makeLine(CellContext& cell, const std::vector<ChElementRef>& refs, const std::string& failureText) {

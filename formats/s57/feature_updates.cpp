@@ -267,11 +267,13 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
     id.number = idReader.b14();
     id.subdivision = idReader.b12();
     if (base) {
+      const ChFeatureId* current = ch_GetFeatureId(table, ch_FeatureRow(table, base));
+      // A feature of another agency than the cell's keeps its own in updates.
+      const bool ownAgency = id.agency == update.agency || (current && current->agency == id.agency);
       if (id.agency == 0) report(kMsgBadAgency, formatted("%05u", id.agency), 7);
-      else if (id.agency != update.agency) report(kMsgAgencyInUpdate, formatted("%05u", id.agency), 85);
+      else if (!ownAgency) report(kMsgAgencyInUpdate, formatted("%05u", id.agency), 85);
       if (id.number == 0 || id.number == kReservedIdNumber) report(kMsgOutOfRange, "FIDN", 7);
       if (id.subdivision == 0 || id.subdivision == kReservedIdSubdivision) report(kMsgOutOfRange, "FIDS", 7);
-      const ChFeatureId* current = ch_GetFeatureId(table, ch_FeatureRow(table, base));
       if (current && !(current->agency == id.agency && current->number == id.number &&
                        current->subdivision == id.subdivision)) {
         report(kMsgUpdateDoesNotMatch, "different FOID", 92);

@@ -87,6 +87,7 @@ enum S57MessageCode : int {
   kMsgBadVolume = 433,
   kMsgTooBig = 434,
   kMsgBadCellName = 435,
+  kMsgBadDescriptiveValue = 436,
   kMsgTruncatedWithMask = 440,
   kMsgBadFeaturePointerField = 441,
   kMsgPeerNotReturned = 442,

@@ -277,6 +277,25 @@ void readUpdateRecords(UpdateContext& update, Iso8211File& file, std::int64_t si
   Tool_ProgressEnd();
 }
 
+// Nodes and point sets, then edges, then features: the order the exchange
+// format gives an update's records. A producer may write a feature before
+// the node it stands on, later in the same file; applied in file order the
+// feature would find no node. Each group keeps its file order.
+int applicationRank(const ChUpdateRecord& record) {
+  switch (record.kind) {
+    case kChKindNode:
+    case kChKind3DEdge: return 0;
+    case kChKindEdge: return 1;
+    default: return 2;
+  }
+}
+
+void putInApplicationOrder(ChUpdateFile* held) {
+  if (!held || !held->records) return;
+  std::stable_sort(held->records, held->records + held->recordCount,
+                   [](const ChUpdateRecord& a, const ChUpdateRecord& b) { return applicationRank(a) < applicationRank(b); });
+}
+
 }  // namespace
 
 int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* chart, const char* updatePath,
@@ -383,7 +402,9 @@ int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* c
   if (waiting != 0) S57Log_SetError(waiting, nullptr, 0);
   // Records that could not be read were reported where they stopped; half an
   // update is not applied as if it were the whole.
-  return file->readFailed ? dropped(1) : 0;
+  if (file->readFailed) return dropped(1);
+  putInApplicationOrder(ch_FindUpdate(chart, update.number));
+  return 0;
 }
 
 bool S57_EarlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,

@@ -97,9 +97,13 @@ void S57_PrepareCellParams(_chart_* chart, ChDatasetParams* params, const DictHa
   ChFeatureTable* table = chart->featureTable;
   params->intu = S57_UsageBand(params->dsnm, params->intu, dictionary);
   params->expp = 1;
+  // The agency a cell was read with stays: updates are checked against it.
+  // Only a chart without one takes the name's, or option 3's.
   const std::string dsnm = params->dsnm ? params->dsnm : "";
-  const int agency = dsnm.size() >= 2 ? ch_AgencyCode(dsnm.substr(0, 2).c_str()) : -1;
-  params->agen = static_cast<std::uint16_t>(agency >= 0 ? agency : Tool_GetOption(kOptionDefaultAgency));
+  if (params->agen == 0) {
+    const int agency = dsnm.size() >= 2 ? ch_AgencyCode(dsnm.substr(0, 2).c_str()) : -1;
+    params->agen = static_cast<std::uint16_t>(agency >= 0 ? agency : Tool_GetOption(kOptionDefaultAgency));
+  }
   replaceParamText(params->psdn, "");
   const std::string sted(params->sted.data(), strnlen(params->sted.data(), params->sted.size()));
   if (table && ch_ChartDictionaryIndex(table, 33) < 0 && sted != "03.1") {

@@ -20,8 +20,9 @@ std::uint8_t S57_UsageBand(const char* dsnm, std::uint8_t current, const DictHan
 // and paper units, halved until every bound fits 32 bits.
 std::uint32_t S57_CoordinateFactor(const _chart_* chart);
 
-// Fills the record for writing the chart: INTU, EXPP 1, AGEN (from the
-// cell name's agency letters, else option 3), PSDN, PRED and STED, CSCL,
+// Fills the record for writing the chart: INTU, EXPP 1, AGEN (when none
+// was read: from the cell name's agency letters, else option 3), PSDN, PRED
+// and STED, CSCL,
 // SOMF 10, COMF (when 0 or 10), AALL and NALL; absent texts become "" and
 // UPDN "0".
 void S57_PrepareCellParams(_chart_* chart, ChDatasetParams* params, const DictHandle* dictionary);

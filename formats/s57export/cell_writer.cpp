@@ -140,16 +140,20 @@ void writeRecord(CellExport& cell, Iso8211Record& record) {
   if (Iso8211_WriteRecord(cell.file, &record) != 0) cell.result = kWriteFailed;
 }
 
+// A feature's identifier is written as it was read, its agency included:
+// updates find features by it, and a cell's features may come from other
+// agencies than the cell. Only a feature without one gets one made, of the
+// cell's agency.
 std::string S57_EncodeFoid(CellExport& cell, std::int32_t row, const ChFeature* feature) {
   std::string out;
   const ChFeatureId* stored = ch_GetFeatureId(cell.table, row);
   const bool any = stored && (stored->agency || stored->number || stored->subdivision || stored->extra);
   if (any) {
-    putU16(out, cell.params->agen ? cell.params->agen : stored->agency);
+    putU16(out, stored->agency);
     putU32(out, stored->number);
     putU16(out, stored->subdivision);
   } else {
-    putU16(out, static_cast<std::uint16_t>(Tool_GetOption(kOptionFallbackAgency)));
+    putU16(out, cell.params->agen ? cell.params->agen : static_cast<std::uint16_t>(Tool_GetOption(kOptionFallbackAgency)));
     putU32(out, feature->block ? feature->block->classCode : 0);
     putU16(out, static_cast<std::uint16_t>(row + 1));
   }
@@ -301,6 +305,29 @@ bool writtenDictionary(const ChFeature* feature, const ChFeatureTable* table) {
   return dictionary && Dict_GetVersion(dictionary) % 10 == 3;
 }
 
+bool writesCartographic() { return Tool_GetOption(kOptionCartographic) != 0; }
+
+// The live cartographic features of written dictionaries, by the category
+// the dictionary gives (the export's own, or each feature's when null).
+int cartographicFeatures(ChFeatureTable* table, const DictHandle* dictionary) {
+  int count = 0;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature* feature = ch_FeatureAt(table, row);
+    if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
+    const DictHandle* own = dictionary ? dictionary : ch_ChartDictionary(table, feature->block->dictIndex);
+    if (ch_ObjClassCategory(feature->block->classCode, own) == kCategoryCartographic) ++count;
+  }
+  return count;
+}
+
+// Says in the S-57 log what the save left out.
+void reportLeftOut(int count) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%d cartographic object%s not written: option 12 (Write cartographic objects) is off",
+                count, count == 1 ? "" : "s");
+  S57Log_PrintLine(line);
+}
+
 
 // The elements a written feature points to: directly, through a line, or
 // through the rings of an area; connected nodes also through written edges.
@@ -327,7 +354,7 @@ WrittenElements writtenElements(_chart_* chart, const ChFeatureTable* table, con
   marks.nodes.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->nodes.count : 0, 1)), false);
   marks.edges.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->edges.count : 0, 1)), false);
   if (!topology.tables) return marks;
-  const bool cartographic = Tool_GetOption(kOptionCartographic) != 0;
+  const bool cartographic = writesCartographic();
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     ChFeature* feature = ch_FeatureAt(const_cast<ChFeatureTable*>(table), row);
     if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
@@ -462,7 +489,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
                          {"S57 ed.3: Saving geo objects", kCategoryGeo, 2, true},
                          {"S57 ed.3: Saving collection objects", kCategoryCollection, 3, true}};
   for (const Pass& pass : passes) {
-    if (pass.category == kCategoryCartographic && Tool_GetOption(kOptionCartographic) == 0) continue;
+    if (pass.category == kCategoryCartographic && !writesCartographic()) continue;
     Tool_ProgressBegin(pass.caption, ch_FeatureCount(table));
     for (std::int32_t row = 0; row < table->rowCount; ++row) {
       ChFeature* feature = ch_FeatureAt(table, row);
@@ -497,6 +524,9 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   }
 
   int result = cell.result;
+  if (!writesCartographic()) {
+    if (const int leftOut = cartographicFeatures(table, dictionary)) reportLeftOut(leftOut);
+  }
   const auto& bounds = chart->projection->geoBounds;
   const double area[4] = {std::min(bounds[0], bounds[2]), std::min(bounds[1], bounds[3]), std::max(bounds[0], bounds[2]),
                           std::max(bounds[1], bounds[3])};
@@ -546,4 +576,9 @@ int S57_ExportChart(_chart_* chart, const char* path, int dictionaryId) {
   }
   if (chosen == 0) return -1;
   return S57_ExportCell(path, chart, chosen, ISO8211_STREAM_FILE, nullptr);
+}
+
+int S57_CartographicLeftOut(const _chart_* chart) {
+  if (!chart || !chart->featureTable || writesCartographic()) return 0;
+  return cartographicFeatures(chart->featureTable, nullptr);
 }

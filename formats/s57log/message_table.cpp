@@ -173,11 +173,12 @@ static_assert(kRows.back().code == kUnknownCode, "the unknown-code row ends the 
 
 // Errors after which the chart still holds what the file says: the cell's
 // name, size, volume label, implementation, product and profile values, a
-// DDR note, a value with needless zeros, a base record version, a vertex
-// outside the catalogue's limits (kept as read), and fields ignored where
-// they carry nothing (a FOID or VRPT in a delete, SGCC, FSPC or FFPC where
-// no pointer or coordinate instruction applies).
-constexpr std::array kDataWholeCodes = {22, 88, 98, 414, 416, 417, 419, 432, 433, 434, 435, 437, 438, 439, 445, 454, 501};
+// description value that departs from the product's rules but is read as
+// written, a DDR note, a value with needless zeros, a base record version, a
+// vertex outside the catalogue's limits (kept as read), and fields ignored
+// where they carry nothing (a FOID or VRPT in a delete, SGCC, FSPC or FFPC
+// where no pointer or coordinate instruction applies).
+constexpr std::array kDataWholeCodes = {22, 88, 98, 414, 416, 417, 419, 432, 433, 434, 435, 436, 437, 438, 439, 445, 454, 501};
 
 }  // namespace
 

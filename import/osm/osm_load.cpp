@@ -6,10 +6,14 @@
 
 #include "import/osm/osm_load.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -248,12 +252,12 @@ bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pas
 }
 
 // A pass over the ways' node lists that pass II recorded.
-bool walkWays(OsmReader& r, const char* path, const char* caption, std::uint64_t total, bool (*walk)(OsmReader&)) {
+bool walkWays(OsmReader& r, const char* caption, std::uint64_t total, bool (*walk)(OsmReader&)) {
   r.resetForPass();
   r.progress.Start(caption, total);
   if (walk(r)) return true;
   ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, r.errorText)
-                        .inFile(path)
+                        .inFile(r.mapping->path)
                         .about("OSM parser error"));
   return false;
 }
@@ -286,7 +290,9 @@ void releaseUnusableRecord(OsmReader& r) {
   releaseStorage(r.elementTape.blocks);
 }
 
-// The passes after the file was opened; the chart, when made, stays in r.
+// The passes after the file at path was opened; the chart (named after the
+// file the user gave, r.mapping->path), when made, stays in r. False with
+// r.order.disorder set when pass I found the elements out of order.
 bool runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   using namespace osm_detail;
   std::fseek(file, 0, SEEK_END);
@@ -295,9 +301,10 @@ bool runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   const auto size = static_cast<std::uint64_t>(length < 0 ? 0 : length);
   r.progress.Start("Processing OSM I ...", size);
   if (!runStructurePass(r, file, path, size)) return false;
+  if (!r.order.disorder.empty()) return false;
   closeElementTape(r);
   releaseUnusableRecord(r);
-  if (!prepareAfterStructure(r, scale, chartPathOf(path))) return false;
+  if (!prepareAfterStructure(r, scale, chartPathOf(r.mapping->path))) return false;
 
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
     return static_cast<std::uint64_t>(a + b + c);
@@ -318,9 +325,9 @@ bool runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   SortById(r.nodes);
   SortById(r.ways);
   ObjectRowsAhead objectRows(r);
-  if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return false;
+  if (!walkWays(r, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return false;
   linkTwinNodes(r);
-  if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return false;
+  if (!walkWays(r, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return false;
   if (!reserveChart(r, objectRows)) return false;
   // Pass V and the finishing step fill the chart's heaps as fast as one
   // thread can.
@@ -341,6 +348,87 @@ bool runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   return false;
 }
 
+std::unique_ptr<OsmReader> makeReader(ConversionJob& job, const char* path, const char* language, const double* bounds,
+                                      std::uint32_t options) {
+  auto reader = std::make_unique<OsmReader>(job, options);
+  if (!reader->valid()) return nullptr;
+  reader->mapping->path = path;
+  reader->max24 = job.osmMax24;
+  if (language && *language) {
+    reader->nameKey = reader->mapping->nameKey = lowerKey("name:", language);
+    reader->streetKey = reader->mapping->streetKey = lowerKey("addr:street:", language);
+  }
+  if (bounds) {
+    reader->north = bounds[0];
+    reader->west = bounds[1];
+    reader->south = bounds[2];
+    reader->east = bounds[3];
+    if (reader->west > 0 && reader->east < 0) {
+      reader->wrap |= 1;
+      reader->east += 360;
+    }
+  }
+  return reader;
+}
+
+// The passes over the file at path, out of memory reported.
+bool runGuarded(OsmReader& r, std::FILE*& file, const char* path, double scale) {
+  try {
+    return runPasses(r, file, path, scale);
+  } catch (const std::bad_alloc&) {
+    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
+                          .inFile(r.mapping->path)
+                          .about("OSM loading error"));
+  }
+  return false;
+}
+
+// Where the ordered copy of the file goes: beside it (the chart is written
+// there too, and a country's copy may not fit the temporary folder), else in
+// the temporary folder.
+std::FILE* createOrderedCopy(const std::string& path, std::string& copyPath) {
+  const std::string name = ".ordered" + std::to_string(getpid()) + ".osm";
+  copyPath = path + name;
+  if (std::FILE* file = std::fopen(copyPath.c_str(), "w+b")) return file;
+  std::error_code error;
+  copyPath = (std::filesystem::temp_directory_path(error) / (std::filesystem::path(path).filename().string() + name)).string();
+  return error ? nullptr : std::fopen(copyPath.c_str(), "w+b");
+}
+
+// The load of the file through a copy with its elements in order (the first
+// reading found them out of order); the reader is the one for the copy.
+bool loadOrderedCopy(OsmReader& r, const char* path, const std::string& disorder, double scale) {
+  ConvPrint(r.job, ConvFormat("%s -- elements out of order (%s): read in the order nodes, ways, relations by ascending "
+                              "id (places in messages are those of that order)",
+                              path, disorder.c_str())
+                       .c_str());
+  std::string copyPath, error;
+  std::FILE* copy = createOrderedCopy(path, copyPath);
+  std::FILE* source = copy ? std::fopen(path, "rb") : nullptr;
+  bool loaded = false;
+  if (!copy || !source) {
+    error = copy ? "cannot read the file again" : "cannot create an ordered copy";
+  } else if (osm_detail::WriteOrderedOsmCopy(source, copy, error)) {
+    std::FILE* file = copy;
+    std::rewind(file);
+    loaded = runGuarded(r, file, copyPath.c_str(), scale);
+    copy = file;
+  }
+  if (source) std::fclose(source);
+  if (copy) std::fclose(copy);
+  std::error_code removed;
+  if (!copyPath.empty()) std::filesystem::remove(copyPath, removed);
+  if (!error.empty())
+    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, error)
+                          .inFile(path)
+                          .about("OSM parser error"));
+  else if (!loaded && !r.order.disorder.empty())
+    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, "elements out of order: " + r.order.disorder)
+                          .inFile(path)
+                          .about("OSM parser error"));
+  return loaded;
+}
+
 }  // namespace
 
 int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale, const char* language,
@@ -352,49 +440,34 @@ int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale,
                         .inFile(path ? path : ""));
     return 0;
   }
-  OsmReader reader(job, options);
-  if (!reader.valid() || !path) return 0;
-  reader.mapping->path = path;
-  reader.max24 = job.osmMax24;
-  if (language && *language) {
-    reader.nameKey = reader.mapping->nameKey = lowerKey("name:", language);
-    reader.streetKey = reader.mapping->streetKey = lowerKey("addr:street:", language);
-  }
-  if (bounds) {
-    reader.north = bounds[0];
-    reader.west = bounds[1];
-    reader.south = bounds[2];
-    reader.east = bounds[3];
-    if (reader.west > 0 && reader.east < 0) {
-      reader.wrap |= 1;
-      reader.east += 360;
-    }
-  }
+  if (!path) return 0;
+  std::unique_ptr<OsmReader> reader = makeReader(job, path, language, bounds, options);
+  if (!reader) return 0;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
     ConvReportCannotOpen(job, path);
     return 0;
   }
   const int previousProgress = ConvEnableProgress(job, (options & kOsmOptProgress) ? 1 : 0);
-  bool loaded = false;
-  try {
-    loaded = runPasses(reader, file, path, scale);
-  } catch (const std::bad_alloc&) {
-    ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
-                        .inFile(path)
-                        .about("OSM loading error"));
-  }
+  bool loaded = runGuarded(*reader, file, path, scale);
   if (file) std::fclose(file);
+  if (!loaded && !reader->order.disorder.empty()) {
+    const std::string disorder = reader->order.disorder;
+    reader = makeReader(job, path, language, bounds, options);
+    loaded = reader && loadOrderedCopy(*reader, path, disorder, scale);
+  }
+  _chart_* made = reader ? reader->chart : nullptr;
   // A load that stopped leaves a chart without the rest of the file (an
   // empty one when the stop came before pass V): handed on, it failed later
   // steps for reasons that hid the load's own message.
-  if (!loaded && reader.chart) {
-    Load_CloseChart(reader.chart);
-    reader.chart = nullptr;
+  if (!loaded && made) {
+    Load_CloseChart(made);
+    made = nullptr;
   }
-  if (chart) *chart = reader.chart;
+  if (reader) reader->chart = nullptr;
+  if (chart) *chart = made;
   printTiming(job, path, ConversionClockMs(job) - started);
   ConvProgressEnd(job);
   ConvEnableProgress(job, previousProgress);
-  return reader.chart ? 1 : 0;
+  return made ? 1 : 0;
 }

@@ -258,12 +258,9 @@ bool OsmReader::locateNodeEnd(std::FILE* file, std::uint64_t ordinal, unsigned l
   return search.found;
 }
 
-namespace {
-
-// The kind of an element by its name (first letter in either case), as
-// nameIs compares it, picked by the first letter; the rest is compared in
-// place (every element of the file comes here).
-int elementKind(const char* name, int parent) {
+// Picked by the first letter (in either case), as nameIs compares it; the
+// rest is compared in place (every element of the file comes here).
+int OsmElementKindOf(const char* name, int parent) {
   if (!name || !*name) return kElemOther;
   const char first = name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] - 'A' + 'a') : name[0];
   const auto restIs = [name](const char* rest) { return std::strcmp(name + 1, rest) == 0; };
@@ -285,10 +282,8 @@ int elementKind(const char* name, int parent) {
   }
 }
 
-}  // namespace
-
 int OsmReader::pushElement(const char* name) {
-  const int kind = elementKind(name, parentKind());
+  const int kind = OsmElementKindOf(name, parentKind());
   if (depth >= kMaxNesting) fatal("too long nesting");
   if (depth == 0 && kind != kElemOsm) fatal("no 'osm' tag");
   stack[depth++] = kind;

@@ -156,6 +156,16 @@ void parsePart(FilePart& part, const char* path, bool last) {
 
 enum class RunState { kNotBegun, kOpen, kClosed };
 
+// Whether a part's elements (in order within the part) follow those of the
+// parts before it in order, which then include them.
+bool continuesOrder(OsmElementOrder& before, const OsmElementOrder& part) {
+  for (int rank = 0; rank < kOrderRanks; ++rank) {
+    if (!(part.ranksSeen & (1u << rank))) continue;
+    if (!before.note(rank, part.firstIds[rank]) || !before.note(rank, part.lastIds[rank])) return false;
+  }
+  return true;
+}
+
 // Whether the parts join into what one parse gives: each part whole, the
 // header without nodes, ways and relations, every later part beginning with
 // an element one parse accepts in the order it has reached, and nothing one
@@ -165,11 +175,12 @@ bool partsJoin(const std::vector<std::unique_ptr<FilePart>>& parts) {
   if (!parts[0]->parsed || head.seen != 0) return false;
   std::uint32_t seen = 0;
   RunState run = RunState::kNotBegun;
+  OsmElementOrder order;
   for (std::size_t k = 1; k < parts.size(); ++k) {
     const FilePart& part = *parts[k];
     const OsmReader& reader = *part.reader;
     if (!part.parsed || !part.note.started || part.note.boundsSeen || !reader.nodeRun.plain ||
-        !reader.elementTape.plain)
+        !reader.elementTape.plain || !continuesOrder(order, reader.order))
       return false;
     switch (part.note.firstKind) {
       case kElemNode:

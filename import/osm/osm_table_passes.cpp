@@ -53,27 +53,33 @@ void readBounds(OsmReader& r, const char** attributes) {
 
 void clearElement(OsmReader& r) { r.tags.Clear(); }
 
-void countWay(OsmReader& r) {
-  if (r.seen == 0) r.fatal("ways precede nodes");
-  if (r.seen == kSeenNodes) r.seen |= kSeenWays;
-  else if (r.seen != (kSeenNodes | kSeenWays)) r.fatal(r.seen & kSeenRelations ? "ways follow relations" : "unexpected tag 'way'");
+// Files come with their kinds in another order or their ids not ascending:
+// the first element out of order ends the pass, and the load reads an
+// ordered copy instead.
+// Only the top-level elements count: one nested in another element is read
+// where it stands.
+void noteOrder(OsmReader& r, int rank, std::uint64_t id) {
+  if (r.depth == 2 && !r.order.note(rank, id)) r.endPass();
+}
+
+void countWay(OsmReader& r, const char** attributes) {
+  noteOrder(r, 1, ReadIdAttribute(attributes));
+  r.seen |= kSeenWays;
   ++r.waysCounted;
   clearElement(r);
 }
 
-void countRelation(OsmReader& r) {
-  if (r.seen == 0) r.fatal("relations precede nodes and ways");
-  if (r.seen == (kSeenNodes | kSeenWays)) r.seen |= kSeenRelations;
-  else if (r.seen != (kSeenNodes | kSeenWays | kSeenRelations)) r.fatal("unexpected tag 'relation'");
+void countRelation(OsmReader& r, const char** attributes) {
+  noteOrder(r, 2, ReadIdAttribute(attributes));
+  r.seen |= kSeenRelations;
   ++r.relationsCounted;
   clearElement(r);
 }
 
 void structureNode(OsmReader& r, const char** attributes) {
-  if (r.seen == 0) r.seen = kSeenNodes;
-  else if (r.seen != kSeenNodes)
-    r.fatal(r.seen & kSeenWays ? "nodes follow ways" : (r.seen & kSeenRelations ? "nodes follow relations" : "unexpected tag 'node'"));
   readNodeAttributes(r, attributes);
+  noteOrder(r, 0, r.nodeId);
+  r.seen |= kSeenNodes;
   r.minLat = std::min(r.minLat, r.nodeLat);
   r.maxLat = std::max(r.maxLat, r.nodeLat);
   r.minLon = std::min(r.minLon, r.nodeLon);
@@ -141,6 +147,16 @@ void sortNodesChecked(OsmReader& r) {
   for (std::size_t i = 1; i < r.nodes.size(); ++i) {
     if (r.nodes[i].id == r.nodes[i - 1].id) r.fatal("duplicated nodes id=%llu", static_cast<unsigned long long>(r.nodes[i].id));
   }
+}
+
+// At the first way (or the first relation of a file without ways): every
+// node is read, and the table is sorted for the lookups of the nds.
+void closeNodeTable(OsmReader& r, const char* kind) {
+  if (r.nodesLoaded != r.nodesCounted)
+    r.fatal("1st %s encountered, but loaded %lld nodes of %lld", kind, static_cast<long long>(r.nodesLoaded),
+            static_cast<long long>(r.nodesCounted));
+  sortNodesChecked(r);
+  r.seen |= kSeenNodes | kSeenWays;
 }
 
 }  // namespace
@@ -399,8 +415,8 @@ void structureStart(OsmReader& r, const char* name, const char** attributes) {
   switch (kind) {
     case kElemBounds: readBounds(r, attributes); break;
     case kElemNode: structureNode(r, attributes); break;
-    case kElemWay: countWay(r); break;
-    case kElemRelation: countRelation(r); break;
+    case kElemWay: countWay(r, attributes); break;
+    case kElemRelation: countRelation(r, attributes); break;
     case kElemTag: AddTagFromAttributes(attributes, r.tags); break;
     default: break;
   }
@@ -435,30 +451,21 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
       r.progress.Step();
       clearElement(r);
       r.wayId = ReadIdAttribute(attributes);
-      if (!(r.seen & kSeenWays) && r.seen == kSeenNodes) {
-        if (r.nodesLoaded != r.nodesCounted)
-          r.fatal("1st way encountered, but loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
-                  static_cast<long long>(r.nodesCounted));
-        sortNodesChecked(r);
-        r.seen |= kSeenWays;
-      } else if (r.seen != (kSeenNodes | kSeenWays)) {
-        r.fatal("unexpected tag 'way'");
-      }
+      if (r.seen & kSeenRelations) r.fatal("unexpected tag 'way'");
+      if (!(r.seen & kSeenWays)) closeNodeTable(r, "way");
       break;
     case kElemRelation:
       r.progress.Step();
       clearElement(r);
       r.relationId = ReadIdAttribute(attributes);
       r.members.clear();
-      if (r.seen == 0) r.fatal("relations precede nodes and ways");
-      if (r.seen == (kSeenNodes | kSeenWays)) {
+      if (!(r.seen & kSeenRelations)) {
+        if (!(r.seen & kSeenWays)) closeNodeTable(r, "relation");
         if (r.waysLoaded != r.waysCounted)
           r.fatal("1st relation encountered, but loaded %lld ways of %lld", static_cast<long long>(r.waysLoaded),
                   static_cast<long long>(r.waysCounted));
         SortById(r.ways);
         r.seen |= kSeenRelations;
-      } else if (r.seen != (kSeenNodes | kSeenWays | kSeenRelations)) {
-        r.fatal("unexpected tag 'relation'");
       }
       break;
     case kElemNd:

@@ -26,10 +26,16 @@ struct BuildingKind {
   SubKinds sub;
 };
 
+// The point of a named building from what it houses, in the order the
+// handlers of a node take the keys: a supermarket or a car dealer mapped on
+// its outline is found like one mapped as a node.
 std::uint32_t amenityOrLeisure(const OsmTagList& tags, SubKinds* sub) {
-  if (const char* amenity = tags.Find("amenity")) return amenityClass(tags, amenity, sub);
-  if (const char* leisure = tags.Find("leisure")) return leisureClass(tags, leisure);
-  return 0;
+  std::uint32_t point = 0;
+  if (const char* amenity = tags.Find("amenity")) point = amenityClass(tags, amenity, sub);
+  else if (const char* leisure = tags.Find("leisure")) point = leisureClass(tags, leisure);
+  if (point != 0) return point;
+  const char* shop = tags.Find("shop");
+  return shop ? shopClass(shop, sub) : 0;
 }
 
 BuildingKind buildingKind(const OsmTagList& tags, std::string_view v) {

@@ -1,10 +1,12 @@
 #include "platform/win/codepage.h"
 
 #include <iconv.h>
+#include <unicode/unorm2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -140,6 +142,34 @@ std::size_t utf16UnitLength(const char* in, std::size_t left) {
   return pair ? 4 : 2;
 }
 
+// Pages whose characters come precomposed: there a letter written as its
+// base and a combining mark ("e" U+0300) has no counterpart, while the
+// composed letter ("\u00E8") often has. 1258 writes Vietnamese with marks of
+// its own, and the Unicode pages keep the text as it is.
+bool takesComposedText(std::uint32_t codePage) {
+  return codePage != 1258 && codePage != 1200 && codePage != 1201 && codePage != 65000 && codePage != kCodePageUtf8;
+}
+
+// The text in canonical composition (NFC) for a page that takes composed
+// letters; as it is when it holds no combining mark (none lies below U+0300)
+// or cannot be composed.
+std::u16string_view composedFor(std::u16string_view text, std::uint32_t codePage) {
+  thread_local std::u16string composed;
+  if (!takesComposedText(codePage) ||
+      std::none_of(text.begin(), text.end(), [](char16_t unit) { return unit >= 0x300; }))
+    return text;
+  UErrorCode error = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+  if (U_FAILURE(error) || text.size() > INT32_MAX) return text;
+  composed.resize(text.size());
+  const auto length = static_cast<std::int32_t>(text.size());
+  const std::int32_t made = unorm2_normalize(nfc, text.data(), length, composed.data(), length, &error);
+  // Composition never lengthens a text; anything else leaves it as it is.
+  if (U_FAILURE(error) || made < 0 || made > length) return text;
+  composed.resize(static_cast<std::size_t>(made));
+  return composed;
+}
+
 }  // namespace
 
 bool isCodePageSupported(std::uint32_t codePage) {
@@ -200,7 +230,7 @@ EncodeResult encode(std::u16string_view text, std::uint32_t codePage, Conversion
     return result;
   }
   Converter converter(requirePage(codePage), "UTF-16LE");
-  std::string input = u16ToBytes(text);
+  std::string input = u16ToBytes(composedFor(text, codePage));
   char* in = input.data();
   std::size_t inLeft = input.size();
   const char* page = requirePage(codePage);

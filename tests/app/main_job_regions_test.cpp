@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +105,6 @@ TEST(MainJobOnAnotherRegion, TheMiddleOfMaltaBecomesACheckedPackage) {
   const std::vector<std::string> reported = kwtest::reportErrorLines(report);
   EXPECT_FALSE(kwtest::reportLines(report).empty()) << "the report was read";
   const std::vector<std::string> expected = kwtest::expectedErrorPatterns("malta");
-  ASSERT_FALSE(expected.empty());
   EXPECT_EQ(kwtest::linesOffTheList(reported, expected), std::vector<std::string>{});
   EXPECT_EQ(kwtest::patternsNoLongerMet(reported, expected), std::vector<std::string>{});
 
@@ -130,6 +131,104 @@ TEST(MainJobOnAnotherRegion, TheMiddleOfMaltaBecomesACheckedPackage) {
   EXPECT_GT(towns.count("San Ġiljan") ? towns.at("San Ġiljan") : 0, 100);
   EXPECT_TRUE(towns.count("Buġibba")) << "a settlement without streets of its own";
   for (const auto& [town, streets] : towns) EXPECT_EQ(town.find('?'), std::string::npos) << town;
+}
+
+// A cut-out of named streets only: no house numbers, no point of interest,
+// no road the main job leaves out of the router, and two pairs of
+// junctions 1 m apart (a turn restriction at one of them). Its package
+// passes its checker without an "Error!" line, and the street search is
+// checked all the same.
+std::string streetsOnly() {
+  constexpr int kSide = 4;
+  const auto id = [](int row, int column) { return 1 + row * kSide + column; };
+  const auto at = [](double lat, double lon) {
+    char text[64];
+    std::snprintf(text, sizeof text, "lat='%.7f' lon='%.7f'", lat, lon);
+    return std::string(text);
+  };
+  std::string nodes, ways;
+  for (int row = 0; row < kSide; ++row)
+    for (int column = 0; column < kSide; ++column)
+      nodes += "<node id='" + std::to_string(id(row, column)) + "' " + at(47.1 + row * 0.001, 9.5 + column * 0.0015) + "/>\n";
+  // Beside the junctions of row 1 and row 2, 1 m east: where a side street meets the row.
+  nodes += "<node id='100' " + at(47.101, 9.5015 + 0.000013) + "/>\n<node id='101' " + at(47.1005, 9.5016) + "/>\n";
+  nodes += "<node id='200' " + at(47.102, 9.503 + 0.000013) + "/>\n<node id='201' " + at(47.1025, 9.5031) + "/>\n";
+  nodes += "<node id='300' " + at(47.1015, 9.502) + "><tag k='place' v='village'/><tag k='name' v='Gitterdorf'/></node>\n";
+  const auto way = [](int wayId, const std::vector<int>& refs, const std::string& name) {
+    std::string text = "<way id='" + std::to_string(wayId) + "'>";
+    for (const int ref : refs) text += "<nd ref='" + std::to_string(ref) + "'/>";
+    return text + "<tag k='highway' v='residential'/><tag k='name' v='" + name + "'/></way>\n";
+  };
+  for (int row = 0; row < kSide; ++row) {
+    std::vector<int> refs;
+    for (int column = 0; column < kSide; ++column) {
+      refs.push_back(id(row, column));
+      if (row == 1 && column == 1) refs.push_back(100);
+      if (row == 2 && column == 2) refs.push_back(200);
+    }
+    ways += way(1000 + row, refs, "Row " + std::to_string(row));
+  }
+  for (int column = 0; column < kSide; ++column) {
+    std::vector<int> refs;
+    for (int row = 0; row < kSide; ++row) refs.push_back(id(row, column));
+    ways += way(2000 + column, refs, "Column " + std::to_string(column));
+  }
+  ways += way(3000, {101, 100}, "Side Lane") + way(3001, {200, 201}, "Other Lane");
+  const std::string restriction =
+      "<relation id='4000'><member type='way' ref='3000' role='from'/><member type='node' ref='100' role='via'/>"
+      "<member type='way' ref='1001' role='to'/><tag k='type' v='restriction'/>"
+      "<tag k='restriction' v='no_left_turn'/></relation>\n";
+  return "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n" + nodes + ways + restriction + "</osm>\n";
+}
+
+// The length of the cut-out's streets, node to node, on a sphere.
+double streetsOnlyKilometres() {
+  constexpr double kEarthKm = 6371.0088, kRad = 3.14159265358979 / 180;
+  const auto km = [&](double lat1, double lon1, double lat2, double lon2) {
+    const double dLat = (lat2 - lat1) * kRad, dLon = (lon2 - lon1) * kRad;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthKm * std::asin(std::sqrt(a));
+  };
+  double total = 0;
+  for (int k = 0; k < 4; ++k) {
+    total += km(47.1 + k * 0.001, 9.5, 47.1 + k * 0.001, 9.5045);  // a row
+    total += km(47.1, 9.5 + k * 0.0015, 47.103, 9.5 + k * 0.0015);  // a column
+  }
+  return total + km(47.1005, 9.5016, 47.101, 9.5015 + 0.000013) + km(47.102, 9.503 + 0.000013, 47.1025, 9.5031);
+}
+
+TEST(MainJobOnAnotherRegion, ACutOutOfStreetsOnlyPassesItsChecker) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  TempFolder folder;
+  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+  const std::string osm = folder.file("streets.osm");
+  std::ofstream(osm) << streetsOnly();
+  const std::string log = folder.file("main_job.log");
+  const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
+  unsetenv("XDG_CONFIG_HOME");
+  const std::string lines = readText(log);
+  ASSERT_EQ(run.exitCode, 0) << run.output << lines;
+  EXPECT_NE(lines.find("Router: 1 junctions closer than the point spacing merged, 1 moved apart"), std::string::npos)
+      << lines;
+  const std::string package = folder.file("streets.qnm");
+  ASSERT_TRUE(fs::exists(package)) << lines;
+  const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  const std::string report = readText(folder.file("streets.log"));
+  EXPECT_EQ(kwtest::reportErrorLines(report), std::vector<std::string>{});
+  const std::vector<std::string> reportLines = kwtest::reportLines(report);
+  const auto has = [&](const std::string& text) {
+    return std::any_of(reportLines.begin(), reportLines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("'address' file has 0 streets with 0 building numbers"));
+  EXPECT_TRUE(has("Map contains no POI search."));
+  EXPECT_TRUE(has("Map has no Additional infrouter."));
+  EXPECT_TRUE(has("Scanned 1 regions, 10 streets")) << "the street search is checked";
+  // The same routes: the router is as long as the streets, node to node,
+  // within the few metres the merge and the move take.
+  EXPECT_NEAR(kwtest::mainRouterKilometres(report), streetsOnlyKilometres(), 0.004);
 }
 
 TEST(MainJobOnAnotherRegion, AnExtractThatDoesNotLoadFailsTheJobAsAFailedLoad) {

@@ -219,6 +219,8 @@ TEST(UniString, CodePages) {
   s.AssignA("na\xEFve");
   EXPECT_EQ(s.Text(), u"naïve");
   EXPECT_EQ(s.ToCString(), "na\xEFve");
+  // The composite-character step: a decomposed letter narrows to its letter.
+  EXPECT_EQ(CUniString::CUniStringFromW(u"septie\u0300me").ToCString(), "septi\xE8me");
   s.AssignCString(std::string("a\0b", 3));
   EXPECT_EQ(s.Length(), 3);
   s.AppendA("\xE9");

@@ -94,9 +94,12 @@ struct RecordCase {
 TEST(QcCatalogRecords, RecordsAreReportedByKindAndValue) {
   const std::string title32(32, 'T');
   const RecordCase cases[] = {
+      // A map of a region without points of interest has no POI search.
       {"detailed map without #mapPoi", KitMap().dropKey("#mapPoi:"),
-       {"\t\tWarning! Catalog does not contain the record '#mapPoi'\r\n",
-        "\t\tError! Catalog does not contain the record '#mapPoi:'\r\n"}},
+       {"\t\tWarning! Catalog does not contain the record '#mapPoi'\r\n", "\t\tMap contains no POI search.\r\n"},
+       {"Error! Catalog does not contain the record '#mapPoi:'", "Poi container is not initialized"}},
+      {"#mapPoi naming a missing member", KitMap().dropMember("Kit.poi"),
+       {"\t\tError! Map does not contain 'Kit.poi' referenced in catalog record '#mapPoi:'\r\n"}},
       {"road classification 0", KitMap().key("#roadClassified:", "0"),
        {"\t\tError! Catalog has a record with empty value '#roadClassified:'\r\n"}},
       {"title of 32 bytes", KitMap().key("#title:", title32), {}, {"longer than 32"}},
@@ -140,9 +143,11 @@ TEST(QcCatalogRecords, RecordsAreReportedByKindAndValue) {
 
 TEST(QcMandatoryFiles, MissingMembersAreReportedAndLetterCaseIsIgnored) {
   const RecordCase cases[] = {
+      // The streets are searched all the same.
       {"no address", KitMap().dropMember("address"),
-       {"\t\tError! Map does not contain 'address' file that contain buildings number.\r\n"},
-       {"\tAddress file testing", "\tTesting of street search system"}},
+       {"\t\tError! Map does not contain 'address' file that contain buildings number.\r\n",
+        "\tTesting of street search system"},
+       {"\tAddress file testing"}},
       {"no route index", KitMap().dropMember("Router.ndx"),
        {"\t\tError! Map does not contain 'Router.ndx' file or or letter mix\r\n"}},
       {"route index in other letters", KitMap().dropMember("Router.ndx").member("ROUTER.ndx", "x"), {}, {"Router.ndx' file"}},

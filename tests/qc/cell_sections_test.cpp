@@ -265,7 +265,7 @@ TEST(QcInfRouter, RoadLengthInKilometres) {
     ASSERT_TRUE(result.produced);
     EXPECT_EQ(section(result.report, kStatisticsSection),
               std::string("\t\tMain infrouter has 2 edge with total length ") + c.length +
-                  ".\r\n\t\tError! Map does not contain Additional infrouter\r\n")
+                  ".\r\n\t\tMap has no Additional infrouter.\r\n")
         << c.name;
   }
 }
@@ -333,8 +333,9 @@ TEST(QcJamStatistics, MemberOrFileBesideTheMap) {
   const auto beside = KitMap().dropMember("Kit.jam").write(folder.path() / "c");
   folder.write("c/Kit.jam", "jams");
   EXPECT_EQ(section(check(beside).report, "Stat jam file testing"), "");
+  // A map made without recorded traffic names no jam statistics: nothing is missing.
   EXPECT_EQ(section(check(KitMap().dropKey("#jamStatData:").write(folder.path() / "d")).report, "Stat jam file testing"),
-            missing);
+            "");
 }
 
 TEST(QcInfRouter, AdditionalInfRouter) {
@@ -342,9 +343,10 @@ TEST(QcInfRouter, AdditionalInfRouter) {
   const auto result = check(KitMap().member("sub.qnm", edgeCell(4).bytes()).write(folder.path() / "a"));
   EXPECT_NE(result.report.find("\t\tAdditional infrouter has 5 edge with total length"), std::string::npos)
       << result.report;
-  const auto missing = check(KitMap().dropKey("#subRouter:").write(folder.path() / "b"));
-  EXPECT_NE(missing.report.find("\t\tError! Map does not contain Additional infrouter\r\n"), std::string::npos)
-      << missing.report;
+  // A region without excluded roads has no additional router, and that is no error.
+  const auto none = check(KitMap().dropKey("#subRouter:").write(folder.path() / "b"));
+  EXPECT_NE(none.report.find("\t\tMap has no Additional infrouter.\r\n"), std::string::npos) << none.report;
+  EXPECT_EQ(none.report.find("Error! Map does not contain Additional"), std::string::npos) << none.report;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(QcOldPoiFiles, PoiFilesAndTheirLines) {
     std::string lines;
   } cases[] = {
       {"no POI files", KitMap().clearHeaderLines().dropMember("pois.txt"),
-       "\t\tError! Map does not contain any poi files\r\n"},
+       "\t\tMap contains no poi files.\r\n"},
       {"lines numbered without empty lines",
        withPoiText("Name|Lat|Lon\r\n\r\nShop|0|9.5\r\n\n\nBad line\r\n|47|9\r\nCafe||47.2|9.6\r\nEnd|47.1|0.0"),
        "\t\tError! In 'pois.txt' poi file the string number 2 with coords 0,9.5 has incorrect coordinates.\r\n"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "import/osm/detail/osm_element_order.h"
 #include "import/osm/osm_progress.h"
 #include "import/osm/osm_records.h"
 #include "import/osm/osm_tag_list.h"
@@ -38,6 +39,10 @@ enum OsmElementKind : int {
   kElemTag = 7,
   kElemMember = 8,
 };
+
+// The kind of an element by its name (first letter in either case) and its
+// parent's kind.
+int OsmElementKindOf(const char* name, int parent);
 
 inline constexpr int kMaxNesting = 16;
 inline constexpr std::uint32_t kSeenNodes = 1;
@@ -341,6 +346,7 @@ class OsmReader {
   std::uint32_t options;
   std::string nameKey, streetKey;
   std::uint32_t seen = 0;
+  OsmElementOrder order;  // pass I's check of the element order
   int stack[kMaxNesting] = {};
   int depth = 0;
 

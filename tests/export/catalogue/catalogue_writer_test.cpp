@@ -147,7 +147,6 @@ TEST_F(CatalogueWriter, GoldenHeaderInTheOrderOfItsKeys) {
       "#scaleCoeffTowns:3\n"
       "#scaleCoeffRoads:4\n"
       "#speedLimits:Stadt.sl\n"
-      "#jamStatData:Stadt.jvs\n"
       "#3Dmodels:Stadt.dc3\n"
       "#districts:Districts.qnm\n"
       "#mapPoi:Stadt.poi\n"
@@ -166,7 +165,7 @@ TEST_F(CatalogueWriter, MinimalHeaderFillsDefaultsAndLeavesOptionalKeysOut) {
       "#issueDate:07.03.2026", "#createdBy:WK 1.2.0.487", "#scamax:500000", "#coverage:Coverage.qnm",
       "#uniqueid:0", "#roadClassified:0", "#roads:Stadt.ist", "#residentRouter:Stadt.nch",
       "#loadableRouter:Stadt.nxi", "#mapTowns:Stadt.tnm", "#buildPictures:Stadt.bpic", "#roadPictures:Stadt.rpic",
-      "#presKWMap:Stadt.xml", "#country:", "#mainTown:", "#speedLimits:Stadt.sl", "#jamStatData:Stadt.jvs",
+      "#presKWMap:Stadt.xml", "#country:", "#mainTown:", "#speedLimits:Stadt.sl",
       "#3Dmodels:Stadt.dc3", "", "1 47.25000 9.50000 47.00000 9.75000 47.12500 9.62500 250000"};
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(m_record.lines.empty());
@@ -312,6 +311,7 @@ TEST_F(CatalogueWriter, NamesOfTheOutput) {
 TEST_F(CatalogueWriter, MemberWithSideFilesReadsBackWithTheSameValues) {
   writeFile((folder / "Stadt.sl").string(), "speed limits");
   writeFile((folder / "Stadt.dc3").string(), "models");
+  writeFile((folder / "Stadt.jvs").string(), "jams");
   CatalogueInputs in = stadt();
   in.description.uniqueId = MapUniqueId("abc");
   in.description.mainTown = "Vaduz";
@@ -331,6 +331,9 @@ TEST_F(CatalogueWriter, MemberWithSideFilesReadsBackWithTheSameValues) {
   EXPECT_EQ(text.find("\n\n"), std::string::npos) << "every line ends with CR LF";
   EXPECT_TRUE(map.ReadMemberBytes("Stadt.sl", &bytes));
   EXPECT_TRUE(map.ReadMemberBytes("Stadt.dc3", &bytes));
+  // Jam statistics are named only when recorded traffic lies beside the output.
+  EXPECT_NE(text.find("\r\n#jamStatData:Stadt.jvs\r\n"), std::string::npos);
+  EXPECT_TRUE(map.ReadMemberBytes("Stadt.jvs", &bytes));
 
   kwlib::workbench::QnmValue value;
   ASSERT_TRUE(map.GetValue(kwlib::workbench::kSlotUniqueId, &value));

@@ -135,7 +135,6 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   // categories, thinned roads, an additional router of excluded roads): the
   // errors of those come on top of the main job's list.
   std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
-  ASSERT_FALSE(expected.empty());
   for (const char* pattern : {"Error! Catalog does not contain neither '#overviewMap:' nor '#searchGlobalTowns:'",
                               "Error! Catalog has a record with empty value '#subversion:'",
                               "Error! File 'liechtenstein.*' is not referenced in catalog",

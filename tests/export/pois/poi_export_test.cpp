@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "convert/attr_values.h"
 #include "convert/conv_text.h"
 #include "export/job/export_state.h"
+#include "chart/model/feature_table.h"
+#include "export/pois/poi_objects.h"
 #include "convert/work_chart.h"
 #include "kwlib/workbench/kwlib.h"
 #include "platform/win/codepage.h"
@@ -350,6 +353,38 @@ TEST_F(PoiExport, ListLinesAreSingleLinesWithinTheCheckersLimit) {
     }
     EXPECT_GE(lines[1].find('|'), 240u - 21u - 3u) << "cut at the limit, not shorter";
   }
+}
+
+// Texts of the POI search are folded onto one line as the lists' are (the
+// checker refuses a record with a control character), and a decomposed
+// letter keeps its letter in a 1252 list.
+TEST_F(PoiExport, SearchTextsAreSingleLinesAndDecomposedLettersKeepTheirLetter) {
+  export_kit::ChartBuilder b = builder();
+  const std::int32_t inn = point(18005, 0, 0, "restaurant", "Red\nLion");
+  b.setText(inn, 102, "Open daily\r\n\r\nClosed\tin August\n");
+  const std::int32_t septieme = point(18005, 100, 0, "restaurant");
+  b.setWideText(septieme, kNameAttr, u"Le septie\u0300me");
+  save();
+  EXPECT_EQ(PoiObjectWide(in, ch_FeatureAt(chart->featureTable, inn), 102, 1000), u"Open daily Closed in August");
+  EXPECT_EQ(PoiObjectWide(in, ch_FeatureAt(chart->featureTable, inn), kNameAttr, 1000), u"Red Lion");
+  const std::vector<std::string> texts = listTexts("restaurant.txt");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Le septi\xE8me"), texts.end());
+
+  const std::string poi = member("Stadt.poi");
+  ASSERT_FALSE(poi.empty());
+  cArray array;
+  cArray_Init(&array, 1, 4);
+  cArray_Assign(&array, static_cast<std::uint32_t>(poi.size()), poi.data());
+  kwlib::workbench::SearchReader reader;
+  kwlib::workbench::SearchReader_Init(&reader);
+  ASSERT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&array), 0, 0, 1), 1);
+  std::u16string letters;
+  kwlib::workbench::SearchHit hit;
+  ASSERT_TRUE(kwlib::workbench::SearchReader_SetText(&reader, u"lion", &letters));
+  ASSERT_TRUE(kwlib::workbench::SearchReader_Next(&reader, &hit));
+  EXPECT_EQ(hit.name, u"Red Lion");
+  kwlib::workbench::SearchReader_Destroy(&reader);
+  cArray_Free(&array);
 }
 
 // Objects of several categories, interleaved in the chart: each list holds

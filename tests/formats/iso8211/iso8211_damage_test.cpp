@@ -128,6 +128,21 @@ TEST(Iso8211Damage, BrokenRecordsAreReportedAtTheirPlace) {
   }
 }
 
+// Opens the damaged bytes as "cell.000" and reads the first record, which
+// comes back marked damaged with the one report at its place.
+FilePtr readFirstRecordDamaged(Bytes& bytes, const MessageCapture& capture, int code, Iso8211Record& record) {
+  FilePtr file = openBytes(bytes, "cell.000");
+  if (!file) return file;
+  EXPECT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
+  EXPECT_TRUE(record.damaged);
+  EXPECT_EQ(capture.codes(), std::vector<int>{code});
+  char place[64];
+  std::snprintf(place, sizeof place, "CELL.000, DR starting at hex%08X : ", static_cast<unsigned>(ddrLength()));
+  const std::string first = capture.texts().empty() ? std::string() : capture.texts()[0];
+  EXPECT_EQ(first.rfind(place, 0), 0u) << first;
+  return file;
+}
+
 // Damage inside a record read whole: the record comes back marked damaged,
 // the damage reported at its place, and the record after it reads as usual.
 TEST(Iso8211Damage, DamageInsideARecordIsReportedAndTheNextRecordReads) {
@@ -144,20 +159,60 @@ TEST(Iso8211Damage, DamageInsideARecordIsReportedAndTheNextRecordReads) {
     Bytes bytes = twoRecords;
     c.damage(bytes);
     MessageCapture capture;
-    FilePtr file = openBytes(bytes, "cell.000");
-    ASSERT_TRUE(file);
     Iso8211Record record;
-    ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
-    EXPECT_TRUE(record.damaged);
-    EXPECT_EQ(capture.codes(), std::vector<int>{c.code});
-    char place[64];
-    std::snprintf(place, sizeof place, "CELL.000, DR starting at hex%08X : ", static_cast<unsigned>(dr));
-    EXPECT_EQ(capture.texts()[0].rfind(place, 0), 0u) << capture.texts()[0];
+    FilePtr file = readFirstRecordDamaged(bytes, capture, c.code, record);
+    ASSERT_TRUE(file);
     ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
     EXPECT_FALSE(record.damaged);
     const Iso8211DirEntry* frid = Iso8211_FindField("FRID", &record);
     ASSERT_TRUE(frid);
     EXPECT_EQ(Bytes(reinterpret_cast<const char*>(record.fieldBytes(*frid)), 3), "cd\x1e");
+    EXPECT_FALSE(file->readFailed);
+  }
+}
+
+// A record whose length or directory went wrong loses its own fields only:
+// reading goes on with the next record that reads whole and sound, and the
+// report names the damaged record's place and where reading went on.
+TEST(Iso8211Damage, ARecordThatCannotBeReadIsPassedOverToTheNextLeader) {
+  const Bytes threeRecords =
+      writeTemplateFile(ISO8211_TEMPLATE_CELL, {{{"FRID", "ab\x1e"}}, {{"FRID", "cd\x1e"}}, {{"FRID", "ef\x1e"}}});
+  const std::size_t dr = ddrLength();
+  const std::size_t second = dr + std::stoul(threeRecords.substr(dr, 5));
+  const auto shortBy = [dr](std::size_t bytes) {
+    return [dr, bytes](Bytes& b) {
+      const std::string length = std::to_string(std::stoul(b.substr(dr, 5)) - bytes);
+      b.replace(dr, 5, std::string(5 - length.size(), '0') + length);
+    };
+  };
+  const std::vector<DdrCase> cases = {
+      {"length 2 bytes short", shortBy(2), 31},
+      {"length 7 bytes short", shortBy(7), 31},
+      {"leader identifier", [dr](Bytes& b) { b[dr + 6] = 'X'; }, 30},
+      {"directory not whole entries", [dr](Bytes& b) { b[dr + 21] = '2'; }, 31},
+  };
+  for (const DdrCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = threeRecords;
+    c.damage(bytes);
+    MessageCapture capture;
+    Iso8211Record record;
+    FilePtr file = readFirstRecordDamaged(bytes, capture, c.code, record);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(record.entries.empty());
+    EXPECT_EQ(record.fileOffset, static_cast<std::int64_t>(dr));
+    ASSERT_EQ(capture.texts().size(), 2u);
+    char resumed[64];
+    std::snprintf(resumed, sizeof resumed, "reading goes on with the record at hex%08X", static_cast<unsigned>(second));
+    EXPECT_NE(capture.texts()[1].find(resumed), std::string::npos) << capture.texts()[1];
+    for (const char* expected : {"cd\x1e", "ef\x1e"}) {
+      ASSERT_EQ(Iso8211_ReadRecord(file.get(), &record), &record);
+      EXPECT_FALSE(record.damaged);
+      const Iso8211DirEntry* frid = Iso8211_FindField("FRID", &record);
+      ASSERT_TRUE(frid);
+      EXPECT_EQ(Bytes(reinterpret_cast<const char*>(record.fieldBytes(*frid)), 3), expected);
+    }
+    EXPECT_EQ(Iso8211_ReadRecord(file.get(), &record), nullptr);
     EXPECT_FALSE(file->readFailed);
   }
 }

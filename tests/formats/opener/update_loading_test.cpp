@@ -274,4 +274,47 @@ TEST_F(NoaaUpdateLoading, TheNoaaUpdatesAppliedAsGdalAppliesThem) {
   closeLoaded(chart);
 }
 
+// The update file with its feature records moved before its vector records:
+// its new features come before the nodes and edges they stand on.
+std::string featuresBeforeVectors(const std::string& bytes) {
+  const std::vector<noaa_test::FileRecord> records = noaa_test::dataRecords(bytes);
+  std::string head = bytes.substr(0, records.front().offset);
+  std::string features;
+  std::string vectors;
+  for (const noaa_test::FileRecord& record : records) {
+    const std::string whole = bytes.substr(record.offset, record.length);
+    (record.field("FRID") ? features : record.field("VRID") ? vectors : head) += whole;
+  }
+  return head + features + vectors;
+}
+
+// A producer may write an update's features before the nodes and edges they
+// use, later in the same file: the update applies whole all the same, as
+// with its records in the exchange format's order.
+TEST_F(NoaaUpdateLoading, FeaturesWrittenBeforeTheirNodesApplyWhole) {
+  const formats_test::OptionScope noCatalogues(kOptionIgnoreCatalogues, 1);
+  iso8211_test::TempFolder inOrder;
+  noaa_test::copyCell(inOrder, -1);
+  noaa_test::copyCell(m_folder, -1);
+  std::ifstream in(m_folder.file("US5WA22M.003"), std::ios::binary);
+  const std::string third{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string reordered = featuresBeforeVectors(third);
+  ASSERT_NE(reordered, third);
+  std::ofstream(m_folder.file("US5WA22M.003"), std::ios::binary | std::ios::trunc) << reordered;
+
+  _chart_* chart = emptyChart(cellPath());
+  ASSERT_EQ(S57_LoadCellFile(cellPath().c_str(), &chart, &m_capture), 0);
+  EXPECT_EQ(Load_ApplyUpdateFiles(chart, nullptr), 0);
+  EXPECT_EQ(chart->topology.tables->lastUpdate, 4);
+  EXPECT_EQ(ch_LoadVerdict(chart), kChLoadComplete);
+  EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("applied_counts.txt"));
+
+  _chart_* expected = emptyChart(inOrder.file("US5WA22M.000"));
+  ASSERT_EQ(S57_LoadCellFile(inOrder.file("US5WA22M.000").c_str(), &expected, nullptr), 0);
+  EXPECT_EQ(Load_ApplyUpdateFiles(expected, nullptr), 0);
+  expectSameChart(chart, expected);
+  closeLoaded(expected);
+  closeLoaded(chart);
+}
+
 }  // namespace

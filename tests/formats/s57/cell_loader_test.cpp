@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,15 +45,12 @@ TEST_F(S57Loading, ACellThatEndsEarlyIsNotLoaded) {
   const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const auto folder = std::filesystem::temp_directory_path() / ("s57_cut_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  std::string damagedLeader = whole;
-  damagedLeader.replace(whole.size() / 2, 0, "99999");  // a record's bytes moved: the next leader is no leader
   const struct {
     const char* what;
     std::string bytes;
   } cases[] = {
       {"cut at a tenth", whole.substr(0, whole.size() / 10)},
       {"cut at nine tenths", whole.substr(0, whole.size() / 10 * 9)},
-      {"bytes inserted mid-file", damagedLeader},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,6 +65,48 @@ TEST_F(S57Loading, ACellThatEndsEarlyIsNotLoaded) {
     closeLoaded(chart);  // what the load made before it stopped
   }
   std::filesystem::remove_all(folder);
+}
+
+// A record whose length no longer says where the next one starts (its
+// leader 7 bytes short, or bytes slipped into it) costs that record only:
+// reading goes on with the next record, the load names the damaged record
+// with its offset, every other record is read, and the chart is incomplete.
+TEST_F(S57Loading, ARecordOfTheWrongLengthIsPassedOverAndTheRestRead) {
+  const std::string whole = noaa_test::cellBytes();
+  const std::vector<noaa_test::FileRecord> records = noaa_test::dataRecords(whole);
+  const noaa_test::FileRecord& feature = noaa_test::nthWith(records, "FRID", 2000);
+  std::string slipped = whole;
+  slipped.insert(feature.fieldArea + 3, "99999");
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a leader 7 bytes short", noaa_test::withRecordLength(whole, feature, -7)},
+      {"5 bytes slipped into the record", slipped},
+  };
+  char place[40];
+  std::snprintf(place, sizeof place, "DR starting at hex%08X", static_cast<unsigned>(feature.offset));
+  iso8211_test::TempFolder folder;
+  const std::string path = folder.file("US5WA22M.000");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+    EXPECT_EQ(ch_LoadVerdict(chart), kChLoadIncomplete);
+    EXPECT_EQ(ch_FeatureCount(chart->featureTable), 4208 - 1);
+    EXPECT_EQ(chart->topology.tables->edges.live + chart->topology.tables->nodes.live, 6837 + 951 + 5531);
+    const std::vector<std::string> texts = capture.texts();
+    const auto named = std::find_if(texts.begin(), texts.end(), [&place](const std::string& t) {
+      return t.rfind(std::string("US5WA22M.000, ") + place, 0) == 0 && t.find("ERROR LL0031") != std::string::npos;
+    });
+    ASSERT_NE(named, texts.end());
+    EXPECT_NE(std::find_if(named, texts.end(),
+                           [](const std::string& t) { return t.find("reading goes on with the record at hex") != std::string::npos; }),
+              texts.end());
+    closeLoaded(chart);
+  }
 }
 
 // Damage that leaves every record where it was: the load reports it (the

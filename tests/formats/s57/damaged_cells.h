@@ -1,7 +1,8 @@
 #pragma once
 // Copies of the NOAA cell of tests/data/s57/ damaged one way each: a cut at
-// a record boundary and single flipped bytes that leave every record where
-// it was. Each one loads with its damage reported, the chart kept and
+// a record boundary, single flipped bytes that leave every record where it
+// was, and a record length that no longer says where the next record
+// starts. Each one loads with its damage reported, the chart kept and
 // marked incomplete.
 
 #include <cstddef>
@@ -75,6 +76,22 @@ inline const FileRecord& nthWith(const std::vector<FileRecord>& records, const s
 // The record would outlive a list made in the call.
 const FileRecord& nthWith(std::vector<FileRecord>&& records, const std::string& tag, std::size_t n) = delete;
 
+// The n-th feature record of a point (FRID's PRIM 1) with a spatial pointer.
+inline const FileRecord& nthPoint(const std::string& bytes, const std::vector<FileRecord>& records, std::size_t n) {
+  for (const FileRecord& record : records) {
+    const FileRecord::Field* frid = record.field("FRID");
+    if (frid && record.field("FSPT") && bytes[record.at(*frid, 5)] == 1 && n-- == 0) return record;
+  }
+  return records.front();
+}
+
+// The bytes with the leader of one record giving a length off by delta.
+inline std::string withRecordLength(std::string bytes, const FileRecord& record, int delta) {
+  const std::string length = std::to_string(static_cast<long>(record.length) + delta);
+  bytes.replace(record.offset, 5, std::string(5 - length.size(), '0') + length);
+  return bytes;
+}
+
 struct DamagedCell {
   const char* damage;
   std::string bytes;
@@ -108,6 +125,11 @@ inline std::vector<DamagedCell> damagedCells() {
   const FileRecord& vector = nthWith(records, "VRID", 200);
   const std::size_t rcid = vector.at(*vector.field("VRID"), 1);
   cells.push_back({"a vector record's number", flipped(rcid, static_cast<char>(whole[rcid] ^ 0x01)), 422});
+  // The top byte of the record number a point's FSPT names: no such node.
+  const FileRecord& point = nthPoint(whole, records, 40);
+  const std::size_t named = point.at(*point.field("FSPT"), 4);
+  cells.push_back({"a point's spatial pointer names no node", flipped(named, static_cast<char>(whole[named] ^ 0x40)), 402});
+  cells.push_back({"a record's length 7 bytes short", withRecordLength(whole, records[records.size() / 2], -7), 31});
   return cells;
 }
 

@@ -362,7 +362,8 @@ TEST_F(S57UpdateRecords, VectorRecordChecksAndValues) {
   EXPECT_EQ(heldRecord(1, 1)->firstSlot.number, 0u);
 
   // Coordinates: SGCC with CCIX − 1, the points; an insert without SGCC takes
-  // them all; a modify without SGCC replaces every one.
+  // them all; a modify without SGCC replaces every one. The records are held
+  // in the order they apply in: the nodes before the edges.
   ASSERT_EQ(readUpdate(Description{}, {{{"VRID", vectorId(130, 3, 3)}, {"SGCC", control(1, 3, 2)},
                                         {"SG2D", point(10, 20) + point(30, 40) + FT}},
                                        {{"VRID", vectorId(120, 5, 1)}, {"SG2D", point(7, 8) + FT}},
@@ -371,19 +372,19 @@ TEST_F(S57UpdateRecords, VectorRecordChecksAndValues) {
                                         {"SG2D", point(10, 20) + FT}}}),
             0);
   EXPECT_EQ(codes(), std::vector<int>{409});
-  const ChUpdateRecord* edge = heldRecord(1, 1);
+  const ChUpdateRecord* edge = heldRecord(1, 3);
   EXPECT_EQ(edge->coordInstruction, 1);
   EXPECT_EQ(edge->coordFirst, 2);
   ASSERT_EQ(edge->coordCount, 2);
   EXPECT_EQ(edge->coords[1], (_xy_{30, 40}));
-  const ChUpdateRecord* inserted = heldRecord(1, 2);
+  const ChUpdateRecord* inserted = heldRecord(1, 1);
   EXPECT_EQ(inserted->instruction, 1);
   EXPECT_EQ(inserted->kind, 1);
   EXPECT_EQ(inserted->recordName.number, 5u);
   EXPECT_EQ(inserted->version, 2);
   EXPECT_EQ(inserted->coordFirst, 0);
   EXPECT_EQ(inserted->coords[0], (_xy_{7, 8}));
-  EXPECT_EQ(heldRecord(1, 3)->coordFirst, 0xFFFF);
+  EXPECT_EQ(heldRecord(1, 2)->coordFirst, 0xFFFF);
   EXPECT_EQ(ch_FindUpdate(m_chart, 1)->recordCount, 4u);  // the record with the wrong count keeps its head
 }
 

@@ -43,9 +43,9 @@ TEST_F(OsmFileTest, StructureErrors) {
     std::string error;  // empty: loads
   } cases[] = {
       {"first element not osm", "<nodes/>", "no 'osm' tag"},
-      {"nodes after ways", osmFile(node(1, 47, 9) + way(5, {1, 1}) + node(2, 47, 9)), "nodes follow ways"},
-      {"relation without ways", osmFile(node(1, 47, 9) + "<relation id=\"1\"/>"), "unexpected tag 'relation'"},
-      {"ways before nodes", osmFile(way(5, {1, 2})), "ways precede nodes"},
+      // Out of order is no error: such a file is read in order.
+      {"nodes after ways", osmFile(node(1, 47, 9) + way(5, {1, 1}) + node(2, 47, 9)), ""},
+      {"relation without ways", osmFile(node(1, 47, 9) + "<relation id=\"1\"/>"), ""},
       {"seventeen nested", nested(17), "too long nesting"},
       {"sixteen nested", nested(16), ""},
       {"bounds with three attributes",
@@ -102,8 +102,8 @@ TEST_F(OsmFileTest, DamagedFilesAreReportedWithTheirPlace) {
     std::string error;
   } cases[] = {
       {"broken XML", "<osm>\n<node id=\"1\" lat=\"47\" lon=\"9\">\n</osm>\n", "</osm>", 3, "mismatched tag"},
-      {"nodes after ways", osmFile(node(1, 47, 9) + way(5, {1, 1}) + node(2, 47, 9)), "<node id=\"2\"", 5,
-       "nodes follow ways"},
+      {"unreadable coordinate", osmFile(node(1, 47, 9) + "<node id=\"4\" lat=\"4x7\" lon=\"9\"/>\n"), "<node id=\"4\"", 4,
+       "cannot accept node #4 coordinates: 0.000000:9.000000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(load(c.text), 0) << c.name;

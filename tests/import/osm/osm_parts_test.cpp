@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <string>
@@ -147,6 +149,61 @@ class OsmPartsTest : public OsmFileTest {
   }
 };
 
+// The elements of a block (nodes, ways or relations, one start per line at
+// the block's indent) in the other order: descending ids.
+std::string reversedElements(const std::string& block) {
+  std::vector<std::string> elements;
+  for (std::size_t at = 0; at < block.size();) {
+    std::size_t next = at;
+    while ((next = block.find("\n  <", next + 1)) != std::string::npos && block[next + 4] == '/') {
+    }
+    const std::size_t end = next == std::string::npos ? block.size() : next + 1;
+    elements.push_back(block.substr(at, end - at));
+    at = end;
+  }
+  std::string out;
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) out += *it;
+  return out;
+}
+
+// Tools write nodes, relations, ways, or ids in any order: such a file loads
+// to the chart of its ordered copy, read on one thread or in parts, and
+// leaves nothing beside it.
+TEST_F(OsmPartsTest, ElementsInAnyOrderGiveTheOrderedFilesChart) {
+  const Town t = town(24, 14);
+  const std::string header = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n"
+                             "  <bounds minlat=\"47.09\" minlon=\"9.49\" maxlat=\"47.11\" maxlon=\"9.52\"/>\n";
+  const Load ordered = loadWith(header + t.nodes + t.ways + t.relations + "</osm>\n", 1);
+  ASSERT_EQ(ordered.result, 1);
+  const std::size_t wayHalf = t.ways.find("  <way", t.ways.size() / 2);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"nodes, relations, ways", header + t.nodes + t.relations + t.ways + "</osm>\n"},
+      {"ways, nodes, relations", header + t.ways + t.nodes + t.relations + "</osm>\n"},
+      {"a node among the ways", header + t.nodes.substr(0, t.nodes.rfind("  <node")) + t.ways.substr(0, wayHalf) +
+                                    t.nodes.substr(t.nodes.rfind("  <node")) + t.ways.substr(wayHalf) + t.relations + "</osm>\n"},
+      {"descending ids", header + reversedElements(t.nodes) + reversedElements(t.ways) + reversedElements(t.relations) +
+                             "</osm>\n"},
+      {"relations, ways, nodes, descending", header + reversedElements(t.relations) + reversedElements(t.ways) +
+                                                 reversedElements(t.nodes) + "</osm>\n"},
+  };
+  for (const auto& c : cases) {
+    for (const unsigned threads : {1u, 4u}) {
+      const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+      const Load got = loadWith(c.text, threads);
+      expectSameLoad(got, ordered, what, false);
+      const bool told = std::any_of(got.lines.begin(), got.lines.end(), [](const std::string& line) {
+        return line.find("elements out of order") != std::string::npos;
+      });
+      EXPECT_TRUE(told) << what;
+      for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(m_path).parent_path()))
+        EXPECT_EQ(entry.path().filename(), "test.osm") << what << ": no copy is left";
+    }
+  }
+}
+
 TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
   const Town t = town(24, 14);
   const std::string header = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version=\"0.6\" generator=\"test\">\n"
@@ -177,9 +234,6 @@ TEST_F(OsmPartsTest, PartsParsedApartGiveWhatOneParseGives) {
       {"an unclosed element in a later part", header + t.nodes + firstWays + "  <way id=\"77777\">\n" + lastWays + "</osm>\n", false},
       {"a coordinate refused in a later part", header + early + "  <node id=\"77777\" lat=\"4x7\" lon=\"9.5\"/>\n" + late + t.ways + "</osm>\n",
        false},
-      {"nodes after ways", header + t.nodes + firstWays + "  <node id=\"77777\" lat=\"47.1\" lon=\"9.5\"/>\n" + lastWays + "</osm>\n",
-       false},
-      {"relations before ways", header + t.nodes + t.relations + t.ways + "</osm>\n", false},
       {"the end missing", header + t.nodes + t.ways, false},
       {"junk after the end", plain + "<osm/>\n", false},
       {"an element inside a way", header + t.nodes + firstWays.substr(0, firstWays.size() - 9) + "    <note/>\n  </way>\n" + lastWays + t.relations + "</osm>\n",

@@ -206,6 +206,26 @@ TEST_F(MappingTest, Buildings) {
   EXPECT_EQ(text(hotel[0].row, 60010), "Grand");
   EXPECT_EQ(text(hotel[1].row, 17501), "Grand");
 
+  // A shop mapped on its outline is found like one mapped as a node; an
+  // amenity the mapping knows goes first, an unnamed building gets no point.
+  const struct {
+    std::vector<std::pair<std::string, std::string>> tags;
+    std::vector<int> classes;
+  } shops[] = {
+      {{{"building", "yes"}, {"name", "Billa"}, {"shop", "supermarket"}}, {60060, 18079}},
+      {{{"building", "commercial"}, {"name", "Auto Mayer"}, {"shop", "car"}}, {60060, 18077}},
+      {{{"building", "warehouse"}, {"name", "Hornbach"}, {"shop", "doityourself"}}, {60060, 18073}},
+      {{{"building", "yes"}, {"name", "Lidl"}, {"shop", "supermarket"}, {"amenity", "parking"}}, {60060, 18015}},
+      {{{"building", "yes"}, {"shop", "supermarket"}}, {60060}},
+  };
+  for (const auto& shop : shops) {
+    const auto made = run(kWay, shop.tags);
+    ASSERT_EQ(classes(made), shop.classes) << shop.tags[1].second;
+    if (made.size() > 1) {
+      EXPECT_EQ(text(made[1].row, 17501), shop.tags[1].second);
+    }
+  }
+
   const auto church = run(kWay, {{"building", "church"}});
   ASSERT_EQ(classes(church), std::vector<int>{60060});
   EXPECT_EQ(bytes(church[0].row, 60190), std::vector<int>{8});

@@ -60,6 +60,27 @@ TEST(CodePage, UnrepresentableCharactersAreReplacedOrRefused) {
   EXPECT_EQ(fromUtf16(u"a\U0001F600b", 1252), "a?b");
 }
 
+// A letter written as its base and a combining mark takes the page's
+// composed letter where the page has one; a page with marks of its own
+// (1258) and the Unicode pages keep the text as it is, and a mark that
+// composes to nothing of the page is replaced as before.
+TEST(CodePage, DecomposedLettersTakeThePagesComposedLetter) {
+  const struct {
+    std::uint32_t page;
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
+      {1252, u"septie\u0300me", "septi\xE8me"},
+      {1252, u"Cafe\u0301 Z\u00FCrich", "Caf\xE9 Z\xFCrich"},
+      {1251, u"\u0438\u0306", "\xE9"},
+      {1250, u"S\u030Ckoda", "\x8Akoda"},
+      {1252, u"\u0117", "?"},
+      {65001, u"e\u0300", "e\xCC\x80"},
+      {1258, u"e\u0300", "e\xCC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fromUtf16(c.text, c.page), c.bytes) << c.page;
+}
+
 TEST(CodePage, UndefinedSingleBytesCanSurviveARoundTrip) {
   const ConversionOptions controls{.undefinedBytesAsControls = true};
   struct Case {

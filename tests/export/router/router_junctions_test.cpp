@@ -1,0 +1,161 @@
+// Junctions of the router closer than its point spacing (3.5 m; a unit is
+// 0.01 m): a short edge between them collapses into one junction that keeps
+// every road's connection and the restrictions over it, or, where a
+// restriction begins or ends on it, one junction moves along a road.
+
+#include "export/router/router_junctions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "export/router/router_access.h"
+#include "export/router/router_saving.h"
+#include "tests/export/route_index/router_chart_kit.h"
+
+namespace {
+
+using router_kit::RoadAttrs;
+
+class CloseJunctionsTest : public router_kit::RouterKit {
+ protected:
+  void SetUp() override {
+    RouterKit::SetUp();
+    router = routerChart();
+  }
+
+  const ChEdgeRecord& edgeRecord(std::int32_t e) { return router->topology.tables->edges.records[e]; }
+  std::vector<std::int32_t> edgesOf(std::int32_t row) {
+    const std::int32_t line = export_router::LineOf(router, row);
+    std::vector<std::int32_t> out;
+    if (line == 0) return out;
+    const ChLineRecord& record = export_router::LineRecordOf(router, line);
+    for (std::int32_t k = 0; k < record.refCount; ++k) out.push_back(chRefIndex(record.refs[k]));
+    return out;
+  }
+  // The length of a road's edges in units.
+  double lengthOf(std::int32_t row) {
+    double total = 0;
+    for (const std::int32_t e : edgesOf(row)) {
+      const ChEdgeRecord& r = edgeRecord(e);
+      for (std::int32_t k = 1; k < r.vertexCount; ++k)
+        total += std::hypot(double(r.vertices[k].x) - r.vertices[k - 1].x, double(r.vertices[k].y) - r.vertices[k - 1].y);
+    }
+    return total;
+  }
+  // The nodes of a road's edges.
+  std::set<std::int32_t> nodesOf(std::int32_t row) {
+    std::set<std::int32_t> nodes;
+    for (const std::int32_t e : edgesOf(row)) nodes.insert({edgeRecord(e).beginNode, edgeRecord(e).endNode});
+    return nodes;
+  }
+  // Consecutive points of live edges closer than the spacing.
+  int closePoints() {
+    const double limit = RouterPointSpacingUnits(router);
+    const ChEdgeGroup& edges = router->topology.tables->edges;
+    int count = 0;
+    for (std::int32_t e = 1; e < edges.count; ++e) {
+      if (!(edges.records[e].flags & kChElemLive)) continue;
+      for (std::int32_t k = 1; k < edges.records[e].vertexCount; ++k)
+        count += RouterPointsTooClose(edges.records[e].vertices[k], edges.records[e].vertices[k - 1], limit);
+    }
+    return count;
+  }
+  bool live(std::int32_t row) { return !ch_IsRowFree(router->featureTable, row); }
+
+  _chart_* router = nullptr;
+};
+
+// A through road with a side road at each of two junctions 1 m apart (and a
+// turn restriction from the west road over the short edge onto the south
+// road): one junction remains, which every road reaches, the restriction
+// still forbids that turn there, and the through road is as long as before
+// within the merge distance.
+TEST_F(CloseJunctionsTest, AShortEdgeBetweenJunctionsBecomesOneJunction) {
+  const std::int32_t a = node(router, 10000, 10000), b = node(router, 10100, 10000);
+  const std::int32_t west = edge(router, node(router, 0, 10000), a);
+  const std::int32_t shortEdge = edge(router, a, b);
+  const std::int32_t east = edge(router, b, node(router, 20000, 10000));
+  const std::int32_t north = edge(router, a, node(router, 10000, 20000));
+  const std::int32_t south = edge(router, b, node(router, 10100, 0));
+  const std::int32_t through = road(router, {west, shortEdge, east}, RoadAttrs().type(3));
+  const std::int32_t side1 = road(router, {north}, RoadAttrs().type(5));
+  const std::int32_t side2 = road(router, {south}, RoadAttrs().type(5));
+  const std::int32_t alone = road(router, {shortEdge}, RoadAttrs().type(14));
+  const double before = lengthOf(through);
+  ASSERT_EQ(closePoints(), 1);
+
+  const CloseJunctionCounts counts = SpreadCloseJunctions(router);
+  EXPECT_EQ(counts.merged, 1);
+  EXPECT_EQ(counts.moved, 0);
+  EXPECT_EQ(counts.kept, 0);
+  EXPECT_EQ(closePoints(), 0);
+  EXPECT_EQ(edgesOf(through), (std::vector<std::int32_t>{west, east}));
+  EXPECT_NEAR(lengthOf(through), before, 100);
+  EXPECT_FALSE(live(alone)) << "a road of the short edge alone goes";
+  // One junction: the through road's two edges and both side roads meet there.
+  std::set<std::int32_t> shared = nodesOf(through);
+  for (const std::int32_t side : {side1, side2}) {
+    std::set<std::int32_t> common;
+    for (const std::int32_t n : nodesOf(side))
+      if (shared.count(n)) common.insert(n);
+    ASSERT_EQ(common.size(), 1u);
+    EXPECT_EQ(edgeRecord(west).endNode, *common.begin());
+  }
+  EXPECT_EQ(edgeRecord(east).beginNode, edgeRecord(west).endNode);
+}
+
+// A point object on a junction (a barrier) keeps its junction: the other
+// one joins it, whichever has more edges; two such junctions move apart.
+TEST_F(CloseJunctionsTest, APointObjectKeepsItsJunction) {
+  for (const bool both : {false, true}) {
+    SCOPED_TRACE(both ? "both junctions carry one" : "one junction carries one");
+    TearDown();
+    SetUp();
+    const std::int32_t a = node(router, 10000, 10000), b = node(router, 10100, 10000);
+    const std::int32_t west = edge(router, node(router, 0, 10000), a);
+    const std::int32_t north = edge(router, a, node(router, 10000, 20000));
+    const std::int32_t shortEdge = edge(router, a, b);
+    const std::int32_t east = edge(router, b, node(router, 20000, 10000));
+    road(router, {west, shortEdge, east}, RoadAttrs().type(3));
+    road(router, {north}, RoadAttrs().type(5));
+    const std::int32_t barrier = builder(router).pointFeature(1666, b);
+    if (both) builder(router).pointFeature(1666, a);
+
+    const CloseJunctionCounts counts = SpreadCloseJunctions(router);
+    EXPECT_EQ(counts.merged + counts.moved, 1);
+    EXPECT_EQ(counts.moved, both ? 1 : 0);
+    EXPECT_EQ(closePoints(), 0);
+    EXPECT_TRUE(live(barrier));
+    EXPECT_EQ(edgeRecord(east).beginNode, b) << "the barrier's junction stays";
+    if (!both) {
+      EXPECT_EQ(edgeRecord(west).endNode, b);
+      EXPECT_EQ(edgeRecord(north).beginNode, b);
+    }
+  }
+}
+
+// A turn restriction that begins or ends on the short edge names a turn onto
+// it: the junctions stay two, one moves along a road until the spacing is
+// kept, and the restriction and every road keep their edges.
+TEST_F(CloseJunctionsTest, ARestrictionOnTheShortEdgeMovesAJunctionInstead) {
+  const std::int32_t a = node(router, 10000, 10000), b = node(router, 10100, 10000);
+  const std::int32_t west = edge(router, node(router, 0, 10000), a);
+  const std::int32_t shortEdge = edge(router, a, b);
+  const std::int32_t east = edge(router, b, node(router, 20000, 10000));
+  const std::int32_t through = road(router, {west, shortEdge, east}, RoadAttrs().type(3));
+  const std::int32_t restriction = noPassage(router, west, shortEdge);
+  const double before = lengthOf(through);
+
+  const CloseJunctionCounts counts = SpreadCloseJunctions(router);
+  EXPECT_EQ(counts.merged, 0);
+  EXPECT_EQ(counts.moved, 1);
+  EXPECT_EQ(counts.kept, 0);
+  EXPECT_EQ(closePoints(), 0);
+  EXPECT_EQ(edgesOf(through), (std::vector<std::int32_t>{west, shortEdge, east}));
+  EXPECT_EQ(edgesOf(restriction), (std::vector<std::int32_t>{west, shortEdge}));
+  EXPECT_NEAR(lengthOf(through), before, 1) << "moved along the straight road";
+}
+
+}  // namespace
