@@ -88,16 +88,14 @@ std::vector<std::string> regionsOfTown(const fs::path& overview, const std::u16s
   return regions;
 }
 
-// QNM_QC on a map of the atlas: its exit code, and every "Error!" line one
-// the atlas's list names.
+// QNM_QC on a map of the atlas: exit code 0 and no "Error!" line, the
+// overview map's included.
 void expectChecked(const fs::path& map) {
   const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + map.string()});
   EXPECT_EQ(check.exitCode, 0) << map << check.output;
   const std::string report = readText(fs::path(map).replace_extension(".log").string());
   ASSERT_FALSE(kwtest::reportLines(report).empty()) << map;
-  EXPECT_EQ(kwtest::linesOffTheList(kwtest::reportErrorLines(report), kwtest::expectedErrorPatterns("atlas")),
-            std::vector<std::string>{})
-      << map;
+  EXPECT_EQ(kwtest::reportErrorLines(report), std::vector<std::string>{}) << map;
 }
 
 TEST(CountryJob, TheSampleInThreeRegionsBecomesAnAtlasOfCheckedMaps) {
@@ -194,6 +192,8 @@ TEST(CountryJob, ARegionWhoseJobFailsIsNamedAndTheOthersAreKept) {
   for (const char* map : {"Liechtenstein_A1", "Liechtenstein_B1"}) {
     ASSERT_TRUE(fs::exists(atlas / (std::string(map) + ".qnm"))) << map << "\n" << run.output;
     EXPECT_NE(run.output.find(std::string(map) + ".qnm: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("QNM_QC: 0 \"Error!\" lines (" + std::string(map) + ".log)"), std::string::npos)
+        << run.output;
   }
   EXPECT_EQ(regionsOfTown(atlas / "Overview.qnm", u"Westdorf"), std::vector<std::string>{"Liechtenstein_A1.qnm"});
   EXPECT_EQ(regionsOfTown(atlas / "Overview.qnm", u"Mittedorf"), std::vector<std::string>{"Liechtenstein_B1.qnm"});
