@@ -46,6 +46,7 @@
 
 #include "bench/common/converter_stages.h"
 #include "bench/common/osm_copies.h"
+#include "bench/common/program_folders.h"
 
 namespace {
 
@@ -53,23 +54,10 @@ namespace fs = std::filesystem;
 using bench::Clock;
 using bench::seconds;
 
-// The run's scratch folder. File names inside it are the same in every run,
-// since the input's and the package's names go into the package.
-const std::string& scratchFolder() {
-  static const std::string folder = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
-  return folder;
-}
+using bench::programFolder;
 
-std::string scratch(const std::string& name) {
-  fs::create_directories(scratchFolder());
-  return scratchFolder() + "/" + name;
-}
-
-// The folder of this program, where Halvern, QNM_QC and main_job.d lie.
-std::string programFolder() {
-  std::error_code ignored;
-  return fs::read_symlink("/proc/self/exe", ignored).parent_path().string();
-}
+const bench::ScratchFolder kScratch("export_vs_mkgmap");
+std::string scratch(const std::string& name) { return kScratch.file(name); }
 
 // Set by --runs: how often each size runs on our side.
 int g_runs = 1;
@@ -537,6 +525,6 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = scaled ? std::vector<int>{1, 4, 16, 64} : std::vector<int>{1};
   const int code = runSizes(given, sizes, folders);
   std::error_code ignored;
-  fs::remove_all(scratchFolder(), ignored);
+  fs::remove_all(kScratch.path(), ignored);
   return code;
 }
