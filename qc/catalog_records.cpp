@@ -28,6 +28,14 @@ void checkInfRouter(TestContext& context) {
   if (!name || !context.hasMember(name)) context.line(u"\t\tError! No InfRouter file in map\r\n");
 }
 
+// An overview map is not checked for the street, town and sign searches and
+// the jam statistics of a detailed map, but what its catalogue names of them
+// is referenced all the same (the export writes them into an overview map too).
+void markDetailedMembersNamed(TestContext& context) {
+  for (const Record record : {kRecRoads, kRecJamStatData, kRecMapTowns, kRecTraffSigns, kRecSpeedCams})
+    if (const char* name = context.textRecord(record)) context.findMember(name);
+}
+
 // A map names either its overview map (a detailed or region map) or the
 // atlas town search (an overview map).
 void checkMapKind(TestContext& context) {
@@ -48,9 +56,11 @@ void checkMapKind(TestContext& context) {
     context.CheckFileRecord(kRecSpeedCams, key::wideName(key::kSpeedCams).c_str(), u"Warning", false);
   } else if (!globalTowns) {
     context.line(u"\t\tError! Catalog does not contain neither '#overviewMap:' nor '#searchGlobalTowns:'\r\n");
-  } else if (!context.findMember(globalTowns)) {
-    context.line(u"\t\tError! Map does not contain '%s' referenced in catalog record '#searchGlobalTowns:'\r\n",
-                 TestContext::nameToWide(globalTowns).c_str());
+  } else {
+    if (!context.findMember(globalTowns))
+      context.line(u"\t\tError! Map does not contain '%s' referenced in catalog record '#searchGlobalTowns:'\r\n",
+                   TestContext::nameToWide(globalTowns).c_str());
+    markDetailedMembersNamed(context);
   }
 }
 

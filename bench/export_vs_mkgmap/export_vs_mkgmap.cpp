@@ -61,6 +61,7 @@
 
 #include "bench/common/converter_stages.h"
 #include "bench/common/osm_copies.h"
+#include "bench/common/program_folders.h"
 
 namespace {
 
@@ -68,23 +69,10 @@ namespace fs = std::filesystem;
 using bench::Clock;
 using bench::seconds;
 
-// The run's scratch folder. File names inside it are the same in every run,
-// since the input's and the package's names go into the package.
-const std::string& scratchFolder() {
-  static const std::string folder = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
-  return folder;
-}
+using bench::programFolder;
 
-std::string scratch(const std::string& name) {
-  fs::create_directories(scratchFolder());
-  return scratchFolder() + "/" + name;
-}
-
-// The folder of this program, where Halvern, QNM_QC and main_job.d lie.
-std::string programFolder() {
-  std::error_code ignored;
-  return fs::read_symlink("/proc/self/exe", ignored).parent_path().string();
-}
+const bench::ScratchFolder kScratch("export_vs_mkgmap");
+std::string scratch(const std::string& name) { return kScratch.file(name); }
 
 // Set by --runs: how often each size runs on our side.
 int g_runs = 1;
@@ -542,7 +530,7 @@ int runSizes(const std::string& given, const std::vector<int>& sizes, const Pack
     // In a process of its own: the copies' large blocks stay out of this one.
     std::fflush(nullptr);
     const pid_t writer = fork();
-    if (writer == 0) _exit(bench::writeCopies(osm, size, copies.back(), g_layout) ? 0 : 1);
+    if (writer == 0) _exit(bench::writeCopies(osm, size, copies.back(), bench::copiesPerRow(size, g_layout)) ? 0 : 1);
     int status = 0;
     if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "cannot write %s\n", copies.back().c_str());
@@ -651,6 +639,6 @@ int main(int argc, char** argv) {
   }
   const int code = runSizes(given, sizes, folders);
   std::error_code ignored;
-  fs::remove_all(scratchFolder(), ignored);
+  fs::remove_all(kScratch.path(), ignored);
   return code;
 }

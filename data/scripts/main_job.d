@@ -8,6 +8,8 @@
 //   5. export it with footways, paths, tracks and cycleways in an additional
 //      router of their own.
 // Copy it for another region and change the settings at the top of main.
+// The country job (country_job beside it) runs a copy of it on every region
+// of a country and on the country's overview map.
 //
 //   Halvern -script:main_job.d -srcpath:<file.osm>
 //
@@ -119,6 +121,13 @@ global thinEdge(chart, edge, limit) {
   return removed;
 }
 
+// Generalises every line of the map: no point further than the given metres
+// from the line kept. Returns the points removed.
+global generalise(chart, metres) {
+  if (chGeneralizePerpDist(chart, 0, 0, before, after, metres / metresPerUnit(chart)) < 0) return 0;
+  return before - after;
+}
+
 // Thins the edges of the roads: no two consecutive points of a road closer
 // than the given metres, so that the router's points keep their distance.
 global thinRoads(chart, metres) {
@@ -141,6 +150,11 @@ global main() {
   mainTown = "Vaduz";
   overviewMap = "Overview.qnm";
   subversion = 1;
+  // 1 makes this map the overview map of its set (the country job sets it,
+  // with no overview map named above): its lines generalised to 100 m, and
+  // exported without scale levels and layers (option 0x200), where a router
+  // over the size a map may hold only warns.
+  isOverviewMap = 0;
   // The code page of the map's lists and catalogue: 1252 holds the letters
   // of Western Europe; a region whose names have letters it lacks (Maltese,
   // Polish, Greek ...) takes 65001 (UTF-8), or its lists lose those letters.
@@ -181,13 +195,20 @@ global main() {
   if (table == 0) return 4;
   puts(printf("%d points of interest given their category", categorisePois(chart, table)));
   t = stepDone("describe", t);
+  if (isOverviewMap) {
+    puts(printf("%d line points removed by the generalisation", generalise(chart, 100.0)));
+    t = stepDone("generalise", t);
+  }
   puts(printf("%d road points closer than 4 m to their neighbours removed", thinRoads(chart, 4.0)));
   t = stepDone("thin", t);
   // Language, code page, cell size 262144, the excluded road classes,
   // the batch conversion's export flags with the additional router (0x80)
-  // and the excluded roads out of the main router (0x100).
+  // and the excluded roads out of the main router (0x100); an overview map
+  // adds 0x200.
+  options = 20499 + 128 + 256;
+  if (isOverviewMap) options += 512;
   if (chSavePolishAsQNM(chart, packageName(SrcPath), GetStartPath() + "POICategories.shm", "EN", codePage, 262144,
-                        excluded, 20499 + 128 + 256) == 0)
+                        excluded, options) == 0)
     return 2;
   t = stepDone("export", t);
   puts("package " + packageName(SrcPath) + " written");

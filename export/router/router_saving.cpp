@@ -792,6 +792,12 @@ void CheckRouterEdges(ConversionJob& job, const char* name, std::int32_t liveEdg
   if (liveEdges > kRouterEdgeLimit && !unlimited) {
     SetExportErrorNumber(job, errorNumber);
     ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
+    // A region this large is a country's worth of roads: one map cannot hold
+    // it, an atlas of regional maps can.
+    ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral,
+               ConvFormat("%d edges are more than the %d a map's %s holds: cut the region into an atlas of smaller "
+                          "maps with the country job (country_job, beside main_job.d)",
+                          liveEdges, kRouterEdgeLimit, name));
   } else if (liveEdges > kRouterEdgeWarning) {
     ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
   }

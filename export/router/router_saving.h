@@ -101,8 +101,8 @@ bool AddYardGraphFile(ConversionJob& job, _chart_* subRouter, const ChTopology* 
 std::int32_t RouterGridSize(std::int32_t sourceLiveEdges, std::int32_t gridSize);
 
 // Prints "*** <name> contains %d edges" (with the error number) above the
-// limit unless unlimited, else "* warning: <name> contains %d edges" above
-// the warning size.
+// limit unless unlimited, followed by what to do about it (the country job),
+// else "* warning: <name> contains %d edges" above the warning size.
 void CheckRouterEdges(ConversionJob& job, const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber);
 
 // The number of live edges of a chart.

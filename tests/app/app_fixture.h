@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,17 @@ class TempFolder {
 inline std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The value of a packaged map's catalogue key (the rest of its line),
+// "<absent>" without one.
+inline std::string catalogueValue(const std::string& catalogue, const std::string& key) {
+  std::istringstream lines(catalogue);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return "<absent>";
 }
 
 // What the fake backends saw.

@@ -31,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using app_test::catalogueValue;
 using app_test::readText;
 using app_test::TempFolder;
 
@@ -50,15 +51,6 @@ const char* const kSamplePois[] = {"Gasthof Adler", "Liechtensteinisches Landesm
                                    "Landesbibliothek", "Park-Hotel Sonnenhof", "Liechtensteinisches Landesspital",
                                    "TAKino", "McDonald's", "Kulturzentrum Gasometer", "Mittagspitze",
                                    "Schloss Vaduz", "Beck Frommelt"};
-
-std::string catalogueValue(const std::string& catalogue, const std::string& key) {
-  std::istringstream lines(catalogue);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(key, 0) == 0) return line.substr(key.size());
-  }
-  return "<absent>";
-}
 
 // What the finalisation, the map description and the POI categories give the
 // package: named towns, a street search by town, POI lists and POI search.

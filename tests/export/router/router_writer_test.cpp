@@ -346,7 +346,13 @@ TEST(RouterEdgeLimits, WarningsAndTheErrorAboveTheLimit) {
     job.print = [&lines](const char* line) { return lines.push_back(line), 1; };
     CheckRouterEdges(job, "InfRouter", c.edges, c.unlimited, 68);
     EXPECT_EQ(ExportErrorNumber(job), c.error) << c.edges;
-    if (c.printedPrefix) {
+    if (c.error != 0) {
+      // Over the limit, the line after says what to do.
+      ASSERT_EQ(lines.size(), 2u) << c.edges;
+      EXPECT_EQ(lines[0], c.printedPrefix);
+      EXPECT_EQ(lines[1], "*** 550001 edges are more than the 550000 a map's InfRouter holds: cut the region into an "
+                          "atlas of smaller maps with the country job (country_job, beside main_job.d)");
+    } else if (c.printedPrefix) {
       ASSERT_EQ(lines.size(), 1u) << c.edges;
       EXPECT_EQ(lines[0], c.printedPrefix);
     } else {
