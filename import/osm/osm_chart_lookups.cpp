@@ -82,13 +82,16 @@ int ChainIsClosed(const ChElementRef* refs, std::int32_t count, _chart_* chart) 
 int FindNodeLabelName(_chart_* chart, std::int32_t row, std::uint64_t nodeId, std::u16string& name) {
   ChFeatureTable* table = chart->featureTable;
   std::uint8_t type = 0;
-  const auto* own = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, table), city_plan::kAttrNameOfLineOrArea, &type));
+  const auto* own = reinterpret_cast<const char*>(
+      ch_FindAttrValue(ch_GetRowAttrList(row, table), city_plan::kAttrNameOfLineOrArea, &type));
   if (!own) return 0;
   const std::string source = "nod=" + std::to_string(nodeId);
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
-    if (ch_GetFeatureCode(f) != 1667 || ch_GetFeatureGeomKind(f) != 1) continue;
-    const auto* record = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSourceRecord, &type));
-    const auto* label = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrName, &type));
+    if (ch_GetFeatureCode(f) != city_plan::kClassPlaceLabel || ch_GetFeatureGeomKind(f) != 1) continue;
+    const auto* record =
+        reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSourceRecord, &type));
+    const auto* label =
+        reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrName, &type));
     if (!record || !label || source != record) continue;
     const std::u16string labelText = ConvNationalToUtf16(label, 1252);
     if (labelText == ConvNationalToUtf16(own, 1252)) return 0;

@@ -157,7 +157,8 @@ std::u16string streetOrderText(const ChFeature* f) {
   std::uint8_t type = 0;
   const bool hasSecond = ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSecondName, &type) != nullptr;
   std::u16string second = nationalOf(f, city_plan::kAttrSecondName);
-  std::u16string text = (!hasSecond || second.rfind(u"~?~", 0) == 0) ? nationalOf(f, city_plan::kAttrStreetName) : second;
+  std::u16string text =
+      (!hasSecond || second.rfind(u"~?~", 0) == 0) ? nationalOf(f, city_plan::kAttrStreetName) : second;
   const auto slash = text.rfind(u'/');
   return slash == std::u16string::npos ? text : text.substr(0, slash);
 }
@@ -240,7 +241,8 @@ std::u16string nameAt(Finalizer& f, const Boundaries& list, int level, _xy_ poin
   const int found = list.lastAt(
       f.chart()->topology, point, [&](const Boundary& b) { return b.level == level; },
       [](int where) { return where > 0; });
-  return found < 0 ? std::u16string() : f.text(list[static_cast<std::size_t>(found)].row, city_plan::kAttrNameOfLineOrArea);
+  return found < 0 ? std::u16string()
+                   : f.text(list[static_cast<std::size_t>(found)].row, city_plan::kAttrNameOfLineOrArea);
 }
 
 std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t label, int rank, const std::u16string& region) {
@@ -251,7 +253,8 @@ std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t labe
   ch_SetFeatureGeometry(ch_FeatureAt(f.table(), row), 1, &ref, f.chart());
   ObjectMaker& maker = f.maker();
   maker.text(row, city_plan::kAttrCategory, "settlement");
-  for (const int code : {17501, 1653, city_plan::kAttrLevelBits, 129}) f.copy(label, row, code);
+  for (const int code : {city_plan::kAttrName, city_plan::kAttrDrawingPriority, city_plan::kAttrLevelBits,
+                         city_plan::kAttrSourceRecord}) f.copy(label, row, code);
   if (!region.empty()) maker.national(row, city_plan::kAttrRegionName, region);
   maker.text(row, city_plan::kAttrShortTypeCode, std::to_string(rank));
   maker.number(row, city_plan::kAttrPlaceRank, rank);
@@ -265,14 +268,16 @@ bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const Boundaries
   std::vector<std::int32_t> labels;
   for (std::int32_t i = 0; i < n; ++i) {
     const auto row = static_cast<std::int32_t>(users[static_cast<std::size_t>(i)]);
-    if (ch_GetFeatureCode(ch_FeatureAt(f.table(), row)) == city_plan::kClassPlaceLabel && !f.has(row, city_plan::kAttrHiddenMark) &&
-        std::find(labels.begin(), labels.end(), row) == labels.end())
+    if (ch_GetFeatureCode(ch_FeatureAt(f.table(), row)) == city_plan::kClassPlaceLabel &&
+        !f.has(row, city_plan::kAttrHiddenMark) && std::find(labels.begin(), labels.end(), row) == labels.end())
       labels.push_back(row);
   }
   if (labels.empty()) return true;
   std::int32_t main = -1, smallest = -1, lower = -1;
   int mainRank = 0, smallestRank = 0, lowerRank = 0;
-  const auto fromNode = [&](std::int32_t row) { return f.plain(row, city_plan::kAttrSourceRecord).rfind("nod", 0) == 0; };
+  const auto fromNode = [&](std::int32_t row) {
+    return f.plain(row, city_plan::kAttrSourceRecord).rfind("nod", 0) == 0;
+  };
   for (const std::int32_t row : labels) {
     if (!f.has(row, city_plan::kAttrPlaceRank)) continue;
     const int rank = f.byteValue(row, city_plan::kAttrPlaceRank);
@@ -293,11 +298,13 @@ bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const Boundaries
     if (region.empty()) region = nameAt(f, list, districtLevel, point);
     if (region.empty()) region = nameAt(f, list, territoryLevel, point);
     if (createSettlement(f, node, main, smallestRank, region) < 0) return false;
-    if (lower >= 0 && lower != main && !sameName(f.text(lower, city_plan::kAttrName), f.text(main, city_plan::kAttrName)) &&
+    if (lower >= 0 && lower != main &&
+        !sameName(f.text(lower, city_plan::kAttrName), f.text(main, city_plan::kAttrName)) &&
         createSettlement(f, node, lower, lowerRank, region) < 0)
       return false;
     if (smallest >= 0 && smallest != main)
-      for (const int code : {17532, 1653, 1661, 1671, 61230}) f.copy(smallest, main, code);
+      for (const int code : {city_plan::kAttrPlaceRank, city_plan::kAttrDrawingPriority, city_plan::kAttrFontHeight,
+                           city_plan::kAttrTextFlags, city_plan::kAttrDisplayLevel}) f.copy(smallest, main, code);
   }
   for (const std::int32_t row : labels)
     if (row != main) f.maker().number(row, city_plan::kAttrHiddenMark, 1);
@@ -377,7 +384,8 @@ bool optimizeAddresses(Finalizer& f) {
       const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
       if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= tolerance || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= tolerance)
         continue;
-      const std::string sourceLater = f.plain(later, city_plan::kAttrSourceRecord), sourceEarlier = f.plain(earlier, city_plan::kAttrSourceRecord);
+      const std::string sourceLater = f.plain(later, city_plan::kAttrSourceRecord),
+                        sourceEarlier = f.plain(earlier, city_plan::kAttrSourceRecord);
       const bool dropEarlier = (sourceLater.rfind("nod", 0) == 0 && sourceEarlier.rfind("nod", 0) != 0) ||
                                (sourceEarlier.rfind("rel", 0) == 0 && sourceLater.rfind("rel", 0) != 0);
       const std::size_t gone = dropEarlier ? i - 1 : i;
@@ -489,7 +497,8 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
     const ChLineRecord& record = t.tables->lines.records[line];
     if (record.refCount < 1) return 3;
     const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
-    const bool ownTown = attributeCode != 61063 && f.has(row, city_plan::kAttrCityName) && f.has(row, city_plan::kAttrNameOfLineOrArea) &&
+    const bool ownTown = attributeCode != city_plan::kAttrCityName && f.has(row, city_plan::kAttrCityName) &&
+                         f.has(row, city_plan::kAttrNameOfLineOrArea) &&
                          sameName(f.text(row, city_plan::kAttrNameOfLineOrArea), f.text(row, city_plan::kAttrCityName));
     std::vector<int> groupOf(refs.size(), -1);
     for (std::size_t i = refs.size(); i-- > 0;)
@@ -498,7 +507,9 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
     for (const int g : groupOf)
       if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
     const auto nameFor = [&](std::int32_t target, int g) {
-      if (g >= 0) f.maker().national(target, attributeCode, f.text(list[static_cast<std::size_t>(g)].row, city_plan::kAttrNameOfLineOrArea));
+      if (g >= 0)
+        f.maker().national(target, attributeCode,
+                           f.text(list[static_cast<std::size_t>(g)].row, city_plan::kAttrNameOfLineOrArea));
     };
     if (groups.size() == 1) {
       nameFor(row, groups[0]);
@@ -532,7 +543,9 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
     const int found = list.lastAt(
         t, f.nodePoint(static_cast<std::int32_t>(node)), [](const Boundary&) { return true; },
         [](int where) { return where != 0; });
-    if (found >= 0) f.maker().national(row, attributeCode, f.text(list[static_cast<std::size_t>(found)].row, city_plan::kAttrNameOfLineOrArea));
+    if (found >= 0)
+      f.maker().national(row, attributeCode,
+                         f.text(list[static_cast<std::size_t>(found)].row, city_plan::kAttrNameOfLineOrArea));
   }
   return 0;
 }
@@ -555,8 +568,10 @@ void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart) {
     ConvProgressStep(f.job());
     const int objectClass = ch_GetFeatureCode(feature);
     const std::int32_t row = ch_FeatureRow(table, feature);
-    const bool sizedClass = objectClass == 60060 || objectClass == 60243 || objectClass == 60370 ||
-                            objectClass == 60380 || objectClass == 60390;
+    const bool sizedClass = objectClass == city_plan::kClassBuilding ||
+                            objectClass == city_plan::kClassPierOrBreakwater ||
+                            objectClass == city_plan::kClassBayBAYS || objectClass == city_plan::kClassRiver ||
+                            objectClass == city_plan::kClassLake;
     ChExtent box{};
     if (!sizedClass || ch_GetFeatureGeomKind(feature) < 2 || !boxOf(f, row, &box)) continue;
     sized.push_back({row, box, {}});
@@ -575,14 +590,15 @@ void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart) {
     const auto eitherBelow = [&](double limit) { return e.lat < limit || e.lon < limit; };
     const auto bothBelow = [&](double limit) { return e.lat < limit && e.lon < limit; };
     int level = 0;
-    if (objectClass == 60060 && ch_GetFeatureGeomKind(feature) == 3) {
+    if (objectClass == city_plan::kClassBuilding && ch_GetFeatureGeomKind(feature) == 3) {
       level = either(m300) ? 21 : either(m200) ? 22 : either(m100) ? 23 : 0;
-    } else if (objectClass == 60243 && ch_GetFeatureGeomKind(feature) == 2) {
+    } else if (objectClass == city_plan::kClassPierOrBreakwater && ch_GetFeatureGeomKind(feature) == 2) {
       level = eitherBelow(m100) ? 23 : eitherBelow(m200) ? 22 : eitherBelow(m300) ? 21 : 0;
-    } else if ((objectClass == 60370 || objectClass == 60380 || objectClass == 60390) && ch_GetFeatureGeomKind(feature) == 3 &&
-               f.has(row, city_plan::kAttrDisplayLevel)) {
+    } else if ((objectClass == city_plan::kClassBayBAYS || objectClass == city_plan::kClassRiver ||
+                objectClass == city_plan::kClassLake) &&
+               ch_GetFeatureGeomKind(feature) == 3 && f.has(row, city_plan::kAttrDisplayLevel)) {
       const std::int32_t present = f.integer(row, city_plan::kAttrDisplayLevel, 0);
-      if (objectClass == 60370 && present == 12) {
+      if (objectClass == city_plan::kClassBayBAYS && present == 12) {
         level = 11;
       } else if (present > 11) {
         const int bySize = bothBelow(m100) ? 23 : bothBelow(m200) ? 22 : bothBelow(m300) ? 21 : bothBelow(m500) ? 16 : 0;
@@ -599,7 +615,8 @@ int RemoveDuplicatePoi(ConversionJob& job, _chart_* chart) {
   std::vector<std::int32_t> pois;
   for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
     const std::int32_t row = ch_FeatureRow(table, feature);
-    if (IsPoiClass(ch_GetFeatureCode(feature)) && f.geometry(row, kChKindNode) && f.has(row, city_plan::kAttrName) && !f.has(row, city_plan::kAttrHiddenMark))
+    if (IsPoiClass(ch_GetFeatureCode(feature)) && f.geometry(row, kChKindNode) && f.has(row, city_plan::kAttrName) &&
+        !f.has(row, city_plan::kAttrHiddenMark))
       pois.push_back(row);
   }
   if (pois.empty()) return 1;
@@ -619,7 +636,8 @@ int RemoveDuplicatePoi(ConversionJob& job, _chart_* chart) {
     const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
     if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= limit || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= limit)
       continue;
-    const std::string sourceEarlier = f.plain(earlier, city_plan::kAttrSourceRecord), sourceLater = f.plain(later, city_plan::kAttrSourceRecord);
+    const std::string sourceEarlier = f.plain(earlier, city_plan::kAttrSourceRecord),
+                      sourceLater = f.plain(later, city_plan::kAttrSourceRecord);
     const bool hideEarlier = f.has(earlier, city_plan::kAttrSourceRecord) && sourceEarlier.rfind("nod", 0) != 0 &&
                              (!f.has(later, city_plan::kAttrSourceRecord) || sourceLater.rfind("nod", 0) == 0);
     f.maker().number(hideEarlier ? earlier : later, city_plan::kAttrHiddenMark, 1);
@@ -674,7 +692,9 @@ int FinalizeOSM(ConversionJob& job, _chart_* chart, const int townLevels[4], int
     if (townLevels[i] == 0) continue;
     if (const int result = AssignAdminNames(job, chart, city_plan::kAttrCityName, townLevels[i])) return result;
   }
-  const std::pair<int, int> others[] = {{61065, regionLevel}, {61062, districtLevel}, {61064, territoryLevel}};
+  const std::pair<int, int> others[] = {{city_plan::kAttrRegionName, regionLevel},
+                                         {city_plan::kAttrDistrictName, districtLevel},
+                                         {city_plan::kAttrCountryName, territoryLevel}};
   for (const auto& [code, level] : others) {
     if (level == 0) continue;
     if (const int result = AssignAdminNames(job, chart, code, level)) return result;

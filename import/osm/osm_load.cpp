@@ -111,8 +111,8 @@ bool prepareAfterStructure(OsmReader& r, double scale, const std::string& chartP
   if (!allocateTables(r)) return false;
   const double mainLat = static_cast<double>(static_cast<long>((r.dataMinLat + r.dataMaxLat) / 2));
   std::string error;
-  r.chart = ConvCreateWorkChart(r.dataMaxLat, r.dataMinLon, mainLat, scale, kConvWorkChartResolution, city_plan::kDictionaryId, 0, 0,
-                                0, 0, chartPath.c_str(), error);
+  r.chart = ConvCreateWorkChart(r.dataMaxLat, r.dataMinLon, mainLat, scale, kConvWorkChartResolution,
+                                city_plan::kDictionaryId, 0, 0, 0, 0, chartPath.c_str(), error);
   if (!r.chart) {
     ConvPrint(r.job, error.c_str());
     return false;

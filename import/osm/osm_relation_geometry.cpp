@@ -174,7 +174,8 @@ OsmAddressIndex& addressIndex(OsmReader& r) {
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
     if (ch_GetFeatureCode(f) != 60020) continue;
     std::uint8_t type = 0;
-    const auto* source = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSourceRecord, &type));
+    const auto* source =
+        reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSourceRecord, &type));
     if (!source || std::strlen(source) < 4) continue;
     const std::uint64_t id = std::strtoull(source + 4, nullptr, 10);
     if (std::strncmp(source, "nod=", 4) == 0) index.nodes.emplace_back(id, ch_FeatureRow(table, f));
@@ -205,9 +206,12 @@ std::u16string streetNameOf(OsmReader& r, ObjectMaker& maker) {
     if (member.flags != (kMemberWay | kRoleStreet)) continue;
     const OsmWayRecord* way = r.findWay(member.id);
     const std::int32_t row = way ? wayObjectRow(*way) : -1;
-    if (row < 0 || ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row)) != 60160 || !maker.has(row, city_plan::kAttrStreetName)) continue;
+    if (row < 0 || ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row)) != 60160 ||
+        !maker.has(row, city_plan::kAttrStreetName))
+      continue;
     std::uint8_t type = 0;
-    const auto* stored = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, r.chart->featureTable), city_plan::kAttrStreetName, &type));
+    const auto* stored = reinterpret_cast<const char*>(
+        ch_FindAttrValue(ch_GetRowAttrList(row, r.chart->featureTable), city_plan::kAttrStreetName, &type));
     const std::u16string found = ConvNationalToUtf16(stored, 1252);
     if (street.empty()) {
       street = found;
@@ -234,7 +238,8 @@ void associateStreet(OsmReader& r) {
     if (at == table.end() || at->first != member.id) continue;
     if (r.options & kOsmOptVerbose) {
       std::uint8_t type = 0;
-      const auto* old = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(at->second, r.chart->featureTable), city_plan::kAttrStreetName, &type));
+      const auto* old = reinterpret_cast<const char*>(
+          ch_FindAttrValue(ch_GetRowAttrList(at->second, r.chart->featureTable), city_plan::kAttrStreetName, &type));
       if (old && ConvNationalToUtf16(old, 1252) != street)
         r.warning("relation #%llu: associated street conflicts in %s #%llu", idText(r.relationId), isNode ? "node" : "way",
                   idText(member.id));
@@ -317,10 +322,12 @@ void restrictionRecord(OsmReader& r, std::uint32_t restrictionClass, RelationMem
     const std::int32_t row = restrictionObject(r, false);
     if (row < 0) return;
     const std::vector<std::int32_t> viaEdges(chain.begin(), chain.end() - 1);
-    ObjectMaker(*r.mapping).text(row, city_plan::kAttrInformation, ConvFormat("## %llu %d %d %d %d 1 1 %d #F %d #T %d #V", idText(r.relationId),
-                                                      m.via.back(), m.to[0], static_cast<int>(restrictionClass), junction,
-                                                      static_cast<int>(viaEdges.size()), chain.back(), toEdges[0]) +
-                                               edgeList(viaEdges));
+    ObjectMaker(*r.mapping)
+        .text(row, city_plan::kAttrInformation,
+              ConvFormat("## %llu %d %d %d %d 1 1 %d #F %d #T %d #V", idText(r.relationId), m.via.back(), m.to[0],
+                         static_cast<int>(restrictionClass), junction, static_cast<int>(viaEdges.size()), chain.back(),
+                         toEdges[0]) +
+                  edgeList(viaEdges));
     return;
   }
   if (m.from.empty()) {

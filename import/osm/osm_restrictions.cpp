@@ -96,7 +96,8 @@ class Resolver {
  private:
   std::string information(std::int32_t row) const {
     std::uint8_t type = 0;
-    const auto* text = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, m_table), city_plan::kAttrInformation, &type));
+    const auto* text = reinterpret_cast<const char*>(
+        ch_FindAttrValue(ch_GetRowAttrList(row, m_table), city_plan::kAttrInformation, &type));
     return text ? text : "";
   }
 
@@ -300,7 +301,8 @@ class Resolver {
     if (isUTurn(c) && a > -15 && a < 15) indicates = "straight";
     if (!indicates) return;
     ++m_r.restrictions.warnings;
-    m_maker.text(row, city_plan::kAttrInformation, ConvFormat("warning: described as '%s', but indicates %s", name, indicates));
+    m_maker.text(row, city_plan::kAttrInformation,
+                 ConvFormat("warning: described as '%s', but indicates %s", name, indicates));
     link(row, record.fromRow);
     link(row, record.toRow);
   }
@@ -396,14 +398,16 @@ void RemoveDuplicateRestrictions(OsmReader& r) {
     while (end < listed.size() && CompareLineEdges(&t, listed[begin].second, listed[end].second) == 0) ++end;
     const auto [keptRow, keptLine] = listed[end - 1];
     std::uint8_t type = 0;
-    const auto* source = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(keptRow, table), city_plan::kAttrSourceRecord, &type));
+    const auto* source = reinterpret_cast<const char*>(
+        ch_FindAttrValue(ch_GetRowAttrList(keptRow, table), city_plan::kAttrSourceRecord, &type));
     const char* rel = source ? std::strstr(source, "rel=") : nullptr;
     const std::string text = rel ? ConvFormat("ignored: identical to %s", rel) : ConvFormat("ignored: identical to #%d", keptRow + 1);
     for (std::size_t i = begin; i + 1 < end; ++i) {
       const std::int32_t row = listed[i].first;
       --r.restrictions.applied;
       ++r.restrictions.ignored;
-      const auto* old = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, table), city_plan::kAttrInformation, &type));
+      const auto* old = reinterpret_cast<const char*>(
+          ch_FindAttrValue(ch_GetRowAttrList(row, table), city_plan::kAttrInformation, &type));
       if (old && std::strncmp(old, "warning: ", 9) == 0) --r.restrictions.warnings;
       maker.text(row, city_plan::kAttrInformation, text);
       ChFeature* f = ch_FeatureAt(table, row);

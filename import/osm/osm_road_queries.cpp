@@ -50,7 +50,8 @@ std::vector<std::int32_t> roadRowsOnEdge(_chart_* chart, std::int32_t edge) {
   std::vector<std::int32_t> roads;
   for (std::int32_t i = 0; i < n; ++i) {
     ChFeature* f = ch_FeatureAt(chart->featureTable, static_cast<std::int32_t>(rows[static_cast<std::size_t>(i)]));
-    if (f && ch_GetFeatureCode(f) == city_plan::kClassRoad) roads.push_back(static_cast<std::int32_t>(rows[static_cast<std::size_t>(i)]));
+    if (f && ch_GetFeatureCode(f) == city_plan::kClassRoad)
+      roads.push_back(static_cast<std::int32_t>(rows[static_cast<std::size_t>(i)]));
   }
   return roads;
 }

@@ -13,10 +13,10 @@ struct OsmTagRule {
   std::uint32_t geometry;  // 1 point, 4 line, 8 area; 0 where the handler decides
   std::uint16_t kindCode;  // the attribute that tells the kind, or 0
   std::int32_t kindValue;
-  bool kindIsList;         // the kind attribute holds a list of bytes
-  std::int32_t level;      // display level, 0 for none
+  bool kindIsList;     // the kind attribute holds a list of bytes
+  std::int32_t level;  // display level, 0 for none
   std::int32_t priority;
-  std::uint32_t pointClass;  // the point of a named ground, or 0
+  std::uint32_t pointClass;                  // the point of a named ground, or 0
   std::span<const std::string_view> values;  // "*" stands for any value
 };
 

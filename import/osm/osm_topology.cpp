@@ -377,9 +377,14 @@ std::int32_t RemoveDuplicateAreas(OsmReader& r) {
         if (a == b || !inList(a) || !inList(b)) continue;
         const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, a));
         if (objectClass != ch_GetFeatureCode(ch_FeatureAt(table, b))) continue;
-        if (objectClass == 1 && !(sameValue(r, a, b, city_plan::kAttrInformation) && sameValue(r, a, b, city_plan::kAttrNameOfLineOrArea))) continue;
-        if (objectClass == 60730 && !(sameValue(r, a, b, city_plan::kAttrShortTypeCode) && sameValue(r, a, b, city_plan::kAttrNameOfLineOrArea))) continue;
-        const bool hiddenA = attrOf(r, a, city_plan::kAttrHiddenMark) != nullptr, hiddenB = attrOf(r, b, city_plan::kAttrHiddenMark) != nullptr;
+        if (objectClass == 1 &&
+            !(sameValue(r, a, b, city_plan::kAttrInformation) && sameValue(r, a, b, city_plan::kAttrNameOfLineOrArea)))
+          continue;
+        if (objectClass == 60730 && !(sameValue(r, a, b, city_plan::kAttrShortTypeCode) &&
+                                      sameValue(r, a, b, city_plan::kAttrNameOfLineOrArea)))
+          continue;
+        const bool hiddenA = attrOf(r, a, city_plan::kAttrHiddenMark) != nullptr,
+                   hiddenB = attrOf(r, b, city_plan::kAttrHiddenMark) != nullptr;
         if (hiddenA != hiddenB) continue;
         const ChAreaRecord& areaA = t.areas.records[geometryIndex(r, a, kChKindArea)];
         const ChAreaRecord& areaB = t.areas.records[geometryIndex(r, b, kChKindArea)];
@@ -400,7 +405,8 @@ std::int32_t RemoveDuplicateAreas(OsmReader& r) {
         }
         listed.erase(std::lower_bound(listed.begin(), listed.end(), drop));
         if (hiddenA && hiddenB) ch_DeleteFeature(r.chart, drop);
-        else maker.number(drop, city_plan::kAttrHiddenMark, 1);
+        else
+          maker.number(drop, city_plan::kAttrHiddenMark, 1);
         ++dropped;
         aDropped = drop == a;
       }
@@ -738,7 +744,8 @@ void OptimizeAreaPriorities(OsmReader& r) {
         std::find(std::begin(kGroundClasses), std::end(kGroundClasses), objectClass) == std::end(kGroundClasses))
       continue;
     const std::int32_t row = ch_FeatureRow(table, f);
-    if (attrOf(r, row, city_plan::kAttrHiddenMark) || maker.integer(row, city_plan::kAttrDrawingPriority, 0) <= 10) continue;
+    if (attrOf(r, row, city_plan::kAttrHiddenMark) || maker.integer(row, city_plan::kAttrDrawingPriority, 0) <= 10)
+      continue;
     const std::int32_t area = geometryIndex(r, row, kChKindArea);
     const ChAreaRecord& record = t.areas.records[area];
     ChExtent box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -761,7 +768,8 @@ void OptimizeAreaPriorities(OsmReader& r) {
     for (std::size_t k = 0; k < earlier.size();) {
       const NotedArea& b = noted[earlier[k].earlier];
       const std::uint32_t position = earlier[k].position;
-      const std::int32_t pa = maker.integer(a.row, city_plan::kAttrDrawingPriority, 0), pb = maker.integer(b.row, city_plan::kAttrDrawingPriority, 0);
+      const std::int32_t pa = maker.integer(a.row, city_plan::kAttrDrawingPriority, 0),
+                         pb = maker.integer(b.row, city_plan::kAttrDrawingPriority, 0);
       ++k;
       if (position == 16 && pb >= pa) {
         maker.number(a.row, city_plan::kAttrDrawingPriority, pb + 1);

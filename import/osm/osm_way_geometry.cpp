@@ -30,7 +30,9 @@ constexpr const char* kNoGeometry = "~X";
 
 _xy_ positionOf(const OsmNodeRecord& node) { return {OsmNodeX(node), OsmNodeY(node)}; }
 
-void markNoGeometry(OsmReader& r, std::int32_t row) { ObjectMaker(*r.mapping).text(row, city_plan::kAttrSourceRecord, kNoGeometry); }
+void markNoGeometry(OsmReader& r, std::int32_t row) {
+  ObjectMaker(*r.mapping).text(row, city_plan::kAttrSourceRecord, kNoGeometry);
+}
 
 void attach(OsmReader& r, std::int32_t row, ChElementRef ref, const char* element, std::uint64_t id) {
   const int result = ch_SetFeatureGeometry(ch_FeatureAt(r.chart->featureTable, row), 1, &ref, r.chart);

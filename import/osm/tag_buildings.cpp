@@ -28,8 +28,10 @@ struct BuildingKind {
 // its outline is found like one mapped as a node.
 std::uint32_t amenityOrLeisure(const OsmMapping& m, SubKinds* sub) {
   std::uint32_t point = 0;
-  if (const char* amenity = m.tags.Find("amenity")) point = amenityClass(m, amenity, sub);
-  else if (const char* leisure = m.tags.Find("leisure")) point = leisureClass(m, leisure);
+  if (const char* amenity = m.tags.Find("amenity"))
+    point = amenityClass(m, amenity, sub);
+  else if (const char* leisure = m.tags.Find("leisure"))
+    point = leisureClass(m, leisure);
   if (point != 0) return point;
   const char* shop = m.tags.Find("shop");
   return shop ? shopClass(m, shop, sub) : 0;
@@ -200,8 +202,10 @@ int handleBuilding(OsmMapping& m, std::string_view v, Entries& e, bool create) {
     if (typeGetsDisplayList(kind.type) ||
         (kind.type == 0 && !tags.Has("addr:housenumber") && !tags.Has("addr:housename")))
       maker.byteList(row, city_plan::kAttrDisplayList, {1});
-    if (levels != 0) maker.number(row, city_plan::kAttrBuildingLevels, levels);
-    else if (height) maker.number(row, city_plan::kAttrBuildingLevels, std::lround(*height / 3));
+    if (levels != 0)
+      maker.number(row, city_plan::kAttrBuildingLevels, levels);
+    else if (height)
+      maker.number(row, city_plan::kAttrBuildingLevels, std::lround(*height / 3));
     if (height) maker.number(row, city_plan::kAttrHeight, *height);
     if (!wall.empty()) maker.text(row, city_plan::kAttrWallColour, wall);
     maker.number(row, city_plan::kAttrDisplayLevel, 24);
@@ -226,8 +230,10 @@ int handleBuilding(OsmMapping& m, std::string_view v, Entries& e, bool create) {
       maker.number(row, city_plan::kAttrRoofShape, shape);
       const double roofHeight = decimalValue(tags.Find("roof:height"), 0);
       const double roofAngle = decimalValue(tags.Find("roof:angle"), 0);
-      if (roofHeight > 0) maker.number(row, city_plan::kAttrRoofHeightOrNegativeRoofAngle, roofHeight);
-      else if (roofAngle > 0) maker.number(row, city_plan::kAttrRoofHeightOrNegativeRoofAngle, -roofAngle);
+      if (roofHeight > 0)
+        maker.number(row, city_plan::kAttrRoofHeightOrNegativeRoofAngle, roofHeight);
+      else if (roofAngle > 0)
+        maker.number(row, city_plan::kAttrRoofHeightOrNegativeRoofAngle, -roofAngle);
       const char* direction = tags.Find("roof:direction");
       if (!direction) direction = tags.Find("roof:slope:direction");
       if (direction) maker.number(row, city_plan::kAttrRoofDirection, decimalValue(direction, 0));

@@ -141,7 +141,10 @@ int dispatchWayOrRelation(OsmMapping& m, int kind, Entries& e, bool create) {
 int makeDefaultObject(OsmMapping& m, int kind, Entries& e, bool create) {
   std::uint32_t objectClass = 0, geometry = 0;
   switch (kind) {
-    case kOsmKindNode: objectClass = city_plan::kClassUnmappedPoint; geometry = kChKindNode; break;
+    case kOsmKindNode:
+      objectClass = city_plan::kClassUnmappedPoint;
+      geometry = kChKindNode;
+      break;
     case kOsmKindWay: {
       const char* area = m.tags.Find("area");
       const bool isArea = area && osm_detail::sameText(area, "yes");
@@ -149,7 +152,10 @@ int makeDefaultObject(OsmMapping& m, int kind, Entries& e, bool create) {
       geometry = isArea ? kChKindArea : kChKindLine;
       break;
     }
-    case kOsmKindRelation: objectClass = city_plan::kClassUnmappedArea; geometry = kChKindArea; break;
+    case kOsmKindRelation:
+      objectClass = city_plan::kClassUnmappedArea;
+      geometry = kChKindArea;
+      break;
     default:
       m.fatalText = "wrong osmtype: " + std::to_string(kind);
       return kOsmCannotCreate;
@@ -164,7 +170,8 @@ int makeDefaultObject(OsmMapping& m, int kind, Entries& e, bool create) {
     m.fatalText = "cannot create objects";
     return kOsmCannotCreate;
   }
-  if ((m.options & kOsmOptSorind) && m.tags.Count() > 0) maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(m.tags));
+  if ((m.options & kOsmOptSorind) && m.tags.Count() > 0)
+    maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(m.tags));
   maker.number(row, city_plan::kAttrHiddenMark, 1);
   e.push_back(osmEntry(static_cast<std::uint32_t>(row), geometry));
   return 1;

@@ -24,7 +24,8 @@ std::string_view valueOf(const OsmTagList& tags, std::string_view key) {
 
 const OsmTagRule* railwayRule(const OsmMapping& m, std::string_view v) {
   const char* tunnel = m.tags.Find("tunnel");
-  if (sameText(v, "abandoned") || (tunnel && std::string_view(tunnel) != "no") || hasRealBuilding(m.tags)) return nullptr;
+  if (sameText(v, "abandoned") || (tunnel && std::string_view(tunnel) != "no") || hasRealBuilding(m.tags))
+    return nullptr;
   return matchRule(m, "railway", v);
 }
 
@@ -41,7 +42,8 @@ const OsmTagRule* naturalRule(const OsmMapping& m, std::string_view v) {
 const OsmTagRule* manMadeRule(const OsmMapping& m, std::string_view v) {
   const OsmTagRule* rule = matchRule(m, "man_made", v);
   if (!rule) return nullptr;
-  if (rule->objectClass == city_plan::kClassPipeline && !sameText(m.tags.Find("location"), "overground")) return nullptr;
+  if (rule->objectClass == city_plan::kClassPipeline && !sameText(m.tags.Find("location"), "overground"))
+    return nullptr;
   if (rule->objectClass == city_plan::kClassBuilding && hasRealBuilding(m.tags)) return nullptr;
   return rule;
 }
@@ -99,11 +101,13 @@ int makeRouteObject(OsmMapping& m, const OsmTagRule& rule, Entries& e, bool crea
   if (rule.kindCode != 0) {
     maker.number(row, city_plan::kAttrHiddenMark, 1);
     maker.number(row, rule.kindCode, rule.kindValue);
-    if (const char* ref = m.tags.Find("ref")) maker.national(row, city_plan::kAttrNameOfLineOrArea, Utf8ToNationalText(ref));
+    if (const char* ref = m.tags.Find("ref"))
+      maker.national(row, city_plan::kAttrNameOfLineOrArea, Utf8ToNationalText(ref));
     const ElementName name = SelectElementName(m);
     if (name.present && name.second != u"~?~") maker.national(row, city_plan::kAttrSecondName, name.main);
     if (const char* op = m.tags.Find("operator")) maker.national(row, city_plan::kAttrOperator, Utf8ToNationalText(op));
-    if (const char* network = m.tags.Find("network")) maker.national(row, city_plan::kAttrNetwork, Utf8ToNationalText(network));
+    if (const char* network = m.tags.Find("network"))
+      maker.national(row, city_plan::kAttrNetwork, Utf8ToNationalText(network));
   } else {
     maker.number(row, city_plan::kAttrDisplayLevel, rule.level);
     maker.number(row, city_plan::kAttrDrawingPriority, rule.level);

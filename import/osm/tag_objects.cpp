@@ -242,7 +242,10 @@ void SetPoiCommonAttributes(OsmMapping& mapping, ObjectMaker& maker, std::int32_
   const struct {
     const char* key;
     int code;
-  } contacts[] = {{"phone", 17502}, {"fax", 17503}, {"website", 17504}, {"email", 17505}};
+  } contacts[] = {{"phone", city_plan::kAttrPhone},
+                  {"fax", city_plan::kAttrFax},
+                  {"website", city_plan::kAttrWebsite},
+                  {"email", city_plan::kAttrEMail}};
   for (const auto& contact : contacts) {
     if (const char* value = mapping.tags.Find(contact.key)) maker.national(row, contact.code, Utf8ToNationalText(value));
   }

@@ -15,7 +15,8 @@ namespace {
 std::uint32_t pointClass(const OsmMapping& m, std::string_view table, std::string_view value, SubKinds* subKinds) {
   const OsmTagRule* rule = matchRule(m, table, value);
   if (!rule) return 0;
-  if (subKinds && rule->kindCode == city_plan::kAttrSubKinds) subKinds->codes.push_back(static_cast<std::uint16_t>(rule->kindValue));
+  if (subKinds && rule->kindCode == city_plan::kAttrSubKinds)
+    subKinds->codes.push_back(static_cast<std::uint16_t>(rule->kindValue));
   return rule->objectClass;
 }
 
@@ -52,7 +53,8 @@ std::uint32_t religionClass(const OsmMapping& m) {
   const std::string_view r = religion ? religion : "";
   if (sameText(r, "christian")) {
     const char* denomination = m.tags.Find("denomination");
-    if (const std::uint32_t found = pointClass(m, "denomination", denomination ? denomination : "", nullptr)) return found;
+    if (const std::uint32_t found = pointClass(m, "denomination", denomination ? denomination : "", nullptr))
+      return found;
   }
   return pointClass(m, "religion", r, nullptr);
 }

@@ -225,9 +225,12 @@ std::u16string roadLabel(ObjectMaker& maker, std::int32_t row, const RoadTags& r
 // The drawing of the line styles of plain lines.
 const char* lineStyleText(std::int32_t lineStyle) {
   switch (lineStyle) {
-    case 11: return "##r787878";
-    case 12: return "#rb2beb2 w120 p300:200";
-    default: return nullptr;
+    case 11:
+      return "##r787878";
+    case 12:
+      return "#rb2beb2 w120 p300:200";
+    default:
+      return nullptr;
   }
 }
 
@@ -280,7 +283,10 @@ int handleRoad(OsmMapping& m, Entries& e, bool create) {
   const struct {
     int code;
     int value;
-  } dimensions[] = {{17511, road.weight}, {17514, road.width}, {17515, road.length}, {17513, road.height}};
+  } dimensions[] = {{city_plan::kAttrMaximumWeight, road.weight},
+                      {city_plan::kAttrMaximumWidth, road.width},
+                      {city_plan::kAttrMaximumLength, road.length},
+                      {city_plan::kAttrMaximumHeight, road.height}};
   for (const auto& d : dimensions) {
     if (d.value > 0) maker.number(object, d.code, d.value);
   }

@@ -237,7 +237,8 @@ void ObjectBuilder::setKeyText() {
     if (!text.empty()) text += u"; ";
     text += ConvTextToUtf16(line, m_codePage);
   }
-  if (!text.empty()) ConvSetObjWide(m_dictionary, feature(), city_plan::kAttrSourceTags, text, m_table, static_cast<int>(m_flags));
+  if (!text.empty())
+    ConvSetObjWide(m_dictionary, feature(), city_plan::kAttrSourceTags, text, m_table, static_cast<int>(m_flags));
 }
 
 // A street label needs its text; one starting "~[0" is drawn smaller.
@@ -266,14 +267,16 @@ void ObjectBuilder::setRoadValues() {
   for (const auto& [bit, value] : extraBits)
     if (flags & bit) extras.push_back(value);
   if (!extras.empty())
-    ConvSetObjByteList(m_dictionary, feature(), city_plan::kAttrAccessRestrictions, extras, m_table, static_cast<int>(m_flags));
+    ConvSetObjByteList(m_dictionary, feature(), city_plan::kAttrAccessRestrictions, extras, m_table,
+                       static_cast<int>(m_flags));
   if (!(flags & 0x3FC)) return;
   std::vector<std::uint8_t> routeFlags;
   const std::pair<std::uint32_t, std::uint8_t> flagBits[] = {{0x10, 1},  {0x20, 2},  {0x40, 3}, {0x80, 4},
                                                              {0x100, 5}, {0x200, 6}, {0x8, 7},  {0x4, 8}};
   for (const auto& [bit, value] : flagBits)
     if (flags & bit) routeFlags.push_back(value);
-  ConvSetObjByteList(m_dictionary, feature(), city_plan::kAttrRouteFlags, routeFlags, m_table, static_cast<int>(m_flags));
+  ConvSetObjByteList(m_dictionary, feature(), city_plan::kAttrRouteFlags, routeFlags, m_table,
+                     static_cast<int>(m_flags));
 }
 
 ChFeature* ObjectBuilder::build(std::int32_t level, std::int32_t lastLevel, const ObjTemplate& objTemplate,

@@ -115,7 +115,9 @@ void joinRoadNodes(_chart_* chart) {
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     if (ch_IsRowFree(table, row)) continue;
     const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, row));
-    if (objectClass != city_plan::kClassTurnRestriction && objectClass != city_plan::kClassRoad && objectClass != city_plan::kClassFerryRoute) continue;
+    if (objectClass != city_plan::kClassTurnRestriction && objectClass != city_plan::kClassRoad &&
+        objectClass != city_plan::kClassFerryRoute)
+      continue;
     for (const std::int32_t edge : ConvLineObjectEdges(chart, row)) {
       const ChEdgeRecord& record = topology->tables->edges.records[std::abs(edge)];
       add(record.beginNode);
@@ -162,7 +164,8 @@ void removeDuplicateAddresses(Reader& r, _chart_* chart) {
   std::vector<std::int32_t> rows;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     ChFeature* feature = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
-    if (!feature || ch_GetFeatureCode(feature) != city_plan::kClassAddressPoint || !ch_FeatureHasGeometry(feature)) continue;
+    if (!feature || ch_GetFeatureCode(feature) != city_plan::kClassAddressPoint || !ch_FeatureHasGeometry(feature))
+      continue;
     const auto marker = ConvNumberAttr(feature, city_plan::kAttrExternalRoadNumber);
     if (marker && static_cast<std::int32_t>(*marker) == kAddressMarker) {
       ch_EditDeleteAttr(feature, city_plan::kAttrExternalRoadNumber, r.dictionary, table);

@@ -44,7 +44,8 @@ int makeRestriction(Reader& r, _chart_* chart, ChElementRef entering, ChElementR
   const ChElementRef geometry = chMakeRef(line, kChKindLine);
   ChFeature* made = PolishBuildObject(r.dictionary, r.record, chart, r.header.codePage, r.schemeCodePage, 0, -1,
                                       r.restrictionTemplate, &geometry, r.flags);
-  if (made) ch_EditSetAttr(made, city_plan::kAttrInformation, info.c_str(), r.dictionary, chart->featureTable, kChSetReplace);
+  if (made)
+    ch_EditSetAttr(made, city_plan::kAttrInformation, info.c_str(), r.dictionary, chart->featureTable, kChSetReplace);
   return 0;
 }
 

@@ -139,7 +139,8 @@ class PolishWriter {
       : m_job(job), m_chart(chart), m_table(chart->featureTable), m_toGeo(toGeo) {}
 
   bool checkDictionary() const {
-    return m_table && m_table->dictionaryCount == 1 && Dict_GetVersion(ch_ChartDictionary(m_table, 0)) == city_plan::kDictionaryId;
+    return m_table && m_table->dictionaryCount == 1 &&
+           Dict_GetVersion(ch_ChartDictionary(m_table, 0)) == city_plan::kDictionaryId;
   }
   // Pass 1; false with the message box text when the levels cannot be written.
   bool collectLevels(std::string& problem);
@@ -220,10 +221,11 @@ bool PolishWriter::collectLevels(std::string& problem) {
   if (m_descriptor >= 0) {
     const auto position = number(m_descriptor, city_plan::kAttrCodePageOfSource);
     const DictHandle* dictionary = ch_ChartDictionary(m_table, 0);
-    const char* page = position && *position >= 1
-                           ? Dict_GetValueCode(static_cast<int>(*position) - 1, Dict_AttrItemByCode(city_plan::kAttrCodePageOfSource, dictionary),
-                                               dictionary)
-                           : nullptr;
+    const char* page =
+        position && *position >= 1
+            ? Dict_GetValueCode(static_cast<int>(*position) - 1,
+                                Dict_AttrItemByCode(city_plan::kAttrCodePageOfSource, dictionary), dictionary)
+            : nullptr;
     m_codePage = page ? static_cast<std::uint32_t>(std::strtoul(page, nullptr, 10)) : 0;
   }
   return true;
@@ -263,7 +265,8 @@ void PolishWriter::writeHeader(const std::string& version) {
     if (number(d, city_plan::kAttrMapKind) == 1.0) m_out.put("RegionMap=1\n");
     if (number(d, city_plan::kAttrLiteMap) == 1.0) m_out.put("Lite=1\n");
     if (number(d, city_plan::kAttrLeftHandTraffic) == 1.0) m_out.put("LeftSideTraffic=Y\n");
-    const auto lat = number(d, city_plan::kAttrPointOfViewLatitude), lon = number(d, city_plan::kAttrPointOfViewLongitude);
+    const auto lat = number(d, city_plan::kAttrPointOfViewLatitude),
+               lon = number(d, city_plan::kAttrPointOfViewLongitude);
     if (lat && lon) m_out.put(ConvFormat("PointView=(%f,%f)\n", *lat, *lon));
   }
   m_out.put("[END-IMG ID]\n\n");
@@ -357,7 +360,8 @@ std::string PolishWriter::roadBlock(std::int32_t row) {
   std::string block = ConvFormat("[POLYLINE]\nType=0x%X\n", type);
   if (roadClass) block += ConvFormat("KWRoadClass=%d\n", static_cast<int>(*roadClass));
   if (marker != 0) block += ConvFormat("KWRoadMarker=%d\n", marker);
-  if (const auto speed = number(row, city_plan::kAttrSpeed)) block += ConvFormat("KWRoadSpeed=%d\n", static_cast<int>(*speed));
+  if (const auto speed = number(row, city_plan::kAttrSpeed))
+    block += ConvFormat("KWRoadSpeed=%d\n", static_cast<int>(*speed));
   if (const auto label = text(row, city_plan::kAttrNameOfLineOrArea)) block += "Label=" + *label + "\n";
   if (const auto street = text(row, city_plan::kAttrStreetName)) block += "StreetDesc=" + *street + "\n";
   std::string country, region, city;
