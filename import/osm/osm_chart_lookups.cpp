@@ -3,6 +3,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -28,7 +29,7 @@ std::int32_t DefaultObjectClass(const ChFeature* object) {
   const int objectClass = ch_GetFeatureCode(object);
   if (objectClass < 500 || objectClass > 502) return 0;
   std::uint8_t type = 0;
-  return ch_FindAttrValue(ch_GetFeatureAttrList(object), 1675, &type) ? objectClass : 0;
+  return ch_FindAttrValue(ch_GetFeatureAttrList(object), city_plan::kAttrHiddenMark, &type) ? objectClass : 0;
 }
 
 std::uint8_t ClassGeometryKinds(const DictHandle* dictionary, std::int32_t objectClass) {
@@ -81,13 +82,16 @@ int ChainIsClosed(const ChElementRef* refs, std::int32_t count, _chart_* chart) 
 int FindNodeLabelName(_chart_* chart, std::int32_t row, std::uint64_t nodeId, std::u16string& name) {
   ChFeatureTable* table = chart->featureTable;
   std::uint8_t type = 0;
-  const auto* own = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, table), 60010, &type));
+  const auto* own = reinterpret_cast<const char*>(
+      ch_FindAttrValue(ch_GetRowAttrList(row, table), city_plan::kAttrNameOfLineOrArea, &type));
   if (!own) return 0;
   const std::string source = "nod=" + std::to_string(nodeId);
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
-    if (ch_GetFeatureCode(f) != 1667 || ch_GetFeatureGeomKind(f) != 1) continue;
-    const auto* record = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 129, &type));
-    const auto* label = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 17501, &type));
+    if (ch_GetFeatureCode(f) != city_plan::kClassPlaceLabel || ch_GetFeatureGeomKind(f) != 1) continue;
+    const auto* record =
+        reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSourceRecord, &type));
+    const auto* label =
+        reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrName, &type));
     if (!record || !label || source != record) continue;
     const std::u16string labelText = ConvNationalToUtf16(label, 1252);
     if (labelText == ConvNationalToUtf16(own, 1252)) return 0;

@@ -33,11 +33,6 @@ namespace {
 using osm_detail::ObjectMaker;
 
 constexpr int kBoundary = 1;
-constexpr int kPlaceLabel = city_plan::kClassPlaceLabel;
-constexpr int kSettlement = city_plan::kClassSettlement;
-constexpr int kStreetLabel = city_plan::kClassStreetLabel;
-constexpr int kRoad = city_plan::kClassRoad;
-constexpr int kAddress = city_plan::kClassAddressPoint;
 constexpr double kEarthRadius = 6366707.1;
 constexpr std::size_t kNodeUsersMax = 256;
 
@@ -160,9 +155,10 @@ constexpr int kStreetOrderCodes[] = {city_plan::kAttrCityName, city_plan::kAttrR
 // unsure ("~?~"), else its name; up to a slash.
 std::u16string streetOrderText(const ChFeature* f) {
   std::uint8_t type = 0;
-  const bool hasSecond = ch_FindAttrValue(ch_GetFeatureAttrList(f), 60020, &type) != nullptr;
-  std::u16string second = nationalOf(f, 60020);
-  std::u16string text = (!hasSecond || second.rfind(u"~?~", 0) == 0) ? nationalOf(f, 60030) : second;
+  const bool hasSecond = ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSecondName, &type) != nullptr;
+  std::u16string second = nationalOf(f, city_plan::kAttrSecondName);
+  std::u16string text =
+      (!hasSecond || second.rfind(u"~?~", 0) == 0) ? nationalOf(f, city_plan::kAttrStreetName) : second;
   const auto slash = text.rfind(u'/');
   return slash == std::u16string::npos ? text : text.substr(0, slash);
 }
@@ -230,8 +226,8 @@ Boundaries boundaries(Finalizer& f, const std::vector<int>& levels) {
   std::vector<Boundary> out;
   for (const std::int32_t row : f.rows(kBoundary)) {
     const std::uint32_t area = f.geometry(row, kChKindArea);
-    if (area == 0 || !f.has(row, 60010)) continue;
-    const int level = std::atoi(f.plain(row, 102).c_str());
+    if (area == 0 || !f.has(row, city_plan::kAttrNameOfLineOrArea)) continue;
+    const int level = std::atoi(f.plain(row, city_plan::kAttrInformation).c_str());
     if (level != 0 && std::find(levels.begin(), levels.end(), level) != levels.end())
       out.push_back({row, static_cast<std::int32_t>(area), level});
   }
@@ -245,21 +241,23 @@ std::u16string nameAt(Finalizer& f, const Boundaries& list, int level, _xy_ poin
   const int found = list.lastAt(
       f.chart()->topology, point, [&](const Boundary& b) { return b.level == level; },
       [](int where) { return where > 0; });
-  return found < 0 ? std::u16string() : f.text(list[static_cast<std::size_t>(found)].row, 60010);
+  return found < 0 ? std::u16string()
+                   : f.text(list[static_cast<std::size_t>(found)].row, city_plan::kAttrNameOfLineOrArea);
 }
 
 std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t label, int rank, const std::u16string& region) {
-  ChFeature* made = ch_CreateFeature(kSettlement, f.table(), f.dictionary());
+  ChFeature* made = ch_CreateFeature(city_plan::kClassSettlement, f.table(), f.dictionary());
   if (!made) return -1;
   const std::int32_t row = ch_FeatureRow(f.table(), made);
   const ChElementRef ref = chMakeRef(node, kChKindNode);
   ch_SetFeatureGeometry(ch_FeatureAt(f.table(), row), 1, &ref, f.chart());
   ObjectMaker& maker = f.maker();
   maker.text(row, city_plan::kAttrCategory, "settlement");
-  for (const int code : {17501, 1653, city_plan::kAttrLevelBits, 129}) f.copy(label, row, code);
-  if (!region.empty()) maker.national(row, 61065, region);
-  maker.text(row, 300, std::to_string(rank));
-  maker.number(row, 17532, rank);
+  for (const int code : {city_plan::kAttrName, city_plan::kAttrDrawingPriority, city_plan::kAttrLevelBits,
+                         city_plan::kAttrSourceRecord}) f.copy(label, row, code);
+  if (!region.empty()) maker.national(row, city_plan::kAttrRegionName, region);
+  maker.text(row, city_plan::kAttrShortTypeCode, std::to_string(rank));
+  maker.number(row, city_plan::kAttrPlaceRank, rank);
   return row;
 }
 
@@ -270,17 +268,19 @@ bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const Boundaries
   std::vector<std::int32_t> labels;
   for (std::int32_t i = 0; i < n; ++i) {
     const auto row = static_cast<std::int32_t>(users[static_cast<std::size_t>(i)]);
-    if (ch_GetFeatureCode(ch_FeatureAt(f.table(), row)) == kPlaceLabel && !f.has(row, 1675) &&
-        std::find(labels.begin(), labels.end(), row) == labels.end())
+    if (ch_GetFeatureCode(ch_FeatureAt(f.table(), row)) == city_plan::kClassPlaceLabel &&
+        !f.has(row, city_plan::kAttrHiddenMark) && std::find(labels.begin(), labels.end(), row) == labels.end())
       labels.push_back(row);
   }
   if (labels.empty()) return true;
   std::int32_t main = -1, smallest = -1, lower = -1;
   int mainRank = 0, smallestRank = 0, lowerRank = 0;
-  const auto fromNode = [&](std::int32_t row) { return f.plain(row, 129).rfind("nod", 0) == 0; };
+  const auto fromNode = [&](std::int32_t row) {
+    return f.plain(row, city_plan::kAttrSourceRecord).rfind("nod", 0) == 0;
+  };
   for (const std::int32_t row : labels) {
-    if (!f.has(row, 17532)) continue;
-    const int rank = f.byteValue(row, 17532);
+    if (!f.has(row, city_plan::kAttrPlaceRank)) continue;
+    const int rank = f.byteValue(row, city_plan::kAttrPlaceRank);
     if (rank <= townLevel) {
       if (main < 0 || rank > mainRank || (rank == mainRank && fromNode(row) && !fromNode(main))) main = row, mainRank = rank;
       if (smallest < 0 || rank < smallestRank) smallest = row, smallestRank = rank;
@@ -298,14 +298,16 @@ bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const Boundaries
     if (region.empty()) region = nameAt(f, list, districtLevel, point);
     if (region.empty()) region = nameAt(f, list, territoryLevel, point);
     if (createSettlement(f, node, main, smallestRank, region) < 0) return false;
-    if (lower >= 0 && lower != main && !sameName(f.text(lower, 17501), f.text(main, 17501)) &&
+    if (lower >= 0 && lower != main &&
+        !sameName(f.text(lower, city_plan::kAttrName), f.text(main, city_plan::kAttrName)) &&
         createSettlement(f, node, lower, lowerRank, region) < 0)
       return false;
     if (smallest >= 0 && smallest != main)
-      for (const int code : {17532, 1653, 1661, 1671, 61230}) f.copy(smallest, main, code);
+      for (const int code : {city_plan::kAttrPlaceRank, city_plan::kAttrDrawingPriority, city_plan::kAttrFontHeight,
+                           city_plan::kAttrTextFlags, city_plan::kAttrDisplayLevel}) f.copy(smallest, main, code);
   }
   for (const std::int32_t row : labels)
-    if (row != main) f.maker().number(row, 1675, 1);
+    if (row != main) f.maker().number(row, city_plan::kAttrHiddenMark, 1);
   return true;
 }
 
@@ -357,11 +359,11 @@ bool boxOf(Finalizer& f, std::int32_t row, ChExtent* box) {
 
 bool optimizeAddresses(Finalizer& f) {
   std::vector<std::int32_t> addresses, streets;
-  for (const std::int32_t row : f.rows(kAddress))
-    if (f.geometry(row, kChKindNode) && f.has(row, 60030)) addresses.push_back(row);
+  for (const std::int32_t row : f.rows(city_plan::kClassAddressPoint))
+    if (f.geometry(row, kChKindNode) && f.has(row, city_plan::kAttrStreetName)) addresses.push_back(row);
   if (addresses.empty()) return true;
-  for (const std::int32_t row : f.rows(kRoad))
-    if (f.geometry(row, kChKindLine) && f.has(row, 60030)) streets.push_back(row);
+  for (const std::int32_t row : f.rows(city_plan::kClassRoad))
+    if (f.geometry(row, kChKindLine) && f.has(row, city_plan::kAttrStreetName)) streets.push_back(row);
   const auto tolerance = static_cast<std::int64_t>(200 * f.unitsPerMetre());
   ConvProgressStart(f.job(), "Optimizing addresses I ...", static_cast<std::int32_t>(addresses.size()));
   ChFeatureTable* table = f.table();
@@ -382,7 +384,8 @@ bool optimizeAddresses(Finalizer& f) {
       const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
       if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= tolerance || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= tolerance)
         continue;
-      const std::string sourceLater = f.plain(later, 129), sourceEarlier = f.plain(earlier, 129);
+      const std::string sourceLater = f.plain(later, city_plan::kAttrSourceRecord),
+                        sourceEarlier = f.plain(earlier, city_plan::kAttrSourceRecord);
       const bool dropEarlier = (sourceLater.rfind("nod", 0) == 0 && sourceEarlier.rfind("nod", 0) != 0) ||
                                (sourceEarlier.rfind("rel", 0) == 0 && sourceLater.rfind("rel", 0) != 0);
       const std::size_t gone = dropEarlier ? i - 1 : i;
@@ -412,18 +415,18 @@ bool optimizeAddresses(Finalizer& f) {
     if (deleted[i]) continue;
     ConvProgressStep(f.job());
     const std::int32_t row = addresses[i];
-    const auto found = streetByName.find(foldedKey(f.text(row, 60030)));
+    const auto found = streetByName.find(foldedKey(f.text(row, city_plan::kAttrStreetName)));
     if (found == streetByName.end()) {
-      f.maker().text(row, 102, "!");
+      f.maker().text(row, city_plan::kAttrInformation, "!");
       ++withoutStreet;
       continue;
     }
     const std::int32_t street = found->second;
-    const std::u16string second = f.text(street, 60020);
-    if (f.has(street, 60020) && second.rfind(u"~?~", 0) != 0) {
-      std::u16string name = f.text(street, 60030);
+    const std::u16string second = f.text(street, city_plan::kAttrSecondName);
+    if (f.has(street, city_plan::kAttrSecondName) && second.rfind(u"~?~", 0) != 0) {
+      std::u16string name = f.text(street, city_plan::kAttrStreetName);
       if (const auto slash = name.find(u'/'); slash != std::u16string::npos) name.resize(slash);
-      f.maker().national(row, 60030, name.substr(0, 255));
+      f.maker().national(row, city_plan::kAttrStreetName, name.substr(0, 255));
     }
   }
   if (withoutStreet > 0)
@@ -482,9 +485,9 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
   ChTopology& t = chart->topology;
   std::vector<std::int32_t> roads;
   bool longLine = false;
-  for (const std::int32_t row : f.rows(kRoad)) {
+  for (const std::int32_t row : f.rows(city_plan::kClassRoad)) {
     const std::uint32_t line = f.geometry(row, kChKindLine);
-    if (line == 0 || !f.has(row, 60030) || f.has(row, attributeCode)) continue;
+    if (line == 0 || !f.has(row, city_plan::kAttrStreetName) || f.has(row, attributeCode)) continue;
     roads.push_back(row);
     longLine = longLine || t.tables->lines.records[line].refCount > 1;
   }
@@ -494,8 +497,9 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
     const ChLineRecord& record = t.tables->lines.records[line];
     if (record.refCount < 1) return 3;
     const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
-    const bool ownTown = attributeCode != 61063 && f.has(row, 61063) && f.has(row, 60010) &&
-                         sameName(f.text(row, 60010), f.text(row, 61063));
+    const bool ownTown = attributeCode != city_plan::kAttrCityName && f.has(row, city_plan::kAttrCityName) &&
+                         f.has(row, city_plan::kAttrNameOfLineOrArea) &&
+                         sameName(f.text(row, city_plan::kAttrNameOfLineOrArea), f.text(row, city_plan::kAttrCityName));
     std::vector<int> groupOf(refs.size(), -1);
     for (std::size_t i = refs.size(); i-- > 0;)
       groupOf[i] = ownTown ? -1 : boundaryOfEdge(f, list, chRefIndex(refs[i]));
@@ -503,7 +507,9 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
     for (const int g : groupOf)
       if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
     const auto nameFor = [&](std::int32_t target, int g) {
-      if (g >= 0) f.maker().national(target, attributeCode, f.text(list[static_cast<std::size_t>(g)].row, 60010));
+      if (g >= 0)
+        f.maker().national(target, attributeCode,
+                           f.text(list[static_cast<std::size_t>(g)].row, city_plan::kAttrNameOfLineOrArea));
     };
     if (groups.size() == 1) {
       nameFor(row, groups[0]);
@@ -531,13 +537,15 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
       nameFor(copyRow, g);
     }
   }
-  for (const std::int32_t row : f.rows(kAddress)) {
+  for (const std::int32_t row : f.rows(city_plan::kClassAddressPoint)) {
     const std::uint32_t node = f.geometry(row, kChKindNode);
-    if (node == 0 || !f.has(row, 60030) || f.has(row, attributeCode)) continue;
+    if (node == 0 || !f.has(row, city_plan::kAttrStreetName) || f.has(row, attributeCode)) continue;
     const int found = list.lastAt(
         t, f.nodePoint(static_cast<std::int32_t>(node)), [](const Boundary&) { return true; },
         [](int where) { return where != 0; });
-    if (found >= 0) f.maker().national(row, attributeCode, f.text(list[static_cast<std::size_t>(found)].row, 60010));
+    if (found >= 0)
+      f.maker().national(row, attributeCode,
+                         f.text(list[static_cast<std::size_t>(found)].row, city_plan::kAttrNameOfLineOrArea));
   }
   return 0;
 }
@@ -560,8 +568,10 @@ void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart) {
     ConvProgressStep(f.job());
     const int objectClass = ch_GetFeatureCode(feature);
     const std::int32_t row = ch_FeatureRow(table, feature);
-    const bool sizedClass = objectClass == 60060 || objectClass == 60243 || objectClass == 60370 ||
-                            objectClass == 60380 || objectClass == 60390;
+    const bool sizedClass = objectClass == city_plan::kClassBuilding ||
+                            objectClass == city_plan::kClassPierOrBreakwater ||
+                            objectClass == city_plan::kClassBayBAYS || objectClass == city_plan::kClassRiver ||
+                            objectClass == city_plan::kClassLake;
     ChExtent box{};
     if (!sizedClass || ch_GetFeatureGeomKind(feature) < 2 || !boxOf(f, row, &box)) continue;
     sized.push_back({row, box, {}});
@@ -580,21 +590,22 @@ void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart) {
     const auto eitherBelow = [&](double limit) { return e.lat < limit || e.lon < limit; };
     const auto bothBelow = [&](double limit) { return e.lat < limit && e.lon < limit; };
     int level = 0;
-    if (objectClass == 60060 && ch_GetFeatureGeomKind(feature) == 3) {
+    if (objectClass == city_plan::kClassBuilding && ch_GetFeatureGeomKind(feature) == 3) {
       level = either(m300) ? 21 : either(m200) ? 22 : either(m100) ? 23 : 0;
-    } else if (objectClass == 60243 && ch_GetFeatureGeomKind(feature) == 2) {
+    } else if (objectClass == city_plan::kClassPierOrBreakwater && ch_GetFeatureGeomKind(feature) == 2) {
       level = eitherBelow(m100) ? 23 : eitherBelow(m200) ? 22 : eitherBelow(m300) ? 21 : 0;
-    } else if ((objectClass == 60370 || objectClass == 60380 || objectClass == 60390) && ch_GetFeatureGeomKind(feature) == 3 &&
-               f.has(row, 61230)) {
-      const std::int32_t present = f.integer(row, 61230, 0);
-      if (objectClass == 60370 && present == 12) {
+    } else if ((objectClass == city_plan::kClassBayBAYS || objectClass == city_plan::kClassRiver ||
+                objectClass == city_plan::kClassLake) &&
+               ch_GetFeatureGeomKind(feature) == 3 && f.has(row, city_plan::kAttrDisplayLevel)) {
+      const std::int32_t present = f.integer(row, city_plan::kAttrDisplayLevel, 0);
+      if (objectClass == city_plan::kClassBayBAYS && present == 12) {
         level = 11;
       } else if (present > 11) {
         const int bySize = bothBelow(m100) ? 23 : bothBelow(m200) ? 22 : bothBelow(m300) ? 21 : bothBelow(m500) ? 16 : 0;
         level = bySize > present ? bySize : 0;
       }
     }
-    if (level != 0) f.maker().number(row, 61230, level);
+    if (level != 0) f.maker().number(row, city_plan::kAttrDisplayLevel, level);
   }
 }
 
@@ -604,14 +615,15 @@ int RemoveDuplicatePoi(ConversionJob& job, _chart_* chart) {
   std::vector<std::int32_t> pois;
   for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
     const std::int32_t row = ch_FeatureRow(table, feature);
-    if (IsPoiClass(ch_GetFeatureCode(feature)) && f.geometry(row, kChKindNode) && f.has(row, 17501) && !f.has(row, 1675))
+    if (IsPoiClass(ch_GetFeatureCode(feature)) && f.geometry(row, kChKindNode) && f.has(row, city_plan::kAttrName) &&
+        !f.has(row, city_plan::kAttrHiddenMark))
       pois.push_back(row);
   }
   if (pois.empty()) return 1;
   const auto order = [&](std::int32_t a, std::int32_t b) {
     const int ca = ch_GetFeatureCode(ch_FeatureAt(table, a)), cb = ch_GetFeatureCode(ch_FeatureAt(table, b));
     if (ca != cb) return ca < cb ? -1 : 1;
-    return compareFolded(f.text(a, 17501), f.text(b, 17501));
+    return compareFolded(f.text(a, city_plan::kAttrName), f.text(b, city_plan::kAttrName));
   };
   std::stable_sort(pois.begin(), pois.end(), [&](std::int32_t a, std::int32_t b) { return order(a, b) < 0; });
   const auto limit = static_cast<std::int64_t>(200 * f.unitsPerMetre());
@@ -624,10 +636,11 @@ int RemoveDuplicatePoi(ConversionJob& job, _chart_* chart) {
     const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
     if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= limit || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= limit)
       continue;
-    const std::string sourceEarlier = f.plain(earlier, 129), sourceLater = f.plain(later, 129);
-    const bool hideEarlier = f.has(earlier, 129) && sourceEarlier.rfind("nod", 0) != 0 &&
-                             (!f.has(later, 129) || sourceLater.rfind("nod", 0) == 0);
-    f.maker().number(hideEarlier ? earlier : later, 1675, 1);
+    const std::string sourceEarlier = f.plain(earlier, city_plan::kAttrSourceRecord),
+                      sourceLater = f.plain(later, city_plan::kAttrSourceRecord);
+    const bool hideEarlier = f.has(earlier, city_plan::kAttrSourceRecord) && sourceEarlier.rfind("nod", 0) != 0 &&
+                             (!f.has(later, city_plan::kAttrSourceRecord) || sourceLater.rfind("nod", 0) == 0);
+    f.maker().number(hideEarlier ? earlier : later, city_plan::kAttrHiddenMark, 1);
     if (hideEarlier) std::swap(pois[i], pois[i - 1]);
   }
   return 1;
@@ -635,22 +648,22 @@ int RemoveDuplicatePoi(ConversionJob& job, _chart_* chart) {
 
 int MakeStreetLabels(ConversionJob& job, _chart_* chart) {
   Finalizer f(job, chart);
-  for (const std::int32_t road : f.rows(kRoad)) {
+  for (const std::int32_t road : f.rows(city_plan::kClassRoad)) {
     const std::uint32_t line = f.geometry(road, kChKindLine);
-    if (line == 0 || !f.has(road, 60030)) continue;
-    ChFeature* made = ch_CreateFeature(kStreetLabel, f.table(), f.dictionary());
+    if (line == 0 || !f.has(road, city_plan::kAttrStreetName)) continue;
+    ChFeature* made = ch_CreateFeature(city_plan::kClassStreetLabel, f.table(), f.dictionary());
     if (!made) continue;
     const std::int32_t row = ch_FeatureRow(f.table(), made);
     const ChElementRef ref = chMakeRef(static_cast<std::int32_t>(line), kChKindLine);
     ch_SetFeatureGeometry(ch_FeatureAt(f.table(), row), 1, &ref, chart);
     ObjectMaker& maker = f.maker();
-    maker.national(row, 1668, f.text(road, 60030));
-    maker.number(row, 1653, 910);
-    maker.byteList(row, 1671, {5});
-    maker.number(row, 1666, 3);
-    maker.number(row, 1667, 4);
-    maker.text(row, 102, "#");
-    f.copy(road, row, 61230);
+    maker.national(row, city_plan::kAttrText, f.text(road, city_plan::kAttrStreetName));
+    maker.number(row, city_plan::kAttrDrawingPriority, 910);
+    maker.byteList(row, city_plan::kAttrTextFlags, {5});
+    maker.number(row, city_plan::kAttrHorizontalAlignment, 3);
+    maker.number(row, city_plan::kAttrVerticalAlignment, 4);
+    maker.text(row, city_plan::kAttrInformation, "#");
+    f.copy(road, row, city_plan::kAttrDisplayLevel);
     f.copy(road, row, city_plan::kAttrLevelBits);
   }
   return 1;
@@ -658,15 +671,15 @@ int MakeStreetLabels(ConversionJob& job, _chart_* chart) {
 
 int StyleAddressLabels(ConversionJob& job, _chart_* chart) {
   Finalizer f(job, chart);
-  for (const std::int32_t row : f.rows(kAddress)) {
-    if (!f.has(row, 60040)) continue;
+  for (const std::int32_t row : f.rows(city_plan::kClassAddressPoint)) {
+    if (!f.has(row, city_plan::kAttrHouseNumber)) continue;
     ObjectMaker& maker = f.maker();
-    f.copy(row, row, 60040);
-    maker.national(row, 1668, f.text(row, 60040));
-    maker.text(row, 1656, "#000000");
-    maker.number(row, 1666, 3);
-    maker.number(row, 1667, 2);
-    maker.number(row, 1661, 7.0);
+    f.copy(row, row, city_plan::kAttrHouseNumber);
+    maker.national(row, city_plan::kAttrText, f.text(row, city_plan::kAttrHouseNumber));
+    maker.text(row, city_plan::kAttrTextColour, "#000000");
+    maker.number(row, city_plan::kAttrHorizontalAlignment, 3);
+    maker.number(row, city_plan::kAttrVerticalAlignment, 2);
+    maker.number(row, city_plan::kAttrFontHeight, 7.0);
   }
   return 1;
 }
@@ -677,9 +690,11 @@ int FinalizeOSM(ConversionJob& job, _chart_* chart, const int townLevels[4], int
   if (!MakeSettlementPoints(job, chart, townLevels[0], regionLevel, districtLevel, territoryLevel)) return 1;
   for (int i = 0; i < 4; ++i) {
     if (townLevels[i] == 0) continue;
-    if (const int result = AssignAdminNames(job, chart, 61063, townLevels[i])) return result;
+    if (const int result = AssignAdminNames(job, chart, city_plan::kAttrCityName, townLevels[i])) return result;
   }
-  const std::pair<int, int> others[] = {{61065, regionLevel}, {61062, districtLevel}, {61064, territoryLevel}};
+  const std::pair<int, int> others[] = {{city_plan::kAttrRegionName, regionLevel},
+                                         {city_plan::kAttrDistrictName, districtLevel},
+                                         {city_plan::kAttrCountryName, territoryLevel}};
   for (const auto& [code, level] : others) {
     if (level == 0) continue;
     if (const int result = AssignAdminNames(job, chart, code, level)) return result;

@@ -9,6 +9,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
@@ -28,7 +29,8 @@ void deleteUnplacedObjects(OsmReader& r) {
   std::vector<std::int32_t> rows;
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
     std::uint8_t type = 0;
-    if (textIs(ch_FindAttrValue(ch_GetFeatureAttrList(f), 129, &type), "~X")) rows.push_back(ch_FeatureRow(table, f));
+    if (textIs(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSourceRecord, &type), "~X"))
+      rows.push_back(ch_FeatureRow(table, f));
   }
   // Each deletion asks whether another object shares the row's attribute
   // block; kept counts answer that without scanning the whole table per row.
@@ -45,7 +47,8 @@ std::vector<std::int32_t> listRestrictions(OsmReader& r) {
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
     if (ch_GetFeatureCode(f) != 1666) continue;
     std::uint8_t type = 0;
-    const auto* info = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 102, &type));
+    const auto* info =
+        reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrInformation, &type));
     if (info && std::strncmp(info, "## ", 3) == 0) rows.push_back(ch_FeatureRow(table, f));
   }
   return rows;
@@ -58,7 +61,8 @@ void hideAddressesWithoutStreet(OsmReader& r) {
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
     if (ch_GetFeatureCode(f) != 60020) continue;
     const std::int32_t row = ch_FeatureRow(table, f);
-    if (!maker.has(row, 60030) && !maker.has(row, 1675)) maker.number(row, 1675, 1);
+    if (!maker.has(row, city_plan::kAttrStreetName) && !maker.has(row, city_plan::kAttrHiddenMark))
+      maker.number(row, city_plan::kAttrHiddenMark, 1);
   }
 }
 

@@ -35,14 +35,12 @@
 namespace {
 
 using osm_detail::OsmReader;
-
-constexpr int kCityPlanId = city_plan::kDictionaryId;
 constexpr std::size_t kLanguageKeyMax = 15;
 
 DictHandle* cityPlanDictionary() {
-  if (DictHandle* dictionary = ch_DictionaryById(kCityPlanId)) return dictionary;
+  if (DictHandle* dictionary = ch_DictionaryById(city_plan::kDictionaryId)) return dictionary;
   DictHandle* dictionary = ch_LoadDictionary(ConvAppFilePath("city_plan").c_str());
-  return dictionary && Dict_GetVersion(dictionary) == kCityPlanId ? dictionary : nullptr;
+  return dictionary && Dict_GetVersion(dictionary) == city_plan::kDictionaryId ? dictionary : nullptr;
 }
 
 std::string lowerKey(const std::string& prefix, const char* language) {
@@ -113,8 +111,8 @@ bool prepareAfterStructure(OsmReader& r, double scale, const std::string& chartP
   if (!allocateTables(r)) return false;
   const double mainLat = static_cast<double>(static_cast<long>((r.dataMinLat + r.dataMaxLat) / 2));
   std::string error;
-  r.chart = ConvCreateWorkChart(r.dataMaxLat, r.dataMinLon, mainLat, scale, kConvWorkChartResolution, kCityPlanId, 0, 0,
-                                0, 0, chartPath.c_str(), error);
+  r.chart = ConvCreateWorkChart(r.dataMaxLat, r.dataMinLon, mainLat, scale, kConvWorkChartResolution,
+                                city_plan::kDictionaryId, 0, 0, 0, 0, chartPath.c_str(), error);
   if (!r.chart) {
     ConvPrint(r.job, error.c_str());
     return false;
@@ -222,9 +220,9 @@ bool reserveChart(OsmReader& r, ObjectRowsAhead& objectRows) {
                    .inFile(r.mapping->path));
     return false;
   }
-  maker.number(descriptor, 61080, 16);
-  maker.text(descriptor, 61070, "OpenStreetMap");
-  maker.number(descriptor, 61300, 1);
+  maker.number(descriptor, city_plan::kAttrExtraLevel, 16);
+  maker.text(descriptor, city_plan::kAttrDataSource, "OpenStreetMap");
+  maker.number(descriptor, city_plan::kAttrRoutable, 1);
   return true;
 }
 

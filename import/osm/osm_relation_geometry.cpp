@@ -14,6 +14,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_text.h"
 #include "convert/inner_point.h"
@@ -173,7 +174,8 @@ OsmAddressIndex& addressIndex(OsmReader& r) {
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
     if (ch_GetFeatureCode(f) != 60020) continue;
     std::uint8_t type = 0;
-    const auto* source = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 129, &type));
+    const auto* source =
+        reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), city_plan::kAttrSourceRecord, &type));
     if (!source || std::strlen(source) < 4) continue;
     const std::uint64_t id = std::strtoull(source + 4, nullptr, 10);
     if (std::strncmp(source, "nod=", 4) == 0) index.nodes.emplace_back(id, ch_FeatureRow(table, f));
@@ -204,9 +206,12 @@ std::u16string streetNameOf(OsmReader& r, ObjectMaker& maker) {
     if (member.flags != (kMemberWay | kRoleStreet)) continue;
     const OsmWayRecord* way = r.findWay(member.id);
     const std::int32_t row = way ? wayObjectRow(*way) : -1;
-    if (row < 0 || ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row)) != 60160 || !maker.has(row, 60030)) continue;
+    if (row < 0 || ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row)) != 60160 ||
+        !maker.has(row, city_plan::kAttrStreetName))
+      continue;
     std::uint8_t type = 0;
-    const auto* stored = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, r.chart->featureTable), 60030, &type));
+    const auto* stored = reinterpret_cast<const char*>(
+        ch_FindAttrValue(ch_GetRowAttrList(row, r.chart->featureTable), city_plan::kAttrStreetName, &type));
     const std::u16string found = ConvNationalToUtf16(stored, 1252);
     if (street.empty()) {
       street = found;
@@ -233,12 +238,13 @@ void associateStreet(OsmReader& r) {
     if (at == table.end() || at->first != member.id) continue;
     if (r.options & kOsmOptVerbose) {
       std::uint8_t type = 0;
-      const auto* old = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(at->second, r.chart->featureTable), 60030, &type));
+      const auto* old = reinterpret_cast<const char*>(
+          ch_FindAttrValue(ch_GetRowAttrList(at->second, r.chart->featureTable), city_plan::kAttrStreetName, &type));
       if (old && ConvNationalToUtf16(old, 1252) != street)
         r.warning("relation #%llu: associated street conflicts in %s #%llu", idText(r.relationId), isNode ? "node" : "way",
                   idText(member.id));
     }
-    maker.national(at->second, 60030, street);
+    maker.national(at->second, city_plan::kAttrStreetName, street);
   }
 }
 
@@ -283,7 +289,7 @@ void problem(OsmReader& r, std::int32_t& counter, const std::string& text, const
              const std::vector<std::vector<std::int32_t>*>& linked) {
   ++counter;
   const std::int32_t row = restrictionObject(r, true);
-  ObjectMaker(*r.mapping).text(row, 102, text);
+  ObjectMaker(*r.mapping).text(row, city_plan::kAttrInformation, text);
   placeObject(r, row, point, anchorRow);
   for (const auto* rows : linked) linkTo(r, row, *rows);
 }
@@ -316,10 +322,12 @@ void restrictionRecord(OsmReader& r, std::uint32_t restrictionClass, RelationMem
     const std::int32_t row = restrictionObject(r, false);
     if (row < 0) return;
     const std::vector<std::int32_t> viaEdges(chain.begin(), chain.end() - 1);
-    ObjectMaker(*r.mapping).text(row, 102, ConvFormat("## %llu %d %d %d %d 1 1 %d #F %d #T %d #V", idText(r.relationId),
-                                                      m.via.back(), m.to[0], static_cast<int>(restrictionClass), junction,
-                                                      static_cast<int>(viaEdges.size()), chain.back(), toEdges[0]) +
-                                               edgeList(viaEdges));
+    ObjectMaker(*r.mapping)
+        .text(row, city_plan::kAttrInformation,
+              ConvFormat("## %llu %d %d %d %d 1 1 %d #F %d #T %d #V", idText(r.relationId), m.via.back(), m.to[0],
+                         static_cast<int>(restrictionClass), junction, static_cast<int>(viaEdges.size()), chain.back(),
+                         toEdges[0]) +
+                  edgeList(viaEdges));
     return;
   }
   if (m.from.empty()) {
@@ -347,7 +355,7 @@ void restrictionRecord(OsmReader& r, std::uint32_t restrictionClass, RelationMem
                                   static_cast<int>(toEdges.size()));
     if (!fromEdges.empty()) text += " #F" + edgeList(fromEdges);
     if (!toEdges.empty()) text += " #T" + edgeList(toEdges);
-    ObjectMaker(*r.mapping).text(row, 102, text);
+    ObjectMaker(*r.mapping).text(row, city_plan::kAttrInformation, text);
     return;
   }
   problem(r, c.multiplied,
@@ -390,7 +398,7 @@ class RelationGeometry {
     const int result = ch_SetFeatureGeometry(f, 1, &ref, m_r.chart);
     if (result != 0) m_r.fatal("relation #%llu: LB_AddObjGeometry - %d", idText(m_r.relationId), result);
   }
-  void noGeometry(std::int32_t row) { m_maker.text(row, 129, "~X"); }
+  void noGeometry(std::int32_t row) { m_maker.text(row, city_plan::kAttrSourceRecord, "~X"); }
 
   std::int32_t allEdgesLine() {
     if (m_line == 0 && !m_refs.empty()) {
@@ -488,7 +496,7 @@ class RelationGeometry {
 
   void hiddenLine(std::int32_t row, bool hide) {
     attach(row, chMakeRef(allEdgesLine(), kChKindLine));
-    if (hide) m_maker.number(row, 1675, 1);
+    if (hide) m_maker.number(row, city_plan::kAttrHiddenMark, 1);
   }
 
   std::int32_t copyOf(std::int32_t row) {
@@ -510,7 +518,7 @@ class RelationGeometry {
       if (ch_CreateLine(&m_r.chart->topology, &line, n, unused.data() + at) != 0) continue;
       const std::int32_t copy = copyOf(row);
       attach(copy, chMakeRef(line, kChKindLine));
-      m_maker.number(copy, 1675, 1);
+      m_maker.number(copy, city_plan::kAttrHiddenMark, 1);
     }
   }
 
@@ -532,8 +540,8 @@ class RelationGeometry {
     if (ch_GetFeatureCode(ch_FeatureAt(m_r.chart->featureTable, row)) == 1 && m_m.adminCentreId != 0) {
       std::u16string label;
       if (FindNodeLabelName(m_r.chart, row, m_m.adminCentreId, label)) {
-        m_maker.text(row, 301, ConvFormat("nod=%llu", idText(m_m.adminCentreId)));
-        m_maker.national(row, 116, label);
+        m_maker.text(row, city_plan::kAttrNetwork, ConvFormat("nod=%llu", idText(m_m.adminCentreId)));
+        m_maker.national(row, city_plan::kAttrOperator, label);
       }
     }
     attach(row, chMakeRef(made[0], kChKindArea));

@@ -13,6 +13,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
@@ -95,7 +96,8 @@ class Resolver {
  private:
   std::string information(std::int32_t row) const {
     std::uint8_t type = 0;
-    const auto* text = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, m_table), 102, &type));
+    const auto* text = reinterpret_cast<const char*>(
+        ch_FindAttrValue(ch_GetRowAttrList(row, m_table), city_plan::kAttrInformation, &type));
     return text ? text : "";
   }
 
@@ -125,7 +127,7 @@ class Resolver {
     if (!copy) throw ResolverError{ConvFormat("relation #%llu: cannot duplicate object", idText(m_relation))};
     if (m_largestUserValue) ++*m_largestUserValue;
     const std::int32_t copyRow = ch_FeatureRow(m_table, copy);
-    m_maker.text(copyRow, 148, std::to_string(copyRow + 1));
+    m_maker.text(copyRow, city_plan::kAttrSourceTags, std::to_string(copyRow + 1));
     return copyRow;
   }
 
@@ -147,10 +149,10 @@ class Resolver {
     }
     if (count > 2) {
       ++m_r.restrictions.ambiguous;
-      m_maker.text(row, 102, "ambiguous barrier");
+      m_maker.text(row, city_plan::kAttrInformation, "ambiguous barrier");
       return;
     }
-    m_maker.remove(row, 102);
+    m_maker.remove(row, city_plan::kAttrInformation);
     ch_UnlinkFeatureGeometry(ch_FeatureAt(m_table, row), nullptr, m_r.chart);
     const std::pair<std::int32_t, std::int32_t> ways[] = {{signedOf(edges[0]), signedOf(edges[1])},
                                                           {-signedOf(edges[1]), -signedOf(edges[0])}};
@@ -169,7 +171,7 @@ class Resolver {
   void recordProblem(std::int32_t row, const RestrictionRecord& record, const std::string& text) {
     if (information(row).rfind("warning: ", 0) == 0) --m_r.restrictions.warnings;
     if (record.junction > 0) setGeometry(row, chMakeRef(record.junction, kChKindNode));
-    m_maker.text(row, 102, text);
+    m_maker.text(row, city_plan::kAttrInformation, text);
     link(row, record.fromRow);
     link(row, record.toRow);
   }
@@ -180,13 +182,13 @@ class Resolver {
     m_relation = record.relation;
     if (!readable) {
       ++m_r.restrictions.warnings;
-      m_maker.text(row, 102, "warning: internal error in '" + info.substr(0, 255) + "'");
+      m_maker.text(row, city_plan::kAttrInformation, "warning: internal error in '" + info.substr(0, 255) + "'");
       if (record.junction > 0) setGeometry(row, chMakeRef(record.junction, kChKindNode));
       link(row, record.fromRow);
       link(row, record.toRow);
       return;
     }
-    m_maker.remove(row, 102);
+    m_maker.remove(row, city_plan::kAttrInformation);
     const char* name = RestrictionText(record.restrictionClass);
     std::vector<Turn> turns;
     std::vector<std::size_t> groupStarts;
@@ -299,7 +301,8 @@ class Resolver {
     if (isUTurn(c) && a > -15 && a < 15) indicates = "straight";
     if (!indicates) return;
     ++m_r.restrictions.warnings;
-    m_maker.text(row, 102, ConvFormat("warning: described as '%s', but indicates %s", name, indicates));
+    m_maker.text(row, city_plan::kAttrInformation,
+                 ConvFormat("warning: described as '%s', but indicates %s", name, indicates));
     link(row, record.fromRow);
     link(row, record.toRow);
   }
@@ -338,7 +341,7 @@ class Resolver {
       std::vector<std::int32_t> roads;
       if (OtherRoadEdgesAtNode(m_r.chart, junction, turn.refs, 1, others, roads) == 0) {
         if (information(row).rfind("warning: ", 0) != 0) ++m_r.restrictions.warnings;
-        m_maker.text(row, 102, ConvFormat("warning: closed road - no alternates (%s)", name));
+        m_maker.text(row, city_plan::kAttrInformation, ConvFormat("warning: closed road - no alternates (%s)", name));
         link(row, record.fromRow);
         link(row, record.toRow);
       }
@@ -395,16 +398,18 @@ void RemoveDuplicateRestrictions(OsmReader& r) {
     while (end < listed.size() && CompareLineEdges(&t, listed[begin].second, listed[end].second) == 0) ++end;
     const auto [keptRow, keptLine] = listed[end - 1];
     std::uint8_t type = 0;
-    const auto* source = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(keptRow, table), 129, &type));
+    const auto* source = reinterpret_cast<const char*>(
+        ch_FindAttrValue(ch_GetRowAttrList(keptRow, table), city_plan::kAttrSourceRecord, &type));
     const char* rel = source ? std::strstr(source, "rel=") : nullptr;
     const std::string text = rel ? ConvFormat("ignored: identical to %s", rel) : ConvFormat("ignored: identical to #%d", keptRow + 1);
     for (std::size_t i = begin; i + 1 < end; ++i) {
       const std::int32_t row = listed[i].first;
       --r.restrictions.applied;
       ++r.restrictions.ignored;
-      const auto* old = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, table), 102, &type));
+      const auto* old = reinterpret_cast<const char*>(
+          ch_FindAttrValue(ch_GetRowAttrList(row, table), city_plan::kAttrInformation, &type));
       if (old && std::strncmp(old, "warning: ", 9) == 0) --r.restrictions.warnings;
-      maker.text(row, 102, text);
+      maker.text(row, city_plan::kAttrInformation, text);
       ChFeature* f = ch_FeatureAt(table, row);
       ch_UnlinkFeatureGeometry(f, nullptr, r.chart);
       const ChElementRef node = chMakeRef(lastEdgeStart(t, listed[i].second), kChKindNode);

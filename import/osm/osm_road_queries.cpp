@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kRoadClass = city_plan::kClassRoad;
-
 const ChEdgeRecord& edgeRecord(_chart_* chart, std::int32_t edge) {
   return chart->topology.tables->edges.records[edge];
 }
@@ -52,7 +50,8 @@ std::vector<std::int32_t> roadRowsOnEdge(_chart_* chart, std::int32_t edge) {
   std::vector<std::int32_t> roads;
   for (std::int32_t i = 0; i < n; ++i) {
     ChFeature* f = ch_FeatureAt(chart->featureTable, static_cast<std::int32_t>(rows[static_cast<std::size_t>(i)]));
-    if (f && ch_GetFeatureCode(f) == kRoadClass) roads.push_back(static_cast<std::int32_t>(rows[static_cast<std::size_t>(i)]));
+    if (f && ch_GetFeatureCode(f) == city_plan::kClassRoad)
+      roads.push_back(static_cast<std::int32_t>(rows[static_cast<std::size_t>(i)]));
   }
   return roads;
 }
@@ -216,7 +215,7 @@ int EdgePassable(_chart_* chart, std::int32_t edge, bool against, std::int32_t* 
   if (second) *second = against ? e.beginNode : e.endNode;
   const std::vector<std::int32_t> roads = roadRowsOnEdge(chart, edge);
   for (const std::int32_t row : roads) {
-    const std::int32_t oneway = integerAttr(chart, row, 1704, 0);
+    const std::int32_t oneway = integerAttr(chart, row, city_plan::kAttrOneWay, 0);
     if (oneway != 1 && oneway != 2) return 0;
     const int reversedInLine = edgeReversedIn(chart, row, edge);
     if (reversedInLine < 0) continue;
@@ -267,7 +266,7 @@ int RoadEdgesWithSpeedAtNode(_chart_* chart, std::int32_t node, ChElementRef ref
   int count = 0;
   for (const std::int32_t edge : ConvNodeEdges(&chart->topology, node)) {
     const std::int32_t road = FirstRoadOnEdge(chart, edge);
-    if (road == 0 || integerAttr(chart, road, 60407, 0) == 0) continue;
+    if (road == 0 || integerAttr(chart, road, city_plan::kAttrSpeed, 0) == 0) continue;
     const ChEdgeRecord& e = edgeRecord(chart, edge);
     if (count == 0) refs[0] = chMakeRef(edge, e.beginNode == node ? kChRefReversed : 0);
     else if (count == 1) refs[1] = chMakeRef(edge, e.endNode == node ? kChRefReversed : 0);

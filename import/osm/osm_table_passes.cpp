@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/geo_point.h"
 #include "import/osm/detail/osm_reader.h"
@@ -255,7 +256,7 @@ void storeWay(OsmReader& r) {
     }
   } else if (r.options & kOsmOptUnknowns) {
     ++r.objectsEstimate;
-    SetWayObject(way, 501);
+    SetWayObject(way, city_plan::kClassUnmappedLine);
     way.use = (way.use & ~0x0Bu) | kChKindLine;
   }
   ++r.waysLoaded;

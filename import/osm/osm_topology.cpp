@@ -377,9 +377,14 @@ std::int32_t RemoveDuplicateAreas(OsmReader& r) {
         if (a == b || !inList(a) || !inList(b)) continue;
         const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, a));
         if (objectClass != ch_GetFeatureCode(ch_FeatureAt(table, b))) continue;
-        if (objectClass == 1 && !(sameValue(r, a, b, 102) && sameValue(r, a, b, 60010))) continue;
-        if (objectClass == 60730 && !(sameValue(r, a, b, 300) && sameValue(r, a, b, 60010))) continue;
-        const bool hiddenA = attrOf(r, a, 1675) != nullptr, hiddenB = attrOf(r, b, 1675) != nullptr;
+        if (objectClass == 1 &&
+            !(sameValue(r, a, b, city_plan::kAttrInformation) && sameValue(r, a, b, city_plan::kAttrNameOfLineOrArea)))
+          continue;
+        if (objectClass == 60730 && !(sameValue(r, a, b, city_plan::kAttrShortTypeCode) &&
+                                      sameValue(r, a, b, city_plan::kAttrNameOfLineOrArea)))
+          continue;
+        const bool hiddenA = attrOf(r, a, city_plan::kAttrHiddenMark) != nullptr,
+                   hiddenB = attrOf(r, b, city_plan::kAttrHiddenMark) != nullptr;
         if (hiddenA != hiddenB) continue;
         const ChAreaRecord& areaA = t.areas.records[geometryIndex(r, a, kChKindArea)];
         const ChAreaRecord& areaB = t.areas.records[geometryIndex(r, b, kChKindArea)];
@@ -395,12 +400,13 @@ std::int32_t RemoveDuplicateAreas(OsmReader& r) {
         if (areaA.refCount != areaB.refCount) {
           drop = areaA.refCount < areaB.refCount ? a : b;
         } else {
-          const auto* source = reinterpret_cast<const char*>(attrOf(r, a, 129));
+          const auto* source = reinterpret_cast<const char*>(attrOf(r, a, city_plan::kAttrSourceRecord));
           if (source && std::strstr(source, "rel")) drop = b;
         }
         listed.erase(std::lower_bound(listed.begin(), listed.end(), drop));
         if (hiddenA && hiddenB) ch_DeleteFeature(r.chart, drop);
-        else maker.number(drop, 1675, 1);
+        else
+          maker.number(drop, city_plan::kAttrHiddenMark, 1);
         ++dropped;
         aDropped = drop == a;
       }
@@ -419,7 +425,7 @@ void MakeLayeredRoads3D(OsmReader& r) {
     if (ch_GetFeatureCode(f) != 60160) continue;
     const std::int32_t row = ch_FeatureRow(table, f);
     const std::int32_t line = geometryIndex(r, row, kChKindLine);
-    const auto* info = reinterpret_cast<const char*>(attrOf(r, row, 102));
+    const auto* info = reinterpret_cast<const char*>(attrOf(r, row, city_plan::kAttrInformation));
     const char* layerText = info ? std::strstr(info, "layer=") : nullptr;
     if (line == 0 || !layerText) continue;
     const long layer = std::strtol(layerText + 6, nullptr, 10);
@@ -437,10 +443,10 @@ void MakeLayeredRoads3D(OsmReader& r) {
         ChEdgeRecord& e = t.tables->edges.records[edge];
         std::fill(chEdgeDepths(e), chEdgeDepths(e) + e.vertexCount, static_cast<std::int32_t>(layer * 20 + 10));
       }
-      maker.number(row, 1653, maker.integer(row, 1653, 0) + 40);
+      maker.number(row, city_plan::kAttrDrawingPriority, maker.integer(row, city_plan::kAttrDrawingPriority, 0) + 40);
       raisedLines.push_back(line);
     }
-    maker.remove(row, 102);
+    maker.remove(row, city_plan::kAttrInformation);
   }
   if (raisedLines.empty()) return;
   const GeodProjection& projection = *r.chart->projection;
@@ -738,7 +744,8 @@ void OptimizeAreaPriorities(OsmReader& r) {
         std::find(std::begin(kGroundClasses), std::end(kGroundClasses), objectClass) == std::end(kGroundClasses))
       continue;
     const std::int32_t row = ch_FeatureRow(table, f);
-    if (attrOf(r, row, 1675) || maker.integer(row, 1653, 0) <= 10) continue;
+    if (attrOf(r, row, city_plan::kAttrHiddenMark) || maker.integer(row, city_plan::kAttrDrawingPriority, 0) <= 10)
+      continue;
     const std::int32_t area = geometryIndex(r, row, kChKindArea);
     const ChAreaRecord& record = t.areas.records[area];
     ChExtent box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -761,13 +768,14 @@ void OptimizeAreaPriorities(OsmReader& r) {
     for (std::size_t k = 0; k < earlier.size();) {
       const NotedArea& b = noted[earlier[k].earlier];
       const std::uint32_t position = earlier[k].position;
-      const std::int32_t pa = maker.integer(a.row, 1653, 0), pb = maker.integer(b.row, 1653, 0);
+      const std::int32_t pa = maker.integer(a.row, city_plan::kAttrDrawingPriority, 0),
+                         pb = maker.integer(b.row, city_plan::kAttrDrawingPriority, 0);
       ++k;
       if (position == 16 && pb >= pa) {
-        maker.number(a.row, 1653, pb + 1);
+        maker.number(a.row, city_plan::kAttrDrawingPriority, pb + 1);
         k = 0;  // restart with the highest lower row
       } else if (position == 32 && pa >= pb) {
-        maker.number(b.row, 1653, pa + 1);
+        maker.number(b.row, city_plan::kAttrDrawingPriority, pa + 1);
       }
     }
   }

@@ -10,6 +10,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/inner_point.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
@@ -29,7 +30,9 @@ constexpr const char* kNoGeometry = "~X";
 
 _xy_ positionOf(const OsmNodeRecord& node) { return {OsmNodeX(node), OsmNodeY(node)}; }
 
-void markNoGeometry(OsmReader& r, std::int32_t row) { ObjectMaker(*r.mapping).text(row, 129, kNoGeometry); }
+void markNoGeometry(OsmReader& r, std::int32_t row) {
+  ObjectMaker(*r.mapping).text(row, city_plan::kAttrSourceRecord, kNoGeometry);
+}
 
 void attach(OsmReader& r, std::int32_t row, ChElementRef ref, const char* element, std::uint64_t id) {
   const int result = ch_SetFeatureGeometry(ch_FeatureAt(r.chart->featureTable, row), 1, &ref, r.chart);
@@ -197,7 +200,7 @@ void giveArea(OsmReader& r, WayContour& contour, std::uint32_t& entry, std::int3
     attach(r, row, chMakeRef(line, kChKindLine), "way", r.wayId);
   } else if (r.options & kOsmOptUnknowns) {
     r.warning("way #%llu: cannot create closed polygon", idText(r.wayId));
-    ObjectMaker(*r.mapping).number(row, 1675, 1);
+    ObjectMaker(*r.mapping).number(row, city_plan::kAttrHiddenMark, 1);
     attach(r, row, chMakeRef(line, kChKindLine), "way", r.wayId);
   } else {
     markNoGeometry(r, row);

@@ -13,9 +13,6 @@ namespace osm_detail {
 
 namespace {
 
-constexpr std::uint32_t kBuilding = city_plan::kClassBuilding;
-constexpr std::uint32_t kBuildingPart = city_plan::kClassBuildingPart;
-constexpr std::uint32_t kAddressPoint = city_plan::kClassAddressPoint;
 constexpr std::size_t kColourTextMax = 31;
 
 // The type code of a building value and the point of interest it gives
@@ -29,20 +26,26 @@ struct BuildingKind {
 // The point of a named building from what it houses, in the order the
 // handlers of a node take the keys: a supermarket or a car dealer mapped on
 // its outline is found like one mapped as a node.
-std::uint32_t amenityOrLeisure(const OsmTagList& tags, SubKinds* sub) {
+std::uint32_t amenityOrLeisure(const OsmMapping& m, SubKinds* sub) {
   std::uint32_t point = 0;
-  if (const char* amenity = tags.Find("amenity")) point = amenityClass(tags, amenity, sub);
-  else if (const char* leisure = tags.Find("leisure")) point = leisureClass(tags, leisure);
+  if (const char* amenity = m.tags.Find("amenity"))
+    point = amenityClass(m, amenity, sub);
+  else if (const char* leisure = m.tags.Find("leisure"))
+    point = leisureClass(m, leisure);
   if (point != 0) return point;
-  const char* shop = tags.Find("shop");
-  return shop ? shopClass(shop, sub) : 0;
+  const char* shop = m.tags.Find("shop");
+  return shop ? shopClass(m, shop, sub) : 0;
 }
 
-BuildingKind buildingKind(const OsmTagList& tags, std::string_view v) {
+// The building types of the rules; a rule without a point takes the point
+// from what the building houses. Places of worship, retail buildings and
+// plain ones ("yes") look at other tags too.
+BuildingKind buildingKind(const OsmMapping& m, std::string_view v) {
+  const OsmTagList& tags = m.tags;
   BuildingKind kind;
   const auto fromAmenity = [&](int type) {
     kind.type = type;
-    kind.point = amenityOrLeisure(tags, &kind.sub);
+    kind.point = amenityOrLeisure(m, &kind.sub);
     return kind;
   };
   const auto fixed = [&](int type, std::uint32_t point) {
@@ -50,46 +53,31 @@ BuildingKind buildingKind(const OsmTagList& tags, std::string_view v) {
     kind.point = point;
     return kind;
   };
-  if (oneOf(v, {"apartments", "detached", "dormitory", "farm", "house", "houseboat", "residential", "static_caravan",
-                "terrace"}))
-    return fromAmenity(1);
-  if (sameText(v, "industrial")) return fromAmenity(3);
-  if (oneOf(v, {"commercial", "office"})) return fromAmenity(4);
-  if (oneOf(v, {"church", "cathedral"})) return fixed(8, religionClass(tags));
-  if (sameText(v, "public")) return fromAmenity(10);
-  if (sameText(v, "garage")) return fromAmenity(21);
-  if (sameText(v, "hospital")) return fixed(24, 18002);
+  if (oneOf(v, {"church", "cathedral"})) return fixed(8, religionClass(m));
+  if (oneOf(v, {"chapel", "shrine"})) return fixed(71, religionClass(m));
   if (sameText(v, "yes")) {
     if (const char* tourism = tags.Find("tourism")) {
       if (oneOf(tourism, {"hotel", "motel", "guest_house", "hostel"}) || std::string_view(tourism) == "chalet" ||
           std::string_view(tourism) == "alpine_hut")
-        return fixed(25, tourismClass(tourism));
-      if (oneOf(tourism, {"camp_site", "caravan_site"})) return fixed(7, 18008);
-      if (sameText(tourism, "museum")) return fixed(34, 18011);
-      if (const std::uint32_t point = tourismClass(tourism)) return fixed(0, point);
+        return fixed(25, tourismClass(m, tourism));
+      if (oneOf(tourism, {"camp_site", "caravan_site"})) return fixed(7, city_plan::kClassCampSite);
+      if (sameText(tourism, "museum")) return fixed(34, city_plan::kClassMuseum);
+      if (const std::uint32_t point = tourismClass(m, tourism)) return fixed(0, point);
     } else if (const char* aeroway = tags.Find("aeroway"); aeroway && std::string_view(aeroway) == "terminal") {
       return fromAmenity(66);
     }
     return fromAmenity(0);
   }
-  if (sameText(v, "school")) return fixed(45, 18013);
   if (sameText(v, "retail")) {
     kind.type = 48;
     const char* shop = tags.Find("shop");
-    kind.point = shop ? shopClass(shop, &kind.sub) : 0;
-    if (kind.point == 0) kind.point = 18006;
+    kind.point = shop ? shopClass(m, shop, &kind.sub) : 0;
+    if (kind.point == 0) kind.point = city_plan::kClassGeneralStore;
     return kind;
   }
-  if (sameText(v, "store")) return fromAmenity(48);
-  if (sameText(v, "stadium")) return fixed(51, 18126);
-  if (sameText(v, "supermarket")) return fixed(55, 18079);
-  if (sameText(v, "transportation")) return fromAmenity(58);
-  if (sameText(v, "university")) return fixed(59, 18064);
-  if (sameText(v, "warehouse")) return fromAmenity(60);
-  if (oneOf(v, {"station", "train_station"})) return fromAmenity(65);
-  if (sameText(v, "mosque")) return fixed(69, 18025);
-  if (oneOf(v, {"chapel", "shrine"})) return fixed(71, religionClass(tags));
-  if (sameText(v, "synagogue")) return fixed(72, 18026);
+  if (const OsmTagRule* rule = matchRule(m, "building", v)) {
+    return rule->pointClass != 0 ? fixed(rule->kindValue, rule->pointClass) : fromAmenity(rule->kindValue);
+  }
   return fromAmenity(0);
 }
 
@@ -184,7 +172,7 @@ int handleBuilding(OsmMapping& m, std::string_view v, Entries& e, bool create) {
   BuildingKind kind;
   if (!isPart) {
     name = SelectElementName(m);
-    kind = buildingKind(tags, v);
+    kind = buildingKind(m, v);
   }
   const long levels = leadingInteger(tags.Find("building:levels"));
   const std::optional<double> height = heightOf(tags.Find("height"));
@@ -200,53 +188,57 @@ int handleBuilding(OsmMapping& m, std::string_view v, Entries& e, bool create) {
 
   if (!create) {
     int made = 0;
-    if (!isPart) e.push_back(osmEntry(kBuilding, kChKindArea)), ++made;
-    if (partNeeded) e.push_back(osmEntry(kBuildingPart, kChKindArea)), ++made;
+    if (!isPart) e.push_back(osmEntry(city_plan::kClassBuilding, kChKindArea)), ++made;
+    if (partNeeded) e.push_back(osmEntry(city_plan::kClassBuildingPart, kChKindArea)), ++made;
     if (point != 0) e.push_back(osmEntry(point, kChKindNode)), ++made;
     return made;
   }
   ObjectMaker maker(m);
   int made = 0;
   if (!isPart) {
-    const std::int32_t row = maker.create(kBuilding);
+    const std::int32_t row = maker.create(city_plan::kClassBuilding);
     if (row < 0) return kOsmCannotCreate;
-    if (kind.type != 0) maker.byteList(row, 60190, {static_cast<std::uint8_t>(kind.type)});
+    if (kind.type != 0) maker.byteList(row, city_plan::kAttrBuildingType, {static_cast<std::uint8_t>(kind.type)});
     if (typeGetsDisplayList(kind.type) ||
         (kind.type == 0 && !tags.Has("addr:housenumber") && !tags.Has("addr:housename")))
-      maker.byteList(row, 17522, {1});
-    if (levels != 0) maker.number(row, 17516, levels);
-    else if (height) maker.number(row, 17516, std::lround(*height / 3));
-    if (height) maker.number(row, 17540, *height);
-    if (!wall.empty()) maker.text(row, 17518, wall);
-    maker.number(row, 61230, 24);
-    maker.number(row, 1653, 120);
+      maker.byteList(row, city_plan::kAttrDisplayList, {1});
+    if (levels != 0)
+      maker.number(row, city_plan::kAttrBuildingLevels, levels);
+    else if (height)
+      maker.number(row, city_plan::kAttrBuildingLevels, std::lround(*height / 3));
+    if (height) maker.number(row, city_plan::kAttrHeight, *height);
+    if (!wall.empty()) maker.text(row, city_plan::kAttrWallColour, wall);
+    maker.number(row, city_plan::kAttrDisplayLevel, 24);
+    maker.number(row, city_plan::kAttrDrawingPriority, 120);
     if (name.present) {
-      maker.national(row, 60010, name.main);
-      if (!name.second.empty()) maker.national(row, 60020, name.second);
+      maker.national(row, city_plan::kAttrNameOfLineOrArea, name.main);
+      if (!name.second.empty()) maker.national(row, city_plan::kAttrSecondName, name.second);
     }
     e.push_back(osmEntry(static_cast<std::uint32_t>(row), kChKindArea));
     ++made;
   }
   if (partNeeded) {
-    const std::int32_t row = maker.create(kBuildingPart);
+    const std::int32_t row = maker.create(city_plan::kClassBuildingPart);
     if (row < 0) return kOsmCannotCreate;
-    if (levels != 0) maker.number(row, 17516, levels);
-    if (height) maker.number(row, 17540, *height);
-    if (minLevel != 0) maker.number(row, 17542, minLevel);
-    if (minHeightText && minHeight != 0) maker.number(row, 17541, minHeight);
-    if (!roof.empty()) maker.text(row, 17547, roof);
-    if (!wall.empty()) maker.text(row, 17518, wall);
+    if (levels != 0) maker.number(row, city_plan::kAttrBuildingLevels, levels);
+    if (height) maker.number(row, city_plan::kAttrHeight, *height);
+    if (minLevel != 0) maker.number(row, city_plan::kAttrLowestLevel, minLevel);
+    if (minHeightText && minHeight != 0) maker.number(row, city_plan::kAttrLowestHeight, minHeight);
+    if (!roof.empty()) maker.text(row, city_plan::kAttrRoofColour, roof);
+    if (!wall.empty()) maker.text(row, city_plan::kAttrWallColour, wall);
     if (shape != 0) {
-      maker.number(row, 17544, shape);
+      maker.number(row, city_plan::kAttrRoofShape, shape);
       const double roofHeight = decimalValue(tags.Find("roof:height"), 0);
       const double roofAngle = decimalValue(tags.Find("roof:angle"), 0);
-      if (roofHeight > 0) maker.number(row, 17543, roofHeight);
-      else if (roofAngle > 0) maker.number(row, 17543, -roofAngle);
+      if (roofHeight > 0)
+        maker.number(row, city_plan::kAttrRoofHeightOrNegativeRoofAngle, roofHeight);
+      else if (roofAngle > 0)
+        maker.number(row, city_plan::kAttrRoofHeightOrNegativeRoofAngle, -roofAngle);
       const char* direction = tags.Find("roof:direction");
       if (!direction) direction = tags.Find("roof:slope:direction");
-      if (direction) maker.number(row, 17545, decimalValue(direction, 0));
+      if (direction) maker.number(row, city_plan::kAttrRoofDirection, decimalValue(direction, 0));
     }
-    maker.number(row, 1675, 1);
+    maker.number(row, city_plan::kAttrHiddenMark, 1);
     e.push_back(osmEntry(static_cast<std::uint32_t>(row), kChKindArea));
     ++made;
   }
@@ -266,22 +258,22 @@ int handleAddress(OsmMapping& m, Entries& e, bool create) {
   const std::u16string text = Utf8ToNationalText(number);
   if (HasForeignCharacters(text)) return 0;
   if (!create) {
-    e.push_back(osmEntry(kAddressPoint, kChKindNode));
+    e.push_back(osmEntry(city_plan::kClassAddressPoint, kChKindNode));
     return 1;
   }
   ObjectMaker maker(m);
-  const std::int32_t row = maker.create(kAddressPoint);
+  const std::int32_t row = maker.create(city_plan::kClassAddressPoint);
   if (row < 0) return kOsmCannotCreate;
-  maker.national(row, 60040, text);
-  maker.national(row, 1668, text);
-  maker.number(row, 1666, 3);
-  maker.number(row, 1667, 2);
-  maker.number(row, 1661, 7.0);
+  maker.national(row, city_plan::kAttrHouseNumber, text);
+  maker.national(row, city_plan::kAttrText, text);
+  maker.number(row, city_plan::kAttrHorizontalAlignment, 3);
+  maker.number(row, city_plan::kAttrVerticalAlignment, 2);
+  maker.number(row, city_plan::kAttrFontHeight, 7.0);
   const char* street = m.streetKey.empty() ? m.tags.Find("addr:street") : m.tags.Find(m.streetKey);
   if (street) {
     std::u16string name = Utf8ToNationalText(street);
     std::replace(name.begin(), name.end(), u'/', u'\\');
-    maker.national(row, 60030, name);
+    maker.national(row, city_plan::kAttrStreetName, name);
   }
   e.push_back(osmEntry(static_cast<std::uint32_t>(row), kChKindNode));
   return 1;

@@ -14,14 +14,6 @@ namespace {
 
 using namespace std::string_view_literals;
 using osm_detail::Entries;
-
-constexpr std::uint32_t kDefaultArea = city_plan::kClassUnmappedArea;
-constexpr std::uint32_t kDefaultLine = city_plan::kClassUnmappedLine;
-constexpr std::uint32_t kDefaultPoint = city_plan::kClassUnmappedPoint;
-constexpr int kAttrSource = city_plan::kAttrSourceRecord;
-constexpr int kAttrPriority = city_plan::kAttrDrawingPriority;
-constexpr int kAttrHidden = city_plan::kAttrHiddenMark;
-constexpr int kAttrSorind = city_plan::kAttrSourceTags;
 constexpr int kOsmSourceKind = 26;
 
 // Runs one dispatch step: a present key whose option is off counts as
@@ -149,15 +141,21 @@ int dispatchWayOrRelation(OsmMapping& m, int kind, Entries& e, bool create) {
 int makeDefaultObject(OsmMapping& m, int kind, Entries& e, bool create) {
   std::uint32_t objectClass = 0, geometry = 0;
   switch (kind) {
-    case kOsmKindNode: objectClass = kDefaultPoint; geometry = kChKindNode; break;
+    case kOsmKindNode:
+      objectClass = city_plan::kClassUnmappedPoint;
+      geometry = kChKindNode;
+      break;
     case kOsmKindWay: {
       const char* area = m.tags.Find("area");
       const bool isArea = area && osm_detail::sameText(area, "yes");
-      objectClass = isArea ? kDefaultArea : kDefaultLine;
+      objectClass = isArea ? city_plan::kClassUnmappedArea : city_plan::kClassUnmappedLine;
       geometry = isArea ? kChKindArea : kChKindLine;
       break;
     }
-    case kOsmKindRelation: objectClass = kDefaultArea; geometry = kChKindArea; break;
+    case kOsmKindRelation:
+      objectClass = city_plan::kClassUnmappedArea;
+      geometry = kChKindArea;
+      break;
     default:
       m.fatalText = "wrong osmtype: " + std::to_string(kind);
       return kOsmCannotCreate;
@@ -172,8 +170,9 @@ int makeDefaultObject(OsmMapping& m, int kind, Entries& e, bool create) {
     m.fatalText = "cannot create objects";
     return kOsmCannotCreate;
   }
-  if ((m.options & kOsmOptSorind) && m.tags.Count() > 0) maker.text(row, kAttrSorind, TagsToSorindText(m.tags));
-  maker.number(row, kAttrHidden, 1);
+  if ((m.options & kOsmOptSorind) && m.tags.Count() > 0)
+    maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(m.tags));
+  maker.number(row, city_plan::kAttrHiddenMark, 1);
   e.push_back(osmEntry(static_cast<std::uint32_t>(row), geometry));
   return 1;
 }
@@ -192,14 +191,14 @@ void setCommonAttributes(OsmMapping& m, const Entries& e, std::size_t from, cons
     // The priority is read before the other values are held back (they do
     // not touch it), so all of the object's values go in one go.
     const bool lowered = (kind == kChKindLine || kind == kChKindArea) && layer < 0;
-    const std::int32_t present = lowered ? maker.integer(row, kAttrPriority, INT32_MAX) : 0;
+    const std::int32_t present = lowered ? maker.integer(row, city_plan::kAttrDrawingPriority, INT32_MAX) : 0;
     maker.hold(row);
     maker.number(row, city_plan::kAttrLevelBits, kOsmSourceKind);
-    maker.text(row, kAttrSource, source);
+    maker.text(row, city_plan::kAttrSourceRecord, source);
     if (lowered) {
       const std::int32_t sum = static_cast<std::int32_t>(layer) + 6;
       const std::int32_t priority = sum < 0 ? 1 : sum;
-      if (priority < present) maker.number(row, kAttrPriority, priority);
+      if (priority < present) maker.number(row, city_plan::kAttrDrawingPriority, priority);
     }
   }
 }

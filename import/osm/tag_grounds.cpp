@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "codes/city_plan_codes.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_text.h"
 
@@ -11,396 +12,201 @@ namespace osm_detail {
 
 namespace {
 
-constexpr std::uint32_t kLine = kChKindLine;
-constexpr std::uint32_t kArea = kChKindArea;
-
-struct GroundRow {
-  std::initializer_list<std::string_view> values;
-  std::uint32_t objectClass;
-  std::uint32_t kind;
-  int kindCode;
-  int kindValue;
-  int level;
-  int priority;
-};
-
-GroundRule specOf(const GroundRow& row);
-
-// The rule of the first row naming the value, or none.
-GroundRule specFrom(std::string_view value, std::initializer_list<GroundRow> rows) {
-  for (const GroundRow& row : rows) {
-    if (oneOf(value, row.values)) return specOf(row);
-  }
-  return {};
-}
-
-GroundRule specOf(const GroundRow& row) {
-  GroundRule rule;
-  rule.objectClass = row.objectClass;
-  rule.kind = row.kind;
-  rule.kindCode = row.kindCode;
-  rule.kindValue = row.kindValue;
-  rule.level = row.level;
-  rule.priority = row.priority;
-  return rule;
-}
-
 bool hasRealBuilding(const OsmTagList& tags) {
   const char* building = tags.Find("building");
   return building && std::string_view(building) != "no";
 }
 
-GroundRule railwaySpec(const OsmTagList& tags, std::string_view v) {
-  GroundRule rule;
-  const char* tunnel = tags.Find("tunnel");
-  if (sameText(v, "abandoned") || (tunnel && std::string_view(tunnel) != "no") || hasRealBuilding(tags)) return rule;
-  if (oneOf(v, {"station", "platform"})) return specOf({{}, 60890, kArea, 61310, 9, 24, 53});
-  if (oneOf(v, {"tram", "funicular", "miniature"})) return specOf({{}, 60130, kLine, 0, 0, 22, 88});
-  return specOf({{}, 10276, kLine, 0, 0, 16, 88});
+std::string_view valueOf(const OsmTagList& tags, std::string_view key) {
+  const char* value = tags.Find(key);
+  return value ? value : "";
 }
 
-GroundRule waterwaySpec(const OsmTagList& tags, std::string_view v) {
-  if (sameText(v, "riverbank")) {
-    if (sameText(tags.Find("natural"), "water")) return {};
-    return specOf({{}, 60380, kArea, 0, 0, 14, 55});
-  }
-  if (oneOf(v, {"canal", "river"})) return specOf({{}, 60380, kLine, 0, 0, 16, 55});
-  if (oneOf(v, {"ditch", "drain", "stream"})) return specOf({{}, 60380, kLine, 60715, 3, 24, 55});
-  return {};
+const OsmTagRule* railwayRule(const OsmMapping& m, std::string_view v) {
+  const char* tunnel = m.tags.Find("tunnel");
+  if (sameText(v, "abandoned") || (tunnel && std::string_view(tunnel) != "no") || hasRealBuilding(m.tags))
+    return nullptr;
+  return matchRule(m, "railway", v);
 }
 
-GroundRule landuseSpec(std::string_view v) {
-  return specFrom(v,
-          {{{"allotments"}, 60730, kArea, 60910, 18, 21, 1},
-           {{"farmyard"}, 60730, kArea, 60910, 12, 21, 1},
-           {{"farm", "farmland"}, 60440, kArea, 60760, 7, 20, 51},
-           {{"vineyard"}, 60440, kArea, 60760, 2, 20, 51},
-           {{"orchard"}, 60440, kArea, 60760, 6, 20, 51},
-           {{"greenhouse_horticulture"}, 60440, kArea, 60760, 6, 22, 40},
-           {{"brownfield"}, 60500, kArea, 60710, 14, 18, 35},
-           {{"construction"}, 60500, kArea, 60710, 8, 18, 35},
-           {{"landfill"}, 60500, kArea, 60710, 13, 18, 35},
-           {{"garages"}, 60500, kArea, 60710, 15, 18, 35},
-           {{"residential"}, 60500, kArea, 60710, 1, 20, 35},
-           {{"retail"}, 60500, kArea, 60710, 3, 20, 35},
-           {{"industrial", "port"}, 60500, kArea, 60710, 6, 20, 35},
-           {{"military"}, 60500, kArea, 60710, 7, 20, 35},
-           {{"commercial"}, 60500, kArea, 60710, 12, 20, 35},
-           {{"railway"}, 60500, kArea, 60710, 16, 20, 35},
-           {{"basin"}, 60390, kArea, 0, 0, 18, 55},
-           {{"reservoir"}, 60390, kArea, 0, 0, 14, 55},
-           {{"cemetery"}, 60470, kArea, 0, 0, 22, 66},
-           {{"forest", "wood"}, 60450, kArea, 0, 0, 16, 14},
-           {{"grass"}, 60420, kArea, 0, 0, 20, 40},
-           {{"village_green"}, 60420, kArea, 0, 0, 22, 40},
-           {{"meadow", "pasture"}, 60420, kArea, 60740, 2, 20, 40},
-           {{"plant_nursery"}, 60430, kArea, 60750, 1, 20, 19},
-           {{"quarry"}, 60080, kArea, 60260, 13, 22, 40},
-           {{"water_park"}, 60890, kArea, 61310, 8, 24, 53},
-           {{"recreation_ground"}, 60890, kArea, 61310, 7, 22, 40}});
+const OsmTagRule* waterwayRule(const OsmMapping& m, std::string_view v) {
+  if (sameText(v, "riverbank") && sameText(m.tags.Find("natural"), "water")) return nullptr;
+  return matchRule(m, "waterway", v);
 }
 
-GroundRule surfaceSpec(std::uint8_t surface, int priority) {
-  GroundRule rule = specOf({{}, 60360, kArea, 60225, 0, 20, priority});
-  rule.kindList = {surface};
+const OsmTagRule* naturalRule(const OsmMapping& m, std::string_view v) {
+  if (sameText(v, "water")) return matchRule(m, "water", valueOf(m.tags, "water"));
+  return matchRule(m, "natural", v);
+}
+
+const OsmTagRule* manMadeRule(const OsmMapping& m, std::string_view v) {
+  const OsmTagRule* rule = matchRule(m, "man_made", v);
+  if (!rule) return nullptr;
+  if (rule->objectClass == city_plan::kClassPipeline && !sameText(m.tags.Find("location"), "overground"))
+    return nullptr;
+  if (rule->objectClass == city_plan::kClassBuilding && hasRealBuilding(m.tags)) return nullptr;
   return rule;
 }
 
-GroundRule waterSpec(const OsmTagList& tags) {
-  const char* water = tags.Find("water");
-  const std::string_view w = water ? water : "";
-  if (sameText(w, "canal")) return specOf({{}, 60380, kArea, 0, 0, 16, 55});
-  if (sameText(w, "cove")) return specOf({{}, 60370, kArea, 60713, 2, 14, 19});
-  if (sameText(w, "lagoon")) return specOf({{}, 60370, kArea, 60713, 2, 16, 19});
-  if (sameText(w, "oxbow")) return specOf({{}, 60380, kArea, 0, 0, 18, 55});
-  if (oneOf(w, {"pond", "reflecting_pool"})) return specOf({{}, 60390, kArea, 0, 0, 18, 55});
-  if (sameText(w, "river")) return specOf({{}, 60380, kArea, 0, 0, 14, 55});
-  return specOf({{}, 60390, kArea, 0, 0, 14, 55});
+const OsmTagRule* barrierRule(const OsmMapping& m, std::string_view v) {
+  if (sameText(v, "fence")) return matchRule(m, "fence_type", valueOf(m.tags, "fence_type"));
+  return matchRule(m, "barrier", v);
 }
 
-GroundRule naturalSpec(const OsmTagList& tags, std::string_view v) {
-  if (oneOf(v, {"bare_rock", "rock"})) return surfaceSpec(9, 20);
-  if (sameText(v, "beach")) return surfaceSpec(4, 32);
-  if (sameText(v, "sand")) return surfaceSpec(4, 20);
-  if (sameText(v, "scree")) return surfaceSpec(5, 20);
-  if (sameText(v, "mud")) return surfaceSpec(1, 20);
-  if (sameText(v, "glacier")) return surfaceSpec(14, 20);
-  if (sameText(v, "water")) return waterSpec(tags);
-  return specFrom(v,
-          {{{"bay"}, 60370, kArea, 60713, 4, 11, 12},
-           {{"cliff"}, 60080, kLine, 60260, 15, 20, 20},
-           {{"coastline"}, 60210, kLine, 1675, 1, 20, 25},
-           {{"fell"}, 60420, kArea, 60740, 5, 20, 40},
-           {{"heath"}, 60420, kArea, 60740, 3, 20, 40},
-           {{"moor"}, 60420, kArea, 60740, 4, 20, 40},
-           {{"grassland"}, 60420, kArea, 0, 0, 20, 40},
-           {{"scrub"}, 60430, kArea, 0, 0, 20, 19},
-           {{"wetland"}, 60460, kArea, 0, 0, 18, 56},
-           {{"wood"}, 60450, kArea, 0, 0, 16, 14}});
-}
-
-// A leisure ground and the point of a named one (0 for none).
-GroundRule leisureSpec(std::string_view v, std::uint32_t* point) {
-  struct LeisureRow {
-    GroundRow ground;
-    std::uint32_t point;
-  };
-  const LeisureRow rows[] = {
-      {{{"beach_resort"}, 60360, kArea, 60225, 4, 22, 32}, 18137},
-      {{{"ice_rink"}, 60890, kArea, 61310, 6, 24, 53}, 18169},
-      {{{"garden"}, 60440, kArea, 60760, 1, 24, 51}, 18052},
-      {{{"park"}, 60440, kArea, 60760, 4, 24, 51}, 18052},
-      {{{"pitch"}, 60890, kArea, 61310, 1, 24, 53}, 0},
-      {{{"playground"}, 60890, kArea, 61310, 2, 24, 53}, 0},
-      {{{"dog_park"}, 60890, kArea, 61310, 3, 24, 53}, 0},
-      {{{"dance"}, 60890, kArea, 61310, 4, 24, 53}, 0},
-      {{{"bandstand"}, 60890, kArea, 61310, 5, 24, 53}, 0},
-      {{{"miniature_golf"}, 60440, kArea, 60760, 5, 24, 53}, 0},
-      {{{"golf_course"}, 60440, kArea, 60760, 5, 22, 51}, 18118},
-      {{{"nature_reserve"}, 60730, kLine, 60910, 11, 18, 14}, 0},
-      {{{"stadium", "sport_centre", "sport_center"}, 60500, kArea, 60710, 9, 21, 35}, 18124},
-      {{{"swimming_pool"}, 60390, kArea, 0, 0, 22, 55}, 18117},
-      {{{"summer_camp"}, 60500, kArea, 60710, 5, 21, 35}, 18134},
-  };
-  for (const LeisureRow& row : rows) {
-    if (!oneOf(v, row.ground.values)) continue;
-    *point = row.point;
-    GroundRule rule = specOf(row.ground);
-    if (rule.kindCode == 60225) {
-      rule.kindList = {static_cast<std::uint8_t>(rule.kindValue)};
-    }
-    return rule;
-  }
-  return {};
-}
-
-GroundRule manMadeSpec(const OsmTagList& tags, std::string_view v, double* height) {
-  if (sameText(v, "bridge")) return specOf({{}, 60170, kArea, 0, 0, 22, 60});
-  if (sameText(v, "cutline")) return specOf({{}, 60320, kArea, 0, 0, 20, 50});
-  if (oneOf(v, {"breakwater", "pier"})) return specOf({{}, 60243, kArea, 0, 0, 20, 60});
-  if (sameText(v, "pipeline")) {
-    return sameText(tags.Find("location"), "overground") ? specOf({{}, 60180, kLine, 0, 0, 20, 60}) : GroundRule{};
-  }
-  if (oneOf(v, {"tower", "communications_tower", "water_tower", "campanile", "gasometer", "storage_tank", "silo",
-                "observatory", "windmill"})) {
-    if (hasRealBuilding(tags)) return {};
-    const double h = decimalValue(tags.Find("height"), 0);
-    *height = h < 0 || h > 999 ? 0 : h;
-    GroundRule rule = specOf({{}, 60060, kArea, 17522, 0, 24, 120});
-    rule.kindList = {1};
-    return rule;
-  }
-  return {};
-}
-
-GroundRule amenitySpec(const OsmTagList& tags, std::string_view v, std::uint32_t* point) {
-  if (hasRealBuilding(tags)) return {};
-  if (sameText(v, "parking")) {
-    const char* access = tags.Find("access");
-    if (!(access && std::string_view(access) == "private")) *point = 18015;
-    return specOf({{}, 60500, kArea, 60710, 10, 23, 39});
-  }
-  if (oneOf(v, {"university", "college", "school"})) return specOf({{}, 60500, kArea, 60710, 2, 23, 39});
-  if (sameText(v, "hospital")) return specOf({{}, 60500, kArea, 60710, 11, 23, 39});
-  if (sameText(v, "swimming_pool")) return specOf({{}, 60390, kArea, 0, 0, 22, 55});
-  return {};
-}
-
-GroundRule aerowaySpec(std::string_view v) {
-  if (sameText(v, "runway")) return specOf({{}, 60880, kArea, 61340, 1, 19, 80});
-  if (sameText(v, "taxiway")) return specOf({{}, 60880, kLine, 61340, 2, 21, 80});
-  if (sameText(v, "apron")) return specOf({{}, 60880, kArea, 61340, 3, 19, 80});
-  if (sameText(v, "aerodrome")) return specOf({{}, 60880, kArea, 61340, 4, 19, 21});
-  if (sameText(v, "helipad")) return specOf({{}, 60880, kArea, 61340, 5, 19, 80});
-  return {};
-}
-
-GroundRule barrierSpec(const OsmTagList& tags, std::string_view v) {
-  if (sameText(v, "ditch")) return specOf({{}, 60080, kLine, 60260, 7, 24, 50});
-  if (sameText(v, "hedge")) return specOf({{}, 60090, kLine, 60290, 4, 24, 60});
-  if (oneOf(v, {"chain", "wood_fence"})) return specOf({{}, 60090, kLine, 60290, 3, 24, 60});
-  if (sameText(v, "fence")) {
-    const char* type = tags.Find("fence_type");
-    int kindValue = 0;
-    if (oneOf(type, {"barbed_wire", "bars", "chain_link", "electric", "concrete", "wire"})) kindValue = 2;
-    if (oneOf(type, {"chain", "railing", "roundpole", "split_rail", "wood", "metal", "pole"})) kindValue = 3;
-    return specOf({{}, 60090, kLine, 60290, kindValue, 24, 60});
-  }
-  if (sameText(v, "city_wall")) return specOf({{}, 60090, kLine, 60290, 1, 24, 70});
-  if (sameText(v, "wall")) return specOf({{}, 60090, kLine, 60290, 1, 24, 65});
-  return {};
-}
-
-GroundRule powerSpec(const OsmTagList& tags, std::string_view v) {
-  if (sameText(v, "line")) return specOf({{}, 60190, kLine, 60505, 1, 22, 70});
-  if (sameText(v, "minor_line")) return specOf({{}, 60190, kLine, 60505, 2, 24, 70});
-  if (sameText(v, "cable") && sameText(tags.Find("location"), "overground"))
-    return specOf({{}, 60190, kLine, 0, 0, 24, 70});
-  return {};
+const OsmTagRule* powerRule(const OsmMapping& m, std::string_view v) {
+  if (sameText(v, "cable") && !sameText(m.tags.Find("location"), "overground")) return nullptr;
+  return matchRule(m, "power", v);
 }
 
 // The ground object, then the point of a named ground.
-int groundWithPoint(OsmMapping& m, const GroundRule& rule, std::uint32_t point, Entries& e, bool create) {
+int groundWithPoint(OsmMapping& m, const OsmTagRule* rule, Entries& e, bool create) {
   const int made = makeGroundObject(m, rule, e, create);
-  if (made <= 0 || point == 0 || !SelectElementName(m).present) return made;
-  const int pointMade = makePointObject(m, point, e, create);
+  if (made <= 0 || rule->pointClass == 0 || !SelectElementName(m).present) return made;
+  const int pointMade = makePointObject(m, rule->pointClass, e, create);
   return pointMade < 0 ? pointMade : made + pointMade;
+}
+
+// A tower and the like carries its height (none out of 0-999 m).
+int structureWithHeight(OsmMapping& m, const OsmTagRule* rule, Entries& e, bool create) {
+  const std::size_t before = e.size();
+  const int made = makeGroundObject(m, rule, e, create);
+  if (made <= 0 || !create || rule->objectClass != city_plan::kClassBuilding) return made;
+  const double height = decimalValue(m.tags.Find("height"), 0);
+  if (height != 0 && !(height < 0 || height > 999)) {
+    ObjectMaker(m).number(static_cast<std::int32_t>(osmEntryValue(e[before])), city_plan::kAttrHeight, height);
+  }
+  return made;
+}
+
+// A parking ground gets its point unless the parking is private.
+int amenityGround(OsmMapping& m, std::string_view v, Entries& e, bool create) {
+  if (hasRealBuilding(m.tags)) return 0;
+  const OsmTagRule* rule = matchRule(m, "amenity", v);
+  const int made = makeGroundObject(m, rule, e, create);
+  if (made <= 0 || rule->pointClass == 0 || valueOf(m.tags, "access") == "private") return made;
+  const int pointMade = makePointObject(m, rule->pointClass, e, create);
+  return pointMade < 0 ? pointMade : made + pointMade;
+}
+
+// The line of a public transport route (a rule with a route kind), with its
+// names, or of a ferry route, whose level is also its drawing priority.
+int makeRouteObject(OsmMapping& m, const OsmTagRule& rule, Entries& e, bool create) {
+  if (!create) {
+    e.push_back(osmEntry(rule.objectClass, rule.geometry));
+    return 1;
+  }
+  ObjectMaker maker(m);
+  const std::int32_t row = maker.create(rule.objectClass);
+  if (row < 0) return kOsmCannotCreate;
+  if (rule.kindCode != 0) {
+    maker.number(row, city_plan::kAttrHiddenMark, 1);
+    maker.number(row, rule.kindCode, rule.kindValue);
+    if (const char* ref = m.tags.Find("ref"))
+      maker.national(row, city_plan::kAttrNameOfLineOrArea, Utf8ToNationalText(ref));
+    const ElementName name = SelectElementName(m);
+    if (name.present && name.second != u"~?~") maker.national(row, city_plan::kAttrSecondName, name.main);
+    if (const char* op = m.tags.Find("operator")) maker.national(row, city_plan::kAttrOperator, Utf8ToNationalText(op));
+    if (const char* network = m.tags.Find("network"))
+      maker.national(row, city_plan::kAttrNetwork, Utf8ToNationalText(network));
+  } else {
+    maker.number(row, city_plan::kAttrDisplayLevel, rule.level);
+    maker.number(row, city_plan::kAttrDrawingPriority, rule.level);
+  }
+  if (m.options & kOsmOptSorind) maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(m.tags));
+  e.push_back(osmEntry(static_cast<std::uint32_t>(row), rule.geometry));
+  return 1;
 }
 
 // The place and boundary areas take the place name when there is no name.
 void setAreaName(OsmMapping& m, ObjectMaker& maker, std::int32_t row) {
   const ElementName name = SelectElementName(m);
   if (name.present) {
-    maker.national(row, 60010, name.main);
-    if (!name.second.empty()) maker.national(row, 60020, name.second);
+    maker.national(row, city_plan::kAttrNameOfLineOrArea, name.main);
+    if (!name.second.empty()) maker.national(row, city_plan::kAttrSecondName, name.second);
   } else if (const char* placeName = m.tags.Find("place_name")) {
-    maker.national(row, 60010, Utf8ToNationalText(placeName));
+    maker.national(row, city_plan::kAttrNameOfLineOrArea, Utf8ToNationalText(placeName));
   }
 }
 
 }  // namespace
 
 int handleGroundKey(OsmMapping& m, std::string_view key, Entries& e, bool create) {
-  const char* raw = m.tags.Find(key);
-  const std::string_view v = raw ? raw : "";
-  std::uint32_t point = 0;
-  if (key == "railway") return makeGroundObject(m, railwaySpec(m.tags, v), e, create);
-  if (key == "waterway") return makeGroundObject(m, waterwaySpec(m.tags, v), e, create);
-  if (key == "natural") return makeGroundObject(m, naturalSpec(m.tags, v), e, create);
-  if (key == "landuse") return makeGroundObject(m, landuseSpec(v), e, create);
-  if (key == "leisure") {
-    if (hasRealBuilding(m.tags)) return 0;
-    const GroundRule rule = leisureSpec(v, &point);
-    return groundWithPoint(m, rule, point, e, create);
-  }
-  if (key == "man_made") {
-    double height = 0;
-    const GroundRule rule = manMadeSpec(m.tags, v, &height);
-    const std::size_t before = e.size();
-    const int made = makeGroundObject(m, rule, e, create);
-    if (made > 0 && create && height != 0) ObjectMaker(m).number(static_cast<std::int32_t>(osmEntryValue(e[before])), 17540, height);
-    return made;
-  }
-  if (key == "amenity") {
-    const GroundRule rule = amenitySpec(m.tags, v, &point);
-    const int made = makeGroundObject(m, rule, e, create);
-    if (made <= 0 || point == 0) return made;
-    const int pointMade = makePointObject(m, point, e, create);
-    return pointMade < 0 ? pointMade : made + pointMade;
-  }
-  if (key == "aeroway") return makeGroundObject(m, aerowaySpec(v), e, create);
-  if (key == "barrier") return makeGroundObject(m, barrierSpec(m.tags, v), e, create);
-  if (key == "power") return makeGroundObject(m, powerSpec(m.tags, v), e, create);
-  return 0;
+  const std::string_view v = valueOf(m.tags, key);
+  if (key == "railway") return makeGroundObject(m, railwayRule(m, v), e, create);
+  if (key == "waterway") return makeGroundObject(m, waterwayRule(m, v), e, create);
+  if (key == "natural") return makeGroundObject(m, naturalRule(m, v), e, create);
+  if (key == "leisure") return hasRealBuilding(m.tags) ? 0 : groundWithPoint(m, matchRule(m, "leisure", v), e, create);
+  if (key == "man_made") return structureWithHeight(m, manMadeRule(m, v), e, create);
+  if (key == "amenity") return amenityGround(m, v, e, create);
+  if (key == "barrier") return makeGroundObject(m, barrierRule(m, v), e, create);
+  if (key == "power") return makeGroundObject(m, powerRule(m, v), e, create);
+  return makeGroundObject(m, matchRule(m, key, v), e, create);
 }
 
 int handleFerry(OsmMapping& m, Entries& e, bool create) {
-  const char* ferry = m.tags.Find("ferry");
-  int level = 22;
-  if (oneOf(ferry, {"trunk", "primary"})) level = 14;
-  else if (sameText(ferry, "secondary")) level = 16;
-  else if (sameText(ferry, "tertiary")) level = 20;
-  if (!create) {
-    e.push_back(osmEntry(60770, kLine));
-    return 1;
-  }
-  ObjectMaker maker(m);
-  const std::int32_t row = maker.create(60770);
-  if (row < 0) return kOsmCannotCreate;
-  maker.number(row, 61230, level);
-  maker.number(row, 1653, level);
-  if (m.options & kOsmOptSorind) maker.text(row, 148, TagsToSorindText(m.tags));
-  e.push_back(osmEntry(static_cast<std::uint32_t>(row), kLine));
-  return 1;
+  const OsmTagRule* rule = matchRule(m, "ferry", valueOf(m.tags, "ferry"));
+  return rule ? makeRouteObject(m, *rule, e, create) : 0;
 }
 
 int handleRoute(OsmMapping& m, Entries& e, bool create) {
-  const char* route = m.tags.Find("route");
-  int kindValue = 0;
-  if (sameText(route, "trolleybus")) kindValue = 1;
-  if (sameText(route, "tram")) kindValue = 2;
-  if (sameText(route, "bus")) kindValue = 3;
-  if (sameText(route, "subway")) kindValue = 4;
-  if (sameText(route, "train")) kindValue = 5;
-  if (kindValue == 0) return 0;
-  if (!create) {
-    e.push_back(osmEntry(60240, kLine));
-    return 1;
-  }
-  ObjectMaker maker(m);
-  const std::int32_t row = maker.create(60240);
-  if (row < 0) return kOsmCannotCreate;
-  maker.number(row, 1675, 1);
-  maker.number(row, 60600, kindValue);
-  if (const char* ref = m.tags.Find("ref")) maker.national(row, 60010, Utf8ToNationalText(ref));
-  const ElementName name = SelectElementName(m);
-  if (name.present && name.second != u"~?~") maker.national(row, 60020, name.main);
-  if (const char* op = m.tags.Find("operator")) maker.national(row, 116, Utf8ToNationalText(op));
-  if (const char* network = m.tags.Find("network")) maker.national(row, 301, Utf8ToNationalText(network));
-  if (m.options & kOsmOptSorind) maker.text(row, 148, TagsToSorindText(m.tags));
-  e.push_back(osmEntry(static_cast<std::uint32_t>(row), kLine));
-  return 1;
+  const OsmTagRule* rule = matchRule(m, "route", valueOf(m.tags, "route"));
+  return rule ? makeRouteObject(m, *rule, e, create) : 0;
 }
 
 int handleElevation(OsmMapping& m, int kind, Entries& e, bool create) {
-  const std::uint32_t geometry = kind == kOsmKindNode ? kChKindNode : kLine;
+  const std::uint32_t geometry = kind == kOsmKindNode ? kChKindNode : kChKindLine;
   if (!create) {
-    e.push_back(osmEntry(1669, geometry));
+    e.push_back(osmEntry(city_plan::kClassElevationMark, geometry));
     return 1;
   }
   ObjectMaker maker(m);
-  const std::int32_t row = maker.create(1669);
+  const std::int32_t row = maker.create(city_plan::kClassElevationMark);
   if (row < 0) return kOsmCannotCreate;
-  maker.number(row, 17550, decimalValue(m.tags.Find("ele"), 0));
-  if (m.options & kOsmOptSorind) maker.text(row, 148, TagsToSorindText(m.tags));
+  maker.number(row, city_plan::kAttrElevation, decimalValue(m.tags.Find("ele"), 0));
+  if (m.options & kOsmOptSorind) maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(m.tags));
   e.push_back(osmEntry(static_cast<std::uint32_t>(row), geometry));
   return 1;
 }
 
 int handlePlaceArea(OsmMapping& m, Entries& e, bool create) {
   const char* place = m.tags.Find("place");
+  const OsmTagRule* rule = matchRule(m, "place_area", place ? place : "");
+  if (!rule) return 0;
   if (!create) {
-    e.push_back(osmEntry(60730, kArea));
+    e.push_back(osmEntry(rule->objectClass, rule->geometry));
     return 1;
   }
-  int kindValue = 0, level = 0;
-  if (sameText(place, "city")) kindValue = 15, level = 18;
-  else if (sameText(place, "town")) kindValue = 16, level = 19;
-  else if (sameText(place, "village")) kindValue = 17, level = 20;
-  else if (sameText(place, "suburb")) kindValue = 19, level = 20;
-  else if (sameText(place, "allotments")) kindValue = 18, level = 21;
-  else if (oneOf(place, {"farm", "hamlet", "isolated_dwelling"})) kindValue = 12, level = 21;
   ObjectMaker maker(m);
-  const std::int32_t row = maker.create(60730);
+  const std::int32_t row = maker.create(rule->objectClass);
   if (row < 0) return kOsmCannotCreate;
   setAreaName(m, maker, row);
-  maker.text(row, 300, place ? place : "");
-  maker.number(row, 1653, 1);
-  if (kindValue != 0) {
-    maker.number(row, 60910, kindValue);
-    maker.number(row, 61230, level);
+  maker.text(row, city_plan::kAttrShortTypeCode, place ? place : "");
+  maker.number(row, city_plan::kAttrDrawingPriority, 1);
+  if (rule->kindValue != 0) {
+    maker.number(row, rule->kindCode, rule->kindValue);
+    maker.number(row, city_plan::kAttrDisplayLevel, rule->level);
   } else {
-    maker.number(row, 1675, 1);
+    maker.number(row, city_plan::kAttrHiddenMark, 1);
   }
-  if (m.options & kOsmOptSorind) maker.text(row, 148, TagsToSorindText(m.tags));
-  e.push_back(osmEntry(static_cast<std::uint32_t>(row), kArea));
+  if (m.options & kOsmOptSorind) maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(m.tags));
+  e.push_back(osmEntry(static_cast<std::uint32_t>(row), rule->geometry));
   return 1;
 }
 
 int handleBoundary(OsmMapping& m, Entries& e, bool create) {
   if (!create) {
-    e.push_back(osmEntry(1, kArea));
+    e.push_back(osmEntry(city_plan::kClassAdministrativeArea, kChKindArea));
     return 1;
   }
   ObjectMaker maker(m);
-  const std::int32_t row = maker.create(1);
+  const std::int32_t row = maker.create(city_plan::kClassAdministrativeArea);
   if (row < 0) return kOsmCannotCreate;
   setAreaName(m, maker, row);
-  if (const char* adminLevel = m.tags.Find("admin_level")) maker.text(row, 102, adminLevel);
-  maker.number(row, 1653, 13);
-  maker.number(row, 1675, 1);
-  if (m.options & kOsmOptSorind) maker.text(row, 148, TagsToSorindText(m.tags));
-  e.push_back(osmEntry(static_cast<std::uint32_t>(row), kArea));
+  if (const char* adminLevel = m.tags.Find("admin_level")) maker.text(row, city_plan::kAttrInformation, adminLevel);
+  maker.number(row, city_plan::kAttrDrawingPriority, 13);
+  maker.number(row, city_plan::kAttrHiddenMark, 1);
+  if (m.options & kOsmOptSorind) maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(m.tags));
+  e.push_back(osmEntry(static_cast<std::uint32_t>(row), kChKindArea));
   return 1;
 }
 

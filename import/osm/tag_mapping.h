@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "import/osm/osm_tag_rules.h"
 
 struct ConversionJob;
 class DictHandle;
@@ -60,6 +61,7 @@ struct OsmMapping {
   std::uint32_t options;
   _chart_* chart = nullptr;   // the creating run's chart
   DictHandle* dictionary = nullptr;
+  const OsmTagRules* rules = &BuiltInOsmTagRules();  // what each tag value becomes
   std::string nameKey;        // "name:" + language, or empty
   std::string streetKey;      // "addr:street:" + language, or empty
   // Highway keys already reported as unknown during the load.

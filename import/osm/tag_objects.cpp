@@ -21,15 +21,6 @@
 namespace osm_detail {
 
 namespace {
-
-constexpr int kAttrSorind = city_plan::kAttrSourceTags;
-constexpr int kAttrPriority = city_plan::kAttrDrawingPriority;
-constexpr int kAttrLevel = city_plan::kAttrDisplayLevel;
-constexpr int kAttrSubKinds = city_plan::kAttrSubKinds;
-constexpr int kAttrPoiName = city_plan::kAttrName;
-constexpr int kAttrName = city_plan::kAttrNameOfLineOrArea;
-constexpr int kAttrSecondName = city_plan::kAttrSecondName;
-constexpr int kAttrInformation = city_plan::kAttrInformation;
 constexpr int kPoiPriority = 906;
 constexpr char16_t kNoName[] = u"~?~";
 
@@ -245,20 +236,23 @@ std::int32_t ObjectMaker::integer(std::int32_t row, int code, std::int32_t fallb
 
 void SetPoiCommonAttributes(OsmMapping& mapping, ObjectMaker& maker, std::int32_t row, const ElementName& name) {
   if (name.present) {
-    maker.national(row, kAttrPoiName, name.main);
-    if (!name.second.empty()) maker.national(row, kAttrSecondName, name.second);
+    maker.national(row, city_plan::kAttrName, name.main);
+    if (!name.second.empty()) maker.national(row, city_plan::kAttrSecondName, name.second);
   }
   const struct {
     const char* key;
     int code;
-  } contacts[] = {{"phone", 17502}, {"fax", 17503}, {"website", 17504}, {"email", 17505}};
+  } contacts[] = {{"phone", city_plan::kAttrPhone},
+                  {"fax", city_plan::kAttrFax},
+                  {"website", city_plan::kAttrWebsite},
+                  {"email", city_plan::kAttrEMail}};
   for (const auto& contact : contacts) {
     if (const char* value = mapping.tags.Find(contact.key)) maker.national(row, contact.code, Utf8ToNationalText(value));
   }
   if (const char* description = mapping.tags.Find("description")) {
     const std::u16string text = Utf8ToNationalText(description);
     if (!HasForeignCharacters(text)) {
-      maker.national(row, kAttrInformation, text);
+      maker.national(row, city_plan::kAttrInformation, text);
     } else if (mapping.options & kOsmOptVerbose) {
       ChFeatureTable* table = mapping.table();
       const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, row));
@@ -278,39 +272,45 @@ int makePointObject(OsmMapping& mapping, std::uint32_t objectClass, Entries& ent
   ObjectMaker maker(mapping);
   const std::int32_t row = maker.create(objectClass);
   if (row < 0) return kOsmCannotCreate;
-  maker.number(row, kAttrPriority, kPoiPriority);
-  if (!subKinds.empty()) maker.shortList(row, kAttrSubKinds, subKinds);
-  if (level != 0) maker.number(row, kAttrLevel, level);
-  if (mapping.options & kOsmOptSorind) maker.text(row, kAttrSorind, TagsToSorindText(mapping.tags));
+  maker.number(row, city_plan::kAttrDrawingPriority, kPoiPriority);
+  if (!subKinds.empty()) maker.shortList(row, city_plan::kAttrSubKinds, subKinds);
+  if (level != 0) maker.number(row, city_plan::kAttrDisplayLevel, level);
+  if (mapping.options & kOsmOptSorind) maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(mapping.tags));
   SetPoiCommonAttributes(mapping, maker, row, SelectElementName(mapping));
   entries.push_back(osmEntry(static_cast<std::uint32_t>(row), kChKindNode));
   return 1;
 }
 
-int makeGroundObject(OsmMapping& mapping, const GroundRule& rule, Entries& entries, bool create) {
-  if (rule.objectClass == 0) return 0;
+int makeGroundObject(OsmMapping& mapping, const OsmTagRule* rule, Entries& entries, bool create) {
+  if (!rule) return 0;
   if (!create) {
-    entries.push_back(osmEntry(rule.objectClass, rule.kind));
+    entries.push_back(osmEntry(rule->objectClass, rule->geometry));
     return 1;
   }
   ObjectMaker maker(mapping);
-  const std::int32_t row = maker.create(rule.objectClass);
+  const std::int32_t row = maker.create(rule->objectClass);
   if (row < 0) return kOsmCannotCreate;
-  if (rule.kindCode != 0 && !rule.kindList.empty()) {
-    maker.byteList(row, rule.kindCode, rule.kindList);
-  } else if (rule.kindCode != 0 && rule.kindValue != 0) {
-    maker.number(row, rule.kindCode, rule.kindValue);
+  if (rule->kindCode != 0 && rule->kindValue != 0) {
+    if (rule->kindIsList) {
+      maker.byteList(row, rule->kindCode, {static_cast<std::uint8_t>(rule->kindValue)});
+    } else {
+      maker.number(row, rule->kindCode, rule->kindValue);
+    }
   }
-  if (rule.level != 0) maker.number(row, kAttrLevel, rule.level);
-  maker.number(row, kAttrPriority, rule.priority);
+  if (rule->level != 0) maker.number(row, city_plan::kAttrDisplayLevel, rule->level);
+  maker.number(row, city_plan::kAttrDrawingPriority, rule->priority);
   const ElementName name = SelectElementName(mapping);
   if (name.present) {
-    maker.national(row, kAttrName, name.main);
-    if (!name.second.empty()) maker.national(row, kAttrSecondName, name.second);
+    maker.national(row, city_plan::kAttrNameOfLineOrArea, name.main);
+    if (!name.second.empty()) maker.national(row, city_plan::kAttrSecondName, name.second);
   }
-  if (mapping.options & kOsmOptSorind) maker.text(row, kAttrSorind, TagsToSorindText(mapping.tags));
-  entries.push_back(osmEntry(static_cast<std::uint32_t>(row), rule.kind));
+  if (mapping.options & kOsmOptSorind) maker.text(row, city_plan::kAttrSourceTags, TagsToSorindText(mapping.tags));
+  entries.push_back(osmEntry(static_cast<std::uint32_t>(row), rule->geometry));
   return 1;
+}
+
+const OsmTagRule* matchRule(const OsmMapping& mapping, std::string_view table, std::string_view value) {
+  return mapping.rules->Match(table, value);
 }
 
 }  // namespace osm_detail

@@ -13,10 +13,6 @@ namespace osm_detail {
 
 namespace {
 
-constexpr std::uint32_t kRoad = city_plan::kClassRoad;
-constexpr std::uint32_t kPlainLine = city_plan::kClassUnmappedLine;
-constexpr std::uint32_t kRestrictionMarker = city_plan::kClassTurnRestriction;
-
 struct RoadClass {
   std::string_view value;
   int roadClass;         // named class; the unnamed one below when it differs
@@ -211,10 +207,10 @@ std::u16string roadLabel(ObjectMaker& maker, std::int32_t row, const RoadTags& r
   if (label.empty() || HasForeignCharacters(label)) {
     const char* alternative = road.intName ? road.intName : road.englishName;
     if (alternative) {
-      maker.national(row, 60020, label);
+      maker.national(row, city_plan::kAttrSecondName, label);
       label = Utf8ToNationalText(alternative);
     } else if (!label.empty()) {
-      maker.national(row, 60020, u"~?~");
+      maker.national(row, city_plan::kAttrSecondName, u"~?~");
     }
   }
   std::replace(label.begin(), label.end(), u'/', u'\\');
@@ -226,17 +222,25 @@ std::u16string roadLabel(ObjectMaker& maker, std::int32_t row, const RoadTags& r
   return label;
 }
 
-int plainLine(OsmMapping& m, Entries& e, bool create, const char* style, int lineStyle) {
-  GroundRule rule;
-  rule.objectClass = kPlainLine;
-  rule.kind = kChKindLine;
-  rule.kindCode = 17538;
-  rule.kindValue = lineStyle;
-  rule.level = 24;
-  rule.priority = 80;
+// The drawing of the line styles of plain lines.
+const char* lineStyleText(std::int32_t lineStyle) {
+  switch (lineStyle) {
+    case 11:
+      return "##r787878";
+    case 12:
+      return "#rb2beb2 w120 p300:200";
+    default:
+      return nullptr;
+  }
+}
+
+int plainLine(OsmMapping& m, Entries& e, bool create, const OsmTagRule& rule) {
   const std::size_t before = e.size();
-  const int result = makeGroundObject(m, rule, e, create);
-  if (result > 0 && create) ObjectMaker(m).text(static_cast<std::int32_t>(osmEntryValue(e[before])), 1655, style);
+  const int result = makeGroundObject(m, &rule, e, create);
+  const char* style = lineStyleText(rule.kindValue);
+  if (result > 0 && create && style) {
+    ObjectMaker(m).text(static_cast<std::int32_t>(osmEntryValue(e[before])), city_plan::kAttrPresentationText, style);
+  }
   return result;
 }
 
@@ -246,11 +250,11 @@ int handleRoad(OsmMapping& m, Entries& e, bool create) {
   const char* highway = m.tags.Find("highway");
   const std::string_view v = highway ? highway : "";
   const bool nameOrLanguageName = m.tags.Has("name") || (!m.nameKey.empty() && m.tags.Has(m.nameKey));
-  if (oneOf(v, {"bridleway", "raceway"}) && !nameOrLanguageName) return plainLine(m, e, create, "##r787878", 11);
-  if (oneOf(v, {"proposed", "construction"}) && !nameOrLanguageName)
-    return plainLine(m, e, create, "#rb2beb2 w120 p300:200", 12);
+  if (!nameOrLanguageName) {
+    if (const OsmTagRule* rule = matchRule(m, "unnamed_highway", v)) return plainLine(m, e, create, *rule);
+  }
   if (!create) {
-    e.push_back(osmEntry(kRoad, kChKindLine));
+    e.push_back(osmEntry(city_plan::kClassRoad, kChKindLine));
     return 1;
   }
   RoadTags road;
@@ -261,46 +265,49 @@ int handleRoad(OsmMapping& m, Entries& e, bool create) {
   const RoadClass* row = roadClassOf(v);
   if (!row) return 0;
   ObjectMaker maker(m);
-  const std::int32_t object = maker.create(kRoad);
+  const std::int32_t object = maker.create(city_plan::kClassRoad);
   if (object < 0) return kOsmCannotCreate;
-  if ((m.options & kOsmOptSorind) && !road.sorind.empty()) maker.text(object, 148, road.sorind);
+  if ((m.options & kOsmOptSorind) && !road.sorind.empty()) maker.text(object, city_plan::kAttrSourceTags, road.sorind);
   const std::u16string label = roadLabel(maker, object, road);
-  if (!label.empty()) maker.national(object, 60030, label);
+  if (!label.empty()) maker.national(object, city_plan::kAttrStreetName, label);
 
   int oneway = road.oneway;
   if (oneway < 0) oneway = sameText(v, "motorway") ? 1 : 0;
-  if (oneway == 1 || oneway == 2) maker.number(object, 1704, oneway);
+  if (oneway == 1 || oneway == 2) maker.number(object, city_plan::kAttrOneWay, oneway);
   int speed = row->speed;
   if (speed < 0) speed = road.trackGrade >= 1 && road.trackGrade <= 2 ? 10 : 5;
   if (road.maxSpeed != 0) {
-    maker.number(object, 17534, road.maxSpeed);
+    maker.number(object, city_plan::kAttrMaximumSpeed, road.maxSpeed);
     speed = road.maxSpeed;
   }
   const struct {
     int code;
     int value;
-  } dimensions[] = {{17511, road.weight}, {17514, road.width}, {17515, road.length}, {17513, road.height}};
+  } dimensions[] = {{city_plan::kAttrMaximumWeight, road.weight},
+                      {city_plan::kAttrMaximumWidth, road.width},
+                      {city_plan::kAttrMaximumLength, road.length},
+                      {city_plan::kAttrMaximumHeight, road.height}};
   for (const auto& d : dimensions) {
     if (d.value > 0) maker.number(object, d.code, d.value);
   }
-  maker.text(object, 300, row->code);
-  maker.number(object, 17508, road.named ? row->roadClass : row->unnamedClass);
-  maker.number(object, 60407, speed);
+  maker.text(object, city_plan::kAttrShortTypeCode, row->code);
+  maker.number(object, city_plan::kAttrRoadClass, road.named ? row->roadClass : row->unnamedClass);
+  maker.number(object, city_plan::kAttrSpeed, speed);
 
   long forward = road.lanesForward >= 0 ? road.lanesForward : road.lanes - std::max(road.lanesBackward, 0L);
   long backward = road.lanesBackward >= 0 ? road.lanesBackward
                                           : (road.lanes > 0 && road.lanesForward >= 0 ? road.lanes - road.lanesForward : 0);
-  if (forward > 0) maker.number(object, 17510, forward);
-  if (backward > 0) maker.number(object, 17533, backward);
+  if (forward > 0) maker.number(object, city_plan::kAttrLanesForward, forward);
+  if (backward > 0) maker.number(object, city_plan::kAttrLanesBackward, backward);
 
   if (row->access != 0) road.access.push_back(static_cast<std::uint8_t>(row->access));
   if (row->form != 0) addForm(road, row->form);
-  if (!road.permissions.empty()) maker.byteList(object, 17537, sortedUnique(road.permissions));
-  if (!road.access.empty()) maker.byteList(object, 17509, sortedUnique(road.access));
-  if (road.form != 0) maker.number(object, 1697, road.form);
-  if (row->level != 0) maker.number(object, 61230, row->level);
-  if (road.layer != 0) maker.text(object, 102, "layer=" + std::to_string(road.layer));
-  maker.number(object, 1653, row->priority);
+  if (!road.permissions.empty()) maker.byteList(object, city_plan::kAttrPermissions, sortedUnique(road.permissions));
+  if (!road.access.empty()) maker.byteList(object, city_plan::kAttrAccessRestrictions, sortedUnique(road.access));
+  if (road.form != 0) maker.number(object, city_plan::kAttrFormOfWay, road.form);
+  if (row->level != 0) maker.number(object, city_plan::kAttrDisplayLevel, row->level);
+  if (road.layer != 0) maker.text(object, city_plan::kAttrInformation, "layer=" + std::to_string(road.layer));
+  maker.number(object, city_plan::kAttrDrawingPriority, row->priority);
   e.push_back(osmEntry(static_cast<std::uint32_t>(object), kChKindLine));
   return 1;
 }
@@ -338,10 +345,10 @@ int handleRestriction(OsmMapping& m, Entries& e, bool create) {
     return 1;
   }
   ObjectMaker maker(m);
-  const std::int32_t row = maker.create(kRestrictionMarker);
+  const std::int32_t row = maker.create(city_plan::kClassTurnRestriction);
   if (row < 0) return kOsmCannotCreate;
-  maker.number(row, 1675, 1);
-  maker.text(row, 148, std::to_string(row + 1));
+  maker.number(row, city_plan::kAttrHiddenMark, 1);
+  maker.text(row, city_plan::kAttrSourceTags, std::to_string(row + 1));
   e.push_back(osmEntry(static_cast<std::uint32_t>(row), kChKindLine));
   return 1;
 }

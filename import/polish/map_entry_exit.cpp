@@ -16,9 +16,6 @@
 #include "import/chart_queries.h"
 
 namespace {
-
-constexpr std::int32_t kEntryRoadClass = city_plan::kClassRoad;
-constexpr std::int32_t kEntryExitClass = city_plan::kClassMapEntryOrExitPoint;
 constexpr std::int32_t kEntryFeaturesPerEdge = 256;
 constexpr double kEntryLimitMax = 2147483647.0;
 constexpr std::int32_t kEntryNoGeometry = -2;
@@ -27,7 +24,7 @@ constexpr std::int32_t kEntryNoMemory = -1;
 
 std::int32_t roadLevel(_chart_* chart, std::int32_t row) {
   ChFeature* f = ch_FeatureAt(chart->featureTable, row);
-  if (!f || ch_GetFeatureCode(f) != kEntryRoadClass) return -1;
+  if (!f || ch_GetFeatureCode(f) != city_plan::kClassRoad) return -1;
   const auto level = ConvNumberAttr(f, city_plan::kAttrLevelBits);
   return level ? static_cast<std::int32_t>(*level) : -1;
 }
@@ -111,11 +108,11 @@ int AddEntryExitPoint(std::int32_t road, _chart_* chart, std::int32_t node) {
     ChFeature* f = ch_FeatureAt(table, row);
     const ChElementRef* ref = f ? ch_GetFeatureGeomRef(f) : nullptr;
     if (ref && (chRefBits(*ref) & 0x0F) == kChKindNode && chRefIndex(*ref) == node &&
-        ch_GetFeatureCode(f) == kEntryExitClass)
+        ch_GetFeatureCode(f) == city_plan::kClassMapEntryOrExitPoint)
       return 0;
   }
   DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(ch_FeatureAt(table, road)));
-  ChFeature* made = ch_CreateFeature(kEntryExitClass, table, dictionary);
+  ChFeature* made = ch_CreateFeature(city_plan::kClassMapEntryOrExitPoint, table, dictionary);
   if (!made) return 0;
   const ChElementRef ref = chMakeRef(node, kChKindNode);
   if (ch_SetFeatureGeometry(made, 1, &ref, chart) != 0) {

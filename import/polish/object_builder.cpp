@@ -27,22 +27,6 @@ constexpr std::size_t kPlaceholderNameMax = 255;
 constexpr std::size_t kListValuesMax = 255;
 constexpr std::size_t kKeyTextMax = 65530;
 constexpr std::size_t kLabelTextMax = 256;
-
-constexpr int kAttrSignDirection1 = city_plan::kAttrRoadSign1Direction;
-constexpr int kAttrSignNumber1 = city_plan::kAttrRoadSign1Number;
-constexpr int kAttrSignDirection2 = city_plan::kAttrRoadSign2Direction;
-constexpr int kAttrSignNumber2 = city_plan::kAttrRoadSign2Number;
-constexpr int kAttrLastLevelBits = city_plan::kAttrDisplayLevel;
-constexpr int kAttrTypeCode = city_plan::kAttrSourceTypeCode;
-constexpr int kAttrSourceRecord = city_plan::kAttrSourceRecord;
-constexpr int kAttrKeyText = city_plan::kAttrSourceTags;
-constexpr int kAttrLabelText = city_plan::kAttrText;
-constexpr int kAttrFontHeight = city_plan::kAttrFontHeight;
-constexpr int kAttrRouteClass = city_plan::kAttrRouteClass1;
-constexpr int kAttrRouteExtras = city_plan::kAttrAccessRestrictions;
-constexpr int kAttrRouteFlags = city_plan::kAttrRouteFlags;
-constexpr int kClassStreetLabel = city_plan::kClassStreetLabel;
-constexpr int kClassRoad = city_plan::kClassRoad;
 constexpr double kDefaultLabelHeight = 10.0;
 
 char16_t foldUnit(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
@@ -233,8 +217,8 @@ void ObjectBuilder::setTextAttribute(std::uint16_t code, const DictNode* node) {
 }
 
 void ObjectBuilder::setRoadSigns(std::int32_t objectClass) {
-  const int directionCodes[2] = {kAttrSignDirection1, kAttrSignDirection2};
-  const int numberCodes[2] = {kAttrSignNumber1, kAttrSignNumber2};
+  const int directionCodes[2] = {city_plan::kAttrRoadSign1Direction, city_plan::kAttrRoadSign2Direction};
+  const int numberCodes[2] = {city_plan::kAttrRoadSign1Number, city_plan::kAttrRoadSign2Number};
   for (int sign = 0; sign < 2; ++sign) {
     const std::int32_t direction = m_record.signDirections[sign];
     if (direction >= -359 && direction <= 359 && ConvAttrInClass(directionCodes[sign], m_dictionary, objectClass)) {
@@ -253,13 +237,14 @@ void ObjectBuilder::setKeyText() {
     if (!text.empty()) text += u"; ";
     text += ConvTextToUtf16(line, m_codePage);
   }
-  if (!text.empty()) ConvSetObjWide(m_dictionary, feature(), kAttrKeyText, text, m_table, static_cast<int>(m_flags));
+  if (!text.empty())
+    ConvSetObjWide(m_dictionary, feature(), city_plan::kAttrSourceTags, text, m_table, static_cast<int>(m_flags));
 }
 
 // A street label needs its text; one starting "~[0" is drawn smaller.
 bool ObjectBuilder::finishStreetLabel() {
   std::uint8_t type = 0;
-  const std::uint8_t* data = ch_GetFeatureAttr(feature(), kAttrLabelText, m_dictionary, &type, nullptr);
+  const std::uint8_t* data = ch_GetFeatureAttr(feature(), city_plan::kAttrText, m_dictionary, &type, nullptr);
   if (!data) {
     ch_DeleteFeature(m_chart, m_row);
     return false;
@@ -267,14 +252,14 @@ bool ObjectBuilder::finishStreetLabel() {
   const std::u16string label =
       type == kChAttrText ? ConvNationalToUtf16(reinterpret_cast<const char*>(data), m_codePage) : std::u16string();
   if (label.substr(0, kLabelTextMax).rfind(u"~[0", 0) == 0) {
-    const double height = ConvNumberAttr(feature(), kAttrFontHeight).value_or(kDefaultLabelHeight);
-    setNumber(kAttrFontHeight, height * 0.9);
+    const double height = ConvNumberAttr(feature(), city_plan::kAttrFontHeight).value_or(kDefaultLabelHeight);
+    setNumber(city_plan::kAttrFontHeight, height * 0.9);
   }
   return true;
 }
 
 void ObjectBuilder::setRoadValues() {
-  if (m_record.roadClass >= 0) setNumber(kAttrRouteClass, m_record.roadClass + 1);
+  if (m_record.roadClass >= 0) setNumber(city_plan::kAttrRouteClass1, m_record.roadClass + 1);
   const std::uint32_t flags = m_record.routeFlags;
   std::vector<std::uint8_t> extras;
   if (flags & 0x2) extras.push_back(2);
@@ -282,14 +267,16 @@ void ObjectBuilder::setRoadValues() {
   for (const auto& [bit, value] : extraBits)
     if (flags & bit) extras.push_back(value);
   if (!extras.empty())
-    ConvSetObjByteList(m_dictionary, feature(), kAttrRouteExtras, extras, m_table, static_cast<int>(m_flags));
+    ConvSetObjByteList(m_dictionary, feature(), city_plan::kAttrAccessRestrictions, extras, m_table,
+                       static_cast<int>(m_flags));
   if (!(flags & 0x3FC)) return;
   std::vector<std::uint8_t> routeFlags;
   const std::pair<std::uint32_t, std::uint8_t> flagBits[] = {{0x10, 1},  {0x20, 2},  {0x40, 3}, {0x80, 4},
                                                              {0x100, 5}, {0x200, 6}, {0x8, 7},  {0x4, 8}};
   for (const auto& [bit, value] : flagBits)
     if (flags & bit) routeFlags.push_back(value);
-  ConvSetObjByteList(m_dictionary, feature(), kAttrRouteFlags, routeFlags, m_table, static_cast<int>(m_flags));
+  ConvSetObjByteList(m_dictionary, feature(), city_plan::kAttrRouteFlags, routeFlags, m_table,
+                     static_cast<int>(m_flags));
 }
 
 ChFeature* ObjectBuilder::build(std::int32_t level, std::int32_t lastLevel, const ObjTemplate& objTemplate,
@@ -304,7 +291,7 @@ ChFeature* ObjectBuilder::build(std::int32_t level, std::int32_t lastLevel, cons
   setRoadSigns(objectClass);
   if (level >= 0 && level < kPolishLevels) setDirect(city_plan::kAttrLevelBits, m_record.levelBits[level]);
   if (lastLevel >= 0 && lastLevel < kPolishLevels && lastLevel != level)
-    setDirect(kAttrLastLevelBits, m_record.levelBits[lastLevel]);
+    setDirect(city_plan::kAttrDisplayLevel, m_record.levelBits[lastLevel]);
   const int options = static_cast<int>(m_flags);
   for (const auto& [code, values] : objTemplate.byteLists)
     ConvSetObjByteList(m_dictionary, feature(), code, values, m_table, options);
@@ -313,17 +300,17 @@ ChFeature* ObjectBuilder::build(std::int32_t level, std::int32_t lastLevel, cons
   for (const auto& [code, value] : objTemplate.integers) setNumber(code, value);
   for (const auto& [code, value] : objTemplate.smallIntegers) setNumber(code, value);
   for (const auto& [code, value] : objTemplate.doubles) setNumber(code, value);
-  if (ConvAttrAllowed(kAttrTypeCode, m_dictionary, objectClass)) {
+  if (ConvAttrAllowed(city_plan::kAttrSourceTypeCode, m_dictionary, objectClass)) {
     const std::string type = ConvFormat("0x%X", m_record.typeCode);
-    ch_EditSetAttr(feature(), kAttrTypeCode, type.c_str(), m_dictionary, m_table, kChSetReplace);
+    ch_EditSetAttr(feature(), city_plan::kAttrSourceTypeCode, type.c_str(), m_dictionary, m_table, kChSetReplace);
   }
   if (m_flags & kPolishFlagSourceRecord) {
     const std::string source = ConvFormat("[%d] Type=0x%X", m_record.headerLine, m_record.typeCode);
-    ConvSetObjAttr(m_dictionary, feature(), kAttrSourceRecord, source.c_str(), m_table, options);
+    ConvSetObjAttr(m_dictionary, feature(), city_plan::kAttrSourceRecord, source.c_str(), m_table, options);
   }
   if (m_flags & kPolishFlagKeyText) setKeyText();
-  if (objectClass == kClassStreetLabel && !finishStreetLabel()) return nullptr;
-  if (objectClass == kClassRoad) setRoadValues();
+  if (objectClass == city_plan::kClassStreetLabel && !finishStreetLabel()) return nullptr;
+  if (objectClass == city_plan::kClassRoad) setRoadValues();
   if (geometry) ch_SetFeatureGeometry(feature(), 1, geometry, m_chart);
   if (level >= 0 && level < kPolishLevels) ++m_record.levelObjects[level];
   return feature();
@@ -341,7 +328,7 @@ ChFeature* PolishBuildObject(const DictHandle* dictionary, PolishObjectRecord& r
 }
 
 std::int32_t PolishCodePagePosition(const DictHandle* dictionary, std::uint32_t codePage) {
-  const std::int16_t item = Dict_AttrItemByCode(61069, dictionary);
+  const std::int16_t item = Dict_AttrItemByCode(city_plan::kAttrCodePageOfSource, dictionary);
   const int count = Dict_GetListCount(DICT_KEY_VALUE_CODES, item, dictionary);
   for (int n = 0; n < count; ++n) {
     const char* code = Dict_GetValueCode(n, item, dictionary);
@@ -371,25 +358,25 @@ ChFeature* ConvMapDescriptor(_chart_* chart, const PolishHeader& header) {
     for (const char c : *header.name) wide = wide || static_cast<unsigned char>(c) > 127;
     text(!header.localName && wide ? 60020 : 60010, header.name);
   }
-  text(60020, header.localName);
-  text(61320, header.localName);
-  text(61070, header.copyright);
-  text(61210, header.country);
-  text(61190, header.mainTown);
-  text(61180, header.overviewMap);
-  text(61330, header.defaultTown);
-  text(61320, header.searchName);
-  number(61069, PolishCodePagePosition(dictionary, header.codePage));
-  number(61140, header.version);
-  number(61150, header.versionSub);
-  if (header.smallestBits != 0) number(61080, header.smallestBits);
-  if (header.id != 0) number(61090, header.id);
-  if (header.lite) number(61200, 1);
-  if (header.leftSideTraffic) number(61100, 1);
-  if (header.mapKind != 0) number(61220, header.mapKind);
+  text(city_plan::kAttrSecondName, header.localName);
+  text(city_plan::kAttrSearchName, header.localName);
+  text(city_plan::kAttrDataSource, header.copyright);
+  text(city_plan::kAttrCountryOfMap, header.country);
+  text(city_plan::kAttrMainTown, header.mainTown);
+  text(city_plan::kAttrOverviewMap, header.overviewMap);
+  text(city_plan::kAttrDefaultTown, header.defaultTown);
+  text(city_plan::kAttrSearchName, header.searchName);
+  number(city_plan::kAttrCodePageOfSource, PolishCodePagePosition(dictionary, header.codePage));
+  number(city_plan::kAttrMapVersion, header.version);
+  number(city_plan::kAttrMapSubVersion, header.versionSub);
+  if (header.smallestBits != 0) number(city_plan::kAttrExtraLevel, header.smallestBits);
+  if (header.id != 0) number(city_plan::kAttrMapIdentifier, header.id);
+  if (header.lite) number(city_plan::kAttrLiteMap, 1);
+  if (header.leftSideTraffic) number(city_plan::kAttrLeftHandTraffic, 1);
+  if (header.mapKind != 0) number(city_plan::kAttrMapKind, header.mapKind);
   if (header.hasPointView) {
-    number(61160, header.viewLat);
-    number(61170, header.viewLon);
+    number(city_plan::kAttrPointOfViewLatitude, header.viewLat);
+    number(city_plan::kAttrPointOfViewLongitude, header.viewLon);
   }
   return ch_FeatureAt(table, row);
 }

@@ -29,8 +29,6 @@ namespace polish_detail {
 namespace {
 
 constexpr std::int32_t kSmallestOffsetScale = 50000000;
-constexpr std::int32_t kAttrMinimumScale = city_plan::kAttrMinimumScale;
-constexpr std::int32_t kClassFerry = city_plan::kClassFerryRoute;
 
 void dropEmptyCharts(Reader& r) {
   std::vector<_chart_*> kept;
@@ -97,7 +95,7 @@ void applyScaleLevels(Reader& r, _chart_* chart) {
     const std::int32_t scale =
         offset == smallest ? kSmallestOffsetScale : GraphDict_GetLevelScale(r.graphLibrary, offset);
     ConvSetObjNumber(r.dictionary, ch_FeatureAt(table, row), city_plan::kAttrLevelBits, value % 100, table, 0);
-    ConvSetObjNumber(r.dictionary, ch_FeatureAt(table, row), kAttrMinimumScale, scale, table, 0);
+    ConvSetObjNumber(r.dictionary, ch_FeatureAt(table, row), city_plan::kAttrMinimumScale, scale, table, 0);
   }
 }
 
@@ -117,7 +115,9 @@ void joinRoadNodes(_chart_* chart) {
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     if (ch_IsRowFree(table, row)) continue;
     const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, row));
-    if (objectClass != kClassRestriction && objectClass != kClassRoad && objectClass != kClassFerry) continue;
+    if (objectClass != city_plan::kClassTurnRestriction && objectClass != city_plan::kClassRoad &&
+        objectClass != city_plan::kClassFerryRoute)
+      continue;
     for (const std::int32_t edge : ConvLineObjectEdges(chart, row)) {
       const ChEdgeRecord& record = topology->tables->edges.records[std::abs(edge)];
       add(record.beginNode);
@@ -164,10 +164,11 @@ void removeDuplicateAddresses(Reader& r, _chart_* chart) {
   std::vector<std::int32_t> rows;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     ChFeature* feature = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
-    if (!feature || ch_GetFeatureCode(feature) != kClassAddress || !ch_FeatureHasGeometry(feature)) continue;
-    const auto marker = ConvNumberAttr(feature, kAttrExternalNumber);
+    if (!feature || ch_GetFeatureCode(feature) != city_plan::kClassAddressPoint || !ch_FeatureHasGeometry(feature))
+      continue;
+    const auto marker = ConvNumberAttr(feature, city_plan::kAttrExternalRoadNumber);
     if (marker && static_cast<std::int32_t>(*marker) == kAddressMarker) {
-      ch_EditDeleteAttr(feature, kAttrExternalNumber, r.dictionary, table);
+      ch_EditDeleteAttr(feature, city_plan::kAttrExternalRoadNumber, r.dictionary, table);
       continue;
     }
     rows.push_back(row);

@@ -85,8 +85,9 @@ class HouseNumbers {
       const std::int32_t row = makeAddress(m_r, m_chart, m_level, m_lastShown, placed.nodes[i]);
       if (row < 0) continue;
       ChFeatureTable* table = m_chart->featureTable;
-      const std::vector<std::uint8_t> marker = ConvEncodeNumber(m_r.dictionary, kAttrExternalNumber, kAddressMarker);
-      ch_EditSetAttr(ch_FeatureAt(table, row), kAttrExternalNumber, marker.data(), m_r.dictionary, table,
+      const std::vector<std::uint8_t> marker =
+          ConvEncodeNumber(m_r.dictionary, city_plan::kAttrExternalRoadNumber, kAddressMarker);
+      ch_EditSetAttr(ch_FeatureAt(table, row), city_plan::kAttrExternalRoadNumber, marker.data(), m_r.dictionary, table,
                      kChSetReplace);
     }
   }

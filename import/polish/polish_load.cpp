@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "chart/model/chart_dictionaries.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
@@ -389,11 +390,11 @@ void prepareTemplates(Reader& r) {
   std::int32_t justH = 3, justV = 2, scaMin = 10000;
   SchemeLabelSettings(r.scheme, colour, fontHeight, justH, justV, scaMin);
   ObjTemplate& address = r.addressTemplate;
-  address.objectClass = kClassAddress;
-  addNumber(address, r.dictionary, 1666, justH);
-  addNumber(address, r.dictionary, 1667, justV);
-  addNumber(address, r.dictionary, 1661, fontHeight);
-  addNumber(address, r.dictionary, 133, scaMin);
+  address.objectClass = city_plan::kClassAddressPoint;
+  addNumber(address, r.dictionary, city_plan::kAttrHorizontalAlignment, justH);
+  addNumber(address, r.dictionary, city_plan::kAttrVerticalAlignment, justV);
+  addNumber(address, r.dictionary, city_plan::kAttrFontHeight, fontHeight);
+  addNumber(address, r.dictionary, city_plan::kAttrMinimumScale, scaMin);
   addTextByAcronym(r, address, "rgbnam", colour);
   addTextByAcronym(r, address, "NUMBER", "{{HouseNumber}}");
   addTextByAcronym(r, address, "STRNAM", "{{StreetDesc}}");
@@ -403,23 +404,31 @@ void prepareTemplates(Reader& r) {
   addTextByAcronym(r, address, "REGNAM", "{{RegionName}}");
 
   ObjTemplate& point = r.defaultPointTemplate;
-  point.objectClass = 18000;
-  addNumber(point, r.dictionary, 1653, 906);
+  point.objectClass = city_plan::kClassPointOfInterest;
+  addNumber(point, r.dictionary, city_plan::kAttrDrawingPriority, 906);
   const struct {
     std::uint16_t code;
     std::initializer_list<const char*> texts;
-  } pointTexts[] = {{17501, {"{{Label}}"}},       {60040, {"{{HouseNumber}}"}}, {60030, {"{{StreetDesc}}"}},
-                    {61062, {"{{DistrictName}}"}}, {61063, {"{{CityName}}"}},   {61064, {"{{CountryName}}"}},
-                    {61065, {"{{RegionName}}"}},  {17502, {"{{Phone}}"}},      {17503, {"{{Fax}}"}},
-                    {17504, {"{{WebPage}}"}},     {17505, {"{{Email}}", "{{E-mail}}"}}, {102, {"{{Text}}"}}};
+  } pointTexts[] = {{city_plan::kAttrName, {"{{Label}}"}},
+                    {city_plan::kAttrHouseNumber, {"{{HouseNumber}}"}},
+                    {city_plan::kAttrStreetName, {"{{StreetDesc}}"}},
+                    {city_plan::kAttrDistrictName, {"{{DistrictName}}"}},
+                    {city_plan::kAttrCityName, {"{{CityName}}"}},
+                    {city_plan::kAttrCountryName, {"{{CountryName}}"}},
+                    {city_plan::kAttrRegionName, {"{{RegionName}}"}},
+                    {city_plan::kAttrPhone, {"{{Phone}}"}},
+                    {city_plan::kAttrFax, {"{{Fax}}"}},
+                    {city_plan::kAttrWebsite, {"{{WebPage}}"}},
+                    {city_plan::kAttrEMail, {"{{Email}}", "{{E-mail}}"}},
+                    {city_plan::kAttrInformation, {"{{Text}}"}}};
   for (const auto& entry : pointTexts) point.addText(entry.code, r.ownedTexts.texts(entry.texts));
 
-  r.lineTemplate.objectClass = 501;
-  addNumber(r.lineTemplate, r.dictionary, 1675, 1);
-  r.areaTemplate.objectClass = 500;
-  addNumber(r.areaTemplate, r.dictionary, 1675, 1);
-  r.restrictionTemplate.objectClass = kClassRestriction;
-  addNumber(r.restrictionTemplate, r.dictionary, 1675, 1);
+  r.lineTemplate.objectClass = city_plan::kClassUnmappedLine;
+  addNumber(r.lineTemplate, r.dictionary, city_plan::kAttrHiddenMark, 1);
+  r.areaTemplate.objectClass = city_plan::kClassUnmappedArea;
+  addNumber(r.areaTemplate, r.dictionary, city_plan::kAttrHiddenMark, 1);
+  r.restrictionTemplate.objectClass = city_plan::kClassTurnRestriction;
+  addNumber(r.restrictionTemplate, r.dictionary, city_plan::kAttrHiddenMark, 1);
 }
 
 const TypeEntries& entriesOf(Reader& r, const std::string& typeName) {

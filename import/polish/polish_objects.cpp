@@ -32,11 +32,6 @@ constexpr std::int32_t kMetricLine = 4;
 constexpr std::int32_t kMetricArea = 8;
 constexpr std::int32_t kMetricPointInLine = 16;
 constexpr std::uint32_t kTypeHouse = 0x6100;
-constexpr std::int32_t kAttrOneWay = city_plan::kAttrOneWay;
-constexpr std::int32_t kAttrRoadClass = city_plan::kAttrRoadClass;
-constexpr std::int32_t kAttrRoadMarker = city_plan::kAttrFormOfWay;
-constexpr std::int32_t kAttrRouteExtras = city_plan::kAttrAccessRestrictions;
-constexpr std::int32_t kAttrSpeed = city_plan::kAttrSpeed;
 constexpr std::size_t kRouteExtrasMax = 64;
 constexpr std::int32_t kUnknownSpeed = 9999;
 constexpr std::int32_t kUnknownSpeedSet = 60;
@@ -142,7 +137,7 @@ void listUnknown(Reader& r, const char* kind) {
 void copyNumberToText(Reader& r, _chart_* chart, std::int32_t row) {
   ChFeatureTable* table = chart->featureTable;
   std::uint8_t type = 0;
-  const std::uint8_t* number = ch_FindAttrValue(ch_GetRowAttrList(row, table), kAttrHouseNumber, &type);
+  const std::uint8_t* number = ch_FindAttrValue(ch_GetRowAttrList(row, table), city_plan::kAttrHouseNumber, &type);
   if (!number) return;
   const std::vector<std::uint8_t> copy(number, number + chart::model::attrDataLength(type, number));
   ch_EditSetAttr(ch_FeatureAt(table, row), kAttrLabelText, copy.data(), r.dictionary, table, kChSetReplace);
@@ -162,28 +157,28 @@ void setRoadAttributes(Reader& r, const LevelPlace& place, std::int32_t row, int
     ConvSetObjNumber(r.dictionary, ch_FeatureAt(table, row), code, value, table, options);
   };
   if ((r.flags & kPolishFlagExternTurns) && madeLevel == place.level && rec.hasKey(PolishKey::kHouseNumber))
-    number(kAttrExternalNumber, PolishInteger(rec.keyValue(PolishKey::kHouseNumber), 0));
-  if (rec.dirIndicator == 1 || (rec.routeFlags & kPolishRouteOneWay)) number(kAttrOneWay, 1);
-  if (rec.kwRoadClass != 0) number(kAttrRoadClass, rec.kwRoadClass & 0xFF);
-  if (rec.kwRoadMarker != 0) number(kAttrRoadMarker, rec.kwRoadMarker & 0xFF);
+    number(city_plan::kAttrExternalRoadNumber, PolishInteger(rec.keyValue(PolishKey::kHouseNumber), 0));
+  if (rec.dirIndicator == 1 || (rec.routeFlags & kPolishRouteOneWay)) number(city_plan::kAttrOneWay, 1);
+  if (rec.kwRoadClass != 0) number(city_plan::kAttrRoadClass, rec.kwRoadClass & 0xFF);
+  if (rec.kwRoadMarker != 0) number(city_plan::kAttrFormOfWay, rec.kwRoadMarker & 0xFF);
   if (rec.routeFlags & kPolishRouteExt) {
-    std::vector<std::uint16_t> extras = ConvListAttr(ch_FeatureAt(table, row), kAttrRouteExtras);
+    std::vector<std::uint16_t> extras = ConvListAttr(ch_FeatureAt(table, row), city_plan::kAttrAccessRestrictions);
     if (extras.empty() || (std::find(extras.begin(), extras.end(), 1) == extras.end() && extras.size() < kRouteExtrasMax)) {
       extras.push_back(1);
-      ConvSetObjByteList(r.dictionary, ch_FeatureAt(table, row), kAttrRouteExtras,
+      ConvSetObjByteList(r.dictionary, ch_FeatureAt(table, row), city_plan::kAttrAccessRestrictions,
                          std::vector<std::uint8_t>(extras.begin(), extras.end()), table, options);
     }
   }
   if (rec.hasRoadSpeed) {
-    number(kAttrSpeed, rec.roadSpeed);
+    number(city_plan::kAttrSpeed, rec.roadSpeed);
     return;
   }
   if (r.flags & kPolishFlagRuleSpeed) return;
   std::int32_t speed = SchemeRoadSpeed(rec.typeCode, r.scheme, rec.speedClass, rec.roadClass);
   if (speed < 0) speed = speedOfClass(rec.speedClass);
-  const auto own = ConvNumberAttr(ch_FeatureAt(table, row), kAttrSpeed);
+  const auto own = ConvNumberAttr(ch_FeatureAt(table, row), city_plan::kAttrSpeed);
   if (own && *own <= speed) return;
-  number(kAttrSpeed, speed == kUnknownSpeed ? kUnknownSpeedSet : speed);
+  number(city_plan::kAttrSpeed, speed == kUnknownSpeed ? kUnknownSpeedSet : speed);
 }
 
 void buildPoints(Reader& r, const LevelPlace& place) {
@@ -196,7 +191,7 @@ void buildPoints(Reader& r, const LevelPlace& place) {
   }
   for (auto entry = entries.entries.rbegin(); entry != entries.entries.rend(); ++entry) {
     if (!entry->valid) continue;
-    if (entry->objTemplate.objectClass == kClassAddress) {
+    if (entry->objTemplate.objectClass == city_plan::kClassAddressPoint) {
       if ((r.flags & kPolishFlagRuleAddress) && place.level == 0 && addressKeys)
         for (const ChElementRef node : refs) makeAt(r, place, 0, entry->objTemplate, node);
       continue;
@@ -255,7 +250,7 @@ void buildLines(Reader& r, const LevelPlace& place) {
     } else if (entry.metric != -1 && entry.metric != kMetricLine) {
       continue;
     }
-    if (entry.objTemplate.objectClass == kClassAddress) {
+    if (entry.objTemplate.objectClass == city_plan::kClassAddressPoint) {
       if ((r.flags & kPolishFlagRuleAddress) && place.level == 0 && addressKeys && !addressMade) {
         makeAt(r, place, place.level, entry.objTemplate, geometry);
         addressMade = true;
@@ -263,7 +258,7 @@ void buildLines(Reader& r, const LevelPlace& place) {
       continue;
     }
     for (const MadeObject& made : makeOverRange(r, place, entry.objTemplate, geometry)) {
-      if (ch_GetFeatureCode(ch_FeatureAt(place.chart->featureTable, made.row)) == kClassRoad)
+      if (ch_GetFeatureCode(ch_FeatureAt(place.chart->featureTable, made.row)) == city_plan::kClassRoad)
         setRoadAttributes(r, place, made.row, made.level);
     }
   }
@@ -341,7 +336,7 @@ bool buildAreas(Reader& r, const LevelPlace& place, bool& addressMade) {
       } else if (entry->metric != -1 && entry->metric != kMetricArea) {
         continue;
       }
-      if (objectClass == kClassAddress) {
+      if (objectClass == city_plan::kClassAddressPoint) {
         if ((r.flags & kPolishFlagRuleAddress) && place.level == 0 && addressKeys && !addressMade) {
           makeAt(r, place, place.level, entry->objTemplate, geometry);
           addressMade = true;

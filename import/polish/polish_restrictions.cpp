@@ -27,7 +27,6 @@ namespace polish_detail {
 namespace {
 
 constexpr std::size_t kItemsPerLine = 64;
-constexpr std::int32_t kAttrInformation = city_plan::kAttrInformation;
 
 // A road of the companion file: its external number and row.
 struct NumberedRoad {
@@ -45,7 +44,8 @@ int makeRestriction(Reader& r, _chart_* chart, ChElementRef entering, ChElementR
   const ChElementRef geometry = chMakeRef(line, kChKindLine);
   ChFeature* made = PolishBuildObject(r.dictionary, r.record, chart, r.header.codePage, r.schemeCodePage, 0, -1,
                                       r.restrictionTemplate, &geometry, r.flags);
-  if (made) ch_EditSetAttr(made, kAttrInformation, info.c_str(), r.dictionary, chart->featureTable, kChSetReplace);
+  if (made)
+    ch_EditSetAttr(made, city_plan::kAttrInformation, info.c_str(), r.dictionary, chart->featureTable, kChSetReplace);
   return 0;
 }
 
@@ -78,8 +78,8 @@ class ExternalRestrictions {
   ExternalRestrictions(Reader& r, _chart_* chart) : m_r(r), m_chart(chart), m_table(chart->featureTable) {
     for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
       ChFeature* f = ch_IsRowFree(m_table, row) ? nullptr : ch_FeatureAt(m_table, row);
-      if (!f || ch_GetFeatureCode(f) != kClassRoad) continue;
-      if (const auto number = ConvNumberAttr(f, kAttrExternalNumber))
+      if (!f || ch_GetFeatureCode(f) != city_plan::kClassRoad) continue;
+      if (const auto number = ConvNumberAttr(f, city_plan::kAttrExternalRoadNumber))
         m_roads.push_back({static_cast<std::int32_t>(*number), row});
     }
     std::stable_sort(m_roads.begin(), m_roads.end(),
@@ -100,7 +100,7 @@ class ExternalRestrictions {
 
   void removeNumbers() {
     for (const NumberedRoad& road : m_roads)
-      ch_EditDeleteAttr(ch_FeatureAt(m_table, road.row), kAttrExternalNumber, m_r.dictionary, m_table);
+      ch_EditDeleteAttr(ch_FeatureAt(m_table, road.row), city_plan::kAttrExternalRoadNumber, m_r.dictionary, m_table);
   }
 
  private:

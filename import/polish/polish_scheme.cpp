@@ -100,7 +100,7 @@ const DictNode* SchemeFind(const char* name, const DictNode* node) {
 }
 
 std::string SchemeDictionaryName(const DictNode* scheme, std::int32_t& code) {
-  code = kPolishDefaultDictionaryId;
+  code = city_plan::kDictionaryId;
   std::string name = kPolishDefaultDictionaryName;
   const DictNode* block = SchemeFind("dictionary", scheme);
   if (!block) return name;

@@ -22,7 +22,6 @@ struct ConversionJob;
 struct DictNode;
 class DictHandle;
 
-inline constexpr std::int32_t kPolishDefaultDictionaryId = city_plan::kDictionaryId;
 inline constexpr const char* kPolishDefaultDictionaryName = "city_plan";
 
 inline constexpr std::size_t kObjTemplateListMax = 32;   // entries of each list

@@ -27,12 +27,8 @@
 #include "support/geodesy/projection_ops.h"
 
 namespace {
-
-constexpr std::int32_t kWriterDictionaryId = city_plan::kDictionaryId;
 constexpr std::size_t kWriterTextBuffer = 512;
 constexpr std::size_t kWriterLevelValuesMax = 255;
-constexpr std::int32_t kWriterRoadClass = city_plan::kClassRoad;
-constexpr std::int32_t kWriterNoPassageClass = city_plan::kClassTurnRestriction;
 constexpr double kWriterRadiansToDegrees = 57.29577951308232;
 
 // Type code and route class of a road by its class (17508) and marker (1697).
@@ -143,7 +139,8 @@ class PolishWriter {
       : m_job(job), m_chart(chart), m_table(chart->featureTable), m_toGeo(toGeo) {}
 
   bool checkDictionary() const {
-    return m_table && m_table->dictionaryCount == 1 && Dict_GetVersion(ch_ChartDictionary(m_table, 0)) == kWriterDictionaryId;
+    return m_table && m_table->dictionaryCount == 1 &&
+           Dict_GetVersion(ch_ChartDictionary(m_table, 0)) == city_plan::kDictionaryId;
   }
   // Pass 1; false with the message box text when the levels cannot be written.
   bool collectLevels(std::string& problem);
@@ -169,9 +166,9 @@ class PolishWriter {
   }
   void step() { ConvProgressStep(m_job); }
   std::string address(std::int32_t row, std::string& country, std::string& region, std::string& city) const {
-    country = trimmed(text(row, 61064).value_or(""));
-    region = trimmed(text(row, 61065).value_or(""));
-    city = trimmed(text(row, 61063).value_or(""));
+    country = trimmed(text(row, city_plan::kAttrCountryName).value_or(""));
+    region = trimmed(text(row, city_plan::kAttrRegionName).value_or(""));
+    city = trimmed(text(row, city_plan::kAttrCityName).value_or(""));
     return country + "|" + region + "|" + city;
   }
   std::string point(_xy_ p) const {
@@ -204,7 +201,7 @@ bool PolishWriter::collectLevels(std::string& problem) {
     const auto level = number(row, city_plan::kAttrLevelBits);
     if (!level) continue;
     levels.insert(static_cast<std::int32_t>(*level));
-    if (ch_GetFeatureCode(feature(row)) == kWriterRoadClass) ++m_roads;
+    if (ch_GetFeatureCode(feature(row)) == city_plan::kClassRoad) ++m_roads;
     if (m_descriptor < 0 && ch_GetFeatureCode(feature(row)) == city_plan::kClassMapDescriptor) m_descriptor = row;
   }
   for (std::int32_t row = 0; m_descriptor < 0 && row < m_table->rowCount; ++row)
@@ -222,12 +219,13 @@ bool PolishWriter::collectLevels(std::string& problem) {
   const double unitsPerMetre = projection.scale > 0 ? projection.unitsPerMm * 1000.0 / projection.scale : 0;
   m_shortEdge = static_cast<std::int32_t>(std::lround(0.5 * unitsPerMetre));
   if (m_descriptor >= 0) {
-    const auto position = number(m_descriptor, 61069);
+    const auto position = number(m_descriptor, city_plan::kAttrCodePageOfSource);
     const DictHandle* dictionary = ch_ChartDictionary(m_table, 0);
-    const char* page = position && *position >= 1
-                           ? Dict_GetValueCode(static_cast<int>(*position) - 1, Dict_AttrItemByCode(61069, dictionary),
-                                               dictionary)
-                           : nullptr;
+    const char* page =
+        position && *position >= 1
+            ? Dict_GetValueCode(static_cast<int>(*position) - 1,
+                                Dict_AttrItemByCode(city_plan::kAttrCodePageOfSource, dictionary), dictionary)
+            : nullptr;
     m_codePage = page ? static_cast<std::uint32_t>(std::strtoul(page, nullptr, 10)) : 0;
   }
   return true;
@@ -247,27 +245,28 @@ void PolishWriter::writeHeader(const std::string& version) {
     // Texts are written in the descriptor's page, the ANSI page when it names
     // none; the file says which, so that no reader has to guess.
     m_out.put(ConvFormat("CodePage=%u\n", m_codePage != 0 ? m_codePage : platform::win::ansiCodePage()));
-    textLine("Name", 60010);
-    textLine("LocalName", 60020);
-    textLine("Copyright", 61070);
-    textLine("Country", 61210);
-    numberLine("ID", 61090);
+    textLine("Name", city_plan::kAttrNameOfLineOrArea);
+    textLine("LocalName", city_plan::kAttrSecondName);
+    textLine("Copyright", city_plan::kAttrDataSource);
+    textLine("Country", city_plan::kAttrCountryOfMap);
+    numberLine("ID", city_plan::kAttrMapIdentifier);
   }
   if (m_roads > 0) m_out.put("Routing=Y\n");
   if (d >= 0) {
-    numberLine("Version", 61140);
-    numberLine("VersionSub", 61150);
-    textLine("MainTown", 61190);
-    textLine("OverviewMap", 61180);
-    level1 = number(d, 61080);
+    numberLine("Version", city_plan::kAttrMapVersion);
+    numberLine("VersionSub", city_plan::kAttrMapSubVersion);
+    textLine("MainTown", city_plan::kAttrMainTown);
+    textLine("OverviewMap", city_plan::kAttrOverviewMap);
+    level1 = number(d, city_plan::kAttrExtraLevel);
   }
   m_out.put(ConvFormat("Levels=2\nLevel0=%d\nLevel1=%d\n", m_level0,
                        level1 ? static_cast<int>(*level1) : m_level0 - 2));
   if (d >= 0) {
-    if (number(d, 61220) == 1.0) m_out.put("RegionMap=1\n");
-    if (number(d, 61200) == 1.0) m_out.put("Lite=1\n");
-    if (number(d, 61100) == 1.0) m_out.put("LeftSideTraffic=Y\n");
-    const auto lat = number(d, 61160), lon = number(d, 61170);
+    if (number(d, city_plan::kAttrMapKind) == 1.0) m_out.put("RegionMap=1\n");
+    if (number(d, city_plan::kAttrLiteMap) == 1.0) m_out.put("Lite=1\n");
+    if (number(d, city_plan::kAttrLeftHandTraffic) == 1.0) m_out.put("LeftSideTraffic=Y\n");
+    const auto lat = number(d, city_plan::kAttrPointOfViewLatitude),
+               lon = number(d, city_plan::kAttrPointOfViewLongitude);
     if (lat && lon) m_out.put(ConvFormat("PointView=(%f,%f)\n", *lat, *lon));
   }
   m_out.put("[END-IMG ID]\n\n");
@@ -332,7 +331,7 @@ void PolishWriter::writeRestrictions() {
   for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
     if (!live(row)) continue;
     step();
-    if (ch_GetFeatureCode(feature(row)) != kWriterNoPassageClass || !onTopLevel(row)) continue;
+    if (ch_GetFeatureCode(feature(row)) != city_plan::kClassTurnRestriction || !onTopLevel(row)) continue;
     const std::vector<std::int32_t> line = ConvLineObjectEdges(m_chart, row);
     if (line.empty()) continue;
     if (line.size() != 2) {
@@ -354,16 +353,17 @@ void PolishWriter::writeRestrictions() {
 }
 
 std::string PolishWriter::roadBlock(std::int32_t row) {
-  const auto roadClass = number(row, 17508);
-  const auto marker = static_cast<std::int32_t>(number(row, 1697).value_or(0));
+  const auto roadClass = number(row, city_plan::kAttrRoadClass);
+  const auto marker = static_cast<std::int32_t>(number(row, city_plan::kAttrFormOfWay).value_or(0));
   auto [type, routeClass] = roadType(roadClass, marker);
-  if (const auto given = number(row, 61120)) routeClass = static_cast<int>(*given) - 1;
+  if (const auto given = number(row, city_plan::kAttrRouteClass1)) routeClass = static_cast<int>(*given) - 1;
   std::string block = ConvFormat("[POLYLINE]\nType=0x%X\n", type);
   if (roadClass) block += ConvFormat("KWRoadClass=%d\n", static_cast<int>(*roadClass));
   if (marker != 0) block += ConvFormat("KWRoadMarker=%d\n", marker);
-  if (const auto speed = number(row, 60407)) block += ConvFormat("KWRoadSpeed=%d\n", static_cast<int>(*speed));
-  if (const auto label = text(row, 60010)) block += "Label=" + *label + "\n";
-  if (const auto street = text(row, 60030)) block += "StreetDesc=" + *street + "\n";
+  if (const auto speed = number(row, city_plan::kAttrSpeed))
+    block += ConvFormat("KWRoadSpeed=%d\n", static_cast<int>(*speed));
+  if (const auto label = text(row, city_plan::kAttrNameOfLineOrArea)) block += "Label=" + *label + "\n";
+  if (const auto street = text(row, city_plan::kAttrStreetName)) block += "StreetDesc=" + *street + "\n";
   std::string country, region, city;
   const std::string key = address(row, country, region, city);
   if (!country.empty() || !region.empty() || !city.empty()) {
@@ -377,15 +377,15 @@ std::string PolishWriter::roadBlock(std::int32_t row) {
       if (!country.empty()) block += "CountryName=" + country + "\n";
     }
   }
-  const auto oneWay = static_cast<std::int32_t>(number(row, 1704).value_or(0));
+  const auto oneWay = static_cast<std::int32_t>(number(row, city_plan::kAttrOneWay).value_or(0));
   if (oneWay != 0) block += "DirIndicator=1\n";
   std::uint32_t flags = 0;
-  for (const std::uint16_t v : ConvListAttr(feature(row), 17509))
+  for (const std::uint16_t v : ConvListAttr(feature(row), city_plan::kAttrAccessRestrictions))
     if (v == 3) flags |= 512;
   static constexpr std::uint32_t kFlagOfValue[] = {0, 16, 32, 64, 128, 256, 512, 8, 4};
-  for (const std::uint16_t v : ConvListAttr(feature(row), 61110))
+  for (const std::uint16_t v : ConvListAttr(feature(row), city_plan::kAttrRouteFlags))
     if (v >= 1 && v <= 8) flags |= kFlagOfValue[v];
-  const auto speedClass = static_cast<int>(number(row, 61130).value_or(8)) - 1;
+  const auto speedClass = static_cast<int>(number(row, city_plan::kAttrSpeedClass1).value_or(8)) - 1;
   block += ConvFormat("RouteParam=%d,%d,%d,0", speedClass, routeClass, oneWay != 0 ? 1 : 0);
   for (std::uint32_t bit = 4; bit <= 512; bit <<= 1) block += (flags & bit) ? ",1" : ",0";
   return block + "\n";
@@ -434,11 +434,11 @@ void PolishWriter::writeRoads() {
   for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
     if (!live(row)) continue;
     step();
-    if (ch_GetFeatureCode(feature(row)) != kWriterRoadClass || !onTopLevel(row)) continue;
+    if (ch_GetFeatureCode(feature(row)) != city_plan::kClassRoad || !onTopLevel(row)) continue;
     const std::vector<std::int32_t> line = ConvLineObjectEdges(m_chart, row);
     if (line.empty()) continue;
     const std::string block = roadBlock(row);
-    const bool against = number(row, 1704) == 2.0;
+    const bool against = number(row, city_plan::kAttrOneWay) == 2.0;
     for (const std::int32_t edge : line) writeEdge(block, edge, against);
   }
 }

@@ -87,27 +87,20 @@ void SetPoiCommonAttributes(OsmMapping& mapping, ObjectMaker& maker, std::int32_
 int makePointObject(OsmMapping& mapping, std::uint32_t objectClass, Entries& entries, bool create,
                     const std::vector<std::uint16_t>& subKinds = {}, int level = 0);
 
-// The line-and-area template.
-struct GroundRule {
-  std::uint32_t objectClass = 0;
-  std::uint32_t kind = 8;  // 4 line, 8 area
-  int kindCode = 0;
-  int kindValue = 0;
-  int level = 0;
-  int priority = 0;
-  std::vector<std::uint8_t> kindList;  // for list attributes (surface, 17522)
-};
-int makeGroundObject(OsmMapping& mapping, const GroundRule& rule, Entries& entries, bool create);
+// The line-and-area template: the rule's object (none for a null rule).
+int makeGroundObject(OsmMapping& mapping, const OsmTagRule* rule, Entries& entries, bool create);
+// The rule of the mapping's table for the value, or null.
+const OsmTagRule* matchRule(const OsmMapping& mapping, std::string_view table, std::string_view value);
 
 // Point classes by value (0 when the value is not listed).
 struct SubKinds {
   std::vector<std::uint16_t> codes;
 };
-std::uint32_t shopClass(std::string_view value, SubKinds* subKinds);
-std::uint32_t amenityClass(const OsmTagList& tags, std::string_view value, SubKinds* subKinds);
-std::uint32_t leisureClass(const OsmTagList& tags, std::string_view value);
-std::uint32_t tourismClass(std::string_view value);
-std::uint32_t religionClass(const OsmTagList& tags);
+std::uint32_t shopClass(const OsmMapping& mapping, std::string_view value, SubKinds* subKinds);
+std::uint32_t amenityClass(const OsmMapping& mapping, std::string_view value, SubKinds* subKinds);
+std::uint32_t leisureClass(const OsmMapping& mapping, std::string_view value);
+std::uint32_t tourismClass(const OsmMapping& mapping, std::string_view value);
+std::uint32_t religionClass(const OsmMapping& mapping);
 
 // Building colours: named colours as "#rrggbb", others kept (31 characters,
 // the first "grey" as "gray"); materials as colour names, empty for none.

@@ -69,7 +69,7 @@ struct Reader {
   int chartCount = 0;
 
   DictHandle* dictionary = nullptr;
-  std::int32_t dictionaryId = kPolishDefaultDictionaryId;
+  std::int32_t dictionaryId = city_plan::kDictionaryId;
   std::uint32_t schemeCodePage = 0;
   std::ifstream file;
   std::string line;
@@ -145,12 +145,7 @@ void waitCursor(const Reader& r, bool on);
 void secondPassLine(const Reader& r);
 
 inline constexpr std::int32_t kAddressMarker = 19171107;
-inline constexpr std::int32_t kClassAddress = city_plan::kClassAddressPoint;
-inline constexpr std::int32_t kClassRoad = city_plan::kClassRoad;
-inline constexpr std::int32_t kClassRestriction = city_plan::kClassTurnRestriction;
-inline constexpr std::int32_t kAttrExternalNumber = city_plan::kAttrExternalRoadNumber;
 inline constexpr std::int32_t kAttrLabelText = city_plan::kAttrText;
-inline constexpr std::int32_t kAttrHouseNumber = city_plan::kAttrHouseNumber;
 inline constexpr double kDegreesToRadians = 0.017453292519943295;
 
 }  // namespace polish_detail

@@ -49,6 +49,7 @@ class MappingTest : public import_test::WorkChartImportTest {
     OsmMapping mapping(m_job, list, options);
     mapping.chart = m_chart;
     mapping.dictionary = m_dictionary;
+    if (m_rules) mapping.rules = m_rules;
     if (language) {
       mapping.nameKey = std::string("name:") + language;
       mapping.streetKey = std::string("addr:street:") + language;
@@ -77,6 +78,9 @@ class MappingTest : public import_test::WorkChartImportTest {
     }
     return objects;
   }
+
+  // Other rules than the reader's own, when set.
+  const OsmTagRules* m_rules = nullptr;
 
   const std::uint8_t* value(std::int32_t row, int code, std::uint8_t* type = nullptr) const {
     std::uint8_t t = 0;

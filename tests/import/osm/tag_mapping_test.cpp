@@ -5,6 +5,9 @@
 
 #include "tests/import/osm/osm_mapping_fixture.h"
 
+// The reader's rules and tests/data/osm/added_tag_rule.txt (made by the build).
+const OsmTagRules& AddedOsmTagRules();
+
 namespace {
 
 using osm_test::Made;
@@ -284,6 +287,24 @@ TEST_F(MappingTest, AddressPoints) {
   EXPECT_EQ(text(localised[0].row, 60030), "Haupt");
   EXPECT_TRUE(run(kNode, {{"addr:housenumber", "番地"}}).empty());
   EXPECT_TRUE(run(kNode, {{"addr:housenumber", "1"}}, kAll & ~kOsmOptAddresses).empty());
+}
+
+// The rule of tests/data/osm/added_tag_rule.txt, built into a second table:
+// the rule file alone adds it, the reader's own rules stay as they were.
+TEST_F(MappingTest, RuleAddedInRuleFileTakesEffect) {
+  const Tags flowerbed = {{"landuse", "flowerbed"}};
+  EXPECT_TRUE(run(kWay, flowerbed).empty());
+
+  m_rules = &AddedOsmTagRules();
+  const auto added = run(kWay, flowerbed);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].objectClass, 60440);
+  EXPECT_EQ(added[0].kind, kChKindArea);
+  EXPECT_EQ(integer(added[0].row, 60760), 1);
+  EXPECT_EQ(integer(added[0].row, 61230), 22);
+  EXPECT_EQ(integer(added[0].row, 1653), 51);
+  EXPECT_EQ(classes(run(kWay, {{"landuse", "forest"}})), std::vector<int>{60450});
+  EXPECT_EQ(classes(run(kNode, {{"shop", "bakery"}})), std::vector<int>{18070});
 }
 
 }  // namespace
