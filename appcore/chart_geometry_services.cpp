@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "appcore/uni_string.h"
+#include "chart/model/element_view.h"
 #include "chart/model/projection_funcs.h"
 
 namespace {
@@ -34,19 +35,21 @@ const ChLineRecord* PrevLiveContour(const ChLineRecord* position, const ChLineRe
   return nullptr;
 }
 
-std::string UpdEdgePosText(int choice, const _chart_* chart, const ChEdgeRecord* edge) {
-  const std::int32_t count = edge->vertexCount & 0xFFFFFF;
+namespace {
+
+// The vertex count keeps its low 24 bits only, as the edge records store it.
+std::string edgePositionText(int choice, const _chart_* chart, const _xy_* vertices, std::int32_t count) {
   GeodXY point;
   if (choice == -1) {
-    point = {static_cast<double>(edge->vertices[count - 1].x), static_cast<double>(edge->vertices[count - 1].y)};
+    point = {static_cast<double>(vertices[count - 1].x), static_cast<double>(vertices[count - 1].y)};
   } else if (choice == 1 || count < 2) {
-    point = {static_cast<double>(edge->vertices[0].x), static_cast<double>(edge->vertices[0].y)};
+    point = {static_cast<double>(vertices[0].x), static_cast<double>(vertices[0].y)};
   } else if (count > 2) {
-    point = {static_cast<double>(edge->vertices[count / 2].x), static_cast<double>(edge->vertices[count / 2].y)};
+    point = {static_cast<double>(vertices[count / 2].x), static_cast<double>(vertices[count / 2].y)};
   } else {
     // 64-bit sums: two points beyond ±2^30 would overflow a 32-bit sum.
-    point = {(static_cast<std::int64_t>(edge->vertices[0].x) + edge->vertices[1].x) * 0.5,
-             (static_cast<std::int64_t>(edge->vertices[0].y) + edge->vertices[1].y) * 0.5};
+    point = {(static_cast<std::int64_t>(vertices[0].x) + vertices[1].x) * 0.5,
+             (static_cast<std::int64_t>(vertices[0].y) + vertices[1].y) * 0.5};
   }
   GeodGeoPoint geo;
   if (chart->projectionFuncs && chart->projection) chart->projectionFuncs->chartToGeo(point, &geo, *chart->projection);
@@ -56,8 +59,15 @@ std::string UpdEdgePosText(int choice, const _chart_* chart, const ChEdgeRecord*
   return " -- " + latitude.ToCString() + " : " + longitude.ToCString();
 }
 
+}  // namespace
+
+std::string UpdEdgePosText(int choice, const _chart_* chart, const ChEdgeRecord* edge) {
+  return edgePositionText(choice, chart, edge->vertices, edge->vertexCount & 0xFFFFFF);
+}
+
 std::string UpdEdgePosText(int choice, const _chart_* chart, std::int32_t edge) {
-  const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
-  if (!tables || edge < 1 || edge >= tables->edges.count) return {};
-  return UpdEdgePosText(choice, chart, &tables->edges.records[edge]);
+  if (!chart) return {};
+  const chart::model::EdgeTable edges = chart::model::Elements(&chart->topology).edges();
+  if (!edges.contains(edge)) return {};
+  return edgePositionText(choice, chart, edges[edge].vertices().data(), edges[edge].vertexCount() & 0xFFFFFF);
 }

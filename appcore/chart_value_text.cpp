@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "support/dictionary/dict_handle.h"
@@ -128,11 +130,10 @@ struct RecordName {
 
 // The record-name entry of a node (isEdge false) or edge, when the chart has them.
 bool recordName(const ChTopology* topology, bool isEdge, std::int32_t index, RecordName& name) {
-  if (!topology || !topology->tables || !(topology->tables->presence & kChHasIdAttrs) || index <= 0) return false;
-  const ChIdAttrRecord* records = isEdge ? topology->tables->edges.idAttrs : topology->tables->nodes.idAttrs;
-  const std::int32_t count = isEdge ? topology->tables->edges.count : topology->tables->nodes.count;
-  if (!records || index >= count) return false;
-  const std::uint8_t* id = records[index].id;
+  const chart::model::Elements elements(topology);
+  if (!elements.hasIdentifiers()) return false;
+  const std::uint8_t* id = isEdge ? elements.edges().identifier(index) : elements.nodes().identifier(index);
+  if (!id) return false;
   name.kind = id[0];
   name.number = readU32(id, 1);
   name.version = readU16(id, 5);
@@ -141,19 +142,11 @@ bool recordName(const ChTopology* topology, bool isEdge, std::int32_t index, Rec
   return true;
 }
 
-const ChEdgeRecord* edgeRecord(const ChTopology* topology, std::int32_t index) {
-  if (!topology || !topology->tables || index <= 0 || index >= topology->tables->edges.count) return nullptr;
-  return topology->tables->edges.records ? &topology->tables->edges.records[index] : nullptr;
-}
-
-const ChLineRecord* lineRecord(const ChTopology* topology, std::int32_t index) {
-  if (!topology || !topology->tables || index <= 0 || index >= topology->tables->lines.count) return nullptr;
-  return topology->tables->lines.records ? &topology->tables->lines.records[index] : nullptr;
-}
-
-const ChAreaRecord* areaRecord(const ChTopology* topology, std::int32_t index) {
-  if (!topology || !topology->tables || index <= 0 || index >= topology->tables->areas.count) return nullptr;
-  return topology->tables->areas.records ? &topology->tables->areas.records[index] : nullptr;
+// The row of a slot, live or dead; nothing outside the table.
+template <class Table>
+auto slotRow(const Table& table, std::int32_t index) -> std::optional<decltype(table[index])> {
+  if (!table.contains(index)) return std::nullopt;
+  return table[index];
 }
 
 // "VI-0000001234", "VC-…", "VE-…" for the kinds a label knows, else
@@ -181,20 +174,20 @@ std::string recordNameText(const RecordName& name, bool hasName, std::uint32_t f
 
 void setNarrow(CUniString& text, const std::string& narrow) { text.AssignCString(narrow); }
 
-std::int32_t areaEdgeCount(const ChTopology* topology, const ChAreaRecord& area, std::int32_t* firstEdge) {
+std::int32_t areaEdgeCount(const ChTopology* topology, const chart::model::AreaRow& area, std::int32_t* firstEdge) {
+  const chart::model::LineTable lines = chart::model::Elements(topology).lines();
   std::int32_t count = 0;
   *firstEdge = 0;
-  for (std::int32_t i = 0; i < area.refCount && area.refs; ++i) {
-    const ChElementRef ref = area.refs[i];
+  for (const ChElementRef ref : area.refs()) {
     if (ref & kChKindEdge) {
       if (!*firstEdge) *firstEdge = chRefIndex(ref);
       ++count;
       continue;
     }
-    const ChLineRecord* line = lineRecord(topology, chRefIndex(ref));
+    const auto line = slotRow(lines, chRefIndex(ref));
     if (!line) continue;
-    if (!*firstEdge && line->refCount > 0 && line->refs) *firstEdge = chRefIndex(line->refs[0]);
-    count += line->refCount;
+    if (!*firstEdge && !line->refs().empty()) *firstEdge = chRefIndex(line->refs()[0]);
+    count += line->refCount();
   }
   return count;
 }
@@ -464,8 +457,8 @@ CUniString& Format3DEdgeName(CUniString& text, std::int32_t index, const ChTopol
 CUniString& FormatEdgeName(CUniString& text, std::int32_t index, const ChTopology* topology, std::uint32_t flags) {
   if (index == -1) return text.Format(u"Edge"), text;
   if (index == 0) return text.Format(u"Phantom edge"), text;
-  const ChEdgeRecord* edge = edgeRecord(topology, index);
-  if (edge && (edge->flags & kChEdge3D)) return Format3DEdgeName(text, index, topology, flags);
+  const auto edge = slotRow(chart::model::Elements(topology).edges(), index);
+  if (edge && edge->is3D()) return Format3DEdgeName(text, index, topology, flags);
   RecordName name{};
   const bool hasName = edge && recordName(topology, true, index, name) && (flags & 0x60);
   if (hasName) setNarrow(text, "Edge " + recordNameText(name, true, (flags & 0x20) ? 0x20 : flags, true, false, true));
@@ -474,10 +467,10 @@ CUniString& FormatEdgeName(CUniString& text, std::int32_t index, const ChTopolog
 }
 
 CUniString& FormatContourName(CUniString& text, std::int32_t index, const ChTopology* topology, std::uint32_t flags) {
-  const ChLineRecord* line = flags ? lineRecord(topology, index) : nullptr;
+  const auto line = flags ? slotRow(chart::model::Elements(topology).lines(), index) : std::nullopt;
   if (line) {
-    if (line->refCount == 1 && line->refs) return FormatEdgeName(text, chRefIndex(line->refs[0]), topology, flags);
-    setNarrow(text, printfText("%d edges", line->refCount));
+    if (line->refs().size() == 1) return FormatEdgeName(text, chRefIndex(line->refs()[0]), topology, flags);
+    setNarrow(text, printfText("%d edges", line->refCount()));
   } else if (index == -1) {
     text.Format(u"Contour");
   } else if (index == 0) {
@@ -489,7 +482,7 @@ CUniString& FormatContourName(CUniString& text, std::int32_t index, const ChTopo
 }
 
 CUniString& FormatAreaName(CUniString& text, std::int32_t index, const ChTopology* topology, std::uint32_t flags) {
-  const ChAreaRecord* area = flags ? areaRecord(topology, index) : nullptr;
+  const auto area = flags ? slotRow(chart::model::Elements(topology).areas(), index) : std::nullopt;
   if (area) {
     std::int32_t firstEdge = 0;
     const std::int32_t edges = areaEdgeCount(topology, *area, &firstEdge);

@@ -13,6 +13,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/paperchart_codes.h"
 #include "presentation/graphdict/graph_dict_access.h"
 #include "script/core/interpreter.h"
@@ -278,7 +279,8 @@ int EmbedGraphicLibrary(_chart_* chart, int featureNumber) {
   const DictNode* sections[] = {nullptr, FindNamedItem(root, "symbols"), FindNamedItem(root, "lines"),
                                 FindNamedItem(root, "areas")};
   std::string style;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  const chart::model::FeatureRows rows(table);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     if (featureNumber != 0 && row != featureNumber - 1) continue;
     if (ch_IsRowFree(table, row)) continue;
     ChFeature* record = ch_FeatureAt(table, row);

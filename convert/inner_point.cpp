@@ -1,9 +1,11 @@
 #include "convert/inner_point.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "chart/geometry/rings.h"
+#include "chart/model/element_view.h"
 #include "presentation/draw/draw_geometry.h"
 #include "presentation/draw/line_geometry.h"
 
@@ -24,28 +26,27 @@ int middleOfChain(const _xy_* points, std::int32_t count, _xy_* point) {
 }
 
 int edgeInnerPoint(const ChTopology& topology, std::int32_t index, _xy_* point) {
-  const ChEdgeRecord& edge = topology.tables->edges.records[index];
-  if (edge.vertexCount < 1) return 0;
-  if (edge.vertexCount == 2 && edge.vertices[0] == edge.vertices[1]) {
-    *point = edge.vertices[0];
+  const std::span<const _xy_> vertices = chart::model::Elements(&topology).edges()[index].vertices();
+  if (vertices.empty()) return 0;
+  if (vertices.size() == 2 && vertices[0] == vertices[1]) {
+    *point = vertices[0];
     return 1;
   }
-  return middleOfChain(edge.vertices, edge.vertexCount, point);
+  return middleOfChain(vertices.data(), static_cast<std::int32_t>(vertices.size()), point);
 }
 
 // Points of a line's or an edge's outline: room for every vertex and one more per edge.
 std::int32_t ringCapacity(const ChTopology& topology, ChElementRef ring) {
-  const ChElementTables& t = *topology.tables;
+  const chart::model::Elements elements(&topology);
   const auto edgePoints = [&](ChElementRef ref) {
     const std::int32_t e = chRefIndex(ref);
-    return e > 0 && e < t.edges.count ? t.edges.records[e].vertexCount + 1 : 0;
+    return elements.edges().contains(e) ? elements.edges()[e].vertexCount() + 1 : 0;
   };
   if (chRefBits(ring) & kChKindEdge) return edgePoints(ring);
   const std::int32_t line = chRefIndex(ring);
-  if (line <= 0 || line >= t.lines.count) return 0;
+  if (!elements.lines().contains(line)) return 0;
   std::int32_t total = 1;
-  const ChLineRecord& record = t.lines.records[line];
-  for (std::int32_t i = 0; i < record.refCount; ++i) total += edgePoints(record.refs[i]);
+  for (const ChElementRef ref : elements.lines()[line].refs()) total += edgePoints(ref);
   return total;
 }
 
@@ -72,11 +73,11 @@ int lineInnerPoint(const ChTopology& topology, std::int32_t index, _xy_* point) 
 }
 
 int areaInnerPoint(const ChTopology& topology, std::int32_t index, _xy_* point) {
-  const ChAreaRecord& area = topology.tables->areas.records[index];
+  const std::span<const ChElementRef> rings = chart::model::Elements(&topology).areas()[index].refs();
   std::vector<_xy_> points;
   std::int32_t firstRingEnd = -1;
-  for (std::int32_t r = 0; r < area.refCount; ++r) {
-    ringOutline(topology, area.refs[r], points);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    ringOutline(topology, rings[r], points);
     if (r == 0) firstRingEnd = static_cast<std::int32_t>(points.size());
   }
   if (firstRingEnd <= 0) return 1;
@@ -99,16 +100,16 @@ int areaInnerPoint(const ChTopology& topology, std::int32_t index, _xy_* point) 
 }  // namespace
 
 int GetGeomInnerPoint(std::uint32_t kind, std::int32_t index, const ChTopology* topology, _xy_* point) {
-  if (!topology || !topology->tables || !point || index <= 0) return 0;
-  const ChElementTables& t = *topology->tables;
+  if (!topology || !point) return 0;
+  const chart::model::Elements elements(topology);
   switch (kind & 0x0F) {
     case kChKindNode:
-      if (index >= t.nodes.count) return 0;
-      *point = {t.nodes.records[index].x, t.nodes.records[index].y};
+      if (!elements.nodes().contains(index)) return 0;
+      *point = elements.nodes()[index].position();
       return 1;
-    case kChKindEdge: return index < t.edges.count ? edgeInnerPoint(*topology, index, point) : 0;
-    case kChKindLine: return index < t.lines.count ? lineInnerPoint(*topology, index, point) : 0;
-    case kChKindArea: return index < t.areas.count ? areaInnerPoint(*topology, index, point) : 0;
+    case kChKindEdge: return elements.edges().contains(index) ? edgeInnerPoint(*topology, index, point) : 0;
+    case kChKindLine: return elements.lines().contains(index) ? lineInnerPoint(*topology, index, point) : 0;
+    case kChKindArea: return elements.areas().contains(index) ? areaInnerPoint(*topology, index, point) : 0;
     default: return 0;
   }
 }

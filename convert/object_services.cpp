@@ -1,9 +1,11 @@
 #include "convert/object_services.h"
 
+#include <span>
 #include <vector>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
@@ -17,17 +19,17 @@ constexpr std::int32_t kSplitNoMemory = -2;
 constexpr std::int32_t kSplitEngineFailed = -3;
 
 std::int32_t lineFeatureUsers(const ChTopology& topology, std::int32_t line) {
-  const ChElementTables* t = topology.tables;
-  if (!t || !t->lines.crossRefs) return 1;
-  return t->lines.crossRefs[line].featureUserCount;
+  const chart::model::LineTable lines = chart::model::Elements(&topology).lines();
+  if (!lines.hasUserLists()) return 1;
+  return static_cast<std::int32_t>(lines.featureUsers(line).size());
 }
 
 // Gives the object a line of its own with the same references; the new
 // line's index, or -1.
 std::int32_t ownLineCopy(_chart_* chart, std::int32_t row, std::int32_t line) {
   ChTopology& topology = chart->topology;
-  const ChLineRecord& record = topology.tables->lines.records[line];
-  const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+  const auto lineRefs = chart::model::Elements(&topology).lines()[line].refs();
+  const std::vector<ChElementRef> refs(lineRefs.begin(), lineRefs.end());
   std::int32_t copy = 0;
   if (ch_CreateLine(&topology, &copy, static_cast<std::int32_t>(refs.size()), refs.data()) != 0) return -1;
   ChFeature* feature = ch_FeatureAt(chart->featureTable, row);
@@ -50,31 +52,32 @@ bool classListNames(std::uint32_t key, std::int16_t classItem, std::int16_t attr
 std::int32_t ObjSplitOffEdge(_chart_* chart, std::int32_t row, std::int32_t edgeIndex) {
   ChFeature* feature = chart ? ch_FeatureAt(chart->featureTable, row) : nullptr;
   const ChElementRef* geometry = feature ? ch_GetFeatureGeomRef(feature) : nullptr;
-  if (!geometry || !(chRefBits(*geometry) & kChKindLine) || !chart->topology.tables) return kSplitNotFound;
+  if (!geometry || !(chRefBits(*geometry) & kChKindLine)) return kSplitNotFound;
   std::int32_t line = chRefIndex(*geometry);
   ChTopology& topology = chart->topology;
-  if (line <= 0 || line >= topology.tables->lines.count) return kSplitNotFound;
-  const ChLineRecord* record = &topology.tables->lines.records[line];
+  const chart::model::Elements elements(&topology);
+  if (!elements.lines().contains(line)) return kSplitNotFound;
+  std::span<const ChElementRef> refs = elements.lines()[line].refs();
   std::int32_t at = -1;
-  for (std::int32_t i = record->refCount - 1; i >= 0; --i) {
-    if (chRefIndex(record->refs[i]) == edgeIndex) {
+  for (std::int32_t i = static_cast<std::int32_t>(refs.size()) - 1; i >= 0; --i) {
+    if (chRefIndex(refs[static_cast<std::size_t>(i)]) == edgeIndex) {
       at = i;
       break;
     }
   }
   if (at < 0) return kSplitNotFound;
-  if (record->refCount == 1) return row;
+  if (refs.size() == 1) return row;
   if (lineFeatureUsers(topology, line) > 1) {
     line = ownLineCopy(chart, row, line);
     if (line < 0) return kSplitEngineFailed;
-    record = &topology.tables->lines.records[line];
+    refs = elements.lines()[line].refs();
   }
-  const ChElementRef split = record->refs[at];
+  const ChElementRef split = refs[static_cast<std::size_t>(at)];
   std::vector<ChElementRef> rest;
   try {
-    rest.reserve(static_cast<std::size_t>(record->refCount - 1));
-    for (std::int32_t i = 0; i < record->refCount; ++i) {
-      if (i != at) rest.push_back(record->refs[i]);
+    rest.reserve(refs.size() - 1);
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      if (i != static_cast<std::size_t>(at)) rest.push_back(refs[i]);
     }
   } catch (const std::bad_alloc&) {
     return kSplitNoMemory;

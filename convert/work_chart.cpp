@@ -8,7 +8,9 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "convert/conv_text.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
@@ -99,19 +101,12 @@ ChFeature* ConvNewObject(ChFeatureTable* table, std::uint16_t objectClass) {
   // Rows are handed out in order: the table's free-row hint is the count
   // handed out, as no row below it is free. A row is taken only with its own
   // block still free, so two rows never share a block.
-  for (std::int32_t row = std::max(table->freeRowHint, 0); row < table->rowCount && row < table->blockCount; ++row) {
-    ChFeature& record = table->records[row];
-    if (record.flags & kChFeatureLive) continue;
-    ChAttrBlock& block = table->blocks[row];
-    if (block.classCode != 0) break;
-    record.flags |= kChFeatureLive;
-    record.block = &block;
-    block.classCode = objectClass;
-    block.dictIndex = 0;
-    block.list = nullptr;
-    ++table->liveCount;
+  const chart::model::FeatureRows rows(table);
+  for (std::int32_t row = std::max(table->freeRowHint, 0); row < rows.rowCount() && row < rows.blockCount(); ++row) {
+    if (rows.isLive(row)) continue;
+    if (!chart::model::ReviveRowOnOwnBlock(table, row, objectClass)) break;
     table->freeRowHint = row + 1;
-    return &record;
+    return ch_FeatureAt(table, row);
   }
   return ch_CreateFeature(objectClass, table, ch_ChartDictionary(table, 0));
 }
@@ -119,7 +114,7 @@ ChFeature* ConvNewObject(ChFeatureTable* table, std::uint16_t objectClass) {
 ChFeature* ConvCopyObject(ChFeatureTable* table, const DictHandle* dictionary, std::int32_t row,
                           int usePreallocated, const std::uint32_t* largestUserValue) {
   ChFeature* source = ch_FeatureAt(table, row);
-  if (!source || !source->block) return nullptr;
+  if (!source || !chart::model::FeatureRow(source).hasClass()) return nullptr;
   const auto objectClass = static_cast<std::uint16_t>(ch_GetFeatureCode(source));
   ChFeature* copy =
       usePreallocated    ? ConvNewObject(table, objectClass)

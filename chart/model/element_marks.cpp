@@ -47,4 +47,38 @@ void setTablesEdition(ChTopology* topology, std::int32_t edition) {
   if (topology && topology->tables) topology->tables->edition = edition;
 }
 
+void setLastUpdate(ChTopology* topology, std::uint16_t update) {
+  if (topology && topology->tables) topology->tables->lastUpdate = update;
+}
+
+void shiftElementsBack(ChTopology* topology, std::int32_t dx, std::int32_t dy) {
+  if (!topology || !topology->tables) return;
+  ChElementTables& t = *topology->tables;
+  const auto shiftBox = [&](ChExtent& box) {
+    box.xmin -= dx;
+    box.xmax -= dx;
+    box.ymin -= dy;
+    box.ymax -= dy;
+  };
+  for (std::int32_t i = t.nodes.count - 1; i >= 1; --i) {
+    ChNodeRecord& node = t.nodes.records[i];
+    if (!(node.flags & kChNodeLive)) continue;
+    node.x -= dx;
+    node.y -= dy;
+  }
+  for (std::int32_t i = t.edges.count - 1; i >= 1; --i) {
+    ChEdgeRecord& edge = t.edges.records[i];
+    if (!(edge.flags & kChElemLive)) continue;
+    for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
+      edge.vertices[v].x -= dx;
+      edge.vertices[v].y -= dy;
+    }
+    shiftBox(edge.box);
+  }
+  for (std::int32_t i = t.lines.count - 1; i >= 1; --i) {
+    ChLineRecord& line = t.lines.records[i];
+    if (line.flags & kChElemLive) shiftBox(line.box);
+  }
+}
+
 }  // namespace chart::model

@@ -2,8 +2,9 @@
 // The writes of the element table block that are no element operation: marks
 // of the geometry test and of deletion that the views' users clear, a depth
 // a script sets after inserting a vertex, the modification counter a
-// document resets or restores, and the tables' edition. None of them logs a
-// change or tells the element callback.
+// document resets or restores, the tables' edition and last update, and the
+// shift of a whole chart a loader makes. None of them logs a change or tells
+// the element callback.
 
 #include <cstdint>
 
@@ -31,5 +32,14 @@ void setModifications(ChTopology* topology, std::uint32_t value);
 // Sets the tables' edition (-1: updates of any edition apply). Nothing for a
 // topology without tables.
 void setTablesEdition(ChTopology* topology, std::int32_t edition);
+
+// Sets the number of the last update applied, as the chart's dataset
+// parameters give it. Nothing for a topology without tables.
+void setLastUpdate(ChTopology* topology, std::uint16_t update);
+
+// Moves every live node, edge vertex and edge and line box by (-dx, -dy); the
+// topology's own extent stays for the caller to set. Dead slots keep their
+// zero records.
+void shiftElementsBack(ChTopology* topology, std::int32_t dx, std::int32_t dy);
 
 }  // namespace chart::model

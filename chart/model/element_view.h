@@ -272,6 +272,9 @@ class Elements {
   std::uint32_t modifications() const { return m_tables->modifications; }
   // The tables' edition: 0 when none is set, -1 when updates of any edition apply.
   std::int32_t edition() const { return m_tables->edition; }
+  // Whether the change log is armed or recording (ch_StartChangeLog), even
+  // while it holds no entries yet.
+  bool changeLogOn() const { return m_tables->changeLogCount != 0; }
   // The change log's entries (index << 8 | kind) while it holds any.
   std::span<const std::uint32_t> changeLog() const {
     if (m_tables->changeLogCount <= 0 || !m_tables->changeLog) return {};

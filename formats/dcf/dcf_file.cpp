@@ -22,7 +22,11 @@
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_row_writes.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_form.h"
 #include "formats/dcf/feature_streams.h"
@@ -215,10 +219,8 @@ void moveEdgeFeaturesOntoLines(_chart_* chart) {
     ChElementRef* ref = ch_GetFeatureGeomRef(feature);
     if (!ref || (chRefBits(*ref) & kChKindEdge) == 0) continue;
     const std::int32_t edge = chRefIndex(*ref);
-    if (edge <= 0 || edge >= topology->tables->edges.count ||
-        (topology->tables->edges.records[edge].flags & kChEdge3D) != 0) {
-      continue;
-    }
+    const chart::model::EdgeTable edges = chart::model::Elements(topology).edges();
+    if (!edges.contains(edge) || edges[edge].is3D()) continue;
     const ChElementRef edgeRef = chMakeRef(edge, chRefBits(*ref) & kChRefReversed);
     std::int32_t line = 0;
     if (ch_CreateLine(topology, &line, 1, &edgeRef) != CH_OK) continue;
@@ -229,9 +231,10 @@ void moveEdgeFeaturesOntoLines(_chart_* chart) {
 }
 
 void dropMarkedRows(ChFeatureTable& table) {
-  for (std::int32_t row = 0; row < table.rowCount; ++row) {
-    ChFeature& record = table.records[row];
-    if (record.block && record.block->classCode == kDroppedClass) record.flags &= ~kChFeatureLive;
+  const chart::model::FeatureRows rows(&table);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
+    if (rows[row].hasClass() && rows[row].classCode() == kDroppedClass)
+      chart::model::FeatureRowWriter(ch_FeatureAt(&table, row)).dropLive();
   }
 }
 
@@ -267,7 +270,8 @@ int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool from
       result = ch_LoadTopology(&chart->topology, metr.data(), metr.size(), ms57.data(), ms57.size());
       // A damaged identifier block leaves the chart loaded (the topology
       // stands); only a topology that could not be read fails the load.
-      if (result != LOAD_OK && result != CH_NO_MEMORY && ms57.present() && chart->topology.tables) {
+      if (result != LOAD_OK && result != CH_NO_MEMORY && ms57.present() &&
+          chart::model::Elements(&chart->topology).present()) {
         result = LOAD_OK;
       }
     }
@@ -284,8 +288,8 @@ int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool from
     if (result == LOAD_OK && form == kFormWithDroppedRows) dropMarkedRows(*chart->featureTable);
   }
   if (const ChDatasetParams* params = chart->featureTable ? chart->featureTable->datasetParams : nullptr;
-      params && params->updn && chart->topology.tables) {
-    chart->topology.tables->lastUpdate = static_cast<std::uint16_t>(std::atoi(params->updn));
+      params && params->updn) {
+    chart::model::setLastUpdate(&chart->topology, static_cast<std::uint16_t>(std::atoi(params->updn)));
   }
   if (result == LOAD_OK && fromFile) moveEdgeFeaturesOntoLines(chart);
   return result;
@@ -374,7 +378,7 @@ int writeStreams(TbStore* store, _chart_* chart, RecordForm form) {
       {"Objb", TB_PAGE_1M, [&](StreamPutter& out) { putObjb(table, out); }, true},
       {"Objs", TB_PAGE_1M, [&](StreamPutter& out) { putObjs(table, form, out); }, true},
       {"Attr", TB_PAGE_1M, [&](StreamPutter& out) { putAttr(table, form, out); }, true},
-      {"ObID", TB_PAGE_1M, [&](StreamPutter& out) { putObID(table, out); }, table.rowCount > 0 && table.ids},
+      {"ObID", TB_PAGE_1M, [&](StreamPutter& out) { putObID(table, out); }, chart::model::FeatureRows(&table).id(0) != nullptr},
       {"Ob2O", TB_PAGE_1M, [&](StreamPutter& out) { putOb2O(table, out); }, true},
       {"RCID", TB_PAGE_1M, [&](StreamPutter& out) { putRcid(table, out); }, table.userValues != nullptr},
   };
@@ -386,7 +390,7 @@ int writeStreams(TbStore* store, _chart_* chart, RecordForm form) {
     }
   }
   if (const int code = writeTopologyStream(writer, "Metr", &chart->topology, false)) return code;
-  const bool idTables = chart->topology.tables && (chart->topology.tables->presence & kChHasIdAttrs) != 0;
+  const bool idTables = chart::model::Elements(&chart->topology).hasIdentifiers();
   if (idTables) {
     if (const int code = writeTopologyStream(writer, "MS57", &chart->topology, true)) return code;
   }

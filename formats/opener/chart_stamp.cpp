@@ -14,8 +14,11 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "chart/updates/change_tracking.h"
 #include "formats/dcf/dcf_file.h"
@@ -68,8 +71,7 @@ void fillMissingParams(ChDatasetParams& params) {
 // Names every element with an S-57 record name and number; a name already
 // of the right record kind keeps its number; version 0 becomes 1.
 void nameElements(ChTopology& topology) {
-  ChElementTables* tables = topology.tables;
-  if (!tables) return;
+  const chart::model::Elements elements(&topology);
   auto name = [&topology](std::uint32_t kind, std::int32_t index, std::uint8_t rcnm, std::uint32_t number) {
     std::uint8_t id[kChElementIdSize] = {};
     const bool stored = ch_GetElementId(&topology, kind, index, id) == CH_OK;
@@ -80,17 +82,17 @@ void nameElements(ChTopology& topology) {
     if (id[5] == 0 && id[6] == 0) id[5] = 1;
     ch_SetElementId(&topology, kind, index, id);
   };
-  for (std::int32_t n = 1; n < tables->nodes.count; ++n) {
-    if (!(tables->nodes.records[n].flags & kChElemLive)) continue;
-    const bool used = tables->nodes.crossRefs && tables->nodes.crossRefs[n].elementUserCount != 0;
+  const chart::model::NodeTable nodes = elements.nodes();
+  for (const std::int32_t n : nodes.liveIndices()) {
+    const bool used = !nodes.elementUsers(n).empty();
     name(kChKindNode, n, used ? kStampConnected : kStampIsolated, static_cast<std::uint32_t>(n));
   }
-  for (std::int32_t e = 1; e < tables->edges.count; ++e) {
-    const ChEdgeRecord& edge = tables->edges.records[e];
-    if (!(edge.flags & kChElemLive)) continue;
-    if (edge.flags & kChEdge3D) {
-      name(kChKind3DEdge, e, kStampIsolated, static_cast<std::uint32_t>(tables->nodes.count + e - 1));
-    } else if (edge.flags & kChRefConnected) {
+  const chart::model::EdgeTable edges = elements.edges();
+  for (const std::int32_t e : edges.liveIndices()) {
+    const std::uint16_t flags = edges[e].flags();
+    if (flags & kChEdge3D) {
+      name(kChKind3DEdge, e, kStampIsolated, static_cast<std::uint32_t>(nodes.count() + e - 1));
+    } else if (flags & kChRefConnected) {
       name(kChKindEdge, e, kStampEdge, static_cast<std::uint32_t>(e));
     }
   }
@@ -101,22 +103,25 @@ void nameElements(ChTopology& topology) {
 // class code and row.
 void identifyFeatures(ChFeatureTable& table, std::uint16_t agency) {
   std::uint32_t nextRecordId = 1;
-  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+  const chart::model::FeatureRows rows(&table);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     nextRecordId = std::max(nextRecordId, ch_GetFeatureUserValue(&table, row) + 1);
   }
-  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+  for (const std::int32_t row : rows.liveRows()) {
     ChFeature* feature = ch_FeatureAt(&table, row);
-    if (!feature || !(feature->flags & kChFeatureLive)) continue;
     ChFeatureId* id = ch_GetFeatureId(&table, row);
     if (!id || id->agency || id->number || id->subdivision || id->extra) continue;
     feature->version = 1;
     if (ch_GetFeatureUserValue(&table, row) == 0) ch_SetFeatureUserValue(feature, &table, nextRecordId++);
-    const DictHandle* dictionary = feature->block ? ch_ChartDictionary(&table, feature->block->dictIndex) : nullptr;
-    const std::uint16_t classCode = feature->block ? feature->block->classCode : 0;
+    const chart::model::FeatureRow record(feature);
+    const DictHandle* dictionary = record.hasClass() ? ch_ChartDictionary(&table, record.dictIndex()) : nullptr;
+    const std::uint16_t classCode = record.classCode();
     if (dictionary && Dict_GetVersion(dictionary) % 10 == 2) {
       const int group = ch_GetFeatureTG(feature);
       char text[16];
-      std::snprintf(text, sizeof text, "FE%cAA%05d", group == 1 ? '1' : group == 2 ? '2' : '_', row + 1);
+      // Rows count from 0 up, so the number is never negative.
+      std::snprintf(text, sizeof text, "FE%cAA%05u", group == 1 ? '1' : group == 2 ? '2' : '_',
+                    static_cast<unsigned>(row) + 1u);
       std::memcpy(&id->agency, text, 2);
       std::memcpy(&id->number, text + 2, 4);
       std::memcpy(&id->subdivision, text + 6, 2);
@@ -150,7 +155,7 @@ int refuseOwnFile(const _chart_* chart, std::uint32_t type) {
 }  // namespace
 
 int ch_Stamp(_chart_* chart) {
-  if (!chart || !chart->featureTable || !chart->topology.tables) return kStampRefused;
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present()) return kStampRefused;
   ChFeatureTable* table = chart->featureTable;
   const std::uint32_t type = table->flags & kChFormatTypeMask;
   if (type != kStampS57 && ch_GetChartEdition(chart) != 0) return 0;
@@ -168,34 +173,34 @@ int ch_Stamp(_chart_* chart) {
   chart->topology.flags |= kChTopoRecordUpdates;
   const std::string name = chart->name ? chart->name : "";
   if (type == kStampOwn) {
-    chart->topology.tables->edition = static_cast<std::int32_t>(ch_ChartFingerprint(chart));
+    chart::model::setTablesEdition(&chart->topology, static_cast<std::int32_t>(ch_ChartFingerprint(chart)));
     int error = Load_SaveChartDcf(chart, name.c_str());
     if (error == 0) error = writeEmptyUpdateFile(name);
     if (error != 0) {
       ch_DropTracking(chart);
-      chart->topology.tables->edition = 0;
+      chart::model::setTablesEdition(&chart->topology, 0);
       Load_SaveChartDcf(chart, name.c_str());
     }
     return error;
   }
-  chart->topology.tables->edition = -1;
+  chart::model::setTablesEdition(&chart->topology, -1);
   return S57_ExportChart(chart, name.c_str(), 0);
 }
 
 int ch_Unstamp(_chart_* chart) {
-  if (!chart || !chart->featureTable || !chart->topology.tables) return -1;
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present()) return -1;
   if (ch_GetChartEdition(chart) == 0) return -1;
   ChFeatureTable* table = chart->featureTable;
   const std::uint32_t type = table->flags & kChFormatTypeMask;
   const std::string name = chart->name ? chart->name : "";
-  const std::int32_t edition = chart->topology.tables->edition;
+  const std::int32_t edition = chart::model::Elements(&chart->topology).edition();
   if (const int refused = refuseOwnFile(chart, type)) return refused;
   std::error_code ignored;
   if (type == kStampS57) {
-    chart->topology.tables->edition = 0;
+    chart::model::setTablesEdition(&chart->topology, 0);
     if (table->datasetParams) table->datasetParams->isdt = 0;
     if (const int error = S57_ExportChart(chart, name.c_str(), 0); error != 0) {
-      chart->topology.tables->edition = edition;
+      chart::model::setTablesEdition(&chart->topology, edition);
       return error;
     }
     const int updates = table->datasetParams && table->datasetParams->updn ? std::atoi(table->datasetParams->updn) : 0;
@@ -209,9 +214,9 @@ int ch_Unstamp(_chart_* chart) {
     return 0;
   }
   if (type == kStampOwn) {
-    chart->topology.tables->edition = 0;
+    chart::model::setTablesEdition(&chart->topology, 0);
     if (const int error = Load_SaveChartDcf(chart, name.c_str()); error != 0) {
-      chart->topology.tables->edition = edition;
+      chart::model::setTablesEdition(&chart->topology, edition);
       return error;
     }
     ch_DropTracking(chart);

@@ -8,6 +8,8 @@
 #include "chart/model/change_log.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_tracking.h"
 #include "chart/updates/update_application.h"
@@ -73,8 +75,9 @@ int loadChartUpdates(_chart_* chart, const char* folder, void* messageList, bool
   ChFeatureTable* table = chart->featureTable;
   const std::uint32_t type = table->flags & kChFormatTypeMask;
   ChTopology* topology = &chart->topology;
-  if (type == kTypeS57 && topology->tables && topology->tables->changeLogCount == 0) ch_StartChangeLog(topology);
-  if (!topology->tables || topology->tables->changeLogCount == 0) return 0;
+  const chart::model::Elements elements(topology);
+  if (type == kTypeS57 && elements.present() && !elements.changeLogOn()) ch_StartChangeLog(topology);
+  if (!elements.changeLogOn()) return 0;
   if (runTracking) {
     *runTracking = ch_StartChangeTrackingWithoutDuplicate(chart) != nullptr;
   } else {
@@ -82,7 +85,7 @@ int loadChartUpdates(_chart_* chart, const char* folder, void* messageList, bool
   }
   // An S-57 chart takes updates of any edition, as a stamped one does: the
   // update reader has checked each update's edition against the base cell.
-  if (type == kTypeS57 && topology->tables->edition == 0) topology->tables->edition = -1;
+  if (type == kTypeS57 && elements.edition() == 0) chart::model::setTablesEdition(topology, -1);
 
   if (type == kTypeOwn) return readOwnUpdateFiles(chart, folder);
   if (type == kTypeS57) return readS57UpdateFiles(chart, folder, messageList);
@@ -116,7 +119,7 @@ int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   // A file that could not be read ends the reading and is held no more; the
   // updates read before it still apply.
   const int readError = run.readUpdates(folder, nullptr);
-  if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return readError;
+  if (!chart::model::Elements(&chart->topology).changeLogOn()) return readError;
   const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   for (std::int32_t i = 0; i < held; ++i) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "formats/load_errors.h"
 #include "support/geodesy/angles.h"
 #include "support/geodesy/geographic_grid.h"
@@ -27,34 +29,9 @@ GeodGeoPoint toGeo(const GeodProjection& record, std::int32_t x, std::int32_t y)
 
 // Moves every live element so that the extent's minimum becomes (0, 0).
 void shiftTopologyToOrigin(ChTopology& topology) {
-  ChElementTables* t = topology.tables;
-  if (!t) return;
+  if (!chart::model::Elements(&topology).present()) return;
   const std::int32_t dx = topology.xmin, dy = topology.ymin;
-  const auto shiftBox = [&](ChExtent& box) {
-    box.xmin -= dx;
-    box.xmax -= dx;
-    box.ymin -= dy;
-    box.ymax -= dy;
-  };
-  for (std::int32_t i = t->nodes.count - 1; i >= 1; --i) {
-    ChNodeRecord& node = t->nodes.records[i];
-    if (!(node.flags & kChNodeLive)) continue;
-    node.x -= dx;
-    node.y -= dy;
-  }
-  for (std::int32_t i = t->edges.count - 1; i >= 1; --i) {
-    ChEdgeRecord& edge = t->edges.records[i];
-    if (!(edge.flags & kChElemLive)) continue;
-    for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
-      edge.vertices[v].x -= dx;
-      edge.vertices[v].y -= dy;
-    }
-    shiftBox(edge.box);
-  }
-  for (std::int32_t i = t->lines.count - 1; i >= 1; --i) {
-    ChLineRecord& line = t->lines.records[i];
-    if (line.flags & kChElemLive) shiftBox(line.box);
-  }
+  chart::model::shiftElementsBack(&topology, dx, dy);
   topology.xmax -= dx;
   topology.ymax -= dy;
   topology.xmin = 0;

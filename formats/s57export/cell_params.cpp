@@ -9,6 +9,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection.h"
 #include "support/tool/options.h"
@@ -120,7 +121,7 @@ void S57_PrepareCellParams(_chart_* chart, ChDatasetParams* params, const DictHa
   if (params->comf == 0 || params->comf == kFactorToRecompute) params->comf = S57_CoordinateFactor(chart);
 
   const std::uint8_t format = table ? static_cast<std::uint8_t>(table->flags & kChFormatTypeMask) : 0;
-  if ((format == kFormatS57Type || format == kFormatHeaderType) && table && table->blockCount == 0) return;
+  if ((format == kFormatS57Type || format == kFormatHeaderType) && table && chart::model::FeatureRows(table).blockCount() == 0) return;
   std::int32_t international = 1;
   std::int32_t national = 1;
   if (!table || ch_TextLexicalLevels(table, &international, &national) != 0) international = national = 1;

@@ -12,14 +12,18 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "formats/s57/coordinate_form.h"
 #include "formats/s57/vector_writer.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -154,7 +158,7 @@ std::string S57_EncodeFoid(CellExport& cell, std::int32_t row, const ChFeature* 
     putU16(out, stored->subdivision);
   } else {
     putU16(out, cell.params->agen ? cell.params->agen : static_cast<std::uint16_t>(Tool_GetOption(kOptionFallbackAgency)));
-    putU32(out, feature->block ? feature->block->classCode : 0);
+    putU32(out, chart::model::FeatureRow(feature).classCode());
     putU16(out, static_cast<std::uint16_t>(row + 1));
   }
   return out;
@@ -190,6 +194,7 @@ std::string S57_EncodeFspt(CellExport& cell, ChFeature* feature) {
   ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
   if (kind == 0 || !geometry) return field;
   const ChTopology* topology = &cell.chart->topology;
+  const chart::model::Elements elements(topology);
   const ChElementRef ref = *geometry;
   const std::uint32_t bits = chRefBits(ref);
   const std::int32_t index = chRefIndex(ref);
@@ -200,19 +205,17 @@ std::string S57_EncodeFspt(CellExport& cell, ChFeature* feature) {
     putSpatial(field, formats::s57::vectorRecordName(topology, sounding ? VectorKind::kSoundingSet : VectorKind::kEdge, index),
                sounding ? 255 : 1, 255, 255);
   } else if (bits == kChKindLine) {
-    const ChLineRecord& line = topology->tables->lines.records[index];
-    for (std::int32_t i = 0; i < line.refCount; ++i) putEdgeRef(cell, field, line.refs[i], 255);
+    for (const ChElementRef edge : elements.lines()[index].refs()) putEdgeRef(cell, field, edge, 255);
   } else if (bits == kChKindArea) {
-    const ChAreaRecord& area = topology->tables->areas.records[index];
-    for (std::int32_t r = 0; r < area.refCount; ++r) {
-      const ChElementRef ring = area.refs[r];
+    const std::span<const ChElementRef> rings = elements.areas()[index].refs();
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+      const ChElementRef ring = rings[r];
       const std::uint8_t usage = r == 0 ? 1 : 2;
       if (ring & kChKindEdge) {
         putEdgeRef(cell, field, ring, usage);
         continue;
       }
-      const ChLineRecord& line = topology->tables->lines.records[chRefIndex(ring)];
-      for (std::int32_t i = 0; i < line.refCount; ++i) putEdgeRef(cell, field, line.refs[i], usage);
+      for (const ChElementRef edge : elements.lines()[chRefIndex(ring)].refs()) putEdgeRef(cell, field, edge, usage);
     }
   }
   return field;
@@ -229,7 +232,7 @@ void S57_WriteFeatureRecord(CellExport& cell, std::int32_t row, ChFeature* featu
   putU8(frid, kind == 0 ? kNoPrimitiveOrGroup : static_cast<std::uint8_t>(kind));
   const int group = ch_GetFeatureTG(feature);
   putU8(frid, group == 0 ? kNoPrimitiveOrGroup : static_cast<std::uint8_t>(group));
-  const std::uint16_t classCode = feature->block ? feature->block->classCode : 0;
+  const std::uint16_t classCode = chart::model::FeatureRow(feature).classCode();
   putU16(frid, classCode);
   putU16(frid, feature->version);
   putU8(frid, 1);
@@ -242,9 +245,9 @@ void S57_WriteFeatureRecord(CellExport& cell, std::int32_t row, ChFeature* featu
   const AttrTextForm nationalForm = attrTextForm(300, cell.params->aall, cell.params->nall);
   const std::uint8_t* cursor = ch_FirstRecordAttrValue(feature);
   int attributes = 0;
-  if (feature->block && feature->block->list) {
+  if (const ChAttrList* list = chart::model::FeatureRow(feature).attributes()) {
     // The packed list: u32 size, u16 count, then the values.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(feature->block->list);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(list);
     attributes = bytes[4] | bytes[5] << 8;
   }
   for (int a = 0; a < attributes && cursor; ++a) {
@@ -264,7 +267,7 @@ void S57_WriteFeatureRecord(CellExport& cell, std::int32_t row, ChFeature* featu
 
   std::string ffpt;
   if (const std::uint32_t* links = ch_GetFeatureLinks(feature, cell.table)) {
-    for (std::uint32_t i = 0; i < feature->linkCount; ++i) {
+    for (std::uint32_t i = 0; i < chart::model::FeatureRow(feature).linkCount(); ++i) {
       const std::uint32_t word = links[i];
       const auto role = static_cast<std::uint8_t>(word & 0xFF);
       const auto other = static_cast<std::int32_t>(word >> 8);
@@ -280,15 +283,17 @@ void S57_WriteFeatureRecord(CellExport& cell, std::int32_t row, ChFeature* featu
   const std::string fspt = S57_EncodeFspt(cell, feature);
   if (!fspt.empty()) putField(record, "FSPT", fspt);
   writeRecord(cell, record);
-  feature->flags |= kChFeatureWriterMark;
+  chart::model::FeatureRowWriter(feature).setWriterMark();
 }
 
 void S57_WriteFeatureTree(CellExport& cell, std::int32_t row, ChFeature* feature, int category, std::uint32_t& counter) {
-  if (!feature || (feature->flags & kChFeatureWriterMark)) return;
-  if (ch_ObjClassCategory(feature->block ? feature->block->classCode : 0, cell.dictionary) != category) return;
-  feature->flags |= kChFeatureWriterMark;  // marked first: a master/slave cycle ends here
+  if (!feature) return;
+  chart::model::FeatureRowWriter writer(feature);
+  if (writer.hasWriterMark()) return;
+  if (ch_ObjClassCategory(chart::model::FeatureRow(feature).classCode(), cell.dictionary) != category) return;
+  writer.setWriterMark();  // marked first: a master/slave cycle ends here
   if (const std::uint32_t* links = ch_GetFeatureLinks(feature, cell.table)) {
-    const std::vector<std::uint32_t> words(links, links + feature->linkCount);
+    const std::vector<std::uint32_t> words(links, links + chart::model::FeatureRow(feature).linkCount());
     for (std::uint32_t word : words) {
       if ((word & 0xFF) != kLinkSlave) continue;
       const auto other = static_cast<std::int32_t>(word >> 8);
@@ -300,8 +305,9 @@ void S57_WriteFeatureTree(CellExport& cell, std::int32_t row, ChFeature* feature
 }
 
 bool writtenDictionary(const ChFeature* feature, const ChFeatureTable* table) {
-  if (!feature->block) return false;
-  const DictHandle* dictionary = ch_ChartDictionary(table, feature->block->dictIndex);
+  const chart::model::FeatureRow record(feature);
+  if (!record.hasClass()) return false;
+  const DictHandle* dictionary = ch_ChartDictionary(table, record.dictIndex());
   return dictionary && Dict_GetVersion(dictionary) % 10 == 3;
 }
 
@@ -311,11 +317,12 @@ bool writesCartographic() { return Tool_GetOption(kOptionCartographic) != 0; }
 // the dictionary gives (the export's own, or each feature's when null).
 int cartographicFeatures(ChFeatureTable* table, const DictHandle* dictionary) {
   int count = 0;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature* feature = ch_FeatureAt(table, row);
-    if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
-    const DictHandle* own = dictionary ? dictionary : ch_ChartDictionary(table, feature->block->dictIndex);
-    if (ch_ObjClassCategory(feature->block->classCode, own) == kCategoryCartographic) ++count;
+  const chart::model::FeatureRows rows(table);
+  for (const std::int32_t row : rows.liveRows()) {
+    const chart::model::FeatureRow feature = rows[row];
+    if (!writtenDictionary(ch_FeatureAt(table, row), table)) continue;
+    const DictHandle* own = dictionary ? dictionary : ch_ChartDictionary(table, feature.dictIndex());
+    if (ch_ObjClassCategory(feature.classCode(), own) == kCategoryCartographic) ++count;
   }
   return count;
 }
@@ -343,22 +350,24 @@ void markEdgeRef(const ChTopology& topology, WrittenElements& marks, ChElementRe
 }
 
 void markLine(const ChTopology& topology, WrittenElements& marks, std::int32_t line) {
-  if (line <= 0 || line >= topology.tables->lines.count) return;
-  const ChLineRecord& record = topology.tables->lines.records[line];
-  for (std::int32_t i = 0; i < record.refCount; ++i) markEdgeRef(topology, marks, record.refs[i]);
+  const chart::model::LineTable lines = chart::model::Elements(&topology).lines();
+  if (!lines.contains(line)) return;
+  for (const ChElementRef edge : lines[line].refs()) markEdgeRef(topology, marks, edge);
 }
 
 WrittenElements writtenElements(_chart_* chart, const ChFeatureTable* table, const DictHandle* dictionary) {
   const ChTopology& topology = chart->topology;
   WrittenElements marks;
-  marks.nodes.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->nodes.count : 0, 1)), false);
-  marks.edges.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->edges.count : 0, 1)), false);
-  if (!topology.tables) return marks;
+  const chart::model::Elements elements(&topology);
+  marks.nodes.assign(static_cast<std::size_t>(std::max(elements.nodes().count(), 1)), false);
+  marks.edges.assign(static_cast<std::size_t>(std::max(elements.edges().count(), 1)), false);
+  if (!elements.present()) return marks;
   const bool cartographic = writesCartographic();
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  const chart::model::FeatureRows rows(table);
+  for (const std::int32_t row : rows.liveRows()) {
     ChFeature* feature = ch_FeatureAt(const_cast<ChFeatureTable*>(table), row);
-    if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
-    if (!cartographic && ch_ObjClassCategory(feature->block->classCode, dictionary) == kCategoryCartographic) continue;
+    if (!writtenDictionary(feature, table)) continue;
+    if (!cartographic && ch_ObjClassCategory(rows[row].classCode(), dictionary) == kCategoryCartographic) continue;
     const ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
     if (ch_GetFeatureGeomKind(feature) == 0 || !geometry) continue;
     const std::uint32_t bits = chRefBits(*geometry);
@@ -369,20 +378,19 @@ WrittenElements writtenElements(_chart_* chart, const ChFeatureTable* table, con
       markEdgeRef(topology, marks, *geometry);
     } else if (bits == kChKindLine) {
       markLine(topology, marks, index);
-    } else if (bits == kChKindArea && index > 0 && index < topology.tables->areas.count) {
-      const ChAreaRecord& area = topology.tables->areas.records[index];
-      for (std::int32_t r = 0; r < area.refCount; ++r) {
-        if (area.refs[r] & kChKindEdge) markEdgeRef(topology, marks, area.refs[r]);
-        else markLine(topology, marks, chRefIndex(area.refs[r]));
+    } else if (bits == kChKindArea && elements.areas().contains(index)) {
+      for (const ChElementRef ring : elements.areas()[index].refs()) {
+        if (ring & kChKindEdge) markEdgeRef(topology, marks, ring);
+        else markLine(topology, marks, chRefIndex(ring));
       }
     }
   }
   for (std::size_t e = 1; e < marks.edges.size(); ++e) {
     if (!marks.edges[e]) continue;
-    const ChEdgeRecord& edge = topology.tables->edges.records[e];
-    if (edge.flags & kChEdge3D) continue;
-    if (edge.beginNode > 0) marks.nodes[static_cast<std::size_t>(edge.beginNode)] = true;
-    if (edge.endNode > 0) marks.nodes[static_cast<std::size_t>(edge.endNode)] = true;
+    const chart::model::EdgeRow edge = elements.edges()[static_cast<std::int32_t>(e)];
+    if (edge.is3D()) continue;
+    if (edge.beginNode() > 0) marks.nodes[static_cast<std::size_t>(edge.beginNode())] = true;
+    if (edge.endNode() > 0) marks.nodes[static_cast<std::size_t>(edge.endNode())] = true;
   }
   return marks;
 }
@@ -439,12 +447,13 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   std::array<std::uint32_t, 8> counts{};
   ChTopology& topology = chart->topology;
   const WrittenElements written = writtenElements(chart, table, dictionary);
-  const std::int32_t edgeCount = topology.tables ? topology.tables->edges.count : 0;
-  const std::int32_t nodeCount = topology.tables ? topology.tables->nodes.count : 0;
+  const chart::model::Elements elements(&topology);
+  const std::int32_t edgeCount = elements.edges().count();
+  const std::int32_t nodeCount = elements.nodes().count();
   Tool_ProgressBegin("S57 ed.3: Saving 3D geometry", edgeCount);
   for (std::int32_t e = 1; e < edgeCount; ++e) {
-    const ChEdgeRecord& edge = topology.tables->edges.records[e];
-    if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
+    const chart::model::EdgeRow edge = elements.edges()[e];
+    if (!edge.isLive() || !edge.is3D() || !written.edges[static_cast<std::size_t>(e)]) continue;
     Iso8211_StartRecord(&file, &record);
     formats::s57::S57_WriteSoundingRecord(cell.vectors, record, e);
     writeRecord(cell, record);
@@ -454,8 +463,8 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   for (int connected = 0; connected < 2; ++connected) {
     if (connected) Tool_ProgressBegin("S57 ed.3: Saving connected nodes", nodeCount);
     for (std::int32_t n = 1; n < nodeCount; ++n) {
-      const ChNodeRecord& node = topology.tables->nodes.records[n];
-      if (!(node.flags & kChElemLive) || ((node.flags & kChNodeConnected) != 0) != (connected != 0) ||
+      const chart::model::NodeRow node = elements.nodes()[n];
+      if (!node.isLive() || ((node.flags() & kChNodeConnected) != 0) != (connected != 0) ||
           !written.nodes[static_cast<std::size_t>(n)]) {
         continue;
       }
@@ -468,8 +477,8 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   }
   Tool_ProgressBegin("S57 ed.3: Saving edges", edgeCount);
   for (std::int32_t e = 1; e < edgeCount; ++e) {
-    const ChEdgeRecord& edge = topology.tables->edges.records[e];
-    if (!(edge.flags & kChElemLive) || (edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
+    const chart::model::EdgeRow edge = elements.edges()[e];
+    if (!edge.isLive() || edge.is3D() || !written.edges[static_cast<std::size_t>(e)]) continue;
     if (e % kProgressEvery == 0) Tool_ProgressSet(e);
     Iso8211_StartRecord(&file, &record);
     formats::s57::S57_WriteEdgeRecord(cell.vectors, record, e);
@@ -491,12 +500,13 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   for (const Pass& pass : passes) {
     if (pass.category == kCategoryCartographic && !writesCartographic()) continue;
     Tool_ProgressBegin(pass.caption, ch_FeatureCount(table));
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const chart::model::FeatureRows rows(table);
+    for (const std::int32_t row : rows.liveRows()) {
       ChFeature* feature = ch_FeatureAt(table, row);
-      if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
+      if (!writtenDictionary(feature, table)) continue;
       if (pass.tree) {
         S57_WriteFeatureTree(cell, row, feature, pass.category, counts[static_cast<std::size_t>(pass.counter)]);
-      } else if (ch_ObjClassCategory(feature->block->classCode, dictionary) == pass.category) {
+      } else if (ch_ObjClassCategory(rows[row].classCode(), dictionary) == pass.category) {
         S57_WriteFeatureRecord(cell, row, feature, pass.category);
         ++counts[static_cast<std::size_t>(pass.counter)];
       }

@@ -4,6 +4,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "presentation/graphdict/graph_dict_access.h"
 #include "support/dictionary/dict_handle.h"
@@ -57,16 +58,16 @@ const ChExtent* GetFeatureGeomRecord(std::int32_t area, const _chart_* chart) {
   if (!chart) return nullptr;
   const ChTopology* topology = &chart->topology;
   if (!chart::model::isLiveElement(topology, kChKindArea, area)) return nullptr;
-  const ChAreaRecord& record = topology->tables->areas.records[area];
-  if (record.refCount < 1 || !record.refs) return nullptr;
-  const ChElementRef first = record.refs[0];
+  const chart::model::AreaRow record = chart::model::Elements(topology).areas()[area];
+  if (record.refs().empty()) return nullptr;
+  const ChElementRef first = record.refs()[0];
   const std::int32_t index = chRefIndex(first);
   if (first & kChKindEdge) {
     if (!chart::model::isLiveElement(topology, kChKindEdge, index)) return nullptr;
-    return &topology->tables->edges.records[index].box;
+    return &chart::model::Elements(topology).edges()[index].box();
   }
   if (!chart::model::isLiveElement(topology, kChKindLine, index)) return nullptr;
-  return &topology->tables->lines.records[index].box;
+  return &chart::model::Elements(topology).lines()[index].box();
 }
 
 }  // namespace output

@@ -9,8 +9,10 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "output/core/attr_values.h"
 #include "output/core/drawing_messages.h"
 #include "output/core/pc_codes.h"
@@ -84,14 +86,14 @@ bool PCOutputI::passesExtentAndScale(ChFeature* feature, const GraphDict_t* dict
     case kChKindNode: {
       if (!window) break;
       if (!chart::model::isLiveElement(topology, kChKindNode, index)) return false;
-      const ChNodeRecord& node = topology->tables->nodes.records[index];
+      const _xy_ node = chart::model::Elements(topology).nodes()[index].position();
       if (!boxTouches(window, node.x, node.y, node.x, node.y)) return false;
       break;
     }
     case kChKindLine: {
       if (!window) break;
       if (!chart::model::isLiveElement(topology, kChKindLine, index)) return false;
-      const ChExtent& box = topology->tables->lines.records[index].box;
+      const ChExtent& box = chart::model::Elements(topology).lines()[index].box();
       if (!boxTouches(window, box.xmin, box.ymin, box.xmax, box.ymax)) return false;
       break;
     }
@@ -168,9 +170,9 @@ int PCOutputI::DrawChart(DrawContext* context) {
   }
   for (const std::int32_t entry : m_drawList) {
     const std::int32_t row = entry - 1;
-    if (row < 0 || row >= table->rowCount) continue;
+    if (!chart::model::FeatureRows(table).contains(row)) continue;
     ChFeature* feature = ch_FeatureAt(table, row);
-    if (!feature || !(feature->flags & kChFeatureLive)) continue;
+    if (!feature || !chart::model::FeatureRow(feature).isLive()) continue;
     const std::int32_t visibility = drawer->visibilityTest;
     if (!wysiwyg) {
       if (!passesExtentAndScale(feature, dict, tested ? window : nullptr, viewScale, chartScale)) continue;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
@@ -107,7 +108,7 @@ int PCDrawer::IsVisible(gdi::HDC dc, _chart_* chart, const ChElementRef* geometr
   switch (*geometry & 0xF) {
     case kChKindNode: {
       if (!chart::model::isLiveElement(topology, kChKindNode, index)) return 0;
-      const ChNodeRecord& node = topology->tables->nodes.records[index];
+      const _xy_ node = chart::model::Elements(topology).nodes()[index].position();
       if (!ChartToDevice(node.x, node.y, &low)) return 1;
       high = low;
       break;
@@ -116,8 +117,8 @@ int PCDrawer::IsVisible(gdi::HDC dc, _chart_* chart, const ChElementRef* geometr
     case kChKindLine: {
       const std::uint32_t kind = *geometry & 0xF;
       if (!chart::model::isLiveElement(topology, kind, index)) return 0;
-      const ChExtent& box = kind == kChKindEdge ? topology->tables->edges.records[index].box
-                                                : topology->tables->lines.records[index].box;
+      const ChExtent& box = kind == kChKindEdge ? chart::model::Elements(topology).edges()[index].box()
+                                                : chart::model::Elements(topology).lines()[index].box();
       if (!ChartToDevice(box.xmin, box.ymin, &low) || !ChartToDevice(box.xmax, box.ymax, &high)) return 1;
       break;
     }
@@ -142,7 +143,7 @@ void PCDrawer::DrawOffsetLeader(gdi::HDC dc, _chart_* chart, ChFeature* feature,
   if (!chart || !geometry || !(*geometry & kChKindNode)) return;
   const std::int32_t index = chRefIndex(*geometry);
   if (!chart::model::isLiveElement(&chart->topology, kChKindNode, index)) return;
-  const ChNodeRecord& node = chart->topology.tables->nodes.records[index];
+  const _xy_ node = chart::model::Elements(&chart->topology).nodes()[index].position();
   const double dx = AttrNumber(FindFeatureAttr(feature, kAttrOffset1)).value_or(0);
   const double dy = AttrNumber(FindFeatureAttr(feature, kAttrOffset2)).value_or(0);
   PointD anchor, far;

@@ -5,6 +5,7 @@
 #include "chart/geometry/rings.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/topology_edit.h"
 
@@ -120,7 +121,7 @@ std::int32_t CreateGlyphRingEdge(ChTopology* topology, const std::vector<_xy_>& 
     ch_DeleteElement(topology, kChKindNode, node, 0);
     return 0;
   }
-  const std::int32_t vertices = topology->tables->edges.records[edge].vertexCount;
+  const std::int32_t vertices = chart::model::Elements(topology).edges()[edge].vertexCount();
   std::vector<_xy_> outline(static_cast<std::size_t>(vertices) + 2);
   const std::int32_t count = ch_GetRingOutline(outline.data(), topology, edge, kChKindEdge);
   if (count == vertices || count < 4) return edge;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
@@ -42,7 +43,7 @@ bool objectFeatureNode(_chart_* chart, ChFeature* feature, PointD* node) {
   if (!chart || !geometry || (*geometry & 0xF) != kChKindNode) return false;
   const std::int32_t index = chRefIndex(*geometry);
   if (!chart::model::isLiveElement(&chart->topology, kChKindNode, index)) return false;
-  const ChNodeRecord& record = chart->topology.tables->nodes.records[index];
+  const _xy_ record = chart::model::Elements(&chart->topology).nodes()[index].position();
   *node = PointD{double(record.x), double(record.y)};
   return true;
 }

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
@@ -110,7 +111,7 @@ bool PCOutputI::measureSymbolShape(PCDrawer& drawer, _chart_* chart, ChFeature* 
   }
   if (!shape) return false;
   drawer.borderMode = kBorderOutline;
-  const ChNodeRecord& anchor = chart->topology.tables->nodes.records[node];
+  const _xy_ anchor = chart::model::Elements(&chart->topology).nodes()[node].position();
   drawer.DrawSymbolChar(nullptr, ch_FeatureRow(chart->featureTable, feature) + 1, attrs->name, dict, shape,
                         _xy_{anchor.x, anchor.y}, nullptr, attrs->offsetX, attrs->offsetY, attrs->size, attrs->angle,
                         attrs->mirrored ? 1 : 0, attrs->slant, borders);

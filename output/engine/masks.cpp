@@ -14,6 +14,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/temporary_elements.h"
@@ -47,14 +48,14 @@ bool firstEdgePoint(const ChTopology* topology, ChElementRef ref, _xy_* point) {
   std::int32_t edge = chRefIndex(ref);
   if (!(ref & kChKindEdge)) {  // a line: its first edge
     if (!chart::model::isLiveElement(topology, kChKindLine, edge)) return false;
-    const ChLineRecord& line = topology->tables->lines.records[edge];
-    if (line.refCount < 1) return false;
-    edge = chRefIndex(line.refs[0]);
+    const chart::model::LineRow line = chart::model::Elements(topology).lines()[edge];
+    if (line.refCount() < 1) return false;
+    edge = chRefIndex(line.refs()[0]);
   }
   if (!chart::model::isLiveElement(topology, kChKindEdge, edge)) return false;
-  const ChEdgeRecord& record = topology->tables->edges.records[edge];
-  if (record.vertexCount < 1) return false;
-  *point = record.vertices[0];
+  const chart::model::EdgeRow record = chart::model::Elements(topology).edges()[edge];
+  if (record.vertexCount() < 1) return false;
+  *point = record.vertices()[0];
   return true;
 }
 
@@ -185,14 +186,14 @@ std::vector<std::int32_t> uniteAreas(_chart_* chart, std::vector<std::int32_t> a
 
 MaskPolygon firstRingOffsets(const ChTopology* topology, std::int32_t area, _xy_ anchor) {
   if (!chart::model::isLiveElement(topology, kChKindArea, area)) return {};
-  const ChAreaRecord& record = topology->tables->areas.records[area];
-  if (record.refCount < 1) return {};
-  const ChElementRef ring = record.refs[0];
+  const chart::model::AreaRow record = chart::model::Elements(topology).areas()[area];
+  if (record.refCount() < 1) return {};
+  const ChElementRef ring = record.refs()[0];
   std::int32_t room = 0;
   if (ring & kChKindEdge) {
     const std::int32_t edge = chRefIndex(ring);
     if (!chart::model::isLiveElement(topology, kChKindEdge, edge)) return {};
-    room = topology->tables->edges.records[edge].vertexCount;
+    room = chart::model::Elements(topology).edges()[edge].vertexCount();
   } else {
     room = ch_LinePointCount(topology, chRefIndex(ring));
   }
@@ -225,14 +226,14 @@ bool GetFeatureAnchor(const _chart_* chart, ChFeature* feature, _xy_* anchor) {
   switch (*geometry & 0xF) {
     case kChKindNode:
       if (!chart::model::isLiveElement(topology, kChKindNode, index)) return false;
-      *anchor = _xy_{topology->tables->nodes.records[index].x, topology->tables->nodes.records[index].y};
+      *anchor = chart::model::Elements(topology).nodes()[index].position();
       return true;
     case kChKindLine:
       return firstEdgePoint(topology, chMakeRef(index, 0), anchor);
     case kChKindArea: {
       if (!chart::model::isLiveElement(topology, kChKindArea, index)) return false;
-      const ChAreaRecord& area = topology->tables->areas.records[index];
-      return area.refCount >= 1 && firstEdgePoint(topology, area.refs[0], anchor);
+      const chart::model::AreaRow area = chart::model::Elements(topology).areas()[index];
+      return area.refCount() >= 1 && firstEdgePoint(topology, area.refs()[0], anchor);
     }
     default:
       return false;

@@ -180,8 +180,9 @@ void OutlineDrawer::drawPolylineAsAreas(gdi::COLORREF colour, double width, int 
   ChTopology* topology = &m_target->topology;
   const bool wasAppending = (topology->flags & kChTopoAppendOnly) != 0;
   topology->flags |= kChTopoAppendOnly;
-  const ChElementTables& tables = *topology->tables;
-  const std::int32_t marks[] = {tables.areas.count, tables.lines.count, tables.edges.count, tables.nodes.count};
+  const chart::model::Elements tables(topology);
+  const std::int32_t marks[] = {tables.areas().count(), tables.lines().count(), tables.edges().count(),
+                                tables.nodes().count()};
   OutlineComplexLineOut out(topology, colour, width, count, points, static_cast<int>(pattern.size()),
                             pattern.data(), static_cast<std::uint32_t>(lineFlags));
   out.Draw(nullptr, RectD{-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0});
@@ -210,14 +211,14 @@ void OutlineDrawer::mergeBandAreas(std::vector<std::int32_t> areas, gdi::COLORRE
 void OutlineDrawer::deleteUnusedAbove(const std::int32_t (&marks)[4]) {
   // Deleting an element something still uses fails and leaves it.
   ChTopology* topology = &m_target->topology;
-  const ChElementTables& tables = *topology->tables;
-  for (std::int32_t i = tables.areas.count - 1; i >= marks[0]; --i)
+  const chart::model::Elements tables(topology);
+  for (std::int32_t i = tables.areas().count() - 1; i >= marks[0]; --i)
     if (chart::model::isLiveElement(topology, kChKindArea, i)) ch_DeleteArea(topology, i);
-  for (std::int32_t i = tables.lines.count - 1; i >= marks[1]; --i)
+  for (std::int32_t i = tables.lines().count() - 1; i >= marks[1]; --i)
     if (chart::model::isLiveElement(topology, kChKindLine, i)) ch_DeleteLine(topology, i);
-  for (std::int32_t i = tables.edges.count - 1; i >= marks[2]; --i)
+  for (std::int32_t i = tables.edges().count() - 1; i >= marks[2]; --i)
     if (chart::model::isLiveElement(topology, kChKindEdge, i)) ch_DeleteEdge(topology, i);
-  for (std::int32_t i = tables.nodes.count - 1; i >= marks[3]; --i)
+  for (std::int32_t i = tables.nodes().count() - 1; i >= marks[3]; --i)
     if (chart::model::isLiveElement(topology, kChKindNode, i)) ch_DeleteNode(topology, i);
 }
 

@@ -6,6 +6,7 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology_edit.h"
 
 namespace output {
@@ -51,7 +52,7 @@ std::int32_t CreateRingArea(ChTopology* topology, const std::vector<_xy_>& ring)
     return 0;
   }
   ch_CheckLine(topology, line);
-  const bool degenerate = (topology->tables->lines.records[line].flags & kChElemDegenerate) != 0;
+  const bool degenerate = (chart::model::Elements(topology).lines()[line].flags() & kChElemDegenerate) != 0;
   const ChElementRef lineRef = chMakeRef(line, 0);
   if (degenerate || ch_CreateArea(topology, &area, 1, &lineRef) != CH_OK) {
     ch_DeleteElement(topology, kChKindLine, line, kChCascadeEdges | kChCascadeNodes | kChCascadeAreas);

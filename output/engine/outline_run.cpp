@@ -12,6 +12,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
@@ -66,7 +67,8 @@ int scaleBackFromOutline(const _xy_* in, _xy_* out, void*) {
 std::vector<_xy_> areaRingOutline(const ChTopology* topology, ChElementRef ref) {
   const std::int32_t index = chRefIndex(ref);
   const bool edge = (chRefBits(ref) & kChKindEdge) != 0;
-  const std::int32_t room = edge ? topology->tables->edges.records[index].vertexCount : ch_LinePointCount(topology, index);
+  const std::int32_t room =
+      edge ? chart::model::Elements(topology).edges()[index].vertexCount() : ch_LinePointCount(topology, index);
   std::vector<_xy_> outline(static_cast<std::size_t>(std::max(room, 0)) + 2);
   const std::int32_t count = ch_GetRingOutline(outline.data(), topology, index, edge ? kChKindEdge : kChKindLine);
   outline.resize(static_cast<std::size_t>(std::max(count, 0)));
@@ -76,10 +78,10 @@ std::vector<_xy_> areaRingOutline(const ChTopology* topology, ChElementRef ref) 
 // The area's rings, scaled by the factor, as a new area of the target; 0
 // when it cannot be made.
 std::int32_t copyOutlineArea(const ChTopology* source, std::int32_t area, double factor, ChTopology* target) {
-  const ChAreaRecord& record = source->tables->areas.records[area];
+  const chart::model::AreaRow record = chart::model::Elements(source).areas()[area];
   std::vector<ChElementRef> rings;
-  for (std::int32_t i = 0; i < record.refCount; ++i) {
-    const ChElementRef ref = record.refs[i];
+  for (std::int32_t i = 0; i < record.refCount(); ++i) {
+    const ChElementRef ref = record.refs()[i];
     const std::vector<_xy_> outline = areaRingOutline(source, ref);
     const auto count = static_cast<std::int32_t>(outline.size());
     if (count < 4) continue;
@@ -107,9 +109,9 @@ std::int32_t copyOutlineArea(const ChTopology* source, std::int32_t area, double
 
 // The extent of the area's outer ring.
 bool outerRingBox(const ChTopology* topology, std::int32_t area, ChExtent* box) {
-  const ChAreaRecord& record = topology->tables->areas.records[area];
-  if (record.refCount < 1) return false;
-  const std::vector<_xy_> outline = areaRingOutline(topology, record.refs[0]);
+  const chart::model::AreaRow record = chart::model::Elements(topology).areas()[area];
+  if (record.refCount() < 1) return false;
+  const std::vector<_xy_> outline = areaRingOutline(topology, record.refs()[0]);
   if (outline.size() < 2) return false;
   ch_PointsExtent(box, outline.data(), static_cast<std::int32_t>(outline.size()));
   return true;
@@ -172,8 +174,9 @@ void convertOutlineFeature(OutlineDrawer& drawer, platform::gdi::HDC dc, _chart_
 // copies its features into the source; the number copied.
 int copyOutlineFeatures(_chart_* source, _chart_* target) {
   ChTopology* topology = &target->topology;
-  for (std::int32_t node = topology->tables->nodes.count - 1; node >= 2; --node) {
-    if (topology->tables->nodes.records[node].flags != 0) ch_MergeEdgesAtNode(target, node);
+  const chart::model::NodeTable nodes = chart::model::Elements(topology).nodes();
+  for (std::int32_t node = nodes.count() - 1; node >= 2; --node) {
+    if (nodes[node].flags() != 0) ch_MergeEdgesAtNode(target, node);
   }
   ch_PurgeUnused(topology);
   ch_MergeCoincident(target, 1 | 2);

@@ -5,6 +5,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "output/core/pc_codes.h"
 #include "output/engine/application_output.h"
@@ -49,7 +50,7 @@ class CallbacksOff {
 
 bool keepsBackReferences(const _chart_* chart, std::uint32_t kind) {
   (void)kind;
-  return chart->topology.tables && (chart->topology.tables->presence & kChHasCrossRefs);
+  return chart::model::Elements(&chart->topology).hasUserLists();
 }
 
 }  // namespace
@@ -95,11 +96,9 @@ void OnPaperTopologyChanged(ChTopology* topology, std::uint32_t kind, std::int32
     return;
   }
   if (kind == kChKindNode && keepsBackReferences(chart, kChKindNode)) {
-    const ChCrossRef* refs = topology->tables->nodes.crossRefs;
-    if (!refs || index <= 0 || index >= topology->tables->nodes.count) return;
-    const ChCrossRef& users = refs[index];
-    for (std::int32_t i = users.elementUserCount - 1; i >= 0; --i)
-      RefreshPaperElementFeatures(kChKindEdge, chart, static_cast<std::int32_t>(users.elementUsers[i]));
+    const auto edges = chart::model::Elements(topology).nodes().elementUsers(index);
+    for (auto edge = edges.rbegin(); edge != edges.rend(); ++edge)
+      RefreshPaperElementFeatures(kChKindEdge, chart, static_cast<std::int32_t>(*edge));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
@@ -135,18 +136,20 @@ void PCDrawer::DrawParagraph(gdi::HDC dc, _chart_* chart, ChFeature* feature, in
   double frame = 0;
   const ChExtent* box = nullptr;
   switch (*geometry & 0xF) {
-    case kChKindNode:
+    case kChKindNode: {
       if (!chart::model::isLiveElement(topology, kChKindNode, index)) return;
-      corner = PointD{double(topology->tables->nodes.records[index].x), double(topology->tables->nodes.records[index].y)};
+      const _xy_ node = chart::model::Elements(topology).nodes()[index].position();
+      corner = PointD{double(node.x), double(node.y)};
       frame = attrs->frameWidth;
       break;
+    }
     case kChKindEdge:
       if (!chart::model::isLiveElement(topology, kChKindEdge, index)) return;
-      box = &topology->tables->edges.records[index].box;
+      box = &chart::model::Elements(topology).edges()[index].box();
       break;
     case kChKindLine:
       if (!chart::model::isLiveElement(topology, kChKindLine, index)) return;
-      box = &topology->tables->lines.records[index].box;
+      box = &chart::model::Elements(topology).lines()[index].box();
       break;
     case kChKindArea:
       box = GetFeatureGeomRecord(index, chart);

@@ -13,6 +13,7 @@
 #include "chart/geometry/edge_crossing.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/drawing_messages.h"
@@ -286,13 +287,13 @@ int PCDrawer::BuildAreaRings(_chart_* chart, std::int32_t area, const double* pa
                              std::vector<std::int32_t>* ringSizes) {
   const ChTopology* topology = &chart->topology;
   if (!chart::model::isLiveElement(topology, kChKindArea, area)) return 0;
-  const ChAreaRecord& record = topology->tables->areas.records[area];
-  for (std::int32_t r = 0; r < record.refCount; ++r) {
-    const ChElementRef ref = record.refs[r];
+  const chart::model::AreaRow record = chart::model::Elements(topology).areas()[area];
+  for (std::int32_t r = 0; r < record.refCount(); ++r) {
+    const ChElementRef ref = record.refs()[r];
     const bool edge = (ref & kChKindEdge) != 0;
     const std::int32_t index = chRefIndex(ref);
     const std::int32_t room = edge ? (chart::model::isLiveElement(topology, kChKindEdge, index)
-                                          ? topology->tables->edges.records[index].vertexCount
+                                          ? chart::model::Elements(topology).edges()[index].vertexCount()
                                           : 0)
                                    : ch_LinePointCount(topology, index);
     std::vector<_xy_> outline(static_cast<std::size_t>(std::max(room, 0)) + 2);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/drawing_messages.h"
@@ -80,7 +81,7 @@ bool PCDrawer::arcFeatureAnchor(_chart_* chart, ChFeature* feature, int colour, 
   if (!chart || !geometry || (*geometry & 0xF) != kChKindNode) return false;
   const std::int32_t node = chRefIndex(*geometry);
   if (!chart::model::isLiveElement(&chart->topology, kChKindNode, node)) return false;
-  const ChNodeRecord& record = chart->topology.tables->nodes.records[node];
+  const _xy_ record = chart::model::Elements(&chart->topology).nodes()[node].position();
   *anchor = PointD{double(record.x), double(record.y)};
   return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
@@ -79,7 +80,7 @@ void PCDrawer::DrawSoundingFeature(gdi::HDC dc, _chart_* chart, ChFeature* featu
   const std::uint32_t kind = *geometry & 0xF;
   if (kind == kChKindNode) {
     if (!chart::model::isLiveElement(topology, kChKindNode, index)) return;
-    const ChNodeRecord& node = topology->tables->nodes.records[index];
+    const _xy_ node = chart::model::Elements(topology).nodes()[index].position();
     const PointD at = mapped(PointD{double(node.x), double(node.y)});
     DrawSounding(dc, chart, feature, 1, &at, colour, borders);
     return;
@@ -88,8 +89,8 @@ void PCDrawer::DrawSoundingFeature(gdi::HDC dc, _chart_* chart, ChFeature* featu
   EdgeWalker walker;
   if (!walker.Init(topology, index, kind == kChKindEdge ? kWalkSingleEdge : 0)) return;
   if (walker.Start() == kWalkEnd) {
-    const ChExtent& box = kind == kChKindEdge ? topology->tables->edges.records[index].box
-                                              : topology->tables->lines.records[index].box;
+    const ChExtent& box = kind == kChKindEdge ? chart::model::Elements(topology).edges()[index].box()
+                                              : chart::model::Elements(topology).lines()[index].box();
     if (box.xmin != box.xmax || box.ymin != box.ymax) return;
     const PointD at = mapped(PointD{double(walker.current().x), double(walker.current().y)});
     DrawSounding(dc, chart, feature, 1, &at, colour, borders);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
@@ -100,11 +101,12 @@ bool pointAnchor(const _chart_* chart, const ChElementRef& geometry, PointD* anc
   const std::int32_t index = chRefIndex(geometry);
   if ((geometry & 0xF) == kChKindNode) {
     if (!chart::model::isLiveElement(topology, kChKindNode, index)) return false;
-    *anchor = PointD{double(topology->tables->nodes.records[index].x), double(topology->tables->nodes.records[index].y)};
+    const _xy_ node = chart::model::Elements(topology).nodes()[index].position();
+    *anchor = PointD{double(node.x), double(node.y)};
     return true;
   }
   if (!chart::model::isLiveElement(topology, kChKindLine, index)) return false;
-  const ChExtent& box = topology->tables->lines.records[index].box;
+  const ChExtent& box = chart::model::Elements(topology).lines()[index].box();
   if (box.xmin != box.xmax || box.ymin != box.ymax) return false;
   *anchor = PointD{double(box.xmin), double(box.ymin)};
   return true;

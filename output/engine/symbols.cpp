@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/drawing_messages.h"
@@ -118,7 +119,7 @@ int PCDrawer::DrawSymbol(gdi::HDC dc, _chart_* chart, ChFeature* feature, int co
   if (const char* before = GraphDict_GetRefName(symbol, dict); before && !borders) {
     if (!runSymbolProcedure(dc, chart, feature, colour, before, &description, &symbol)) return 0;
   }
-  const ChNodeRecord& anchor = chart->topology.tables->nodes.records[node];
+  const _xy_ anchor = chart::model::Elements(&chart->topology).nodes()[node].position();
   outlineMode = colour < 0 && IsFeatureHollow(feature) ? 1 : outputEngine->IsDrawOutline();
   const std::uint32_t identity = GraphDict_GetIdent(symbol, dict);
   const int parts = GraphDict_GetPartCount(symbol, dict);

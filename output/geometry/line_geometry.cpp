@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace output {
 
@@ -12,10 +13,8 @@ constexpr std::uint32_t kReversedReference = 0x10;
 constexpr std::int32_t kNodeIndexMask = 0xFFFFFF;
 
 bool usableEdge(const ChTopology* topology, std::int32_t index) {
-  const ChElementTables* tables = topology->tables;
-  if (!tables || index <= 0 || index >= tables->edges.count) return false;
-  const ChEdgeRecord& edge = tables->edges.records[index];
-  return (edge.flags & kChElemLive) && edge.vertexCount >= 2 && edge.vertices;
+  const auto edge = chart::model::Elements(topology).edges().liveRow(index);
+  return edge && edge->vertexCount() >= 2 && !edge->vertices().empty();
 }
 
 double segmentLength(PointD a, PointD b) { return std::hypot(b.x - a.x, b.y - a.y); }
@@ -31,7 +30,7 @@ PointD plus(PointD p, PointD offset) { return {p.x + offset.x, p.y + offset.y}; 
 
 bool EdgeWalker::Init(const ChTopology* topology, std::int32_t index, std::uint32_t flags) {
   *this = EdgeWalker();
-  if (!topology || !topology->tables) return false;
+  if (!chart::model::Elements(topology).present()) return false;
   m_topology = topology;
   if (flags & kWalkSingleEdge) {
     if (!usableEdge(topology, index)) return false;
@@ -39,11 +38,10 @@ bool EdgeWalker::Init(const ChTopology* topology, std::int32_t index, std::uint3
     m_refs = &m_singleRef;
     m_refCount = 1;
   } else {
-    const ChLineGroup& lines = topology->tables->lines;
-    if (index <= 0 || index >= lines.count || !(lines.records[index].flags & kChElemLive)) return false;
-    m_refs = lines.records[index].refs;
-    m_refCount = lines.records[index].refCount;
-    if (m_refCount <= 0 || !m_refs) return false;
+    const auto line = chart::model::Elements(topology).lines().liveRow(index);
+    if (!line || line->refs().empty()) return false;
+    m_refs = line->refs().data();
+    m_refCount = line->refCount();
     for (std::int32_t i = 0; i < m_refCount; ++i) {
       if (!usableEdge(topology, chRefIndex(m_refs[i]))) return false;
     }
@@ -55,27 +53,27 @@ bool EdgeWalker::Init(const ChTopology* topology, std::int32_t index, std::uint3
 void EdgeWalker::select(std::int32_t reference) {
   m_reference = reference;
   const ChElementRef ref = m_refs[reference];
-  m_edge = &m_topology->tables->edges.records[chRefIndex(ref)];
-  m_vertices = m_edge->vertices;
-  m_segments = m_edge->vertexCount - 1;
+  m_edge = chart::model::Elements(m_topology).edges()[chRefIndex(ref)];
+  m_vertices = m_edge.vertices().data();
+  m_segments = m_edge.vertexCount() - 1;
   m_segment = 0;
   const bool reversed = (ref & kReversedReference) != 0;
   m_step = reversed ? -1 : 1;
-  m_position = reversed ? m_edge->vertexCount - 1 : 0;
+  m_position = reversed ? m_edge.vertexCount() - 1 : 0;
 }
 
 std::int32_t EdgeWalker::beginNode() const {
-  return (m_refs[m_reference] & kReversedReference) ? m_edge->endNode : m_edge->beginNode;
+  return (m_refs[m_reference] & kReversedReference) ? m_edge.endNode() : m_edge.beginNode();
 }
 
 std::int32_t EdgeWalker::endNode() const {
-  return (m_refs[m_reference] & kReversedReference) ? m_edge->beginNode : m_edge->endNode;
+  return (m_refs[m_reference] & kReversedReference) ? m_edge.beginNode() : m_edge.endNode();
 }
 
 int EdgeWalker::Start() {
   for (std::int32_t r = 0; r < m_refCount; ++r) {
     if (m_refs[r] & kPassedOverEdge) {
-      m_skipped += EdgeLength(m_topology->tables->edges.records[chRefIndex(m_refs[r])]);
+      m_skipped += EdgeLength(chart::model::Elements(m_topology).edges()[chRefIndex(m_refs[r])]);
       continue;
     }
     select(r);
@@ -96,7 +94,7 @@ int EdgeWalker::Next() {
   bool passed = false;
   for (std::int32_t r = m_reference + 1; r < m_refCount; ++r) {
     if (m_refs[r] & kPassedOverEdge) {
-      m_skipped += EdgeLength(m_topology->tables->edges.records[chRefIndex(m_refs[r])]);
+      m_skipped += EdgeLength(chart::model::Elements(m_topology).edges()[chRefIndex(m_refs[r])]);
       passed = true;
       continue;
     }
@@ -116,11 +114,12 @@ int EdgeWalker::NextNonEmpty() {
   return result;
 }
 
-double EdgeLength(const ChEdgeRecord& edge) {
+double EdgeLength(chart::model::EdgeRow edge) {
+  const std::span<const _xy_> vertices = edge.vertices();
   double length = 0;
-  for (std::int32_t i = 0; i + 1 < edge.vertexCount; ++i) {
-    length += std::hypot(static_cast<double>(edge.vertices[i + 1].x) - edge.vertices[i].x,
-                         static_cast<double>(edge.vertices[i + 1].y) - edge.vertices[i].y);
+  for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
+    length += std::hypot(static_cast<double>(vertices[i + 1].x) - vertices[i].x,
+                         static_cast<double>(vertices[i + 1].y) - vertices[i].y);
   }
   return length;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 
 namespace output {
@@ -40,7 +41,7 @@ class EdgeWalker {
   const _xy_& next() const { return m_vertices[m_position + m_step]; }
   // Length of the edges passed over so far.
   double skippedLength() const { return m_skipped; }
-  const ChEdgeRecord* edge() const { return m_edge; }
+  chart::model::EdgeRow edge() const { return m_edge; }
   std::int32_t referenceIndex() const { return m_reference; }
 
  private:
@@ -55,7 +56,7 @@ class EdgeWalker {
   ChElementRef m_singleRef = 0;
   std::int32_t m_refCount = 0;
   std::int32_t m_reference = 0;
-  const ChEdgeRecord* m_edge = nullptr;
+  chart::model::EdgeRow m_edge{nullptr};
   const _xy_* m_vertices = nullptr;
   std::int32_t m_position = 0;  // index of the current vertex
   std::int32_t m_step = 1;
@@ -64,7 +65,7 @@ class EdgeWalker {
   double m_skipped = 0;
 };
 
-double EdgeLength(const ChEdgeRecord& edge);
+double EdgeLength(chart::model::EdgeRow edge);
 
 // Offsets a polyline by distance (positive: left of the direction of travel
 // in a y-up plane), mitering turns and bevelling sharp ones on the offset

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "chart/model/chart_digests.h"
+#include "chart/model/element_view.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/draw_styles.h"
@@ -226,8 +227,7 @@ int Draw_BeginChart(DrawContext* context, _chart_* chart, ViewChartPresentation*
   } unfinished{record};
   context->chartHeap = Tool_HeapCreate(kChartHeapBytes, 0);
   if (!context->chartHeap) return DRAW_ERR_NO_MEMORY;
-  const ChElementTables* tables = chart->topology.tables;
-  context->edgeCount = tables ? tables->edges.count : 0;
+  context->edgeCount = chart::model::Elements(&chart->topology).edges().count();
   context->edgeCache = nullptr;
   if (context->edgeCount > 0) {
     void* entries = Tool_HeapAlloc(context->chartHeap,

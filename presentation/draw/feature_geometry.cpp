@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "chart/geometry/geometry_checks.h"
@@ -20,8 +21,9 @@ namespace {
 
 using namespace draw::detail;
 
-const ChElementTables* tablesOf(const DrawContext& context) {
-  return context.chart && context.chart->chart ? context.chart->chart->topology.tables : nullptr;
+// No tables (present() false) without a chart.
+chart::model::Elements tablesOf(const DrawContext& context) {
+  return chart::model::Elements(context.chart && context.chart->chart ? &context.chart->chart->topology : nullptr);
 }
 
 const PresItem* currentItem(const DrawContext& context) {
@@ -69,10 +71,10 @@ void prepareReuse(ClipPiece* head, std::int32_t count, std::uint8_t kind) {
 std::uint8_t objectKindOf(ChElementRef ref) { return (ref & DRAW_REF_MARKS) ? DRAW_OBJECT_MARKED_EDGE : DRAW_OBJECT_EDGE; }
 
 // One edge through the cache; DRAW_ERR_UNCLOSED_RING on a cycle.
-int appendEdge(DrawContext& context, ChElementRef ref, int direction, const ChElementTables& tables) {
+int appendEdge(DrawContext& context, ChElementRef ref, int direction, const chart::model::Elements& tables) {
   ChartDrawRecord& record = *context.chart;
   const std::int32_t index = chRefIndex(ref);
-  const ChEdgeRecord* edge = liveEdge(tables, index);
+  const auto edge = tables.edges().liveRow(index);
   if (!edge || index >= context.edgeCount || !context.edgeCache) {
     Draw_SetError(DRAW_ERR_BAD_ELEMENT, &context);
     return DRAW_OK;
@@ -91,13 +93,14 @@ int appendEdge(DrawContext& context, ChElementRef ref, int direction, const ChEl
     record.areaFlag = 0;
     return appendChain(context, entry.head) ? DRAW_OK : DRAW_ERR_UNCLOSED_RING;
   }
-  if (!Draw_RectsOverlap(edge->box, windowOf(record))) return DRAW_OK;
+  if (!Draw_RectsOverlap(edge->box(), windowOf(record))) return DRAW_OK;
   context.state->objectKind = kind;
   context.state->objectIndex = index;
   const PresItem* item = currentItem(context);
   context.state->objectRow = item ? item->row : 0;
   std::vector<DrawRealPoint>& chain = record.geometry.chain;
-  const std::int32_t n = Draw_TransformChain(edge->vertices, edge->vertexCount, &chain, DRAW_CHAIN_MAY_DENSIFY, &record);
+  const std::int32_t n =
+      Draw_TransformChain(edge->vertices().data(), edge->vertexCount(), &chain, DRAW_CHAIN_MAY_DENSIFY, &record);
   ClipPiece* head = n > 0 ? Draw_ClipChain(chain.data(), n, forward ? 1 : -1, &context) : nullptr;
   std::int32_t pieces = 0;
   for (ClipPiece* piece = head; piece; piece = piece->next) ++pieces;
@@ -117,8 +120,8 @@ void finishPieces(DrawContext& context) {
 }
 
 // Shared start of the public gatherers: 4001 or DRAW_OK.
-int ready(DrawContext* context, const ChElementTables* tables) {
-  if (!context || !context->state || !context->device || !context->chart || !tables) return DRAW_ERR_NULL;
+int ready(DrawContext* context, const chart::model::Elements& tables) {
+  if (!context || !context->state || !context->device || !context->chart || !tables.present()) return DRAW_ERR_NULL;
   return DRAW_OK;
 }
 
@@ -160,39 +163,15 @@ GeodXY* growDensified(GeodXY* array, int, int newCount) {
 
 namespace draw::detail {
 
-const ChNodeRecord* liveNode(const ChElementTables& tables, std::int32_t index) {
-  if (index < 1 || index >= tables.nodes.count) return nullptr;
-  const ChNodeRecord& node = tables.nodes.records[index];
-  return (node.flags & kChNodeLive) ? &node : nullptr;
-}
-
-const ChEdgeRecord* liveEdge(const ChElementTables& tables, std::int32_t index) {
-  if (index < 1 || index >= tables.edges.count) return nullptr;
-  const ChEdgeRecord& edge = tables.edges.records[index];
-  return (edge.flags & kChElemLive) ? &edge : nullptr;
-}
-
-const ChLineRecord* liveLine(const ChElementTables& tables, std::int32_t index) {
-  if (index < 1 || index >= tables.lines.count) return nullptr;
-  const ChLineRecord& line = tables.lines.records[index];
-  return (line.flags & kChElemLive) ? &line : nullptr;
-}
-
-const ChAreaRecord* liveArea(const ChElementTables& tables, std::int32_t index) {
-  if (index < 1 || index >= tables.areas.count) return nullptr;
-  const ChAreaRecord& area = tables.areas.records[index];
-  return (area.flags & 1) ? &area : nullptr;
-}
-
-bool ringRefBox(const ChElementTables& tables, ChElementRef ref, ChExtent* box) {
+bool ringRefBox(const chart::model::Elements& tables, ChElementRef ref, ChExtent* box) {
   if (namesEdge(ref)) {
-    const ChEdgeRecord* edge = liveEdge(tables, chRefIndex(ref));
-    if (edge) *box = edge->box;
-    return edge != nullptr;
+    const auto edge = tables.edges().liveRow(chRefIndex(ref));
+    if (edge) *box = edge->box();
+    return edge.has_value();
   }
-  const ChLineRecord* line = liveLine(tables, chRefIndex(ref));
-  if (line) *box = line->box;
-  return line != nullptr;
+  const auto line = tables.lines().liveRow(chRefIndex(ref));
+  if (line) *box = line->box();
+  return line.has_value();
 }
 
 void clearPieces(DrawContext& context) {
@@ -224,7 +203,7 @@ bool appendChain(DrawContext& context, ClipPiece* head) {
 }
 
 int appendEdges(DrawContext& context, const ChElementRef* refs, std::int32_t count, int direction,
-                const ChElementTables& tables) {
+                const chart::model::Elements& tables) {
   for (std::int32_t i = 0; i < count; ++i) {
     const ChElementRef ref = refs[direction > 0 ? i : count - 1 - i];
     if (appendEdge(context, ref, direction, tables) != DRAW_OK) return DRAW_ERR_UNCLOSED_RING;
@@ -233,33 +212,34 @@ int appendEdges(DrawContext& context, const ChElementRef* refs, std::int32_t cou
 }
 
 int appendLines(DrawContext& context, const ChElementRef* refs, std::int32_t count, int direction,
-                const ChElementTables& tables) {
+                const chart::model::Elements& tables) {
   const ChExtent window = windowOf(*context.chart);
   for (std::int32_t i = 0; i < count; ++i) {
     const ChElementRef ref = refs[direction > 0 ? i : count - 1 - i];
     if (namesEdge(ref)) {
-      const ChEdgeRecord* edge = liveEdge(tables, chRefIndex(ref));
+      const auto edge = tables.edges().liveRow(chRefIndex(ref));
       if (!edge) {
         Draw_SetError(DRAW_ERR_BAD_ELEMENT, &context);
         continue;
       }
-      if (Draw_RectInWindow(context.chart, edge->box) == 0) continue;
-      const int along = closedAndOriented(edge->flags) ? -direction : direction;
+      if (Draw_RectInWindow(context.chart, edge->box()) == 0) continue;
+      const int along = closedAndOriented(edge->flags()) ? -direction : direction;
       if (appendEdges(context, &ref, 1, along, tables) != DRAW_OK) return DRAW_ERR_UNCLOSED_RING;
       continue;
     }
-    const ChLineRecord* line = liveLine(tables, chRefIndex(ref));
+    const auto line = tables.lines().liveRow(chRefIndex(ref));
     if (!line) {
       Draw_SetError(DRAW_ERR_BAD_ELEMENT, &context);
       continue;
     }
     int along = direction;
-    if (!ch_IsClosedRingFlags(line->flags))
+    if (!ch_IsClosedRingFlags(line->flags()))
       Draw_SetError(DRAW_ERR_BAD_LINE_FLAGS, &context);
-    else if (line->flags & kChElemOrientation)
+    else if (line->flags() & kChElemOrientation)
       along = -direction;
-    if (!Draw_RectsOverlap(line->box, window)) continue;
-    if (appendEdges(context, line->refs, line->refCount, along, tables) != DRAW_OK) return DRAW_ERR_UNCLOSED_RING;
+    if (!Draw_RectsOverlap(line->box(), window)) continue;
+    if (appendEdges(context, line->refs().data(), line->refCount(), along, tables) != DRAW_OK)
+      return DRAW_ERR_UNCLOSED_RING;
   }
   return DRAW_OK;
 }
@@ -313,7 +293,7 @@ std::int32_t Draw_TransformChain(const _xy_* points, std::int32_t count, std::ve
 }
 
 int Draw_GatherNodes(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     const ChElementTables* tables) {
+                     const chart::model::Elements& tables) {
   if (const int status = ready(context, tables)) return status;
   startGeometry(*context, tag);
   ChartDrawRecord& record = *context->chart;
@@ -322,13 +302,14 @@ int Draw_GatherNodes(DrawContext* context, const ChElementRef* refs, std::uint8_
       item && (item->groupAndMarks & PRES_ITEM_ANCHORED_MARK) ? DRAW_ANCHORED_WINDOW_MARGIN : DRAW_WINDOW_MARGIN;
   const DrawClipBox& window = context->device->clipBox;
   for (std::int32_t i = 0; i < count && refs; ++i) {
-    const ChNodeRecord* node = liveNode(*tables, chRefIndex(refs[i]));
+    const auto node = tables.nodes().liveRow(chRefIndex(refs[i]));
     if (!node || (refs[i] & 0xF) != kChKindNode) {
       Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
       continue;
     }
     GeodXY device;
-    if (record.transformFunction({double(node->x), double(node->y)}, &device, &record.transform) != 0) continue;
+    const _xy_ at = node->position();
+    if (record.transformFunction({double(at.x), double(at.y)}, &device, &record.transform) != 0) continue;
     if (insideWidened(window, device.x, device.y, margin))
       record.geometry.points.push_back({Draw_Round(device.x), Draw_Round(device.y)});
   }
@@ -338,22 +319,22 @@ int Draw_GatherNodes(DrawContext* context, const ChElementRef* refs, std::uint8_
 }
 
 int Draw_GatherSoundings(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                         const ChElementTables* tables) {
+                         const chart::model::Elements& tables) {
   if (const int status = ready(context, tables)) return status;
   startGeometry(*context, tag);
   ChartDrawRecord& record = *context->chart;
   const ChExtent window = windowOf(record);
-  std::vector<const ChEdgeRecord*> seen;
+  std::vector<chart::model::EdgeRow> seen;
   std::size_t vertices = 0;
   for (std::int32_t i = 0; i < count && refs; ++i) {
-    const ChEdgeRecord* edge = liveEdge(*tables, chRefIndex(refs[i]));
+    const auto edge = tables.edges().liveRow(chRefIndex(refs[i]));
     if (!edge) {
       Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
       continue;
     }
-    if (!Draw_RectsOverlap(edge->box, window)) continue;
-    seen.push_back(edge);
-    vertices += static_cast<std::size_t>(edge->vertexCount);
+    if (!Draw_RectsOverlap(edge->box(), window)) continue;
+    seen.push_back(*edge);
+    vertices += static_cast<std::size_t>(edge->vertexCount());
   }
   if (vertices == 0) {
     reportTag(*context, tag);
@@ -366,15 +347,15 @@ int Draw_GatherSoundings(DrawContext* context, const ChElementRef* refs, std::ui
     return Draw_SetError(DRAW_ERR_NO_MEMORY, context);
   }
   const DrawClipBox& box = context->device->clipBox;
-  for (const ChEdgeRecord* edge : seen) {
-    const std::int32_t* depths = (edge->flags & kChEdge3D) ? chEdgeDepths(*edge) : nullptr;
-    for (std::int32_t v = 0; v < edge->vertexCount; ++v) {
+  for (const chart::model::EdgeRow& edge : seen) {
+    const std::span<const std::int32_t> depths = edge.depths();
+    for (std::int32_t v = 0; v < edge.vertexCount(); ++v) {
       GeodXY device;
-      const _xy_& vertex = edge->vertices[v];
+      const _xy_& vertex = edge.vertices()[v];
       if (record.transformFunction({double(vertex.x), double(vertex.y)}, &device, &record.transform) != 0) continue;
       if (!insideWidened(box, device.x, device.y, DRAW_WINDOW_MARGIN)) continue;
       record.geometry.points.push_back({Draw_Round(device.x), Draw_Round(device.y)});
-      record.geometry.depths.push_back(depths ? depths[v] : 0);
+      record.geometry.depths.push_back(depths.empty() ? 0 : depths[v]);
     }
   }
   tagOf(*context) = DRAW_GEOMETRY_SOUNDINGS;
@@ -383,27 +364,27 @@ int Draw_GatherSoundings(DrawContext* context, const ChElementRef* refs, std::ui
 }
 
 int Draw_GatherEdges(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     int direction, const ChElementTables* tables) {
+                     int direction, const chart::model::Elements& tables) {
   if (const int status = ready(context, tables)) return status;
   startGeometry(*context, tag);
-  if (refs) appendEdges(*context, refs, count, direction, *tables);
+  if (refs) appendEdges(*context, refs, count, direction, tables);
   finishPieces(*context);
   reportTag(*context, tag);
   return Draw_GetError(context);
 }
 
 int Draw_GatherLines(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     int direction, const ChElementTables* tables) {
+                     int direction, const chart::model::Elements& tables) {
   if (const int status = ready(context, tables)) return status;
   startGeometry(*context, tag);
-  if (refs) appendLines(*context, refs, count, direction, *tables);
+  if (refs) appendLines(*context, refs, count, direction, tables);
   finishPieces(*context);
   reportTag(*context, tag);
   return Draw_GetError(context);
 }
 
 int Draw_GatherAreas(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     const ChElementTables* tables) {
+                     const chart::model::Elements& tables) {
   if (const int status = ready(context, tables)) return status;
   startGeometry(*context, tag);
   ChartDrawRecord& record = *context->chart;
@@ -412,19 +393,19 @@ int Draw_GatherAreas(DrawContext* context, const ChElementRef* refs, std::uint8_
   const bool outerOnly = item && (item->flags & PRES_ITEM_OUTER_RING_ONLY);
   const ChTopology& topology = record.chart->topology;
   for (std::int32_t i = 0; i < count && refs; ++i) {
-    const ChAreaRecord* area = liveArea(*tables, chRefIndex(refs[i]));
-    if (!area || area->refCount < 1) {
+    const auto area = tables.areas().liveRow(chRefIndex(refs[i]));
+    if (!area || area->refCount() < 1) {
       Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
       continue;
     }
     bool ringsValid = true;
-    for (std::int32_t r = 0; r < area->refCount; ++r) ringsValid = ringsValid && ch_IsAreaFlagsValid(&area->refs[r]);
+    for (const ChElementRef& ring : area->refs()) ringsValid = ringsValid && ch_IsAreaFlagsValid(&ring);
     if (!ringsValid) {
       Draw_SetError(DRAW_ERR_BAD_LINE_FLAGS, context);
       break;
     }
     ChExtent box;
-    if (!ringRefBox(*tables, area->refs[0], &box)) {
+    if (!ringRefBox(tables, area->refs()[0], &box)) {
       Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
       continue;
     }
@@ -438,13 +419,13 @@ int Draw_GatherAreas(DrawContext* context, const ChElementRef* refs, std::uint8_
       const std::int64_t growY = static_cast<std::uint32_t>(topology.ymax - topology.ymin) / 20u;
       const DrawPoint& s = record.singularPoint;
       if (s.x >= box.xmin - growX && s.x <= box.xmax + growX && s.y >= box.ymin - growY && s.y <= box.ymax + growY) {
-        if (gatherSectioned(*context, &refs[i], 1, true, *tables) == DRAW_ERR_UNCLOSED_RING) break;
+        if (gatherSectioned(*context, &refs[i], 1, true, tables) == DRAW_ERR_UNCLOSED_RING) break;
         continue;
       }
     }
-    if (appendLines(*context, area->refs, 1, 1, *tables) != DRAW_OK) break;
-    if (!outerOnly && area->refCount > 1 &&
-        appendLines(*context, area->refs + 1, area->refCount - 1, -1, *tables) != DRAW_OK)
+    if (appendLines(*context, area->refs().data(), 1, 1, tables) != DRAW_OK) break;
+    if (!outerOnly && area->refCount() > 1 &&
+        appendLines(*context, area->refs().data() + 1, area->refCount() - 1, -1, tables) != DRAW_OK)
       break;
     if (record.areaFlag == 1) {
       // Nothing of the boundary in the window: a fill covers the whole
@@ -472,8 +453,8 @@ int Draw_GatherAreas(DrawContext* context, const ChElementRef* refs, std::uint8_
 
 const std::uint8_t* Draw_DrawFeature(DrawContext* context, const ChElementRef* refs, std::int32_t count, int flag) {
   if (!context || !context->state || !context->device || !context->chart) return nullptr;
-  const ChElementTables* tables = tablesOf(*context);
-  if (count == 0 || !refs || !tables) return nullptr;
+  const chart::model::Elements tables = tablesOf(*context);
+  if (count == 0 || !refs || !tables.present()) return nullptr;
   if (flag != 0) {
     Draw_SetError(DRAW_ERR_NOT_SUPPORTED, context);
     return nullptr;
@@ -487,30 +468,30 @@ const std::uint8_t* Draw_DrawFeature(DrawContext* context, const ChElementRef* r
       Draw_GatherNodes(context, refs, tag, count, tables);
       break;
     case kChKindEdge: {
-      const ChEdgeRecord* first = liveEdge(*tables, chRefIndex(refs[0]));
-      if (first && (first->flags & kChEdge3D) && !(first->flags & kChEdgeConnected))
+      const auto first = tables.edges().liveRow(chRefIndex(refs[0]));
+      if (first && (first->flags() & kChEdge3D) && !(first->flags() & kChEdgeConnected))
         Draw_GatherSoundings(context, refs, tag, count, tables);
       else
-        Draw_GatherEdges(context, refs, tag, count, first && closedAndOriented(first->flags) ? -1 : 1, tables);
+        Draw_GatherEdges(context, refs, tag, count, first && closedAndOriented(first->flags()) ? -1 : 1, tables);
       break;
     }
     case kChKindLine: {
       startGeometry(*context, tag);
-      const ChLineRecord* first = liveLine(*tables, chRefIndex(refs[0]));
+      const auto first = tables.lines().liveRow(chRefIndex(refs[0]));
       if (!first) {
         Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
         break;
       }
-      const std::int64_t width = std::int64_t(first->box.xmax) - first->box.xmin;
-      const std::int64_t height = std::int64_t(first->box.ymax) - first->box.ymin;
+      const std::int64_t width = std::int64_t(first->box().xmax) - first->box().xmin;
+      const std::int64_t height = std::int64_t(first->box().ymax) - first->box().ymin;
       if (width < record.minimumDrawnSize && height < record.minimumDrawnSize) break;
       const DrawPoint& s = record.singularPoint;
-      if (record.hasSingularPoint && s.x >= first->box.xmin && s.x <= first->box.xmax && s.y >= first->box.ymin &&
-          s.y <= first->box.ymax) {
-        gatherSectioned(*context, refs, count, false, *tables);
+      const ChExtent& box = first->box();
+      if (record.hasSingularPoint && s.x >= box.xmin && s.x <= box.xmax && s.y >= box.ymin && s.y <= box.ymax) {
+        gatherSectioned(*context, refs, count, false, tables);
         break;
       }
-      Draw_GatherLines(context, refs, tag, count, closedAndOriented(first->flags) ? -1 : 1, tables);
+      Draw_GatherLines(context, refs, tag, count, closedAndOriented(first->flags()) ? -1 : 1, tables);
       break;
     }
     case kChKindArea:

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "chart/model/chart_types.h"
+#include "chart/model/element_view.h"
 #include "presentation/draw/draw_paint.h"
 
-struct ChElementTables;
 
 // What the gathering left (the device's geometry tag).
 inline constexpr std::uint8_t DRAW_GEOMETRY_NONE = 0;
@@ -48,15 +48,15 @@ const std::uint8_t* Draw_DrawFeature(DrawContext* context, const ChElementRef* r
 // context's last error. Lines and edges are walked in the direction (+1 or
 // -1); invalid references give DRAW_ERR_BAD_ELEMENT and are skipped.
 int Draw_GatherNodes(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     const ChElementTables* tables);
+                     const chart::model::Elements& tables);
 int Draw_GatherSoundings(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                         const ChElementTables* tables);
+                         const chart::model::Elements& tables);
 int Draw_GatherEdges(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     int direction, const ChElementTables* tables);
+                     int direction, const chart::model::Elements& tables);
 int Draw_GatherLines(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     int direction, const ChElementTables* tables);
+                     int direction, const chart::model::Elements& tables);
 int Draw_GatherAreas(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,
-                     const ChElementTables* tables);
+                     const chart::model::Elements& tables);
 
 // The device points of edges and lines (expanded into their edges) joined
 // end to end, in the device's scratch buffer; null without points. A line

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "chart/geometry/geometry_checks.h"
@@ -15,11 +16,12 @@ namespace {
 using namespace draw::detail;
 
 // The chart points of one edge appended in the way the reference walks it.
-void appendEdgePoints(const ChEdgeRecord& edge, bool reversed, std::vector<_xy_>& out) {
+void appendEdgePoints(chart::model::EdgeRow edge, bool reversed, std::vector<_xy_>& out) {
+  const std::span<const _xy_> vertices = edge.vertices();
   if (!reversed) {
-    out.insert(out.end(), edge.vertices, edge.vertices + edge.vertexCount);
+    out.insert(out.end(), vertices.begin(), vertices.end());
   } else {
-    for (std::int32_t v = edge.vertexCount - 1; v >= 0; --v) out.push_back(edge.vertices[v]);
+    out.insert(out.end(), vertices.rbegin(), vertices.rend());
   }
 }
 
@@ -27,30 +29,29 @@ void appendEdgePoints(const ChEdgeRecord& edge, bool reversed, std::vector<_xy_>
 // ring one chain, walked as their references say (turned round under the
 // chart's ring convention).
 std::vector<std::vector<_xy_>> chainsOf(const ChElementRef* refs, std::int32_t count, bool areas,
-                                         const ChElementTables& tables, bool turned) {
+                                         const chart::model::Elements& tables, bool turned) {
   std::vector<std::vector<_xy_>> chains;
-  const auto addLine = [&](const ChLineRecord& line, std::vector<_xy_>& chain) {
-    for (std::int32_t e = 0; e < line.refCount; ++e) {
-      const ChEdgeRecord* edge = liveEdge(tables, chRefIndex(line.refs[e]));
-      if (edge) appendEdgePoints(*edge, ((line.refs[e] & kChRefReversed) != 0) != turned, chain);
+  const auto addLine = [&](chart::model::LineRow line, std::vector<_xy_>& chain) {
+    for (const ChElementRef ref : line.refs()) {
+      const auto edge = tables.edges().liveRow(chRefIndex(ref));
+      if (edge) appendEdgePoints(*edge, ((ref & kChRefReversed) != 0) != turned, chain);
     }
   };
   for (std::int32_t i = 0; i < count; ++i) {
     if (!areas) {
-      const ChLineRecord* line = liveLine(tables, chRefIndex(refs[i]));
+      const auto line = tables.lines().liveRow(chRefIndex(refs[i]));
       if (!line) continue;
       addLine(*line, chains.emplace_back());
       continue;
     }
-    const ChAreaRecord* area = liveArea(tables, chRefIndex(refs[i]));
+    const auto area = tables.areas().liveRow(chRefIndex(refs[i]));
     if (!area) continue;
-    for (std::int32_t r = 0; r < area->refCount; ++r) {
-      const ChElementRef ring = area->refs[r];
+    for (const ChElementRef ring : area->refs()) {
       std::vector<_xy_>& chain = chains.emplace_back();
       if (namesEdge(ring)) {
-        const ChEdgeRecord* edge = liveEdge(tables, chRefIndex(ring));
+        const auto edge = tables.edges().liveRow(chRefIndex(ring));
         if (edge) appendEdgePoints(*edge, ((ring & kChRefReversed) != 0) != turned, chain);
-      } else if (const ChLineRecord* line = liveLine(tables, chRefIndex(ring))) {
+      } else if (const auto line = tables.lines().liveRow(chRefIndex(ring))) {
         addLine(*line, chain);
       }
     }
@@ -86,7 +87,7 @@ void chartChainToPieces(DrawContext& context, const std::vector<_xy_>& chain, bo
 namespace draw::detail {
 
 int gatherSectioned(DrawContext& context, const ChElementRef* refs, std::int32_t count, bool areas,
-                    const ChElementTables& tables) {
+                    const chart::model::Elements& tables) {
   ChartDrawRecord& record = *context.chart;
   const ChTopology& topology = record.chart->topology;
   const bool turned = (topology.flags & kChTopoRingConvention) != 0;
@@ -166,8 +167,8 @@ const DrawPoint* Draw_LinePoints(DrawContext* context, const ChElementRef* refs,
   if (count) *count = 0;
   if (!context || !context->device || !context->chart || !context->chart->chart || !refs || !count) return nullptr;
   DrawDevice& device = *context->device;
-  const ChElementTables* tables = context->chart->chart->topology.tables;
-  if (!tables || !device.scratch) return nullptr;
+  const chart::model::Elements tables(&context->chart->chart->topology);
+  if (!tables.present() || !device.scratch) return nullptr;
   auto* out = reinterpret_cast<DrawPoint*>(device.scratch);
   // Room for the running points and, above them, the transformed ones of
   // the edge at hand (two doubles a point).
@@ -175,18 +176,19 @@ const DrawPoint* Draw_LinePoints(DrawContext* context, const ChElementRef* refs,
   std::size_t written = 0;
   std::vector<DrawRealPoint>& chain = context->chart->geometry.chain;
   const auto addEdge = [&](ChElementRef ref) {
-    const ChEdgeRecord* edge = liveEdge(*tables, chRefIndex(ref));
+    const auto edge = tables.edges().liveRow(chRefIndex(ref));
     if (!edge) {
       Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
       return true;
     }
-    const std::size_t n = static_cast<std::size_t>(edge->vertexCount);
+    const std::size_t n = static_cast<std::size_t>(edge->vertexCount());
     if ((written + n) * sizeof(DrawPoint) + n * sizeof(DrawRealPoint) > capacity) {
       Draw_SetError(DRAW_ERR_SEGMENT_TOO_LONG, context);
       return false;
     }
     const std::int32_t made =
-        Draw_TransformChain(edge->vertices, edge->vertexCount, &chain, DRAW_CHAIN_NO_DENSIFY, context->chart);
+        Draw_TransformChain(edge->vertices().data(), edge->vertexCount(), &chain, DRAW_CHAIN_NO_DENSIFY,
+                            context->chart);
     if (made <= 0) return true;
     const bool reversed = (ref & kChRefReversed) != 0;
     for (std::int32_t i = 0; i < made; ++i) {
@@ -200,13 +202,13 @@ const DrawPoint* Draw_LinePoints(DrawContext* context, const ChElementRef* refs,
       if (!addEdge(refs[i])) break;
       continue;
     }
-    const ChLineRecord* line = liveLine(*tables, chRefIndex(refs[i]));
+    const auto line = tables.lines().liveRow(chRefIndex(refs[i]));
     if (!line) {
       Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
       continue;
     }
     bool room = true;
-    for (std::int32_t e = 0; e < line->refCount && room; ++e) room = addEdge(line->refs[e]);
+    for (std::size_t e = 0; e < line->refs().size() && room; ++e) room = addEdge(line->refs()[e]);
     if (!room) break;
   }
   *count = static_cast<std::int32_t>(written);
@@ -215,9 +217,9 @@ const DrawPoint* Draw_LinePoints(DrawContext* context, const ChElementRef* refs,
 
 int Draw_PointInArea(DrawContext* context, const _xy_& point, ChElementRef area, int flag) {
   if (!context || !context->chart || !context->chart->chart) return 0;
-  const ChElementTables* tables = context->chart->chart->topology.tables;
-  if (!tables) return 0;
-  const ChAreaRecord* record = liveArea(*tables, chRefIndex(area));
+  const chart::model::Elements tables(&context->chart->chart->topology);
+  if (!tables.present()) return 0;
+  const auto record = tables.areas().liveRow(chRefIndex(area));
   if (!record) {
     Draw_SetError(DRAW_ERR_BAD_ELEMENT, context);
     return 0;
@@ -227,15 +229,15 @@ int Draw_PointInArea(DrawContext* context, const _xy_& point, ChElementRef area,
   const DrawPoint at{point.x, point.y};
   std::vector<DrawPoint> chain;
   const auto edgeCrossings = [&](std::int32_t index) {
-    const ChEdgeRecord* edge = liveEdge(*tables, index);
+    const auto edge = tables.edges().liveRow(index);
     if (!edge) return 0;
     chain.clear();
-    for (std::int32_t v = 0; v < edge->vertexCount; ++v) chain.push_back({edge->vertices[v].x, edge->vertices[v].y});
+    for (const _xy_& vertex : edge->vertices()) chain.push_back({vertex.x, vertex.y});
     return Draw_CrossingCount(chain.data(), static_cast<std::int32_t>(chain.size()), at);
   };
   int crossings = 0;
-  for (std::int32_t r = 0; r < record->refCount; ++r) {
-    const ChElementRef ring = record->refs[r];
+  for (std::int32_t r = 0; r < record->refCount(); ++r) {
+    const ChElementRef ring = record->refs()[r];
     if (!ch_IsAreaFlagsValid(&ring)) {
       Draw_SetError(DRAW_ERR_BAD_LINE_FLAGS, context);
       return 0;
@@ -243,11 +245,11 @@ int Draw_PointInArea(DrawContext* context, const _xy_& point, ChElementRef area,
     int ringCrossings = 0;
     if (namesEdge(ring)) {
       ringCrossings = edgeCrossings(chRefIndex(ring));
-    } else if (const ChLineRecord* line = liveLine(*tables, chRefIndex(ring))) {
-      if (!ch_IsClosedRingFlags(line->flags)) {
+    } else if (const auto line = tables.lines().liveRow(chRefIndex(ring))) {
+      if (!ch_IsClosedRingFlags(line->flags())) {
         Draw_SetError(DRAW_ERR_BAD_AREA_FLAGS, context);
       } else {
-        for (std::int32_t e = 0; e < line->refCount; ++e) ringCrossings += edgeCrossings(chRefIndex(line->refs[e]));
+        for (const ChElementRef ref : line->refs()) ringCrossings += edgeCrossings(chRefIndex(ref));
       }
     }
     if (r == 0 && ringCrossings == 0) return 0;

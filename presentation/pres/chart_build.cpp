@@ -12,6 +12,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/presentation_library.h"
 #include "presentation/draw/views.h"
@@ -86,7 +87,7 @@ std::vector<std::uint32_t> deepAreas(ChFeatureTable& table, double safetyContour
     std::memcpy(&depth, value, sizeof depth);
     if (depth < safetyContour) continue;
     if (areas.size() == areas.capacity()) areas.reserve(areas.size() + kDeepAreaStep);
-    areas.push_back(feature->geomRef);
+    areas.push_back(chart::model::FeatureRow(feature).geometry());
   }
   return areas;
 }
@@ -248,7 +249,7 @@ int Pres_BuildChart(_chart_* chart, ZizEdovive* view) {
     item.flags = (item.flags & ~(PRES_ITEM_GEOMETRY_COUNT_MASK | PRES_ITEM_SPECIAL_CONTOUR | PRES_ITEM_OUTER_RING_ONLY)) |
                  1u | ((context.flags & PRES_FLAG_SPECIAL_CONTOUR) ? PRES_ITEM_SPECIAL_CONTOUR : 0);
     if (ch_GetFeatureGeomKind(feature) == static_cast<int>(kChGeomArea)) item.groupAndMarks |= PRES_ITEM_AREA_MARK;
-    if (feature->block) {
+    if (chart::model::FeatureRow(feature).hasClass()) {
       const std::int32_t version = Dict_GetVersion(dictionaryOf(*table, feature));
       if ((version == 22 || version == 12) && ch_GetFeatureCode(feature) == kDepthArea)
         item.flags |= PRES_ITEM_OUTER_RING_ONLY;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "presentation/pres/pres_procedures.h"
 #include "presentation/pres/pres_rules.h"
@@ -35,11 +36,10 @@ PresWord* buildingArea(const PresSteps& p, int conspicuousOrder, int plainOrder)
 
 bool lightAtNode(const PresSteps& p) {
   const std::int32_t node = Pres_LiveNodeOf(p.feature, p.context);
-  const ChElementTables* tables = p.context->chart->topology.tables;
-  if (node == 0 || !(tables->presence & kChHasCrossRefs) || !tables->nodes.crossRefs) return false;
-  const ChCrossRef& users = tables->nodes.crossRefs[node];
-  for (std::int32_t i = 0; i < users.featureUserCount; ++i) {
-    const ChFeature* user = ch_FeatureAt(p.context->chart->featureTable, static_cast<std::int32_t>(users.featureUsers[i]));
+  const chart::model::Elements elements(&p.context->chart->topology);
+  if (node == 0 || !elements.hasUserLists()) return false;
+  for (const std::uint32_t userRow : elements.nodes().featureUsers(node)) {
+    const ChFeature* user = ch_FeatureAt(p.context->chart->featureTable, static_cast<std::int32_t>(userRow));
     if (user && ch_GetFeatureCode(user) == S57Class::LIGHTS) return true;
   }
   return false;

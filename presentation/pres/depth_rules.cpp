@@ -10,8 +10,10 @@
 #include "chart/geometry/rings.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_attrs.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "presentation/pres/pres_attributes.h"
 #include "presentation/pres/pres_framework.h"
 #include "presentation/pres/pres_rules.h"
@@ -47,7 +49,7 @@ void markShownAtAllScales(PresContext* context) { context->flags |= PRES_FLAG_IG
 bool linkedAreaIsDeep(const ChFeature* feature, const PresContext* context) {
   ChFeatureTable* table = tableOfContext(context);
   const std::uint32_t* links = ch_GetFeatureLinks(feature, table);
-  if (!links || feature->linkCount == 0) return false;
+  if (!links || chart::model::FeatureRow(feature).linkCount() == 0) return false;
   const ChFeature* area = ch_FeatureAt(table, static_cast<std::int32_t>(links[0] >> 8));
   double depth = 0;
   return area && Pres_RealAttr(area, context, S57Attr::DRVAL1, &depth) && depth >= context->safetyContour;
@@ -58,8 +60,7 @@ bool pointInDeepArea(const ChFeature* feature, const PresContext* context) {
   if (table && (table->flags & kTableLinksDepthArea)) return linkedAreaIsDeep(feature, context);
   const std::int32_t node = Pres_LiveNodeOf(feature, context);
   if (node == 0 || !context->deepAreas) return false;
-  const ChNodeRecord& record = context->chart->topology.tables->nodes.records[node];
-  const _xy_ point{record.x, record.y};
+  const _xy_ point = chart::model::Elements(&context->chart->topology).nodes()[node].position();
   for (int i = 0; i < context->deepAreaCount; ++i)
     if (ch_PointInArea(topologyOf(context), chRefIndex(context->deepAreas[i]), point) != 0) return true;
   return false;
@@ -87,24 +88,19 @@ bool PresQuaposList::hasLowAccuracy() const {
 
 std::int32_t Pres_LiveNodeOf(const ChFeature* feature, const PresContext* context) {
   if (!feature || !context || !context->chart) return 0;
-  const ChElementRef geometry = feature->geomRef;
-  const ChElementTables* tables = context->chart->topology.tables;
+  const ChElementRef geometry = chart::model::FeatureRow(feature).geometry();
   const std::int32_t node = chRefIndex(geometry);
-  if ((chRefBits(geometry) & 0xF) != kChKindNode || node <= 0 || !tables || node >= tables->nodes.count ||
-      !(tables->nodes.records[node].flags & kChNodeLive))
-    return 0;
+  const chart::model::NodeTable nodes = chart::model::Elements(&context->chart->topology).nodes();
+  if ((chRefBits(geometry) & 0xF) != kChKindNode || !nodes.isLive(node)) return 0;
   return node;
 }
 
 bool Pres_NodeIsFloating(const PresContext* context, std::int32_t node) {
-  const ChElementTables* tables = context && context->chart ? context->chart->topology.tables : nullptr;
-  if (!tables || node <= 0 || node >= tables->nodes.count || !(tables->presence & kChHasCrossRefs) ||
-      !tables->nodes.crossRefs)
-    return false;
+  const chart::model::Elements elements(context && context->chart ? &context->chart->topology : nullptr);
+  if (!elements.hasUserLists()) return false;
   ChFeatureTable* table = tableOfContext(context);
-  const ChCrossRef& users = tables->nodes.crossRefs[node];
-  for (std::int32_t i = 0; i < users.featureUserCount; ++i) {
-    const ChFeature* user = ch_FeatureAt(table, static_cast<std::int32_t>(users.featureUsers[i]));
+  for (const std::uint32_t userRow : elements.nodes().featureUsers(node)) {
+    const ChFeature* user = ch_FeatureAt(table, static_cast<std::int32_t>(userRow));
     const int code = user ? ch_GetFeatureCode(user) : 0;
     if ((code >= 14 && code <= 19) || code == 76 || code == 77) return true;
   }
@@ -163,9 +159,10 @@ int Pres_SoundingValue(const ChFeature* feature, PresContext* context, double de
 
 int Pres_DangerInDeepArea(const ChFeature* feature, PresContext* context) {
   if (!feature || !context || !context->deepAreas) return 0;
+  const ChElementRef geometry = chart::model::FeatureRow(feature).geometry();
   bool met = false;
   for (int i = 0; i < context->deepAreaCount && !met; ++i)
-    met = ch_ElementInArea(topologyOf(context), feature->geomRef, context->deepAreas[i]) != 0;
+    met = ch_ElementInArea(topologyOf(context), geometry, context->deepAreas[i]) != 0;
   if (!met) return 0;
   const int layer = ch_GetFeatureGeomKind(feature) == static_cast<int>(PresGeometry::kArea) ? 0 : 1;
   Pres_SetOrderFields(context, layer, 9, 0, kObstructions);
@@ -193,16 +190,19 @@ int Pres_IsolatedDanger(const ChFeature* feature, PresContext* context, double d
 double Pres_DepthUnder(const ChFeature* feature, const PresContext* context) {
   double least = PRES_NO_DEPTH;
   bool found = false;
-  if (!feature || !context || !context->chart || !(chRefBits(feature->geomRef) & kChKindArea)) return least;
+  if (!feature || !context || !context->chart) return least;
+  const ChElementRef geometry = chart::model::FeatureRow(feature).geometry();
+  if (!(chRefBits(geometry) & kChKindArea)) return least;
   ChFeatureTable* table = tableOfContext(context);
   ChTopology* topology = topologyOf(context);
-  const std::int32_t area = chRefIndex(feature->geomRef);
+  const std::int32_t area = chRefIndex(geometry);
   for (ChFeature* other = ch_NextFeature(table, nullptr); other; other = ch_NextFeature(table, other)) {
     const int code = ch_GetFeatureCode(other);
-    if ((code != S57Class::DEPARE && code != S57Class::DRGARE) || !(chRefBits(other->geomRef) & kChKindArea) ||
+    const ChElementRef otherGeometry = chart::model::FeatureRow(other).geometry();
+    if ((code != S57Class::DEPARE && code != S57Class::DRGARE) || !(chRefBits(otherGeometry) & kChKindArea) ||
         !ch_FeatureHasGeometry(other))
       continue;
-    const std::uint32_t position = ch_AreaAreaPosition(topology, area, chRefIndex(other->geomRef), kAnyPosition);
+    const std::uint32_t position = ch_AreaAreaPosition(topology, area, chRefIndex(otherGeometry), kAnyPosition);
     if (position == 0) continue;
     double depth = kNoContour;
     Pres_RealAttr(other, context, S57Attr::DRVAL1, &depth);
@@ -232,18 +232,15 @@ void Pres_EdgeQuapos(const _chart_* chart, std::int32_t edge, PresQuaposList* li
 }
 
 void Pres_LineQuapos(const _chart_* chart, std::int32_t line, PresQuaposList* list) {
-  const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
-  if (!tables || line <= 0 || line >= tables->lines.count) return;
-  const ChLineRecord& record = tables->lines.records[line];
-  for (std::int32_t i = 0; i < record.refCount; ++i) Pres_EdgeQuapos(chart, chRefIndex(record.refs[i]), list);
+  const chart::model::LineTable lines = chart::model::Elements(chart ? &chart->topology : nullptr).lines();
+  if (!lines.contains(line)) return;
+  for (const ChElementRef edge : lines[line].refs()) Pres_EdgeQuapos(chart, chRefIndex(edge), list);
 }
 
 void Pres_AreaQuapos(const _chart_* chart, std::int32_t area, PresQuaposList* list) {
-  const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
-  if (!tables || area <= 0 || area >= tables->areas.count) return;
-  const ChAreaRecord& record = tables->areas.records[area];
-  for (std::int32_t i = 0; i < record.refCount; ++i) {
-    const ChElementRef ring = record.refs[i];
+  const chart::model::AreaTable areas = chart::model::Elements(chart ? &chart->topology : nullptr).areas();
+  if (!areas.contains(area)) return;
+  for (const ChElementRef ring : areas[area].refs()) {
     if (chRefBits(ring) & kChKindEdge)
       Pres_EdgeQuapos(chart, chRefIndex(ring), list);
     else
@@ -254,7 +251,7 @@ void Pres_AreaQuapos(const _chart_* chart, std::int32_t area, PresQuaposList* li
 PresQuaposList* Pres_GeometryQuapos(const ChFeature* feature, PresQuaposList* list, const _chart_* chart,
                                     const ChFeatureTable*) {
   if (!feature || !list || !chart || !ch_FeatureHasGeometry(feature)) return nullptr;
-  const ChElementRef geometry = feature->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(feature).geometry();
   const std::uint32_t kind = chRefBits(geometry) & 0xF;
   if (kind == kChKindNode) Pres_NodeQuapos(chart, chRefIndex(geometry), list);
   else if (kind == kChKindEdge) Pres_EdgeQuapos(chart, chRefIndex(geometry), list);

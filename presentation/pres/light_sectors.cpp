@@ -8,6 +8,7 @@
 
 #include "chart/model/chart_digests.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "presentation/draw/draw_geometry.h"
 #include "presentation/draw/draw_styles.h"
@@ -68,12 +69,10 @@ void addVector(PresContext* context, PresWord line, double bearing, double lengt
 // Another light at the node with a wider sector overlapping this one.
 bool widerSectorAtNode(const ChFeature* feature, PresContext* context, std::int32_t node, double start,
                        double end) {
-  const ChElementTables* tables = context->chart->topology.tables;
   ChFeatureTable* table = context->chart->featureTable;
   const std::int32_t row = ch_FeatureRow(table, feature);
-  const ChCrossRef& users = tables->nodes.crossRefs[node];
-  for (std::int32_t i = 0; i < users.featureUserCount; ++i) {
-    const auto other = static_cast<std::int32_t>(users.featureUsers[i]);
+  for (const std::uint32_t user : chart::model::Elements(&context->chart->topology).nodes().featureUsers(node)) {
+    const auto other = static_cast<std::int32_t>(user);
     if (other == row) continue;
     if (Pres_LightSectorOverlaps(start, end, ch_FeatureAt(table, other), context)) return true;
   }
@@ -81,8 +80,8 @@ bool widerSectorAtNode(const ChFeature* feature, PresContext* context, std::int3
 }
 
 bool hasCrossRefs(const PresContext* context) {
-  const ChElementTables* tables = context->chart->topology.tables;
-  return tables && (tables->presence & kChHasCrossRefs) && tables->nodes.crossRefs;
+  const chart::model::Elements elements(&context->chart->topology);
+  return elements.hasUserLists() && elements.nodes().hasUserLists();
 }
 
 double sectorWidth(double start, double end) {

@@ -6,7 +6,9 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "presentation/pres/pres_attributes.h"
 #include "presentation/pres/pres_framework.h"
 #include "presentation/pres/pres_texts.h"
@@ -82,18 +84,15 @@ int Pres_LightsBefore(const PresContext* context, const ChFeature* feature, int*
   ChFeatureTable* table = context->chart->featureTable;
   const PresAttr category = presentValue(feature, kCategoryOfLight, table);
   if (category.data && category.type == kSingleValueType) return 0;
-  const ChElementRef geometry = feature->geomRef;
-  const ChElementTables* tables = context->chart->topology.tables;
+  const ChElementRef geometry = chart::model::FeatureRow(feature).geometry();
+  const chart::model::Elements elements(&context->chart->topology);
   const std::int32_t node = chRefIndex(geometry);
-  if ((chRefBits(geometry) & 0xF) != kChKindNode || node == 0 || !tables || node >= tables->nodes.count ||
-      !(tables->nodes.records[node].flags & kChNodeLive))
-    return 0;
+  if ((chRefBits(geometry) & 0xF) != kChKindNode || !elements.nodes().isLive(node)) return 0;
   int lines = 0;
-  if ((tables->presence & kChHasCrossRefs) && tables->nodes.crossRefs) {
-    const ChCrossRef& users = tables->nodes.crossRefs[node];
+  if (elements.hasUserLists()) {
     const std::int32_t row = ch_FeatureRow(table, feature);
-    for (std::int32_t i = 0; i < users.featureUserCount; ++i) {
-      const auto userRow = static_cast<std::int32_t>(users.featureUsers[i]);
+    for (const std::uint32_t user32 : elements.nodes().featureUsers(node)) {
+      const auto userRow = static_cast<std::int32_t>(user32);
       if (userRow == row) break;
       const ChFeature* user = ch_FeatureAt(table, userRow);
       if (!user || ch_GetFeatureCode(user) != kLightsClass) continue;

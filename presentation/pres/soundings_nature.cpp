@@ -6,6 +6,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "presentation/draw/draw_geometry.h"
 #include "presentation/draw/group_names.h"
 #include "presentation/pres/pres_attributes.h"
@@ -25,7 +26,7 @@ constexpr std::uint32_t kShallowPattern = 0x00020027;
 constexpr std::uint8_t kSoundingGroupRecord[14] = {};
 
 PresWord* sounding(const PresSteps& p) {
-  const ChElementRef geometry = p.feature->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(p.feature).geometry();
   if (!ch_FeatureHasGeometry(p.feature)) return nullptr;
   const std::uint32_t kind = chRefBits(geometry) & 0xF;
   const bool pointSet = kind == kChKindEdge && (chRefBits(geometry) & kChRef3D);

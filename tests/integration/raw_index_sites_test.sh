@@ -43,4 +43,29 @@ if "$tool" -z "$fixture" > /dev/null 2>&1; then
   echo "raw_index_sites -z passed a folder with raw sites" >&2
   status=1
 fi
+
+# The allowed list: the counts as they are pass; a file left out of the list
+# fails (a new raw site), and so does a count above what is left (the list
+# must shrink with the code).
+"$tool" --counts > "$fixture/exact.txt"
+first=$(head -n 1 "$fixture/exact.txt" | cut -d' ' -f1)
+if [ -z "$first" ]; then
+  echo "raw_index_sites --counts listed nothing to check the allowed list with" >&2
+  exit 1
+fi
+tail -n +2 "$fixture/exact.txt" > "$fixture/missing.txt"
+awk 'NR == 1 { $2 = $2 + 1 } { print }' "$fixture/exact.txt" > "$fixture/larger.txt"
+if ! "$tool" --allowed "$fixture/exact.txt"; then
+  echo "raw_index_sites --allowed refused its own counts" >&2
+  status=1
+fi
+for list in missing larger; do
+  if message=$("$tool" --allowed "$fixture/$list.txt" 2>&1); then
+    echo "raw_index_sites --allowed passed the $list list" >&2
+    status=1
+  elif ! printf '%s\n' "$message" | grep -q "^$first: "; then
+    echo "raw_index_sites --allowed did not name $first for the $list list: $message" >&2
+    status=1
+  fi
+done
 exit $status

@@ -1,27 +1,22 @@
 #pragma once
-// Pieces shared by the feature geometry gatherers: element look-ups, the
-// piece list of the geometry buffer and the gatherers that append to it.
+// Pieces shared by the feature geometry gatherers: the piece list of the
+// geometry buffer and the gatherers that append to it.
 
 #include <cstdint>
 #include <vector>
 
+#include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "presentation/draw/feature_geometry.h"
 
 namespace draw::detail {
-
-// The live record of an index, or null.
-const ChNodeRecord* liveNode(const ChElementTables& tables, std::int32_t index);
-const ChEdgeRecord* liveEdge(const ChElementTables& tables, std::int32_t index);
-const ChLineRecord* liveLine(const ChElementTables& tables, std::int32_t index);
-const ChAreaRecord* liveArea(const ChElementTables& tables, std::int32_t index);
 
 // Ring references of areas and references handed to the line gatherer name
 // an edge with bit 2, else a line.
 inline bool namesEdge(ChElementRef ref) { return (ref & kChKindEdge) != 0; }
 
 // The box of a ring reference's edge or line; false for a bad reference.
-bool ringRefBox(const ChElementTables& tables, ChElementRef ref, ChExtent* box);
+bool ringRefBox(const chart::model::Elements& tables, ChElementRef ref, ChExtent* box);
 
 inline bool closedAndOriented(std::uint16_t flags) {
   return (flags & kChElemClosedRing) && (flags & kChElemOrientation);
@@ -36,13 +31,13 @@ bool appendChain(DrawContext& context, ClipPiece* head);
 
 // The gatherers without clearing the list first.
 int appendEdges(DrawContext& context, const ChElementRef* refs, std::int32_t count, int direction,
-                const ChElementTables& tables);
+                const chart::model::Elements& tables);
 int appendLines(DrawContext& context, const ChElementRef* refs, std::int32_t count, int direction,
-                const ChElementTables& tables);
+                const chart::model::Elements& tables);
 
 // The sectioned method around the singular point, for lines or areas.
 int gatherSectioned(DrawContext& context, const ChElementRef* refs, std::int32_t count, bool areas,
-                    const ChElementTables& tables);
+                    const chart::model::Elements& tables);
 
 // A device chain clipped into pieces linked behind the list.
 void chainToPieces(DrawContext& context, const std::vector<DrawRealPoint>& chain, int step);

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/change_log.h"
 #include "chart/model/cross_refs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_marks.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_view.h"
 #include "tests/chart/feature_fixture.h"
 #include "tests/chart/topology_builder.h"
@@ -229,7 +231,91 @@ TEST(ElementMarks, ClearOnlyTheBitsAskedForAndOnlyInsideTheTable) {
   EXPECT_EQ(Elements(&bare).edition(), 0);
 }
 
+TEST(ElementMarks, AShiftMovesOnlyLiveElementsWithTheirBoxes) {
+  TopologyBuilder topology;
+  const std::int32_t a = createNode(topology.get(), 10), b = createNode(topology.get(), 30);
+  const std::int32_t gone = createNode(topology.get(), 50);
+  ASSERT_EQ(ch_DeleteNode(topology.get(), gone), CH_OK);
+  const _xy_ inner[] = {{20, 5}};
+  std::int32_t edge = 0, line = 0;
+  ASSERT_EQ(ch_CreateEdge(topology.get(), &edge, a, b, 1, inner, nullptr), CH_OK);
+  const ChElementRef edgeRef = chMakeRef(edge, 0);
+  ASSERT_EQ(ch_CreateLine(topology.get(), &line, 1, &edgeRef), CH_OK);
+
+  chart::model::shiftElementsBack(topology.get(), 10, -5);
+  const Elements elements(topology.get());
+  EXPECT_EQ(elements.nodes()[a].position(), (_xy_{0, 5}));
+  EXPECT_EQ(elements.nodes()[b].position(), (_xy_{20, 5}));
+  EXPECT_EQ(elements.nodes()[gone].position(), (_xy_{0, 0}));  // a dead slot keeps its zero record
+  const auto vertices = elements.edges()[edge].vertices();
+  EXPECT_EQ(std::vector<_xy_>(vertices.begin(), vertices.end()), (std::vector<_xy_>{{0, 5}, {10, 10}, {20, 5}}));
+  for (const ChExtent& box : {elements.edges()[edge].box(), elements.lines()[line].box()}) {
+    EXPECT_EQ(std::tie(box.xmin, box.ymin, box.xmax, box.ymax), std::make_tuple(0, 5, 20, 10));
+  }
+  ChTopology bare{};
+  chart::model::shiftElementsBack(&bare, 1, 1);  // no tables: nothing to move
+  chart::model::setLastUpdate(&bare, 3);
+}
+
+TEST(ElementView, TheChangeLogIsOnFromItsStartEvenWithoutEntries) {
+  TopologyBuilder topology;
+  EXPECT_FALSE(Elements(topology.get()).changeLogOn());
+  ch_StartChangeLog(topology.get());
+  EXPECT_TRUE(Elements(topology.get()).changeLogOn());
+  EXPECT_TRUE(Elements(topology.get()).changeLog().empty());
+  createNode(topology.get(), 1);
+  EXPECT_EQ(Elements(topology.get()).changeLog().size(), 1u);
+  ch_StopChangeLog(topology.get());
+  EXPECT_FALSE(Elements(topology.get()).changeLogOn());
+  ChTopology bare{};
+  EXPECT_FALSE(Elements(&bare).changeLogOn());
+}
+
 class FeatureViewTest : public chart::test::FeatureFixture {};
+
+TEST_F(FeatureViewTest, RowWritesSetOnlyTheirOwnBits) {
+  const std::int32_t row = feature(chart::test::kBuoy);
+  ch_SetFeatureTG(at(row), 2);
+  chart::model::FeatureRowWriter writer(at(row));
+  writer.setGeometryKind(kChGeomArea);
+  EXPECT_EQ(FeatureRows(table)[row].geometryKind(), kChGeomArea);
+  writer.setGeometryKind(kChGeomPoint);
+  EXPECT_EQ(FeatureRows(table)[row].geometryKind(), kChGeomPoint);
+  EXPECT_FALSE(writer.hasWriterMark());
+  writer.setWriterMark();
+  EXPECT_TRUE(writer.hasWriterMark());
+  ch_ClearWriterMarks(table);
+  EXPECT_FALSE(writer.hasWriterMark());
+  EXPECT_EQ(FeatureRows(table)[row].group(), 2);
+  EXPECT_TRUE(FeatureRows(table)[row].isLive());
+  writer.dropLive();
+  EXPECT_FALSE(FeatureRows(table).isLive(row));
+  EXPECT_EQ(FeatureRows(table)[row].classCode(), chart::test::kBuoy);  // the block stays
+}
+
+TEST_F(FeatureViewTest, AFreeRowComesToLifeOnlyOnItsOwnFreeBlock) {
+  for (int i = 0; i < 3; ++i) feature(chart::test::kBuoy);
+  ASSERT_EQ(ch_DeleteFeature(chart, 1), 0);
+  ASSERT_EQ(ch_DeleteFeature(chart, 2), 0);
+  const std::int32_t liveBefore = table->liveCount;
+  table->blocks[2].classCode = chart::test::kContour;  // row 2's block lent to another row
+
+  EXPECT_FALSE(chart::model::ReviveRowOnOwnBlock(table, 0, chart::test::kContour));  // live
+  EXPECT_FALSE(chart::model::ReviveRowOnOwnBlock(table, 2, chart::test::kContour));  // its block is taken
+  EXPECT_FALSE(chart::model::ReviveRowOnOwnBlock(table, -1, chart::test::kContour));
+  EXPECT_FALSE(chart::model::ReviveRowOnOwnBlock(table, table->rowCount, chart::test::kContour));
+  EXPECT_FALSE(chart::model::ReviveRowOnOwnBlock(nullptr, 1, chart::test::kContour));
+  EXPECT_FALSE(FeatureRows(table).isLive(2));
+  EXPECT_EQ(table->liveCount, liveBefore);
+
+  ASSERT_TRUE(chart::model::ReviveRowOnOwnBlock(table, 1, chart::test::kContour));
+  const FeatureRows rows(table);
+  EXPECT_TRUE(rows.isLive(1));
+  EXPECT_EQ(rows[1].classCode(), chart::test::kContour);
+  EXPECT_EQ(rows[1].attributes(), nullptr);
+  EXPECT_EQ(table->records[1].block, &table->blocks[1]);
+  EXPECT_EQ(table->liveCount, liveBefore + 1);
+}
 
 TEST_F(FeatureViewTest, LiveRowsSkipFreeRowsAndStartWhereAsked) {
   for (int i = 0; i < 5; ++i) feature(chart::test::kBuoy);

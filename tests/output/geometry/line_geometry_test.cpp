@@ -109,7 +109,7 @@ TEST(EdgeWalker, EmptySegmentsAndLinesOfPassedEdges) {
   EXPECT_EQ(walker.Next(), output::kWalkEnd);
   EXPECT_FALSE(walker.Init(t.get(), 99, 0));
   EXPECT_FALSE(walker.Init(t.get(), 0, output::kWalkSingleEdge));
-  EXPECT_DOUBLE_EQ(output::EdgeLength(t.get()->tables->edges.records[b]), 5.0);
+  EXPECT_DOUBLE_EQ(output::EdgeLength(chart::model::Elements(t.get()).edges()[b]), 5.0);
 }
 
 std::vector<PointD> offset(const std::vector<PointD>& points, double distance) {
