@@ -165,13 +165,13 @@ bool OsmElementOrder::note(int rank, std::uint64_t id) {
   if (ranksSeen & later) {
     int after = kOrderRanks - 1;
     while (!(ranksSeen & (1u << after))) --after;
-    disorder = ConvFormat("%s %llu after %s %llu", kRankNames[rank], static_cast<unsigned long long>(id),
-                          kRankNames[after], static_cast<unsigned long long>(lastIds[after]));
+    disorder = ConvFormat("%s %lld after %s %lld", kRankNames[rank], static_cast<long long>(id),
+                          kRankNames[after], static_cast<long long>(lastIds[after]));
     return false;
   }
   if ((ranksSeen & bit) && id < lastIds[rank]) {
-    disorder = ConvFormat("%s %llu after %s %llu", kRankNames[rank], static_cast<unsigned long long>(id),
-                          kRankNames[rank], static_cast<unsigned long long>(lastIds[rank]));
+    disorder = ConvFormat("%s %lld after %s %lld", kRankNames[rank], static_cast<long long>(id),
+                          kRankNames[rank], static_cast<long long>(lastIds[rank]));
     return false;
   }
   if (!(ranksSeen & bit)) firstIds[rank] = id;
