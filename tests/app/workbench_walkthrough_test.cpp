@@ -840,8 +840,11 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
     AnswerFileDialog((set / "US5WA22M.000").string(), 4);
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
     EXPECT_EQ(m_session->ChartListView()->rowCount(), 2);
-    for (_chart_* chart = document().GetNextChart(nullptr); chart; chart = document().GetNextChart(chart))
-      if (chart != ActiveChart()) EXPECT_GE(FindBuoy(chart, "Shoal Buoy Alpha"), 0) << "the set's cell holds the edit";
+    for (_chart_* chart = document().GetNextChart(nullptr); chart; chart = document().GetNextChart(chart)) {
+      if (chart != ActiveChart()) {
+        EXPECT_GE(FindBuoy(chart, "Shoal Buoy Alpha"), 0) << "the set's cell holds the edit";
+      }
+    }
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
     SaveStepGrab("20-exchange-set-written");
   }
