@@ -187,6 +187,18 @@ void MainWindow::ShowScaleInBox() {
     m_scaleBox->setEditText(text);
 }
 
+// Enter has taken the typed scale: the keys go back to the view, so the box
+// shows the view's scale again whenever it changes (it stays out of the way
+// only while the user types or picks).
+void MainWindow::TakeScaleBoxOutOfUse() {
+  if (!m_scaleBox) return;
+  if (QWidget* view = centralWidget())
+    view->setFocus(Qt::OtherFocusReason);
+  else
+    m_scaleBox->clearFocus();
+  ShowScaleInBox();
+}
+
 bool MainWindow::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     // Prompts go to the message pane; the indicators stay.
@@ -343,7 +355,10 @@ void MainWindow::BuildScaleBox(QToolBar* bar) {
   const int screenHeight = screen ? screen->geometry().height() : 1000;
   const int rowHeight = std::max(1, m_scaleBox->fontMetrics().height() + 4);
   m_scaleBox->setMaxVisibleItems(std::max(1, std::min(screenHeight / 2, 600) / rowHeight));
-  connect(m_scaleBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { ExecuteCommand(ids::kCmdCustomScale); });
+  connect(m_scaleBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    ExecuteCommand(ids::kCmdCustomScale);
+    TakeScaleBoxOutOfUse();
+  });
   QAction* action = bar->addWidget(m_scaleBox);
   action->setObjectName("ScaleBoxItem");
 }

@@ -157,6 +157,7 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   void UpdateAction(QAction* action);
   void UpdateIndicators();
   void ShowScaleInBox();
+  void TakeScaleBoxOutOfUse();
   void UpdateUserEditTexts();
   QString CommandText(int id) const;
 

@@ -144,6 +144,11 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
                               const _xy_* point, int nodeMode, chart::model::NodesByPosition* nodes) {
   if (!topology && chart) topology = &chart->topology;
   if (!isLiveElement(topology, kChKindEdge, edge)) return 0;
+  // The edge's own rewrite needs the user lists, which some work (an
+  // export) lets go: without them the new part would be made and the edge
+  // kept whole, the same stretch twice, crossing itself for every split.
+  if (!md::hasCrossRefs(topology) && (!chart || &chart->topology != topology || ch_EnsureIndexes(chart) != CH_OK))
+    return 0;
   const ChEdgeRecord& record = topology->tables->edges.records[edge];
   if ((record.flags & (kChEdgeConnected | kChEdge3D)) == kChEdge3D || !record.vertices) return 0;
   const std::int32_t n = record.vertexCount;
@@ -207,7 +212,13 @@ std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t
     if (madeNode) ch_DeleteNode(topology, node);
     return 0;
   }
-  if (ch_SetEdgeGeometry(topology, edge, -1, node, count1, v + first1, z1) != CH_OK) return added;
+  if (ch_SetEdgeGeometry(topology, edge, -1, node, count1, v + first1, z1) != CH_OK) {
+    // The edge is left whole: its copied second part goes again, so that a
+    // failed split changes nothing rather than doubling the edge.
+    ch_DeleteEdge(topology, added);
+    if (madeNode) ch_DeleteNode(topology, node);
+    return 0;
+  }
   ch_CopyElementAttrs(topology, kChKindEdge, edge, topology, added);
   SplitLine line(topology, edge, added, orientation);
   if (updateContainers(topology, edge, added, line) != CH_OK) return added;

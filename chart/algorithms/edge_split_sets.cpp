@@ -10,6 +10,7 @@
 #include "chart/geometry/ring_view.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/index_build.h"
 #include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "support/tool/host_callbacks.h"
@@ -454,6 +455,9 @@ std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std
 int ch_FullSplitCounted(_chart_* chart, ChSplitWork* work) {
   if (!chart || !chart->topology.tables) return kChSplitDone;
   ChTopology* topology = &chart->topology;
+  // Every split rewrites its edge through the user lists; a chart whose
+  // lists were let go (after an export) has them built once here.
+  if (ch_EnsureIndexes(chart) != CH_OK) return kChSplitNoMemory;
   EdgeList edges(topology);
   if (!listConnectedEdges(topology, edges)) return kChSplitNoMemory;
   SplitRun run(topology, work);

@@ -425,6 +425,38 @@ TEST_F(MainFrameTest, AScaleTypedIntoTheFocusedBoxIsApplied) {
   EXPECT_EQ(window().StatusBar()->Pane(2)->text(), "1 : 50 000");
 }
 
+// Text typed and not yet taken stays while the view changes; once Enter
+// takes it, the keys go back to the view and the box follows the view's
+// scale again.
+TEST_F(MainFrameTest, TheScaleBoxFollowsTheViewOnceItsTypedScaleIsTaken) {
+  Start();
+  QComboBox* box = window().ScaleBox();
+  box->lineEdit()->setFocus();
+  QApplication::processEvents();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "1 : 25 000");
+  ASSERT_TRUE(window().SetMapScale(12000));
+  window().UpdateCommandUi();
+  EXPECT_EQ(box->currentText(), "1 : 25 000") << "typed, not taken yet";
+
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  ASSERT_DOUBLE_EQ(window().MapScale(), 25000);
+  EXPECT_FALSE(box->lineEdit()->hasFocus());
+  EXPECT_EQ(QApplication::focusWidget(), window().centralWidget());
+  ASSERT_TRUE(window().SetMapScale(15000));
+  window().UpdateCommandUi();
+  EXPECT_EQ(box->currentText(), "1 : 15 000");
+
+  // A text the box cannot read changes nothing, and the box shows the view's scale again.
+  box->lineEdit()->setFocus();
+  QApplication::processEvents();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "no digits");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(window().MapScale(), 15000);
+  EXPECT_EQ(box->currentText(), "1 : 15 000");
+}
+
 TEST_F(MainFrameTest, FullScreenAndBackRestoreThePlacement) {
   Start();
   for (const bool maximised : {true, false}) {

@@ -1,6 +1,6 @@
 // Make Planar Graph on the charts a user has: the chart the main job leaves
-// after its export (the middle of Malta, as a map maker copies the job) and
-// the bundled S-57 cell. The split finishes, leaves no edge crossing another
+// after its export (the sample extract, and the middle of Malta as a map
+// maker copies the job) and the bundled S-57 cell. The split finishes, leaves no edge crossing another
 // or itself, and adds fewer edges than the chart had. The job's script goes
 // on with its chart after the export.
 
@@ -76,19 +76,60 @@ void expectPlanarAfterSplit(const std::string& path) {
   Load_CloseChart(chart);
 }
 
-// The README's main job for Malta, which after its export counts its
-// chart's edges and objects and keeps the chart as a file.
-std::string jobKeepingItsChart(const TempFolder& folder, const std::string& kept) {
-  const std::string job = folder.file("malta_job.d");
+// The README's main job, which after its export counts its chart's edges
+// and objects, splits that chart (as it stands in the document, not read back
+// from a file) into a planar graph and keeps it as a file; for Malta with
+// its names and code page put in, for the sample extract as it comes.
+std::string jobSplittingItsChart(const TempFolder& folder, const std::string& kept, bool malta) {
+  const std::string job = folder.file("split_job.d");
   const std::string after = "  t = stepDone(\"export\", t);\\n"
                             "  puts(\"after the export: \" + chEdgeNum(chart) + \" edges, \" + chFeatureNum(chart) + "
                             "\" objects\");\\n"
+                            "  outcome = chFullSplit(chart);\\n"
+                            "  puts(\"split: \" + outcome + \" outcome, \" + chEdgeNum(chart) + \" edges\");\\n"
                             "  if (SaveDataset(chart, \"" + kept + "\", 0, 0) != 1) return 6;";
-  const std::string command =
-      "sed -e 's/\"Liechtenstein\"/\"Malta\"/' -e 's/\"Vaduz\"/\"Valletta\"/' -e 's/codePage = 1252/codePage = 65001/' "
-      "-e 's|  t = stepDone(\"export\", t);|" + after + "|' " +
-      kwtest::shellQuote((kwtest::binaryDir() / "bin" / "main_job.d").string()) + " > " + kwtest::shellQuote(job);
+  const std::string toMalta =
+      "-e 's/\"Liechtenstein\"/\"Malta\"/' -e 's/\"Vaduz\"/\"Valletta\"/' -e 's/codePage = 1252/codePage = 65001/' ";
+  const std::string command = "sed " + (malta ? toMalta : std::string()) +
+                              "-e 's|  t = stepDone(\"export\", t);|" + after + "|' " +
+                              kwtest::shellQuote((kwtest::binaryDir() / "bin" / "main_job.d").string()) + " > " +
+                              kwtest::shellQuote(job);
   return kwtest::shellExitCode(command) == 0 ? job : std::string();
+}
+
+// The number after the label in the log, or -1.
+std::int64_t numberAfter(const std::string& lines, const std::string& label) {
+  const std::size_t at = lines.find(label);
+  return at == std::string::npos ? -1 : std::atoll(lines.c_str() + at + label.size());
+}
+
+// Runs the job on the extract without a display: the chart it has after its
+// export (more than fewestEdges edges) splits, with at most twice its edges,
+// and the kept chart has no crossing left.
+void expectJobChartPlanar(const TempFolder& folder, const std::string& osm, bool malta, int fewestEdges) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+  const std::string kept = folder.file("split.dcf");
+  const std::string job = jobSplittingItsChart(folder, kept, malta);
+  ASSERT_FALSE(job.empty());
+  const std::string log = folder.file("main_job.log");
+  const auto run = kwtest::runProgram("Halvern", {"-script:" + job, "-srcpath:" + osm, "-log:" + log});
+  unsetenv("XDG_CONFIG_HOME");
+  const std::string lines = readText(log);
+  ASSERT_EQ(run.exitCode, 0) << run.output << lines;
+  // The script's chart is the one the export gave back to the document.
+  const std::int64_t input = numberAfter(lines, "after the export: ");
+  EXPECT_GT(input, fewestEdges) << lines;
+  EXPECT_EQ(lines.find(">> stack:"), std::string::npos) << "no script error: " << lines;
+  EXPECT_EQ(numberAfter(lines, "split: "), kChSplitDone) << lines;
+  const std::int64_t output = numberAfter(lines, " outcome, ");
+  EXPECT_GE(output, input) << lines;
+  EXPECT_LE(output, 2 * input) << lines;
+  ASSERT_TRUE(fs::exists(kept));
+  _chart_* chart = Load_OpenChartFile(kept.c_str());
+  ASSERT_NE(chart, nullptr) << kept;
+  EXPECT_EQ(contactsLeft(&chart->topology), 0);
+  Load_CloseChart(chart);
 }
 
 // The charts are opened in this process, with the program folder's
@@ -111,30 +152,24 @@ class PlanarGraph : public ::testing::Test {
 };
 
 TEST_F(PlanarGraph, TheChartTheMainJobLeavesSplitsIntoAPlanarGraph) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
-  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
   const std::string osm = folder.file("malta.osm");
   ASSERT_EQ(kwtest::shellExitCode("bzip2 -dc " +
                                   kwtest::shellQuote(
                                       (kwtest::testDataDir() / "osm" / "malta-2018-08-27-centre.osm.bz2").string()) +
                                   " > " + kwtest::shellQuote(osm)),
             0);
-  const std::string kept = folder.file("exported.dcf");
-  const std::string job = jobKeepingItsChart(folder, kept);
-  ASSERT_FALSE(job.empty());
-  const std::string log = folder.file("main_job.log");
-  const auto run = kwtest::runProgram("Halvern", {"-script:" + job, "-srcpath:" + osm, "-log:" + log});
-  unsetenv("XDG_CONFIG_HOME");
-  const std::string lines = readText(log);
-  ASSERT_EQ(run.exitCode, 0) << run.output << lines;
-  // The script's chart is the one the export gave back to the document.
-  const std::size_t counted = lines.find("after the export: ");
-  ASSERT_NE(counted, std::string::npos) << lines;
-  EXPECT_GT(std::atoi(lines.c_str() + counted + 18), 10000) << lines.substr(counted, 60);
-  EXPECT_EQ(lines.find(">> stack:"), std::string::npos) << "no script error: " << lines;
-  ASSERT_TRUE(fs::exists(kept));
-  expectPlanarAfterSplit(kept);
+  expectJobChartPlanar(folder, osm, true, 10000);
+}
+
+// The sample extract's chart comes back from the export without its user
+// lists; a split that could not rewrite its edge once doubled it, and the
+// doubled edges crossed themselves for ever.
+TEST_F(PlanarGraph, TheChartTheJobLeavesForTheSampleSplitsIntoAPlanarGraph) {
+  TempFolder folder;
+  const std::string osm = folder.file("liechtenstein.osm");
+  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
+  expectJobChartPlanar(folder, osm, false, 5000);
 }
 
 TEST_F(PlanarGraph, TheBundledCellSplitsIntoAPlanarGraph) {

@@ -893,6 +893,25 @@ TEST_F(WorkbenchWalkthrough, AnExchangeSetAndTheMainJobFromTheMenus) {
     EXPECT_EQ(m_session->ChartListView()->rowCount(), 3) << "the loaded map joins the window's charts";
     SaveStepGrab("21-main-job-done");
   }
+  {
+    SCOPED_TRACE("Tools > Make Planar Graph on the imported extract");
+    _chart_* map = nullptr;
+    for (_chart_* chart = document().GetNextChart(nullptr); chart; chart = document().GetNextChart(chart))
+      if (chart->name && std::string(chart->name).find("liechtenstein") != std::string::npos) map = chart;
+    ASSERT_NE(map, nullptr);
+    if (ActiveChart() != map) document().SetActiveChart(map);
+    document().ZoomToChart(map);
+    const std::int32_t before = map->topology.tables->edges.live;
+    m_boxAnswers.push_back({"This process may take a lot of time", ui::kIdYes});
+    m_boxAnswers.push_back({"Compact chart right now?", ui::kIdNo});
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdMakePlanarGraph));
+    EXPECT_TRUE(m_boxAnswers.empty()) << "asked before and told the time after";
+    const std::int32_t after = map->topology.tables->edges.live;
+    EXPECT_GT(after, before) << "crossings became nodes";
+    EXPECT_LE(after, 2 * before);
+    EXPECT_GT(DistinctColours(ViewGrab()), 8) << "the map is drawn";
+    SaveStepGrab("22-planar-graph");
+  }
 }
 
 // A chart opens in view whichever way it is opened: fitted whole into the
