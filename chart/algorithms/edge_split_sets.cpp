@@ -101,6 +101,10 @@ class SplitRun {
   void outOfMemory() {
     if (m_outcome == kChSplitDone) m_outcome = kChSplitNoMemory;
   }
+  // A whole-chart split repeats until no crossing is left, so it places a
+  // crossing beside a vertex at that vertex; a split of a few edges (an
+  // export's cut) keeps the rounded crossing point.
+  ChCrossingPlacement placement() const { return m_reports ? kChCrossingAtNearEnd : kChCrossingAtPoint; }
   int outcome() const { return m_outcome; }
   bool going() const { return m_outcome == kChSplitDone; }
 
@@ -132,7 +136,8 @@ std::int32_t splitPairCore(_chart_* chart, std::int32_t e1, std::int32_t e2, Sin
   for (std::int64_t pass = 0; pass < passes; ++pass) {
     std::int32_t pos1 = -1, pos2 = -1;
     _xy_ pt1{}, pt2{};
-    if (!ch_FindEdgeCrossing(topology, e1, e2, &pos1, &pos2, &pt1, &pt2)) break;
+    const ChCrossingPlacement placement = run ? run->placement() : kChCrossingAtPoint;
+    if (!ch_FindEdgeCrossing(topology, e1, e2, &pos1, &pos2, &pt1, &pt2, placement)) break;
     std::int32_t counted = 0;
     bool ended = false;
     const auto splitSide = [&](std::int32_t edge, std::int32_t pos, const _xy_& pt, auto& sink) {
@@ -398,7 +403,7 @@ std::int32_t splitSelfCrossings(_chart_* chart, std::int32_t count, const std::i
       _xy_ pt{};
       if (!isLiveElement(topology, kChKindEdge, edge)) continue;
       run.searchedSelf();
-      if (!ch_FindEdgeSelfCrossing(topology, edge, &pos, &pt)) continue;
+      if (!ch_FindEdgeSelfCrossing(topology, edge, &pos, &pt, run.placement())) continue;
       const bool atPoint = !ch_IsNullPoint(pt);
       if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) continue;
       if (!run.roomForSplit()) return total;

@@ -167,7 +167,7 @@ bool crossingContact(const Polyline& e1, const Polyline& e2, std::int32_t i1, st
 // The contact of one segment pair for an edge pair. False when the code is one
 // of the shared end-node touches or an overlap of identical segments.
 bool pairContact(const Polyline& e1, const Polyline& e2, std::int32_t i1, std::int32_t i2, int code, Position& at1,
-                 Position& at2) {
+                 Position& at2, ChCrossingPlacement placement) {
   const _xy_ a = e1.v[i1], b = e1.v[i1 + 1], c = e2.v[i2], d = e2.v[i2 + 1];
   const bool first1 = i1 == e1.first, last1 = i1 == e1.last;
   const bool first2 = i2 == e2.first, last2 = i2 == e2.last;
@@ -196,7 +196,12 @@ bool pairContact(const Polyline& e1, const Polyline& e2, std::int32_t i1, std::i
     case kChContactTInside1: at1 = {i1, d}; at2 = {i2 + 1, kChNullPoint}; return true;
     default:  // proper crossing
       ch_LineIntersection(a, b, c, d);
-      return crossingContact(e1, e2, i1, i2, ch_LastContactPoint, at1, at2);
+      if (placement == kChCrossingAtNearEnd) return crossingContact(e1, e2, i1, i2, ch_LastContactPoint, at1, at2);
+      at1 = {i1, ch_LastContactPoint};
+      at2 = {i2, ch_LastContactPoint};
+      snap(e1, at1);
+      snap(e2, at2);
+      return true;
   }
 }
 
@@ -234,7 +239,8 @@ int selfCrossingContact(const Polyline& e, std::int32_t i1, std::int32_t i2, _xy
 
 // The self-contact of one segment pair: 2 proper crossing, 1 other contact,
 // 0 not reported.
-int selfPairContact(const Polyline& e, std::int32_t i1, std::int32_t i2, int code, Position& at) {
+int selfPairContact(const Polyline& e, std::int32_t i1, std::int32_t i2, int code, Position& at,
+                    ChCrossingPlacement placement) {
   const _xy_ a = e.v[i1], b = e.v[i1 + 1], c = e.v[i2], d = e.v[i2 + 1];
   const bool first1 = i1 == e.first;
   if (std::popcount(static_cast<unsigned>(code)) > 1) return resolveSelfOverlap(a, b, c, d, i1, i2, at) ? 1 : 0;
@@ -252,7 +258,9 @@ int selfPairContact(const Polyline& e, std::int32_t i1, std::int32_t i2, int cod
     case kChContactTInside1: at = {i1, d}; return 1;
     default:
       ch_LineIntersection(a, b, c, d);
-      return selfCrossingContact(e, i1, i2, ch_LastContactPoint, at);
+      if (placement == kChCrossingAtNearEnd) return selfCrossingContact(e, i1, i2, ch_LastContactPoint, at);
+      at = {(first1 && ch_LastContactPoint == a) ? i2 : i1, ch_LastContactPoint};
+      return 2;
   }
 }
 
@@ -268,7 +276,7 @@ std::int32_t nextUsable(const Polyline& line, std::int32_t i) {
 }  // namespace
 
 int ch_FindEdgeCrossing(const ChTopology* topology, std::int32_t edge1, std::int32_t edge2, std::int32_t* pos1,
-                        std::int32_t* pos2, _xy_* pt1, _xy_* pt2) {
+                        std::int32_t* pos2, _xy_* pt1, _xy_* pt2, ChCrossingPlacement placement) {
   Position at1, at2;
   int found = 0;
   const Polyline e1 = polylineOf(topology, edge1);
@@ -285,7 +293,7 @@ int ch_FindEdgeCrossing(const ChTopology* topology, std::int32_t edge1, std::int
         const int code = ch_SegmentsCross(e1.v[i1], e1.v[i1 + 1], e2.v[i2], e2.v[i2 + 1]);
         if (code == 0) continue;
         Position try1, try2;
-        if (!pairContact(e1, e2, i1, i2, code, try1, try2)) continue;
+        if (!pairContact(e1, e2, i1, i2, code, try1, try2, placement)) continue;
         at1 = try1;
         at2 = try2;
         found = 1;
@@ -300,7 +308,8 @@ int ch_FindEdgeCrossing(const ChTopology* topology, std::int32_t edge1, std::int
   return found;
 }
 
-int ch_FindEdgeSelfCrossing(const ChTopology* topology, std::int32_t edge, std::int32_t* pos, _xy_* pt) {
+int ch_FindEdgeSelfCrossing(const ChTopology* topology, std::int32_t edge, std::int32_t* pos, _xy_* pt,
+                            ChCrossingPlacement placement) {
   Position at;
   int result = 0;
   const Polyline e = polylineOf(topology, edge);
@@ -314,7 +323,7 @@ int ch_FindEdgeSelfCrossing(const ChTopology* topology, std::int32_t edge, std::
       const int code = ch_SegmentsCross(e.v[i1], e.v[i1 + 1], e.v[i2], e.v[i2 + 1]);
       if (code == 0) continue;
       Position tried;
-      result = selfPairContact(e, i1, i2, code, tried);
+      result = selfPairContact(e, i1, i2, code, tried, placement);
       if (result != 0) {
         at = tried;
         break;

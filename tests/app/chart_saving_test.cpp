@@ -199,12 +199,12 @@ TEST_F(ChartSavingTest, AnIncompleteChartReplacesAFileOnlyWhenTheUserSaysSo) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
-TEST_F(ChartSavingTest, AFileThatDoesNotReadBackIsWarnedAboutButCountsAsSaved) {
-  // A name the opener gives to another reader cannot be read back as a chart.
+TEST_F(ChartSavingTest, AChartSavedUnderTheCellEndingIsWrittenAsACellThatReadsBack) {
+  // A name with the cell ending goes to the cell writer, and the file it
+  // writes opens again as a cell: no read-back warning.
   _chart_* chart = addChart("cell.000", kChFormatOwn);
   EXPECT_EQ(document->SaveChart(chart), 1);
-  ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].rfind("Внимание! Возможно, при записи карты произошла ошибка.", 0), 0u) << m_boxes[0];
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
   EXPECT_TRUE(exists("cell.000"));
 }
 
@@ -321,7 +321,8 @@ TEST_F(ChartSavingTest, TheEditChartIsOfferedOnlyAsTheActiveChartOfAModifiedDocu
   _chart_* other = addChart("other.dcf", kChFormatOwn);
   other->featureTable->changeCounter = 0;
   scratch->featureTable->changeCounter = 5;
-  const std::string question = std::string("Save changes to ") + kEditChartName + "?";
+  // The question names the file that Yes writes.
+  const std::string question = std::string("Save changes to ") + kEditChartName + ".dcf?";
 
   document->SetActiveChart(other);
   document->SetModifiedFlag(true);

@@ -130,7 +130,7 @@ TEST_F(ExportChartLoanTest, TheCopyTheExportEndsWithIsTakenAsANewChart) {
   _chart_* copy = chartNamed("a.osm");
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(m_document->GetActiveChart(), copy);
-  EXPECT_EQ(ChartOfDatasetHandle(m_handle), nullptr) << "the closed chart's handle is dropped";
+  EXPECT_EQ(ChartOfDatasetHandle(m_handle), copy) << "a script's handle follows the copy the export gives back";
   EXPECT_NE(GetChartOutputObject(copy), nullptr) << "the copy gets its drawing library as an opened chart does";
   EXPECT_LT(m_document->GetChartPriority(copy), m_document->GetChartPriority(m_b));
 }

@@ -137,7 +137,10 @@ TEST_F(InspectionFiles, ACatalogueNotNamedInCapitalsOrAStoppedCopyWritesNoCatalo
   std::filesystem::remove(folder.path() / "US5WA22M.002");
   Tool_SetOption(19, 1);
   EXPECT_FALSE(document.WriteExchangeSet(target.file("CATALOG.030")));
-  EXPECT_EQ(boxes.back(), "Cannot copy updates for " + folder.file("US5WA22M.000"));
+  // The cause, then the command's end: the set was not written.
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes[boxes.size() - 2], "Cannot copy updates for " + folder.file("US5WA22M.000"));
+  EXPECT_EQ(boxes.back(), "The exchange set " + target.file("CATALOG.030") + " was not written.");
   EXPECT_FALSE(std::filesystem::exists(target.path() / "CATALOG.030"));
 
   // A cell that cannot be copied shows the system's reason under "Copy file error".
@@ -145,9 +148,10 @@ TEST_F(InspectionFiles, ACatalogueNotNamedInCapitalsOrAStoppedCopyWritesNoCatalo
   std::filesystem::create_directory(blocked.path() / "US5WA22M.000");
   const std::size_t before = boxes.size();
   EXPECT_FALSE(document.WriteExchangeSet(blocked.file("CATALOG.030")));
-  ASSERT_EQ(boxes.size(), before + 1);
-  EXPECT_EQ(captions.back(), "Copy file error");
-  EXPECT_FALSE(boxes.back().empty()) << "the system's text";
+  ASSERT_EQ(boxes.size(), before + 2);
+  EXPECT_EQ(captions[captions.size() - 2], "Copy file error");
+  EXPECT_FALSE(boxes[boxes.size() - 2].empty()) << "the system's text";
+  EXPECT_EQ(boxes.back(), "The exchange set " + blocked.file("CATALOG.030") + " was not written.");
   EXPECT_FALSE(std::filesystem::exists(blocked.path() / "CATALOG.030"));
 }
 

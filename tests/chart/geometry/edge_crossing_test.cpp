@@ -29,12 +29,12 @@ bool operator==(const Contact& a, const Contact& b) {
   return a.found == b.found && a.pos1 == b.pos1 && a.pt1 == b.pt1 && a.pos2 == b.pos2 && a.pt2 == b.pt2;
 }
 
-Contact crossing(const Points& first, const Points& second) {
+Contact crossing(const Points& first, const Points& second, ChCrossingPlacement placement = kChCrossingAtPoint) {
   TopologyBuilder topo;
   const std::int32_t e1 = topo.edge(first);
   const std::int32_t e2 = topo.edge(second);
   Contact c{};
-  c.found = ch_FindEdgeCrossing(topo.get(), e1, e2, &c.pos1, &c.pos2, &c.pt1, &c.pt2);
+  c.found = ch_FindEdgeCrossing(topo.get(), e1, e2, &c.pos1, &c.pos2, &c.pt1, &c.pt2, placement);
   return c;
 }
 
@@ -43,6 +43,7 @@ TEST(FindEdgeCrossing, FirstContactOfTwoEdges) {
     const char* name;
     Points e1, e2;
     Contact expected;
+    ChCrossingPlacement placement = kChCrossingAtPoint;
   } cases[] = {
       {"only a shared begin node", {{0, 0}, {10, 0}}, {{0, 0}, {0, 10}}, {0, -1, kNull, -1, kNull}},
       {"begin node shared and a crossing elsewhere",
@@ -76,16 +77,25 @@ TEST(FindEdgeCrossing, FirstContactOfTwoEdges) {
        {0, -1, kNull, -1, kNull}},
       {"one edge of a single point", {{0, 0}, {10, 0}}, {{5, 0}}, {0, -1, kNull, -1, kNull}},
       // A split at (51, 0) would leave the segments one unit beside the
-      // vertex (50, 0): the crossing is that vertex, in the first edge's
-      // vertices and in the second's segment.
+      // vertex (50, 0): a split repeated until nothing crosses takes the
+      // crossing at that vertex, in the first edge's vertices and in the
+      // second's segment; a single cut keeps the rounded point.
       {"a crossing within a unit of a vertex is at the vertex",
        {{0, 0}, {50, 0}, {100, 0}},
        {{51, -10}, {51, 10}},
-       {1, 1, kNull, 0, {50, 0}}},
-      {"the end within a unit is the other edge's", {{0, 5}, {100, 5}}, {{40, 0}, {41, 6}, {45, 20}},
-       {1, 0, {41, 6}, 1, kNull}},
+       {1, 1, kNull, 0, {50, 0}},
+       kChCrossingAtNearEnd},
+      {"a cut keeps the rounded point beside the vertex",
+       {{0, 0}, {50, 0}, {100, 0}},
+       {{51, -10}, {51, 10}},
+       {1, 1, {51, 0}, 0, {51, 0}}},
+      {"the end within a unit is the other edge's",
+       {{0, 5}, {100, 5}},
+       {{40, 0}, {41, 6}, {45, 20}},
+       {1, 0, {41, 6}, 1, kNull},
+       kChCrossingAtNearEnd},
   };
-  for (const auto& c : cases) EXPECT_EQ(crossing(c.e1, c.e2), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(crossing(c.e1, c.e2, c.placement), c.expected) << c.name;
 }
 
 TEST(FindEdgeCrossing, BadEdgesFindNothing) {
@@ -110,6 +120,7 @@ TEST(FindEdgeSelfCrossing, ContactsOfAnEdgeWithItself) {
     const char* name;
     Points edge;
     SelfContact expected;
+    ChCrossingPlacement placement = kChCrossingAtPoint;
   } cases[] = {
       {"closed square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {0, -1, kNull}},
       {"closed square with repeated vertices",
@@ -123,15 +134,20 @@ TEST(FindEdgeSelfCrossing, ContactsOfAnEdgeWithItself) {
        {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 0}, {5, 0}},
        {1, 1, kNull}},
       {"doubling back collinearly", {{0, 0}, {10, 0}, {10, 1}, {5, 1}, {5, 0}, {2, 0}}, {1, 0, {5, 0}}},
-      {"crossing a unit beside an inner vertex", {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {11, 10}, {11, -10}},
-       {2, 1, kNull}},
-      {"crossing a unit beside the first vertex", {{0, 0}, {10, 0}, {10, 10}, {1, 10}, {1, -10}}, {2, 3, {0, 0}}},
+      {"crossing a unit beside an inner vertex",
+       {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {11, 10}, {11, -10}},
+       {2, 1, kNull},
+       kChCrossingAtNearEnd},
+      {"crossing a unit beside the first vertex",
+       {{0, 0}, {10, 0}, {10, 10}, {1, 10}, {1, -10}},
+       {2, 3, {0, 0}},
+       kChCrossingAtNearEnd},
   };
   for (const auto& c : cases) {
     TopologyBuilder topo;
     const std::int32_t e = topo.edge(c.edge);
     SelfContact got{};
-    got.result = ch_FindEdgeSelfCrossing(topo.get(), e, &got.pos, &got.pt);
+    got.result = ch_FindEdgeSelfCrossing(topo.get(), e, &got.pos, &got.pt, c.placement);
     EXPECT_EQ(got.result, c.expected.result) << c.name;
     EXPECT_EQ(got.pos, c.expected.pos) << c.name;
     EXPECT_EQ(got.pt, c.expected.pt) << c.name;
