@@ -90,6 +90,20 @@ class LongWorkWindowTest : public app_test::WindowSessionTest {
     document().SetActiveChart(chart);
     return chart;
   }
+  // The window shown and the sample extract opened through it, its import
+  // dialog accepted as it comes.
+  void ShowAndOpenTheSampleExtract() {
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    const std::filesystem::path extract = m_folder.path() / "sample.osm";
+    ASSERT_TRUE(app_test::UnpackSampleExtract(extract));
+    QTimer::singleShot(0, [] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->accept();
+    });
+    ASSERT_TRUE(m_session->OpenFile(extract.string()));
+  }
 };
 
 // The window's own boxes answer the questions here: the test clicks their
@@ -151,16 +165,7 @@ TEST_F(LongWorkWindowTest, MakePlanarGraphOnTheSampleShowsItsProgress) {
     answers.pop_front();
     return answer;
   });
-  window().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-  const std::filesystem::path extract = m_folder.path() / "sample.osm";
-  ASSERT_TRUE(app_test::UnpackSampleExtract(extract));
-  QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    dialog->accept();
-  });
-  ASSERT_TRUE(m_session->OpenFile(extract.string()));
+  ASSERT_NO_FATAL_FAILURE(ShowAndOpenTheSampleExtract());
   ASSERT_NE(document().GetActiveChart(), nullptr);
 
   WatchedStatus status(window().StatusBar());
@@ -194,16 +199,7 @@ TEST_F(LongWorkWindowTest, EscStopsMakePlanarGraphAndTheChartIsAsBefore) {
   StartSession([](const ui::MessageBoxRequest& request) {
     return request.text.find("Continue?") != std::string::npos ? ui::kIdYes : ui::defaultAnswer(request.style);
   });
-  window().show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-  const std::filesystem::path extract = m_folder.path() / "sample.osm";
-  ASSERT_TRUE(app_test::UnpackSampleExtract(extract));
-  QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    dialog->accept();
-  });
-  ASSERT_TRUE(m_session->OpenFile(extract.string()));
+  ASSERT_NO_FATAL_FAILURE(ShowAndOpenTheSampleExtract());
   _chart_* chart = document().GetActiveChart();
   ASSERT_NE(chart, nullptr);
   const std::int32_t edges = chart->topology.tables->edges.live;

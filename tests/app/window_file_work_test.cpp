@@ -109,6 +109,16 @@ class WindowFileWork : public app_test::WindowSessionTest {
     return {lat * 180 / M_PI, lon * 180 / M_PI};
   }
 
+  // The exchange-set catalogue found from a cell of the set lists the file.
+  static void ExpectTheCatalogueBesideToList(const fs::path& cell, const std::string& file) {
+    S57Catalog* catalog = S57Cat_Read(cell.c_str());
+    ASSERT_NE(catalog, nullptr);
+    std::vector<std::string> listed;
+    for (const S57CatalogEntry& entry : catalog->files) listed.push_back(entry.file);
+    S57Cat_Free(catalog);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), file), listed.end()) << testing::PrintToString(listed);
+  }
+
   // The cell file read back by the project's S-57 reader holds the renamed
   // buoy where the document's chart has it.
   void ExpectTheEditIn(const fs::path& cell) {
@@ -274,12 +284,7 @@ TEST_F(WindowFileWork, FileMenuWritesTheS57CellsAsAnExchangeSet) {
   ASSERT_TRUE(fs::exists(set / "US5WA22M.000"));
   EXPECT_EQ(fs::file_size(set / "US5WA22M.000"), fs::file_size(SampleCell()));
   // The catalogue beside the copied cell lists it.
-  S57Catalog* catalog = S57Cat_Read((set / "US5WA22M.000").c_str());
-  ASSERT_NE(catalog, nullptr);
-  std::vector<std::string> listed;
-  for (const S57CatalogEntry& entry : catalog->files) listed.push_back(entry.file);
-  S57Cat_Free(catalog);
-  EXPECT_NE(std::find(listed.begin(), listed.end(), "US5WA22M.000"), listed.end()) << testing::PrintToString(listed);
+  ExpectTheCatalogueBesideToList(set / "US5WA22M.000", "US5WA22M.000");
   // The command ends saying what it wrote: the unchanged cell is its file's copy.
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].find("Exchange set written: " + (set / "CATALOG.030").string()), std::string::npos) << asked[0];
@@ -303,12 +308,7 @@ TEST_F(WindowFileWork, AnEditedCellReachesTheExchangeSetWithItsEdits) {
   EXPECT_NE(fs::file_size(set / "US5WA22M.000"), fs::file_size(SampleCell())) << "not the original's copy";
   EXPECT_FALSE(fs::exists(set / "US5WA22M.001")) << "the chart's updates are in the written cell";
   ExpectTheEditIn(set / "US5WA22M.000");
-  S57Catalog* catalog = S57Cat_Read((set / "US5WA22M.000").c_str());
-  ASSERT_NE(catalog, nullptr);
-  std::vector<std::string> listed;
-  for (const S57CatalogEntry& entry : catalog->files) listed.push_back(entry.file);
-  S57Cat_Free(catalog);
-  EXPECT_NE(std::find(listed.begin(), listed.end(), "US5WA22M.000"), listed.end()) << testing::PrintToString(listed);
+  ExpectTheCatalogueBesideToList(set / "US5WA22M.000", "US5WA22M.000");
   EXPECT_TRUE(document().IsModified()) << "the chart's own file still lacks the edit";
 }
 
