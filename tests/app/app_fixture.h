@@ -144,20 +144,28 @@ inline app::ConversionBackends fakeBackends() {
   return backends;
 }
 
+// The chart library started for a test program as the workbench starts
+// it, with the program folder's dictionaries and fonts (which take an
+// application); StopLibrary ends it.
+inline void StartLibrary(const char* program, std::unique_ptr<appcore::LibraryStartup>& startup) {
+  kwtest::ensureWidgetApplication(program);
+  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+  startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
+  ASSERT_EQ(startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");
+}
+inline void StopLibrary(std::unique_ptr<appcore::LibraryStartup>& startup) {
+  startup.reset();
+  platform::win::setProgramFolderForTesting({});
+}
+
 class AppTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    kwtest::ensureWidgetApplication("test_app_document");
-    platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
-    s_startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
-    ASSERT_EQ(s_startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");
+    ASSERT_NO_FATAL_FAILURE(StartLibrary("test_app_document", s_startup));
     // The readers load 'city_plan' themselves; the fake ones find it listed.
     ASSERT_NE(ch_LoadDictionary((kwtest::binaryDir() / "bin" / "city_plan.dic").c_str()), nullptr);
   }
-  static void TearDownTestSuite() {
-    s_startup.reset();
-    platform::win::setProgramFolderForTesting({});
-  }
+  static void TearDownTestSuite() { StopLibrary(s_startup); }
   void SetUp() override {
     m_previousSettings = appcore::SetAppSettings(appcore::SettingsStore::openIniFile(m_folder.file("settings.ini")));
     backendLog() = &m_backends;

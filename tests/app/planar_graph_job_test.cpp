@@ -139,15 +139,9 @@ class PlanarGraph : public ::testing::Test {
   static void SetUpTestSuite() {
     // The library's start-up reads the fonts, which takes an application.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    kwtest::ensureWidgetApplication("test_app_program");
-    platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
-    s_startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
-    ASSERT_EQ(s_startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");
+    ASSERT_NO_FATAL_FAILURE(app_test::StartLibrary("test_app_program", s_startup));
   }
-  static void TearDownTestSuite() {
-    s_startup.reset();
-    platform::win::setProgramFolderForTesting({});
-  }
+  static void TearDownTestSuite() { app_test::StopLibrary(s_startup); }
   static inline std::unique_ptr<appcore::LibraryStartup> s_startup;
 };
 
