@@ -10,6 +10,7 @@
 #include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"

@@ -7,6 +7,7 @@
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/model/change_log.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/edge_compare.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"

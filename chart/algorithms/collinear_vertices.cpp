@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chart/geometry/rings.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/list_copy.h"
 #include "chart/model/plane_math.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"

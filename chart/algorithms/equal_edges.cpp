@@ -7,6 +7,7 @@
 
 #include "chart/algorithms/edge_merging.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/edit_support.h"
 #include "chart/model/element_attrs.h"

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "chart/geometry/ring_view.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/list_copy.h"
 #include "chart/model/topology.h"
 

@@ -3,6 +3,7 @@
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/ring_view.h"
 #include "chart/geometry/rings.h"
+#include "chart/model/detail/element_rows.h"
 
 using chart::geometry::detail::RingView;
 using chart::geometry::detail::viewRing;

@@ -7,6 +7,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/national_text.h"

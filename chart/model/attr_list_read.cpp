@@ -6,6 +6,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"

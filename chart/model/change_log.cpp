@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/heap_arrays.h"
 
 using chart::model::detail::freeBlock;

@@ -6,6 +6,8 @@
 #include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_copy.h"

@@ -9,6 +9,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_form.h"
 #include "support/tool/crc32.h"

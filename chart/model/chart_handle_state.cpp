@@ -3,6 +3,7 @@
 #include <new>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/element_rows.h"
 
 int ch_CaptureHandleState(const _chart_* chart, ChHandleState* state) {
   if (!chart || !state) return kChErrNullHandle;

@@ -1,5 +1,6 @@
 #include "chart/model/chart_reserve.h"
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 

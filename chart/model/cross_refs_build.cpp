@@ -2,6 +2,7 @@
 #include <initializer_list>
 
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/problem_points.h"
 

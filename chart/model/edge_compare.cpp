@@ -1,5 +1,6 @@
 #include "chart/model/edge_compare.h"
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/plane_math.h"
 
 int CompareEdges(const ChEdgeRecord* edge, const ChEdgeRecord* other) {

@@ -1,6 +1,7 @@
 #include "chart/model/edit_support.h"
 
 #include "chart/model/change_log.h"
+#include "chart/model/detail/byte_io.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/ring_status.h"

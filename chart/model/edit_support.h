@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chart/model/detail/byte_io.h"
 #include "chart/model/edit_recorders.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/topology.h"
+#include "platform/bytes/byte_io.h"
 
 namespace chart::model::detail {
 
@@ -74,7 +75,7 @@ class JournalEntry {
   ChTopology* m_topology;
   std::size_t m_payloadBytes;
   std::uint8_t* m_buffer = nullptr;
-  BytePutter m_payload{nullptr};
+  platform::bytes::BytePutter m_payload{nullptr};
   bool m_failed = false;
 };
 

@@ -4,6 +4,7 @@
 #include "chart/model/detail/attr_entries.h"
 #include "chart/model/detail/block_save.h"
 #include "chart/model/detail/byte_io.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_attrs.h"
 

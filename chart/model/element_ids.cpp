@@ -212,6 +212,13 @@ ChIdAttrRecord* ch_FindEdgeIdRecord(const ChTopology* topology, const std::uint8
   return index ? &topology->tables->edges.idAttrs[index] : nullptr;
 }
 
+std::int32_t chart::model::findElementByIdBytes(const ChTopology* topology, std::uint32_t kind,
+                                                const std::uint8_t* identifier, std::size_t compareBytes) {
+  if (kind == kChKindNode) return findNode(topology, identifier, compareBytes);
+  if (kind == kChKindEdge) return findEdge(topology, identifier, compareBytes);
+  return 0;
+}
+
 const std::uint8_t* ch_MakeElementId(ChTopology* topology, std::uint32_t kindMask, std::int32_t index) {
   if (index != 0) return generateFor(topology, kindMask);
   generateAll(topology, kindMask);

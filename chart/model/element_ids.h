@@ -53,6 +53,13 @@ ChIdAttrRecord* ch_FindNodeIdRecord(const ChTopology* topology, const std::uint8
 ChIdAttrRecord* ch_FindEdgeIdRecord(const ChTopology* topology, const std::uint8_t* identifier,
                                     std::size_t compareBytes);
 
+namespace chart::model {
+// The same search by kind (kChKindNode or kChKindEdge), returning the
+// element's index; 0 when none, without tables or for another kind.
+std::int32_t findElementByIdBytes(const ChTopology* topology, std::uint32_t kind, const std::uint8_t* identifier,
+                                  std::size_t compareBytes);
+}  // namespace chart::model
+
 // With a non-zero index: the identifier for one new element of kindMask (bit 1
 // node, else bit 0x20 3D edge, else bit 2 edge), in a process-wide buffer the
 // caller copies at once; null for a mask without these bits. With index 0:

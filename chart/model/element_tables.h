@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/topology.h"
 
 // A zero-filled table block on the topology's element heap: layout 2, the

@@ -8,6 +8,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "support/geodesy/projection_ops.h"
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology.h"

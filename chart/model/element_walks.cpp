@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/topology.h"
 
 std::int32_t ch_FindNodeAt(const ChTopology* topology, _xy_ point) {

@@ -11,6 +11,7 @@
 #include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"

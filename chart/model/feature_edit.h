@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_types.h"
 
 // Edit flags.

@@ -6,6 +6,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

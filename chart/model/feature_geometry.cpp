@@ -2,6 +2,8 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"

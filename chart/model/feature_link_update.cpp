@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"

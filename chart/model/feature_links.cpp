@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 
 namespace {

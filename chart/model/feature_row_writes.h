@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_types.h"
 
 namespace chart::model {

@@ -9,6 +9,7 @@
 #include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/held_updates.h"
 #include "platform/bytes/byte_io.h"

@@ -8,6 +8,7 @@
 
 #include "chart/model/attr_list_bytes.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"
 

@@ -68,8 +68,11 @@ inline constexpr bool operator==(const ChFeatureId& a, const ChFeatureId& b) {
   return a.agency == b.agency && a.number == b.number && a.subdivision == b.subdivision && a.extra == b.extra;
 }
 
-// The feature records and attribute blocks of the table.
-#include "chart/model/detail/feature_rows.h"
+// The feature records and attribute blocks of the table are the engine's
+// own (detail/feature_rows.h); code above it reads them through the views
+// of feature_view.h.
+struct ChFeature;
+struct ChAttrBlock;
 
 // Named data blocks that other parts attach to a table.
 struct ChNamedBlock;

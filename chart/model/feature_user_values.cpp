@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_types.h"
 
 namespace chart::model {
@@ -106,6 +107,13 @@ class FeatureRows {
   // The live rows from row from on.
   LiveRows liveRows(std::int32_t from = 0) const { return {m_table, from < 0 ? 0 : from}; }
 
+  // Whether the table holds user values yet (the array is made when a row first needs one).
+  bool hasUserValues() const { return m_table->userValues != nullptr; }
+  // The row's user value as stored, free rows included; 0 without user values
+  // or outside the table.
+  std::uint32_t userValue(std::int32_t row) const {
+    return m_table->userValues && contains(row) ? m_table->userValues[row] : 0;
+  }
   // The identifier slot of a row; null without identifiers or outside the table.
   const ChFeatureId* id(std::int32_t row) const {
     return m_table->ids && contains(row) ? &m_table->ids[row] : nullptr;

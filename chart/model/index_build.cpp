@@ -8,6 +8,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/detail/problem_points.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_tables.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "chart/model/detail/element_rows.h"
+
 namespace chart::model {
 
 namespace {

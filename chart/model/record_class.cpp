@@ -1,5 +1,7 @@
 #include "chart/model/record_class.h"
 
+#include "chart/model/detail/feature_rows.h"
+
 namespace chart::model {
 
 bool setRecordClass(ChFeature* record, std::uint16_t classCode) {

@@ -1,5 +1,7 @@
 #include "chart/model/ring_cursor.h"
 
+#include "chart/model/detail/element_rows.h"
+
 namespace {
 
 // The walk positions itself on edge after edge; a ring of only zero-length

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_arrays.h"
 #include "support/dictionary/dict_handle.h"
 

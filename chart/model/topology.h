@@ -53,8 +53,19 @@ inline constexpr std::int32_t kChMaxEdges = 138547331;
 inline constexpr std::int32_t kChMaxLines = 171798691;
 inline constexpr std::int32_t kChMaxAreas = 0x1FFFFFFD;
 
-// The records, user lists and groups of the table block.
-#include "chart/model/detail/element_rows.h"
+// The records, user lists and groups of the table block are the engine's
+// own (detail/element_rows.h); code above it reads them through the views
+// of element_view.h.
+struct ChNodeRecord;
+struct ChEdgeRecord;
+struct ChLineRecord;
+struct ChAreaRecord;
+struct ChCrossRef;
+struct ChAreaCrossRef;
+struct ChIdAttrRecord;
+struct ChSideRecord;
+struct ChNodeExtra;
+struct ChElementTables;
 
 // Change-tracking record: made by change tracking on the element heap.
 // Journal entries are appended by ch_BeginJournalEntry/ch_CommitJournalEntry.

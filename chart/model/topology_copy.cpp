@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/form_tables.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_ids.h"

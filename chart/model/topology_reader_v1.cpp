@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/form_reader.h"
 #include "chart/model/detail/form_tables.h"
 #include "chart/model/element_extent.h"

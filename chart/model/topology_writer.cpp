@@ -4,6 +4,7 @@
 #include "chart/model/detail/block_save.h"
 #include "chart/model/detail/byte_io.h"
 #include "chart/model/detail/chart_form_codec.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/form_tables.h"
 #include "chart/model/topology_form.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/edit_recorders.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/feature_table.h"

@@ -9,6 +9,8 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attr_block.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"

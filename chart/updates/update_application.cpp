@@ -12,6 +12,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_copy.h"

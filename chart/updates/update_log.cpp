@@ -9,6 +9,8 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/detail/instruction_form.h"
 #include "chart/updates/detail/update_targets.h"

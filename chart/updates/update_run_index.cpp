@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/held_updates.h"

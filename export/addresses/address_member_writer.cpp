@@ -7,6 +7,7 @@
 #include <set>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"

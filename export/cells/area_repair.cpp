@@ -5,6 +5,7 @@
 
 #include "chart/algorithms/area_reassembly.h"
 #include "chart/geometry/geometry_checks.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/topology_edit.h"
 #include "export/job/export_codes.h"

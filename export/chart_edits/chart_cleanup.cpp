@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/geometry/geometry_checks.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_copy.h"

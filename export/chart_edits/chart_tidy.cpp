@@ -10,6 +10,8 @@
 #include "chart/algorithms/edge_merging.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/rings.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 
 namespace {

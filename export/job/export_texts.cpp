@@ -7,6 +7,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"

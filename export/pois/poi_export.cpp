@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "appcore/export_options.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"

@@ -4,6 +4,8 @@
 #include <numbers>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "export/route_index/router_codes.h"

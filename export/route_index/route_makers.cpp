@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"

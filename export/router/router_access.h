@@ -9,6 +9,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/feature_table.h"
 #include "support/tool/tool_heap.h"
 

@@ -8,6 +8,7 @@
 #include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_reserve.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"

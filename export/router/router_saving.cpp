@@ -17,6 +17,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_reserve.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_copy.h"

@@ -11,6 +11,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"

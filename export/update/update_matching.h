@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/feature_types.h"
 #include "codes/city_plan_codes.h"
 
 namespace export_update {

@@ -380,7 +380,7 @@ int writeStreams(TbStore* store, _chart_* chart, RecordForm form) {
       {"Attr", TB_PAGE_1M, [&](StreamPutter& out) { putAttr(table, form, out); }, true},
       {"ObID", TB_PAGE_1M, [&](StreamPutter& out) { putObID(table, out); }, chart::model::FeatureRows(&table).id(0) != nullptr},
       {"Ob2O", TB_PAGE_1M, [&](StreamPutter& out) { putOb2O(table, out); }, true},
-      {"RCID", TB_PAGE_1M, [&](StreamPutter& out) { putRcid(table, out); }, table.userValues != nullptr},
+      {"RCID", TB_PAGE_1M, [&](StreamPutter& out) { putRcid(table, out); }, chart::model::FeatureRows(&table).hasUserValues()},
   };
   StreamsWriter writer(store);
   for (const TableStream& stream : tableStreams) {

@@ -33,6 +33,7 @@
 
 #include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "platform/bytes/byte_io.h"
 #include "support/dictionary/dict_handle.h"

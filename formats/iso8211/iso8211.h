@@ -42,7 +42,7 @@ struct Iso8211Block {
 };
 
 struct Iso8211Stream {
-  std::uint8_t* block = nullptr;
+  std::uint8_t* memory = nullptr;  // the memory block's bytes (kind 2)
   std::int64_t size = 0;
   std::int64_t position = 0;
   int fd = -1;

@@ -110,7 +110,7 @@ int takeMemoryBlock(Iso8211Block* block, Iso8211Stream* stream, int noBlock, int
   if (!block) return noBlock;
   if (!block->data && block->size != 0) return nullData;
   resetStream(stream, ISO8211_STREAM_MEMORY);
-  stream->block = static_cast<std::uint8_t*>(block->data);
+  stream->memory = static_cast<std::uint8_t*>(block->data);
   stream->size = std::max<std::int32_t>(block->size, 0);
   return 0;
 }
@@ -163,7 +163,7 @@ int Iso8211_StreamRead(void* buffer, Iso8211Stream* stream, std::int64_t n) {
     }
     case ISO8211_STREAM_MEMORY:
       if (n > stream->size - stream->position) return 1;
-      if (n > 0) std::memcpy(out, stream->block + stream->position, static_cast<std::size_t>(n));
+      if (n > 0) std::memcpy(out, stream->memory + stream->position, static_cast<std::size_t>(n));
       stream->position += n;
       return 0;
     default: return 1;
@@ -181,7 +181,7 @@ int Iso8211_StreamWrite(const void* buffer, Iso8211Stream* stream, std::int64_t 
       return 0;
     case ISO8211_STREAM_MEMORY:
       if (n > stream->size - stream->position) return 1;
-      if (n > 0) std::memcpy(stream->block + stream->position, data, static_cast<std::size_t>(n));
+      if (n > 0) std::memcpy(stream->memory + stream->position, data, static_cast<std::size_t>(n));
       stream->position += n;
       return 0;
     default: return 1;

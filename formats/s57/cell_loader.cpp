@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/load_verdict.h"
 #include "formats/registry/load_library.h"
@@ -74,12 +76,12 @@ class AppendWhileFull {
 
  private:
   static bool noFreeSlot(const ChTopology& topology) {
-    const ChElementTables* tables = topology.tables;
-    if (!tables || (topology.flags & kChTopoAppendOnly)) return false;
-    const std::pair<std::uint32_t, std::int32_t> groups[] = {{kChKindNode, tables->nodes.count},
-                                                             {kChKindEdge, tables->edges.count},
-                                                             {kChKindLine, tables->lines.count},
-                                                             {kChKindArea, tables->areas.count}};
+    const chart::model::Elements elements(&topology);
+    if (!elements.present() || (topology.flags & kChTopoAppendOnly)) return false;
+    const std::pair<std::uint32_t, std::int32_t> groups[] = {{kChKindNode, elements.nodes().count()},
+                                                             {kChKindEdge, elements.edges().count()},
+                                                             {kChKindLine, elements.lines().count()},
+                                                             {kChKindArea, elements.areas().count()}};
     for (const auto& [kind, count] : groups) {
       for (std::int32_t i = 1; i < count; ++i) {
         if (!chart::model::isLiveElement(&topology, kind, i)) return false;
@@ -508,9 +510,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   if (fromFile) loadFollowingUpdates(source, chart, messageList, *catalog, dictionary);
 
   S57Log_ClearError();
-  if (params.updn && chart.topology.tables) {
-    chart.topology.tables->lastUpdate = static_cast<std::uint16_t>(std::atoi(params.updn));
-  }
+  if (params.updn) chart::model::setLastUpdate(&chart.topology, static_cast<std::uint16_t>(std::atoi(params.updn)));
   S57Log_Begin(nullptr);
   return 0;
 }

@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/cell_loader.h"
 #include "formats/s57/feature_attributes.h"
@@ -415,7 +418,7 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
   if (!collection) {
     geometryKind = ftyp == 'A' ? kChGeomArea : ftyp == 'L' ? kChGeomLine : ftyp == 'P' ? kChGeomPoint : kChGeomNone;
   }
-  feature->flags = (feature->flags & ~kChFeatureGeomKindMask) | geometryKind;
+  chart::model::FeatureRowWriter(feature).setGeometryKind(geometryKind);
   ch_SetFeatureTG(feature, group == '_' ? kDx90NoGroup : static_cast<std::uint8_t>(group - '0'));
   const std::int32_t row = ch_FeatureRow(table, feature);
   if (ChFeatureId* id = ch_GetFeatureId(table, row)) *id = dx90FeatureId(name);

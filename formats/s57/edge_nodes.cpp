@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_ids.h"
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/element_names.h"

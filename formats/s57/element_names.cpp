@@ -5,19 +5,27 @@
 
 #include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 
 namespace formats::s57 {
 
 namespace {
 
-const ChIdAttrRecord* identifiersOf(const ChTopology* topology, std::uint32_t table) {
-  const ChElementTables* tables = topology ? topology->tables : nullptr;
-  if (!tables || !(tables->presence & kChHasIdAttrs)) return nullptr;
-  return table == kChKindNode ? tables->nodes.idAttrs : tables->edges.idAttrs;
+// Whether the tables hold identifiers for the kind (nodes or edges).
+bool hasIdentifiers(const ChTopology* topology, std::uint32_t table) {
+  const chart::model::Elements elements(topology);
+  if (!elements.hasIdentifiers()) return false;
+  return table == kChKindNode ? elements.nodes().hasIdentifiers() : elements.edges().hasIdentifiers();
+}
+
+// The element's 10-byte identifier; the kind must have identifiers.
+const std::uint8_t* identifierOf(const ChTopology* topology, std::uint32_t table, std::int32_t index) {
+  const chart::model::Elements elements(topology);
+  return table == kChKindNode ? elements.nodes().identifier(index) : elements.edges().identifier(index);
 }
 
 std::int32_t elementCount(const ChTopology* topology, std::uint32_t table) {
-  return table == kChKindNode ? topology->tables->nodes.count : topology->tables->edges.count;
+  return chart::model::Elements(topology).count(table);
 }
 
 std::uint64_t recordKey(const std::uint8_t* identifier) {
@@ -30,27 +38,23 @@ std::uint64_t recordKey(const std::uint8_t* identifier) {
 
 ElementNames::ElementNames(const ChTopology* topology) : m_topology(topology) {
   for (std::uint32_t table : {kChKindNode, kChKindEdge}) {
-    if (!identifiersOf(topology, table)) continue;
+    if (!hasIdentifiers(topology, table)) continue;
     for (std::int32_t i = 1; i < elementCount(topology, table); ++i) named(table, i);
   }
 }
 
 void ElementNames::named(std::uint32_t table, std::int32_t index) {
-  const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
-  if (!identifiers || index <= 0 || index >= elementCount(m_topology, table)) return;
-  const std::uint8_t* id = identifiers[index].id;
+  if (!hasIdentifiers(m_topology, table) || index <= 0 || index >= elementCount(m_topology, table)) return;
+  const std::uint8_t* id = identifierOf(m_topology, table, index);
   Table& names = tableOf(table);
   names.byRecord[recordKey(id)].add(index);
 }
 
 std::int32_t ElementNames::find(std::uint32_t table, const std::uint8_t* identifier, std::size_t compareBytes) const {
   if (compareBytes != kRecordNameBytes && compareBytes != kChElementIdSize) {
-    const ChIdAttrRecord* record = table == kChKindNode ? ch_FindNodeIdRecord(m_topology, identifier, compareBytes)
-                                                        : ch_FindEdgeIdRecord(m_topology, identifier, compareBytes);
-    return record ? static_cast<std::int32_t>(record - identifiersOf(m_topology, table)) : 0;
+    return chart::model::findElementByIdBytes(m_topology, table, identifier, compareBytes);
   }
-  const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
-  if (!identifiers || !identifier) return 0;
+  if (!hasIdentifiers(m_topology, table) || !identifier) return 0;
   const Table& names = tableOf(table);
   const auto found = names.byRecord.find(recordKey(identifier));
   return found == names.byRecord.end() ? 0 : firstMatch(table, found->second, identifier, compareBytes);
@@ -59,11 +63,10 @@ std::int32_t ElementNames::find(std::uint32_t table, const std::uint8_t* identif
 // A candidate may have died or been renamed since it was indexed.
 std::int32_t ElementNames::firstMatch(std::uint32_t table, const detail::LowestFirst& candidates,
                                       const std::uint8_t* identifier, std::size_t compareBytes) const {
-  const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
   const std::int32_t count = elementCount(m_topology, table);
   const std::int32_t found = candidates.lowest([&](std::int32_t index) {
     return index < count && chart::model::isLiveElement(m_topology, table, index) &&
-           std::memcmp(identifiers[index].id, identifier, compareBytes) == 0;
+           std::memcmp(identifierOf(m_topology, table, index), identifier, compareBytes) == 0;
   });
   return found > 0 ? found : 0;
 }

@@ -11,7 +11,9 @@
 
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/s57_messages.h"
@@ -146,9 +148,9 @@ ChElementRef lineGeometry(CellContext& cell, ChFeature* feature, const std::vect
 }
 
 std::int32_t nodeAt(const ChTopology* topology, ChElementRef ref, bool end) {
-  const ChEdgeRecord& edge = topology->tables->edges.records[chRefIndex(ref)];
+  const chart::model::EdgeRow edge = chart::model::Elements(topology).edges()[chRefIndex(ref)];
   const bool reversed = (ref & kRefReversed) != 0;
-  return end != reversed ? edge.endNode : edge.beginNode;
+  return end != reversed ? edge.endNode() : edge.beginNode();
 }
 
 // The exterior ring from the leading exterior references, then one ring per
@@ -212,7 +214,7 @@ ChElementRef areaGeometry(CellContext& cell, ChFeature* feature, const std::vect
   return chMakeRef(area, kChKindArea);
 }
 
-void clearGeometryKind(ChFeature* feature) { feature->flags &= ~kChFeatureGeomKindMask; }
+void clearGeometryKind(ChFeature* feature) { chart::model::FeatureRowWriter(feature).setGeometryKind(kChGeomNone); }
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/feature_attributes.h"
@@ -155,7 +157,8 @@ void S57_FeatureRecord(CellContext& cell, const Iso8211Record& record) {
     return;
   }
   ch_SetFeatureTG(feature, frid.grup);
-  feature->flags = (feature->flags & ~kChFeatureGeomKindMask) | (frid.prim == kNoPrimitive ? 0u : frid.prim & kChFeatureGeomKindMask);
+  // The writer keeps the primitive's geometry-kind bits only.
+  chart::model::FeatureRowWriter(feature).setGeometryKind(frid.prim == kNoPrimitive ? 0u : frid.prim);
   feature->version = frid.rver;
   if (cell.baseCell && frid.rver != 1) reportAt(cell, record, place, kMsgBadVersion, printed("RVER: %i", frid.rver), 35);
   const bool identified = readFoid(cell, record, place, feature, frid);

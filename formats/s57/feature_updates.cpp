@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/updates/update_run_index.h"
 #include "chart/updates/update_files.h"
 #include "formats/s57/attribute_values.h"
@@ -247,8 +249,10 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
     }
   } else if (!base && !inserted) {
     report(kMsgNoOriginalRecord, "", 32);
-  } else if (base && (!base->block || base->block->classCode != objl || ch_GetFeatureTG(base) != grup ||
-                      (base->flags & kChFeatureGeomKindMask) != (prim == kPrimitiveNone ? 0u : prim & kChFeatureGeomKindMask))) {
+  } else if (base && (!chart::model::FeatureRow(base).hasClass() || chart::model::FeatureRow(base).classCode() != objl ||
+                      ch_GetFeatureTG(base) != grup ||
+                      chart::model::FeatureRow(base).geometryKind() !=
+                          (prim == kPrimitiveNone ? 0u : prim & kChFeatureGeomKindMask))) {
     report(kMsgUpdateDoesNotMatch, "different FRID", 32);
     base = nullptr;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
 #include "formats/s57/coordinates.h"

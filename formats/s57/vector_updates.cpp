@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/update_files.h"
 #include "chart/updates/update_run_index.h"
@@ -82,7 +83,7 @@ ChRecordName nameFromBytes(const std::array<std::uint8_t, 5>& bytes) {
 bool edgeNamed(const ChTopology* topology, std::uint8_t rcnm, std::uint32_t rcid) {
   if (!topology) return false;
   chart::updates::RunIndex* index = chart::updates::RunIndex::serving(topology);
-  if (index && (rcnm || rcid) && (topology->tables->presence & kChHasIdAttrs)) {
+  if (index && (rcnm || rcid) && chart::model::Elements(topology).hasIdentifiers()) {
     return index->edge(ChRecordName{rcnm, rcid}, false) != 0 || index->edge(ChRecordName{rcnm, rcid}, true) != 0;
   }
   std::uint8_t identifier[kChElementIdSize] = {};

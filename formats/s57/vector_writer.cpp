@@ -13,6 +13,7 @@
 
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "formats/s57/detail/s57_constants.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
@@ -135,16 +136,15 @@ RecordName vectorRecordName(const ChTopology* topology, VectorKind kind, std::in
     case VectorKind::kSoundingSet: return RecordName{kChRecordIsolatedNode, number | kSoundingNameBase, 0};
     case VectorKind::kNode: break;
   }
-  const bool connected = (topology->tables->nodes.records[index].flags & kChNodeConnected) != 0;
+  const bool connected = (chart::model::Elements(topology).nodes()[index].flags() & kChNodeConnected) != 0;
   return RecordName{asPointer || connected ? kChRecordConnectedNode : kChRecordIsolatedNode, number | kNodeNameBase, 0};
 }
 
 bool S57_WriteNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t node) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kNode, node));
   S57_EncodeVectorAttrs(writer, record, kChKindNode, node);
-  const ChNodeRecord& nodeRecord = writer.topology->tables->nodes.records[node];
   std::string field;
-  const bool converted = putPoint(writer, field, _xy_{nodeRecord.x, nodeRecord.y});
+  const bool converted = putPoint(writer, field, chart::model::Elements(writer.topology).nodes()[node].position());
   addField(record, "SG2D", field);
   return converted;
 }
@@ -152,16 +152,17 @@ bool S57_WriteNodeRecord(const VectorWriter& writer, Iso8211Record& record, std:
 bool S57_WriteEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kEdge, edge));
   S57_EncodeVectorAttrs(writer, record, kChKindEdge, edge);
-  const ChEdgeRecord& edgeRecord = writer.topology->tables->edges.records[edge];
+  const chart::model::EdgeRow edgeRecord = chart::model::Elements(writer.topology).edges()[edge];
   std::string pointers;
-  addPointer(pointers, vectorRecordName(writer.topology, VectorKind::kNode, edgeRecord.beginNode, true), 1);
-  addPointer(pointers, vectorRecordName(writer.topology, VectorKind::kNode, edgeRecord.endNode, true), 2);
+  addPointer(pointers, vectorRecordName(writer.topology, VectorKind::kNode, edgeRecord.beginNode(), true), 1);
+  addPointer(pointers, vectorRecordName(writer.topology, VectorKind::kNode, edgeRecord.endNode(), true), 2);
   addField(record, "VRPT", pointers);
-  if (edgeRecord.vertexCount <= 2) return true;
+  if (edgeRecord.vertexCount() <= 2) return true;
+  const std::span<const _xy_> vertices = edgeRecord.vertices();
   std::string field;
   bool converted = true;
-  for (std::int32_t i = 1; i + 1 < edgeRecord.vertexCount; ++i) {
-    converted = putPoint(writer, field, edgeRecord.vertices[i]) && converted;
+  for (std::size_t i = 1; i + 1 < vertices.size(); ++i) {
+    converted = putPoint(writer, field, vertices[i]) && converted;
   }
   addField(record, "SG2D", field);
   return converted;
@@ -170,12 +171,13 @@ bool S57_WriteEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std:
 bool S57_WriteSoundingRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kSoundingSet, edge));
   S57_EncodeVectorAttrs(writer, record, kChKindEdge, edge);
-  const ChEdgeRecord& edgeRecord = writer.topology->tables->edges.records[edge];
-  const std::int32_t* depths = chEdgeDepths(edgeRecord);
+  const chart::model::EdgeRow edgeRecord = chart::model::Elements(writer.topology).edges()[edge];
+  const std::span<const _xy_> vertices = edgeRecord.vertices();
+  const std::int32_t* depths = edgeRecord.depths().data();
   std::string field;
   bool converted = true;
-  for (std::int32_t i = 0; i < edgeRecord.vertexCount; ++i) {
-    converted = putPoint(writer, field, edgeRecord.vertices[i]) && converted;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    converted = putPoint(writer, field, vertices[i]) && converted;
     putB14(field, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(depths[i] / double{kDepthDivisor}))));
   }
   addField(record, "SG3D", field);

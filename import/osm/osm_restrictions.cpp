@@ -121,7 +121,8 @@ class Resolver {
   // the largest user value + 1, so the table is walked for it once, not per
   // copy (a walk of every row per copy made many restrictions quadratic).
   std::int32_t copyOf(std::int32_t row) {
-    const bool numbered = m_table->userValues && !(m_table->flags & kChTableNoUserValues);
+    const bool numbered =
+        chart::model::FeatureRows(m_table).hasUserValues() && !(m_table->flags & kChTableNoUserValues);
     if (!numbered) m_largestUserValue.reset();
     else if (!m_largestUserValue) m_largestUserValue = ch_NextUserValue(m_table) - 1;
     ChFeature* copy =

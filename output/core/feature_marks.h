@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "chart/model/feature_types.h"
+#include "chart/model/feature_view.h"
 
 namespace output {
 

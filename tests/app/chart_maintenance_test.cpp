@@ -17,6 +17,7 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_digests.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
 #include "formats/registry/load_library.h"

@@ -17,6 +17,7 @@
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_view.h"
 #include "editor/attr_numbers.h"
 #include "editor/edit_modes.h"

@@ -12,6 +12,8 @@
 
 #include "app/torvane_doc.h"
 #include "appcore/dataset_handles.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

@@ -15,6 +15,8 @@
 #include "app/windowed_session.h"
 #include "appcore/chart_attachments.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "convert/work_chart.h"
 #include "editor/editor_settings.h"
 #include "tests/common/test_paths.h"

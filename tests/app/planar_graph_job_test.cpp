@@ -16,6 +16,7 @@
 #include "appcore/shell/library_startup.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/edge_crossing.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_tables.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"

@@ -25,6 +25,7 @@
 #include "app/main_commands.h"
 #include "app/torvane_tree.h"
 #include "app/visual_tables.h"
+#include "chart/model/detail/element_rows.h"
 #include "editor/editor_tree.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"

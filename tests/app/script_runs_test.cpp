@@ -13,6 +13,7 @@
 #include "app/torvane_doc.h"
 #include "appcore/app_paths.h"
 #include "appcore/dataset_handles.h"
+#include "chart/model/detail/element_rows.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "tests/app/app_fixture.h"

@@ -15,6 +15,8 @@
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "chart/model/chart_reserve.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "formats/opener/chart_saver.h"

@@ -13,6 +13,8 @@
 
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/dialogs/text_popups.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "chart/model/chart_dictionaries.h"

@@ -19,6 +19,8 @@
 #include <set>
 #include <memory>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/topology.h"
 #include "output/engine/print_area.h"
 #include "platform/gdi/device_context.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/torvane_doc.h"
+#include "chart/model/detail/element_rows.h"
 #include "platform/ui/message_box.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"

@@ -15,6 +15,7 @@
 #include "app/console_view.h"
 #include "app/torvane_doc.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_ids.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"

@@ -20,6 +20,8 @@
 #include "app/torvane_view.h"
 #include "app/visual_rule_dialogs.h"
 #include "app/visual_tables.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/dialogs/attr_edit.h"
 #include "editor/dialogs/query_view.h"
 #include "chart/model/chart_dictionaries.h"

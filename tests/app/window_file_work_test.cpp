@@ -29,6 +29,8 @@
 #include "app/frame_ids.h"
 #include "app/torvane_tree.h"
 #include "appcore/shell/settings_store.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"

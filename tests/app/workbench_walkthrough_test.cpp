@@ -46,6 +46,8 @@
 #include "appcore/shell/settings_store.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "editor/dialogs/add_object_dialog.h"

@@ -15,6 +15,7 @@
 #include "appcore/style_embedding.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
 #include "formats/registry/load_library.h"

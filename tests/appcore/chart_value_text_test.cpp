@@ -16,6 +16,8 @@
 #include "appcore/uni_string.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "platform/win/codepage.h"

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <thread>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "raster_view/raster_charts.h"

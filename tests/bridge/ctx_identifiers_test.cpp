@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 #include "tests/common/test_paths.h"

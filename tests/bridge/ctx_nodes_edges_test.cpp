@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "tests/bridge/ctx_test_document.h"
 
 namespace ctx_nodes_edges_test {

@@ -5,6 +5,7 @@
 
 #include "bridge/application_proc.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 

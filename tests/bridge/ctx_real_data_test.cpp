@@ -15,6 +15,7 @@
 #include <tuple>
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 #include "tests/common/test_paths.h"

@@ -1,6 +1,7 @@
 // Numbers read from a feature's attribute list, one code at a time and
 // several in one walk.
 
+#include "chart/model/detail/feature_rows.h"
 #include "convert/attr_values.h"
 
 #include <gtest/gtest.h>

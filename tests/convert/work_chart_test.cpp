@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/feature_rows.h"
 #include "editor/editor_settings.h"
 #include "tests/editor/edge_input_fixture.h"
 

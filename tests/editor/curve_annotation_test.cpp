@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/editor_settings.h"
 #include "editor/paper_geometry.h"
 #include "tests/editor/edge_input_fixture.h"

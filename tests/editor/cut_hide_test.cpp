@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/editor_settings.h"
 #include "tests/editor/edge_input_fixture.h"
 #include "tests/editor/output_probe.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attrs.h"
 #include "editor/editor_settings.h"
 #include "tests/editor/edge_input_fixture.h"

@@ -1,6 +1,8 @@
 // Mirrors of active-chart elements in the edit chart: source indices,
 // protection, and finding them again.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/edit_mirrors.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // leaving modes, the switches that keep an object in edit, the sub-mode
 // commands and the routing of input.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/edit_modes.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // groupings, ranges of a large class, the queried groups and their
 // synchronisation, contour texts and the commands on the selected item.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/editor_tree.h"
 #include "editor/object_label.h"
 

@@ -2,6 +2,8 @@
 // the edit modes, right-button pan, an area drawn by clicks seen in the
 // grab, the topology overlay and the display commands.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/widgets/drask_editor_view.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"

@@ -13,6 +13,8 @@
 #include <QPointF>
 
 #include "appcore/dataset_handles.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/editor_settings.h"
 #include "formats/registry/load_library.h"
 #include "editor/move_copy.h"

@@ -16,6 +16,7 @@
 #include "appcore/chart_attachments.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"

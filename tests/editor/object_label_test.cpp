@@ -1,5 +1,6 @@
 // Object labels from their flags.
 
+#include "chart/model/detail/feature_rows.h"
 #include "editor/object_label.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

@@ -9,6 +9,7 @@
 
 #include "appcore/chart_attachments.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/attr_numbers.h"
 #include "editor/editor_settings.h"
 #include "editor/paper_geometry.h"

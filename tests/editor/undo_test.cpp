@@ -12,6 +12,8 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_digests.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/model/change_log.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "editor/edit_modes.h"
 #include "editor/editor_settings.h"
 #include "tests/editor/edge_input_fixture.h"

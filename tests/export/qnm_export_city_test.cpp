@@ -2,6 +2,7 @@
 // package that Info-ZIP accepts, the map reader opens with its layers and
 // router cell, whose cells all load and whose members are all there.
 
+#include "chart/model/detail/feature_rows.h"
 #include "export/qnm_export.h"
 
 #include <gtest/gtest.h>

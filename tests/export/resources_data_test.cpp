@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
 #include "convert/object_classes.h"
 #include "kwlib/resources/poi_dictionary.h"
 #include "kwlib/resources/res_catalog.h"

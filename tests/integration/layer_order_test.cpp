@@ -82,6 +82,13 @@ std::optional<std::string> brokenSiblingRule(const std::string& including, const
          "): none uses another";
 }
 
+bool isHeader(const std::string& path) { return path.size() > 2 && path.compare(path.size() - 2, 2, ".h") == 0; }
+
+// The chart model's records behind its views: code that still indexes them
+// includes them itself, in its source files, where every such use shows; a
+// header elsewhere that passed them on would hide its includers' uses.
+const std::string kChartRows = "chart/model";
+
 // A detail/ folder holds what only the folder above it uses.
 std::optional<std::string> brokenDetailRule(const std::vector<std::string>& order, const std::string& including,
                                             const std::string& included) {
@@ -90,6 +97,10 @@ std::optional<std::string> brokenDetailRule(const std::vector<std::string>& orde
   const std::string owner = included.substr(0, at);
   if (std::find(order.begin(), order.end(), layerOf(owner)) == order.end()) return std::nullopt;
   if (startsWith(including, owner + "/")) return std::nullopt;
+  if (owner == kChartRows && !isHeader(including)) return std::nullopt;
+  if (owner == kChartRows)
+    return "the detail/ headers of " + owner + " are private to its headers: a source file that reads the rows "
+           "includes them itself";
   return "the detail/ headers of " + owner + " are private to it";
 }
 
@@ -369,10 +380,19 @@ TEST(LayerOrder, RulesNameWhatTheyForbid) {
        "kwlib/array are private"},
       {"a folder named like the owner", "kwlib/array2/a.cpp", "kwlib/array/detail/array_ops.h", "private"},
       {"the chart model on its rows", "chart/model/topology.h", "chart/model/detail/element_rows.h", nullptr},
-      {"the workbench on the chart's rows", "workspace/ctx_tree_view.cpp", "chart/model/detail/element_rows.h",
-       "the detail/ headers of chart/model are private"},
-      {"a chart folder on the model's rows", "chart/geometry/rings.cpp", "chart/model/detail/feature_rows.h",
-       "chart/model are private"},
+      {"a source above the chart on its rows", "workspace/ctx_tree_view.cpp", "chart/model/detail/element_rows.h",
+       nullptr},
+      {"a chart folder's source on the model's rows", "chart/geometry/rings.cpp", "chart/model/detail/feature_rows.h",
+       nullptr},
+      {"a header above the chart on its rows", "workspace/ctx_tree_view.h", "chart/model/detail/element_rows.h",
+       "the detail/ headers of chart/model are private to its headers"},
+      {"a chart folder's header on the model's rows", "chart/geometry/rings.h", "chart/model/detail/feature_rows.h",
+       "chart/model are private to its headers"},
+      {"a detail header of another folder on the model's rows", "chart/geometry/detail/walks.h",
+       "chart/model/detail/element_rows.h", "chart/model are private to its headers"},
+      {"a model header on its rows", "chart/model/element_view.h", "chart/model/detail/element_rows.h", nullptr},
+      {"a folder named like the model on its rows", "chart/model2/rows.h", "chart/model/detail/element_rows.h",
+       "private"},
       {"a sibling on its own folder", "export/route_index/a.cpp", "export/pois/poi_export.h", nullptr},
       {"a sibling on its neighbour", "import/polish/a.cpp", "import/osm/tag_mapping.h", "siblings"},
       {"the importer on the kernel", "import/osm/a.cpp", "convert/conv_text.h", nullptr},
@@ -479,8 +499,8 @@ TEST_F(LayerFixture, EachBrokenRuleIsReportedWhereItIsBroken) {
        "#include \"kwlib/files/detail/os_path.h\"\n", "kwlib/stream/bin_stream.cpp includes"},
       {"a bench on a detail header", "bench/osm/timing.cpp", "#include \"kwlib/files/detail/os_path.h\"\n",
        "bench/osm/timing.cpp includes"},
-      {"the workbench on the chart's rows", "app/chart_tree.cpp", "#include \"chart/model/detail/element_rows.h\"\n",
-       "app/chart_tree.cpp includes chart/model/detail/element_rows.h: the detail/ headers of chart/model are private"},
+      {"a workbench header on the chart's rows", "app/chart_tree.h", "#include \"chart/model/detail/element_rows.h\"\n",
+       "app/chart_tree.h includes chart/model/detail/element_rows.h: the detail/ headers of chart/model are private"},
       {"an upward link line", "chart/algorithms/CMakeLists.txt",
        "kw_library(chart_algorithms SOURCES a.cpp PUBLIC_DEPS chart_model)\ntarget_link_libraries(chart_algorithms "
        "PRIVATE convert)\n",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/maptool/map/container_writer.h"

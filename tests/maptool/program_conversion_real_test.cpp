@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/workbench/cell/data_cell.h"

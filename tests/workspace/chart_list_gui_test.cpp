@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/element_rows.h"
 #include "tests/common/test_paths.h"
 
 #include <QApplication>

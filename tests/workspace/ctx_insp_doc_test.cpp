@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_users.h"
 #include "chart/model/element_edit.h"
 #include "chart/updates/update_files.h"

@@ -7,6 +7,8 @@
 
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/index_build.h"
 #include "chart/model/element_edit.h"
 #include "support/tool/tool_heap.h"

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "formats/registry/load_library.h"

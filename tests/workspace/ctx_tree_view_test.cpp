@@ -3,6 +3,8 @@
 // every item kind, the context menu and the action commands, and the locate
 // requests that list members send to the document's views.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "workspace/ctx_tree_view.h"
 
 #include <gtest/gtest.h>

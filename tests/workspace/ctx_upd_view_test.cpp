@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/held_updates.h"
 #include "chart/updates/update_files.h"

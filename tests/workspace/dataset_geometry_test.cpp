@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "chart/geometry/geometry_checks.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "chart/model/detail/element_rows.h"
 #include "support/tool/options.h"
 #include "tests/common/test_paths.h"
 #include "tests/workspace/cell_tree_fixture.h"

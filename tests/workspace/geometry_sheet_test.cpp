@@ -4,6 +4,8 @@
 
 #include "appcore/shell/settings_store.h"
 #include "chart/model/change_log.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "platform/ui/message_box.h"

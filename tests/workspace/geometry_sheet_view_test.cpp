@@ -24,6 +24,8 @@
 #include <cmath>
 
 #include "appcore/shell/settings_store.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"

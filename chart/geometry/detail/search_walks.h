@@ -7,6 +7,7 @@
 
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/ring_view.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/topology.h"
 
 namespace chart::geometry::detail {

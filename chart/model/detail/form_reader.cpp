@@ -1,6 +1,7 @@
 #include "chart/model/detail/form_reader.h"
 
 #include "chart/model/detail/chart_form_codec.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_extent.h"
 
 namespace chart::model::detail {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "chart/model/detail/byte_io.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/form_tables.h"
 #include "chart/model/topology.h"
 

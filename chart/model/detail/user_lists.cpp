@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "chart/model/change_log.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/heap_arrays.h"
 
 namespace chart::model::detail {

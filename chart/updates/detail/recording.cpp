@@ -4,6 +4,7 @@
 
 #include "chart/model/change_log.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
 #include "support/dictionary/dict_handle.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_attrs.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "chart/model/change_log.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/feature_table.h"
 #include "support/tool/tool_heap.h"

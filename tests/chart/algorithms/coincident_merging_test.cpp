@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attrs.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 

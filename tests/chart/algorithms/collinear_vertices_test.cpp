@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/plane_math.h"
 #include "tests/chart/model/edit_fixture.h"
 

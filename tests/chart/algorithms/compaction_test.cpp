@@ -11,6 +11,8 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "platform/win/heap.h"
 #include "support/tool/tool_heap.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/algorithms/area_reassembly.h"
+#include "chart/model/detail/feature_rows.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 
 namespace {

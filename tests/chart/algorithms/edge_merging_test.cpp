@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_rows.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/ring_view.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/feature_table.h"
 #include "support/tool/host_callbacks.h"

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"

@@ -7,6 +7,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/cross_refs.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"

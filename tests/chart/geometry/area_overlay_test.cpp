@@ -9,6 +9,8 @@
 
 #include "chart/geometry/overlay_support.h"
 #include "chart/geometry/ring_assembly.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
 #include "support/tool/host_callbacks.h"
 #include "support/tool/tool_heap.h"

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "tests/chart/model/edit_fixture.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "chart/geometry/predicates.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "tests/chart/topology_builder.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/feature_rows.h"
 #include "support/tool/tool_heap.h"
 #include "tests/chart/model/edit_fixture.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "tests/chart/topology_builder.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "support/dictionary/dict_tree.h"

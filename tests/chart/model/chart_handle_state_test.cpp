@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/topology_form.h"
 #include "platform/win/heap.h"

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "tests/chart/feature_fixture.h"

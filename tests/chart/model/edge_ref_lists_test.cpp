@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
 
 #include <gtest/gtest.h>

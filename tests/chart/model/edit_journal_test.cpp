@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/edit_recorders.h"
 #include "chart/model/element_edit.h"
 #include "tests/chart/model/edit_fixture.h"

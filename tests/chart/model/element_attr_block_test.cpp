@@ -1,6 +1,7 @@
 // The stored identifier and attribute block: golden bytes of both identifier
 // forms, round trips, and blocks that must be refused.
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_attr_block.h"
 
 #include <gtest/gtest.h>

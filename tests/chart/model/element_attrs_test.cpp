@@ -1,3 +1,5 @@
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attrs.h"
 
 #include <gtest/gtest.h>

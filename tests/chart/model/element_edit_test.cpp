@@ -1,6 +1,8 @@
 // Creating, editing and deleting elements: records, vertex arrays, user lists
 // and status flags.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_extent.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_ids.h"

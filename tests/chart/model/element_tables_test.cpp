@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_tables.h"
 
 #include <gtest/gtest.h>

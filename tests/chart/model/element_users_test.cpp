@@ -7,6 +7,7 @@
 
 #include "chart/model/cross_refs.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_users.h"

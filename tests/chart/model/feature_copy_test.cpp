@@ -1,6 +1,7 @@
 // Feature identifiers, clones, geometry of edit copies and the copy of
 // features with their geometry into another chart.
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_copy.h"
 
 #include <gtest/gtest.h>

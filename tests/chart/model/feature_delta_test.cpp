@@ -1,6 +1,7 @@
 // Feature-table deltas: round trips over the changes editing makes, the
 // cases that cannot be encoded, and geometry reports.
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_delta.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Feature edit copies: begin, change, commit and cancel.
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_edit.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Feature geometry, links on both sides, the S-57 pointer update, the class
 // categories and default group, and the hierarchy walks.
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Whole-table copies and their comparison.
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table_copy.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // The feature table: rows, attribute blocks, user values, identifiers, named
 // blocks, callbacks and deletion.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology_edit.h"

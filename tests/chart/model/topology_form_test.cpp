@@ -1,6 +1,8 @@
 // The stored chart form: golden blocks, round trips, older versions, and
 // blocks that must be refused.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/topology_form.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/user_lists.h"
 #include "tests/chart/topology_builder.h"

@@ -1,6 +1,8 @@
 // Tracking a chart: the tracking record, its coordinate factor, the
 // duplicate kept as the baseline, and releasing both.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/updates/change_tracking.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // finish, single records, the log texts, the encoding of held records, and
 // the round trip from a tracked chart's recorded edits to its duplicate.
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/updates/update_application.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 // Reading update files with their checks, parsing them into held updates,
 // and the accessors of held updates, on the fixtures of tests/data/chart/updates.
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/updates/update_files.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // edge of each name, with names given twice, elements dead since, a point
 // set named as a node, and pointers to nothing.
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/updates/detail/update_targets.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // trimmed house numbers, their positions in radians and ranges placed before
 // their end house; the results without streets or matching addresses.
 
+#include "chart/model/detail/feature_rows.h"
 #include "export/addresses/address_member_writer.h"
 
 #include <gtest/gtest.h>

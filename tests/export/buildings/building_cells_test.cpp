@@ -2,6 +2,7 @@
 // base heights and colours, the links between buildings and their parts,
 // and the cells the size limit makes.
 
+#include "chart/model/detail/feature_rows.h"
 #include "export/buildings/building_cells.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // preparation (scale range, 3D edges, thin extents); and every failure with
 // its message and error number.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/cells/cell_saver.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // splitter; the registry rename; area soundness and ring areas; the member
 // writer and the thinning by distance.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/cells/cell_zones.h"
 
 #include <gtest/gtest.h>

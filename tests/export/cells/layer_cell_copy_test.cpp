@@ -2,6 +2,8 @@
 // the cell dictionary with their styles, colours, labels and levels
 // rewritten; element copying and label-code removal.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/cells/layer_cell_copy.h"
 
 #include <gtest/gtest.h>

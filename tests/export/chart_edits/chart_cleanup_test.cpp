@@ -1,6 +1,8 @@
 // The export's chart clean-ups: duplicate lines and areas merged, shared
 // attribute blocks split, and the cell saver's tidy flags.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/chart_edits/chart_cleanup.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 // Tidying a working chart before it is written as cells.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/chart_edits/chart_tidy.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // Deleting many objects at once: the same rows, blocks and links as one
 // ch_DeleteFeature after the other, and no element left unused.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/chart_edits/feature_rows.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/work_chart.h"

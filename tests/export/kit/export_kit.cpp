@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "tests/export/kit/export_kit.h"
 
 #include <cstring>

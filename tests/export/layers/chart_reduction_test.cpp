@@ -1,6 +1,8 @@
 // Removing objects with a round trip of the chart through the working
 // folder, and the height-mark cell.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/layers/chart_reduction.h"
 
 #include <gtest/gtest.h>

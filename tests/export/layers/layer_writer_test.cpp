@@ -2,6 +2,8 @@
 // skipped layers and the swapped-out source chart; the coverage, background
 // and districts members.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/layers/layer_writer.h"
 
 #include <gtest/gtest.h>

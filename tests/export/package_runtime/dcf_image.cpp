@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "tests/export/package_runtime/dcf_image.h"
 
 #include <algorithm>

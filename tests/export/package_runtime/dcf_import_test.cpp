@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "export/package_runtime/run_chart.h"
 #include "tests/export/package_runtime/cell_counter.h"
 #include "tests/export/package_runtime/dcf_image.h"

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"

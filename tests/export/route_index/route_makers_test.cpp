@@ -1,6 +1,7 @@
 // The export's route-index makers over router charts: what each builder is
 // told about edges, turns and yard words, and the messages they print.
 
+#include "chart/model/detail/element_rows.h"
 #include "export/route_index/route_makers.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // elements shared as in the source, and the street names with their
 // road-number codes.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/router/router_copy.h"
 
 #include <gtest/gtest.h>

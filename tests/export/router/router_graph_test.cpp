@@ -2,6 +2,7 @@
 // duplicate references, chains of equal roads, street names and the streets
 // made for addresses.
 
+#include "chart/model/detail/feature_rows.h"
 #include "export/router/router_graph.h"
 
 #include <gtest/gtest.h>

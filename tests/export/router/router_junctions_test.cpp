@@ -3,6 +3,8 @@
 // every road's connection and the restrictions over it, or, where a
 // restriction begins or ends on it, one junction moves along a road.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/router/router_junctions.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // roads separated from the router and kept in the sub-router with their
 // yard marks, and the marks cleared again.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/router/router_saving.h"
 
 #include <gtest/gtest.h>

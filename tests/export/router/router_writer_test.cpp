@@ -3,6 +3,7 @@
 // back with the package's identity, the sub-router of the excluded roads,
 // and the grid and size rules.
 
+#include "chart/model/detail/element_rows.h"
 #include "export/router/router_writer.h"
 
 #include <gtest/gtest.h>

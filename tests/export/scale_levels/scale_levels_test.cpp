@@ -3,6 +3,8 @@
 // place, the coarsest roads, the results of charts that cannot be separated,
 // and the final clean-up of dead elements.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/scale_levels/scale_levels.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // Road-attribute updates applied to a street chart in 'city_plan' through a
 // router chart in the cell dictionary built over the same geometry.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "export/update/road_update.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "formats/dcf/dcf_file.h"
 
 #include <gtest/gtest.h>

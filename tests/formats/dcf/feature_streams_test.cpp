@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "formats/dcf/feature_streams.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "formats/iso8211/iso8211.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"

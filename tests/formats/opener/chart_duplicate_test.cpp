@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/load_verdict.h"
 #include "chart/model/topology_form.h"
 #include "formats/load_errors.h"

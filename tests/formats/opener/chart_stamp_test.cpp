@@ -1,5 +1,7 @@
 // Stamping a chart as the base of a series of updates and unstamping it.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "formats/opener/chart_stamp.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // Applying the update files of an open S-57 chart: the NOAA cell with its
 // four updates gives the features GDAL gives with the updates applied.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "formats/opener/update_loading.h"
 
 #include <gtest/gtest.h>

@@ -18,6 +18,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "chart/model/detail/element_rows.h"
 #include "formats/raster/geotiff_file.h"
 #include "formats/raster/geotiff_georeference.h"
 #include "formats/raster/geotiff_tables.h"

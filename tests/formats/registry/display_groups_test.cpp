@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "formats/registry/display_groups.h"
 
 #include <gtest/gtest.h>

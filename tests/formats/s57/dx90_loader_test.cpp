@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/cell_loader.h"

@@ -2,6 +2,7 @@
 // the lowest live element matching in the compared bytes, with repeated
 // names, dead and renamed elements, and 3D edges in the edge table.
 
+#include "chart/model/detail/element_rows.h"
 #include "formats/s57/element_names.h"
 
 #include <gtest/gtest.h>

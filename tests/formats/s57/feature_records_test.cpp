@@ -1,6 +1,8 @@
 // Feature records of crafted cells: geometry, identifiers, attributes and
 // links, each finding with its message.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "formats/s57/feature_records.h"
 
 #include <gtest/gtest.h>

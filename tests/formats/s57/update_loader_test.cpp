@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "formats/s57/update_loader.h"
 
 #include <gtest/gtest.h>

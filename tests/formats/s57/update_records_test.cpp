@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/update_files.h"
 #include "formats/registry/load_library.h"

@@ -1,3 +1,5 @@
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "formats/s57/vector_records.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "formats/s57/vector_writer.h"
 
 #include <gtest/gtest.h>

@@ -16,6 +16,8 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/load_verdict.h"

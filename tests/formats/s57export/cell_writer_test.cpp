@@ -1,5 +1,7 @@
 // The NOAA cell imported, written as a base cell and imported again.
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "formats/s57export/cell_writer.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/cell_loader.h"
 #include "formats/s57export/cell_writer.h"

@@ -2,6 +2,7 @@
 // and read again against the base cell: every held record comes back with
 // the same values.
 
+#include "chart/model/detail/feature_rows.h"
 #include "formats/s57export/update_writer.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,8 @@
 #include <random>
 #include <regex>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "import/osm/detail/osm_reader.h"
 #include "tests/import/osm/osm_file_fixture.h"
 

@@ -11,6 +11,8 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_digests.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "import/osm/osm_finalize.h"

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "chart/model/chart_digests.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/ring_status.h"
 #include "tests/import/common/sample_data.h"
 #include "tests/import/osm/osm_file_fixture.h"

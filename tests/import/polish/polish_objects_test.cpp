@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "import/chart_queries.h"
 #include "tests/import/polish/polish_file_fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
 #include "import/polish/polish_lists.h"
 #include "import/polish/polish_record.h"
 

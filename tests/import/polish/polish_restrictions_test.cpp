@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "import/chart_queries.h"
 #include "import/polish/routing_nodes.h"
 #include "tests/import/polish/polish_file_fixture.h"

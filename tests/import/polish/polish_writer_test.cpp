@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "import/polish/polish_writer.h"
 #include "tests/import/polish/polish_fixture.h"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/topology_edit.h"
 #include "import/chart_queries.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/cell/bcm_records.h"
 #include "kwlib/maptool/cell/bcm_build.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/cell/bcm_coding.h"

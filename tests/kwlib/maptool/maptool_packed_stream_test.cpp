@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/stream/decode_bound.h"
 #include "kwlib/workbench/packed_stream.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "tests/kwlib/kit/map_kit.h"

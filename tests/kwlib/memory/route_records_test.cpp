@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/memory/route_records.h"
 
 #include <gtest/gtest.h>

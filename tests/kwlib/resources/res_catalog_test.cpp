@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
 #include "kwlib/resources/res_catalog.h"
 #include "kwlib/text/letter_tables.h"
 #include "tests/kwlib/test_support.h"

@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/route/ndx_cache.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
 #include "kwlib/workbench/kwlib.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "platform/bytes/byte_io.h"

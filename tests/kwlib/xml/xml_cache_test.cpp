@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/xml/xml_doc.h"
 #include "platform/bytes/byte_io.h"
 #include "tests/kwlib/test_support.h"

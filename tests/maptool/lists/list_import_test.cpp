@@ -1,6 +1,7 @@
 // The list importers' word walks, regions and word index, driven through the
 // text of one list at a time.
 
+#include "chart/model/detail/feature_rows.h"
 #include "maptool/lists/list_import.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // here, converted with a resource catalogue built here, and loaded back by
 // the search data loader of the packed layout.
 
+#include "chart/model/detail/element_rows.h"
 #include "maptool/poi/poi_convert.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "maptool/search/search_data.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/packed/scramble.h"
 #include "maptool/search/search_data.h"

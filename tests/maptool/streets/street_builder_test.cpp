@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "maptool/streets/street_builder.h"
 
 #include <gtest/gtest.h>

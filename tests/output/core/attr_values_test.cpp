@@ -1,6 +1,7 @@
 // Single attribute values: stepping over every stored type, numbers read by
 // their stored type, and texts converted to ANSI and cut to their buffers.
 
+#include "chart/model/detail/feature_rows.h"
 #include "output/core/attr_values.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_tables.h"

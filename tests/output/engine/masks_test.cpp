@@ -3,6 +3,7 @@
 #include <string>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"

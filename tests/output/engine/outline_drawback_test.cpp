@@ -11,6 +11,7 @@
 
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/rings.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"

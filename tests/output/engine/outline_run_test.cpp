@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_tables.h"

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "output/core/pc_codes.h"
 #include "output/geometry/complex_line.h"
 #include "platform/gdi/objects.h"

@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "output/geometry/line_geometry.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "chart/model/detail/element_rows.h"
 #include "platform/gdi/fonts.h"
 #include "platform/win/files.h"
 #include "presentation/draw/draw_codes.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "support/geodesy/projection_transform.h"
 #include "tests/presentation/draw/feature_drawing_fixture.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/element_rows.h"
 #include "platform/gdi/objects.h"
 #include "presentation/draw/detail/palette_tables.h"
 #include "presentation/draw/palettes.h"

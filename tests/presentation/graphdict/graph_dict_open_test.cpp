@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "presentation/graphdict/graph_dict_keys.h"
 #include "support/dictionary/dict_tree.h"
 #include "tests/presentation/graphdict/graph_dict_fixture.h"

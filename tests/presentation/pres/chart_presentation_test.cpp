@@ -12,6 +12,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "presentation/pres/pres_rules.h"
 #include "presentation/pres/s57_codes.h"
 #include "tests/presentation/pres/procedure_fixture.h"

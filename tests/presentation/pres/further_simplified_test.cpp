@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "presentation/pres/carto_tables.h"
 #include "presentation/pres/pres_procedures.h"
 #include "presentation/pres/s57_codes.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/model/cross_refs.h"
+#include "chart/model/detail/feature_rows.h"
 #include "formats/registry/display_groups.h"
 #include "presentation/draw/label_placement.h"
 #include "presentation/pres/pres_framework.h"

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "presentation/pres/pres_procedures.h"
 #include "presentation/pres/s57_codes.h"
 #include "tests/presentation/pres/procedure_fixture.h"

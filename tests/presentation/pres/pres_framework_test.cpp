@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "formats/registry/display_groups.h"
 #include "platform/gdi/gdi_types.h"
 #include "presentation/draw/draw_styles.h"

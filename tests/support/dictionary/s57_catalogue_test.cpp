@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "chart/model/detail/element_rows.h"
 #include "support/dictionary/detail/tree_text.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"

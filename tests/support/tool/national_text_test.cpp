@@ -1,3 +1,4 @@
+#include "chart/model/detail/element_rows.h"
 #include "support/tool/national_text.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+#include "chart/model/detail/feature_rows.h"
 #include "kwlib/maptool/geometry/tin_mesh.h"
 
 #include <gtest/gtest.h>
