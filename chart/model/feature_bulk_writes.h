@@ -24,12 +24,13 @@ std::uint32_t* countBlockUsers(ToolHeap* heap, const ChFeatureTable* table);
 // memory stops it: the rows not reached keep their shared blocks.
 void giveEveryRowItsOwnBlock(ChFeatureTable* table, ToolHeap* heap);
 
-// Deletes a live row quietly: neither the host nor the feature callback
-// hears of it and the change counter stays. The geometry is detached (its
-// element stays for the caller) and every link removed on both sides; the
-// block goes with its last user, else loses one user in useCounts (from
-// countBlockUsers; null: each block is counted when needed) and in the
-// table's "-B-" counts. Nothing for a row that is not live.
+// Deletes a live row quietly: the host is not asked (it cannot refuse) and
+// no deletion notice goes to the feature callback; the caller counts the
+// change once for all its rows. The geometry is detached (its element stays
+// for the caller) and every link removed on both sides, each with its usual
+// notice and count. The block goes with its last user, else loses one user
+// in useCounts (from countBlockUsers; null: each block is counted when
+// needed) and in the table's "-B-" counts. Nothing for a row that is not live.
 void deleteRowQuietly(_chart_* chart, std::int32_t row, std::uint32_t* useCounts);
 
 }  // namespace chart::model
