@@ -174,8 +174,7 @@ std::vector<std::string> routerContents(_chart_* chart) {
       for (std::uint32_t k = 0; k < cursor.length(); ++k) row += std::to_string(cursor.data()[k]) + ".";
     }
     if (const std::int32_t line = export_router::LineOf(chart, r)) {
-      const ChLineRecord& refs = export_router::LineRecordOf(chart, line);
-      for (std::int32_t k = 0; k < refs.refCount; ++k) row += " ref " + std::to_string(refs.refs[k]);
+      for (const ChElementRef ref : export_router::LineRefsOf(chart, line)) row += " ref " + std::to_string(ref);
     }
     contents.push_back(row);
   }

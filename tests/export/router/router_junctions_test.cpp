@@ -30,8 +30,7 @@ class CloseJunctionsTest : public router_kit::RouterKit {
     const std::int32_t line = export_router::LineOf(router, row);
     std::vector<std::int32_t> out;
     if (line == 0) return out;
-    const ChLineRecord& record = export_router::LineRecordOf(router, line);
-    for (std::int32_t k = 0; k < record.refCount; ++k) out.push_back(chRefIndex(record.refs[k]));
+    for (const ChElementRef ref : export_router::LineRefsOf(router, line)) out.push_back(chRefIndex(ref));
     return out;
   }
   // The length of a road's edges in units.

@@ -63,8 +63,8 @@ class RouterSaving : public router_kit::RouterKit {
   std::vector<ChElementRef> refsOf(std::int32_t row) {
     const std::int32_t line = export_router::LineOf(router, row);
     if (line == 0) return {};
-    const ChLineRecord& record = export_router::LineRecordOf(router, line);
-    return {record.refs, record.refs + record.refCount};
+    const std::span<const ChElementRef> refs = export_router::LineRefsOf(router, line);
+    return {refs.begin(), refs.end()};
   }
   std::int32_t straight(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     return edge(router, node(router, x0, y0), node(router, x1, y1));
@@ -244,6 +244,28 @@ TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
                         1000 * (box.ymin >= 6001 ? 2 : box.ymin >= 3000 ? 1 : 0));
   }
   EXPECT_TRUE(std::is_sorted(edgeCells.begin(), edgeCells.end()));
+}
+
+TEST_F(RouterSaving, CopiesOfCutRoadsAreNumberedOnFromTheLargestUserValue) {
+  // A 3 x 3 grid (column lines at 3000 and 6001): one road crosses a column
+  // line, one both, one none; three copies in all. In a table that numbers
+  // its new rows (a router's own does not), numbered and the first row's
+  // value then raised above all, each copy takes a value of its own after
+  // it, and the roads keep theirs.
+  road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(1));
+  road(router, {straight(1000, 1000, 4000, 1000)}, RoadAttrs().type(2));
+  road(router, {straight(1000, 5000, 8000, 5000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ChFeatureTable* table = router->featureTable;
+  table->flags &= ~kChTableNoUserValues;
+  ASSERT_GT(ch_NumberFeatures(table), 0);
+  const std::uint32_t largest = ch_NextUserValue(table) + 100;
+  ASSERT_EQ(ch_SetFeatureUserValue(feature(0), table, largest), 0);
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+
+  std::multiset<std::uint32_t> values;
+  for (const std::int32_t row : export_router::LiveRows(table)) values.insert(ch_GetFeatureUserValue(table, row));
+  EXPECT_EQ(values, (std::multiset<std::uint32_t>{2, 3, largest, largest + 1, largest + 2, largest + 3}));
 }
 
 TEST_F(RouterSaving, ObjectsAndEdgesOfOneCellKeepTheirOrder) {
