@@ -345,36 +345,39 @@ int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::
 namespace {
 
 // The edges of the list against each other: CH_OK, or CH_NO_MEMORY when
-// memory or the run ended it (the run tells which).
-int splitListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run) {
+// memory or the run ended it (the run tells which). The parts the splits
+// make are appended to made when given: every edge a split makes joins the
+// list behind its entries, and nothing else makes or deletes edges here.
+int splitListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run,
+                         std::vector<std::int32_t>* made = nullptr) {
   EdgeList edges(&chart->topology);
   if (count > 0 && !copyInto(edges, count, list)) return CH_NO_MEMORY;
   sortUnique(edges);
-  return splitAcross(chart, edges, nullptr, run) ? CH_OK : CH_NO_MEMORY;
+  const std::int32_t listed = edges.size();
+  if (!splitAcross(chart, edges, nullptr, run)) return CH_NO_MEMORY;
+  if (made) made->insert(made->end(), edges.data() + listed, edges.data() + edges.size());
+  return CH_OK;
 }
 
+// The list split within itself, then again with every edge made meanwhile
+// until the number of live edges stays. The edges made are those the splits
+// handed back, not found by comparing every live edge of the chart before
+// and after: the split is made for every area put together again, and a
+// walk of the whole table each time made repairing a chart's areas grow
+// with the square of its size.
 int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run) {
   if (!chart || !chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
-  const ChEdgeGroup& edges = topology->tables->edges;
-  EdgeList before(topology);
-  // The live edges read straight from their flags: the list is made for
-  // every area put together again, so its loop is kept tight.
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    if (edges.records[e].flags & kChElemLive) before.push(e);
-  }
-  if (!before.ok()) return CH_NO_MEMORY;
+  std::vector<std::int32_t> made;
   std::int32_t lastLive = topology->tables->edges.live;
-  if (splitListAtCrossings(chart, count, list, run) != CH_OK) return CH_NO_MEMORY;
+  if (splitListAtCrossings(chart, count, list, run, &made) != CH_OK) return CH_NO_MEMORY;
   while (topology->tables->edges.live != lastLive) {
     lastLive = topology->tables->edges.live;
     EdgeList again(topology);
     copyInto(again, count, list);
-    const ChEdgeGroup& now = topology->tables->edges;
-    for (std::int32_t e = 1; e < now.count; ++e) {
-      if ((now.records[e].flags & kChElemLive) && !contains(before, e)) again.push(e);
-    }
-    if (!again.ok() || splitListAtCrossings(chart, again.size(), again.data(), run) != CH_OK)
+    for (const std::int32_t edge : made)
+      if (isLiveElement(topology, kChKindEdge, edge)) again.push(edge);
+    if (!again.ok() || splitListAtCrossings(chart, again.size(), again.data(), run, &made) != CH_OK)
       return CH_NO_MEMORY;
   }
   return CH_OK;
