@@ -27,6 +27,9 @@ class ApplicationProc : public kwxComAuto {
   static std::span<const BuiltinRow<ApplicationProc>> Builtins();
   // The position (from 1) of a key of the table, 0 for another key.
   static int PositionOf(std::string_view key);
+  // The rows themselves (bridge/application_builtin_rows.h), for hosts that
+  // find a key's id when they are compiled.
+  static const BuiltinRow<ApplicationProc> kBuiltinRows[];
 
   ApplicationProc();
   // Java programs lose their way to an interpreter that ends.
@@ -262,7 +265,6 @@ class ApplicationProc : public kwxComAuto {
   // Runs a border operation of the chart context on the dataset's drawing
   // projection (when it has one).
   int OnDrawingProjection(std::uint32_t handle, const std::function<int()>& operation);
-  static const BuiltinRow<ApplicationProc> kBuiltinRows[];
   // The group runners of the rows: the xml built-ins (RunXml numbers them
   // from 0), the progress indicator and the conversions of the main job.
   int RunXmlRow(int position);

@@ -12,6 +12,7 @@
 #include "appcore/coordinate_text.h"
 #include "appcore/dataset_handles.h"
 #include "appcore/uni_string.h"
+#include "bridge/ctx_builtin_rows.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
@@ -41,6 +42,8 @@ constexpr std::int32_t kFirstDatasetPriority = 1073741823;
 CtxProc::CtxProc() { m_valueBuffer.reserve(kValueBufferBytes); }
 
 CtxProc::~CtxProc() = default;
+
+std::span<const BuiltinRow<CtxProc>> CtxProc::Builtins() { return kBuiltinRows; }
 
 int CtxProc::ResolveUnknownName(std::string_view) { return -1; }
 

@@ -42,6 +42,9 @@ class CtxProc : public kwxComDB {
   // The rows of CtxProc's table, in id order; retired places are never
   // registered.
   static std::span<const BuiltinRow<CtxProc>> Builtins();
+  // The rows themselves (bridge/ctx_builtin_rows.h), for hosts that find a
+  // key's id when they are compiled.
+  static const BuiltinRow<CtxProc> kBuiltinRows[];
 
   CtxProc();
   ~CtxProc() override;
@@ -409,8 +412,6 @@ class CtxProc : public kwxComDB {
   int RunUpdatePresentation1();
 
  private:
-  static const BuiltinRow<CtxProc> kBuiltinRows[];
-
   // The built-in wrappers (the runners of the rows): pop, call the
   // operation, push one result.
   int RunAcosd();
