@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -15,7 +16,6 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -142,8 +142,6 @@ struct MeasuredFaces {
   std::unordered_map<const GraphDictFontRecord*, OnDemandRecord> onDemand;
 };
 
-// Marks a width not measured yet: no measure gives a NaN.
-constexpr float kNotMeasured = std::numeric_limits<float>::quiet_NaN();
 
 MeasuredFaces& measuredFaces() {
   static MeasuredFaces faces;
@@ -194,7 +192,9 @@ int measureInto(GraphDictFontRecord* record, double scale, const graphdict::Font
   if (count > static_cast<std::size_t>(INT32_MAX)) return GRAPHDICT_FONT_NO_MEMORY;
   record->widths = record->inlineWidths;
   if (count > GRAPHDICT_INLINE_WIDTHS) {
-    record->widths = new (std::nothrow) float[count];
+    // Zeroed by the system: a table measured on demand touches only the
+    // pages of the characters read.
+    record->widths = static_cast<float*>(std::calloc(count, sizeof(float)));
     if (!record->widths) return GRAPHDICT_FONT_NO_MEMORY;
   }
   record->widthCount = static_cast<std::int32_t>(count);
@@ -209,7 +209,7 @@ int measureInto(GraphDictFontRecord* record, double scale, const graphdict::Font
     for (std::size_t i = 0; i < count; ++i)
       record->widths[i] = static_cast<float>(measured->advance(wideText[i]) * factor);
   } else if (onDemand) {
-    std::fill_n(record->widths, count, kNotMeasured);
+    // The table is all zeros (cleared inline or zeroed): nothing measured.
     all.onDemand[record] = OnDemandRecord{request, height < 0, factor};
   } else {
     for (std::size_t i = 0; i < count; ++i)
@@ -265,8 +265,10 @@ float graphdict::detail::recordWidthAt(GraphDictFontRecord& record, std::int32_t
   // Other threads may fill a width while this one reads it: each width is
   // read and written whole.
   std::atomic_ref<float> width(record.widths[index]);
+  // 0 is a width not measured yet, or a character without advance, which
+  // is asked for again (the face keeps what it measured).
   const float known = width.load(std::memory_order_relaxed);
-  if (!std::isnan(known)) return known;
+  if (known != 0) return known;
   MeasuredFaces& all = measuredFaces();
   std::lock_guard<std::mutex> lock(all.lock);
   const auto pending = all.onDemand.find(&record);
@@ -283,7 +285,7 @@ void GraphDict_FreeFontWidths(GraphDictFontRecord* record) {
     std::lock_guard<std::mutex> lock(all.lock);
     all.onDemand.erase(record);
   }
-  if (record->widths && record->widths != record->inlineWidths) delete[] record->widths;
+  if (record->widths && record->widths != record->inlineWidths) std::free(record->widths);
   record->widths = nullptr;
 }
 

@@ -98,7 +98,7 @@ void GraphDict_FreeFontWidths(GraphDictFontRecord* record);
 int GraphDict_FontCount(const GraphDict_t* dict);
 // The record at an index; null outside 0 to count - 1. Its widths are
 // measured on first use: read them through GraphDict_GetCharWidth or
-// GraphDict_GetCharAdvance, a width not read yet holds a NaN.
+// GraphDict_GetCharAdvance, a width not read yet holds 0.
 GraphDictFontRecord* GraphDict_FontRecord(int index, GraphDict_t* dict);
 
 // Scale denominator of a display level; levels below 1 count as 1, above 30
