@@ -10,6 +10,7 @@
 #include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
 #include "codes/city_plan_codes.h"
 #include "convert/object_classes.h"
@@ -145,7 +146,7 @@ const char* LookupRulesText(int* codePageOut, char* buffer, const DictNode* root
 int TextMatchesAtNode(const ChFeature* textObject, _chart_* chart, const char* text) {
   if (!textObject || !chart || !chart->featureTable || !text) return 0;
   if (!IsTextClass(ch_GetFeatureCode(textObject)) || !ch_FeatureHasGeometry(textObject)) return 0;
-  const ChElementRef geometry = textObject->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(textObject).geometry();
   if ((geometry & 0x0F) != kChKindNode) return 0;
   // The export releases its chart's user lists once no step but this one
   // reads them.

@@ -11,6 +11,7 @@
 
 #include "app/torvane_doc.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"

@@ -17,6 +17,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "tests/common/program_run.h"

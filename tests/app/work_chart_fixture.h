@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/visual_tables.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "codes/paperchart_codes.h"
 #include "convert/work_chart.h"
 

@@ -14,6 +14,8 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology.h"

@@ -11,6 +11,8 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_tracking.h"
 #include "support/geodesy/geographic_grid.h"

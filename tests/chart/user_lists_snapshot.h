@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_tables.h"
 
 namespace chart_test {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

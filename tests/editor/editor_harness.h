@@ -17,6 +17,7 @@
 
 #include "appcore/shell/library_startup.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"

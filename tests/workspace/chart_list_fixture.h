@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/feature_table.h"
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"

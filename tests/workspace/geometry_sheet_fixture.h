@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "chart/model/chart_digests.h"
+#include "chart/model/detail/element_rows.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/index_build.h"
 #include "formats/registry/load_library.h"

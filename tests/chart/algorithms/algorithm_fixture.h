@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"

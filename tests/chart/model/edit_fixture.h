@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/model/change_log.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology.h"

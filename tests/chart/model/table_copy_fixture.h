@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/model/dataset_params.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"

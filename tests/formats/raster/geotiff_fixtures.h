@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "chart/model/detail/element_rows.h"
 #include "formats/raster/geotiff_tables.h"
 #include "support/geodesy/datum_shift.h"
 #include "support/geodesy/datum_table.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/detail/element_rows.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/packed_stream.h"
 #include "kwlib/maptool/streams.h"

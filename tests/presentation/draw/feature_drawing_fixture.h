@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/topology.h"
 #include "formats/registry/load_library.h"
