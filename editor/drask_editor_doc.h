@@ -46,11 +46,6 @@ class DictHandle;
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The tree's commands run the document's own undo and presentation steps.
   friend class DraskEditorTree;
-  // The object dialog writes through the document's undo and presentation steps.
-  friend class EdiObjectDlg;
-  friend class EdiLinkDlg;
-  friend class EdiFilteredDlg;
-  friend class AddressToolDlg;
   // Undo steps are opened and closed only through a scope.
   friend class editor::UndoScope;
 
@@ -580,6 +575,26 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     return {};
   }
 
+  // --- What the dialogs and panes ask after an edit ----------------------------------
+  // The views are repainted (1: the chart drawing is rebuilt first).
+  virtual void RedrawViews(int rebuild) { UpdateViews(rebuild); }
+  // The editor tree shows the active chart's objects anew.
+  virtual void RefreshTree() { RefreshTreeFromChangeLog(); }
+  // The editor tree collapsed.
+  virtual void CollapseTree() { CollapseEditorTree(); }
+  // The editor tree: whether there is one, its queried group of a set
+  // rebuilt, the groups relabelled for a new active set, everything
+  // collapsed, the logged changes shown.
+  virtual bool HasEditorTree() const;
+  virtual void RefreshQueriedGroup(int set);
+  virtual void RelabelQueriedGroups(int previous, int current);
+  virtual void CollapseEditorTree();
+  virtual void RefreshTreeFromChangeLog();
+  // The geometry edit of an element or feature on the chart (kind 1, 2, 4,
+  // 8, or 0 or 64 for a feature row, and its index); a feature without
+  // geometry gets one of the wanted kind (1, 4 or 8).
+  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind = 0);
+
  protected:
   // What the main document adds to saving. The packaged-map export and the
   // raster output (the raster dialog included) give their own result.
@@ -643,8 +658,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The selection set's rubber band ends (the view erases it).
   virtual void EndBand() {}
-  // The views are repainted (1: the chart drawing is rebuilt first).
-  virtual void RedrawViews(int rebuild) { UpdateViews(rebuild); }
   // The view point as a chart point of the active chart: false when it fails.
   virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
   // A picked mirror back to the geometry of its source (vertex editing's);
@@ -654,12 +667,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // with the caption (empty: the popup form): the chosen position, or -1
   // when cancelled. One entry is taken without asking.
   virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
-  // The editor tree shows the active chart's objects anew.
-  virtual void RefreshTree() { RefreshTreeFromChangeLog(); }
-  // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
+  // The tree's node and edge items relabelled; its chart groups rebuilt.
   virtual void RelabelTree();
   virtual void RebuildTreeGroups() {}
-  virtual void CollapseTree() { CollapseEditorTree(); }
   // The cursor's last view point, for replaying a move (false when unknown):
   // where the last move in an edit mode was seen.
   virtual bool CursorViewPoint(_xy_& point) {
@@ -684,18 +694,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The batch edit dialog of a set.
   virtual void RunBatchEdit(int set) { (void)set; }
-  // The editor tree: whether there is one, its queried group of a set
-  // rebuilt, the groups relabelled for a new active set, everything
-  // collapsed, the logged changes shown.
-  virtual bool HasEditorTree() const;
-  virtual void RefreshQueriedGroup(int set);
-  virtual void RelabelQueriedGroups(int previous, int current);
-  virtual void CollapseEditorTree();
-  virtual void RefreshTreeFromChangeLog();
-  // The geometry edit of an element or feature on the chart (kind 1, 2, 4,
-  // 8, or 0 or 64 for a feature row, and its index); a feature without
-  // geometry gets one of the wanted kind (1, 4 or 8).
-  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind = 0);
   // The object-selection dialog over the objects under the cursor with the
   // extra entry (see QueriedEntryText): 0 every queried object, 1 only the
   // chosen object (its position in chosen), 2 cancelled.
@@ -874,7 +872,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::string userEditScriptPath(int mode) const;
   void updateModePrompt();
   void showStatusText();
-  bool dragLineHasLength() const;
   std::string featureClassTitle(std::int32_t row) const;
   void emptyQueriedSets();
   // Set Query's steps after the dialog: the result of the container's

@@ -62,10 +62,9 @@ inline constexpr int kModeUserEdit3 = 596;
 inline constexpr int kModeBatchUserEdit = 598;
 inline constexpr int kModeDeleteObject = 600;
 
-// Button releases as the click handlers receive them: a mode hands its
-// handler the left one; the right one is the mode's cancel.
+// The button release a mode hands its click handler (the right button's
+// release is the mode's cancel and reaches no handler).
 inline constexpr int kLeftButtonUp = 514;
-inline constexpr int kRightButtonUp = 517;
 
 // Edge input sub-modes (their commands are kCmdEdgeDiagonal to kCmdEdgeArc).
 inline constexpr int kSubModeFree = 0;
