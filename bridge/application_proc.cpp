@@ -15,6 +15,7 @@
 #include "appcore/progress_switch.h"
 #include "bridge/application_builtin_rows.h"
 #include "bridge/java_host.h"
+#include "bridge/rule_script_hook.h"
 #include "platform/win/files.h"
 #include "script/lookup/lookup_2d.h"
 #include "support/tool/host_callbacks.h"
@@ -161,6 +162,13 @@ int ApplicationProc::RunIndicator(int position) {
 
 // --- Conversions ---------------------------------------------------------------------
 
+namespace {
+// The router grid of a script's export unless the "Settings" say otherwise.
+constexpr std::int32_t kDefaultGridInfRouter = 32;
+// Switches a script's export always adds.
+constexpr std::uint32_t kScriptExportSwitches = 0x03;
+}  // namespace
+
 std::string ApplicationProc::StartPath() {
   std::string folder = platform::win::programFolder().string();
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -173,13 +181,26 @@ std::uint32_t ApplicationProc::LoadOSM(const ScriptDocument::OsmRequest& request
   return DatasetHandleOf(document->LoadOSMFile(request));
 }
 
-int ApplicationProc::SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request) {
-  ScriptDocument* document = GetDocument();
+std::vector<std::int32_t> ApplicationProc::ExcludedClassList(int array) {
+  if (array == 0) return {};
+  const int count = ArrayCount(array);
+  if (count < 0) return {};
+  std::vector<std::int32_t> list{count};
+  for (int i = 1; i <= count; ++i) list.push_back(ArrayItem(array, i).ToInt());
+  return list;
+}
+
+int ApplicationProc::SavePolishAsQNM(std::uint32_t dataset, PackageExportRequest request) {
   request.chart = DatasetOf(dataset);
-  if (!document || !request.chart) return 0;
-  request.gridInfRouter = document->SettingsInt("GridInfRouter", 32);
-  request.flags |= 0x03;
-  return document->ExportQNM(request);
+  if (!request.chart) return 0;
+  ScriptDocument* document = GetDocument();
+  request.gridInfRouter = document ? document->SettingsInt("GridInfRouter", kDefaultGridInfRouter)
+                                   : kDefaultGridInfRouter;
+  request.flags |= kScriptExportSwitches;
+  PackageExportHost host;
+  if (document) document->PrepareExportHost(host);
+  host.job.scriptHook = ConvRuleScriptHook;
+  return ExportPackage(request, host);
 }
 
 int ApplicationProc::MakeOutline(std::uint32_t dataset, std::int32_t array, std::uint32_t flags) {
@@ -244,9 +265,9 @@ int ApplicationProc::RunConversion(int position) {
     return 0;
   }
   if (position != kSavePolishAsQnm) return -1;
-  ScriptDocument::ExportRequest request;
+  PackageExportRequest request;
   request.flags = static_cast<std::uint32_t>(PopInt());
-  request.excludedArray = PopInt();
+  request.excludedClasses = ExcludedClassList(PopInt());
   request.cellSize = PopInt();
   request.codePage = PopInt();
   request.language = PopText();

@@ -10,9 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/kwx_com_auto.h"
 #include "bridge/script_document.h"
+#include "export/package_export.h"
 #include "script/xml/kwx_xml.h"
 
 struct GraphDict_t;
@@ -96,9 +98,13 @@ class ApplicationProc : public kwxComAuto {
   static std::string StartPath();
   // "LoadOSM*9": the dataset handle of the new chart, or 0.
   std::uint32_t LoadOSM(const ScriptDocument::OsmRequest& request);
-  // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
-  // chart of the document.
-  int SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request);
+  // "chSavePolishAsQNM*8": the export's result (ExportPackage with the
+  // document's host, or the chart registry's without a document); 0 for a
+  // handle that names no dataset.
+  int SavePolishAsQNM(std::uint32_t dataset, PackageExportRequest request);
+  // A script array of road classes as the export takes them: the count, then
+  // the classes; empty for no array (0) or one that does not exist.
+  std::vector<std::int32_t> ExcludedClassList(int array);
   // "MakeOutline*3": the document's outline conversion of the features of
   // the array (feature handles) with the flags; 0 for a handle that names no
   // chart, an array that is empty or no array.

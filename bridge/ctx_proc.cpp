@@ -94,10 +94,14 @@ void CtxProc::ReportLibraryFailure(int site, int code, const char* source) {
 
 bool CtxProc::IsDatasetHandle(std::uint32_t handle) const {
   _chart_* chart = ChartOfDatasetHandle(handle);
-  if (!chart || !m_document) return false;
-  for (_chart_* held = m_document->NextChart(nullptr); held; held = m_document->NextChart(held))
-    if (held == chart) return true;
-  return false;
+  if (!chart) return false;
+  if (m_document)
+    for (_chart_* held = m_document->NextChart(nullptr); held; held = m_document->NextChart(held))
+      if (held == chart) return true;
+  // A chart no document holds is a dataset while it is open: the export's
+  // working chart, which its rules script reaches by its handle, or a chart
+  // of a run without a document.
+  return ch_IsOpenChart(chart);
 }
 
 _chart_* CtxProc::DatasetOf(std::uint32_t handle) {

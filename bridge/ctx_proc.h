@@ -62,7 +62,8 @@ class CtxProc : public kwxComDB {
   // The document whose charts this interpreter's scripts see (null: none).
   void SetDocument(ScriptDocument* document) { m_document = document; }
   ScriptDocument* GetDocument() const { return m_document; }
-  // True when the handle names a chart of the document (either chart context).
+  // True when the handle names a chart of the document (either chart
+  // context) or another chart open in the chart registry.
   bool IsDatasetHandle(std::uint32_t handle) const;
   // The chart of a dataset handle, or null after "illegal dataset handle: %x"
   // reported by the error mode.
