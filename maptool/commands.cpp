@@ -8,6 +8,9 @@
 #include "maptool/conversion_context.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::Crc32_Update;
+using kwlib::maptool::cStdFile_ReadAll;
+
 namespace maptool {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "maptool/console.h"
 #include "maptool/conversion_context.h"
 
+using kwlib::maptool::str_ToDouble;
+
 namespace maptool {
 namespace {
 

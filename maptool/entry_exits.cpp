@@ -16,6 +16,9 @@
 #include "kwlib/route/ndx_turn_data.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedStream_Write;
+
 namespace mt = kwlib::maptool;
 
 namespace maptool {

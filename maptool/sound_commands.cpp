@@ -11,6 +11,8 @@
 #include "maptool/sound/sound_coder.h"
 #include "maptool/sound/sound_set.h"
 
+using kwlib::maptool::str_ToDouble;
+
 namespace maptool {
 
 int runSound(const RunContext& context) {

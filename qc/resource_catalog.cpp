@@ -6,6 +6,8 @@
 #include "kwlib/workbench/kwlib.h"
 #include "platform/win/codepage.h"
 
+using kwlib::workbench::cXmlDoc_Find;
+
 namespace qc {
 namespace {
 

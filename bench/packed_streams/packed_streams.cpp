@@ -24,6 +24,11 @@
 
 #include "kwlib/maptool/kwlib.h"
 
+using kwlib::maptool::kPackedBlockSize;
+using kwlib::maptool::KwStreamBinFile;
+using kwlib::maptool::PackedStream_Read;
+using kwlib::maptool::PackedStream_Write;
+
 namespace fs = std::filesystem;
 
 namespace {

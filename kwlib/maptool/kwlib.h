@@ -1,6 +1,8 @@
 #pragma once
 // The stream library as the map tool uses it: the shared core and the map
-// tool's forms of the functions that differ.
+// tool's forms of the functions that differ. The forms keep their namespace
+// (kwlib::maptool): a file names the ones it uses, so that no file sees a
+// fixed name of the other program's form by accident.
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/container/container_directory.h"
@@ -32,59 +34,3 @@
 #include "kwlib/text/text_conv.h"
 #include "kwlib/xml/str_dict.h"
 #include "kwlib/xml/xml_doc.h"
-
-// The fixed names of this program's forms, visible unqualified. Code that needs
-// both programs' forms includes their headers and names kwlib::workbench:: or
-// kwlib::maptool:: instead.
-using kwlib::maptool::cArray_Add;
-using kwlib::maptool::cArray_AddN;
-using kwlib::maptool::cArray_AddStrZ;
-using kwlib::maptool::cArray_Move;
-using kwlib::maptool::cArray_Sort;
-using kwlib::maptool::cXmlDoc_Find;
-using kwlib::maptool::CodePageToWide;
-using kwlib::maptool::Crc32_Calc;
-using kwlib::maptool::Crc32_Update;
-using kwlib::maptool::cStdFile_GetExt;
-using kwlib::maptool::cStdFile_GetFileName;
-using kwlib::maptool::cStdFile_GetTitle;
-using kwlib::maptool::cStdFile_GetWideExt;
-using kwlib::maptool::cStdFile_GetWideTitle;
-using kwlib::maptool::cStdFile_ReadAll;
-using kwlib::maptool::cStdFile_SetExt;
-using kwlib::maptool::cStdFile_SetWideExtBxml;
-using kwlib::maptool::cTextConv_ToNarrow;
-using kwlib::maptool::cTextConv_ToWide;
-using kwlib::maptool::kPackedBlockSize;
-using kwlib::maptool::kPackedOneBlock;
-using kwlib::maptool::KwDataReader;
-using kwlib::maptool::KwDataReaderKwFile;
-using kwlib::maptool::KwDataReaderZip;
-using kwlib::maptool::KwStreamBinFile;
-using kwlib::maptool::KwStreamBuff;
-using kwlib::maptool::KwStreamDataReader;
-using kwlib::maptool::KwStreamDataReader_Create;
-using kwlib::maptool::KwStreamDataReaderMem;
-using kwlib::maptool::KwStreamMemory;
-using kwlib::maptool::mem_Copy;
-using kwlib::maptool::PackedHoursNow;
-using kwlib::maptool::PackedStream_Begin;
-using kwlib::maptool::PackedStream_FreeState;
-using kwlib::maptool::PackedStream_InitState;
-using kwlib::maptool::PackedStream_MethodFromName;
-using kwlib::maptool::PackedStream_Read;
-using kwlib::maptool::PackedStream_ReadNext;
-using kwlib::maptool::PackedStream_Write;
-using kwlib::maptool::str_CopyMax;
-using kwlib::maptool::str_FindLastChar;
-using kwlib::maptool::str_HasPrefix;
-using kwlib::maptool::str_ToAngle;
-using kwlib::maptool::str_ToDouble;
-using kwlib::maptool::WideTo1251;
-using kwlib::maptool::wstr_Compare;
-using kwlib::maptool::wstr_CopyMax;
-using kwlib::maptool::wstr_HasPrefix;
-using kwlib::maptool::wstr_InsertChar;
-using kwlib::maptool::wstr_SkipAnyOf;
-using kwlib::maptool::wstr_ToAngle;
-using kwlib::maptool::wstr_ToDouble;

@@ -19,6 +19,8 @@
 #include "maptool/language/language_resources.h"
 #include "platform/win/codepage.h"
 
+using kwlib::maptool::cStdFile_ReadAll;
+
 namespace language {
 namespace {
 

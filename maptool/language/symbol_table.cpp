@@ -16,6 +16,8 @@
 #include "kwlib/text/letter_tables.h"
 #include "maptool/language/language_resources.h"
 
+using kwlib::maptool::cStdFile_ReadAll;
+
 namespace language {
 namespace {
 

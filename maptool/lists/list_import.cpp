@@ -10,6 +10,8 @@
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/search/search_writer.h"
 
+using kwlib::maptool::PackedHoursNow;
+
 namespace {
 
 constexpr std::uint32_t kListLetterKeys = 65536;

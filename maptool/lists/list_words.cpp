@@ -4,6 +4,8 @@
 
 #include "kwlib/maptool/kwlib.h"
 
+using kwlib::maptool::cStdFile_ReadAll;
+
 namespace {
 
 bool isListDelimiter(const ListWordRules& rules, char16_t c) {

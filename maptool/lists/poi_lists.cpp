@@ -10,6 +10,9 @@
 #include "maptool/lists/list_words.h"
 #include "maptool/search/search_alphabet.h"
 
+using kwlib::maptool::WideTo1251;
+using kwlib::maptool::wstr_ToAngle;
+
 namespace {
 
 // A list title: a "." followed by a non-zero number.

@@ -11,6 +11,9 @@
 #include "maptool/lists/list_words.h"
 #include "maptool/search/search_alphabet.h"
 
+using kwlib::maptool::str_ToAngle;
+using kwlib::maptool::WideTo1251;
+
 namespace {
 
 constexpr std::size_t kTownListSortCut = kListSortTextLimit;

@@ -11,6 +11,11 @@
 #include "kwlib/maptool/relief/height_analyzer.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::cStdFile_SetExt;
+using kwlib::maptool::kPackedOneBlock;
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedStream_Write;
+
 namespace models {
 namespace {
 

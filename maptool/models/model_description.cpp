@@ -15,6 +15,9 @@
 #include "maptool/models/model_set.h"
 #include "platform/win/codepage.h"
 
+using kwlib::maptool::cStdFile_ReadAll;
+using kwlib::maptool::wstr_ToDouble;
+
 namespace models {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "maptool/models/model_set.h"
 #include "platform/bytes/checked_number.h"
 
+using kwlib::maptool::cStdFile_ReadAll;
+
 namespace models {
 namespace {
 

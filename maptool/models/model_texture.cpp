@@ -7,6 +7,9 @@
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/models/model_parser.h"
 
+using kwlib::maptool::Crc32_Calc;
+using kwlib::maptool::cStdFile_ReadAll;
+
 namespace models {
 namespace {
 

@@ -26,6 +26,10 @@
 #include "maptool/search/search_writer.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::PackedHoursNow;
+using kwlib::maptool::str_ToAngle;
+using kwlib::maptool::WideTo1251;
+
 namespace {
 
 using platform::bytes::loadU16le;

@@ -22,6 +22,12 @@
 #include "platform/bytes/byte_io.h"
 #include "platform/bytes/checked_number.h"
 
+using kwlib::maptool::cStdFile_ReadAll;
+using kwlib::maptool::kPackedOneBlock;
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedHoursNow;
+using kwlib::maptool::PackedStream_Write;
+
 namespace {
 
 using platform::bytes::loadU16le;

@@ -24,6 +24,8 @@
 #include "maptool/search/search_query.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::cArray_AddN;
+
 namespace {
 
 using platform::bytes::loadU16le;

@@ -22,6 +22,8 @@
 #include "maptool/search/search_data.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::KwStreamMemory;
+
 namespace {
 
 using platform::bytes::loadU16le;

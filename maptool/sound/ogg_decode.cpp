@@ -11,6 +11,8 @@
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/sound/sound_coder.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 constexpr int kOggReadBlock = 4096;

@@ -9,6 +9,8 @@
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/sound/sound_coder.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 constexpr int kOggChunkSamples = 2048;

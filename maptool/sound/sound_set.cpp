@@ -11,6 +11,9 @@
 #include "maptool/sound/sound_coder.h"
 #include "platform/win/codepage.h"
 
+using kwlib::maptool::cStdFile_ReadAll;
+using kwlib::maptool::KwStreamMemory;
+
 namespace {
 
 constexpr float kSoundSetDefaultQuality = 0.2f;

@@ -24,6 +24,8 @@
 #include "maptool/sound/sound_coder.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 using platform::bytes::loadU16le;

@@ -12,6 +12,8 @@
 #include "maptool/streets/street_builder.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::wstr_Compare;
+
 namespace {
 
 using platform::bytes::loadU16le;

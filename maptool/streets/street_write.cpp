@@ -15,6 +15,9 @@
 #include "maptool/search/search_writer.h"
 #include "maptool/streets/street_builder.h"
 
+using kwlib::maptool::PackedHoursNow;
+using kwlib::maptool::WideTo1251;
+
 namespace {
 
 constexpr std::size_t kCompareLimit = 1280;

@@ -19,6 +19,8 @@
 #include "maptool/towns/town_atlas.h"
 #include "platform/win/codepage.h"
 
+using kwlib::maptool::wstr_Compare;
+
 namespace mt = kwlib::maptool;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "maptool/towns/town_builder.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::str_ToAngle;
+
 namespace mt = kwlib::maptool;
 
 namespace {

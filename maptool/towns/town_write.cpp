@@ -19,6 +19,10 @@
 #include "maptool/towns/town_builder.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::CodePageToWide;
+using kwlib::maptool::PackedHoursNow;
+using kwlib::maptool::WideTo1251;
+
 namespace mt = kwlib::maptool;
 
 namespace {

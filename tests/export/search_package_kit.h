@@ -22,6 +22,8 @@
 
 namespace searchkit {
 
+using kwlib::workbench::KwStreamMemory;
+
 struct Road {
   Road(std::u16string name, std::vector<std::vector<kwtest::KitPoint>> edges, bool street = true,
        std::u16string area = {})

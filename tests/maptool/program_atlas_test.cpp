@@ -14,6 +14,8 @@
 #include "tests/maptool/resources_fixture.h"
 #include "tests/maptool/towns/town_fixture.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 using maptooltest::Result;

@@ -17,6 +17,9 @@
 #include "tests/maptool/program_runner.h"
 #include "tests/maptool/search/search_fixture.h"
 
+using kwlib::maptool::KwStreamBinFile;
+using kwlib::maptool::str_ToAngle;
+
 namespace {
 
 using maptooltest::Result;

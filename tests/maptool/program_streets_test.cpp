@@ -21,6 +21,8 @@
 #include "tests/kwlib/zip_fixture.h"
 #include "tests/maptool/program_runner.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 using maptooltest::Result;

@@ -13,6 +13,8 @@
 #include "tests/maptool/program_runner.h"
 #include "tests/maptool/towns/town_fixture.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 using maptooltest::Result;

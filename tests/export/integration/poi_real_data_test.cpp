@@ -25,6 +25,8 @@
 #include "tests/export/package_runtime/zip_member_fixture.h"
 #include "tests/import/common/sample_data.h"
 
+using kwlib::workbench::KwStreamMemory;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -31,6 +31,8 @@
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/package_runtime/zip_member_fixture.h"
 
+using kwlib::workbench::KwStreamMemory;
+
 namespace {
 
 namespace fs = std::filesystem;

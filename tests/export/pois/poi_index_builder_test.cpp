@@ -20,6 +20,8 @@
 #include "kwlib/workbench/search/search_reader.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::workbench::KwStreamMemory;
+
 namespace {
 
 namespace fs = std::filesystem;

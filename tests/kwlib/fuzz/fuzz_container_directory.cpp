@@ -9,6 +9,8 @@
 #include "kwlib/workbench/kwlib.h"
 #include "tests/common/test_paths.h"
 
+using kwlib::workbench::KwDataReaderKwFile;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   static const std::string path = kwtest::processScratchFile("fuzz_container.kwmap").string();

@@ -7,6 +7,13 @@
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/workbench/packed_stream.h"
 
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedStream_Begin;
+using kwlib::maptool::PackedStream_FreeState;
+using kwlib::maptool::PackedStream_InitState;
+using kwlib::maptool::PackedStream_Read;
+using kwlib::maptool::PackedStream_ReadNext;
+
 namespace {
 
 struct Bytes {

@@ -8,6 +8,8 @@
 #include "kwlib/workbench/kwlib.h"
 #include "kwlib/workbench/search/search_reader.h"
 
+using kwlib::workbench::KwStreamMemory;
+
 namespace {
 
 void walkSearches(kwlib::workbench::SearchReader* reader) {

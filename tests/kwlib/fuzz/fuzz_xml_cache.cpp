@@ -6,6 +6,9 @@
 
 #include "kwlib/maptool/kwlib.h"
 
+using kwlib::maptool::cArray_AddN;
+using kwlib::maptool::KwStreamMemory;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   cArray bytes;
   cArray_Init(&bytes, 1, 4096);

@@ -12,6 +12,9 @@
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
 
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedStream_Write;
+
 namespace {
 
 namespace mt = kwlib::maptool;

@@ -20,6 +20,8 @@
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
 
+using kwlib::maptool::Crc32_Update;
+
 namespace {
 
 namespace mt = kwlib::maptool;

@@ -9,6 +9,13 @@
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
 
+using kwlib::maptool::KwDataReaderKwFile;
+using kwlib::maptool::KwDataReaderZip;
+using kwlib::maptool::KwStreamBinFile;
+using kwlib::maptool::KwStreamBuff;
+using kwlib::maptool::KwStreamDataReader_Create;
+using kwlib::maptool::KwStreamMemory;
+
 namespace {
 
 TEST(MapToolZipReader, EntriesAndWholeMembers) {

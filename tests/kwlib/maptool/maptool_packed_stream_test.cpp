@@ -19,6 +19,18 @@
 #include "tests/kwlib/packed_fixture.h"
 #include "tests/kwlib/zip_fixture.h"
 
+using kwlib::maptool::kPackedBlockSize;
+using kwlib::maptool::kPackedOneBlock;
+using kwlib::maptool::KwStreamBuff;
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedStream_Begin;
+using kwlib::maptool::PackedStream_FreeState;
+using kwlib::maptool::PackedStream_InitState;
+using kwlib::maptool::PackedStream_MethodFromName;
+using kwlib::maptool::PackedStream_Read;
+using kwlib::maptool::PackedStream_ReadNext;
+using kwlib::maptool::PackedStream_Write;
+
 namespace {
 
 struct Bytes {

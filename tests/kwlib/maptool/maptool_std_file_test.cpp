@@ -6,6 +6,13 @@
 #include "kwlib/maptool/kwlib.h"
 #include "tests/kwlib/test_support.h"
 
+using kwlib::maptool::cStdFile_GetFileName;
+using kwlib::maptool::cStdFile_GetTitle;
+using kwlib::maptool::cStdFile_GetWideExt;
+using kwlib::maptool::cStdFile_GetWideTitle;
+using kwlib::maptool::cStdFile_ReadAll;
+using kwlib::maptool::cStdFile_SetWideExtBxml;
+
 namespace {
 
 using kwtest::readFile;

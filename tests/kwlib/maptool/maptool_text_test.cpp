@@ -8,6 +8,10 @@
 
 #include "kwlib/maptool/kwlib.h"
 
+using kwlib::maptool::CodePageToWide;
+using kwlib::maptool::cTextConv_ToNarrow;
+using kwlib::maptool::WideTo1251;
+
 namespace {
 
 

@@ -6,6 +6,8 @@
 
 #include "kwlib/maptool/kwlib.h"
 
+using kwlib::maptool::cXmlDoc_Find;
+
 namespace {
 
 TEST(MaptoolXmlFind, FindsByNamesAndTypedValueAndHandsTheValueBack) {

@@ -15,6 +15,8 @@
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
 
+using kwlib::maptool::KwDataReaderZip;
+
 namespace {
 
 namespace fs = std::filesystem;

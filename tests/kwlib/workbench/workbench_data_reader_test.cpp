@@ -11,6 +11,9 @@
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
 
+using kwlib::workbench::KwDataReaderKwFile;
+using kwlib::workbench::KwDataReaderZip;
+
 namespace {
 
 std::string contentOf(const cArray& array, std::uint32_t n) {

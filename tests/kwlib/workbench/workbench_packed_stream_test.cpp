@@ -8,6 +8,14 @@
 #include "kwlib/workbench/kwlib.h"
 #include "tests/kwlib/packed_fixture.h"
 
+using kwlib::workbench::KwStreamMemory;
+using kwlib::workbench::PackedStream_Decode;
+using kwlib::workbench::PackedStream_GetSize;
+using kwlib::workbench::PackedStream_Read;
+using kwlib::workbench::PackedStream_Restart;
+using kwlib::workbench::PackedStreamState_Free;
+using kwlib::workbench::PackedStreamState_Init;
+
 namespace {
 
 using kwtest::PackedBuilder;

@@ -19,6 +19,8 @@
 #include "tests/kwlib/workbench/address_file_fixture.h"
 #include "tests/kwlib/zip_fixture.h"
 
+using kwlib::workbench::KwStreamMemory;
+
 namespace {
 
 using addressfixture::AddressFile;

@@ -8,6 +8,10 @@
 #include "kwlib/workbench/kwlib.h"
 #include "tests/kwlib/test_support.h"
 
+using kwlib::workbench::Crc32_Calc;
+using kwlib::workbench::KwStreamBinFile;
+using kwlib::workbench::KwStreamMemory;
+
 namespace {
 
 std::string contentOf(const cArray& array) {

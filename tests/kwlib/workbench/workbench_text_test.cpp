@@ -7,6 +7,10 @@
 
 #include "kwlib/workbench/kwlib.h"
 
+using kwlib::workbench::CodePageToWide;
+using kwlib::workbench::CodePageToWideZ;
+using kwlib::workbench::cTextConv_PassThrough;
+
 namespace {
 
 

@@ -20,6 +20,8 @@
 #include "tests/kwlib/workbench/address_file_fixture.h"
 #include "tests/kwlib/zip_fixture.h"
 
+using kwlib::workbench::KwStreamMemory;
+
 namespace {
 
 namespace wb = kwlib::workbench;

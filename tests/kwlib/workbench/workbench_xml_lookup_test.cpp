@@ -8,6 +8,10 @@
 
 #include "kwlib/workbench/kwlib.h"
 
+using kwlib::workbench::cArray_Add;
+using kwlib::workbench::cArray_AddN;
+using kwlib::workbench::cXmlDoc_Find;
+
 namespace {
 
 void addUnits(cArray* pool, const std::u16string& text) {

@@ -13,6 +13,9 @@
 #include "maptool/lists/list_words.h"
 #include "platform/bytes/byte_io.h"
 
+using kwlib::maptool::str_ToAngle;
+using kwlib::maptool::WideTo1251;
+
 namespace {
 
 using platform::bytes::loadU16le;

@@ -16,6 +16,9 @@
 
 namespace modeltest {
 
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedStream_Read;
+
 using platform::bytes::loadU16le;
 using platform::bytes::loadU32le;
 

@@ -11,6 +11,8 @@
 #include "tests/kwlib/test_support.h"
 #include "tests/maptool/models/model_files.h"
 
+using kwlib::maptool::Crc32_Calc;
+
 namespace {
 
 using namespace models;

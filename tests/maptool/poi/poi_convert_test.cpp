@@ -22,6 +22,8 @@
 #include "tests/kwlib/zip_fixture.h"
 #include "tests/maptool/poi/packed_pois.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 using platform::bytes::loadU32le;

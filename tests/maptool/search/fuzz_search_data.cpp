@@ -10,6 +10,8 @@
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_query.h"
 
+using kwlib::maptool::KwStreamMemory;
+
 namespace {
 
 void ask(SearchData* data) {

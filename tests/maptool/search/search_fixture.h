@@ -26,6 +26,9 @@
 
 namespace searchfixture {
 
+using kwlib::maptool::KwStreamMemory;
+using kwlib::maptool::PackedStream_Write;
+
 using Bytes = std::vector<std::uint8_t>;
 
 inline void put16(Bytes* out, std::uint32_t value) {

@@ -22,6 +22,8 @@
 #include "tests/kwlib/zip_fixture.h"
 #include "tests/maptool/search/search_fixture.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 using namespace searchfixture;

@@ -6,6 +6,8 @@
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/sound/sound_coder.h"
 
+using kwlib::maptool::KwStreamMemory;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   cArray array;
   cArray_Init(&array, 1, 16);

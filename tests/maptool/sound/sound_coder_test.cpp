@@ -12,6 +12,8 @@
 #include "tests/kwlib/test_support.h"
 #include "tests/maptool/sound/sound_wav.h"
 
+using kwlib::maptool::KwStreamMemory;
+
 namespace {
 
 using namespace soundtest;

@@ -17,6 +17,8 @@
 #include "platform/bytes/byte_io.h"
 #include "tests/kwlib/test_support.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 constexpr double kUnit = 360.0 / 4294967296.0;

@@ -17,6 +17,8 @@
 #include "maptool/search/search_query.h"
 #include "tests/maptool/towns/town_fixture.h"
 
+using kwlib::maptool::KwStreamBinFile;
+
 namespace {
 
 using namespace townfixture;
