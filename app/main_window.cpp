@@ -83,6 +83,7 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent)
   // them, as a message loop refreshes them when it falls idle, not on a
   // clock: a workbench that waits for the user stays asleep.
   m_idleTimer = new QTimer(this);
+  m_idleTimer->setObjectName("IdleRefresh");
   m_idleTimer->setSingleShot(true);
   m_idleTimer->setInterval(kIdleIntervalMs);
   connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandUi(); });
@@ -123,8 +124,10 @@ bool mayChangeCommandStates(const QObject* watched, const QEvent& event) {
     case QEvent::WindowActivate:
     case QEvent::WindowStateChange:
     case QEvent::ApplicationStateChange:
-    case QEvent::MetaCall:
       return true;
+    case QEvent::MetaCall:
+      // Qt's animations run their frames through queued calls of their own.
+      return !watched->inherits("QAbstractAnimationTimer");
     case QEvent::Timer:
       return qobject_cast<const QTimer*>(watched) != nullptr;
     default:
