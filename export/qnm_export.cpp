@@ -18,8 +18,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
@@ -73,8 +75,8 @@ void removeExportFile(const std::string& path) {
 
 // Geometry kinds of a feature: its reference's element kind, 0 without.
 std::uint32_t geometryOf(const ChFeature* record) {
-  if ((record->flags & kChFeatureGeomKindMask) == kChGeomNone) return 0;
-  return chRefBits(record->geomRef) & 0xF;
+  const chart::model::FeatureRow feature(record);
+  return feature.hasGeometry() ? feature.geometryElementKind() : 0;
 }
 
 std::optional<double> exportNumber(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
@@ -304,14 +306,15 @@ bool QnmExport::checkDictionary() {
 }
 
 void QnmExport::lendBuildingPriority(ChFeature* building, std::int32_t priority) {
-  const ChAreaRecord& area = m_chart->topology.tables->areas.records[chRefIndex(building->geomRef)];
-  if (area.refCount < 1) return;
-  const ChElementRef ring = area.refs[0];
+  const chart::model::Elements elements(&m_chart->topology);
+  const std::span<const ChElementRef> rings = elements.areas()[chart::model::FeatureRow(building).geometryIndex()].refs();
+  if (rings.empty()) return;
+  const ChElementRef ring = rings[0];
   std::int32_t edge = chRefIndex(ring);
   if (!(ring & 2)) {
-    const ChLineRecord& line = m_chart->topology.tables->lines.records[edge];
-    if (line.refCount < 1) return;
-    edge = chRefIndex(line.refs[0]);
+    const std::span<const ChElementRef> lineEdges = elements.lines()[edge].refs();
+    if (lineEdges.empty()) return;
+    edge = chRefIndex(lineEdges[0]);
   }
   std::uint32_t rows[kEdgeUsersConsidered];
   const std::int32_t count =
@@ -396,7 +399,7 @@ void QnmExport::addBackground() {
   const std::int32_t priority = (areas.empty() ? 0 : areas.min) - 1;
   ConvSetObjNumber(dictionary(), background, city_plan::kAttrDrawingPriority, priority, table(), 0);
   areas.add(priority);
-  const ChElementRef geometry = coverage->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(coverage).geometry();
   ch_SetFeatureGeometry(background, 1, &geometry, m_chart);
 }
 

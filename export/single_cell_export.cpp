@@ -12,6 +12,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -39,11 +40,10 @@ struct GeometryCounts {
 
 GeometryCounts countByGeometry(const ChFeatureTable* table) {
   GeometryCounts counts;
-  if (!table) return counts;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature& record = table->records[row];
-    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) continue;
-    const std::uint32_t kind = chRefBits(record.geomRef) & 0x0F;
+  const chart::model::FeatureRows rows(table);
+  for (std::int32_t row : rows.liveRows()) {
+    if (!rows[row].hasGeometry()) continue;
+    const std::uint32_t kind = rows[row].geometryElementKind();
     if (kind == kChKindNode) ++counts.points;
     else if (kind == kChKindLine) ++counts.lines;
     else if (kind == kChKindArea) ++counts.areas;

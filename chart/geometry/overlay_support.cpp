@@ -11,6 +11,13 @@
 
 namespace chart::geometry::detail {
 
+namespace {
+
+thread_local std::uint64_t t_edgeSetComparisons = 0;
+thread_local std::uint64_t t_indexListEntries = 0;
+
+}  // namespace
+
 GrowableIndexList::~GrowableIndexList() {
   if (m_items) Tool_HeapFree(m_topology->scratchHeap, m_items);
 }
@@ -35,6 +42,7 @@ bool GrowableIndexList::reserve(std::int32_t n) {
 }
 
 void GrowableIndexList::push(std::int32_t index) {
+  ++t_indexListEntries;
   if (reserve(m_count + 1)) m_items[m_count++] = index;
 }
 
@@ -55,7 +63,6 @@ AreaEdges::AreaEdges(ChTopology* topology, std::int32_t area)
 
 namespace {
 
-thread_local std::uint64_t t_edgeSetComparisons = 0;
 
 std::uint32_t tableMask(std::int32_t capacity) {
   std::uint32_t size = 16;
@@ -87,6 +94,7 @@ const ChEdgeRecord* liveEdge(const ChTopology* topology, std::int32_t index) {
 }  // namespace
 
 std::uint64_t edgeSetComparisons() { return t_edgeSetComparisons; }
+std::uint64_t indexListEntries() { return t_indexListEntries; }
 
 EdgeSet::EdgeSet(ChTopology* topology, std::int32_t capacity)
     : m_topology(topology),

@@ -82,6 +82,10 @@ inline bool mayHaveOneShape(const ChEdgeRecord& a, const ChEdgeRecord& b) {
 // since it started: the work of keeping overlay results distinct, which a
 // test can watch grow with the areas.
 std::uint64_t edgeSetComparisons();
+// The entries this thread has pushed onto growable index lists since it
+// started: the work of listing edges for splits and overlays, which a test
+// can watch grow with the edges that matter rather than with the chart.
+std::uint64_t indexListEntries();
 
 // A fixed-capacity list of distinct edges, as ch_AddUniqueEdgeRef keeps one,
 // with its entries also filed by edge index and by shape (vertex count and

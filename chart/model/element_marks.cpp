@@ -1,5 +1,6 @@
 #include "chart/model/element_marks.h"
 
+#include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_view.h"
 
@@ -37,6 +38,24 @@ void setVertexDepth(ChTopology* topology, std::int32_t edge, std::int32_t vertex
   ChEdgeRecord& record = topology->tables->edges.records[edge];
   if (!(record.flags & kChEdge3D) || !record.vertices || vertex < 0 || vertex >= record.vertexCount) return;
   chEdgeDepths(record)[vertex] = depth;
+}
+
+void turnEdgeRing(ChTopology* topology, std::int32_t area, std::int32_t k) {
+  if (!topology || !topology->tables || area < 1 || area >= topology->tables->areas.count) return;
+  ChElementTables& t = *topology->tables;
+  ChAreaRecord& record = t.areas.records[area];
+  if (k < 0 || k >= record.refCount || !record.refs || !(record.refs[k] & kChKindEdge)) return;
+  const std::int32_t edge = chRefIndex(record.refs[k]);
+  if (edge < 1 || edge >= t.edges.count) return;
+  record.refs[k] ^= kChRefReversed;
+  t.edges.records[edge].flags ^= kChElemOrientation;
+}
+
+void turnLine(ChTopology* topology, std::int32_t line) {
+  if (!topology || !topology->tables || line < 1 || line >= topology->tables->lines.count) return;
+  ChLineRecord& record = topology->tables->lines.records[line];
+  ch_ReverseEdgeRefs(record.refCount, record.refs);
+  record.flags ^= kChElemOrientation;
 }
 
 void setModifications(ChTopology* topology, std::uint32_t value) {

@@ -24,6 +24,15 @@ void clearFlagsOfAll(ChTopology* topology, std::uint32_t kind, std::uint16_t bit
 // outside the table or a vertex outside the edge.
 void setVertexDepth(ChTopology* topology, std::int32_t edge, std::int32_t vertex, std::int32_t depth);
 
+// Turns round rings that a writer orients before it saves a chart; the
+// area's ring flags stay as they are. An edge ring k of an area: its
+// reference in the area is reversed and the edge's orientation flag
+// (kChElemOrientation) flipped. A line: its references are reversed in the
+// line itself (every user of the line sees it turned) and its orientation
+// flag flipped. Nothing for an element or ring outside the tables.
+void turnEdgeRing(ChTopology* topology, std::int32_t area, std::int32_t k);
+void turnLine(ChTopology* topology, std::int32_t line);
+
 // Sets the modification counter: 0 for a chart as its files give it, or the
 // value saved before a step that is no change of the user's. Nothing for a
 // topology without tables.

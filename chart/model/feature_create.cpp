@@ -11,6 +11,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/chart_reserve.h"
 #include "chart/model/feature_arrays.h"
+#include "chart/model/feature_bulk_writes.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "platform/win/heap.h"
@@ -242,6 +243,24 @@ int ch_DeleteFeature(_chart_* chart, std::int32_t row) {
   clearFeatureRow(*table, row);
   ++table->changeCounter;
   return 0;
+}
+
+void chart::model::deleteRowQuietly(_chart_* chart, std::int32_t row, std::uint32_t* useCounts) {
+  ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  if (!table || row < 0 || row >= table->rowCount || !isLiveRow(*table, row)) return;
+  detachFeature(chart, row);
+  if (ChAttrBlock* block = table->records[row].block) {
+    const auto index = static_cast<std::int32_t>(block - table->blocks);
+    const bool shared = useCounts ? useCounts[index] > 1 : ch_IsAttrBlockShared(table, block) != 0;
+    if (shared) {
+      if (useCounts) --useCounts[index];
+      dropBlockUser(*table, block);
+    } else {
+      if (useCounts) useCounts[index] = 0;
+      releaseAttrBlock(*table, block);
+    }
+  }
+  clearFeatureRow(*table, row);
 }
 
 std::int32_t ch_DeleteFeaturesBulk(_chart_* chart, std::int32_t count, const std::int32_t* rows) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
@@ -45,7 +46,7 @@ std::vector<AddressMemberHouse> streetHouses(_chart_* source, const std::vector<
     const ChFeature* record = ch_FeatureAt(table, row);
     char text[kHouseNumberChars + 1];
     if (GetObjAttrTextCP(codePage, table, record, dictionary, kHouseNumberAttr, text, sizeof text) == nullptr) continue;
-    const ChNodeRecord& point = source->topology.tables->nodes.records[AddressPointNode(source, record)];
+    const _xy_ point = chart::model::Elements(&source->topology).nodes()[AddressPointNode(source, record)].position();
     GeodGeoPoint geo{};
     if (Geod_PlaneToGeo(GeodXY{double(point.x), double(point.y)}, &geo, *source->projection) != 0) geo = {};
     houses.push_back(AddressMemberHouse{static_cast<float>(geo.lat), static_cast<float>(geo.lon), trimmed(text)});

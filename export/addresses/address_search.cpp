@@ -534,7 +534,7 @@ bool AddressIndexRun::addStreet(std::uint32_t representative) {
   b.blobOfStreet[representative] = blob;
   b.houseCountOfStreet[representative] = static_cast<std::uint32_t>(houses.size());
   // The record.
-  const auto record = static_cast<std::uint32_t>(b.records.size());
+  const auto record = static_cast<std::uint32_t>(b.streetRecords.size());
   platform::bytes::ByteWriter head;
   head.i32le(shape.middleLatitude);
   head.i32le(shape.middleLongitude);
@@ -543,7 +543,7 @@ bool AddressIndexRun::addStreet(std::uint32_t representative) {
   head.u16le(0);
   const std::vector<std::byte> recordBytes = head.take();
   const auto* recordData = reinterpret_cast<const std::uint8_t*>(recordBytes.data());
-  b.records.insert(b.records.end(), recordData, recordData + recordBytes.size());
+  b.streetRecords.insert(b.streetRecords.end(), recordData, recordData + recordBytes.size());
   b.longestRecord = std::max(b.longestRecord, static_cast<std::uint32_t>(recordBytes.size()));
   road.record = record;
   m_recordNames[representative] = name;
@@ -665,7 +665,7 @@ bool AddressIndexRun::write() {
   header.wideNames = file.add(names.data().data(), count(b.townNames), 2);
   header.letters = file.add(letterBytes.data(), letters.size(), 8);
   header.nameIndex = file.add(words.data().data(), count(b.words), kWordBytes);
-  header.records = file.add(b.records.data(), count(b.records), 1, true);
+  header.records = file.add(b.streetRecords.data(), count(b.streetRecords), 1, true);
   header.houseBlocks = file.add(b.blobs.data(), count(b.blobs), 1);
   header.streetPositions = file.add(objects.data().data(), count(b.objectMap), 4);
   header.version = kSearchVersionAddress;

@@ -63,7 +63,7 @@ struct AddressIndexBuilder {
     std::uint32_t position = 0;  // character position of the word in the name
   };
 
-  std::vector<std::uint8_t> records, blobs;
+  std::vector<std::uint8_t> streetRecords, blobs;  // the streets' records, back to back
   std::vector<Word> words;
   std::u16string townNames;
   std::vector<std::uint32_t> townOrder;

@@ -10,8 +10,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
@@ -161,11 +163,11 @@ const StreetEntry* FindStreetEntry(const std::vector<StreetEntry>& list, const s
 }
 
 std::int32_t AddressPointNode(_chart_* chart, const ChFeature* record) {
-  if (record == nullptr || ch_GetFeatureCode(record) != kAddressPointClass ||
-      (chRefBits(record->geomRef) & 0xF) != kChKindNode)
-    return 0;
-  const std::int32_t node = chRefIndex(record->geomRef);
-  return node > 0 && node < chart->topology.tables->nodes.count ? node : 0;
+  if (record == nullptr || ch_GetFeatureCode(record) != kAddressPointClass) return 0;
+  const chart::model::FeatureRow feature(record);
+  if (feature.geometryElementKind() != kChKindNode) return 0;
+  const std::int32_t node = feature.geometryIndex();
+  return chart::model::Elements(&chart->topology).nodes().contains(node) ? node : 0;
 }
 
 void AppendAlternativeNames(std::u16string* name, std::uint32_t codePage, const ChFeature* object,
@@ -278,14 +280,14 @@ int addOrphanStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage
   std::optional<std::vector<StreetEntry>> streets;
   std::map<std::u16string, std::vector<_xy_>, StreetOrder> orphans;
   int orphanCount = 0;
-  const ChNodeGroup& nodes = source->topology.tables->nodes;
+  const chart::model::NodeTable nodes = chart::model::Elements(&source->topology).nodes();
   for (ChFeature* record = ch_NextFeature(sourceTable, nullptr); record; record = ch_NextFeature(sourceTable, record)) {
     const std::int32_t node = AddressPointNode(source, record);
     std::u16string name;
     if (node == 0 || !GetAddressStreetName(&name, codePage, record)) continue;
     if (!streets) streets = BuildStreetNameList(codePage, routerTable);
     if (FindStreetEntry(*streets, name) != nullptr) continue;
-    orphans[name].push_back(_xy_{nodes.records[node].x, nodes.records[node].y});
+    orphans[name].push_back(nodes[node].position());
     ++orphanCount;
   }
   if (orphans.empty()) return 0;

@@ -15,8 +15,10 @@
 #include "chart/geometry/rings.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
@@ -119,9 +121,11 @@ class SourceObjects {
   }
   bool isArea(std::int32_t row) const {
     const ChFeature* f = at(row);
-    return f && (f->flags & kChFeatureLive) && ch_FeatureHasGeometry(f) && (f->geomRef & 0x0F) == kChKindArea;
+    if (!f) return false;
+    const chart::model::FeatureRow feature(f);
+    return feature.isLive() && feature.hasGeometry() && feature.geometryElementKind() == kChKindArea;
   }
-  std::int32_t areaOf(std::int32_t row) const { return chRefIndex(at(row)->geomRef); }
+  std::int32_t areaOf(std::int32_t row) const { return chart::model::FeatureRow(at(row)).geometryIndex(); }
 
  private:
   void set(std::int32_t row, std::int16_t code, const void* data) {
@@ -142,17 +146,19 @@ std::u16string hashText(std::int32_t colour) {
   return std::u16string(text.begin(), text.end());
 }
 
-const ChEdgeRecord* firstEdgeOfRing(const ChElementTables& t, ChElementRef ring, bool ofArea) {
-  if (ofArea && (ring & kChKindEdge)) return &t.edges.records[chRefIndex(ring)];
-  const ChLineRecord& line = t.lines.records[chRefIndex(ring)];
-  return line.refCount > 0 ? &t.edges.records[chRefIndex(line.refs[0])] : nullptr;
+std::optional<chart::model::EdgeRow> firstEdgeOfRing(const chart::model::Elements& elements, ChElementRef ring,
+                                                     bool ofArea) {
+  if (ofArea && (ring & kChKindEdge)) return elements.edges()[chRefIndex(ring)];
+  const chart::model::LineRow line = elements.lines()[chRefIndex(ring)];
+  if (line.refCount() <= 0) return std::nullopt;
+  return elements.edges()[chRefIndex(line.refs()[0])];
 }
 
-std::uint32_t lineSize(const ChElementTables& t, std::int32_t index) {
-  const ChLineRecord& line = t.lines.records[index];
-  std::uint32_t size = 16 + 5 * static_cast<std::uint32_t>(line.refCount);
-  for (std::int32_t r = 0; r < line.refCount; ++r)
-    size += 16 + 8 * static_cast<std::uint32_t>(t.edges.records[chRefIndex(line.refs[r])].vertexCount);
+std::uint32_t lineSize(const chart::model::Elements& elements, std::int32_t index) {
+  const chart::model::LineRow line = elements.lines()[index];
+  std::uint32_t size = 16 + 5 * static_cast<std::uint32_t>(line.refCount());
+  for (ChElementRef edge : line.refs())
+    size += 16 + 8 * static_cast<std::uint32_t>(elements.edges()[chRefIndex(edge)].vertexCount());
   return size;
 }
 
@@ -161,27 +167,27 @@ void positionAndSize(const _chart_* source, std::int32_t row, SplitPoint* positi
   ChFeatureTable* table = source->featureTable;
   const ChFeature* record = ch_FeatureAt(table, row);
   if (!record || !ch_FeatureHasGeometry(record)) return;
-  const ChElementTables& t = *source->topology.tables;
-  const std::uint32_t kind = record->geomRef & 0x0F;
-  const std::int32_t index = chRefIndex(record->geomRef);
+  const chart::model::Elements elements(&source->topology);
+  const chart::model::FeatureRow feature(record);
+  const std::uint32_t kind = feature.geometryElementKind();
+  const std::int32_t index = feature.geometryIndex();
   std::uint32_t bytes = 0;
-  const ChEdgeRecord* first = nullptr;
+  std::optional<chart::model::EdgeRow> first;
   if (kind == kChKindArea) {
-    const ChAreaRecord& area = t.areas.records[index];
-    bytes = 16 + 5 * static_cast<std::uint32_t>(area.refCount);
-    for (std::int32_t k = 0; k < area.refCount; ++k) {
-      const ChElementRef ring = area.refs[k];
+    const chart::model::AreaRow area = elements.areas()[index];
+    bytes = 16 + 5 * static_cast<std::uint32_t>(area.refCount());
+    for (ChElementRef ring : area.refs()) {
       bytes += (ring & kChKindEdge)
-                   ? 16 + 8 * static_cast<std::uint32_t>(t.edges.records[chRefIndex(ring)].vertexCount)
-                   : lineSize(t, chRefIndex(ring));
+                   ? 16 + 8 * static_cast<std::uint32_t>(elements.edges()[chRefIndex(ring)].vertexCount())
+                   : lineSize(elements, chRefIndex(ring));
     }
-    if (area.refCount > 0) first = firstEdgeOfRing(t, area.refs[0], true);
+    if (area.refCount() > 0) first = firstEdgeOfRing(elements, area.refs()[0], true);
   } else if (kind == kChKindLine) {
-    first = firstEdgeOfRing(t, record->geomRef, false);
+    first = firstEdgeOfRing(elements, feature.geometry(), false);
   } else {
     return;
   }
-  if (first && first->vertexCount > 0) *position = SplitPoint{first->vertices[0].x, first->vertices[0].y};
+  if (first && first->vertexCount() > 0) *position = SplitPoint{first->vertices()[0].x, first->vertices()[0].y};
   const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
   chart::model::AttrCursor cursor(ch_GetFeatureAttrList(record));
   while (cursor.next()) {
@@ -245,11 +251,9 @@ void BuildingWriter::prepareParts(std::int32_t partCount) {
   progressStart("Preparing 3D Parts ...", 2 * partCount);
   m_marks.assign(m_rows.size(), 0);
   m_prefixed.assign(m_rows.size(), false);
-  ChFeatureTable* table = m_source->featureTable;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature* record = ch_FeatureAt(table, row);
-    if (!(record->flags & kChFeatureLive) || ch_GetFeatureCode(record) != kBldBuildingPart || !m_objects.isArea(row))
-      continue;
+  const chart::model::FeatureRows rows(m_source->featureTable);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
+    if (!rows[row].isLive() || rows[row].classCode() != kBldBuildingPart || !m_objects.isArea(row)) continue;
     progressStep();
     PartRecord part;
     part.row = row;
@@ -321,7 +325,7 @@ void BuildingWriter::makeWholeParts() {
     m_objects.setReal(partRow, kBldHeight, partHeight);
     if (levels) m_objects.setShort(partRow, kBldLevels, *levels);
     if (wall) m_objects.setText(partRow, kBldWallColour, *wall);
-    const ChElementRef geometry = m_objects.at(row)->geomRef;
+    const ChElementRef geometry = chart::model::FeatureRow(m_objects.at(row)).geometry();
     if (ch_SetFeatureGeometry(m_objects.at(partRow), 1, &geometry, m_source) != 0) continue;
     PartRecord part;
     part.row = partRow;
@@ -401,9 +405,10 @@ std::vector<std::int32_t> linkCellParts(_chart_* cell, SourceObjects& objects, c
   ChFeatureTable* table = cell->featureTable;
   DictHandle* cells = ch_ChartDictionary(table, 0);
   bool rebuilt = false;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  const chart::model::FeatureRows rows(table);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     const ChFeature* record = ch_FeatureAt(table, row);
-    if (!(record->flags & kChFeatureLive) || ch_GetFeatureCode(record) != export_codes::kAreaObject) continue;
+    if (!rows[row].isLive() || rows[row].classCode() != export_codes::kAreaObject) continue;
     const std::optional<std::u16string> name = ConvObjAttrWide(record, export_codes::kName, kConvAnsiCodePage);
     if (!name) continue;
     const std::int32_t number = row + 1;
@@ -514,7 +519,7 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
                       std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit,
                       std::string& catalogue, std::uint32_t options, int layerNumber, _chart_* cellList, bool progress,
                       std::int32_t partCount) {
-  if (!source || !source->featureTable || !source->topology.tables || count < 0) return 0;
+  if (!source || !source->featureTable || !chart::model::Elements(&source->topology).present() || count < 0) return 0;
   std::vector<SplitPoint> positions;
   std::vector<std::uint32_t> cellOf;
   std::vector<double> sizes;

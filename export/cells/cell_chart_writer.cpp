@@ -11,6 +11,7 @@
 #include <cstring>
 #include <numbers>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "chart/algorithms/area_reassembly.h"
@@ -22,8 +23,12 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
+#include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
@@ -94,7 +99,8 @@ class CellChartWriter {
   }
 
  private:
-  ChElementTables& t() { return *m_t->tables; }
+  chart::model::Elements elements() const { return chart::model::Elements(m_t); }
+  chart::model::FeatureRows rows() const { return chart::model::FeatureRows(m_table); }
   DictHandle* dictionaryOf(const ChFeature* record) {
     return ch_ChartDictionary(m_table, ch_GetFeatureDictIndex(record));
   }
@@ -109,23 +115,21 @@ class CellChartWriter {
     ChFeature* record = ch_FeatureAt(m_table, row);
     ch_EditDeleteAttr(record, code, dictionaryOf(record), m_table);
   }
-  bool liveRow(std::int32_t row) const { return (m_table->records[row].flags & kChFeatureLive) != 0; }
+  bool liveRow(std::int32_t row) const { return rows().isLive(row); }
 
   // The cell's own scale range: objects at its ends lose the attribute,
   // which the cell line carries instead.
   void scaleRange(std::int32_t minDefault, std::int32_t maxDefault) {
     if (minDefault == 0 && maxDefault == 0) return;
     std::int64_t low = INT_MIN, high = INT_MAX;
-    for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
-      if (!liveRow(row)) continue;
+    for (const std::int32_t row : rows().liveRows()) {
       std::int32_t value = 0;
       low = intAttr(row, export_codes::kMinScale, &value) ? std::max<std::int64_t>(low, value) : minDefault;
       high = intAttr(row, export_codes::kMaxScale, &value) ? std::min<std::int64_t>(high, value) : maxDefault;
       if (low == minDefault && high == maxDefault) break;
     }
     if (low < minDefault || high > maxDefault) {
-      for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
-        if (!liveRow(row)) continue;
+      for (const std::int32_t row : rows().liveRows()) {
         std::int32_t value = 0;
         if (intAttr(row, export_codes::kMinScale, &value) && value == low) deleteAttr(row, export_codes::kMinScale);
         if (intAttr(row, export_codes::kMaxScale, &value) && value == high) deleteAttr(row, export_codes::kMaxScale);
@@ -149,49 +153,53 @@ class CellChartWriter {
   // Buildings keep the start node of every area's first ring; elsewhere two
   // edges meeting at a node become one.
   void mergeBuildingEdges() {
+    const chart::model::Elements tables = elements();
     std::set<std::int32_t> keep;
-    for (std::int32_t a = 1; a < t().areas.count; ++a) {
-      const ChAreaRecord& area = t().areas.records[a];
-      if (!(area.flags & kChElemLive) || area.refCount < 1) continue;
-      const ChElementRef ring = area.refs[0];
+    for (const std::int32_t a : tables.areas().liveIndices()) {
+      const std::span<const ChElementRef> rings = tables.areas()[a].refs();
+      if (rings.empty()) continue;
+      const ChElementRef ring = rings.front();
       if (ring & kChKindEdge) {
-        keep.insert(t().edges.records[chRefIndex(ring)].beginNode);
+        keep.insert(tables.edges()[chRefIndex(ring)].beginNode());
       } else {
-        const ChLineRecord& line = t().lines.records[chRefIndex(ring)];
-        if (line.refCount < 1) continue;
-        const ChEdgeRecord& edge = t().edges.records[chRefIndex(line.refs[0])];
-        keep.insert((line.refs[0] & kChRefReversed) ? edge.endNode : edge.beginNode);
+        const std::span<const ChElementRef> chain = tables.lines()[chRefIndex(ring)].refs();
+        if (chain.empty()) continue;
+        const chart::model::EdgeRow edge = tables.edges()[chRefIndex(chain.front())];
+        keep.insert((chain.front() & kChRefReversed) ? edge.endNode() : edge.beginNode());
       }
     }
-    if (!t().nodes.crossRefs) return;
-    for (std::int32_t n = 1; n < t().nodes.count; ++n) {
-      if (!(t().nodes.records[n].flags & kChNodeLive) || keep.count(n)) continue;
-      if (t().nodes.crossRefs[n].elementUserCount == 2) ch_MergeEdgesAtNode(m_chart, n);
+    if (!tables.nodes().hasUserLists()) return;
+    for (const std::int32_t n : tables.nodes().liveIndices()) {
+      if (keep.count(n)) continue;
+      if (tables.nodes().elementUsers(n).size() == 2) ch_MergeEdgesAtNode(m_chart, n);
     }
   }
 
-  bool is3D(ChElementRef ref) { return (t().edges.records[chRefIndex(ref)].flags & kEdge3DBits) == kEdge3DBits; }
+  bool is3D(ChElementRef ref) const { return (elements().edges()[chRefIndex(ref)].flags() & kEdge3DBits) == kEdge3DBits; }
+
+  bool anyLive3DEdge() const {
+    const chart::model::EdgeTable edges = elements().edges();
+    for (const std::int32_t e : edges.liveIndices())
+      if ((edges[e].flags() & kEdge3DBits) == kEdge3DBits) return true;
+    return false;
+  }
 
   // Lines that mix 3D and other edges: the 3D ones go to a new line, and
   // every object on the line gets a copy on it.
   void separate3DEdges() {
-    bool any = false;
-    for (std::int32_t e = 1; e < t().edges.count && !any; ++e)
-      any = (t().edges.records[e].flags & kChElemLive) && (t().edges.records[e].flags & kEdge3DBits) == kEdge3DBits;
-    if (!any) return;
+    if (!anyLive3DEdge()) return;
     std::vector<std::int32_t> collected;
-    for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
-      const ChFeature& record = m_table->records[row];
-      if (!liveRow(row) || (record.geomRef & 0x0F) != kChKindLine) continue;
-      if (t().lines.records[chRefIndex(record.geomRef)].refCount > 1) collected.push_back(row);
+    for (const std::int32_t row : rows().liveRows()) {
+      const chart::model::FeatureRow record = rows()[row];
+      if (record.geometryElementKind() != kChKindLine) continue;
+      if (elements().lines()[record.geometryIndex()].refCount() > 1) collected.push_back(row);
     }
     std::vector<bool> visited(collected.size(), false);
     for (std::size_t k = collected.size(); k-- > 0;) {
       if (visited[k]) continue;
-      const std::int32_t line = chRefIndex(m_table->records[collected[k]].geomRef);
-      const ChLineRecord& record = t().lines.records[line];
+      const std::int32_t line = rows()[collected[k]].geometryIndex();
       std::vector<ChElementRef> threeD, others;
-      for (std::int32_t r = 0; r < record.refCount; ++r) (is3D(record.refs[r]) ? threeD : others).push_back(record.refs[r]);
+      for (const ChElementRef ref : elements().lines()[line].refs()) (is3D(ref) ? threeD : others).push_back(ref);
       if (threeD.empty() || others.empty()) continue;
       std::int32_t made = 0;
       if (ExportStepFails(m_job, ExportFaultStep::kSeparatedLine) ||
@@ -204,7 +212,7 @@ class CellChartWriter {
       }
       for (std::size_t j = 0; j <= k; ++j) {
         const std::int32_t row = collected[j];
-        if (visited[j] || chRefIndex(m_table->records[row].geomRef) != line) continue;
+        if (visited[j] || rows()[row].geometryIndex() != line) continue;
         visited[j] = true;
         if (!copyOntoLine(row, made)) {
           SetExportErrorNumber(m_job, 7);
@@ -218,8 +226,8 @@ class CellChartWriter {
   // A new object of the row's class with all its attributes, on the line.
   bool copyOntoLine(std::int32_t row, std::int32_t line) {
     if (ExportStepFails(m_job, ExportFaultStep::kSeparatedObjectCopy)) return false;
-    DictHandle* dictionary = dictionaryOf(&m_table->records[row]);
-    const auto objectClass = static_cast<std::uint16_t>(ch_GetFeatureCode(&m_table->records[row]));
+    DictHandle* dictionary = dictionaryOf(ch_FeatureAt(m_table, row));
+    const auto objectClass = static_cast<std::uint16_t>(rows()[row].classCode());
     ChFeature* copy = ch_CreateFeature(objectClass, m_table, dictionary);
     if (!copy) return false;
     const std::int32_t copyRow = ch_FeatureRow(m_table, copy);
@@ -245,10 +253,9 @@ class CellChartWriter {
     char text[kTagTextMost];
     std::vector<IntPoint> points;
     std::vector<_xy_> inner;
-    for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
-      ChFeature* record = &m_table->records[row];
-      if (!liveRow(row) || ch_GetFeatureCode(record) != export_codes::kLineObject ||
-          (record->geomRef & 0x0F) != kChKindLine)
+    for (const std::int32_t row : rows().liveRows()) {
+      ChFeature* record = ch_FeatureAt(m_table, row);
+      if (rows()[row].classCode() != export_codes::kLineObject || rows()[row].geometryElementKind() != kChKindLine)
         continue;
       if (!GetObjAttrText(m_table, record, export_codes::kSourceTags, text, sizeof text)) continue;
       double nearDistance = 0, farDistance = 0;
@@ -256,15 +263,14 @@ class CellChartWriter {
       ch_EditDeleteAttr(record, export_codes::kSourceTags, dictionaryOf(record), m_table);
       PolylineThinner thinner;
       PolylineThinner_Init(&thinner, static_cast<float>(nearDistance), static_cast<float>(farDistance));
-      const ChLineRecord& line = t().lines.records[chRefIndex(record->geomRef)];
-      for (std::int32_t r = 0; r < line.refCount; ++r) {
-        const std::int32_t e = chRefIndex(line.refs[r]);
-        const ChEdgeRecord& edge = t().edges.records[e];
-        if ((edge.flags & kChEdge3D) || edge.vertexCount <= 2) continue;
-        points.resize(static_cast<std::size_t>(edge.vertexCount));
-        for (std::int32_t v = 0; v < edge.vertexCount; ++v) points[v] = {edge.vertices[v].x, edge.vertices[v].y};
-        const std::int32_t kept = PolylineThinner_Thin(&thinner, points.data(), edge.vertexCount);
-        if (kept >= edge.vertexCount || kept < 2) continue;
+      for (const ChElementRef ref : elements().lines()[rows()[row].geometryIndex()].refs()) {
+        const std::int32_t e = chRefIndex(ref);
+        const chart::model::EdgeRow edge = elements().edges()[e];
+        if (edge.is3D() || edge.vertexCount() <= 2) continue;
+        points.clear();
+        for (const _xy_ vertex : edge.vertices()) points.push_back({vertex.x, vertex.y});
+        const std::int32_t kept = PolylineThinner_Thin(&thinner, points.data(), edge.vertexCount());
+        if (kept >= edge.vertexCount() || kept < 2) continue;
         inner.clear();
         for (std::int32_t v = 1; v + 1 < kept; ++v) inner.push_back({points[v].x, points[v].y});
         ch_SetEdgeGeometry(m_t, e, -1, -1, static_cast<std::int32_t>(inner.size()), inner.empty() ? nullptr : inner.data(),
@@ -275,10 +281,8 @@ class CellChartWriter {
 
   std::vector<std::int32_t> unsoundAreas() {
     std::vector<std::int32_t> problems;
-    for (std::int32_t a = t().areas.count - 1; a >= 1; --a) {
-      ChAreaRecord& area = t().areas.records[a];
-      if (!(area.flags & kChElemLive)) continue;
-      area.flags &= static_cast<std::uint8_t>(~export_codes::kAreaCheckedFlag);
+    for (const std::int32_t a : elements().areas().liveIndicesDescending()) {
+      chart::model::clearElementFlags(m_t, kChKindArea, a, export_codes::kAreaCheckedFlag);
       ch_CheckArea(m_t, a);
       if (!IsAreaSound(a, m_t)) problems.push_back(a);
     }
@@ -288,7 +292,8 @@ class CellChartWriter {
   void checkAreas() {
     std::vector<std::int32_t> problems = unsoundAreas();
     if (problems.empty()) return;
-    for (std::int32_t area : problems) ReassembleArea(m_chart, area);
+    chart::model::NodesByPosition nodes(m_t);
+    for (std::int32_t area : problems) ReassembleArea(m_chart, area, &nodes);
     problems = unsoundAreas();
     if (problems.empty()) return;
     ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kGeneral,
@@ -298,18 +303,16 @@ class CellChartWriter {
 
   // The first closed ring carries the orientation flag, the others not.
   void orientRings() {
-    for (std::int32_t a = t().areas.count - 1; a >= 1; --a) {
-      if (!(t().areas.records[a].flags & kChElemLive)) continue;
-      if (!(t().areas.records[a].flags & export_codes::kAreaCheckedFlag)) ch_CheckArea(m_t, a);
-      for (std::int32_t k = 0; k < t().areas.records[a].refCount; ++k) {
-        const ChElementRef ring = t().areas.records[a].refs[k];
+    const chart::model::AreaTable areas = elements().areas();
+    for (const std::int32_t a : areas.liveIndicesDescending()) {
+      if (!(areas[a].flags() & export_codes::kAreaCheckedFlag)) ch_CheckArea(m_t, a);
+      for (std::int32_t k = 0; k < areas[a].refCount(); ++k) {
+        const ChElementRef ring = areas[a].refs()[static_cast<std::size_t>(k)];
         if (!(ring & 0x01)) continue;
         const bool wanted = k == 0;
         if (ring & kChKindEdge) {
-          ChEdgeRecord& edge = t().edges.records[chRefIndex(ring)];
-          if (((edge.flags & export_codes::kOrientationFlag) != 0) == wanted) continue;
-          t().areas.records[a].refs[k] ^= kChRefReversed;
-          edge.flags ^= export_codes::kOrientationFlag;
+          if (((elements().edges()[chRefIndex(ring)].flags() & export_codes::kOrientationFlag) != 0) == wanted) continue;
+          chart::model::turnEdgeRing(m_t, a, k);
         } else {
           reverseLineRing(a, k);
         }
@@ -318,24 +321,22 @@ class CellChartWriter {
   }
 
   void reverseLineRing(std::int32_t area, std::int32_t k) {
-    std::int32_t line = chRefIndex(t().areas.records[area].refs[k]);
-    if (((t().lines.records[line].flags & export_codes::kOrientationFlag) != 0) == (k == 0)) return;
-    const ChCrossRef* users = t().lines.crossRefs ? &t().lines.crossRefs[line] : nullptr;
-    if (users && users->elementUserCount + users->featureUserCount > 1) {
-      const ChLineRecord& shared = t().lines.records[line];
-      const std::vector<ChElementRef> refs(shared.refs, shared.refs + shared.refCount);
+    const chart::model::LineTable lines = elements().lines();
+    std::int32_t line = chRefIndex(elements().areas()[area].refs()[static_cast<std::size_t>(k)]);
+    if (((lines[line].flags() & export_codes::kOrientationFlag) != 0) == (k == 0)) return;
+    if (lines.elementUsers(line).size() + lines.featureUsers(line).size() > 1) {
+      const std::span<const ChElementRef> shared = lines[line].refs();
+      const std::vector<ChElementRef> refs(shared.begin(), shared.end());
       std::int32_t own = 0;
       if (ch_CreateLine(m_t, &own, static_cast<std::int32_t>(refs.size()), refs.data()) != CH_OK) return;
-      const ChAreaRecord& record = t().areas.records[area];
-      std::vector<ChElementRef> rings(record.refs, record.refs + record.refCount);
+      const std::span<const ChElementRef> held = elements().areas()[area].refs();
+      std::vector<ChElementRef> rings(held.begin(), held.end());
       rings[static_cast<std::size_t>(k)] = chMakeRef(own, 0);
       if (ch_EditArea(m_t, area, static_cast<std::int32_t>(rings.size()), rings.data()) != CH_OK) return;
       ch_CheckArea(m_t, area);
       line = own;
     }
-    ChLineRecord& record = t().lines.records[line];
-    ch_ReverseEdgeRefs(record.refCount, record.refs);
-    record.flags ^= export_codes::kOrientationFlag;
+    chart::model::turnLine(m_t, line);
   }
 
   // A one-unit thin extent is widened by two temporary nodes.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "appcore/app_paths.h"
@@ -14,8 +15,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_edit.h"
 #include "convert/work_chart.h"
@@ -28,6 +31,11 @@
 
 namespace {
 
+using chart::model::EdgeRow;
+using chart::model::Elements;
+using chart::model::FeatureRow;
+using chart::model::FeatureRows;
+
 constexpr std::uint16_t kZoneClass = export_codes::kAreaObject;
 constexpr std::uint32_t kAttrListHead = 6;
 
@@ -37,31 +45,33 @@ ChExtent extentOf(const _chart_* chart) {
 }
 
 // The zone number of a zone polygon, or -1 for any other object.
-int zoneOf(const _chart_* chart, const ChFeature& record) {
-  if (!(record.flags & kChFeatureLive) || ch_GetFeatureCode(&record) != kZoneClass) return -1;
-  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(&record));
-  const auto* text = reinterpret_cast<const char*>(ch_GetFeatureAttr(&record, export_codes::kStyle, dictionary, nullptr, nullptr));
+int zoneOf(const _chart_* chart, std::int32_t row) {
+  const FeatureRow record = FeatureRows(chart->featureTable)[row];
+  if (!record.isLive() || record.classCode() != kZoneClass) return -1;
+  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, record.dictIndex());
+  const ChFeature* stored = ch_FeatureAt(chart->featureTable, row);
+  const auto* text = reinterpret_cast<const char*>(ch_GetFeatureAttr(stored, export_codes::kStyle, dictionary, nullptr, nullptr));
   if (!text || text[0] < '0' || text[0] > '4' || text[1] != 0) return -1;
   return text[0] - '0';
 }
 
 // The box of an element of a feature's geometry: an edge's or line's, an
 // area's first ring's. False for a node or no geometry.
-bool elementBox(const ChElementTables& t, ChElementRef ref, ChExtent* box) {
+bool elementBox(const Elements& elements, ChElementRef ref, ChExtent* box) {
   std::uint32_t kind = ref & 0x0F;
   std::int32_t index = chRefIndex(ref);
   if (kind == kChKindArea) {
-    if (index <= 0 || index >= t.areas.count || t.areas.records[index].refCount < 1) return false;
-    const ChElementRef ring = t.areas.records[index].refs[0];
+    if (!elements.areas().contains(index) || elements.areas()[index].refs().empty()) return false;
+    const ChElementRef ring = elements.areas()[index].refs().front();
     kind = (ring & kChKindEdge) ? kChKindEdge : kChKindLine;
     index = chRefIndex(ring);
   }
-  if (kind == kChKindEdge && index > 0 && index < t.edges.count) {
-    *box = t.edges.records[index].box;
+  if (kind == kChKindEdge && elements.edges().contains(index)) {
+    *box = elements.edges()[index].box();
     return true;
   }
-  if (kind == kChKindLine && index > 0 && index < t.lines.count) {
-    *box = t.lines.records[index].box;
+  if (kind == kChKindLine && elements.lines().contains(index)) {
+    *box = elements.lines()[index].box();
     return true;
   }
   return false;
@@ -69,17 +79,17 @@ bool elementBox(const ChElementTables& t, ChElementRef ref, ChExtent* box) {
 
 // The reference point of an object: a node's position, else the centre of
 // its element's box. False without one.
-bool referencePoint(const ChElementTables& t, const ChFeature& record, _xy_* point) {
-  if (!(record.flags & kChFeatureGeomKindMask)) return false;
-  const ChElementRef ref = record.geomRef;
+bool referencePoint(const Elements& elements, FeatureRow record, _xy_* point) {
+  if (!record.hasGeometry()) return false;
+  const ChElementRef ref = record.geometry();
   if ((ref & 0x0F) == kChKindNode) {
     const std::int32_t node = chRefIndex(ref);
-    if (node <= 0 || node >= t.nodes.count) return false;
-    *point = _xy_{t.nodes.records[node].x, t.nodes.records[node].y};
+    if (!elements.nodes().contains(node)) return false;
+    *point = elements.nodes()[node].position();
     return true;
   }
   ChExtent box;
-  if (!elementBox(t, ref, &box)) return false;
+  if (!elementBox(elements, ref, &box)) return false;
   *point = _xy_{static_cast<std::int32_t>((std::int64_t{box.xmin} + box.xmax) / 2),
                 static_cast<std::int32_t>((std::int64_t{box.ymin} + box.ymax) / 2)};
   return true;
@@ -112,43 +122,37 @@ bool zoneWindow(const ChExtent& e, int direction, int zone, Window* w) {
 
 // The edges of an area's rings in ring order; false for a dead area or a
 // reference outside the tables.
-bool ringEdges(const ChElementTables& t, std::int32_t area, std::vector<std::int32_t>* edges) {
-  if (area <= 0 || area >= t.areas.count || !(t.areas.records[area].flags & kChElemLive)) return false;
-  const ChAreaRecord& record = t.areas.records[area];
-  for (std::int32_t r = 0; r < record.refCount; ++r) {
-    const ChElementRef ring = record.refs[r];
+bool ringEdges(const Elements& elements, std::int32_t area, std::vector<std::int32_t>* edges) {
+  if (!elements.areas().isLive(area)) return false;
+  for (const ChElementRef ring : elements.areas()[area].refs()) {
     const std::int32_t index = chRefIndex(ring);
     if (ring & kChKindEdge) {
       edges->push_back(index);
       continue;
     }
-    if (index <= 0 || index >= t.lines.count) return false;
-    const ChLineRecord& line = t.lines.records[index];
-    for (std::int32_t k = 0; k < line.refCount; ++k) edges->push_back(chRefIndex(line.refs[k]));
+    if (!elements.lines().contains(index)) return false;
+    for (const ChElementRef ref : elements.lines()[index].refs()) edges->push_back(chRefIndex(ref));
   }
   for (const std::int32_t edge : *edges)
-    if (edge <= 0 || edge >= t.edges.count || t.edges.records[edge].vertexCount < 1) return false;
+    if (!elements.edges().contains(edge) || elements.edges()[edge].vertexCount() < 1) return false;
   return !edges->empty();
 }
 
 // The box a zone polygon covers when its one ring runs along the border of
 // its extent, as the zone polygons made here do; false for any other area.
-bool zoneRectangle(const ChElementTables& t, std::int32_t area, ChExtent* box) {
+bool zoneRectangle(const Elements& elements, std::int32_t area, ChExtent* box) {
   std::vector<std::int32_t> edges;
-  if (!ringEdges(t, area, &edges) || t.areas.records[area].refCount != 1) return false;
-  const _xy_ first = t.edges.records[edges[0]].vertices[0];
+  if (!ringEdges(elements, area, &edges) || elements.areas()[area].refCount() != 1) return false;
+  const _xy_ first = elements.edges()[edges[0]].vertices()[0];
   ChExtent e{first.x, first.y, first.x, first.y};
   for (const std::int32_t edge : edges) {
-    const ChEdgeRecord& record = t.edges.records[edge];
-    for (std::int32_t v = 0; v < record.vertexCount; ++v) {
-      const _xy_ p = record.vertices[v];
+    for (const _xy_ p : elements.edges()[edge].vertices())
       e = ChExtent{std::min(e.xmin, p.x), std::min(e.ymin, p.y), std::max(e.xmax, p.x), std::max(e.ymax, p.y)};
-    }
   }
   for (const std::int32_t edge : edges) {
-    const ChEdgeRecord& record = t.edges.records[edge];
-    for (std::int32_t v = 1; v < record.vertexCount; ++v) {
-      const _xy_ a = record.vertices[v - 1], b = record.vertices[v];
+    const std::span<const _xy_> vertices = elements.edges()[edge].vertices();
+    for (std::size_t v = 1; v < vertices.size(); ++v) {
+      const _xy_ a = vertices[v - 1], b = vertices[v];
       const bool onSide = (a.x == b.x && (a.x == e.xmin || a.x == e.xmax)) ||
                           (a.y == b.y && (a.y == e.ymin || a.y == e.ymax));
       if (!onSide) return false;
@@ -166,34 +170,33 @@ void widen(ChExtent& extent, _xy_ p) {
 // By the edge's box, which the edits keep to the extent of its vertices:
 // walking every object's vertices at every halving took a tenth of the
 // cutting's instructions.
-bool widenByEdge(const ChElementTables& t, std::int32_t edge, ChExtent& extent) {
-  if (edge <= 0 || edge >= t.edges.count) return false;
-  const ChEdgeRecord& record = t.edges.records[edge];
-  if (record.vertexCount < 1 || !record.vertices) return false;
-  widen(extent, _xy_{record.box.xmin, record.box.ymin});
-  widen(extent, _xy_{record.box.xmax, record.box.ymax});
+bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent) {
+  if (!elements.edges().contains(edge)) return false;
+  const EdgeRow record = elements.edges()[edge];
+  if (record.vertices().empty()) return false;
+  widen(extent, _xy_{record.box().xmin, record.box().ymin});
+  widen(extent, _xy_{record.box().xmax, record.box().ymax});
   return true;
 }
 
 // The extent of the vertices of a point, edge or line object; false for an
 // area or an object without geometry.
-bool objectExtent(const ChElementTables& t, const ChFeature& record, ChExtent* extent) {
-  if (!(record.flags & kChFeatureGeomKindMask)) return false;
-  const std::int32_t index = chRefIndex(record.geomRef);
+bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent) {
+  if (!record.hasGeometry()) return false;
+  const std::int32_t index = record.geometryIndex();
   ChExtent e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  switch (record.geomRef & 0x0F) {
+  switch (record.geometryElementKind()) {
     case kChKindNode:
-      if (index <= 0 || index >= t.nodes.count) return false;
-      widen(e, _xy_{t.nodes.records[index].x, t.nodes.records[index].y});
+      if (!elements.nodes().contains(index)) return false;
+      widen(e, elements.nodes()[index].position());
       break;
     case kChKindEdge:
-      if (!widenByEdge(t, index, e)) return false;
+      if (!widenByEdge(elements, index, e)) return false;
       break;
     case kChKindLine: {
-      if (index <= 0 || index >= t.lines.count || t.lines.records[index].refCount < 1) return false;
-      const ChLineRecord& line = t.lines.records[index];
-      for (std::int32_t k = 0; k < line.refCount; ++k)
-        if (!widenByEdge(t, chRefIndex(line.refs[k]), e)) return false;
+      if (!elements.lines().contains(index) || elements.lines()[index].refs().empty()) return false;
+      for (const ChElementRef ref : elements.lines()[index].refs())
+        if (!widenByEdge(elements, chRefIndex(ref), e)) return false;
       break;
     }
     default: return false;
@@ -209,13 +212,12 @@ void deleteRows(_chart_* zone, const std::vector<std::int32_t>& rows) {
 }
 
 void deleteOutside(_chart_* zone, const Window& window) {
-  const ChFeatureTable* table = zone->featureTable;
-  const ChElementTables& t = *zone->topology.tables;
+  const FeatureRows table(zone->featureTable);
+  const Elements elements(&zone->topology);
   std::vector<std::int32_t> rows;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature& record = table->records[row];
+  for (const std::int32_t row : table.liveRows()) {
     _xy_ point;
-    if ((record.flags & kChFeatureLive) && referencePoint(t, record, &point) && !window.holds(point)) rows.push_back(row);
+    if (referencePoint(elements, table[row], &point) && !window.holds(point)) rows.push_back(row);
   }
   deleteRows(zone, rows);
 }
@@ -223,9 +225,9 @@ void deleteOutside(_chart_* zone, const Window& window) {
 // What a cut keeping a rectangle does to an object, known from its extent.
 enum class ZoneSide { kCut, kKept, kGone };
 
-ZoneSide sideOf(const ChElementTables& t, const ChFeature& record, const ChExtent& zone) {
+ZoneSide sideOf(const Elements& elements, FeatureRow record, const ChExtent& zone) {
   ChExtent e;
-  if (!objectExtent(t, record, &e)) return ZoneSide::kCut;
+  if (!objectExtent(elements, record, &e)) return ZoneSide::kCut;
   if (e.xmin > zone.xmin && e.xmax < zone.xmax && e.ymin > zone.ymin && e.ymax < zone.ymax) return ZoneSide::kKept;
   if (e.xmax < zone.xmin || e.xmin > zone.xmax || e.ymax < zone.ymin || e.ymin > zone.ymax) return ZoneSide::kGone;
   return ZoneSide::kCut;
@@ -241,25 +243,24 @@ ZoneSide sideOf(const ChElementTables& t, const ChFeature& record, const ChExten
 // rows without geometry or with links keep them in the cut, whose last step
 // asks which rows its deletions left bare.
 bool cutAlongZone(_chart_* zone, int number) {
-  ChFeatureTable* table = zone->featureTable;
+  const FeatureRows table(zone->featureTable);
   std::int32_t area = 0;
-  for (std::int32_t row = table->rowCount - 1; row >= 0 && area == 0; --row) {
-    if (zoneOf(zone, table->records[row]) != number || (table->records[row].geomRef & 0x0F) != kChKindArea) continue;
-    area = chRefIndex(table->records[row].geomRef);
+  for (std::int32_t row = table.rowCount() - 1; row >= 0 && area == 0; --row) {
+    if (zoneOf(zone, row) != number || table[row].geometryElementKind() != kChKindArea) continue;
+    area = table[row].geometryIndex();
     ch_DeleteFeature(zone, row);
   }
   if (area == 0) return false;
-  const ChElementTables& t = *zone->topology.tables;
+  const Elements elements(&zone->topology);
   ChExtent box{};
-  const bool rectangle = zoneRectangle(t, area, &box);
+  const bool rectangle = zoneRectangle(elements, area, &box);
   std::vector<std::int32_t> live, rows, outside;
   bool bareOrLinked = false;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature& record = table->records[row];
-    if (!(record.flags & kChFeatureLive)) continue;
+  for (const std::int32_t row : table.liveRows()) {
+    const FeatureRow record = table[row];
     live.push_back(row);
-    bareOrLinked = bareOrLinked || !(record.flags & kChFeatureGeomKindMask) || record.linkCount > 0;
-    const ZoneSide side = rectangle ? sideOf(t, record, box) : ZoneSide::kCut;
+    bareOrLinked = bareOrLinked || !record.hasGeometry() || record.linkCount() > 0;
+    const ZoneSide side = rectangle ? sideOf(elements, record, box) : ZoneSide::kCut;
     if (side == ZoneSide::kGone) outside.push_back(row);
     if (side == ZoneSide::kCut) rows.push_back(row);
   }
@@ -282,39 +283,39 @@ bool cutAlongZone(_chart_* zone, int number) {
 
 namespace {
 
-std::uint32_t edgeBytes(const ChEdgeRecord& edge) { return 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount) + 16; }
+std::uint32_t edgeBytes(EdgeRow edge) { return 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount()) + 16; }
 std::uint32_t referenceBytes(std::int32_t refCount) { return 5 * static_cast<std::uint32_t>(refCount) + 16; }
 
-std::uint32_t attributeBytes(const ChFeature& record) {
-  if (!(record.flags & kChFeatureLive) || !record.block || !record.block->list) return 0;
-  const auto* list = reinterpret_cast<const std::uint8_t*>(record.block->list);
+std::uint32_t attributeBytes(FeatureRow record) {
+  if (!record.isLive() || !record.attributes()) return 0;
+  const auto* list = reinterpret_cast<const std::uint8_t*>(record.attributes());
   const std::uint32_t total = static_cast<std::uint32_t>(list[0] | list[1] << 8 | list[2] << 16) |
                               static_cast<std::uint32_t>(list[3]) << 24;
   return total > kAttrListHead ? total - kAttrListHead : 0;
 }
 
 // A line with its edges.
-std::uint64_t lineBytes(const ChElementTables& t, std::int32_t index) {
-  if (index <= 0 || index >= t.lines.count) return 0;
-  const ChLineRecord& line = t.lines.records[index];
-  std::uint64_t size = referenceBytes(line.refCount);
-  for (std::int32_t k = 0; k < line.refCount; ++k)
-    if (const std::int32_t edge = chRefIndex(line.refs[k]); edge > 0 && edge < t.edges.count)
-      size += edgeBytes(t.edges.records[edge]);
+std::uint64_t lineBytes(const Elements& elements, std::int32_t index) {
+  if (!elements.lines().contains(index)) return 0;
+  const chart::model::LineRow line = elements.lines()[index];
+  std::uint64_t size = referenceBytes(line.refCount());
+  for (const ChElementRef ref : line.refs())
+    if (const std::int32_t edge = chRefIndex(ref); elements.edges().contains(edge))
+      size += edgeBytes(elements.edges()[edge]);
   return size;
 }
 
 // An area with its rings' lines and edges.
-std::uint64_t areaBytes(const ChElementTables& t, std::int32_t index) {
-  if (index <= 0 || index >= t.areas.count) return 0;
-  const ChAreaRecord& area = t.areas.records[index];
-  std::uint64_t size = referenceBytes(area.refCount);
-  for (std::int32_t k = 0; k < area.refCount; ++k) {
-    const std::int32_t ring = chRefIndex(area.refs[k]);
-    if (!(area.refs[k] & 2))
-      size += lineBytes(t, ring);
-    else if (ring > 0 && ring < t.edges.count)
-      size += edgeBytes(t.edges.records[ring]);
+std::uint64_t areaBytes(const Elements& elements, std::int32_t index) {
+  if (!elements.areas().contains(index)) return 0;
+  const chart::model::AreaRow area = elements.areas()[index];
+  std::uint64_t size = referenceBytes(area.refCount());
+  for (const ChElementRef ref : area.refs()) {
+    const std::int32_t ring = chRefIndex(ref);
+    if (!(ref & 2))
+      size += lineBytes(elements, ring);
+    else if (elements.edges().contains(ring))
+      size += edgeBytes(elements.edges()[ring]);
   }
   return size;
 }
@@ -322,37 +323,34 @@ std::uint64_t areaBytes(const ChElementTables& t, std::int32_t index) {
 }  // namespace
 
 std::uint32_t EstimateChartSize(const _chart_* chart) {
-  if (!chart || !chart->topology.tables) return 0;
-  const ChElementTables& t = *chart->topology.tables;
+  const Elements elements(chart ? &chart->topology : nullptr);
+  if (!elements.present()) return 0;
   std::uint32_t size = 0;
-  for (std::int32_t e = 1; e < t.edges.count; ++e)
-    if (t.edges.records[e].flags & kChElemLive) size += edgeBytes(t.edges.records[e]);
-  for (std::int32_t l = 1; l < t.lines.count; ++l)
-    if (t.lines.records[l].flags & kChElemLive) size += referenceBytes(t.lines.records[l].refCount);
-  for (std::int32_t a = 1; a < t.areas.count; ++a)
-    if (t.areas.records[a].flags & kChElemLive) size += referenceBytes(t.areas.records[a].refCount);
-  if (const ChFeatureTable* table = chart->featureTable)
-    for (std::int32_t row = 0; row < table->rowCount; ++row) size += attributeBytes(table->records[row]);
+  for (const std::int32_t e : elements.edges().liveIndices()) size += edgeBytes(elements.edges()[e]);
+  for (const std::int32_t l : elements.lines().liveIndices()) size += referenceBytes(elements.lines()[l].refCount());
+  for (const std::int32_t a : elements.areas().liveIndices()) size += referenceBytes(elements.areas()[a].refCount());
+  const FeatureRows table(chart->featureTable);
+  for (const std::int32_t row : table.liveRows()) size += attributeBytes(table[row]);
   return size;
 }
 
 std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows) {
-  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
-  const ChElementTables& t = *chart->topology.tables;
-  const ChFeatureTable& table = *chart->featureTable;
+  const Elements elements(chart ? &chart->topology : nullptr);
+  if (!elements.present() || !chart->featureTable) return 0;
+  const FeatureRows table(chart->featureTable);
   std::uint64_t size = 0;
   for (std::int32_t k = 0; k < count; ++k) {
-    if (rows[k] < 0 || rows[k] >= table.rowCount) continue;
-    const ChFeature& record = table.records[rows[k]];
+    if (!table.contains(rows[k])) continue;
+    const FeatureRow record = table[rows[k]];
     size += attributeBytes(record);
-    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) continue;
-    const std::int32_t element = chRefIndex(record.geomRef);
-    switch (record.geomRef & 0x0F) {
+    if (!record.isLive() || !record.hasGeometry()) continue;
+    const std::int32_t element = record.geometryIndex();
+    switch (record.geometryElementKind()) {
       case kChKindEdge:
-        if (element > 0 && element < t.edges.count) size += edgeBytes(t.edges.records[element]);
+        if (elements.edges().contains(element)) size += edgeBytes(elements.edges()[element]);
         break;
-      case kChKindLine: size += lineBytes(t, element); break;
-      case kChKindArea: size += areaBytes(t, element); break;
+      case kChKindLine: size += lineBytes(elements, element); break;
+      case kChKindArea: size += areaBytes(elements, element); break;
       default: break;
     }
   }
@@ -361,23 +359,23 @@ std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, cons
 
 void DeleteZoneAreas(_chart_* chart) {
   if (!chart || !chart->featureTable) return;
-  ChFeatureTable* table = chart->featureTable;
-  for (std::int32_t row = 0; row < table->rowCount; ++row)
-    if (zoneOf(chart, table->records[row]) >= 0) ch_DeleteFeature(chart, row);
+  const FeatureRows table(chart->featureTable);
+  for (std::int32_t row = 0; row < table.rowCount(); ++row)
+    if (zoneOf(chart, row) >= 0) ch_DeleteFeature(chart, row);
 }
 
 int HasLargeObject(const _chart_* chart) {
-  if (!chart || !chart->featureTable || !chart->topology.tables) return 0;
+  const Elements elements(chart ? &chart->topology : nullptr);
+  if (!elements.present() || !chart->featureTable) return 0;
   const ChExtent extent = extentOf(chart);
   const std::int64_t wide = (std::int64_t{extent.xmax} - extent.xmin) / 10;
   const std::int64_t high = (std::int64_t{extent.ymax} - extent.ymin) / 10;
-  const ChFeatureTable* table = chart->featureTable;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature& record = table->records[row];
-    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask) || zoneOf(chart, record) >= 0)
-      continue;
+  const FeatureRows table(chart->featureTable);
+  for (const std::int32_t row : table.liveRows()) {
+    const FeatureRow record = table[row];
+    if (!record.hasGeometry() || zoneOf(chart, row) >= 0) continue;
     ChExtent box;
-    if (!elementBox(*chart->topology.tables, record.geomRef, &box)) continue;
+    if (!elementBox(elements, record.geometry(), &box)) continue;
     if (std::int64_t{box.xmax} - box.xmin > wide || std::int64_t{box.ymax} - box.ymin > high) return 1;
   }
   return 0;
@@ -404,14 +402,14 @@ ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::
 }
 
 int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
-  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  const Elements elements(chart ? &chart->topology : nullptr);
+  if (!elements.present() || !chart->featureTable) return 0;
   if (ExportStepFails(job, ExportFaultStep::kZoneAreas)) return 0;
   ChTopology* topology = &chart->topology;
   const ChExtent e = extentOf(chart);
   const std::int32_t X = e.xmax - 1, Y = e.ymax - 1;
   std::vector<std::int32_t> edges;
-  for (std::int32_t k = 1; k < topology->tables->edges.count; ++k)
-    if (topology->tables->edges.records[k].flags & kChElemLive) edges.push_back(k);
+  for (const std::int32_t k : elements.edges().liveIndices()) edges.push_back(k);
   int direction = 0;
   _xy_ p[6];
   if (std::int64_t{Y} - e.ymin < std::int64_t{X} - e.xmin) {
@@ -437,10 +435,10 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
     return 0;
   // Only edges whose boxes meet a zone edge's can be split by it; the others
   // would only swell the split's index.
-  const ChEdgeRecord* records = topology->tables->edges.records;
+  const chart::model::EdgeTable records = elements.edges();
   std::erase_if(edges, [&](std::int32_t k) {
     return std::none_of(std::begin(edge), std::end(edge), [&](std::int32_t z) {
-      return chart::geometry::detail::extentsOverlap(records[k].box, records[z].box);
+      return chart::geometry::detail::extentsOverlap(records[k].box(), records[z].box());
     });
   });
   ch_SplitEdgesAtCrossings(chart, 7, edge, static_cast<std::int32_t>(edges.size()), edges.data());
@@ -484,7 +482,7 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
     chart = Load_DuplicateChart(state.chart, name.c_str(), DuplicateLists::kTakeOrdered);
   }
   if (!chart) return nullptr;
-  if (!chart->featureTable || !chart->topology.tables || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {
+  if (!chart->featureTable || !Elements(&chart->topology).present() || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {
     Load_CloseChart(chart);
     return nullptr;
   }

@@ -11,8 +11,10 @@
 #include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
@@ -136,11 +138,11 @@ class LayerCellCopy {
       m_cellTypes.push_back(item < 0 ? -1 : Dict_GetAttrType(item, m_cells) & 0xFF);
     }
     // The maps come all clear: new ones, or ones the last cell cleared.
-    const ChElementTables& t = *source->topology.tables;
-    m_maps.nodes.fit(t.nodes.count);
-    m_maps.edges.fit(t.edges.count);
-    m_maps.lines.fit(t.lines.count);
-    m_maps.areas.fit(t.areas.count);
+    const chart::model::Elements elements(&source->topology);
+    m_maps.nodes.fit(elements.nodes().count());
+    m_maps.edges.fit(elements.edges().count());
+    m_maps.lines.fit(elements.lines().count());
+    m_maps.areas.fit(elements.areas().count());
   }
   ~LayerCellCopy() {
     for (const auto& [kind, index] : m_maps.written) {
@@ -375,9 +377,9 @@ bool LayerCellCopy::textRules(std::int32_t sourceClass, std::uint16_t cellClass,
 void LayerCellCopy::copy(std::int32_t row) {
   ChFeatureTable* table = m_source->featureTable;
   const ChFeature* record = ch_FeatureAt(table, row);
-  if (!record || !(record->flags & kChFeatureLive)) return;
+  if (!record || !chart::model::FeatureRow(record).isLive()) return;
   const std::int32_t sourceClass = ch_GetFeatureCode(record);
-  const ChElementRef geometry = ch_FeatureHasGeometry(record) ? record->geomRef : 0;
+  const ChElementRef geometry = ch_FeatureHasGeometry(record) ? chart::model::FeatureRow(record).geometry() : 0;
   const std::uint32_t kind = geometry & 0x0F;
   std::uint16_t cellClass = 0;
   if (sourceClass == kCopyHeightMarkClass) cellClass = kCopyHeightMarkClass;
@@ -475,7 +477,7 @@ void countGeometries(const _chart_* source, std::int32_t count, const std::int32
   for (std::int32_t k = 0; k < count; ++k) {
     const ChFeature* record = ch_FeatureAt(source->featureTable, rows[k]);
     if (!record || !ch_FeatureHasGeometry(record)) continue;
-    switch (record->geomRef & 0x0F) {
+    switch (chart::model::FeatureRow(record).geometryElementKind()) {
       case kChKindNode: ++*points; break;
       case kChKindLine: ++*lines; break;
       case kChKindArea: ++*areas; break;
@@ -550,7 +552,7 @@ _chart_* CopyLayerCell(ConversionJob& job, _chart_* source, const char* cellPath
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kDictionary, ConvFormat("no dictionary for cell %s", path));
     return nullptr;
   }
-  if (!source || !source->featureTable || !source->topology.tables) return nullptr;
+  if (!source || !source->featureTable || !chart::model::Elements(&source->topology).present()) return nullptr;
   std::int64_t points = 0, lines = 0, areas = 0;
   countGeometries(source, count, rows, &points, &lines, &areas);
   std::string error;
@@ -593,8 +595,8 @@ _chart_* CopyLayerCell(ConversionJob& job, _chart_* source, const char* cellPath
     return nullptr;
   }
   if (uniform) {
-    for (std::int32_t row = 0; row < table->rowCount; ++row)
-      if (table->records[row].flags & kChFeatureLive) ch_EditDeleteAttr(&table->records[row], kCopyLevel, cells, table);
+    for (const std::int32_t row : chart::model::FeatureRows(table).liveRows())
+      ch_EditDeleteAttr(ch_FeatureAt(table, row), kCopyLevel, cells, table);
   }
   ch_PurgeUnused(&cell->topology);
   ConvUpdateChartBounds(cell);

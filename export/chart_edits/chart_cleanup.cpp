@@ -8,9 +8,12 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
+#include "chart/model/feature_bulk_writes.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "platform/bytes/byte_io.h"
 #include "support/tool/tool_heap.h"
 
@@ -22,14 +25,6 @@ constexpr std::uint32_t kRefLowByte = 0xFF;
 template <class T>
 int order(T a, T b) {
   return a < b ? -1 : a > b ? 1 : 0;
-}
-
-bool liveLine(const ChElementTables& t, std::int32_t line) {
-  return line > 0 && line < t.lines.count && (t.lines.records[line].flags & kChElemLive);
-}
-
-bool liveArea(const ChElementTables& t, std::int32_t area) {
-  return area > 0 && area < t.areas.count && (t.areas.records[area].flags & kChElemLive);
 }
 
 // Sets a feature's geometry through an edit copy; the result of the set is
@@ -44,16 +39,15 @@ void moveFeatureGeometry(_chart_* chart, std::int32_t row, ChElementRef ref, boo
 
 // Features on a single 2D edge get a line of that edge.
 void lineFeaturesOnEdges(_chart_* chart) {
-  ChFeatureTable* table = chart->featureTable;
-  if (!table) return;
-  const ChElementTables& t = *chart->topology.tables;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature& record = table->records[row];
-    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) continue;
-    const ChElementRef ref = record.geomRef;
+  if (!chart->featureTable) return;
+  const chart::model::FeatureRows rows(chart->featureTable);
+  const chart::model::EdgeTable edges = chart::model::Elements(&chart->topology).edges();
+  for (std::int32_t row : rows.liveRows()) {
+    if (!rows[row].hasGeometry()) continue;
+    const ChElementRef ref = rows[row].geometry();
     if ((ref & 0x0F) != kChKindEdge) continue;
     const std::int32_t edge = chRefIndex(ref);
-    if (edge <= 0 || edge >= t.edges.count || (t.edges.records[edge].flags & kChEdge3D)) continue;
+    if (!edges.contains(edge) || edges[edge].is3D()) continue;
     const ChElementRef lineRef = chMakeRef(edge, 0);
     std::int32_t line = 0;
     if (ch_CreateLine(&chart->topology, &line, 1, &lineRef) != CH_OK || line <= 0) continue;
@@ -86,16 +80,18 @@ int CompareAreaRingLists(const AreaRingList* a, const AreaRingList* b) {
 }
 
 int MergeDuplicateLines(_chart_* chart, int mode, unsigned threads) {
-  if (!chart || !chart->topology.tables) return 0;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return 0;
   if (ch_GetChartEdition(chart) != 0) return 3;
   ChTopology* topology = &chart->topology;
-  ChElementTables& t = *topology->tables;
+  const chart::model::Elements elements(topology);
+  const chart::model::LineTable lines = elements.lines();
+  const chart::model::AreaTable areas = elements.areas();
   std::vector<std::int32_t> survivor;
   try {
     std::vector<LineEdgeList> lists;
-    survivor.assign(static_cast<std::size_t>(t.lines.count), 0);
-    for (std::int32_t line = 1; line < t.lines.count; ++line)
-      if (liveLine(t, line)) lists.push_back({line, t.lines.records[line].refCount, t.lines.records[line].refs});
+    survivor.assign(static_cast<std::size_t>(lines.count()), 0);
+    for (std::int32_t line : lines.liveIndices())
+      lists.push_back({line, lines[line].refCount(), lines[line].refs().data()});
     std::stable_sort(lists.begin(), lists.end(),
               [](const LineEdgeList& a, const LineEdgeList& b) { return CompareLineEdgeLists(&a, &b) < 0; });
     for (std::size_t i = 1, first = 0; i < lists.size(); ++i) {
@@ -107,10 +103,9 @@ int MergeDuplicateLines(_chart_* chart, int mode, unsigned threads) {
   }
   // Areas ring the survivors.
   std::vector<ChElementRef> rings;
-  for (std::int32_t area = t.areas.count - 1; area >= 1; --area) {
-    if (!liveArea(t, area)) continue;
-    const ChAreaRecord& record = t.areas.records[area];
-    rings.assign(record.refs, record.refs + record.refCount);
+  for (std::int32_t area : areas.liveIndicesDescending()) {
+    const std::span<const ChElementRef> refs = areas[area].refs();
+    rings.assign(refs.begin(), refs.end());
     bool changed = false;
     for (ChElementRef& ring : rings) {
       if (ring & kChKindEdge) continue;
@@ -123,20 +118,19 @@ int MergeDuplicateLines(_chart_* chart, int mode, unsigned threads) {
   }
   ChFeatureTable* table = chart->featureTable;
   if (mode == 0 && table) {
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
-      const ChFeature& record = table->records[row];
-      if (!(record.flags & kChFeatureLive) || (record.geomRef & 0x0F) != kChKindLine) continue;
-      const std::int32_t line = chRefIndex(record.geomRef);
-      if (line <= 0 || line >= t.lines.count || survivor[static_cast<std::size_t>(line)] == 0) continue;
-      moveFeatureGeometry(chart, row, chMakeRef(survivor[static_cast<std::size_t>(line)], record.geomRef & kRefLowByte),
-                          false);
+    const chart::model::FeatureRows rows(table);
+    for (std::int32_t row : rows.liveRows()) {
+      const ChElementRef geometry = rows[row].geometry();
+      if ((geometry & 0x0F) != kChKindLine) continue;
+      const std::int32_t line = chRefIndex(geometry);
+      if (!lines.contains(line) || survivor[static_cast<std::size_t>(line)] == 0) continue;
+      moveFeatureGeometry(chart, row, chMakeRef(survivor[static_cast<std::size_t>(line)], geometry & kRefLowByte), false);
     }
   }
   // Duplicates that no feature holds go; their areas moved above.
   for (std::int32_t line = 1; line < static_cast<std::int32_t>(survivor.size()); ++line) {
-    if (survivor[static_cast<std::size_t>(line)] == 0 || !liveLine(t, line)) continue;
-    const bool used = t.lines.crossRefs && t.lines.crossRefs[line].featureUserCount > 0;
-    if (!used) ch_DeleteLine(topology, line);
+    if (survivor[static_cast<std::size_t>(line)] == 0 || !lines.isLive(line)) continue;
+    if (lines.featureUsers(line).empty()) ch_DeleteLine(topology, line);
   }
   lineFeaturesOnEdges(chart);
   ch_CheckAllEdges(topology, threads);
@@ -145,20 +139,19 @@ int MergeDuplicateLines(_chart_* chart, int mode, unsigned threads) {
 }
 
 int MergeDuplicateAreas(_chart_* chart) {
-  if (!chart || !chart->topology.tables) return 0;
-  ChElementTables& t = *chart->topology.tables;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return 0;
+  const chart::model::AreaTable areas = chart::model::Elements(&chart->topology).areas();
   std::vector<std::int32_t> survivor;
   std::vector<std::vector<ChElementRef>> storage;
   try {
-    survivor.assign(static_cast<std::size_t>(t.areas.count), 0);
+    survivor.assign(static_cast<std::size_t>(areas.count()), 0);
     std::vector<AreaRingList> lists;
-    storage.reserve(static_cast<std::size_t>(t.areas.live));
-    for (std::int32_t area = 1; area < t.areas.count; ++area) {
-      if (!liveArea(t, area)) continue;
-      const ChAreaRecord& record = t.areas.records[area];
-      std::vector<ChElementRef>& refs = storage.emplace_back(record.refs, record.refs + record.refCount);
+    storage.reserve(static_cast<std::size_t>(areas.live()));
+    for (std::int32_t area : areas.liveIndices()) {
+      const std::span<const ChElementRef> rings = areas[area].refs();
+      std::vector<ChElementRef>& refs = storage.emplace_back(rings.begin(), rings.end());
       if (refs.size() > 2) std::sort(refs.begin() + 1, refs.end());
-      lists.push_back({area, record.refCount, refs.data()});
+      lists.push_back({area, areas[area].refCount(), refs.data()});
     }
     std::stable_sort(lists.begin(), lists.end(),
               [](const AreaRingList& a, const AreaRingList& b) { return CompareAreaRingLists(&a, &b) < 0; });
@@ -169,12 +162,12 @@ int MergeDuplicateAreas(_chart_* chart) {
   } catch (const std::bad_alloc&) {
     return 1;
   }
-  if (ChFeatureTable* table = chart->featureTable) {
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
-      const ChFeature& record = table->records[row];
-      if (!(record.flags & kChFeatureLive) || (record.geomRef & 0x0F) != kChKindArea) continue;
-      const std::int32_t area = chRefIndex(record.geomRef);
-      if (area <= 0 || area >= t.areas.count || survivor[static_cast<std::size_t>(area)] == 0) continue;
+  if (chart->featureTable) {
+    const chart::model::FeatureRows rows(chart->featureTable);
+    for (std::int32_t row : rows.liveRows()) {
+      if (rows[row].geometryElementKind() != kChKindArea) continue;
+      const std::int32_t area = rows[row].geometryIndex();
+      if (!areas.contains(area) || survivor[static_cast<std::size_t>(area)] == 0) continue;
       ChFeatureEdit* edit = ch_BeginFeatureEdit(chart, nullptr, row);
       if (!edit) continue;
       const ChElementRef none = 0;
@@ -189,57 +182,7 @@ int MergeDuplicateAreas(_chart_* chart) {
   return 0;
 }
 
-void RebuildAreaFeatureRefs(ChFeatureTable* table, ToolHeap* heap) {
-  if (!table || !heap || table->rowCount <= 0) return;
-  if (table->blockCount < table->rowCount) {
-    auto* grown = static_cast<ChAttrBlock*>(
-        Tool_HeapCalloc(table->heap, static_cast<std::size_t>(table->rowCount), sizeof(ChAttrBlock)));
-    if (!grown) return;
-    if (table->blockCount > 0)
-      std::memcpy(grown, table->blocks, static_cast<std::size_t>(table->blockCount) * sizeof(ChAttrBlock));
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
-      ChFeature& record = table->records[row];
-      if (record.block) record.block = grown + (record.block - table->blocks);
-    }
-    if (table->blocks) Tool_HeapFree(table->heap, table->blocks);
-    table->blocks = grown;
-    table->blockCount = table->rowCount;
-  }
-  auto* counts = static_cast<std::uint32_t*>(
-      Tool_HeapCalloc(heap, static_cast<std::size_t>(table->blockCount), sizeof(std::uint32_t)));
-  if (!counts) return;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature& record = table->records[row];
-    if ((record.flags & kChFeatureLive) && record.block) ++counts[record.block - table->blocks];
-  }
-  std::int32_t next = 0;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    ChFeature& record = table->records[row];
-    if (!(record.flags & kChFeatureLive) || !record.block) continue;
-    const std::ptrdiff_t shared = record.block - table->blocks;
-    if (counts[shared] < 2) continue;
-    std::int32_t free = -1;
-    for (std::int32_t k = 0; k < table->blockCount && free < 0; ++k) {
-      const std::int32_t candidate = (next + k) % table->blockCount;
-      if (table->blocks[candidate].classCode == 0) free = candidate;
-    }
-    if (free < 0) break;
-    ChAttrBlock copy = *record.block;
-    if (copy.list) {
-      const std::uint32_t size = platform::bytes::loadU32le(copy.list);
-      auto* list = static_cast<ChAttrList*>(Tool_HeapCalloc(table->heap, 1, size));
-      if (!list) break;
-      std::memcpy(list, copy.list, size);
-      copy.list = list;
-    }
-    --counts[shared];
-    table->blocks[free] = copy;
-    record.block = &table->blocks[free];
-    counts[free] = 1;
-    next = free;
-  }
-  Tool_HeapFree(heap, counts);
-}
+void RebuildAreaFeatureRefs(ChFeatureTable* table, ToolHeap* heap) { chart::model::giveEveryRowItsOwnBlock(table, heap); }
 
 std::uint32_t CellTidyFlags(std::uint32_t type) {
   switch (type) {

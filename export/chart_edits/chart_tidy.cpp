@@ -1,6 +1,7 @@
 #include "export/chart_edits/chart_tidy.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "convert/conv_callbacks.h"
 #include "export/chart_edits/chart_cleanup.h"
@@ -65,7 +68,8 @@ class ChartTidy {
   }
 
  private:
-  ChElementTables& tables() { return *m_t->tables; }
+  // Read anew at each use: the passes edit, merge and compact the tables.
+  chart::model::Elements elements() const { return chart::model::Elements(m_t); }
   void step() {
     if (m_progress) ConvProgressStep(m_job);
   }
@@ -73,24 +77,23 @@ class ChartTidy {
   // Room for the outline of any ring: every vertex of every live connected edge.
   void allocateOutlineBuffer() {
     std::size_t points = kOutlineSpare;
-    for (std::int32_t e = 1; e < tables().edges.count; ++e) {
-      const ChEdgeRecord& edge = tables().edges.records[e];
-      if ((edge.flags & kChElemLive) && (edge.flags & kChEdgeConnected)) points += static_cast<std::size_t>(edge.vertexCount);
-    }
+    const chart::model::EdgeTable edges = elements().edges();
+    for (std::int32_t e : edges.liveIndices())
+      if (edges[e].isConnected()) points += static_cast<std::size_t>(edges[e].vertexCount());
     m_points = static_cast<_xy_*>(Tool_HeapAlloc(m_chart->heap, points * sizeof(_xy_)));
   }
 
   bool lineUsed(std::int32_t line) {
-    if (!tables().lines.crossRefs) return true;
-    const ChCrossRef& users = tables().lines.crossRefs[line];
-    return users.elementUserCount > 0 || users.featureUserCount > 0;
+    const chart::model::LineTable lines = elements().lines();
+    if (!lines.hasUserLists()) return true;
+    return !lines.elementUsers(line).empty() || !lines.featureUsers(line).empty();
   }
 
   // The begin node of the first edge of a line.
   std::int32_t lineStartNode(std::int32_t line) {
-    const ChLineRecord& record = tables().lines.records[line];
-    if (record.refCount < 1) return 0;
-    return tables().edges.records[chRefIndex(record.refs[0])].beginNode;
+    const chart::model::LineRow record = elements().lines()[line];
+    if (record.refCount() < 1) return 0;
+    return elements().edges()[chRefIndex(record.refs()[0])].beginNode();
   }
 
   // Lines with users whose outline has fewer than three points: an area
@@ -99,8 +102,8 @@ class ChartTidy {
   void dropDegenerateRings() {
     if (!m_points) return;
     std::set<std::int32_t> degenerate;
-    for (std::int32_t line = tables().lines.count - 1; line >= 1; --line) {
-      if (!(tables().lines.records[line].flags & kChElemLive) || !lineUsed(line)) continue;
+    for (std::int32_t line : elements().lines().liveIndicesDescending()) {
+      if (!lineUsed(line)) continue;
       if (ch_GetRingOutline(m_points, m_t, line, kChKindLine) < kLeastRingPoints) degenerate.insert(line);
     }
     if (degenerate.empty()) return;
@@ -108,25 +111,20 @@ class ChartTidy {
       return !(ring & kChKindEdge) && degenerate.count(chRefIndex(ring)) != 0;
     };
     std::vector<ChElementRef> kept;
-    for (std::int32_t area = tables().areas.count - 1; area >= 1; --area) {
-      if (!(tables().areas.records[area].flags & kChElemLive)) continue;
+    for (std::int32_t area : elements().areas().liveIndicesDescending()) {
       ch_CheckArea(m_t, area);
-      const ChAreaRecord& record = tables().areas.records[area];
-      if (record.refCount < 1) continue;
-      if (isDegenerate(record.refs[0])) {
-        areaToPoints(area, lineStartNode(chRefIndex(record.refs[0])));
+      const std::span<const ChElementRef> rings = elements().areas()[area].refs();
+      if (rings.empty()) continue;
+      if (isDegenerate(rings[0])) {
+        areaToPoints(area, lineStartNode(chRefIndex(rings[0])));
         continue;
       }
-      kept.assign(record.refs, record.refs + 1);
-      for (std::int32_t k = 1; k < record.refCount; ++k)
-        if (!isDegenerate(record.refs[k])) kept.push_back(record.refs[k]);
-      if (static_cast<std::int32_t>(kept.size()) != record.refCount)
+      kept.assign(rings.begin(), rings.begin() + 1);
+      for (std::size_t k = 1; k < rings.size(); ++k)
+        if (!isDegenerate(rings[k])) kept.push_back(rings[k]);
+      if (kept.size() != rings.size())
         ch_EditArea(m_t, area, static_cast<std::int32_t>(kept.size()), kept.data());
     }
-  }
-
-  std::vector<std::int32_t> featureUsers(const std::uint32_t* users, std::int32_t count) {
-    return std::vector<std::int32_t>(users, users + count);
   }
 
   void giveNode(std::int32_t row, std::int32_t node) {
@@ -138,28 +136,26 @@ class ChartTidy {
   }
 
   void areaToPoints(std::int32_t area, std::int32_t node) {
-    if (tables().areas.crossRefs) {
-      const ChAreaCrossRef& users = tables().areas.crossRefs[area];
-      for (std::int32_t row : featureUsers(users.featureUsers, users.featureUserCount)) giveNode(row, node);
-    }
+    // A copy: each new geometry changes the list.
+    const std::span<const std::uint32_t> users = elements().areas().featureUsers(area);
+    for (std::int32_t row : std::vector<std::int32_t>(users.begin(), users.end())) giveNode(row, node);
     ch_DeleteAreaDeep(m_t, area);
   }
 
   // Line objects on one closed edge of no extent become points at its node.
   void pointLinesToNodes() {
-    ChFeatureTable* table = m_chart->featureTable;
-    if (!table) return;
-    for (std::int32_t row = 0; row < table->rowCount; ++row) {
-      const ChFeature& record = table->records[row];
-      if (!(record.flags & kChFeatureLive) || (record.geomRef & 0x0F) != kChKindLine) continue;
-      const std::int32_t line = chRefIndex(record.geomRef);
-      if (line <= 0 || line >= tables().lines.count) continue;
-      const ChLineRecord& lineRecord = tables().lines.records[line];
-      if (!(lineRecord.flags & kChElemLive) || lineRecord.refCount != 1) continue;
-      const ChEdgeRecord& edge = tables().edges.records[chRefIndex(lineRecord.refs[0])];
-      const bool pointBox = edge.box.xmin == edge.box.xmax && edge.box.ymin == edge.box.ymax;
-      if (!pointBox || edge.beginNode != edge.endNode || edge.beginNode <= 0) continue;
-      giveNode(row, edge.beginNode);
+    if (!m_chart->featureTable) return;
+    const chart::model::FeatureRows rows(m_chart->featureTable);
+    for (std::int32_t row : rows.liveRows()) {
+      if (rows[row].geometryElementKind() != kChKindLine) continue;
+      const std::int32_t line = rows[row].geometryIndex();
+      const std::optional<chart::model::LineRow> lineRow = elements().lines().liveRow(line);
+      if (!lineRow || lineRow->refCount() != 1) continue;
+      const chart::model::EdgeRow edge = elements().edges()[chRefIndex(lineRow->refs()[0])];
+      const ChExtent& box = edge.box();
+      const bool pointBox = box.xmin == box.xmax && box.ymin == box.ymax;
+      if (!pointBox || edge.beginNode() != edge.endNode() || edge.beginNode() <= 0) continue;
+      giveNode(row, edge.beginNode());
       ch_DeleteLineDeep(m_t, line);
     }
   }
@@ -167,10 +163,8 @@ class ChartTidy {
   // The lines that reference an edge, from the highest index down.
   std::vector<std::int32_t> linesOfEdge(std::int32_t edge) {
     std::vector<std::int32_t> lines;
-    if (!tables().edges.crossRefs) return lines;
-    const ChCrossRef& users = tables().edges.crossRefs[edge];
-    for (std::int32_t k = 0; k < users.elementUserCount; ++k)
-      if ((users.elementUsers[k] & 0x0F) == kChKindLine) lines.push_back(chRefIndex(users.elementUsers[k]));
+    for (std::uint32_t user : elements().edges().elementUsers(edge))
+      if ((user & 0x0F) == kChKindLine) lines.push_back(chRefIndex(user));
     std::sort(lines.begin(), lines.end(), std::greater<>());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     return lines;
@@ -180,16 +174,16 @@ class ChartTidy {
   // in which it is not the first ring, and is deleted.
   void removeZeroLengthEdges() {
     std::vector<ChElementRef> kept;
-    for (std::int32_t e = tables().edges.count - 1; e >= 1; --e) {
-      const ChEdgeRecord& edge = tables().edges.records[e];
-      if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdgeConnected)) continue;
-      if (edge.box.xmin != edge.box.xmax || edge.box.ymin != edge.box.ymax) continue;
+    for (std::int32_t e : elements().edges().liveIndicesDescending()) {
+      const chart::model::EdgeRow edge = elements().edges()[e];
+      if (!edge.isConnected()) continue;
+      if (edge.box().xmin != edge.box().xmax || edge.box().ymin != edge.box().ymax) continue;
       for (std::int32_t line : linesOfEdge(e)) {
-        const ChLineRecord& record = tables().lines.records[line];
-        if (!(record.flags & kChElemLive)) continue;
+        const chart::model::LineRow record = elements().lines()[line];
+        if (!record.isLive()) continue;
         kept.clear();
-        for (std::int32_t k = 0; k < record.refCount; ++k)
-          if (chRefIndex(record.refs[k]) != e) kept.push_back(record.refs[k]);
+        for (ChElementRef ref : record.refs())
+          if (chRefIndex(ref) != e) kept.push_back(ref);
         if (!kept.empty()) {
           ch_EditLine(m_t, line, static_cast<std::int32_t>(kept.size()), kept.data());
           ch_DeleteEdgeAndNodes(m_t, e);
@@ -201,22 +195,23 @@ class ChartTidy {
   }
 
   void dropEmptiedLine(std::int32_t line) {
-    if (!tables().lines.crossRefs) return;
-    const ChCrossRef& users = tables().lines.crossRefs[line];
-    const std::vector<std::uint32_t> areas(users.elementUsers, users.elementUsers + users.elementUserCount);
+    if (!elements().lines().hasUserLists()) return;
+    // A copy: each edit of an area changes the list.
+    const std::span<const std::uint32_t> users = elements().lines().elementUsers(line);
+    const std::vector<std::uint32_t> areas(users.begin(), users.end());
     std::vector<ChElementRef> rings;
     for (std::uint32_t user : areas) {
       const auto area = static_cast<std::int32_t>(user);
-      if (area <= 0 || area >= tables().areas.count) continue;
-      const ChAreaRecord& record = tables().areas.records[area];
-      if (!(record.flags & kChElemLive) || record.refCount < 1) continue;
-      if (!(record.refs[0] & kChKindEdge) && chRefIndex(record.refs[0]) == line) continue;
+      const std::optional<chart::model::AreaRow> record = elements().areas().liveRow(area);
+      if (!record || record->refCount() < 1) continue;
+      const std::span<const ChElementRef> refs = record->refs();
+      if (!(refs[0] & kChKindEdge) && chRefIndex(refs[0]) == line) continue;
       rings.clear();
-      for (std::int32_t k = 0; k < record.refCount; ++k)
-        if ((record.refs[k] & kChKindEdge) || chRefIndex(record.refs[k]) != line) rings.push_back(record.refs[k]);
+      for (ChElementRef ref : refs)
+        if ((ref & kChKindEdge) || chRefIndex(ref) != line) rings.push_back(ref);
       ch_EditArea(m_t, area, static_cast<std::int32_t>(rings.size()), rings.data());
       ch_DeleteLineDeep(m_t, line);
-      if (!(tables().lines.records[line].flags & kChElemLive)) return;
+      if (!elements().lines()[line].isLive()) return;
     }
   }
 
@@ -232,7 +227,7 @@ class ChartTidy {
 }  // namespace
 
 void TidyChart(ConversionJob& job, _chart_* chart, std::uint32_t bits, bool progress, unsigned threads) {
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return;
   const ChTopologyCallback topologyCallback = ch_SetTopologyCallback(nullptr);
   const ChFeatureCallback featureCallback = ch_SetFeatureCallback(nullptr);
   ChartTidy(job, chart, bits, progress, threads).run();

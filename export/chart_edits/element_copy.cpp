@@ -3,18 +3,9 @@
 #include <vector>
 
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 
 namespace {
-
-bool live(const ChElementTables& t, std::uint32_t kind, std::int32_t index) {
-  switch (kind) {
-    case kChKindNode: return index > 0 && index < t.nodes.count && (t.nodes.records[index].flags & kChNodeLive);
-    case kChKindEdge: return index > 0 && index < t.edges.count && (t.edges.records[index].flags & kChElemLive);
-    case kChKindLine: return index > 0 && index < t.lines.count && (t.lines.records[index].flags & kChElemLive);
-    case kChKindArea: return index > 0 && index < t.areas.count && (t.areas.records[index].flags & kChElemLive);
-    default: return false;
-  }
-}
 
 std::int32_t* memoOf(const ElementMemo& memo, std::uint32_t kind) {
   switch (kind) {
@@ -28,52 +19,49 @@ std::int32_t* memoOf(const ElementMemo& memo, std::uint32_t kind) {
 
 // The copied references, last first, each with its own flag byte: a line's
 // references name edges, an area's edges (the edge bit set) or lines.
-bool copyRefs(const ChTopology* source, const ChElementRef* refs, std::int32_t count, bool ofArea, ChTopology* target,
+bool copyRefs(const ChTopology* source, std::span<const ChElementRef> refs, bool ofArea, ChTopology* target,
               const ElementMemo& memo, std::vector<ChElementRef>& out) {
-  out.assign(static_cast<std::size_t>(count), 0);
-  for (std::int32_t k = count - 1; k >= 0; --k) {
+  out.assign(refs.size(), 0);
+  for (std::size_t k = refs.size(); k-- > 0;) {
     const std::uint32_t kind = !ofArea || (refs[k] & kChKindEdge) ? kChKindEdge : kChKindLine;
     const std::int32_t copied = CopyElement(source, kind, chRefIndex(refs[k]), target, memo);
     if (copied == 0) return false;
-    out[static_cast<std::size_t>(k)] = chMakeRef(copied, refs[k] & 0xFF);
+    out[k] = chMakeRef(copied, refs[k] & 0xFF);
   }
   return true;
 }
 
 std::int32_t copyNew(const ChTopology* source, std::uint32_t kind, std::int32_t index, ChTopology* target,
                      const ElementMemo& memo) {
-  const ChElementTables& t = *source->tables;
+  const chart::model::Elements elements(source);
   std::int32_t made = 0;
   switch (kind) {
-    case kChKindNode: {
-      const ChNodeRecord& node = t.nodes.records[index];
-      return ch_CreateNode(target, &made, _xy_{node.x, node.y}) == CH_OK ? made : 0;
-    }
+    case kChKindNode:
+      return ch_CreateNode(target, &made, elements.nodes()[index].position()) == CH_OK ? made : 0;
     case kChKindEdge: {
-      const ChEdgeRecord& edge = t.edges.records[index];
+      const chart::model::EdgeRow edge = elements.edges()[index];
       std::int32_t begin = 0, end = 0;
-      if (edge.beginNode != 0 && !(begin = CopyElement(source, kChKindNode, edge.beginNode, target, memo))) return 0;
-      if (edge.endNode != 0 && !(end = CopyElement(source, kChKindNode, edge.endNode, target, memo))) return 0;
-      const std::int32_t first = edge.beginNode != 0 ? 1 : 0;
-      const std::int32_t inner = edge.vertexCount - first - (edge.endNode != 0 ? 1 : 0);
-      const bool depths = (edge.flags & kChEdge3D) != 0;
-      if (begin == 0 && end == 0 && depths)
-        return ch_CreateEdge3D(target, &made, edge.vertexCount, edge.vertices, chEdgeDepths(edge)) == CH_OK ? made : 0;
-      return ch_CreateEdge(target, &made, begin, end, inner > 0 ? inner : 0, inner > 0 ? edge.vertices + first : nullptr,
-                           depths ? chEdgeDepths(edge) : nullptr) == CH_OK
+      if (edge.beginNode() != 0 && !(begin = CopyElement(source, kChKindNode, edge.beginNode(), target, memo))) return 0;
+      if (edge.endNode() != 0 && !(end = CopyElement(source, kChKindNode, edge.endNode(), target, memo))) return 0;
+      const std::int32_t first = edge.beginNode() != 0 ? 1 : 0;
+      const std::int32_t inner = edge.vertexCount() - first - (edge.endNode() != 0 ? 1 : 0);
+      const _xy_* vertices = edge.vertices().data();
+      const std::int32_t* depths = edge.depths().data();
+      if (begin == 0 && end == 0 && edge.is3D())
+        return ch_CreateEdge3D(target, &made, edge.vertexCount(), vertices, depths) == CH_OK ? made : 0;
+      return ch_CreateEdge(target, &made, begin, end, inner > 0 ? inner : 0, inner > 0 ? vertices + first : nullptr,
+                           depths) == CH_OK
                  ? made
                  : 0;
     }
     case kChKindLine: {
-      const ChLineRecord& line = t.lines.records[index];
       std::vector<ChElementRef> refs;
-      if (!copyRefs(source, line.refs, line.refCount, false, target, memo, refs)) return 0;
+      if (!copyRefs(source, elements.lines()[index].refs(), false, target, memo, refs)) return 0;
       return ch_CreateLine(target, &made, static_cast<std::int32_t>(refs.size()), refs.data()) == CH_OK ? made : 0;
     }
     case kChKindArea: {
-      const ChAreaRecord& area = t.areas.records[index];
       std::vector<ChElementRef> refs;
-      if (!copyRefs(source, area.refs, area.refCount, true, target, memo, refs)) return 0;
+      if (!copyRefs(source, elements.areas()[index].refs(), true, target, memo, refs)) return 0;
       return ch_CreateArea(target, &made, static_cast<std::int32_t>(refs.size()), refs.data()) == CH_OK ? made : 0;
     }
     default: return 0;
@@ -114,7 +102,7 @@ void stripCodes(Text& text) {
 std::int32_t CopyElement(const ChTopology* source, std::uint32_t kind, std::int32_t index, ChTopology* target,
                          const ElementMemo& memo) {
   kind &= 0x0F;
-  if (!source || !source->tables || !target || !live(*source->tables, kind, index)) return 0;
+  if (!source || !target || !chart::model::Elements(source).isLive(kind, index)) return 0;
   std::int32_t* table = memoOf(memo, kind);
   if (table && table[index] != 0) return table[index];
   const std::int32_t made = copyNew(source, kind, index, target, memo);

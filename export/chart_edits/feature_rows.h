@@ -1,7 +1,6 @@
 #pragma once
-// Bulk work on the feature table of a chart: the use counts of attribute
-// blocks, the fast deletion of many objects, and the 16-bit value list of
-// attribute 20000.
+// Bulk work on the feature table of a chart: the fast deletion of many
+// objects and the 16-bit value list of attribute 20000.
 
 #include <cstdint>
 
@@ -16,17 +15,13 @@ struct ConversionJob;
 inline constexpr std::int32_t kValueListAttr = city_plan::kAttrSubKinds;
 inline constexpr int kValueListMost = 255;
 
-// One count per attribute block of the table: the live objects that use it.
-// On the heap (the caller frees it), null without memory or table.
-std::uint32_t* CountAttrBlockUse(ToolHeap* heap, const ChFeatureTable* table);
-
 // Deletes the rows (the last in the list first, one progress step of the job
-// each)
-// without the per-object notifications of ch_DeleteFeature: geometry
+// each) without the per-object notifications of ch_DeleteFeature: geometry
 // detached and its element deleted when nothing else uses it, links removed
 // on both sides, an attribute block of its own freed; the counts (from
-// CountAttrBlockUse, or null to count each block when needed) and the
-// table's "-B-" counts follow. The result of the last element deletion.
+// chart::model::countBlockUsers, or null to count each block when needed)
+// and the table's "-B-" counts follow. The result of the last element
+// deletion.
 int DeleteFeatureRows(ConversionJob& job, std::int32_t count, _chart_* chart, const std::int32_t* rows,
                       std::uint32_t* useCounts);
 

@@ -9,6 +9,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
 #include "codes/city_plan_codes.h"
 #include "convert/object_classes.h"
@@ -144,7 +145,7 @@ const char* LookupRulesText(int* codePageOut, char* buffer, const DictNode* root
 int TextMatchesAtNode(const ChFeature* textObject, _chart_* chart, const char* text) {
   if (!textObject || !chart || !chart->featureTable || !text) return 0;
   if (!IsTextClass(ch_GetFeatureCode(textObject)) || !ch_FeatureHasGeometry(textObject)) return 0;
-  const ChElementRef geometry = textObject->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(textObject).geometry();
   if ((geometry & 0x0F) != kChKindNode) return 0;
   // The export releases its chart's user lists once no step but this one
   // reads them.

@@ -6,8 +6,11 @@
 #include <system_error>
 
 #include "appcore/export_options.h"
+#include "chart/model/chart_handle.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
+#include "chart/model/feature_bulk_writes.h"
 #include "chart/model/index_build.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -79,7 +82,7 @@ bool saveBackup(ConversionJob& job, _chart_* chart, const std::string& folder, c
 
 class UseCounts {
  public:
-  UseCounts(ToolHeap* heap, const ChFeatureTable* table) : m_heap(heap), m_counts(CountAttrBlockUse(heap, table)) {}
+  UseCounts(ToolHeap* heap, const ChFeatureTable* table) : m_heap(heap), m_counts(chart::model::countBlockUsers(heap, table)) {}
   ~UseCounts() {
     if (m_counts) Tool_HeapFree(m_heap, m_counts);
   }
@@ -108,7 +111,10 @@ _chart_* ReopenWorkChart(ConversionJob& job, const std::string& path, const std:
     Load_CloseChart(chart);
     return nullptr;
   }
-  if (chart) RenameChart(chart, name.c_str());
+  if (!chart) return nullptr;
+  RenameChart(chart, name.c_str());
+  // Like the chart it replaces, the working chart is heard by no change callback.
+  ch_SetChartObserved(chart, false);
   return chart;
 }
 
@@ -148,7 +154,7 @@ _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char*
 }
 
 void ReleaseUserLists(_chart_* chart) {
-  if (!chart || !chart->topology.tables) return;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return;
   ch_DropIndexTables(&chart->topology, kChHasCrossRefs);
   // The lists were built after the geometry was read, so many of their
   // small blocks filled pages of their own: those go back to the system.

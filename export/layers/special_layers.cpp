@@ -10,8 +10,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/topology_edit.h"
 #include "codes/city_plan_codes.h"
@@ -58,20 +60,22 @@ std::vector<_xy_> coverageOutline(const _chart_* source, std::int32_t coverageVa
   *actual = false;
   std::vector<_xy_> points;
   const ChFeature* record = coverageValue > 0 ? ch_FeatureAt(source->featureTable, coverageValue - 1) : nullptr;
-  if (record && (record->flags & kChFeatureLive) && ch_FeatureHasGeometry(record)) {
+  if (record && chart::model::FeatureRow(record).isLive() && ch_FeatureHasGeometry(record)) {
     const ChTopology* t = &source->topology;
-    const std::int32_t index = chRefIndex(record->geomRef);
+    const chart::model::Elements elements(t);
+    const chart::model::FeatureRow feature(record);
+    const std::int32_t index = feature.geometryIndex();
     std::int32_t ringIndex = 0;
     std::uint32_t ringKind = 0;
-    if ((record->geomRef & 0x0F) == kChKindLine) {
+    if (feature.geometryElementKind() == kChKindLine) {
       ringIndex = index;
-    } else if ((record->geomRef & 0x0F) == kChKindArea && t->tables->areas.records[index].refCount > 0) {
-      const ChElementRef ring = t->tables->areas.records[index].refs[0];
+    } else if (feature.geometryElementKind() == kChKindArea && elements.areas()[index].refCount() > 0) {
+      const ChElementRef ring = elements.areas()[index].refs()[0];
       ringIndex = chRefIndex(ring);
       ringKind = ring & kChKindEdge;
     }
     if (ringIndex > 0) {
-      const std::int32_t room = ringKind ? t->tables->edges.records[ringIndex].vertexCount + 1
+      const std::int32_t room = ringKind ? elements.edges()[ringIndex].vertexCount() + 1
                                          : ch_LinePointCount(t, ringIndex);
       points.resize(static_cast<std::size_t>(std::max(room, 2)));
       const std::int32_t n = ch_GetRingOutline(points.data(), t, ringIndex, ringKind);
@@ -99,11 +103,11 @@ std::int32_t outlineLine(ChTopology* topology, const std::vector<_xy_>& points) 
 void writeBackground(ConversionJob& job, const char* packagePath, ToolHeap* heap, _chart_* background,
                      std::uint32_t options, std::string& catalogue) {
   ChFeatureTable* table = background->featureTable;
+  const chart::model::FeatureRows rows(table);
   std::int32_t line = 0;
-  for (std::int32_t row = 0; row < table->rowCount && line == 0; ++row) {
-    const ChFeature* record = ch_FeatureAt(table, row);
-    if (!(record->flags & kChFeatureLive)) continue;
-    if ((record->geomRef & 0x0F) == kChKindLine) line = chRefIndex(record->geomRef);
+  for (std::int32_t row = 0; row < rows.rowCount() && line == 0; ++row) {
+    if (!rows[row].isLive()) continue;
+    if (rows[row].geometryElementKind() == kChKindLine) line = rows[row].geometryIndex();
     ch_DeleteFeature(background, row);
   }
   std::int32_t area = 0;
@@ -137,7 +141,7 @@ void writeBackground(ConversionJob& job, const char* packagePath, ToolHeap* heap
 void SaveBackgroundAndCoverage(ConversionJob& job, const char* packagePath, const char* workFolder, ToolHeap* heap,
                                _chart_* source, std::int32_t coverageValue, std::uint32_t options,
                                std::string& catalogue) {
-  if (!source || !source->featureTable || !source->topology.tables) return;
+  if (!source || !source->featureTable || !chart::model::Elements(&source->topology).present()) return;
   bool actual = false;
   std::vector<_xy_> points = coverageOutline(source, coverageValue, &actual);
   const std::string folder = workFolder ? workFolder : "";
@@ -198,13 +202,12 @@ int SaveDistricts(ConversionJob& job, const char* packagePath, _chart_* source, 
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kDictionary, "no dictionary for Districts");
     return 0;
   }
-  if (!source || !source->featureTable || !source->topology.tables) return 0;
+  if (!source || !source->featureTable || !chart::model::Elements(&source->topology).present()) return 0;
   ChFeatureTable* table = source->featureTable;
+  const chart::model::FeatureRows rows(table);
   std::int64_t districts = 0;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature* record = ch_FeatureAt(table, row);
-    if ((record->flags & kChFeatureLive) && ch_GetFeatureCode(record) == kDistrictObjectClass) ++districts;
-  }
+  for (std::int32_t row : rows.liveRows())
+    if (rows[row].classCode() == kDistrictObjectClass) ++districts;
   if (districts == 0) return 0;
   const std::string path = std::string(workFolder ? workFolder : "") + "/Districts";
   std::string error;
@@ -222,16 +225,17 @@ int SaveDistricts(ConversionJob& job, const char* packagePath, _chart_* source, 
     ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory for Districts");
     return 0;
   }
-  const ChElementTables& t = *source->topology.tables;
-  std::vector<std::int32_t> nodes(static_cast<std::size_t>(t.nodes.count) + 1), edges(static_cast<std::size_t>(t.edges.count) + 1),
-      lines(static_cast<std::size_t>(t.lines.count) + 1), areas(static_cast<std::size_t>(t.areas.count) + 1);
+  const chart::model::Elements elements(&source->topology);
+  const auto slots = [&](std::uint32_t kind) { return static_cast<std::size_t>(elements.count(kind)) + 1; };
+  std::vector<std::int32_t> nodes(slots(kChKindNode)), edges(slots(kChKindEdge)), lines(slots(kChKindLine)),
+      areas(slots(kChKindArea));
   const ElementMemo memo{nodes.data(), edges.data(), lines.data(), areas.data()};
   bool failed = false;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature* record = ch_FeatureAt(table, row);
-    if (!(record->flags & kChFeatureLive) || ch_GetFeatureCode(record) != kDistrictObjectClass) continue;
-    if ((record->geomRef & 0xFF) != kChKindArea || !record->block || !record->block->list) continue;
-    const std::int32_t area = CopyElement(&source->topology, kChKindArea, chRefIndex(record->geomRef), &chart->topology, memo);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
+    const chart::model::FeatureRow record = rows[row];
+    if (!record.isLive() || record.classCode() != kDistrictObjectClass) continue;
+    if ((record.geometry() & 0xFF) != kChKindArea || !record.attributes()) continue;
+    const std::int32_t area = CopyElement(&source->topology, kChKindArea, record.geometryIndex(), &chart->topology, memo);
     ChFeature* object = area ? ConvNewObject(chart->featureTable, export_codes::kAreaObject) : nullptr;
     if (!object) {
       failed = true;

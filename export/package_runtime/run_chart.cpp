@@ -16,7 +16,7 @@ void ChartStore::release() {
   for (ChartBytes* array : {&pool, &byteStrings, &numbers, &texts, &nodes, &edges, &lines, &areas, &features,
                             &references})
     array->release();
-  block.release();
+  oneBlock.release();
   projection.reset();
   state = ChartState::kEmpty;
   std::fill(std::begin(dictionary), std::end(dictionary), 0u);

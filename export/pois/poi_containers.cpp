@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
@@ -170,12 +171,10 @@ std::u16string townOf(const PoiExportInputs& in, const ChFeature* object) {
 int fillContainer(ConversionJob& job, const PoiExportInputs& in, const ContainerLayout& layout,
                   PoiIndexBuilder* builder, PoiTownList& towns) {
   int taken = 0;
-  ChFeatureTable* table = in.chart->featureTable;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    if (!(table->records[row].flags & kChFeatureLive)) continue;
+  for (const std::int32_t row : chart::model::FeatureRows(in.chart->featureTable).liveRows()) {
     ConvProgressStep(job);
     const ChFeature* object = PoiLevelObject(in, row);
-    if (!object || (chRefBits(object->geomRef) & 0x0F) != kChKindNode) continue;
+    if (!object || chart::model::FeatureRow(object).geometryElementKind() != kChKindNode) continue;
     const auto objectClass = static_cast<std::uint32_t>(ch_GetFeatureCode(object));
     if (!belongsTo(layout.kind, objectClass, PoiObjectDictionary(in.chart, object))) continue;
     double latitude = 0, longitude = 0;

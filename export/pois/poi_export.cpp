@@ -5,6 +5,7 @@
 
 #include "appcore/export_options.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "export/job/export_state.h"
@@ -28,9 +29,10 @@ void CollectPoiCategories(ConversionJob& job, const PoiExportInputs& in) {
   ConvProgressStart(job, "Analyzing POI ...", ch_FeatureCount(features));
   char buffer[kCategoryTextBuffer];
   char display[kDisplayNameBuffer];
-  for (std::int32_t row = 0; features && row < features->rowCount && !table.full(); ++row) {
-    const ChFeature& record = features->records[row];
-    if (!(record.flags & kChFeatureLive) || !ch_FeatureHasGeometry(&record)) continue;
+  const chart::model::FeatureRows rows(features);
+  for (const std::int32_t row : rows.liveRows()) {
+    if (table.full()) break;
+    if (!rows[row].hasGeometry()) continue;
     ConvProgressStep(job);
     const ChFeature* object = PoiLevelObject(in, row);
     if (!object) continue;
@@ -57,7 +59,7 @@ void SavePoisAndLists(ConversionJob& job, const PoiExportInputs& given, std::str
   // category) asks each row's display level: asked once here.
   std::vector<std::uint8_t> levels;
   if (given.chart->featureTable) {
-    levels.resize(static_cast<std::size_t>(std::max(0, given.chart->featureTable->rowCount)));
+    levels.resize(static_cast<std::size_t>(std::max(0, chart::model::FeatureRows(given.chart->featureTable).rowCount())));
     for (std::size_t row = 0; row < levels.size(); ++row)
       levels[row] = PoiLevelObject(given, static_cast<std::int32_t>(row)) != nullptr;
   }

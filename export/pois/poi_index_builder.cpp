@@ -137,7 +137,7 @@ void collectWords(const std::uint8_t* record, std::uint32_t offset, const PoiInd
 }
 
 struct PoiLayout {
-  std::vector<std::uint8_t> records;
+  std::vector<std::uint8_t> pointRecords;  // in cell order
   std::vector<PoiCell> cells = std::vector<PoiCell>(kPoiCells);
   std::vector<PoiGroup> groups;
   std::vector<PoiWord> words;
@@ -150,7 +150,7 @@ bool layOut(PoiIndexBuilder* b, PoiLayout* layout) {
   const double width = (double(b->maxX) - b->minX) / kPoiGridSize;
   const double height = (double(b->maxY) - b->minY) / kPoiGridSize;
   for (PoiIndexBuilder::PointEntry& point : b->points) {
-    const std::uint8_t* record = b->records.data() + point.recordOffset;
+    const std::uint8_t* record = b->pointRecords.data() + point.recordOffset;
     const auto lat = static_cast<std::int32_t>(platform::bytes::loadU32le(record));
     const auto lon = static_cast<std::int32_t>(platform::bytes::loadU32le(record + 4));
     point.cell = gridIndex(lat, b->minY, height) * kPoiGridSize + gridIndex(lon, b->minX, width);
@@ -163,7 +163,7 @@ bool layOut(PoiIndexBuilder* b, PoiLayout* layout) {
   std::int32_t objectClass = -1;
   for (std::uint32_t position = 0; position < sorted.size(); ++position) {
     const PoiIndexBuilder::PointEntry& point = sorted[position];
-    const auto offset = static_cast<std::uint32_t>(layout->records.size());
+    const auto offset = static_cast<std::uint32_t>(layout->pointRecords.size());
     if (point.cell != cell) {
       cell = point.cell;
       objectClass = -1;
@@ -175,13 +175,13 @@ bool layOut(PoiIndexBuilder* b, PoiLayout* layout) {
       layout->groups.push_back(PoiGroup{point.objectClass, offset, 0, position, 0});
       ++layout->cells[point.cell].groups;
     }
-    const std::uint8_t* record = b->records.data() + point.recordOffset;
-    layout->records.insert(layout->records.end(), record, record + point.recordLength);
+    const std::uint8_t* record = b->pointRecords.data() + point.recordOffset;
+    layout->pointRecords.insert(layout->pointRecords.end(), record, record + point.recordLength);
     layout->cells[point.cell].length += point.recordLength;
     ++layout->cells[point.cell].points;
     layout->groups.back().length += point.recordLength;
     ++layout->groups.back().points;
-    collectWords(layout->records.data() + offset, offset, point, &layout->words);
+    collectWords(layout->pointRecords.data() + offset, offset, point, &layout->words);
   }
   std::stable_sort(layout->words.begin(), layout->words.end(),
                    [](const PoiWord& x, const PoiWord& y) { return x.key < y.key; });
@@ -226,7 +226,7 @@ void PoiIndexBuilder_Reset(PoiIndexBuilder* builder) {
   builder->townText.clear();
   builder->topic.clear();
   builder->points.clear();
-  builder->records.clear();
+  builder->pointRecords.clear();
   builder->classes.clear();
   builder->longestRecord = 0;
   builder->minX = builder->minY = INT32_MAX;
@@ -290,11 +290,11 @@ int PoiIndexBuilder_AddPoi(PoiIndexBuilder* builder, double latitude, double lon
   builder->minY = std::min(builder->minY, lat);
   builder->maxY = std::max(builder->maxY, lat);
   PoiIndexBuilder::PointEntry entry;
-  entry.recordOffset = static_cast<std::uint32_t>(builder->records.size());
+  entry.recordOffset = static_cast<std::uint32_t>(builder->pointRecords.size());
   entry.recordLength = static_cast<std::uint32_t>(record.size());
   entry.town = static_cast<std::uint32_t>(town);
   entry.objectClass = static_cast<std::uint16_t>(objectClass);
-  builder->records.insert(builder->records.end(), record.begin(), record.end());
+  builder->pointRecords.insert(builder->pointRecords.end(), record.begin(), record.end());
   builder->points.push_back(entry);
   builder->longestRecord = std::max(builder->longestRecord, entry.recordLength);
   return 1;
@@ -303,7 +303,7 @@ int PoiIndexBuilder_AddPoi(PoiIndexBuilder* builder, double latitude, double lon
 int PoiIndexBuilder_Write(PoiIndexBuilder* builder, const std::filesystem::path& path) {
   PoiLayout layout;
   if (!layOut(builder, &layout)) return 0;
-  scrambleRecords(&layout.records);
+  scrambleRecords(&layout.pointRecords);
 
   ByteWriter towns, words, cells, fullCells, groups;
   for (const std::uint32_t position : builder->townPositions) {
@@ -352,7 +352,7 @@ int PoiIndexBuilder_Write(PoiIndexBuilder* builder, const std::filesystem::path&
   header.nameIndex = file.add(words.data().data(), count(layout.words), kPoiWordBytes);
   header.cells = file.add(cells.data().data(), kPoiCells, 20);
   header.words16 = file.add(topic.data().data(), count(builder->topic), 2);
-  header.records = file.add(layout.records.data(), count(layout.records), 1, true);
+  header.records = file.add(layout.pointRecords.data(), count(layout.pointRecords), 1, true);
   header.classCodes = file.add(classes.data().data(), count(builder->classes), 2);
   header.objectCells = file.addSized(fullCells.data().data(), kPoiCells, 36);
   header.categoryRuns = file.addSized(groups.data().data(), count(layout.groups), 20);

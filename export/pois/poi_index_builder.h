@@ -48,7 +48,7 @@ struct PoiIndexBuilder {
   std::u16string topic;
   std::vector<std::uint16_t> classes;  // sorted
   std::vector<PointEntry> points;
-  std::vector<std::uint8_t> records;
+  std::vector<std::uint8_t> pointRecords;  // the points' records, back to back
   std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
   std::uint32_t longestRecord = 0;
 };

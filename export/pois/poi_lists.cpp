@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
@@ -196,9 +197,9 @@ using CategoryRows = std::unordered_map<std::string, std::vector<std::int32_t>>;
 
 CategoryRows rowsByCategory(const PoiExportInputs& in) {
   CategoryRows rows;
-  ChFeatureTable* table = in.chart->featureTable;
   char buffer[kCategoryTextBuffer];
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  // PoiLevelObject takes live rows only.
+  for (const std::int32_t row : chart::model::FeatureRows(in.chart->featureTable).liveRows()) {
     const ChFeature* object = PoiLevelObject(in, row);
     if (!object) continue;
     if (const char* category = GetPoiCategoryText(PoiObjectDictionary(in.chart, object), object, buffer))

@@ -7,6 +7,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/geo_point.h"
@@ -14,9 +15,11 @@
 
 const ChFeature* PoiLevelObject(const PoiExportInputs& in, std::int32_t row) {
   ChFeatureTable* table = in.chart->featureTable;
-  if (!table || row < 0 || row >= table->rowCount) return nullptr;
-  const ChFeature* object = &table->records[row];
-  if (!(object->flags & kChFeatureLive) || !object->block || !ch_FeatureHasGeometry(object)) return nullptr;
+  const chart::model::FeatureRows rows(table);
+  if (!rows.contains(row)) return nullptr;
+  const chart::model::FeatureRow feature = rows[row];
+  if (!feature.isLive() || !feature.hasClass() || !feature.hasGeometry()) return nullptr;
+  const ChFeature* object = ch_FeatureAt(table, row);
   if (in.poiLevelRows && static_cast<std::size_t>(row) < in.poiLevelRows->size())
     return (*in.poiLevelRows)[static_cast<std::size_t>(row)] ? object : nullptr;
   const int level = in.displayLevel ? in.displayLevel(object, PoiObjectDictionary(in.chart, object)) : 0;
@@ -56,7 +59,7 @@ std::optional<std::int32_t> PoiObjectInteger(const ChFeature* object, std::int32
 
 bool PoiObjectPosition(const _chart_* chart, const ChFeature* object, bool innerPoint, double* latitude,
                        double* longitude) {
-  const ChElementRef geometry = object->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(object).geometry();
   const std::uint32_t kind = chRefBits(geometry) & 0x0F;
   if (!innerPoint && kind != kChKindNode) return false;
   _xy_ point{};

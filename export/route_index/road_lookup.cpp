@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "export/route_index/router_codes.h"
 #include "platform/bytes/byte_io.h"
 #include "support/geodesy/projection_ops.h"
@@ -15,22 +18,19 @@ namespace export_route {
 
 namespace {
 
-const ChLineRecord* lineOfFeature(const _chart_* chart, const ChFeature* record) {
-  if (record == nullptr || ch_GetFeatureGeomKind(record) != kChGeomLine) return nullptr;
-  const ChElementRef ref = record->geomRef;
-  if ((chRefBits(ref) & 0xF) != kChKindLine || chart->topology.tables == nullptr) return nullptr;
-  const ChLineGroup& lines = chart->topology.tables->lines;
-  const std::int32_t index = chRefIndex(ref);
-  if (index <= 0 || index >= lines.count || (lines.records[index].flags & kChElemLive) == 0) return nullptr;
-  return &lines.records[index];
+// The live line the feature's line geometry names.
+std::optional<chart::model::LineRow> lineOfFeature(const _chart_* chart, const ChFeature* record) {
+  if (record == nullptr) return std::nullopt;
+  const chart::model::FeatureRow feature(record);
+  if (feature.geometryKind() != kChGeomLine || feature.geometryElementKind() != kChKindLine) return std::nullopt;
+  return chart::model::Elements(&chart->topology).lines().liveRow(feature.geometryIndex());
 }
 
-bool vertexOf(const ChTopology& topology, std::int32_t edge, const ChEdgeRecord** record) {
-  if (topology.tables == nullptr || edge <= 0 || edge >= topology.tables->edges.count) return false;
-  const ChEdgeRecord& found = topology.tables->edges.records[edge];
-  if ((found.flags & kChElemLive) == 0 || found.vertexCount < 1) return false;
-  *record = &found;
-  return true;
+// The edge when it is live and has vertices.
+std::optional<chart::model::EdgeRow> edgeWithPoints(const ChTopology& topology, std::int32_t edge) {
+  const std::optional<chart::model::EdgeRow> row = chart::model::Elements(&topology).edges().liveRow(edge);
+  if (!row || row->vertexCount() < 1) return std::nullopt;
+  return row;
 }
 
 // Direction 2 travels along the road's line, 3 against it; the edge's own
@@ -47,7 +47,8 @@ int travelOfDirection(std::int64_t direction, bool againstLine) {
 }  // namespace
 
 bool IsRouterLineObject(const ChFeature* record) {
-  return record != nullptr && (record->flags & kChFeatureLive) != 0 && ch_GetFeatureCode(record) == kRouterLineClass;
+  return record != nullptr && chart::model::FeatureRow(record).isLive() &&
+         ch_GetFeatureCode(record) == kRouterLineClass;
 }
 
 bool IsRoad(const ChFeature* record) {
@@ -59,10 +60,10 @@ bool IsNoPassage(const ChFeature* record) {
 }
 
 ChElementRef RefOfEdgeInLine(const _chart_* chart, const ChFeature* record, std::int32_t edge) {
-  const ChLineRecord* line = lineOfFeature(chart, record);
-  if (line == nullptr) return 0;
-  for (std::int32_t k = 0; k < line->refCount; ++k)
-    if (chRefIndex(line->refs[k]) == edge) return line->refs[k];
+  const std::optional<chart::model::LineRow> line = lineOfFeature(chart, record);
+  if (!line) return 0;
+  for (const ChElementRef ref : line->refs())
+    if (chRefIndex(ref) == edge) return ref;
   return 0;
 }
 
@@ -108,11 +109,12 @@ double MercatorMainCos(const GeodProjection& projection) {
 }
 
 std::uint32_t MeasureEdge(const _chart_* chart, std::int32_t edge, double mainCos) {
-  const ChEdgeRecord* record = nullptr;
-  if (!vertexOf(chart->topology, edge, &record)) return 0;
+  const std::optional<chart::model::EdgeRow> row = edgeWithPoints(chart->topology, edge);
+  if (!row) return 0;
+  const std::span<const _xy_> points = row->vertices();
   double sum = 0;
-  for (std::int32_t k = 1; k < record->vertexCount; ++k) {
-    const _xy_ a = record->vertices[k - 1], b = record->vertices[k];
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    const _xy_ a = points[k - 1], b = points[k];
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
     double length = std::sqrt(dx * dx + dy * dy);
     if (mainCos != 0 && chart->projection != nullptr) {
@@ -146,27 +148,29 @@ double TurnAngle(_xy_ q, _xy_ p, _xy_ r) { return TurnAngleOfHeadings(Heading(q,
 
 bool ArrivalOf(const ChTopology& topology, std::int32_t signedEdge, std::int32_t* node, _xy_* arrival,
                _xy_* previous) {
-  const ChEdgeRecord* record = nullptr;
-  if (!vertexOf(topology, signedEdge < 0 ? -signedEdge : signedEdge, &record)) return false;
-  const std::int32_t last = record->vertexCount - 1;
+  const std::optional<chart::model::EdgeRow> row = edgeWithPoints(topology, signedEdge < 0 ? -signedEdge : signedEdge);
+  if (!row) return false;
+  const std::span<const _xy_> points = row->vertices();
+  const std::size_t last = points.size() - 1;
   if (signedEdge > 0) {
-    *node = record->endNode;
-    *arrival = record->vertices[last];
-    *previous = record->vertices[last > 0 ? last - 1 : 0];
+    *node = row->endNode();
+    *arrival = points[last];
+    *previous = points[last > 0 ? last - 1 : 0];
   } else {
-    *node = record->beginNode;
-    *arrival = record->vertices[0];
-    *previous = record->vertices[last > 0 ? 1 : 0];
+    *node = row->beginNode();
+    *arrival = points[0];
+    *previous = points[last > 0 ? 1 : 0];
   }
   return true;
 }
 
 _xy_ LeavingPointOf(const ChTopology& topology, std::int32_t signedEdge) {
-  const ChEdgeRecord* record = nullptr;
-  if (!vertexOf(topology, signedEdge < 0 ? -signedEdge : signedEdge, &record)) return kChNullPoint;
-  const std::int32_t last = record->vertexCount - 1;
-  if (signedEdge > 0) return record->vertices[last > 0 ? 1 : 0];
-  return record->vertices[last > 0 ? last - 1 : 0];
+  const std::optional<chart::model::EdgeRow> row = edgeWithPoints(topology, signedEdge < 0 ? -signedEdge : signedEdge);
+  if (!row) return kChNullPoint;
+  const std::span<const _xy_> points = row->vertices();
+  const std::size_t last = points.size() - 1;
+  if (signedEdge > 0) return points[last > 0 ? 1 : 0];
+  return points[last > 0 ? last - 1 : 0];
 }
 
 bool ForbiddenManoeuvre(_chart_* chart, std::int32_t from, std::int32_t to, int toSign, const std::uint32_t* rows,
@@ -175,9 +179,9 @@ bool ForbiddenManoeuvre(_chart_* chart, std::int32_t from, std::int32_t to, int 
   for (std::int32_t k = 0; k < count; ++k) {
     const ChFeature* record = ch_FeatureAt(chart->featureTable, static_cast<std::int32_t>(rows[k]));
     if (!IsNoPassage(record)) continue;
-    const ChLineRecord* line = lineOfFeature(chart, record);
-    if (line == nullptr || line->refCount != 2) continue;
-    const ChElementRef first = line->refs[0], second = line->refs[1];
+    const std::optional<chart::model::LineRow> line = lineOfFeature(chart, record);
+    if (!line || line->refCount() != 2) continue;
+    const ChElementRef first = line->refs()[0], second = line->refs()[1];
     if (chRefIndex(first) != fromEdge || ((first & kChRefReversed) != 0) != (from < 0)) continue;
     if (chRefIndex(second) != to) continue;
     if (toSign != 0 && ((second & kChRefReversed) != 0) != (toSign < 0)) continue;

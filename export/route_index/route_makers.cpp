@@ -5,7 +5,9 @@
 #include <numbers>
 #include <string>
 
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "export/route_index/road_lookup.h"
@@ -64,10 +66,9 @@ GeodXY chartCentre(const _chart_* chart) {
   if (topology.width != 0 && topology.height != 0)
     return GeodXY{(double(topology.xmin) + topology.xmax) / 2, (double(topology.ymin) + topology.ymax) / 2};
   ChExtent box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  const ChEdgeGroup& edges = topology.tables->edges;
-  for (std::int32_t i = 1; i < edges.count; ++i) {
-    if ((edges.records[i].flags & kChElemLive) == 0) continue;
-    const ChExtent& b = edges.records[i].box;
+  const chart::model::EdgeTable edges = chart::model::Elements(&topology).edges();
+  for (const std::int32_t i : edges.liveIndices()) {
+    const ChExtent& b = edges[i].box();
     box = ChExtent{std::min(box.xmin, b.xmin), std::min(box.ymin, b.ymin), std::max(box.xmax, b.xmax),
                    std::max(box.ymax, b.ymax)};
   }
@@ -77,19 +78,17 @@ GeodXY chartCentre(const _chart_* chart) {
 
 std::int32_t magnitude(std::int32_t signedEdge) { return signedEdge < 0 ? -signedEdge : signedEdge; }
 
-const ChEdgeRecord& edgeRecord(const ChTopology& topology, std::int32_t edge) {
-  return topology.tables->edges.records[edge];
+chart::model::EdgeRow edgeRow(const ChTopology& topology, std::int32_t edge) {
+  return chart::model::Elements(&topology).edges()[edge];
 }
+
+// The slots of the topology's edge table (one more than the highest edge).
+std::int32_t edgeSlots(const ChTopology& topology) { return chart::model::Elements(&topology).edges().count(); }
 
 // The edges ending at a node, in the node's list order (an edge whose both
 // ends are the node twice).
 std::span<const std::uint32_t> edgesAtNode(const ChTopology& topology, std::int32_t node) {
-  if (topology.tables == nullptr || node <= 0 || node >= topology.tables->nodes.count ||
-      topology.tables->nodes.crossRefs == nullptr)
-    return {};
-  const ChCrossRef& refs = topology.tables->nodes.crossRefs[node];
-  if (refs.elementUsers == nullptr || refs.elementUserCount <= 0) return {};
-  return {refs.elementUsers, static_cast<std::size_t>(refs.elementUserCount)};
+  return chart::model::Elements(&topology).nodes().elementUsers(node);
 }
 
 }  // namespace
@@ -99,9 +98,7 @@ std::span<const std::uint32_t> edgesAtNode(const ChTopology& topology, std::int3
 RgNdxCacheMakerBase::RgNdxCacheMakerBase(_chart_* router, std::span<const std::uint32_t> edgeTable)
     : m_router(router), m_edgeTable(edgeTable) {}
 
-std::uint32_t RgNdxCacheMakerBase::edgeCount() {
-  return static_cast<std::uint32_t>(m_router->topology.tables->edges.count);
-}
+std::uint32_t RgNdxCacheMakerBase::edgeCount() { return static_cast<std::uint32_t>(edgeSlots(m_router->topology)); }
 
 std::uint32_t RgNdxCacheMakerBase::lengthThreshold() {
   const GeodProjection& projection = *m_router->projection;
@@ -124,9 +121,9 @@ double RgNdxCacheMakerBase::unitScale() {
 
 const RgNdxCacheMakerBase::RoadFacts& RgNdxCacheMakerBase::factsOf(const ChFeature* road, std::int32_t row) {
   static const RoadFacts kNone{};
-  const ChFeatureTable* table = m_router->featureTable;
-  if (!table || row < 0 || row >= table->rowCount) return kNone;
-  if (m_roads.empty()) m_roads.resize(static_cast<std::size_t>(table->rowCount));
+  const chart::model::FeatureRows rows(m_router->featureTable);
+  if (!rows.contains(row)) return kNone;
+  if (m_roads.empty()) m_roads.resize(static_cast<std::size_t>(rows.rowCount()));
   RoadFacts& facts = m_roads[static_cast<std::size_t>(row)];
   if (facts.known) return facts;
   facts.known = true;
@@ -198,9 +195,7 @@ RgNdxDataXiMaker::RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_
       m_mainCos(MercatorMainCos(*router->projection)),
       m_threads(std::max(1u, threads)) {}
 
-std::uint32_t RgNdxDataXiMaker::edgeCount() {
-  return static_cast<std::uint32_t>(m_router->topology.tables->edges.count);
-}
+std::uint32_t RgNdxDataXiMaker::edgeCount() { return static_cast<std::uint32_t>(edgeSlots(m_router->topology)); }
 
 std::uint32_t RgNdxDataXiMaker::edgeLength(std::uint32_t edge) {
   const auto index = static_cast<std::int32_t>(edge);
@@ -209,7 +204,7 @@ std::uint32_t RgNdxDataXiMaker::edgeLength(std::uint32_t edge) {
 }
 
 const RgNdxDataXiMaker::EdgeFacts& RgNdxDataXiMaker::factsOf(std::int32_t edge) {
-  if (m_edgeFacts.empty()) m_edgeFacts.resize(static_cast<std::size_t>(m_router->topology.tables->edges.count));
+  if (m_edgeFacts.empty()) m_edgeFacts.resize(static_cast<std::size_t>(edgeSlots(m_router->topology)));
   EdgeFacts& facts = m_edgeFacts[static_cast<std::size_t>(edge)];
   if (!facts.known) findFacts(edge, &facts);
   return facts;
@@ -227,19 +222,18 @@ void RgNdxDataXiMaker::findFacts(std::int32_t edge, EdgeFacts* facts) {
 }
 
 bool RgNdxDataXiMaker::leavesFrom(std::int32_t target, _xy_* start) const {
-  const ChEdgeGroup& edges = m_router->topology.tables->edges;
-  const std::int32_t edge = magnitude(target);
-  if (edge <= 0 || edge >= edges.count) return false;
-  const ChEdgeRecord& record = edges.records[edge];
-  if ((record.flags & kChElemLive) == 0 || record.vertexCount < 1) return false;
-  *start = record.vertices[target > 0 ? 0 : record.vertexCount - 1];
+  const std::optional<chart::model::EdgeRow> row =
+      chart::model::Elements(&m_router->topology).edges().liveRow(magnitude(target));
+  if (!row || row->vertexCount() < 1) return false;
+  const std::span<const _xy_> points = row->vertices();
+  *start = target > 0 ? points.front() : points.back();
   return true;
 }
 
 double RgNdxDataXiMaker::leavingHeading(_xy_ from, std::int32_t target) const {
   _xy_ start{};
   if (!m_leaving.empty() && leavesFrom(target, &start) && start == from)
-    return m_leaving[static_cast<std::size_t>(m_router->topology.tables->edges.count + target)];
+    return m_leaving[static_cast<std::size_t>(edgeSlots(m_router->topology) + target)];
   return Heading(from, LeavingPointOf(m_router->topology, target));
 }
 
@@ -247,7 +241,7 @@ unsigned RgNdxDataXiMaker::prepareThreads() {
   if (m_threads < 2) return 1;
   // Prepared once: the router may prepare ahead, beside the edge cache.
   if (!m_leaving.empty()) return m_threads;
-  const auto edges = static_cast<std::size_t>(m_router->topology.tables->edges.count);
+  const auto edges = static_cast<std::size_t>(edgeSlots(m_router->topology));
   m_edgeFacts.assign(edges, EdgeFacts{});
   if (edges > 0) m_edgeFacts[0].known = true;  // slot 0 is no edge
   std::vector<double> leaving(2 * edges, 0.0);
@@ -281,9 +275,9 @@ std::uint32_t RgNdxDataXiMaker::forEachTurn(std::int32_t signedEdge, Turn&& turn
     if (d == edge) continue;
     const EdgeFacts& facts = factsOf(d);
     if (facts.roadRow < 0) continue;
-    const ChEdgeRecord& record = edgeRecord(topology, d);
-    std::int32_t target = record.beginNode == node ? d : -d;
-    if (record.beginNode == node && record.endNode == node) {
+    const chart::model::EdgeRow record = edgeRow(topology, d);
+    std::int32_t target = record.beginNode() == node ? d : -d;
+    if (record.beginNode() == node && record.endNode() == node) {
       target = loopSeen ? -d : d;
       loopSeen = true;
     }
@@ -382,7 +376,7 @@ bool RgYardGraphMakerTraits::isJunction(const ChFeature* road, std::int32_t sign
 // (so the highest-numbered one) and the first of its vertices that hold it.
 void RgYardGraphMakerTraits::findJunctionPoints() {
   const ChTopology& topology = m_subRouter->topology;
-  for (std::int32_t e = 1; e < topology.tables->edges.count; ++e) {
+  for (std::int32_t e = 1; e < edgeSlots(topology); ++e) {
     const ChFeature* road = LastRoadOnEdge(m_subRouter, e);
     for (const std::int32_t signedEdge : {e, -e}) {
       std::int32_t node = 0;
@@ -391,20 +385,20 @@ void RgYardGraphMakerTraits::findJunctionPoints() {
         m_junctions.emplace(pointKey(arrival), MainVertex{});
     }
   }
-  if (m_junctions.empty() || m_mainRouter == nullptr || m_mainRouter->tables == nullptr) return;
-  const ChEdgeGroup& edges = m_mainRouter->tables->edges;
-  for (std::int32_t m = edges.count - 1; m >= 1; --m) {
-    const ChEdgeRecord& record = edges.records[m];
-    if ((record.flags & kChElemLive) == 0) continue;
-    for (std::int32_t v = 0; v < record.vertexCount; ++v) {
-      const auto found = m_junctions.find(pointKey(record.vertices[v]));
-      if (found != m_junctions.end() && found->second.edge == 0) found->second = MainVertex{m, v};
+  const chart::model::Elements mainRouter(m_mainRouter);
+  if (m_junctions.empty() || !mainRouter.present()) return;
+  for (const std::int32_t m : mainRouter.edges().liveIndicesDescending()) {
+    const std::span<const _xy_> points = mainRouter.edges()[m].vertices();
+    for (std::size_t v = 0; v < points.size(); ++v) {
+      const auto found = m_junctions.find(pointKey(points[v]));
+      if (found != m_junctions.end() && found->second.edge == 0)
+        found->second = MainVertex{m, static_cast<std::int32_t>(v)};
     }
   }
 }
 
 std::uint32_t RgYardGraphMakerTraits::edgeCount() {
-  return static_cast<std::uint32_t>(m_subRouter->topology.tables->edges.count);
+  return static_cast<std::uint32_t>(edgeSlots(m_subRouter->topology));
 }
 
 std::uint32_t RgYardGraphMakerTraits::edgeLength(std::uint32_t edge) {
@@ -426,17 +420,18 @@ void RgYardGraphMakerTraits::reportMissingJunction(std::int32_t signedEdge, _xy_
 // the position of the vertex along it in 127ths.
 std::uint32_t RgYardGraphMakerTraits::junctionEntries(_xy_ point, std::uint32_t* entries) const {
   const MainVertex& at = m_junctions.at(pointKey(point));
-  const ChEdgeRecord& main = m_mainRouter->tables->edges.records[at.edge];
-  const std::int32_t last = main.vertexCount - 1;
-  const std::int32_t node = at.vertex == 0 ? main.beginNode : at.vertex == last ? main.endNode : 0;
+  const chart::model::EdgeRow main = edgeRow(*m_mainRouter, at.edge);
+  const std::span<const _xy_> points = main.vertices();
+  const std::int32_t last = main.vertexCount() - 1;
+  const std::int32_t node = at.vertex == 0 ? main.beginNode() : at.vertex == last ? main.endNode() : 0;
   if (node != 0) {
     std::uint32_t count = 0;
     bool loopSeen = false;
     for (const std::uint32_t other : edgesAtNode(*m_mainRouter, node)) {
       if (count == kJunctionNodeEntries) break;
-      const ChEdgeRecord& record = m_mainRouter->tables->edges.records[other];
-      bool startsHere = record.beginNode == node;
-      if (startsHere && record.endNode == node) {
+      const chart::model::EdgeRow record = edgeRow(*m_mainRouter, static_cast<std::int32_t>(other));
+      bool startsHere = record.beginNode() == node;
+      if (startsHere && record.endNode() == node) {
         startsHere = !loopSeen;
         loopSeen = true;
       }
@@ -451,8 +446,9 @@ std::uint32_t RgYardGraphMakerTraits::junctionEntries(_xy_ point, std::uint32_t*
   }
   double before = 0, total = 0;
   for (std::int32_t k = 1; k <= last; ++k) {
-    const double dx = double(main.vertices[k].x) - main.vertices[k - 1].x;
-    const double dy = double(main.vertices[k].y) - main.vertices[k - 1].y;
+    const _xy_ a = points[static_cast<std::size_t>(k - 1)], b = points[static_cast<std::size_t>(k)];
+    const double dx = double(b.x) - a.x;
+    const double dy = double(b.y) - a.y;
     total += std::sqrt(dx * dx + dy * dy);
     if (k == at.vertex) before = total;
   }
@@ -465,7 +461,7 @@ std::uint32_t RgYardGraphMakerTraits::junctionEntries(_xy_ point, std::uint32_t*
 std::uint32_t RgYardGraphMakerTraits::ordinaryEntries(std::int32_t signedEdge, std::int32_t node,
                                                       std::uint32_t* entries) {
   const ChTopology& topology = m_subRouter->topology;
-  const auto n = static_cast<std::int64_t>(topology.tables->edges.count);
+  const auto n = static_cast<std::int64_t>(edgeSlots(topology));
   const std::int32_t edge = magnitude(signedEdge);
   std::uint32_t rows[kEdgeFeatureLimit];
   std::uint32_t count = 0;
@@ -478,8 +474,8 @@ std::uint32_t RgYardGraphMakerTraits::ordinaryEntries(std::int32_t signedEdge, s
     const auto d = static_cast<std::int32_t>(other);
     if (d == edge || LastRoadOnEdge(m_subRouter, d) == nullptr) continue;
     const std::int32_t featureCount = FeaturesOfEdge(m_subRouter, d, rows);
-    const ChEdgeRecord& record = edgeRecord(topology, d);
-    if (record.beginNode == node && record.endNode == node) {
+    const chart::model::EdgeRow record = edgeRow(topology, d);
+    if (record.beginNode() == node && record.endNode() == node) {
       // A loop is listed twice at its node: both directions come with the first.
       if (loopSeen) continue;
       loopSeen = true;
@@ -487,7 +483,7 @@ std::uint32_t RgYardGraphMakerTraits::ordinaryEntries(std::int32_t signedEdge, s
       add(-d, ForbiddenManoeuvre(m_subRouter, signedEdge, d, -1, rows, featureCount));
       continue;
     }
-    add(record.beginNode == node ? d : -d, ForbiddenManoeuvre(m_subRouter, signedEdge, d, 0, rows, featureCount));
+    add(record.beginNode() == node ? d : -d, ForbiddenManoeuvre(m_subRouter, signedEdge, d, 0, rows, featureCount));
   }
   return count;
 }

@@ -8,8 +8,10 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "convert/attr_text.h"
 #include "export/chart_edits/chart_cleanup.h"
@@ -32,6 +34,7 @@ constexpr std::size_t kWideTextChars = 255;
 constexpr std::uint8_t kMarked = 1;
 
 using export_router::LineOf;
+using export_router::LineRefsOf;
 
 std::int64_t roadTypeOf(const ChFeature* record) { return FeatureAttrIntOr(record, kRouterRoadType, 0); }
 
@@ -41,10 +44,7 @@ bool isPreparedRoad(_chart_* chart, const ChFeature* record) {
 }
 
 std::span<const std::uint32_t> edgesAt(const ChTopology& topology, std::int32_t node) {
-  const ChNodeGroup& nodes = topology.tables->nodes;
-  if (node <= 0 || node >= nodes.count || nodes.crossRefs == nullptr) return {};
-  const ChCrossRef& refs = nodes.crossRefs[node];
-  return {refs.elementUsers, static_cast<std::size_t>(std::max(0, refs.elementUserCount))};
+  return chart::model::Elements(&topology).nodes().elementUsers(node);
 }
 
 ChElementRef toggled(ChElementRef ref) { return ref ^ kChRefReversed; }
@@ -52,13 +52,14 @@ ChElementRef toggled(ChElementRef ref) { return ref ^ kChRefReversed; }
 }  // namespace
 
 LineEnds LineEndNodes(std::int32_t line, const ChTopology& topology) {
-  const ChLineRecord& record = topology.tables->lines.records[line];
-  if (record.refCount <= 0) return {};
-  const ChEdgeGroup& edges = topology.tables->edges;
-  const ChElementRef first = record.refs[0], last = record.refs[record.refCount - 1];
-  const ChEdgeRecord& a = edges.records[chRefIndex(first)];
-  const ChEdgeRecord& b = edges.records[chRefIndex(last)];
-  return LineEnds{(first & kChRefReversed) ? a.endNode : a.beginNode, (last & kChRefReversed) ? b.beginNode : b.endNode};
+  const chart::model::Elements elements(&topology);
+  const std::span<const ChElementRef> refs = elements.lines()[line].refs();
+  if (refs.empty()) return {};
+  const ChElementRef first = refs.front(), last = refs.back();
+  const chart::model::EdgeRow a = elements.edges()[chRefIndex(first)];
+  const chart::model::EdgeRow b = elements.edges()[chRefIndex(last)];
+  return LineEnds{(first & kChRefReversed) ? a.endNode() : a.beginNode(),
+                  (last & kChRefReversed) ? b.beginNode() : b.endNode()};
 }
 
 std::int32_t FindNextRoad(_chart_* chart, const RoadMarks& marks, std::int32_t reference, std::int64_t roadType,
@@ -131,13 +132,13 @@ void widenTexts(_chart_* chart, ChFeature* record, DictHandle* dictionary) {
 
 ChElementRef firstRef(_chart_* chart, std::int32_t row) {
   const std::int32_t line = LineOf(chart, ch_FeatureAt(chart->featureTable, row));
-  return chart->topology.tables->lines.records[line].refs[0];
+  return LineRefsOf(chart, line).front();
 }
 
 // Roads that continue one another with equal attributes become one.
 void mergeChains(_chart_* chart, RoadMarks& marks) {
   ChFeatureTable* table = chart->featureTable;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(table).rowCount(); ++row) {
     if (marks[static_cast<std::size_t>(row)] != 0) continue;
     marks[static_cast<std::size_t>(row)] = kMarked;
     ChFeature* record = ch_FeatureAt(table, row);
@@ -157,8 +158,8 @@ void mergeChains(_chart_* chart, RoadMarks& marks) {
       const ChElementRef ref = firstRef(chart, (entry > 0 ? entry : -entry) - 1);
       refs.push_back(entry < 0 ? toggled(ref) : ref);
     }
-    const ChCrossRef* users = chart->topology.tables->lines.crossRefs ? &chart->topology.tables->lines.crossRefs[line] : nullptr;
-    if (users != nullptr && users->featureUserCount <= 1) {
+    const chart::model::LineTable lines = chart::model::Elements(&chart->topology).lines();
+    if (lines.hasUserLists() && lines.featureUsers(line).size() <= 1) {
       ch_EditLine(&chart->topology, line, static_cast<std::int32_t>(refs.size()), refs.data());
     } else {
       std::int32_t merged = 0;
@@ -180,8 +181,8 @@ void turnRound(_chart_* chart, std::int32_t row, DictHandle* dictionary) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
   const std::int32_t line = LineOf(chart, record);
   if (line == 0) return;
-  const ChLineRecord& refs = chart->topology.tables->lines.records[line];
-  std::vector<ChElementRef> reversed(refs.refs, refs.refs + refs.refCount);
+  const std::span<const ChElementRef> refs = LineRefsOf(chart, line);
+  std::vector<ChElementRef> reversed(refs.begin(), refs.end());
   std::reverse(reversed.begin(), reversed.end());
   for (ChElementRef& ref : reversed) ref = toggled(ref);
   ch_EditLine(&chart->topology, line, static_cast<std::int32_t>(reversed.size()), reversed.data());
@@ -195,16 +196,17 @@ void turnRound(_chart_* chart, std::int32_t row, DictHandle* dictionary) {
 // Roads along their chains by road type; then single roads; then the rest.
 void orderRoads(_chart_* chart, DictHandle* dictionary) {
   ChFeatureTable* table = chart->featureTable;
-  RoadMarks marks(static_cast<std::size_t>(table->rowCount), kMarked);
+  const chart::model::FeatureRows rows(table);
+  RoadMarks marks(static_cast<std::size_t>(rows.rowCount()), kMarked);
   std::vector<std::int32_t> excluded;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     const ChFeature* record = ch_FeatureAt(table, row);
     if (isPreparedRoad(chart, record)) marks[static_cast<std::size_t>(row)] = 0;
-    else if (record && (record->flags & kChFeatureLive)) excluded.push_back(row);
+    else if (rows.isLive(row)) excluded.push_back(row);
   }
   std::vector<std::int32_t> order;
-  std::vector<bool> unmarked(static_cast<std::size_t>(table->rowCount), false);
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  std::vector<bool> unmarked(static_cast<std::size_t>(rows.rowCount()), false);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     if (marks[static_cast<std::size_t>(row)] != 0) continue;
     marks[static_cast<std::size_t>(row)] = kMarked;
     const ChFeature* record = ch_FeatureAt(table, row);
@@ -221,16 +223,16 @@ void orderRoads(_chart_* chart, DictHandle* dictionary) {
     order.push_back(row + 1);
     order.insert(order.end(), forward.begin(), forward.end());
   }
-  for (std::int32_t row = 0; row < table->rowCount; ++row)
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row)
     if (unmarked[static_cast<std::size_t>(row)]) order.push_back(row + 1);
   for (const std::int32_t row : excluded) order.push_back(row + 1);
-  std::vector<std::int32_t> rows;
+  std::vector<std::int32_t> reordered;
   for (const std::int32_t entry : order) {
     const std::int32_t row = (entry > 0 ? entry : -entry) - 1;
     if (entry < 0) turnRound(chart, row, dictionary);
-    rows.push_back(row);
+    reordered.push_back(row);
   }
-  ch_ReorderChart(chart, rows.data(), static_cast<std::int32_t>(rows.size()), nullptr, 0);
+  ch_ReorderChart(chart, reordered.data(), static_cast<std::int32_t>(reordered.size()), nullptr, 0);
 }
 
 }  // namespace
@@ -240,8 +242,9 @@ void PrepareRoadGraph(ConversionJob& job, _chart_* router) {
   RebuildAreaFeatureRefs(table, router->heap);
   SplitRoadsToEdges(router);
   DictHandle* dictionary = ch_ChartDictionary(table, 0);
-  RoadMarks marks(static_cast<std::size_t>(table->rowCount), kMarked);
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  const chart::model::FeatureRows rows(table);
+  RoadMarks marks(static_cast<std::size_t>(rows.rowCount()), kMarked);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     ChFeature* record = ch_FeatureAt(table, row);
     if (!isPreparedRoad(router, record)) continue;
     widenTexts(router, record, dictionary);

@@ -1,15 +1,18 @@
 #pragma once
 // Small reads of router and street charts shared by the router's writers:
-// a feature by row, its line, a line's record, the live rows of a table and
-// the features that use an edge.
+// a feature by row, its line, a line's references, the live rows of a table
+// and the features that use an edge.
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "support/tool/tool_heap.h"
 
 namespace export_router {
@@ -18,16 +21,18 @@ inline ChFeature* FeatureOf(_chart_* chart, std::int32_t row) { return ch_Featur
 
 // The feature's line index, 0 when its geometry is no live line.
 inline std::int32_t LineOf(_chart_* chart, const ChFeature* record) {
-  if (record == nullptr || !(record->flags & kChFeatureLive) || (chRefBits(record->geomRef) & 0xF) != kChKindLine)
-    return 0;
-  const std::int32_t line = chRefIndex(record->geomRef);
-  const ChLineGroup& lines = chart->topology.tables->lines;
-  return line > 0 && line < lines.count && (lines.records[line].flags & kChElemLive) ? line : 0;
+  if (record == nullptr) return 0;
+  const chart::model::FeatureRow feature(record);
+  if (!feature.isLive() || feature.geometryElementKind() != kChKindLine) return 0;
+  const std::int32_t line = feature.geometryIndex();
+  return chart::model::Elements(&chart->topology).lines().isLive(line) ? line : 0;
 }
 inline std::int32_t LineOf(_chart_* chart, std::int32_t row) { return LineOf(chart, FeatureOf(chart, row)); }
 
-inline const ChLineRecord& LineRecordOf(_chart_* chart, std::int32_t line) {
-  return chart->topology.tables->lines.records[line];
+// The line's edge references in chain order; like the line's record, good
+// until the line is edited or the line table grows.
+inline std::span<const ChElementRef> LineRefsOf(_chart_* chart, std::int32_t line) {
+  return chart::model::Elements(&chart->topology).lines()[line].refs();
 }
 
 inline std::vector<std::int32_t> LiveRows(ChFeatureTable* table) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_reserve.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
@@ -53,16 +55,17 @@ void trimRouterBlanks(std::u16string* text, bool leading) {
 // The line of the feature and its reference count, 0 when it has none.
 std::int32_t copyLineOf(_chart_* chart, const ChFeature* record, std::int32_t* refs) {
   const std::int32_t line = export_router::LineOf(chart, record);
-  *refs = line ? export_router::LineRecordOf(chart, line).refCount : 0;
+  *refs = line ? static_cast<std::int32_t>(export_router::LineRefsOf(chart, line).size()) : 0;
   return line;
 }
 
 // A line's references as the repeat of a No Passage line is told by: its
 // edges in order, each with its direction.
-std::vector<std::int64_t> passageKey(const ChLineRecord& line) {
-  std::vector<std::int64_t> key(static_cast<std::size_t>(line.refCount));
-  for (std::int32_t k = 0; k < line.refCount; ++k)
-    key[static_cast<std::size_t>(k)] = std::int64_t{chRefIndex(line.refs[k])} * 2 + ((line.refs[k] & kChRefReversed) ? 1 : 0);
+std::vector<std::int64_t> passageKey(std::span<const ChElementRef> refs) {
+  std::vector<std::int64_t> key;
+  key.reserve(refs.size());
+  for (const ChElementRef ref : refs)
+    key.push_back(std::int64_t{chRefIndex(ref)} * 2 + ((ref & kChRefReversed) ? 1 : 0));
   return key;
 }
 
@@ -87,11 +90,11 @@ class RouterCopy {
         m_threads(threads),
         m_dictionary(ch_ChartDictionary(router->featureTable, 0)),
         m_roadEnds(source) {
-    const ChElementTables& t = *source->topology.tables;
-    m_nodes.assign(static_cast<std::size_t>(t.nodes.count) + 1, 0);
-    m_edges.assign(static_cast<std::size_t>(t.edges.count) + 1, 0);
-    m_lines.assign(static_cast<std::size_t>(t.lines.count) + 1, 0);
-    m_areas.assign(static_cast<std::size_t>(t.areas.count) + 1, 0);
+    const chart::model::Elements elements(&source->topology);
+    m_nodes.assign(static_cast<std::size_t>(elements.nodes().count()) + 1, 0);
+    m_edges.assign(static_cast<std::size_t>(elements.edges().count()) + 1, 0);
+    m_lines.assign(static_cast<std::size_t>(elements.lines().count()) + 1, 0);
+    m_areas.assign(static_cast<std::size_t>(elements.areas().count()) + 1, 0);
     m_memo = ElementMemo{m_nodes.data(), m_edges.data(), m_lines.data(), m_areas.data()};
   }
 
@@ -179,10 +182,9 @@ class RouterCopy {
 
   bool wantedPassage(const ChFeature* record, std::int32_t line, std::int32_t refs) {
     if (!atLevel(record) || refs < 2) return false;
-    const ChLineRecord& own = export_router::LineRecordOf(m_source, line);
+    const std::span<const ChElementRef> own = export_router::LineRefsOf(m_source, line);
     if ((m_options & export_options::kSkipLongNoPassage) && refs > 2) return false;
-    if ((m_options & export_options::kSkipNoPassageOnOneEdge) && refs == 2 &&
-        chRefIndex(own.refs[0]) == chRefIndex(own.refs[1]))
+    if ((m_options & export_options::kSkipNoPassageOnOneEdge) && refs == 2 && chRefIndex(own[0]) == chRefIndex(own[1]))
       return false;
     return m_passageKeys.insert(passageKey(own)).second;
   }

@@ -11,6 +11,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
@@ -110,13 +111,12 @@ void setRoadAttributes(_chart_* source, const ChFeature* s, RouterAttributes& ou
 }  // namespace
 
 RoadEndNodes::RoadEndNodes(const _chart_* source) {
-  const ChFeatureTable* table = source ? source->featureTable : nullptr;
-  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
-    const ChFeature& record = table->records[row];
-    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask) ||
-        (record.geomRef & 0x0F) != kChKindNode || ch_GetFeatureCode(&record) != kSourceRoadEnd)
+  const chart::model::FeatureRows rows(source ? source->featureTable : nullptr);
+  for (const std::int32_t row : rows.liveRows()) {
+    const chart::model::FeatureRow record = rows[row];
+    if (!record.hasGeometry() || record.geometryElementKind() != kChKindNode || record.classCode() != kSourceRoadEnd)
       continue;
-    m_nodes.push_back(chRefIndex(record.geomRef));
+    m_nodes.push_back(record.geometryIndex());
   }
   std::sort(m_nodes.begin(), m_nodes.end());
 }
@@ -208,10 +208,10 @@ int DeleteUncoveredPassages(_chart_* router) {
     if (!export_route::IsNoPassage(record)) continue;
     const std::int32_t line = export_router::LineOf(router, record);
     if (line == 0) continue;
-    const ChLineRecord& refs = export_router::LineRecordOf(router, line);
+    const std::span<const ChElementRef> refs = export_router::LineRefsOf(router, line);
     bool covered = true;
-    for (std::int32_t k = 0; k < refs.refCount && covered; ++k) {
-      const std::vector<std::int32_t> users = export_router::RowsOnEdge(router, chRefIndex(refs.refs[k]));
+    for (std::size_t k = 0; k < refs.size() && covered; ++k) {
+      const std::vector<std::int32_t> users = export_router::RowsOnEdge(router, chRefIndex(refs[k]));
       covered = std::any_of(users.begin(), users.end(), [&](std::int32_t user) {
         return export_route::IsRoad(export_router::FeatureOf(router, user));
       });

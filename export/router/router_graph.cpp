@@ -7,8 +7,10 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/paperchart_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -34,12 +36,14 @@ constexpr int kErrorRouterGraph = 23;
 
 using export_router::FeatureOf;
 using export_router::LineOf;
-using export_router::LineRecordOf;
+using export_router::LineRefsOf;
+
+bool isLiveFeature(const ChFeature* record) { return record != nullptr && chart::model::FeatureRow(record).isLive(); }
 
 std::int64_t directionOf(const ChFeature* record) { return FeatureAttrIntOr(record, kRouterDirection, 0); }
 
 bool isCountedRoad(const ChFeature* record) {
-  return record != nullptr && (record->flags & kChFeatureLive) && ch_GetFeatureCode(record) != kRouterServiceClass &&
+  return isLiveFeature(record) && ch_GetFeatureCode(record) != kRouterServiceClass &&
          export_route::IsRoadDirection(directionOf(record));
 }
 
@@ -66,10 +70,10 @@ SharedEdgeRoad SharedEdgeRoadOf(_chart_* chart, std::int32_t row, std::int32_t e
   road.name = nameText(record, &road.named);
   const std::int32_t line = LineOf(chart, row);
   if (line != 0) {
-    const ChLineRecord& refs = LineRecordOf(chart, line);
-    road.edgeCount = refs.refCount;
-    for (std::int32_t k = 1; k + 1 < refs.refCount; ++k)
-      if (chRefIndex(refs.refs[k]) == edge) road.edgeInside = true;
+    const std::span<const ChElementRef> refs = LineRefsOf(chart, line);
+    road.edgeCount = static_cast<std::int32_t>(refs.size());
+    for (std::size_t k = 1; k + 1 < refs.size(); ++k)
+      if (chRefIndex(refs[k]) == edge) road.edgeInside = true;
   } else {
     road.edgeCount = 1;
   }
@@ -96,8 +100,8 @@ std::int32_t ChooseSharedEdgeOwner(const SharedEdgeRoad& a, const SharedEdgeRoad
 }
 
 int RemoveEdgeFromLine(_chart_* chart, std::int32_t line, std::int32_t edge) {
-  const ChLineRecord& record = LineRecordOf(chart, line);
-  std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+  const std::span<const ChElementRef> own = LineRefsOf(chart, line);
+  std::vector<ChElementRef> refs(own.begin(), own.end());
   const auto found = std::find_if(refs.begin(), refs.end(), [edge](ChElementRef ref) { return chRefIndex(ref) == edge; });
   if (found == refs.end()) return 9;
   if (refs.size() == 1) return 8;
@@ -109,8 +113,8 @@ namespace {
 
 // The second road gets a line of its own with the same references.
 bool giveOwnLine(_chart_* chart, std::int32_t row, std::int32_t line) {
-  const ChLineRecord& record = LineRecordOf(chart, line);
-  std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+  const std::span<const ChElementRef> own = LineRefsOf(chart, line);
+  const std::vector<ChElementRef> refs(own.begin(), own.end());
   std::int32_t copy = 0;
   if (ch_CreateLine(&chart->topology, &copy, static_cast<std::int32_t>(refs.size()), refs.data()) != CH_OK) return false;
   ChFeature* feature = FeatureOf(chart, row);
@@ -129,7 +133,7 @@ int resolveSharedEdge(ConversionJob& job, _chart_* chart, std::int32_t edge, int
     for (const std::int32_t row : rows) {
       const ChFeature* record = FeatureOf(chart, row);
       if (isCountedRoad(record)) ++roads;
-      else if (record && (record->flags & kChFeatureLive) && directionOf(record) == export_route::kDirectionNoPassage)
+      else if (isLiveFeature(record) && directionOf(record) == export_route::kDirectionNoPassage)
         noPassages.push_back(row);
     }
     if (roads == 0) {
@@ -143,7 +147,7 @@ int resolveSharedEdge(ConversionJob& job, _chart_* chart, std::int32_t edge, int
       if (!isCountedRoad(FeatureOf(chart, rows[i]))) continue;
       for (std::size_t j = i + 1; j < rows.size() && !again; ++j) {
         const ChFeature* second = FeatureOf(chart, rows[j]);
-        if (rows[j] == rows[i] || second == nullptr || !(second->flags & kChFeatureLive) ||
+        if (rows[j] == rows[i] || !isLiveFeature(second) ||
             !export_route::IsRoadDirection(directionOf(second)))
           continue;
         ++shared;
@@ -183,16 +187,16 @@ int CheckRouterGraph(ConversionJob& job, _chart_* router, bool report) {
                ConvFormat("router graph contained %d degenerated edges", static_cast<int>(degenerated.size())));
   for (const std::int32_t row : degenerated) {
     ChFeature* record = FeatureOf(router, row);
-    const bool point = ch_GetFeatureGeomKind(record) == kChGeomPoint && (chRefBits(record->geomRef) & 0xF) == kChKindNode;
-    const std::int32_t node = point ? chRefIndex(record->geomRef) : 0;
+    const chart::model::FeatureRow feature(record);
+    const bool point = feature.geometryKind() == kChGeomPoint && feature.geometryElementKind() == kChKindNode;
+    const std::int32_t node = point ? feature.geometryIndex() : 0;
     ch_DeleteFeature(router, row);
     if (node != 0) ch_DeleteNode(&router->topology, node);
   }
   int shared = 0, orphaned = 0;
   ch_BuildUseCountBlock(table);
-  const ChEdgeGroup& edges = router->topology.tables->edges;
-  for (std::int32_t e = 1; e < edges.count; ++e)
-    if (edges.records[e].flags & kChElemLive) shared += resolveSharedEdge(job, router, e, &orphaned);
+  for (const std::int32_t e : chart::model::Elements(&router->topology).edges().liveIndices())
+    shared += resolveSharedEdge(job, router, e, &orphaned);
   ch_DropUseCountBlock(table);
   if (report && shared != 0)
     ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
@@ -208,9 +212,9 @@ void RemoveDuplicateEdgeRefs(_chart_* router) {
   for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
     if (ch_GetFeatureCode(record) != kRouterLineClass) continue;
     const std::int32_t line = LineOf(router, ch_FeatureRow(table, record));
-    if (line == 0 || LineRecordOf(router, line).refCount < 2) continue;
-    const ChLineRecord& refs = LineRecordOf(router, line);
-    std::vector<ChElementRef> kept(refs.refs, refs.refs + refs.refCount);
+    if (line == 0 || LineRefsOf(router, line).size() < 2) continue;
+    const std::span<const ChElementRef> refs = LineRefsOf(router, line);
+    std::vector<ChElementRef> kept(refs.begin(), refs.end());
     bool changed = false;
     for (std::size_t k = kept.size() - 1; k >= 1; --k) {
       const std::int32_t edge = chRefIndex(kept[k]);
@@ -231,15 +235,15 @@ void SplitRoadsToEdges(_chart_* router) {
     std::int64_t type = 0;
     const std::int32_t row = ch_FeatureRow(table, record);
     const std::int32_t line = LineOf(router, row);
-    if (FeatureAttrInt(record, kRouterRoadType, &type) && line != 0 && LineRecordOf(router, line).refCount > 1)
+    if (FeatureAttrInt(record, kRouterRoadType, &type) && line != 0 && LineRefsOf(router, line).size() > 1)
       collected.push_back(row);
   }
   DictHandle* dictionary = ch_ChartDictionary(table, 0);
   for (auto it = collected.rbegin(); it != collected.rend(); ++it) {
     const std::int32_t row = *it;
     const std::int32_t line = LineOf(router, row);
-    const std::vector<ChElementRef> refs(LineRecordOf(router, line).refs,
-                                         LineRecordOf(router, line).refs + LineRecordOf(router, line).refCount);
+    const std::span<const ChElementRef> own = LineRefsOf(router, line);
+    const std::vector<ChElementRef> refs(own.begin(), own.end());
     for (std::size_t k = refs.size() - 1; k >= 1; --k) {
       std::int32_t single = 0;
       if (ch_CreateLine(&router->topology, &single, 1, &refs[k]) != CH_OK) continue;

@@ -8,6 +8,7 @@
 #include "chart/model/cross_refs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/topology_edit.h"
 #include "export/route_index/road_lookup.h"
 #include "export/router/router_access.h"
@@ -18,7 +19,7 @@ namespace {
 
 using export_router::FeatureOf;
 using export_router::LineOf;
-using export_router::LineRecordOf;
+using export_router::LineRefsOf;
 using export_router::RowsOnEdge;
 
 // A few rounds suffice: a merge can leave a junction close to the next
@@ -30,12 +31,16 @@ constexpr double kMoveStepsPerSpacing = 8;
 class CloseJunctions {
  public:
   CloseJunctions(_chart_* router, double limit)
-      : m_router(router), m_topology(router->topology), m_edges(m_topology.tables->edges), m_limit(limit) {}
+      : m_router(router),
+        m_topology(router->topology),
+        m_elements(&m_topology),
+        m_edges(m_elements.edges()),
+        m_limit(limit) {}
 
   // One round over the edges; true when something changed.
   bool round(CloseJunctionCounts& counts) {
     bool changed = false;
-    for (std::int32_t e = 1; e < m_edges.count; ++e) {
+    for (std::int32_t e = 1; e < m_edges.count(); ++e) {
       if (!isShort(e)) continue;
       if (canMerge(e) && merge(e)) {
         ++counts.merged;
@@ -50,41 +55,39 @@ class CloseJunctions {
 
   std::int32_t shortEdges() const {
     std::int32_t count = 0;
-    for (std::int32_t e = 1; e < m_edges.count; ++e) count += isShort(e);
+    for (std::int32_t e = 1; e < m_edges.count(); ++e) count += isShort(e);
     return count;
   }
 
  private:
-  const ChEdgeRecord& edge(std::int32_t e) const { return m_edges.records[e]; }
+  chart::model::EdgeRow edge(std::int32_t e) const { return m_edges[e]; }
 
   // An edge between two junctions whose points the spacing thins down to
   // its two ends, and those lie too close.
   bool isShort(std::int32_t e) const {
-    const ChEdgeRecord& r = edge(e);
-    if (!(r.flags & kChElemLive) || r.beginNode <= 0 || r.endNode <= 0 || r.beginNode == r.endNode || r.vertexCount < 2)
+    const chart::model::EdgeRow r = edge(e);
+    if (!r.isLive() || r.beginNode() <= 0 || r.endNode() <= 0 || r.beginNode() == r.endNode() || r.vertexCount() < 2)
       return false;
-    const _xy_& end = r.vertices[r.vertexCount - 1];
-    _xy_ kept = r.vertices[0];
-    for (std::int32_t k = 1; k + 1 < r.vertexCount; ++k) {
-      if (!RouterInnerPointGoes(r.vertices[k], kept, end, m_limit)) return false;
+    const std::span<const _xy_> points = r.vertices();
+    const _xy_& end = points.back();
+    const _xy_ kept = points[0];
+    for (std::size_t k = 1; k + 1 < points.size(); ++k) {
+      if (!RouterInnerPointGoes(points[k], kept, end, m_limit)) return false;
     }
-    return RouterPointsTooClose(r.vertices[0], end, m_limit);
+    return RouterPointsTooClose(points[0], end, m_limit);
   }
 
   std::vector<std::int32_t> edgesAt(std::int32_t node) const {
-    const ChNodeGroup& nodes = m_topology.tables->nodes;
-    if (node <= 0 || node >= nodes.count || nodes.crossRefs == nullptr) return {};
-    const ChCrossRef& users = nodes.crossRefs[node];
     std::vector<std::int32_t> out;
-    for (std::int32_t u = 0; u < users.elementUserCount; ++u) {
-      const auto other = static_cast<std::int32_t>(users.elementUsers[u]);
+    for (const std::uint32_t user : m_elements.nodes().elementUsers(node)) {
+      const auto other = static_cast<std::int32_t>(user);
       if (std::find(out.begin(), out.end(), other) == out.end()) out.push_back(other);
     }
     return out;
   }
 
   std::int32_t otherEnd(std::int32_t e, std::int32_t node) const {
-    return edge(e).beginNode == node ? edge(e).endNode : edge(e).beginNode;
+    return edge(e).beginNode() == node ? edge(e).endNode() : edge(e).beginNode();
   }
 
   // A turn restriction that begins or ends on the edge names a turn onto or
@@ -95,21 +98,19 @@ class CloseJunctions {
       if (!export_route::IsNoPassage(record)) continue;
       const std::int32_t line = LineOf(m_router, record);
       if (line == 0) return true;
-      const ChLineRecord& refs = LineRecordOf(m_router, line);
-      if (refs.refCount <= 1 || chRefIndex(refs.refs[0]) == e || chRefIndex(refs.refs[refs.refCount - 1]) == e)
-        return true;
+      const std::span<const ChElementRef> refs = LineRefsOf(m_router, line);
+      if (refs.size() <= 1 || chRefIndex(refs.front()) == e || chRefIndex(refs.back()) == e) return true;
     }
     return false;
   }
 
   // A point object on the node (a barrier) stays on its junction.
   bool carriesObjects(std::int32_t node) const {
-    const ChNodeGroup& nodes = m_topology.tables->nodes;
-    return nodes.crossRefs != nullptr && nodes.crossRefs[node].featureUserCount > 0;
+    return !m_elements.nodes().featureUsers(node).empty();
   }
 
   bool canMerge(std::int32_t e) const {
-    const std::int32_t a = edge(e).beginNode, b = edge(e).endNode;
+    const std::int32_t a = edge(e).beginNode(), b = edge(e).endNode();
     if (restrictionEndsOn(e) || (carriesObjects(a) && carriesObjects(b))) return false;
     // Another edge between the two would close on itself.
     for (const std::int32_t other : edgesAt(a))
@@ -137,16 +138,16 @@ class CloseJunctions {
   }
 
   bool merge(std::int32_t e) {
-    const std::int32_t a = edge(e).beginNode, b = edge(e).endNode;
+    const std::int32_t a = edge(e).beginNode(), b = edge(e).endNode();
     const std::vector<std::int32_t> atA = edgesAt(a), atB = edgesAt(b);
     const std::int32_t keep = carriesObjects(a) || (!carriesObjects(b) && atA.size() >= atB.size()) ? a : b;
     const std::int32_t gone = keep == a ? b : a;
     if (!leaveLines(e)) return false;
     for (const std::int32_t other : keep == a ? atB : atA) {
       if (other == e) continue;
-      const ChEdgeRecord& r = edge(other);
-      if (ch_SetEdgeGeometry(&m_topology, other, r.beginNode == gone ? keep : -1, r.endNode == gone ? keep : -1, -1,
-                             nullptr, nullptr) != CH_OK)
+      const chart::model::EdgeRow r = edge(other);
+      if (ch_SetEdgeGeometry(&m_topology, other, r.beginNode() == gone ? keep : -1, r.endNode() == gone ? keep : -1,
+                             -1, nullptr, nullptr) != CH_OK)
         return false;
     }
     if (ch_DeleteEdge(&m_topology, e) != CH_OK) return false;
@@ -156,15 +157,16 @@ class CloseJunctions {
 
   // The point next to the node on the edge.
   _xy_ nextPoint(std::int32_t e, std::int32_t node) const {
-    const ChEdgeRecord& r = edge(e);
-    return r.beginNode == node ? r.vertices[1] : r.vertices[r.vertexCount - 2];
+    const chart::model::EdgeRow r = edge(e);
+    const std::span<const _xy_> points = r.vertices();
+    return r.beginNode() == node ? points[1] : points[points.size() - 2];
   }
 
   // Whether the node at the place keeps the spacing to the points next to
   // it on all its edges.
   bool spacedAt(std::int32_t node, const _xy_& place) const {
     for (const std::int32_t e : edgesAt(node)) {
-      if (edge(e).beginNode == edge(e).endNode) continue;
+      if (edge(e).beginNode() == edge(e).endNode()) continue;
       if (RouterPointsTooClose(place, nextPoint(e, node), m_limit)) return false;
     }
     return true;
@@ -173,11 +175,11 @@ class CloseJunctions {
   // The nearest place along one of the node's other edges (on its first
   // segment) that keeps the spacing to all the node's neighbours.
   std::optional<_xy_> placeAlongEdges(std::int32_t node, std::int32_t shortEdge) const {
-    const _xy_ from = edge(shortEdge).beginNode == node ? edge(shortEdge).vertices[0]
-                                                         : edge(shortEdge).vertices[edge(shortEdge).vertexCount - 1];
+    const std::span<const _xy_> shortPoints = edge(shortEdge).vertices();
+    const _xy_ from = edge(shortEdge).beginNode() == node ? shortPoints.front() : shortPoints.back();
     const double step = std::max(1.0, m_limit / kMoveStepsPerSpacing);
     for (const std::int32_t e : edgesAt(node)) {
-      if (e == shortEdge || edge(e).beginNode == edge(e).endNode) continue;
+      if (e == shortEdge || edge(e).beginNode() == edge(e).endNode()) continue;
       const _xy_ to = nextPoint(e, node);
       const double length = std::hypot(double(to.x) - from.x, double(to.y) - from.y);
       for (double t = step; t < length; t += step) {
@@ -190,7 +192,7 @@ class CloseJunctions {
   }
 
   bool moveApart(std::int32_t e) {
-    for (const std::int32_t node : {edge(e).endNode, edge(e).beginNode}) {
+    for (const std::int32_t node : {edge(e).endNode(), edge(e).beginNode()}) {
       if (const std::optional<_xy_> place = placeAlongEdges(node, e))
         return ch_MoveNode(&m_topology, node, *place) == CH_OK;
     }
@@ -199,7 +201,8 @@ class CloseJunctions {
 
   _chart_* m_router;
   ChTopology& m_topology;
-  const ChEdgeGroup& m_edges;
+  chart::model::Elements m_elements;
+  chart::model::EdgeTable m_edges;
   double m_limit;
 };
 
@@ -210,7 +213,8 @@ CloseJunctionCounts SpreadCloseJunctions(_chart_* router) {
   const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return counts;
   ChTopology& topology = router->topology;
-  if (topology.tables->nodes.crossRefs == nullptr && ch_BuildNodeEdgeLists(&topology) != CH_OK) return counts;
+  if (!chart::model::Elements(&topology).nodes().hasUserLists() && ch_BuildNodeEdgeLists(&topology) != CH_OK)
+    return counts;
   CloseJunctions junctions(router, limit);
   for (int round = 0; round < kMostRounds && junctions.round(counts); ++round) {
   }

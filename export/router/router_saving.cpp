@@ -19,6 +19,7 @@
 #include "chart/model/chart_reserve.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
@@ -65,7 +66,7 @@ constexpr std::size_t kLostNameBytes = 255;
 
 using export_router::FeatureOf;
 using export_router::LineOf;
-using export_router::LineRecordOf;
+using export_router::LineRefsOf;
 using export_router::LiveRows;
 
 DictHandle* dictionaryOf(_chart_* chart) { return ch_ChartDictionary(chart->featureTable, 0); }
@@ -125,9 +126,9 @@ struct Grid {
   }
   // The cell of every edge by its index, for the steps after the last change
   // of an edge's box: each edge is asked about several times.
-  std::vector<std::int32_t> cellsOfEdges(const ChEdgeGroup& edges) const {
-    std::vector<std::int32_t> cells(static_cast<std::size_t>(std::max(edges.count, 1)), -1);
-    for (std::int32_t e = 1; e < edges.count; ++e) cells[static_cast<std::size_t>(e)] = cellOf(edges.records[e].box);
+  std::vector<std::int32_t> cellsOfEdges(chart::model::EdgeTable edges) const {
+    std::vector<std::int32_t> cells(static_cast<std::size_t>(std::max(edges.count(), 1)), -1);
+    for (std::int32_t e = 1; e < edges.count(); ++e) cells[static_cast<std::size_t>(e)] = cellOf(edges[e].box());
     return cells;
   }
 };
@@ -152,62 +153,34 @@ int addGridEdge(_chart_* router, _xy_ from, _xy_ to, std::vector<std::int32_t>* 
 // first after it whose far node is new.
 void trimNoPassages(_chart_* router, std::int32_t oldNodes) {
   ChFeatureTable* table = router->featureTable;
-  const ChEdgeGroup& edges = router->topology.tables->edges;
+  const chart::model::EdgeTable edges = chart::model::Elements(&router->topology).edges();
   for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
     if (ch_GetFeatureCode(record) != kRouterLineClass ||
         FeatureAttrIntOr(record, kRouterDirection, 0) != export_route::kDirectionNoPassage)
       continue;
     const std::int32_t line = LineOf(router, record);
-    if (line == 0 || LineRecordOf(router, line).refCount <= 2) continue;
-    const ChLineRecord& refs = LineRecordOf(router, line);
+    if (line == 0 || LineRefsOf(router, line).size() <= 2) continue;
+    const std::span<const ChElementRef> refs = LineRefsOf(router, line);
     const auto farNode = [&](ChElementRef ref) {
-      const ChEdgeRecord& e = edges.records[chRefIndex(ref)];
-      return (ref & kChRefReversed) ? e.beginNode : e.endNode;
+      const chart::model::EdgeRow e = edges[chRefIndex(ref)];
+      return (ref & kChRefReversed) ? e.beginNode() : e.endNode();
     };
+    const auto count = static_cast<std::int32_t>(refs.size());
     std::int32_t first = -1;
-    for (std::int32_t k = 0; k < refs.refCount && first < 0; ++k)
-      if (farNode(refs.refs[k]) < oldNodes) first = k;
+    for (std::int32_t k = 0; k < count && first < 0; ++k)
+      if (farNode(refs[k]) < oldNodes) first = k;
     if (first < 0) continue;
-    std::int32_t last = refs.refCount - 1;
-    for (std::int32_t k = first + 1; k < refs.refCount; ++k)
-      if (farNode(refs.refs[k]) >= oldNodes) {
+    std::int32_t last = count - 1;
+    for (std::int32_t k = first + 1; k < count; ++k)
+      if (farNode(refs[k]) >= oldNodes) {
         last = k;
         break;
       }
-    const std::vector<ChElementRef> kept(refs.refs + first, refs.refs + last + 1);
-    if (static_cast<std::int32_t>(kept.size()) != refs.refCount)
+    const std::vector<ChElementRef> kept(refs.begin() + first, refs.begin() + last + 1);
+    if (kept.size() != refs.size())
       ch_EditLine(&router->topology, line, static_cast<std::int32_t>(kept.size()), kept.data());
   }
 }
-
-// A new feature gets one more than the largest user value of the table,
-// which the table finds by a scan of every row: for the many copies of a
-// cut pass, quadratic. While this lives the copies get the same values
-// counted on from the largest, as nothing else sets user values meanwhile.
-class CopyUserValues {
- public:
-  explicit CopyUserValues(ChFeatureTable* table)
-      : m_table(table), m_counted(table->userValues != nullptr && !(table->flags & kChTableNoUserValues)) {
-    if (!m_counted) return;
-    m_next = ch_NextUserValue(table);
-    table->flags |= kChTableNoUserValues;
-  }
-  ~CopyUserValues() {
-    if (m_counted) m_table->flags &= ~kChTableNoUserValues;
-  }
-  CopyUserValues(const CopyUserValues&) = delete;
-  CopyUserValues& operator=(const CopyUserValues&) = delete;
-
-  // Gives a row just made its value.
-  void number(std::int32_t row) {
-    if (m_counted) ch_SetFeatureUserValue(ch_FeatureAt(m_table, row), m_table, m_next++);
-  }
-
- private:
-  ChFeatureTable* m_table;
-  bool m_counted;
-  std::uint32_t m_next = 0;
-};
 
 bool crossesCell(const std::vector<std::int32_t>& edgeCells, ChElementRef from, ChElementRef to) {
   return edgeCells[static_cast<std::size_t>(chRefIndex(from))] != edgeCells[static_cast<std::size_t>(chRefIndex(to))];
@@ -220,8 +193,8 @@ std::int64_t cutsAtCells(_chart_* router, const std::vector<std::int32_t>& rows,
   for (const std::int32_t row : rows) {
     const std::int32_t line = LineOf(router, FeatureOf(router, row));
     if (line == 0) continue;
-    const ChLineRecord& refs = LineRecordOf(router, line);
-    for (std::int32_t k = 1; k < refs.refCount; ++k) cuts += crossesCell(edgeCells, refs.refs[k - 1], refs.refs[k]);
+    const std::span<const ChElementRef> refs = LineRefsOf(router, line);
+    for (std::size_t k = 1; k < refs.size(); ++k) cuts += crossesCell(edgeCells, refs[k - 1], refs[k]);
   }
   return cuts;
 }
@@ -230,18 +203,18 @@ std::int64_t cutsAtCells(_chart_* router, const std::vector<std::int32_t>& rows,
 // part from the later reference on goes to a copy of the object. Rows for
 // all the copies are made first: made a step at a time as the copies come,
 // each step moved the table's attribute blocks and pointed every row at
-// them again, which grows with the rows times the cuts.
+// them again, which grows with the rows times the cuts. Each copy is
+// numbered after the table's largest user value, which the table keeps.
 int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells) {
   ChFeatureTable* table = router->featureTable;
-  CopyUserValues userValues(table);
   const std::vector<std::int32_t> rows = LiveRows(table);
   const std::int64_t cuts = cutsAtCells(router, rows, edgeCells);
   if (cuts > INT32_MAX || ChartReserveObjects(router, static_cast<std::int32_t>(cuts)) != 0) return CH_NO_MEMORY;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     const std::int32_t line = LineOf(router, FeatureOf(router, *it));
-    if (line == 0 || LineRecordOf(router, line).refCount < 2) continue;
-    std::vector<ChElementRef> refs(LineRecordOf(router, line).refs,
-                                   LineRecordOf(router, line).refs + LineRecordOf(router, line).refCount);
+    if (line == 0 || LineRefsOf(router, line).size() < 2) continue;
+    const std::span<const ChElementRef> own = LineRefsOf(router, line);
+    std::vector<ChElementRef> refs(own.begin(), own.end());
     for (std::size_t k = refs.size() - 1; k >= 1; --k) {
       if (!crossesCell(edgeCells, refs[k - 1], refs[k])) continue;
       std::int32_t piece = 0;
@@ -256,7 +229,6 @@ int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells)
       }
       const std::int32_t copy = ch_CloneFeature(router, *it);
       if (copy < 0) return CH_NO_MEMORY;
-      userValues.number(copy);
       const ChElementRef ref = chMakeRef(piece, kChKindLine);
       result = ch_SetFeatureGeometry(FeatureOf(router, copy), 1, &ref, router);
       if (result != 0) return result;
@@ -276,17 +248,17 @@ void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
   const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return;
   ChTopology& topology = router->topology;
-  const ChEdgeGroup& edges = topology.tables->edges;
+  const chart::model::EdgeTable edges = chart::model::Elements(&topology).edges();
   const auto close = [limit](const _xy_& a, const _xy_& b) { return RouterPointsTooClose(a, b, limit); };
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    if (!(edges.records[e].flags & kChElemLive)) continue;
-    const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
-    if (edge.beginNode >= oldNodes)
-      while (edge.vertexCount > 2 && close(edge.vertices[0], edge.vertices[1]))
+  for (const std::int32_t e : edges.liveIndices()) {
+    const chart::model::EdgeRow edge = edges[e];  // reads the vertices afresh: every deletion moves them
+    const auto point = [&edge](std::int32_t k) { return edge.vertices()[static_cast<std::size_t>(k)]; };
+    if (edge.beginNode() >= oldNodes)
+      while (edge.vertexCount() > 2 && close(point(0), point(1)))
         if (ch_DeleteVertex(&topology, e, 1) != CH_OK) break;
-    if (edge.endNode >= oldNodes)
-      while (edge.vertexCount > 2 && close(edge.vertices[edge.vertexCount - 1], edge.vertices[edge.vertexCount - 2]))
-        if (ch_DeleteVertex(&topology, e, edge.vertexCount - 2) != CH_OK) break;
+    if (edge.endNode() >= oldNodes)
+      while (edge.vertexCount() > 2 && close(point(edge.vertexCount() - 1), point(edge.vertexCount() - 2)))
+        if (ch_DeleteVertex(&topology, e, edge.vertexCount() - 2) != CH_OK) break;
   }
 }
 
@@ -300,21 +272,21 @@ void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid
   const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return;
   ChTopology& topology = router->topology;
-  const ChEdgeGroup& edges = topology.tables->edges;
+  const chart::model::Elements elements(&topology);
+  const chart::model::EdgeTable edges = elements.edges();
   // The edges at each split point, with the end of each that lies there.
   std::map<std::int32_t, std::vector<std::pair<std::int32_t, bool>>> atSplit;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    const ChEdgeRecord& edge = edges.records[e];
-    if (!(edge.flags & kChElemLive) || edge.vertexCount < 2) continue;
-    if (edge.beginNode >= oldNodes) atSplit[edge.beginNode].emplace_back(e, true);
-    if (edge.endNode >= oldNodes) atSplit[edge.endNode].emplace_back(e, false);
+  for (const std::int32_t e : edges.liveIndices()) {
+    const chart::model::EdgeRow edge = edges[e];
+    if (edge.vertexCount() < 2) continue;
+    if (edge.beginNode() >= oldNodes) atSplit[edge.beginNode()].emplace_back(e, true);
+    if (edge.endNode() >= oldNodes) atSplit[edge.endNode()].emplace_back(e, false);
   }
   const auto onLine = [](const std::vector<std::int32_t>& starts, std::int32_t value) {
     return std::binary_search(starts.begin() + 1, starts.end(), value);
   };
   for (const auto& [node, ends] : atSplit) {
-    const ChNodeRecord& record = topology.tables->nodes.records[node];
-    const _xy_ split{record.x, record.y};
+    const _xy_ split = elements.nodes()[node].position();
     const bool vertical = onLine(grid.columnStarts, split.x), horizontal = onLine(grid.rowStarts, split.y);
     if (vertical == horizontal) continue;
     // Along the line the split point may move within its cell, never onto
@@ -326,8 +298,8 @@ void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid
     const double high = after == across.end() ? double(vertical ? topology.ymax : topology.xmax) - 1 : double(*after) - 1;
     std::vector<_xy_> neighbours;
     for (const auto& [e, atBegin] : ends) {
-      const ChEdgeRecord& edge = edges.records[e];
-      neighbours.push_back(atBegin ? edge.vertices[1] : edge.vertices[edge.vertexCount - 2]);
+      const std::span<const _xy_> points = edges[e].vertices();
+      neighbours.push_back(atBegin ? points[1] : points[points.size() - 2]);
     }
     const auto spacedAt = [&](double t) {
       const _xy_ moved = vertical ? _xy_{split.x, static_cast<std::int32_t>(t)} : _xy_{static_cast<std::int32_t>(t), split.y};
@@ -354,20 +326,21 @@ void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid
 // ascending order; they share their extent across): the first line at or
 // after the box's low side is the one to ask. Touching counts, as in the
 // crossing search.
-bool meetsGridLine(const ChEdgeGroup& edges, const ChExtent& box, std::span<const std::int32_t> lines, bool vertical) {
+bool meetsGridLine(chart::model::EdgeTable edges, const ChExtent& box, std::span<const std::int32_t> lines,
+                   bool vertical) {
   const auto low = [vertical](const ChExtent& b) { return vertical ? b.xmin : b.ymin; };
   const auto first = std::partition_point(lines.begin(), lines.end(), [&](std::int32_t line) {
-    return low(edges.records[line].box) < low(box);
+    return low(edges[line].box()) < low(box);
   });
-  return first != lines.end() && chart::geometry::detail::extentsOverlap(box, edges.records[*first].box);
+  return first != lines.end() && chart::geometry::detail::extentsOverlap(box, edges[*first].box());
 }
 
 std::int32_t firstEdgeCell(_chart_* router, const std::vector<std::int32_t>& edgeCells, const ChFeature* record,
                            bool* hasLine) {
   const std::int32_t line = LineOf(router, record);
-  *hasLine = line != 0 && LineRecordOf(router, line).refCount > 0;
+  *hasLine = line != 0 && !LineRefsOf(router, line).empty();
   if (!*hasLine) return -1;
-  return edgeCells[static_cast<std::size_t>(chRefIndex(LineRecordOf(router, line).refs[0]))];
+  return edgeCells[static_cast<std::size_t>(chRefIndex(LineRefsOf(router, line).front()))];
 }
 
 // The second members ordered by their cells, those of one cell in the order
@@ -406,15 +379,15 @@ std::int32_t KeepRouterPointSpacing(_chart_* router) {
   const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return 0;
   ChTopology& topology = router->topology;
-  const ChEdgeGroup& edges = topology.tables->edges;
+  const chart::model::EdgeTable edges = chart::model::Elements(&topology).edges();
   std::int32_t dropped = 0;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    if (!(edges.records[e].flags & kChElemLive)) continue;
-    const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
-    std::int32_t k = 1;
-    while (k < edge.vertexCount - 1) {
-      if (RouterInnerPointGoes(edge.vertices[k], edge.vertices[k - 1], edge.vertices[edge.vertexCount - 1], limit)) {
-        if (ch_DeleteVertex(&topology, e, k) != CH_OK) break;
+  for (const std::int32_t e : edges.liveIndices()) {
+    const chart::model::EdgeRow edge = edges[e];  // reads the vertices afresh: every deletion moves them
+    std::size_t k = 1;
+    while (k + 1 < edge.vertices().size()) {
+      const std::span<const _xy_> points = edge.vertices();
+      if (RouterInnerPointGoes(points[k], points[k - 1], points.back(), limit)) {
+        if (ch_DeleteVertex(&topology, e, static_cast<std::int32_t>(k)) != CH_OK) break;
         ++dropped;
       } else {
         ++k;
@@ -430,11 +403,11 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
     return CH_OK;
   try {
     ChTopology& topology = router->topology;
-    const std::int32_t oldNodes = topology.tables->nodes.count;
+    const chart::model::Elements elements(&topology);
+    const std::int32_t oldNodes = elements.nodes().count();
     std::vector<std::int32_t> listed;
-    const ChEdgeGroup& edges = topology.tables->edges;
-    for (std::int32_t e = 1; e < edges.count; ++e)
-      if (edges.records[e].flags & kChElemLive) listed.push_back(e);
+    const chart::model::EdgeTable edges = elements.edges();
+    for (const std::int32_t e : edges.liveIndices()) listed.push_back(e);
     const std::int32_t xmin = topology.xmin, ymin = topology.ymin, xmax = topology.xmax, ymax = topology.ymax;
     Grid grid{{xmin}, {ymin}};
     std::vector<std::int32_t> gridEdges;
@@ -453,7 +426,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
     const std::span<const std::int32_t> columnLines(gridEdges.data(), static_cast<std::size_t>(columns - 1));
     const std::span<const std::int32_t> rowLines(gridEdges.data() + columns - 1, static_cast<std::size_t>(rows - 1));
     std::erase_if(listed, [&](std::int32_t e) {
-      const ChExtent& box = edges.records[e].box;
+      const ChExtent& box = edges[e].box();
       return !meetsGridLine(edges, box, columnLines, true) && !meetsGridLine(edges, box, rowLines, false);
     });
     ch_SplitEdgesAtCrossings(router, static_cast<std::int32_t>(listed.size()), listed.data(),
@@ -475,8 +448,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
     }
     const std::vector<std::int32_t> featureOrder = orderedByCell(cellOfRow);
     std::vector<std::pair<std::int32_t, std::int32_t>> cellOfEdge;
-    for (std::int32_t e = 1; e < edges.count; ++e)
-      if (edges.records[e].flags & kChElemLive) cellOfEdge.emplace_back(edgeCells[static_cast<std::size_t>(e)], e);
+    for (const std::int32_t e : edges.liveIndices()) cellOfEdge.emplace_back(edgeCells[static_cast<std::size_t>(e)], e);
     const std::vector<std::int32_t> edgeOrder = orderedByCell(cellOfEdge);
     return ch_ReorderChart(router, featureOrder.data(), static_cast<std::int32_t>(featureOrder.size()),
                            edgeOrder.data(), static_cast<std::int32_t>(edgeOrder.size()));
@@ -504,11 +476,11 @@ class ExcludedRoads {
 
   std::int32_t edgeCount(const ChFeature* record) const {
     const std::int32_t line = LineOf(m_router, record);
-    return line == 0 ? 0 : LineRecordOf(m_router, line).refCount;
+    return line == 0 ? 0 : static_cast<std::int32_t>(LineRefsOf(m_router, line).size());
   }
   std::int32_t firstEdge(const ChFeature* record) const {
     const std::int32_t line = LineOf(m_router, record);
-    return line == 0 ? 0 : chRefIndex(LineRecordOf(m_router, line).refs[0]);
+    return line == 0 ? 0 : chRefIndex(LineRefsOf(m_router, line).front());
   }
 
   std::vector<std::int32_t> rowsOnEdge(std::int32_t edge) const { return export_router::RowsOnEdge(m_router, edge); }
@@ -520,9 +492,8 @@ class ExcludedRoads {
       if (!export_route::IsNoPassage(record)) continue;
       const std::int32_t line = LineOf(m_router, record);
       if (line == 0) continue;
-      const ChLineRecord& refs = LineRecordOf(m_router, line);
-      for (std::int32_t k = 0; k < refs.refCount; ++k) {
-        const std::int32_t other = chRefIndex(refs.refs[k]);
+      for (const ChElementRef ref : LineRefsOf(m_router, line)) {
+        const std::int32_t other = chRefIndex(ref);
         if (other == edge) continue;
         for (const std::int32_t user : rowsOnEdge(other))
           if (mainRoad(FeatureOf(m_router, user))) return true;
@@ -533,11 +504,8 @@ class ExcludedRoads {
 
   // A main road uses another edge at the node.
   bool nodeTouchesMainRoad(std::int32_t node, std::int32_t edge) const {
-    const ChNodeGroup& nodes = m_router->topology.tables->nodes;
-    if (node <= 0 || node >= nodes.count || nodes.crossRefs == nullptr) return false;
-    const ChCrossRef& users = nodes.crossRefs[node];
-    for (std::int32_t u = 0; u < users.elementUserCount; ++u) {
-      const auto other = static_cast<std::int32_t>(users.elementUsers[u]);
+    for (const std::uint32_t user : chart::model::Elements(&m_router->topology).nodes().elementUsers(node)) {
+      const auto other = static_cast<std::int32_t>(user);
       if (other == edge) continue;
       for (const std::int32_t row : rowsOnEdge(other))
         if (mainRoad(FeatureOf(m_router, row))) return true;
@@ -621,9 +589,9 @@ int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& e
       if (promoted[k]) continue;
       ChFeature* record = FeatureOf(router, candidates[k]);
       const std::int32_t edge = roads.firstEdge(record);
-      const ChEdgeRecord& e = router->topology.tables->edges.records[edge];
-      const bool endTouches = roads.nodeTouchesMainRoad(e.endNode, edge);
-      const bool beginTouches = roads.nodeTouchesMainRoad(e.beginNode, edge);
+      const chart::model::EdgeRow e = chart::model::Elements(&router->topology).edges()[edge];
+      const bool endTouches = roads.nodeTouchesMainRoad(e.endNode(), edge);
+      const bool beginTouches = roads.nodeTouchesMainRoad(e.beginNode(), edge);
       if (!endTouches && !beginTouches) continue;
       const std::int32_t mark = kYardMark - (endTouches ? 0 : 1) - (beginTouches ? 0 : 2);
       std::uint8_t bytes[4];
@@ -665,15 +633,14 @@ void RemoveGridCellMarks(_chart_* chart) {
 // ---- Route index of the written router ----------------------------------------------------
 
 std::int32_t LiveEdgeCount(const _chart_* chart) {
-  const ChEdgeGroup& edges = chart->topology.tables->edges;
   std::int32_t live = 0;
-  for (std::int32_t e = 1; e < edges.count; ++e)
-    if (edges.records[e].flags & kChElemLive) ++live;
+  for ([[maybe_unused]] const std::int32_t e : chart::model::Elements(&chart->topology).edges().liveIndices()) ++live;
   return live;
 }
 
 std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet) {
-  std::vector<std::uint32_t> table(static_cast<std::size_t>(std::max(1, router->topology.tables->edges.count)), 0);
+  const std::int32_t edgeSlots = chart::model::Elements(&router->topology).edges().count();
+  std::vector<std::uint32_t> table(static_cast<std::size_t>(std::max(1, edgeSlots)), 0);
   *namedStreet = false;
   ChFeatureTable* features = router->featureTable;
   for (ChFeature* record = ch_NextFeature(features, nullptr); record; record = ch_NextFeature(features, record)) {
@@ -682,12 +649,11 @@ std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet) {
     if (line == 0) continue;
     const auto row = static_cast<std::uint32_t>(ch_FeatureRow(features, record));
     const auto direction = static_cast<std::uint32_t>(FeatureAttrIntOr(record, kRouterDirection, 0));
-    const ChLineRecord& refs = LineRecordOf(router, line);
-    for (std::int32_t k = 0; k < refs.refCount; ++k) {
-      const std::int32_t edge = chRefIndex(refs.refs[k]);
+    for (const ChElementRef ref : LineRefsOf(router, line)) {
+      const std::int32_t edge = chRefIndex(ref);
       if (edge <= 0 || static_cast<std::size_t>(edge) >= table.size()) continue;
       table[static_cast<std::size_t>(edge)] =
-          row + direction * 0x1000000u + ((refs.refs[k] & kChRefReversed) ? export_route::kEdgeTableAgainst : 0u);
+          row + direction * 0x1000000u + ((ref & kChRefReversed) ? export_route::kEdgeTableAgainst : 0u);
     }
     std::string tag, name;
     if (!*namedStreet && codePageTextAttr(record, kStreetTag, kConvAnsiCodePage, &tag) && tag.substr(0, 16) == "#" &&
@@ -741,7 +707,8 @@ void addIndexFile(ConversionJob& job, const std::string& basePath, const char* e
 void AddRouterIndexFiles(ConversionJob& job, _chart_* router, const std::vector<std::uint32_t>& edgeTable,
                          const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
   RgNdxCacheMakerBase cacheMaker(router, edgeTable);
-  jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
+  jRgNdxCacheExtraMakerNoExtra noExtra(
+      static_cast<std::uint32_t>(chart::model::Elements(&router->topology).edges().count()));
   RgNdxDataXiMaker turnMaker(router, edgeTable, RouterReadingThreads(job));
   KwAlarmInst alarm(job);
   // The edge cache (one thread) is built while the turn data's maker finds

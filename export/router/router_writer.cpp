@@ -9,6 +9,7 @@
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -250,7 +251,7 @@ class RouterSaver {
 
   RouteMapIdentity identityOf(_chart_* chart) const {
     return RouteMapIdentity{m_job.uniqueId, m_job.version, m_job.subVersion,
-                            static_cast<std::uint32_t>(chart->topology.tables->edges.count)};
+                            static_cast<std::uint32_t>(chart::model::Elements(&chart->topology).edges().count())};
   }
 
   int indexRouter(_chart_* written) {

@@ -17,8 +17,11 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_reserve.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
+#include "chart/model/record_class.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
 #include "convert/conv_callbacks.h"
@@ -193,14 +196,15 @@ class ScaleLevelRun {
 };
 
 bool ScaleLevelRun::analyse() {
-  ConvProgressStart(m_job, "Analyzing scale levels...", m_table->rowCount);
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+  const chart::model::FeatureRows rows(m_table);
+  ConvProgressStart(m_job, "Analyzing scale levels...", rows.rowCount());
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     ConvProgressStep(m_job);
     const ChFeature* record = at(row);
-    if (!(record->flags & kChFeatureLive)) continue;
+    if (!rows[row].isLive()) continue;
     const int code = ch_GetFeatureCode(record);
     if (neverSeparated(code) || !ch_FeatureHasGeometry(record)) continue;
-    const std::uint32_t kind = record->geomRef & 0x0F;
+    const std::uint32_t kind = rows[row].geometryElementKind();
     if (kind != kChKindNode && kind != kChKindLine && kind != kChKindArea) continue;
     const std::optional<std::int64_t> display = levelAttrNumber(record, city_plan::kAttrLevelBits);
     if (!display || *display > kLevelNumberBase) continue;
@@ -221,17 +225,18 @@ bool ScaleLevelRun::analyse() {
 }
 
 std::int64_t ScaleLevelRun::objectSize(const ChFeature* record) const {
-  const ChElementTables& t = *m_chart->topology.tables;
-  const std::int32_t index = chRefIndex(record->geomRef);
+  const chart::model::Elements elements(&m_chart->topology);
+  const chart::model::FeatureRow feature(record);
+  const std::int32_t index = feature.geometryIndex();
   const ChExtent* box = nullptr;
-  switch (record->geomRef & 0x0F) {
+  switch (feature.geometryElementKind()) {
     case kChKindLine:
-      if (index > 0 && index < t.lines.count) box = &t.lines.records[index].box;
+      if (elements.lines().contains(index)) box = &elements.lines()[index].box();
       break;
     case kChKindArea: {
-      if (index <= 0 || index >= t.areas.count || t.areas.records[index].refCount == 0) break;
-      const ChElementRef ring = t.areas.records[index].refs[0];
-      box = (ring & kChKindEdge) ? &t.edges.records[chRefIndex(ring)].box : &t.lines.records[chRefIndex(ring)].box;
+      if (!elements.areas().contains(index) || elements.areas()[index].refCount() == 0) break;
+      const ChElementRef ring = elements.areas()[index].refs()[0];
+      box = (ring & kChKindEdge) ? &elements.edges()[chRefIndex(ring)].box() : &elements.lines()[chRefIndex(ring)].box();
       break;
     }
     default: return INT64_MAX;  // a point has no box and always passes
@@ -243,7 +248,7 @@ std::int64_t ScaleLevelRun::objectSize(const ChFeature* record) const {
 void ScaleLevelRun::processObject(std::int32_t row) {
   const ChFeature* record = at(row);
   const int code = ch_GetFeatureCode(record);
-  const ChElementRef geometry = record->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(record).geometry();
   const std::uint32_t kind = geometry & 0x0F;
   const auto display = static_cast<std::int32_t>(levelAttrNumber(record, city_plan::kAttrLevelBits).value_or(0));
   const std::optional<std::int64_t> had133 = levelAttrNumber(record, kLevelMinScale);
@@ -306,7 +311,7 @@ int ScaleLevelRun::makeCopy(const CopyRecord& copy, ThinCopyMemo& memo) {
   if (!made) return 0;
   const std::int32_t copyRow = ch_FeatureRow(m_table, made);
   if (ch_GetFeatureDictIndex(at(copyRow)) != ch_GetFeatureDictIndex(at(row)))
-    at(copyRow)->block->dictIndex = at(row)->block->dictIndex;
+    chart::model::setRecordDictIndex(at(copyRow), chart::model::FeatureRow(at(row)).dictIndex());
   chart::model::AttrCursor cursor(ch_GetRowAttrList(row, m_table));
   while (cursor.next()) {
     const std::int16_t attr = cursor.code();
@@ -322,7 +327,7 @@ int ScaleLevelRun::makeCopy(const CopyRecord& copy, ThinCopyMemo& memo) {
   setNumber(copyRow, kLevelMaxScale, copy.maxScale);
   if (copy.minScale != INT_MAX) setNumber(copyRow, kLevelMinScale, copy.minScale);
 
-  const ChElementRef geometry = at(row)->geomRef;
+  const ChElementRef geometry = chart::model::FeatureRow(at(row)).geometry();
   const std::uint32_t kind = ch_FeatureHasGeometry(at(row)) ? geometry & 0x0F : 0;
   if (kind != kChKindNode && kind != kChKindLine && kind != kChKindArea) return 1;
   ChElementRef copied = geometry;
@@ -353,8 +358,8 @@ int ScaleLevelRun::makeCopy(const CopyRecord& copy, ThinCopyMemo& memo) {
 
 void ScaleLevelRun::thinInPlace(const ThinningPair& pair, ThinCopyMemo& memo) {
   ChFeature* record = at(pair.row1 - 1);
-  if (!record || !(record->flags & kChFeatureLive) || !ch_FeatureHasGeometry(record)) return;
-  const ChElementRef geometry = record->geomRef;
+  if (!record || !chart::model::FeatureRow(record).isLive() || !ch_FeatureHasGeometry(record)) return;
+  const ChElementRef geometry = chart::model::FeatureRow(record).geometry();
   const double t = paperUnits(pair.scale);
   const std::int32_t element = CopyThinElement(&m_chart->topology, geometry & 0x0F, chRefIndex(geometry), memo,
                                                t * m_settings.longFactor, t * m_settings.criticalFactor, 0);
@@ -366,7 +371,7 @@ void ScaleLevelRun::thinInPlace(const ThinningPair& pair, ThinCopyMemo& memo) {
 
 int ScaleLevelRun::run() {
   try {
-    m_rows.reserve(static_cast<std::size_t>(std::max(m_table->rowCount, 0)));
+    m_rows.reserve(static_cast<std::size_t>(std::max(chart::model::FeatureRows(m_table).rowCount(), 0)));
   } catch (const std::bad_alloc&) {
     SetExportErrorNumber(m_job, 26);
     ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
@@ -394,10 +399,10 @@ int ScaleLevelRun::run() {
     processObject(row);
   }
 
-  const ChElementTables& t = *m_chart->topology.tables;
+  const chart::model::Elements elements(&m_chart->topology);
   ThinCopyMemo memo;
   try {
-    memo.size(t.edges.count, t.lines.count, t.areas.count);
+    memo.size(elements.edges().count(), elements.lines().count(), elements.areas().count());
   } catch (const std::bad_alloc&) {
     SetExportErrorNumber(m_job, 28);
     ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
@@ -406,9 +411,10 @@ int ScaleLevelRun::run() {
   ConvProgressStart(m_job, "Separating scale levels...", static_cast<std::int32_t>(2 * m_copies.size()));
 
   if (m_roadNumber != 0) {
-    for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+    const chart::model::FeatureRows rows(m_table);
+    for (std::int32_t row : rows.liveRows()) {
       const ChFeature* record = at(row);
-      if ((record->flags & kChFeatureLive) && ch_GetFeatureCode(record) == kLevelNoPassageClass &&
+      if (ch_GetFeatureCode(record) == kLevelNoPassageClass &&
           levelAttrNumber(record, city_plan::kAttrLevelBits) == m_roadLevel)
         setNumber(row, city_plan::kAttrLevelBits, m_roadNumber);
     }
@@ -416,8 +422,7 @@ int ScaleLevelRun::run() {
 
   // Room for every copy at once, when new rows can simply follow the last.
   std::int32_t lastLive = -1;
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row)
-    if (at(row)->flags & kChFeatureLive) lastLive = row;
+  for (std::int32_t row : chart::model::FeatureRows(m_table).liveRows()) lastLive = row;
   if (lastLive + 1 == ch_FeatureCount(m_table) && !m_copies.empty()) {
     const auto clampCount = [](std::int64_t n) { return static_cast<std::int32_t>(std::min<std::int64_t>(n, INT_MAX / 2)); };
     ChartReserveCapacity(m_chart, 0, clampCount(m_edges), clampCount(m_lines), clampCount(m_areas),
@@ -516,7 +521,7 @@ int ParseScaleLevelSettings(std::string_view text, ScaleLevelSettings& settings,
 
 int QNMScaleLevels(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options) {
   SetExportErrorNumber(job, 0);
-  if (!chart || !chart->featureTable || !chart->topology.tables) return 3;
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present()) return 3;
   ScaleLevelSettings settings;
   if (const int bad = readScaleLevelSettings(job, settings); bad != 0) return bad;
   const int progress = ConvEnableProgress(job, (options & export_options::kShowProgress) ? 1 : 0);

@@ -4,8 +4,11 @@
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "chart/model/topology_edit.h"
 #include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
@@ -20,40 +23,33 @@ std::int32_t* thinMemoSlot(std::vector<std::int32_t>& table, std::int32_t index)
   return index > 0 && static_cast<std::size_t>(index) < table.size() ? &table[static_cast<std::size_t>(index)] : nullptr;
 }
 
-bool thinLiveEdge(const ChElementTables& t, std::int32_t index) {
-  return index > 0 && index < t.edges.count && (t.edges.records[index].flags & kChElemLive);
-}
-bool thinLiveLine(const ChElementTables& t, std::int32_t index) {
-  return index > 0 && index < t.lines.count && (t.lines.records[index].flags & kChElemLive);
-}
-bool thinLiveArea(const ChElementTables& t, std::int32_t index) {
-  return index > 0 && index < t.areas.count && (t.areas.records[index].flags & kChElemLive);
-}
-
 std::int32_t thinEdge(ChTopology* topology, std::int32_t index, double longDistance, double criticalDistance) {
-  const ChEdgeRecord& edge = topology->tables->edges.records[index];
-  if (edge.beginNode == 0 || edge.endNode == 0) return 0;
+  const chart::model::EdgeRow edge = chart::model::Elements(topology).edges()[index];
+  if (edge.beginNode() == 0 || edge.endNode() == 0) return 0;
   std::int32_t made = 0;
-  if (edge.flags & kChEdge3D) {
-    const std::vector<_xy_> points(edge.vertices, edge.vertices + edge.vertexCount);
-    const std::vector<std::int32_t> depths(chEdgeDepths(edge), chEdgeDepths(edge) + edge.vertexCount);
-    const std::int32_t inner = std::max(edge.vertexCount - 2, 0);
-    return ch_CreateEdge(topology, &made, edge.beginNode, edge.endNode, inner, inner > 0 ? points.data() + 1 : nullptr,
+  const std::span<const _xy_> vertices = edge.vertices();
+  const auto count = static_cast<std::int32_t>(vertices.size());
+  if (edge.is3D()) {
+    // Copies: the creation may move the edge's arrays.
+    const std::vector<_xy_> points(vertices.begin(), vertices.end());
+    const std::vector<std::int32_t> depths(edge.depths().begin(), edge.depths().end());
+    const std::int32_t inner = std::max(count - 2, 0);
+    return ch_CreateEdge(topology, &made, edge.beginNode(), edge.endNode(), inner, inner > 0 ? points.data() + 1 : nullptr,
                          depths.data()) == CH_OK
                ? made
                : 0;
   }
-  if (edge.vertexCount <= 2) return index;
-  std::vector<IntPoint> points(static_cast<std::size_t>(edge.vertexCount));
-  for (std::int32_t k = 0; k < edge.vertexCount; ++k) points[k] = IntPoint{edge.vertices[k].x, edge.vertices[k].y};
+  if (count <= 2) return index;
+  std::vector<IntPoint> points(static_cast<std::size_t>(count));
+  for (std::int32_t k = 0; k < count; ++k) points[k] = IntPoint{vertices[k].x, vertices[k].y};
   PolylineThinner thinner;
   // The long distance is the thinner's minimum, the critical one its maximum.
   PolylineThinner_Init(&thinner, longDistance, criticalDistance);
-  const std::int32_t kept = PolylineThinner_Thin(&thinner, points.data(), edge.vertexCount);
-  if (kept >= edge.vertexCount) return index;
+  const std::int32_t kept = PolylineThinner_Thin(&thinner, points.data(), count);
+  if (kept >= count) return index;
   std::vector<_xy_> inner;
   for (std::int32_t k = 1; k + 1 < kept; ++k) inner.push_back(_xy_{points[k].x, points[k].y});
-  const std::int32_t begin = edge.beginNode, end = edge.endNode;
+  const std::int32_t begin = edge.beginNode(), end = edge.endNode();
   return ch_CreateEdge(topology, &made, begin, end, static_cast<std::int32_t>(inner.size()),
                        inner.empty() ? nullptr : inner.data(), nullptr) == CH_OK
              ? made
@@ -61,9 +57,10 @@ std::int32_t thinEdge(ChTopology* topology, std::int32_t index, double longDista
 }
 
 // A ring's box is at least the ring size wide or high.
-bool ringLargeEnough(const ChElementTables& t, ChElementRef ring, std::int32_t ringSize) {
+bool ringLargeEnough(const chart::model::Elements& elements, ChElementRef ring, std::int32_t ringSize) {
   if (ringSize <= 0) return true;
-  const ChExtent& box = (ring & kChKindEdge) ? t.edges.records[chRefIndex(ring)].box : t.lines.records[chRefIndex(ring)].box;
+  const ChExtent& box =
+      (ring & kChKindEdge) ? elements.edges()[chRefIndex(ring)].box() : elements.lines()[chRefIndex(ring)].box();
   return static_cast<std::int64_t>(box.xmax) - box.xmin >= ringSize ||
          static_cast<std::int64_t>(box.ymax) - box.ymin >= ringSize;
 }
@@ -75,17 +72,19 @@ std::int8_t* optimizeSlot(std::vector<std::int8_t>& table, std::int32_t index, s
 }
 
 int optimizeEdge(ChTopology* topology, std::int32_t index) {
-  ChEdgeRecord& edge = topology->tables->edges.records[index];
-  if (edge.flags & kChEdge3D) return kOptimizeKept;
-  if (edge.vertexCount == 2 && edge.beginNode != 0 && edge.beginNode == edge.endNode) return kOptimizeDead;
-  edge.flags &= static_cast<std::uint16_t>(~kChElemChecked);
+  const chart::model::EdgeTable edges = chart::model::Elements(topology).edges();
+  const chart::model::EdgeRow edge = edges[index];
+  if (edge.is3D()) return kOptimizeKept;
+  if (edge.vertexCount() == 2 && edge.beginNode() != 0 && edge.beginNode() == edge.endNode()) return kOptimizeDead;
+  chart::model::clearElementFlags(topology, kChKindEdge, index, kChElemChecked);
   ch_CheckEdge(topology, index);
-  return (topology->tables->edges.records[index].flags & kChElemDegenerate) ? kOptimizeDegenerate : kOptimizeKept;
+  return (edges[index].flags() & kChElemDegenerate) ? kOptimizeDegenerate : kOptimizeKept;
 }
 
 int optimizeLine(ChTopology* topology, std::int32_t index, OptimizeMemo& memo) {
-  const ChLineRecord& line = topology->tables->lines.records[index];
-  const std::vector<ChElementRef> refs(line.refs, line.refs + line.refCount);
+  const chart::model::LineTable lines = chart::model::Elements(topology).lines();
+  const std::span<const ChElementRef> lineRefs = lines[index].refs();
+  const std::vector<ChElementRef> refs(lineRefs.begin(), lineRefs.end());
   std::vector<ChElementRef> kept;
   for (ChElementRef ref : refs)
     if (OptimizeElement(topology, kChKindEdge, chRefIndex(ref), memo) != kOptimizeDead) kept.push_back(ref);
@@ -95,14 +94,14 @@ int optimizeLine(ChTopology* topology, std::int32_t index, OptimizeMemo& memo) {
     if (ch_EditLine(topology, index, static_cast<std::int32_t>(kept.size()), kept.data()) != CH_OK) return 0;
     result = kOptimizeChanged;
   }
-  topology->tables->lines.records[index].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+  chart::model::clearElementFlags(topology, kChKindLine, index, kChElemChecked);
   ch_CheckLine(topology, index);
-  return (topology->tables->lines.records[index].flags & kChElemDegenerate) ? kOptimizeDegenerate : result;
+  return (lines[index].flags() & kChElemDegenerate) ? kOptimizeDegenerate : result;
 }
 
 int optimizeArea(ChTopology* topology, std::int32_t index, OptimizeMemo& memo) {
-  const ChAreaRecord& area = topology->tables->areas.records[index];
-  const std::vector<ChElementRef> rings(area.refs, area.refs + area.refCount);
+  const std::span<const ChElementRef> areaRings = chart::model::Elements(topology).areas()[index].refs();
+  const std::vector<ChElementRef> rings(areaRings.begin(), areaRings.end());
   std::vector<ChElementRef> kept;
   for (std::size_t k = 0; k < rings.size(); ++k) {
     const std::uint32_t kind = (rings[k] & kChKindEdge) ? kChKindEdge : kChKindLine;
@@ -135,20 +134,20 @@ void ThinCopyMemo::clear() {
 
 std::int32_t CopyThinElement(ChTopology* topology, std::uint32_t kind, std::int32_t index, ThinCopyMemo& memo,
                              double longDistance, double criticalDistance, std::int32_t ringSize) {
-  if (!topology || !topology->tables) return 0;
-  const ChElementTables& t = *topology->tables;
+  if (!topology || !chart::model::Elements(topology).present()) return 0;
+  const chart::model::Elements elements(topology);
   kind &= 0x0F;
   std::int32_t* slot = nullptr;
   std::int32_t made = 0;
   if (kind == kChKindEdge) {
-    if (!thinLiveEdge(t, index)) return 0;
+    if (!elements.edges().isLive(index)) return 0;
     if ((slot = thinMemoSlot(memo.edges, index)) && *slot) return *slot;
     made = thinEdge(topology, index, longDistance, criticalDistance);
   } else if (kind == kChKindLine) {
-    if (!thinLiveLine(t, index)) return 0;
+    if (!elements.lines().isLive(index)) return 0;
     if ((slot = thinMemoSlot(memo.lines, index)) && *slot) return *slot;
-    const ChLineRecord& line = t.lines.records[index];
-    std::vector<ChElementRef> refs(line.refs, line.refs + line.refCount);
+    const std::span<const ChElementRef> lineRefs = elements.lines()[index].refs();
+    std::vector<ChElementRef> refs(lineRefs.begin(), lineRefs.end());
     bool changed = false;
     for (std::size_t k = refs.size(); k-- > 0;) {
       const std::int32_t edge = CopyThinElement(topology, kChKindEdge, chRefIndex(refs[k]), memo, longDistance,
@@ -161,14 +160,14 @@ std::int32_t CopyThinElement(ChTopology* topology, std::uint32_t kind, std::int3
                     : ch_CreateLine(topology, &made, static_cast<std::int32_t>(refs.size()), refs.data()) == CH_OK ? made
                                                                                                                   : 0;
   } else if (kind == kChKindArea) {
-    if (!thinLiveArea(t, index)) return 0;
+    if (!elements.areas().isLive(index)) return 0;
     if ((slot = thinMemoSlot(memo.areas, index)) && *slot) return *slot;
-    const ChAreaRecord& area = t.areas.records[index];
-    const std::vector<ChElementRef> rings(area.refs, area.refs + area.refCount);
+    const std::span<const ChElementRef> areaRings = elements.areas()[index].refs();
+    const std::vector<ChElementRef> rings(areaRings.begin(), areaRings.end());
     std::vector<ChElementRef> copied;
     bool changed = false;
     for (std::size_t k = 0; k < rings.size(); ++k) {
-      if (k > 0 && !ringLargeEnough(*topology->tables, rings[k], ringSize)) {
+      if (k > 0 && !ringLargeEnough(elements, rings[k], ringSize)) {
         changed = true;
         continue;
       }
@@ -196,26 +195,25 @@ std::int32_t CopyThinElement(ChTopology* topology, std::uint32_t kind, std::int3
 
 void CountCopyElements(std::int64_t* areas, std::int64_t* lines, const ChTopology* topology, std::int64_t* edges,
                        ChElementRef geometry) {
-  if (!topology || !topology->tables) return;
-  const ChElementTables& t = *topology->tables;
+  if (!topology || !chart::model::Elements(topology).present()) return;
+  const chart::model::Elements elements(topology);
   const std::int32_t index = chRefIndex(geometry);
   const auto countLine = [&](std::int32_t line) {
-    if (!thinLiveLine(t, line)) return;
+    if (!elements.lines().isLive(line)) return;
     ++*lines;
-    *edges += t.lines.records[line].refCount;
+    *edges += elements.lines()[line].refCount();
   };
   switch (geometry & 0x0F) {
     case kChKindEdge: ++*edges; break;
     case kChKindLine: countLine(index); break;
     case kChKindArea: {
-      if (!thinLiveArea(t, index)) return;
+      if (!elements.areas().isLive(index)) return;
       ++*areas;
-      const ChAreaRecord& area = t.areas.records[index];
-      for (std::int32_t k = 0; k < area.refCount; ++k) {
-        if (area.refs[k] & kChKindEdge) {
+      for (ChElementRef ring : elements.areas()[index].refs()) {
+        if (ring & kChKindEdge) {
           ++*edges;
         } else {
-          countLine(chRefIndex(area.refs[k]));
+          countLine(chRefIndex(ring));
         }
       }
       break;
@@ -225,26 +223,26 @@ void CountCopyElements(std::int64_t* areas, std::int64_t* lines, const ChTopolog
 }
 
 int OptimizeElement(ChTopology* topology, std::uint32_t kind, std::int32_t index, OptimizeMemo& memo) {
-  if (!topology || !topology->tables) return 0;
-  const ChElementTables& t = *topology->tables;
+  if (!topology || !chart::model::Elements(topology).present()) return 0;
+  const chart::model::Elements elements(topology);
   kind &= 0x0F;
   std::int8_t* slot = nullptr;
   int result = 0;
   switch (kind) {
     case kChKindNode: return kOptimizeKept;
     case kChKindEdge:
-      if (!thinLiveEdge(t, index)) return kOptimizeDead;
-      if ((slot = optimizeSlot(memo.edges, index, t.edges.count)) && *slot) return *slot;
+      if (!elements.edges().isLive(index)) return kOptimizeDead;
+      if ((slot = optimizeSlot(memo.edges, index, elements.edges().count())) && *slot) return *slot;
       result = optimizeEdge(topology, index);
       break;
     case kChKindLine:
-      if (!thinLiveLine(t, index)) return kOptimizeDead;
-      if ((slot = optimizeSlot(memo.lines, index, t.lines.count)) && *slot) return *slot;
+      if (!elements.lines().isLive(index)) return kOptimizeDead;
+      if ((slot = optimizeSlot(memo.lines, index, elements.lines().count())) && *slot) return *slot;
       result = optimizeLine(topology, index, memo);
       break;
     case kChKindArea:
-      if (!thinLiveArea(t, index)) return kOptimizeDead;
-      if ((slot = optimizeSlot(memo.areas, index, t.areas.count)) && *slot) return *slot;
+      if (!elements.areas().isLive(index)) return kOptimizeDead;
+      if ((slot = optimizeSlot(memo.areas, index, elements.areas().count())) && *slot) return *slot;
       result = optimizeArea(topology, index, memo);
       break;
     default: return 0;
@@ -257,27 +255,25 @@ int OptimizeElement(ChTopology* topology, std::uint32_t kind, std::int32_t index
 }
 
 void FinalizeDataset(ConversionJob& job, _chart_* chart) {
-  if (!chart || !chart->featureTable || !chart->topology.tables) return;
-  ChFeatureTable* table = chart->featureTable;
-  ConvProgressStart(job, "Optimizing dataset...", table->rowCount);
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present()) return;
+  const chart::model::FeatureRows rows(chart->featureTable);
+  ConvProgressStart(job, "Optimizing dataset...", rows.rowCount());
   OptimizeMemo memo;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
     ConvProgressStep(job);
-    const ChFeature* record = ch_FeatureAt(table, row);
-    if (!(record->flags & kChFeatureLive) || !ch_FeatureHasGeometry(record)) continue;
-    const int code = ch_GetFeatureCode(record);
+    const chart::model::FeatureRow record = rows[row];
+    if (!record.isLive() || !record.hasGeometry()) continue;
+    const int code = record.classCode();
     if (code == kThinBuildingClass || code == kThinBuildingAreaClass) continue;
-    const ChElementRef geometry = record->geomRef;
+    const ChElementRef geometry = record.geometry();
     if (OptimizeElement(&chart->topology, geometry & 0x0F, chRefIndex(geometry), memo) == kOptimizeDead)
       ch_DeleteFeature(chart, row);
   }
-  ChElementTables& t = *chart->topology.tables;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    const ChFeature* record = ch_FeatureAt(table, row);
-    if (!(record->flags & kChFeatureLive) || !ch_FeatureHasGeometry(record) || (record->geomRef & 0x0F) != kChKindArea)
-      continue;
-    const std::int32_t area = chRefIndex(record->geomRef);
-    if (area > 0 && area < t.areas.count) t.areas.records[area].flags &= static_cast<std::uint8_t>(~kChElemChecked);
+  // The areas that keep features are checked anew by the writer.
+  for (std::int32_t row : rows.liveRows()) {
+    const chart::model::FeatureRow record = rows[row];
+    if (!record.hasGeometry() || record.geometryElementKind() != kChKindArea) continue;
+    chart::model::clearElementFlags(&chart->topology, kChKindArea, record.geometryIndex(), kChElemChecked);
   }
   ch_PurgeUnused(&chart->topology);
   ConvProgressEnd(job);

@@ -12,6 +12,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -330,7 +331,7 @@ class StyleEmbedding {
       default: break;
     }
     if (!ch_FeatureHasGeometry(record)) return false;
-    switch (record->geomRef & 0xFF) {
+    switch (chart::model::FeatureRow(record).geometry() & 0xFF) {
       case kChKindNode:
         if (has(record, export_codes::kLabel)) return false;
         *list = has(record, export_codes::kPointSymbol) || (has(record, export_codes::kSymbolRotation) && has(record, export_codes::kTextRotation))
@@ -371,9 +372,7 @@ int EmbedGraphicStyles(ConversionJob& job, const GraphDict_t* library, _chart_* 
   if (!text) return 0;
   platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
   StyleEmbedding embedding(job, library, chart, text, reinterpret_cast<std::uintptr_t>(dc));
-  ChFeatureTable* table = chart->featureTable;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    if (!(table->records[row].flags & kChFeatureLive)) continue;
+  for (std::int32_t row : chart::model::FeatureRows(chart->featureTable).liveRows()) {
     if (rowFilter != 0 && rowFilter != row + 1) continue;
     embedding.object(row, rowFilter);
   }

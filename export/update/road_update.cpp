@@ -9,8 +9,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
 #include "convert/conv_text.h"
@@ -86,8 +88,8 @@ class RoadUpdater {
   bool printing(std::uint32_t flag) const { return (m_flags & flag) != 0; }
   void print(const std::string& line) { m_host->print(line); }
   bool checkEdge(_chart_* chart, std::int32_t edge);
-  const ChEdgeRecord& routerEdge(_chart_* chart, std::int32_t edge) const {
-    return chart->topology.tables->edges.records[edge];
+  chart::model::EdgeRow routerEdge(_chart_* chart, std::int32_t edge) const {
+    return chart::model::Elements(&chart->topology).edges()[edge];
   }
   std::string position(_chart_* chart, std::int32_t edge, int mode = 0) {
     return m_host->edgePositionText(mode, chart, edge);
@@ -120,9 +122,7 @@ class RoadUpdater {
 };
 
 bool RoadUpdater::checkEdge(_chart_* chart, std::int32_t edge) {
-  const ChEdgeGroup* edges = chart && chart->topology.tables ? &chart->topology.tables->edges : nullptr;
-  if (edges != nullptr && edge >= 1 && edge < edges->count && (edges->records[edge].flags & kChElemLive) != 0)
-    return true;
+  if (chart && chart::model::Elements(&chart->topology).edges().isLive(edge)) return true;
   print(ConvFormat("*** wrong [%d]", edge));
   return false;
 }
@@ -154,9 +154,8 @@ bool RoadUpdater::refReversed(std::int32_t row, std::int32_t edge) const {
   ChFeature* record = feature(row);
   ChElementRef* ref = ch_GetFeatureGeomRef(record);
   if (ref == nullptr || (chRefBits(*ref) & 0xF) != kChKindLine) return false;
-  const ChLineRecord& line = m_streets->topology.tables->lines.records[chRefIndex(*ref)];
-  for (std::int32_t k = 0; k < line.refCount; ++k)
-    if (edge == 0 || chRefIndex(line.refs[k]) == edge) return (line.refs[k] & kReversedRef) != 0;
+  for (ChElementRef edgeRef : chart::model::Elements(&m_streets->topology).lines()[chRefIndex(*ref)].refs())
+    if (edge == 0 || chRefIndex(edgeRef) == edge) return (edgeRef & kReversedRef) != 0;
   return false;
 }
 
@@ -263,12 +262,10 @@ bool RoadUpdater::applySpeeds(_chart_* chart, std::vector<std::uint32_t> speeds)
   return true;
 }
 
-const ChEdgeRecord& streetEdge(_chart_* streets, std::int32_t edge) { return streets->topology.tables->edges.records[edge]; }
-
 Junction joinStreetEdges(_chart_* streets, std::int32_t a, std::int32_t b, bool againstA, bool againstB) {
-  const ChEdgeRecord& first = streetEdge(streets, a);
-  const ChEdgeRecord& second = streetEdge(streets, b);
-  return JoinEdges(first.beginNode, first.endNode, second.beginNode, second.endNode, againstA, againstB);
+  const chart::model::EdgeTable edges = chart::model::Elements(&streets->topology).edges();
+  const chart::model::EdgeRow first = edges[a], second = edges[b];
+  return JoinEdges(first.beginNode(), first.endNode(), second.beginNode(), second.endNode(), againstA, againstB);
 }
 
 bool RoadUpdater::deleteNoPassages(_chart_* chart, const std::vector<NoPassagePair>& pairs) {
@@ -285,7 +282,7 @@ bool RoadUpdater::deleteNoPassages(_chart_* chart, const std::vector<NoPassagePa
     int deleted = 0;
     for (const MatchedPair& f : fromPairs) {
       for (const MatchedPair& t : toPairs) {
-        if (f.row != t.row || (feature(f.row)->flags & kChFeatureLive) == 0) continue;
+        if (f.row != t.row || !chart::model::FeatureRow(feature(f.row)).isLive()) continue;
         const Junction junction = joinStreetEdges(m_streets, f.edge, t.edge, a, b);
         if (!junction.joined) {
           if (printing(kPrintNoPassages)) detail += ConvFormat(" (wrong: [%d]-[%d])", f.edge, t.edge);
@@ -295,11 +292,10 @@ bool RoadUpdater::deleteNoPassages(_chart_* chart, const std::vector<NoPassagePa
         ChElementRef* ref = ch_GetFeatureGeomRef(feature(f.row));
         if (ref == nullptr || (chRefBits(*ref) & 0xF) != kChKindLine) continue;
         const std::int32_t lineIndex = chRefIndex(*ref);
-        const ChLineRecord& line = m_streets->topology.tables->lines.records[lineIndex];
+        const std::span<const ChElementRef> line = chart::model::Elements(&m_streets->topology).lines()[lineIndex].refs();
         const bool compareFlags = a || b;
-        if (line.refCount != 2 || chRefIndex(line.refs[0]) != f.edge || chRefIndex(line.refs[1]) != t.edge ||
-            (compareFlags && ((line.refs[0] & kReversedRef) != junction.flagA ||
-                              (line.refs[1] & kReversedRef) != junction.flagB)))
+        if (line.size() != 2 || chRefIndex(line[0]) != f.edge || chRefIndex(line[1]) != t.edge ||
+            (compareFlags && ((line[0] & kReversedRef) != junction.flagA || (line[1] & kReversedRef) != junction.flagB)))
           continue;
         if (ch_DeleteFeature(m_streets, f.row) != 0) continue;
         ch_DeleteLine(&m_streets->topology, lineIndex);

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "export/route_index/feature_attrs.h"
 
@@ -17,15 +19,18 @@ namespace {
 constexpr double kDirectionTolerance = 0.017453292519943295;
 constexpr double kDirectionToleranceFar = 6.265732014659642;
 
-const ChEdgeRecord& edgeOf(const _chart_* chart, std::int32_t edge) { return chart->topology.tables->edges.records[edge]; }
+using chart::model::EdgeRow;
+
+EdgeRow edgeOf(const _chart_* chart, std::int32_t edge) { return chart::model::Elements(&chart->topology).edges()[edge]; }
 
 bool samePoint(_xy_ a, _xy_ b) { return a.x == b.x && a.y == b.y; }
 
 // A strict total order of vertex runs: count first, then the points.
-int compareRuns(const ChEdgeRecord& a, const ChEdgeRecord& b) {
-  if (a.vertexCount != b.vertexCount) return a.vertexCount < b.vertexCount ? -1 : 1;
-  for (std::int32_t k = 0; k < a.vertexCount; ++k) {
-    const _xy_ p = a.vertices[k], q = b.vertices[k];
+int compareRuns(EdgeRow a, EdgeRow b) {
+  if (a.vertexCount() != b.vertexCount()) return a.vertexCount() < b.vertexCount() ? -1 : 1;
+  const std::span<const _xy_> first = a.vertices(), second = b.vertices();
+  for (std::size_t k = 0; k < first.size(); ++k) {
+    const _xy_ p = first[k], q = second[k];
     if (p.x != q.x) return p.x < q.x ? -1 : 1;
     if (p.y != q.y) return p.y < q.y ? -1 : 1;
   }
@@ -45,13 +50,14 @@ bool directionsAgree(_xy_ a0, _xy_ a1, _xy_ b0, _xy_ b1) {
 
 // The street edge's vertices occur in the router edge as one run, in the
 // same order or reversed.
-bool containedRun(const ChEdgeRecord& street, const ChEdgeRecord& router) {
-  const std::int32_t m = street.vertexCount, n = router.vertexCount;
+bool containedRun(EdgeRow streetEdge, EdgeRow routerEdge) {
+  const std::span<const _xy_> street = streetEdge.vertices(), router = routerEdge.vertices();
+  const auto m = static_cast<std::int32_t>(street.size()), n = static_cast<std::int32_t>(router.size());
   for (std::int32_t start = 0; start + m <= n; ++start) {
     bool forward = true, backward = true;
     for (std::int32_t k = 0; k < m && (forward || backward); ++k) {
-      forward = forward && samePoint(street.vertices[k], router.vertices[start + k]);
-      backward = backward && samePoint(street.vertices[m - 1 - k], router.vertices[start + k]);
+      forward = forward && samePoint(street[k], router[start + k]);
+      backward = backward && samePoint(street[m - 1 - k], router[start + k]);
     }
     if (forward || backward) return true;
   }
@@ -60,19 +66,16 @@ bool containedRun(const ChEdgeRecord& street, const ChEdgeRecord& router) {
 
 // The router edge is the street edge's beginning or its end, cut inside the
 // street edge's segment where the router edge ends or starts.
-bool cutFromStreet(const ChEdgeRecord& street, const ChEdgeRecord& router) {
-  const std::int32_t m = street.vertexCount, n = router.vertexCount;
+bool cutFromStreet(EdgeRow streetEdge, EdgeRow routerEdge) {
+  const std::span<const _xy_> street = streetEdge.vertices(), router = routerEdge.vertices();
+  const auto m = static_cast<std::int32_t>(street.size()), n = static_cast<std::int32_t>(router.size());
   if (n < 2) return false;
   bool beginning = true;
-  for (std::int32_t k = 0; k < n - 1 && beginning; ++k) beginning = samePoint(street.vertices[k], router.vertices[k]);
-  if (beginning && directionsAgree(router.vertices[n - 2], router.vertices[n - 1], street.vertices[n - 2],
-                                   street.vertices[n - 1]))
-    return true;
+  for (std::int32_t k = 0; k < n - 1 && beginning; ++k) beginning = samePoint(street[k], router[k]);
+  if (beginning && directionsAgree(router[n - 2], router[n - 1], street[n - 2], street[n - 1])) return true;
   bool ending = true;
-  for (std::int32_t k = 1; k < n && ending; ++k)
-    ending = samePoint(street.vertices[m - n + k], router.vertices[k]);
-  return ending && directionsAgree(router.vertices[0], router.vertices[1], street.vertices[m - n],
-                                   street.vertices[m - n + 1]);
+  for (std::int32_t k = 1; k < n && ending; ++k) ending = samePoint(street[m - n + k], router[k]);
+  return ending && directionsAgree(router[0], router[1], street[m - n], street[m - n + 1]);
 }
 
 }  // namespace
@@ -95,10 +98,10 @@ std::int64_t HighestStreetLevel(_chart_* streets) {
 }
 
 StreetEdgeList::StreetEdgeList(_chart_* streets, std::int64_t level) : m_streets(streets), m_level(level) {
-  const ChEdgeGroup& edges = streets->topology.tables->edges;
+  const chart::model::EdgeTable edges = chart::model::Elements(&streets->topology).edges();
   std::uint32_t rows[kMatchLimit];
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    if ((edges.records[e].flags & kChElemLive) == 0 || edges.records[e].vertexCount < 2) continue;
+  for (std::int32_t e : edges.liveIndices()) {
+    if (edges[e].vertexCount() < 2) continue;
     const std::int32_t count = ch_CopyElementFeatures(streets, kChKindEdge, e, rows, kMatchLimit);
     for (std::int32_t k = 0; k < count; ++k) {
       if (isStreet(ch_FeatureAt(streets->featureTable, static_cast<std::int32_t>(rows[k])))) {
@@ -113,7 +116,7 @@ StreetEdgeList::StreetEdgeList(_chart_* streets, std::int64_t level) : m_streets
 }
 
 bool StreetEdgeList::isStreet(const ChFeature* record) const {
-  if (record == nullptr || (record->flags & kChFeatureLive) == 0) return false;
+  if (record == nullptr || !chart::model::FeatureRow(record).isLive()) return false;
   const int objectClass = ch_GetFeatureCode(record);
   return (objectClass == kStreetRoadClass || objectClass == kStreetFerryClass) &&
          static_cast<std::int16_t>(export_route::FeatureAttrIntOr(record, city_plan::kAttrLevelBits, 0)) == m_level;
@@ -126,7 +129,7 @@ void StreetEdgeList::collectPairs(std::int32_t edge, MatchMode mode, std::vector
     const auto row = static_cast<std::int32_t>(rows[k]);
     const ChFeature* record = ch_FeatureAt(m_streets->featureTable, row);
     const bool wanted = mode == MatchMode::kStreets ? isStreet(record)
-                                                    : record != nullptr && (record->flags & kChFeatureLive) != 0 &&
+                                                    : record != nullptr && chart::model::FeatureRow(record).isLive() &&
                                                           ch_GetFeatureCode(record) == kNoPassageClass &&
                                                           static_cast<std::int16_t>(export_route::FeatureAttrIntOr(
                                                               record, city_plan::kAttrLevelBits, 0)) == m_level;
@@ -138,9 +141,9 @@ void StreetEdgeList::collectPairs(std::int32_t edge, MatchMode mode, std::vector
   }
 }
 
-std::vector<MatchedPair> StreetEdgeList::match(const ChEdgeRecord& routerEdge, MatchMode mode) const {
+std::vector<MatchedPair> StreetEdgeList::match(EdgeRow routerEdge, MatchMode mode) const {
   std::vector<MatchedPair> pairs;
-  if (routerEdge.vertexCount < 2) return pairs;
+  if (routerEdge.vertexCount() < 2) return pairs;
   const auto first = std::lower_bound(m_edges.begin(), m_edges.end(), 0, [&](std::int32_t e, int) {
     return compareRuns(edgeOf(m_streets, e), routerEdge) < 0;
   });
@@ -149,9 +152,9 @@ std::vector<MatchedPair> StreetEdgeList::match(const ChEdgeRecord& routerEdge, M
     matched.push_back(*it);
   if (matched.empty()) {
     for (auto it = m_edges.rbegin(); it != m_edges.rend(); ++it) {
-      const ChEdgeRecord& street = edgeOf(m_streets, *it);
-      if (!boxesOverlap(street.box, routerEdge.box)) continue;
-      const bool fewer = street.vertexCount < routerEdge.vertexCount;
+      const EdgeRow street = edgeOf(m_streets, *it);
+      if (!boxesOverlap(street.box(), routerEdge.box())) continue;
+      const bool fewer = street.vertexCount() < routerEdge.vertexCount();
       if ((fewer && mode == MatchMode::kStreets && containedRun(street, routerEdge)) ||
           (!fewer && cutFromStreet(street, routerEdge)))
         matched.push_back(*it);

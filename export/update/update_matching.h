@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "codes/city_plan_codes.h"
 
 namespace export_update {
@@ -29,7 +30,7 @@ class StreetEdgeList {
  public:
   StreetEdgeList(_chart_* streets, std::int64_t level);
   // The (feature, street edge) pairs of a router edge, at most 256.
-  std::vector<MatchedPair> match(const ChEdgeRecord& routerEdge, MatchMode mode) const;
+  std::vector<MatchedPair> match(chart::model::EdgeRow routerEdge, MatchMode mode) const;
   std::size_t size() const { return m_edges.size(); }
 
  private:

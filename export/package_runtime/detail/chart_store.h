@@ -18,7 +18,7 @@ inline constexpr std::size_t kPoolStep = 1024;
 
 struct ChartStore {
   // State 3: the one block that every other array views.
-  ChartBytes block;
+  ChartBytes oneBlock;
   // Vertex blocks, element lists and attribute entries, by offset.
   ChartBytes pool;
   ChartBytes byteStrings;

@@ -63,8 +63,8 @@ class RunChartReader {
     if (m_mask == kMask24) size = sizeWord == kRunChartMagicWord ? kSaturatedBlockSize : sizeWord;
     const std::uint64_t most = 3 * (m_c.Position() + m_c.Remaining()) + 64;
     m_blockSize = static_cast<std::size_t>(std::min(size, most));
-    if (!m_s.block.allocate(m_blockSize)) m_c.Fail(kChartLoadNoMemory);
-    m_s.pool.view(m_s.block.data(), m_s.block.size());
+    if (!m_s.oneBlock.allocate(m_blockSize)) m_c.Fail(kChartLoadNoMemory);
+    m_s.pool.view(m_s.oneBlock.data(), m_s.oneBlock.size());
   }
 
   // Room for an array of the chart: the next free bytes of the block, or
@@ -72,7 +72,7 @@ class RunChartReader {
   void placeArray(ChartBytes& array, std::uint64_t size) {
     if (m_placement == Placement::kOneBlock) {
       if (size > m_blockSize - m_used) m_c.Fail(kChartLoadBadFormat);
-      array.view(m_s.block.data() + m_used, static_cast<std::size_t>(size));
+      array.view(m_s.oneBlock.data() + m_used, static_cast<std::size_t>(size));
       m_used += static_cast<std::size_t>(size);
       return;
     }

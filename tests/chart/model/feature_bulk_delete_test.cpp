@@ -8,6 +8,7 @@
 
 #include "chart/model/chart_digests.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/feature_bulk_writes.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/tool/host_callbacks.h"
@@ -161,6 +162,44 @@ TEST_F(BulkDeleteTest, BadArgumentsDeleteNothing) {
   EXPECT_EQ(ch_DeleteFeaturesBulk(chart, -1, nullptr), -1);
   EXPECT_EQ(ch_DeleteFeaturesBulk(chart, 0, nullptr), 0);
   EXPECT_EQ(table->liveCount, live);
+}
+
+// The writers' deletion asks no host and sends no deletion notice (a
+// refusing host cannot stop it); the caller's counts and "-B-" follow.
+TEST_F(BulkDeleteTest, QuietDeletionAsksNobodyAndKeepsTheCountsTrue) {
+  g_refusedRow = 3;
+  std::uint32_t* counts = chart::model::countBlockUsers(chart->heap, table);
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(counts[3], 2u);  // rows 3 and 4
+  g_calls.clear();
+  for (const std::int32_t row : {3, 0, 0, 900}) chart::model::deleteRowQuietly(chart, row, counts);
+  for (const std::string& call : g_calls) {
+    EXPECT_NE(call.rfind("ask", 0), 0u) << call;
+    EXPECT_NE(call, "feature 3 2");
+    EXPECT_NE(call, "feature 0 2");
+  }
+  EXPECT_EQ(table->liveCount, 5);
+  EXPECT_EQ(ch_IsRowFree(table, 3), 1);
+  EXPECT_EQ(ch_IsRowFree(table, 0), 1);
+  EXPECT_EQ(ch_GetFeatureLinkCount(at(6)), 0);  // both partners went
+  EXPECT_EQ(chart->topology.tables->nodes.crossRefs[1].featureUserCount, 0);
+
+  EXPECT_EQ(counts[3], 1u);
+  EXPECT_EQ(table->blocks[3].classCode, kBuoy);  // row 4 keeps it
+  EXPECT_EQ(counts[0], 0u);
+  EXPECT_EQ(table->blocks[0].classCode, 0);
+  EXPECT_EQ(table->blocks[0].list, nullptr);
+  EXPECT_EQ(table->freeRowHint, 0);
+  EXPECT_EQ(table->freeBlockHint, 0);
+  const auto* stored = static_cast<const std::uint32_t*>(ch_GetBlock(table, "-B-"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored[3], 1u);
+  Tool_HeapFree(chart->heap, counts);
+
+  // Without counts the block's users are counted: the last user frees it.
+  chart::model::deleteRowQuietly(chart, 4, nullptr);
+  EXPECT_EQ(table->blocks[3].classCode, 0);
+  EXPECT_EQ(chart::model::countBlockUsers(nullptr, table), nullptr);
 }
 
 }  // namespace

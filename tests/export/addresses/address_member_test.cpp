@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "export/addresses/address_streets.h"
 #include "kwlib/search/address_member.h"
@@ -110,8 +111,9 @@ TEST_F(AddressMemberTest, HousesByStreetKeyWithPositionsAndPlacedRanges) {
   const std::vector<AddressMemberHouse> bridgeHouses = AddressMember_Houses(bytes, 2, entries[0]);
   ASSERT_EQ(bridgeHouses.size(), 1u);
   GeodGeoPoint geo{};
-  const ChNodeRecord& node =
-      source->topology.tables->nodes.records[AddressPointNode(source, ch_FeatureAt(source->featureTable, point))];
+  const _xy_ node =
+      chart::model::Elements(&source->topology).nodes()[AddressPointNode(source, ch_FeatureAt(source->featureTable, point))]
+          .position();
   ASSERT_EQ(Geod_PlaneToGeo(GeodXY{double(node.x), double(node.y)}, &geo, *source->projection), 0);
   EXPECT_EQ(bridgeHouses[0].latitude, static_cast<float>(geo.lat));
   EXPECT_EQ(bridgeHouses[0].longitude, static_cast<float>(geo.lon));

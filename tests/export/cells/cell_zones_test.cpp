@@ -13,10 +13,12 @@
 
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/feature_cutting.h"
+#include "chart/geometry/overlay_support.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "convert/work_chart.h"
 #include "export/cells/area_repair.h"
@@ -493,6 +495,33 @@ TEST_F(CellZones, AreaSoundnessAndRingAreas) {
     if (c->topology.tables->areas.records[a].flags & kChElemLive) {
       EXPECT_EQ(IsAreaSound(a, &c->topology), 1) << a;
     }
+}
+
+// Repairing a chart's areas lists the edges of each area repaired and the
+// parts its splits make, and finds the node at each split point through one
+// index of the chart's nodes: twice the bow ties, about twice the work.
+// Listing every edge of the chart, or reading every node, for each area
+// repaired made it grow with the square of the chart.
+TEST_F(CellZones, RepairingTwiceTheBowTiesDoesAboutTwiceTheWork) {
+  std::uint64_t work[2] = {};
+  for (const int n : {150, 300}) {
+    _chart_* c = chart("bow_ties_" + std::to_string(n) + ".dcf");
+    ChartBuilder b(c, paperChart());
+    for (int k = 0; k < n; ++k) {
+      const std::int32_t x = 1000 * (k % 20), y = 1000 * (k / 20);
+      const std::int32_t corner = b.node(x, y);
+      const std::int32_t bowTie = b.edge(corner, corner, {{x + 500, y + 500}, {x + 500, y}, {x, y + 500}});
+      b.areaFeature(1653, b.area({-bowTie}));
+    }
+    const auto done = [] { return chart::geometry::detail::indexListEntries() + chart::model::nodePositionReads(); };
+    const std::uint64_t before = done();
+    RepairAreas(m_job, c);
+    work[n == 150 ? 0 : 1] = done() - before;
+    EXPECT_EQ(c->topology.tables->areas.live, 2 * n) << n;
+    EXPECT_EQ(ch_FeatureCount(c->featureTable), 2 * n) << n;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
 TEST_F(CellZones, TheMemberWriterReportsWhatFailed) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/algorithms/compaction.h"
+#include "chart/model/feature_bulk_writes.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "tests/export/kit/export_kit.h"
@@ -63,7 +64,7 @@ TEST_F(FeatureRows, BulkDeletionLeavesWhatSingleDeletionsLeave) {
   _chart_* bulk = build("bulk.dcf");
   const std::vector<std::int32_t> rows = doomedRows(single);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) ASSERT_EQ(ch_DeleteFeature(single, *it), 0);
-  std::uint32_t* counts = CountAttrBlockUse(bulk->heap, bulk->featureTable);
+  std::uint32_t* counts = chart::model::countBlockUsers(bulk->heap, bulk->featureTable);
   ASSERT_TRUE(counts);
   m_record.steps = 0;
   DeleteFeatureRows(m_job, static_cast<std::int32_t>(rows.size()), bulk, rows.data(), counts);
@@ -130,7 +131,7 @@ TEST_F(FeatureRows, WithoutCountsEachBlockIsCountedWhenNeeded) {
   DeleteFeatureRows(m_job, static_cast<std::int32_t>(rows.size()), bulk, rows.data(), nullptr);
   EXPECT_EQ(single->featureTable->liveCount, bulk->featureTable->liveCount);
   EXPECT_EQ(DeleteFeatureRows(m_job, 3, bulk, nullptr, nullptr), 0);
-  EXPECT_EQ(CountAttrBlockUse(nullptr, bulk->featureTable), nullptr);
+  EXPECT_EQ(chart::model::countBlockUsers(nullptr, bulk->featureTable), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "chart/model/element_view.h"
 #include "export/route_index/road_lookup.h"
 #include "tests/export/route_index/router_chart_kit.h"
 
@@ -448,10 +449,11 @@ TEST_F(RouteMakers, TheTurnDataAreTheSameOnOneThreadAndOnFour) {
   for (std::int32_t k = 1; k + 1 < kSide; k += 3)
     noPassage(chart, rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(k - 1)],
               columns[static_cast<std::size_t>(k)][static_cast<std::size_t>(k - 1)]);
-  ASSERT_GT(chart->topology.tables->edges.count, 4096 + 1);
+  const std::int32_t edgeSlots = chart::model::Elements(&chart->topology).edges().count();
+  ASSERT_GT(edgeSlots, 4096 + 1);
 
   RgNdxCacheMakerBase cacheMaker(chart, {});
-  jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(chart->topology.tables->edges.count));
+  jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(edgeSlots));
   const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
   ASSERT_NE(cache, nullptr);
   const auto turnData = [&](unsigned threads) {

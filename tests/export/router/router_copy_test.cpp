@@ -13,6 +13,7 @@
 
 #include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
 #include "export/route_index/feature_attrs.h"
@@ -89,11 +90,11 @@ TEST_F(RouterCopyTest, RoadsOfTheLevelWithANameOrClassAndTheirSharedNodes) {
   namedRoad({edgeBetween({0, 900}, {900, 900})}, "Upper", 13);
   object(kCopiedFerry, {edgeBetween({0, 2000}, {900, 2000})});
   EXPECT_EQ(copied(), 3);
-  EXPECT_EQ(router->topology.tables->edges.count - 1, 3);
+  const chart::model::Elements elements(&router->topology);
+  EXPECT_EQ(elements.edges().count() - 1, 3);
   // The two roads meet at one node, as in the source.
   std::int32_t liveNodes = 0;
-  for (std::int32_t n = 1; n < router->topology.tables->nodes.count; ++n)
-    liveNodes += (router->topology.tables->nodes.records[n].flags & kChElemLive) != 0;
+  for ([[maybe_unused]] const std::int32_t n : elements.nodes().liveIndices()) ++liveNodes;
   EXPECT_EQ(liveNodes, 5);
   ChFeature* main = ch_NextFeature(router->featureTable, nullptr);
   EXPECT_EQ(ConvObjAttrWide(main, 102, 1252), std::optional<std::u16string>(u"Main"));
@@ -174,16 +175,14 @@ std::vector<std::string> routerContents(_chart_* chart) {
       for (std::uint32_t k = 0; k < cursor.length(); ++k) row += std::to_string(cursor.data()[k]) + ".";
     }
     if (const std::int32_t line = export_router::LineOf(chart, r)) {
-      const ChLineRecord& refs = export_router::LineRecordOf(chart, line);
-      for (std::int32_t k = 0; k < refs.refCount; ++k) row += " ref " + std::to_string(refs.refs[k]);
+      for (const ChElementRef ref : export_router::LineRefsOf(chart, line)) row += " ref " + std::to_string(ref);
     }
     contents.push_back(row);
   }
-  const ChEdgeGroup& edges = chart->topology.tables->edges;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
+  const chart::model::EdgeTable edges = chart::model::Elements(&chart->topology).edges();
+  for (std::int32_t e = 1; e < edges.count(); ++e) {
     std::string points = "edge " + std::to_string(e);
-    for (std::int32_t v = 0; v < edges.records[e].vertexCount; ++v)
-      points += " " + std::to_string(edges.records[e].vertices[v].x) + "," + std::to_string(edges.records[e].vertices[v].y);
+    for (const _xy_& point : edges[e].vertices()) points += " " + std::to_string(point.x) + "," + std::to_string(point.y);
     contents.push_back(points);
   }
   return contents;

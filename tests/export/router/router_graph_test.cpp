@@ -11,8 +11,10 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "export/addresses/address_streets.h"
 #include "export/route_index/feature_attrs.h"
 #include "export/route_index/router_codes.h"
@@ -59,10 +61,11 @@ class RouterGraph : public export_kit::ExportKit {
   }
 
   bool live(std::int32_t row) { return !ch_IsRowFree(router->featureTable, row); }
+  chart::model::FeatureRows rows() const { return chart::model::FeatureRows(router->featureTable); }
+  chart::model::Elements elements() const { return chart::model::Elements(&router->topology); }
   std::vector<ChElementRef> refsOf(std::int32_t row) {
-    const ChElementRef* geometry = ch_GetFeatureGeomRef(ch_FeatureAt(router->featureTable, row));
-    const ChLineRecord& line = router->topology.tables->lines.records[chRefIndex(*geometry)];
-    return {line.refs, line.refs + line.refCount};
+    const std::span<const ChElementRef> refs = elements().lines()[rows()[row].geometryIndex()].refs();
+    return {refs.begin(), refs.end()};
   }
   std::vector<std::int32_t> edgesOf(std::int32_t row) {
     std::vector<std::int32_t> edges;
@@ -157,14 +160,12 @@ TEST_F(RouterGraph, ChainsOfEqualRoadsMergeAndOneWaysMeetingHeadOnStayApart) {
   // the merged road's edges into one).
   using Ends = std::tuple<std::int64_t, std::int64_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
   std::multiset<Ends> ends;
-  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
-    if (!live(row)) continue;
+  for (const std::int32_t row : rows().liveRows()) {
     const ChFeature* record = ch_FeatureAt(router->featureTable, row);
-    const LineEnds end = LineEndNodes(chRefIndex(record->geomRef), router->topology);
-    const ChNodeRecord* nodes = router->topology.tables->nodes.records;
+    const LineEnds end = LineEndNodes(rows()[row].geometryIndex(), router->topology);
+    const _xy_ start = elements().nodes()[end.start].position(), finish = elements().nodes()[end.end].position();
     ends.emplace(export_route::FeatureAttrIntOr(record, 17508, -1), export_route::FeatureAttrIntOr(record, 1651, -1),
-                 nodes[end.start].x, nodes[end.start].y,
-                 nodes[end.end].x, nodes[end.end].y);
+                 start.x, start.y, finish.x, finish.y);
   }
   // The second one-way is turned round along its chain by type: reversed,
   // one way against its line.
@@ -182,8 +183,8 @@ TEST_F(RouterGraph, ARoadAgainstItsChainIsTurnedRound) {
   road({e[2]}, 1, 5);
   PrepareRoadGraph(m_job, router);
   bool found = false;
-  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
-    if (!live(row) || export_route::FeatureAttrIntOr(ch_FeatureAt(router->featureTable, row), 1651, 0) == 1) continue;
+  for (const std::int32_t row : rows().liveRows()) {
+    if (export_route::FeatureAttrIntOr(ch_FeatureAt(router->featureTable, row), 1651, 0) == 1) continue;
     EXPECT_EQ(edgesOf(row), std::vector<std::int32_t>{e[1]}) << "references reversed";
     EXPECT_EQ(export_route::FeatureAttrIntOr(ch_FeatureAt(router->featureTable, row), 1651, 0), 3);
     found = true;
@@ -198,10 +199,10 @@ TEST_F(RouterGraph, AChainByTypeZeroGoesOnByEqualAttributes) {
   const std::int32_t second = road({e[1]}, 1, 0);
   ChartBuilder(router, paperChart()).setInt(second, 1653, 9);  // its attributes differ
   road({e[2]}, 1, 0);
-  RoadMarks marks(static_cast<std::size_t>(router->featureTable->rowCount), 0);
+  RoadMarks marks(static_cast<std::size_t>(rows().rowCount()), 0);
   marks[static_cast<std::size_t>(first)] = 1;
   std::vector<std::int32_t> chainRows;
-  const LineEnds ends = LineEndNodes(chRefIndex(ch_FeatureAt(router->featureTable, first)->geomRef), router->topology);
+  const LineEnds ends = LineEndNodes(rows()[first].geometryIndex(), router->topology);
   EXPECT_EQ(FollowRoadChain(router, &marks, -1, 0, ends.end, &chainRows, true), 1)
       << "the second road is found by type 0, the third not by equal attributes";
   EXPECT_EQ(chainRows, std::vector<std::int32_t>{second + 1});
@@ -280,25 +281,24 @@ TEST_F(AddressStreets, OrphanAddressesGetStreets) {
   const GeodProjection& projection = *router->projection;
   const double unitsPerMetre = projection.unitsPerMm / (projection.scale * 0.001);
   // A short group's edge: horizontal through the point, at least the spacing long.
-  const auto expectSpacedAround = [&](const ChEdgeRecord& edge, std::int32_t x, std::int32_t y) {
-    ASSERT_EQ(edge.vertexCount, 2);
-    EXPECT_LT(edge.vertices[0].x, x);
-    EXPECT_GT(edge.vertices[1].x, x);
-    EXPECT_EQ(edge.vertices[0].y, y);
-    EXPECT_EQ(edge.vertices[1].y, y);
-    EXPECT_GE((edge.vertices[1].x - edge.vertices[0].x) / unitsPerMetre, export_route::kRouterPointSpacingMetres);
+  const auto expectSpacedAround = [&](std::span<const _xy_> points, std::int32_t x, std::int32_t y) {
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_LT(points[0].x, x);
+    EXPECT_GT(points[1].x, x);
+    EXPECT_EQ(points[0].y, y);
+    EXPECT_EQ(points[1].y, y);
+    EXPECT_GE((points[1].x - points[0].x) / unitsPerMetre, export_route::kRouterPointSpacingMetres);
   };
   const std::vector<StreetEntry> list = BuildStreetNameList(1252, router->featureTable);
   ASSERT_EQ(list.size(), 4u);
   for (const StreetEntry& entry : list) {
     const std::vector<ChElementRef> refs = refsOf(entry.row);
-    const auto edge = [&](std::size_t k) -> const ChEdgeRecord& {
-      return router->topology.tables->edges.records[chRefIndex(refs[k])];
-    };
+    // The vertices of the street's k-th edge.
+    const auto edge = [&](std::size_t k) { return elements().edges()[chRefIndex(refs[k])].vertices(); };
     if (entry.name == u"Twin Lane") {
       ASSERT_EQ(refs.size(), 2u) << "two groups, one edge each";
-      ASSERT_EQ(edge(0).vertexCount, 2);
-      EXPECT_EQ(std::make_pair(edge(0).vertices[0].x, edge(0).vertices[1].x), std::make_pair(30000, 30500));
+      ASSERT_EQ(edge(0).size(), 2u);
+      EXPECT_EQ(std::make_pair(edge(0)[0].x, edge(0)[1].x), std::make_pair(30000, 30500));
       expectSpacedAround(edge(1), 5030000, 9000);
     } else if (entry.name == u"Lonely Road") {
       ASSERT_EQ(refs.size(), 1u);

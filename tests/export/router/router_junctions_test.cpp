@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 
+#include "chart/model/element_view.h"
 #include "export/router/router_access.h"
 #include "export/router/router_saving.h"
 #include "tests/export/route_index/router_chart_kit.h"
@@ -25,40 +26,37 @@ class CloseJunctionsTest : public router_kit::RouterKit {
     router = routerChart();
   }
 
-  const ChEdgeRecord& edgeRecord(std::int32_t e) { return router->topology.tables->edges.records[e]; }
+  chart::model::EdgeTable edges() const { return chart::model::Elements(&router->topology).edges(); }
   std::vector<std::int32_t> edgesOf(std::int32_t row) {
     const std::int32_t line = export_router::LineOf(router, row);
     std::vector<std::int32_t> out;
     if (line == 0) return out;
-    const ChLineRecord& record = export_router::LineRecordOf(router, line);
-    for (std::int32_t k = 0; k < record.refCount; ++k) out.push_back(chRefIndex(record.refs[k]));
+    for (const ChElementRef ref : export_router::LineRefsOf(router, line)) out.push_back(chRefIndex(ref));
     return out;
   }
   // The length of a road's edges in units.
   double lengthOf(std::int32_t row) {
     double total = 0;
     for (const std::int32_t e : edgesOf(row)) {
-      const ChEdgeRecord& r = edgeRecord(e);
-      for (std::int32_t k = 1; k < r.vertexCount; ++k)
-        total += std::hypot(double(r.vertices[k].x) - r.vertices[k - 1].x, double(r.vertices[k].y) - r.vertices[k - 1].y);
+      const std::span<const _xy_> points = edges()[e].vertices();
+      for (std::size_t k = 1; k < points.size(); ++k)
+        total += std::hypot(double(points[k].x) - points[k - 1].x, double(points[k].y) - points[k - 1].y);
     }
     return total;
   }
   // The nodes of a road's edges.
   std::set<std::int32_t> nodesOf(std::int32_t row) {
     std::set<std::int32_t> nodes;
-    for (const std::int32_t e : edgesOf(row)) nodes.insert({edgeRecord(e).beginNode, edgeRecord(e).endNode});
+    for (const std::int32_t e : edgesOf(row)) nodes.insert({edges()[e].beginNode(), edges()[e].endNode()});
     return nodes;
   }
   // Consecutive points of live edges closer than the spacing.
   int closePoints() {
     const double limit = RouterPointSpacingUnits(router);
-    const ChEdgeGroup& edges = router->topology.tables->edges;
     int count = 0;
-    for (std::int32_t e = 1; e < edges.count; ++e) {
-      if (!(edges.records[e].flags & kChElemLive)) continue;
-      for (std::int32_t k = 1; k < edges.records[e].vertexCount; ++k)
-        count += RouterPointsTooClose(edges.records[e].vertices[k], edges.records[e].vertices[k - 1], limit);
+    for (const std::int32_t e : edges().liveIndices()) {
+      const std::span<const _xy_> points = edges()[e].vertices();
+      for (std::size_t k = 1; k < points.size(); ++k) count += RouterPointsTooClose(points[k], points[k - 1], limit);
     }
     return count;
   }
@@ -101,9 +99,9 @@ TEST_F(CloseJunctionsTest, AShortEdgeBetweenJunctionsBecomesOneJunction) {
     for (const std::int32_t n : nodesOf(side))
       if (shared.count(n)) common.insert(n);
     ASSERT_EQ(common.size(), 1u);
-    EXPECT_EQ(edgeRecord(west).endNode, *common.begin());
+    EXPECT_EQ(edges()[west].endNode(), *common.begin());
   }
-  EXPECT_EQ(edgeRecord(east).beginNode, edgeRecord(west).endNode);
+  EXPECT_EQ(edges()[east].beginNode(), edges()[west].endNode());
 }
 
 // A point object on a junction (a barrier) keeps its junction: the other
@@ -128,10 +126,10 @@ TEST_F(CloseJunctionsTest, APointObjectKeepsItsJunction) {
     EXPECT_EQ(counts.moved, both ? 1 : 0);
     EXPECT_EQ(closePoints(), 0);
     EXPECT_TRUE(live(barrier));
-    EXPECT_EQ(edgeRecord(east).beginNode, b) << "the barrier's junction stays";
+    EXPECT_EQ(edges()[east].beginNode(), b) << "the barrier's junction stays";
     if (!both) {
-      EXPECT_EQ(edgeRecord(west).endNode, b);
-      EXPECT_EQ(edgeRecord(north).beginNode, b);
+      EXPECT_EQ(edges()[west].endNode(), b);
+      EXPECT_EQ(edges()[north].beginNode(), b);
     }
   }
 }

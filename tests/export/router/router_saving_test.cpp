@@ -14,7 +14,9 @@
 #include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "convert/work_chart.h"
 #include "export/route_index/feature_attrs.h"
 #include "export/router/router_access.h"
@@ -63,11 +65,19 @@ class RouterSaving : public router_kit::RouterKit {
   std::vector<ChElementRef> refsOf(std::int32_t row) {
     const std::int32_t line = export_router::LineOf(router, row);
     if (line == 0) return {};
-    const ChLineRecord& record = export_router::LineRecordOf(router, line);
-    return {record.refs, record.refs + record.refCount};
+    const std::span<const ChElementRef> refs = export_router::LineRefsOf(router, line);
+    return {refs.begin(), refs.end()};
   }
   std::int32_t straight(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     return edge(router, node(router, x0, y0), node(router, x1, y1));
+  }
+  static chart::model::EdgeTable edgesOf(const _chart_* chart) { return chart::model::Elements(&chart->topology).edges(); }
+  chart::model::EdgeTable edges() const { return edgesOf(router); }
+  chart::model::NodeTable nodes() const { return chart::model::Elements(&router->topology).nodes(); }
+  std::int32_t rowCount() const { return chart::model::FeatureRows(router->featureTable).rowCount(); }
+  std::vector<_xy_> pointsOf(std::int32_t e) const {
+    const std::span<const _xy_> points = edges()[e].vertices();
+    return {points.begin(), points.end()};
   }
 
   _chart_* router = nullptr;
@@ -77,10 +87,10 @@ TEST_F(RouterSaving, GridsOfAtMostOneInnerCrossingChangeNothing) {
   const std::int32_t a = straight(0, 0, 9000, 9000);
   road(router, {a}, RoadAttrs().type(3));
   ConvUpdateChartBounds(router);
-  const std::int32_t edges = router->topology.tables->edges.count;
+  const std::int32_t edgeSlots = edges().count();
   for (const auto& [columns, rows] : std::vector<std::pair<int, int>>{{2, 2}, {1, 9}, {9, 1}, {0, 4}, {257, 3}, {3, 257}}) {
     EXPECT_EQ(SplitRouterGrid(router, columns, rows), 0) << columns << " x " << rows;
-    EXPECT_EQ(router->topology.tables->edges.count, edges) << columns << " x " << rows;
+    EXPECT_EQ(edges().count(), edgeSlots) << columns << " x " << rows;
     EXPECT_FALSE(has(0, kCellAttr)) << columns << " x " << rows;
   }
 }
@@ -99,12 +109,8 @@ TEST_F(RouterSaving, RoadPointsBesideAGridLineGiveWayToTheSplitPoint) {
   ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
 
   std::vector<std::vector<_xy_>> pieces;
-  const ChEdgeGroup& edges = router->topology.tables->edges;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    const ChEdgeRecord& record = edges.records[e];
-    if (!(record.flags & kChElemLive) || record.box.ymin > 2000) continue;
-    pieces.emplace_back(record.vertices, record.vertices + record.vertexCount);
-  }
+  for (const std::int32_t e : edges().liveIndices())
+    if (edges()[e].box().ymin <= 2000) pieces.push_back(pointsOf(e));
   std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.front().x < b.front().x; });
   const std::vector<std::vector<_xy_>> expected = {
       {{0, 1000}, {1000, 1010}, {3000, 1000}}, {{3000, 1000}, {6001, 1000}}, {{6001, 1000}, {6501, 1000}, {8000, 1000}}};
@@ -134,16 +140,12 @@ TEST_F(RouterSaving, SplitPointsBesideAJunctionMoveAlongTheirGridLine) {
 
   // The road's pieces: from the junction to the split point and on.
   std::vector<std::vector<_xy_>> pieces;
-  for (const ChElementRef ref : refsOf(crossing)) {
-    const ChEdgeRecord& record = router->topology.tables->edges.records[chRefIndex(ref)];
-    pieces.emplace_back(record.vertices, record.vertices + record.vertexCount);
-  }
-  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+  for (const ChElementRef ref : refsOf(crossing)) pieces.push_back(pointsOf(chRefIndex(ref)));
+  for (std::int32_t row = 0; row < rowCount(); ++row) {
     if (!live(row) || row == crossing || attr(row, 17508) != 3) continue;
     for (const ChElementRef ref : refsOf(row)) {
-      const ChEdgeRecord& record = router->topology.tables->edges.records[chRefIndex(ref)];
-      if (record.vertices[0].x == 3000 || record.vertices[record.vertexCount - 1].x == 3000)
-        pieces.emplace_back(record.vertices, record.vertices + record.vertexCount);
+      const std::vector<_xy_> points = pointsOf(chRefIndex(ref));
+      if (points.front().x == 3000 || points.back().x == 3000) pieces.push_back(points);
     }
   }
   ASSERT_EQ(pieces.size(), 2u);
@@ -183,14 +185,14 @@ TEST_F(RouterSaving, InnerPointsKeepTheRouterPointSpacing) {
     const std::int32_t near = edge(router, node(router, 5000, 0), node(router, 5100, 0));  // two nodes 1 m apart
     road(router, {near}, RoadAttrs().type(3));
     EXPECT_EQ(KeepRouterPointSpacing(router), static_cast<std::int32_t>(c.inner.size() - c.kept.size()));
-    const ChEdgeRecord& record = router->topology.tables->edges.records[e];
-    std::vector<_xy_> kept(record.vertices + 1, record.vertices + record.vertexCount - 1);
+    const std::vector<_xy_> points = pointsOf(e);
+    const std::vector<_xy_> kept(points.begin() + 1, points.end() - 1);
     ASSERT_EQ(kept.size(), c.kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
       EXPECT_EQ(kept[k].x, c.kept[k].x) << k;
       EXPECT_EQ(kept[k].y, c.kept[k].y) << k;
     }
-    EXPECT_EQ(router->topology.tables->edges.records[near].vertexCount, 2);
+    EXPECT_EQ(edges()[near].vertexCount(), 2);
   }
 }
 
@@ -215,7 +217,7 @@ TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
   // Per road type: the cells of its objects' first edges, in row order.
   std::map<std::int64_t, std::vector<double>> cells;
   std::vector<double> order;
-  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+  for (std::int32_t row = 0; row < rowCount(); ++row) {
     if (!live(row)) continue;
     cells[attr(row, 17508)].push_back(real(row, kCellAttr));
     order.push_back(real(row, kCellAttr));
@@ -235,15 +237,36 @@ TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
   EXPECT_EQ(cells, expected);
 
   // Edges in cell order with their nodes and boxes moved along.
-  const ChEdgeGroup& edges = router->topology.tables->edges;
   std::vector<std::int32_t> edgeCells;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    ASSERT_TRUE(edges.records[e].flags & kChElemLive) << "no dead slot left, edge " << e;
-    const ChExtent& box = edges.records[e].box;
+  for (std::int32_t e = 1; e < edges().count(); ++e) {
+    ASSERT_TRUE(edges()[e].isLive()) << "no dead slot left, edge " << e;
+    const ChExtent& box = edges()[e].box();
     edgeCells.push_back((box.xmin >= 6001 ? 2 : box.xmin >= 3000 ? 1 : 0) +
                         1000 * (box.ymin >= 6001 ? 2 : box.ymin >= 3000 ? 1 : 0));
   }
   EXPECT_TRUE(std::is_sorted(edgeCells.begin(), edgeCells.end()));
+}
+
+TEST_F(RouterSaving, CopiesOfCutRoadsAreNumberedOnFromTheLargestUserValue) {
+  // A 3 x 3 grid (column lines at 3000 and 6001): one road crosses a column
+  // line, one both, one none; three copies in all. In a table that numbers
+  // its new rows (a router's own does not), numbered and the first row's
+  // value then raised above all, each copy takes a value of its own after
+  // it, and the roads keep theirs.
+  road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(1));
+  road(router, {straight(1000, 1000, 4000, 1000)}, RoadAttrs().type(2));
+  road(router, {straight(1000, 5000, 8000, 5000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ChFeatureTable* table = router->featureTable;
+  table->flags &= ~kChTableNoUserValues;
+  ASSERT_GT(ch_NumberFeatures(table), 0);
+  const std::uint32_t largest = ch_NextUserValue(table) + 100;
+  ASSERT_EQ(ch_SetFeatureUserValue(feature(0), table, largest), 0);
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+
+  std::multiset<std::uint32_t> values;
+  for (const std::int32_t row : export_router::LiveRows(table)) values.insert(ch_GetFeatureUserValue(table, row));
+  EXPECT_EQ(values, (std::multiset<std::uint32_t>{2, 3, largest, largest + 1, largest + 2, largest + 3}));
 }
 
 TEST_F(RouterSaving, ObjectsAndEdgesOfOneCellKeepTheirOrder) {
@@ -258,13 +281,11 @@ TEST_F(RouterSaving, ObjectsAndEdgesOfOneCellKeepTheirOrder) {
   ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
 
   std::vector<std::int64_t> types;
-  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row)
+  for (std::int32_t row = 0; row < rowCount(); ++row)
     if (live(row)) types.push_back(attr(row, 17508));
   EXPECT_EQ(types, (std::vector<std::int64_t>{7, 5, 6, 3, 1}));
   std::vector<std::int32_t> lowX;
-  const ChEdgeGroup& edges = router->topology.tables->edges;
-  for (std::int32_t e = 1; e < edges.count; ++e)
-    if (edges.records[e].flags & kChElemLive) lowX.push_back(edges.records[e].box.xmin);
+  for (const std::int32_t e : edges().liveIndices()) lowX.push_back(edges()[e].box().xmin);
   EXPECT_EQ(lowX, (std::vector<std::int32_t>{300, 100, 200, 0, 9000}));
 }
 
@@ -286,9 +307,9 @@ TEST_F(RouterSaving, WithoutCellMarksTheGridCutsAndOrdersAlike) {
   ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
   ASSERT_EQ(SplitRouterGrid(unmarked, 3, 3, false), 0);
 
-  ASSERT_EQ(unmarked->featureTable->rowCount, router->featureTable->rowCount);
+  ASSERT_EQ(chart::model::FeatureRows(unmarked->featureTable).rowCount(), rowCount());
   std::int32_t marked = 0;
-  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+  for (std::int32_t row = 0; row < rowCount(); ++row) {
     const ChFeature* a = ch_FeatureAt(router->featureTable, row);
     const ChFeature* b = ch_FeatureAt(unmarked->featureTable, row);
     EXPECT_EQ(ch_IsRowFree(router->featureTable, row), ch_IsRowFree(unmarked->featureTable, row)) << row;
@@ -300,13 +321,11 @@ TEST_F(RouterSaving, WithoutCellMarksTheGridCutsAndOrdersAlike) {
     EXPECT_EQ(ch_FindAttrValue(ch_GetFeatureAttrList(b), kCellAttr, &type), nullptr) << row;
   }
   EXPECT_GT(marked, 5);
-  const ChEdgeGroup& one = router->topology.tables->edges;
-  const ChEdgeGroup& other = unmarked->topology.tables->edges;
-  ASSERT_EQ(other.count, one.count);
-  for (std::int32_t e = 1; e < one.count; ++e) {
-    ASSERT_EQ(other.records[e].vertexCount, one.records[e].vertexCount) << e;
-    for (std::int32_t v = 0; v < one.records[e].vertexCount; ++v)
-      EXPECT_TRUE(other.records[e].vertices[v] == one.records[e].vertices[v]) << e << " " << v;
+  const chart::model::EdgeTable one = edges(), other = edgesOf(unmarked);
+  ASSERT_EQ(other.count(), one.count());
+  for (std::int32_t e = 1; e < one.count(); ++e) {
+    const std::span<const _xy_> a = one[e].vertices(), b = other[e].vertices();
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << e;
   }
 }
 
@@ -319,11 +338,9 @@ TEST_F(RouterSaving, GridLinesOfAnExtentWiderThanTheIntegerRangeStayInside) {
   const std::int32_t xmin = router->topology.xmin, xmax = router->topology.xmax;
   ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
   std::set<std::int32_t> splitAt;
-  const ChEdgeGroup& edges = router->topology.tables->edges;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    const ChEdgeRecord& record = edges.records[e];
-    if (!(record.flags & kChElemLive) || record.box.ymax != 0) continue;
-    for (std::int32_t v = 0; v < record.vertexCount; ++v) splitAt.insert(record.vertices[v].x);
+  for (const std::int32_t e : edges().liveIndices()) {
+    if (edges()[e].box().ymax != 0) continue;
+    for (const _xy_& point : edges()[e].vertices()) splitAt.insert(point.x);
   }
   ASSERT_EQ(splitAt.size(), 4u) << "the road cut by both column lines";
   const std::vector<std::int32_t> xs(splitAt.begin(), splitAt.end());
@@ -350,11 +367,9 @@ TEST_F(RouterSaving, LongZigZagAndStraightRoadsAreCutIntoOnePieceACell) {
 
   const auto column = [&](double x) { return static_cast<int>((x - xmin) * 8 / (double(xmax) - xmin)); };
   const auto row = [&](double y) { return static_cast<int>((y - ymin) * 8 / (double(ymax) - ymin)); };
-  const ChEdgeGroup& edges = topology.tables->edges;
   std::int32_t pieces = 0;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    const ChExtent& box = edges.records[e].box;
-    if (!(edges.records[e].flags & kChElemLive)) continue;
+  for (const std::int32_t e : edges().liveIndices()) {
+    const ChExtent& box = edges()[e].box();
     ++pieces;
     // Both corners in one cell, allowing for the rounding of the split point.
     const double midX = (double(box.xmin) + box.xmax) / 2, midY = (double(box.ymin) + box.ymax) / 2;
@@ -387,10 +402,8 @@ TEST_F(RouterSaving, ShortRoadsAcrossAnyOneGridLineAreCutThereAndTheOthersStayWh
     return std::any_of(std::begin(lines), std::end(lines), [&](std::int32_t at) { return low < at && at < high; });
   };
   std::multiset<std::pair<std::int32_t, std::int32_t>> lowCorners;
-  const ChEdgeGroup& edges = router->topology.tables->edges;
-  for (std::int32_t e = 1; e < edges.count; ++e) {
-    if (!(edges.records[e].flags & kChElemLive)) continue;
-    const ChExtent& box = edges.records[e].box;
+  for (const std::int32_t e : edges().liveIndices()) {
+    const ChExtent& box = edges()[e].box();
     EXPECT_FALSE(straddles(box.xmin, box.xmax) || straddles(box.ymin, box.ymax))
         << "edge " << e << " from " << box.xmin << ", " << box.ymin << " to " << box.xmax << ", " << box.ymax;
     lowCorners.insert({box.xmin, box.ymin});
@@ -426,21 +439,20 @@ TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {
   road(router, {north}, RoadAttrs().type(3));
   const std::int32_t np = noPassage(router, west, north);
   straight(0, 0, 9000, 9000);
-  road(router, {router->topology.tables->edges.count - 1}, RoadAttrs().type(5));
+  road(router, {edges().count() - 1}, RoadAttrs().type(5));
   ConvUpdateChartBounds(router);
-  const std::int32_t nodesBefore = router->topology.tables->nodes.count;
+  const std::int32_t nodesBefore = nodes().count();
   ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
   bool found = false;
-  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+  for (std::int32_t row = 0; row < rowCount(); ++row) {
     if (!live(row) || attr(row, 1651) != 4) continue;
     found = true;
     const std::vector<ChElementRef> refs = refsOf(row);
     ASSERT_EQ(refs.size(), 2u) << "the part of the line around the turn";
-    const ChEdgeGroup& edges = router->topology.tables->edges;
-    const ChEdgeRecord& first = edges.records[chRefIndex(refs[0])];
-    const std::int32_t farNode = (refs[0] & kChRefReversed) ? first.beginNode : first.endNode;
+    const chart::model::EdgeRow first = edges()[chRefIndex(refs[0])];
+    const std::int32_t farNode = (refs[0] & kChRefReversed) ? first.beginNode() : first.endNode();
     EXPECT_LT(farNode, nodesBefore) << "the first reference reaches the old junction node";
-    const ChNodeRecord& at = router->topology.tables->nodes.records[farNode];
+    const _xy_ at = nodes()[farNode].position();
     EXPECT_EQ(std::make_pair(at.x, at.y), std::make_pair(4000, 4000));
   }
   EXPECT_TRUE(found);

@@ -17,6 +17,7 @@
 #include "appcore/export_options.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "convert/conv_callbacks.h"
 #include "convert/work_chart.h"
 #include "export/cells/cell_zones.h"
@@ -159,7 +160,7 @@ TEST_F(RouterWriter, ARouterWithASubRouterOfItsExcludedRoads) {
   _chart_* written = Load_OpenChartFile((folder / "map--InfRouter.dcf").string().c_str());
   ASSERT_NE(written, nullptr);
   const RouteMapIdentity identity{kUniqueId, kVersion, kSubVersion,
-                                  static_cast<std::uint32_t>(written->topology.tables->edges.count)};
+                                  static_cast<std::uint32_t>(chart::model::Elements(&written->topology).edges().count())};
   Load_CloseChart(written);
   const std::string nch = member("map.nch"), nxi = member("map.nxi");
   KwIo::CBinStreamReadMemBuf nchStream(nch.data(), static_cast<std::uint32_t>(nch.size()));
@@ -223,7 +224,7 @@ TEST_F(RouterWriter, AGriddedRouterCarriesNoCellMarksAndClearsTheDescriptor) {
   for (ChFeature* r = ch_NextFeature(written->featureTable, nullptr); r; r = ch_NextFeature(written->featureTable, r))
     withCell += export_route::FeatureAttrIntOr(r, 1677, -1) != -1;
   EXPECT_EQ(withCell, 0);
-  EXPECT_GT(written->topology.tables->edges.count, 7) << "the grid lines cut the roads";
+  EXPECT_GT(chart::model::Elements(&written->topology).edges().count(), 7) << "the grid lines cut the roads";
   Load_CloseChart(written);
 }
 
