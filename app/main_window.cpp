@@ -79,9 +79,15 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent)
   BuildMenus();
   BuildToolBars();
   BuildPanes();
+  // The commands' states are refreshed once after the events that may change
+  // them, as a message loop refreshes them when it falls idle, not on a
+  // clock: a workbench that waits for the user stays asleep.
   m_idleTimer = new QTimer(this);
+  m_idleTimer->setObjectName("IdleRefresh");
+  m_idleTimer->setSingleShot(true);
   m_idleTimer->setInterval(kIdleIntervalMs);
   connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandUi(); });
+  qApp->installEventFilter(this);
   m_idleTimer->start();
   UpdateCommandUi();
   // The splash has its turn; the workbench's start has switched it off.
@@ -89,7 +95,54 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
   if (m_fullScreenBar) delete m_fullScreenBar;
+}
+
+namespace {
+
+// Events after which a command may show another state: the user's input,
+// windows coming and going, the timers of our own work and queued calls
+// (work ending in the background). Painting, layout, the changes a refresh
+// makes to actions and the widgets' own timers (a blinking text cursor) are
+// not: they follow a refresh, or come on a clock, and would start the next.
+bool mayChangeCommandStates(const QObject* watched, const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+    case QEvent::FocusIn:
+    case QEvent::Show:
+    case QEvent::Close:
+    case QEvent::WindowActivate:
+    case QEvent::WindowStateChange:
+    case QEvent::ApplicationStateChange:
+      return true;
+    case QEvent::MetaCall:
+      // Qt's animations run their frames through queued calls of their own.
+      return !watched->inherits("QAbstractAnimationTimer");
+    case QEvent::Timer:
+      return qobject_cast<const QTimer*>(watched) != nullptr;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The refresh's own timer ends the refresh it started, and a refresh
+  // already due takes every event until it runs.
+  if (watched != m_idleTimer && !m_idleTimer->isActive() && mayChangeCommandStates(watched, *event))
+    m_idleTimer->start();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 // --- Commands ---------------------------------------------------------------------------

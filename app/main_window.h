@@ -139,6 +139,9 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Every event of the application passes here first: those that may change
+  // what the commands show start the idle refresh.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildMenus();
