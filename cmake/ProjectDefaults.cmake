@@ -164,13 +164,15 @@ function(kw_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
-# Precompiled headers of the test programs: one of GoogleTest, GoogleMock and
-# the standard headers, and one that adds Qt for the programs that link Qt
-# (Qt's targets compile with other flags, so they cannot share the first).
+# Precompiled headers of the test programs: one of GoogleTest and the standard
+# headers, and one that adds Qt for the programs that link Qt (Qt's targets
+# compile with other flags, so they cannot share the first). GoogleMock stays
+# out: hardly a test uses it, and every compilation loads the whole header,
+# which made each a second slower.
 # kw_test only records its targets; kw_assign_test_pchs, called once all
 # targets exist, gives each the header that fits it.
 set(KW_TEST_PCH_HEADERS
-  <gmock/gmock.h> <gtest/gtest.h>
+  <gtest/gtest.h>
   <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map>
   <memory> <sstream> <string> <string_view> <vector>)
 
