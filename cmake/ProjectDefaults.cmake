@@ -164,13 +164,15 @@ function(kw_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
-# Precompiled headers of the test programs: one of GoogleTest, GoogleMock and
-# the standard headers, and one that adds Qt for the programs that link Qt
-# (Qt's targets compile with other flags, so they cannot share the first).
+# Precompiled headers of the test programs: one of GoogleTest and the standard
+# headers, and one that adds Qt for the programs that link Qt (Qt's targets
+# compile with other flags, so they cannot share the first). GoogleMock stays
+# out: hardly a test uses it, and every compilation loads the whole header,
+# which made each a second slower.
 # kw_test only records its targets; kw_assign_test_pchs, called once all
 # targets exist, gives each the header that fits it.
 set(KW_TEST_PCH_HEADERS
-  <gmock/gmock.h> <gtest/gtest.h>
+  <gtest/gtest.h>
   <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map>
   <memory> <sstream> <string> <string_view> <vector>)
 
@@ -208,12 +210,24 @@ function(kw_linked_qt_modules target out_var)
   set(${out_var} ${modules} PARENT_SCOPE)
 endfunction()
 
+# The optimisation of the test programs' own sources in the CI build. Nearly
+# all of a cold build is spent compiling the tests, and most of that in the
+# optimiser on their many small functions (each assertion, each test case's
+# class); the code under test lives in the libraries, which keep the build
+# type's -O2, so the suite runs as fast and tests the same code. -Og still
+# optimises, so the tests' own loops do not crawl, and defines __OPTIMIZE__
+# like -O2, so headers take the same paths.
+set(KW_TEST_OPTIMISATION_CI "-Og" CACHE STRING
+  "Optimisation of the test programs' own sources in the CI build; empty keeps the build type's")
+add_library(kw_test_flags INTERFACE)
+target_compile_options(kw_test_flags INTERFACE $<$<CONFIG:CI>:${KW_TEST_OPTIMISATION_CI}>)
+
 # A program that only carries a precompiled header for the tests to reuse; an
 # executable, so the header is compiled with the tests' own flags.
 function(kw_add_pch_holder name)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/common/pch_anchor.cpp)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_link_libraries(${name} PRIVATE kw_warnings GTest::gmock GTest::gtest ${ARGN})
+  target_link_libraries(${name} PRIVATE kw_warnings kw_test_flags GTest::gmock GTest::gtest ${ARGN})
 endfunction()
 
 function(kw_assign_test_pchs)
@@ -268,7 +282,7 @@ function(kw_test name)
     set(ARG_LABELS unit)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE kw_warnings ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE kw_warnings kw_test_flags ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   set_property(GLOBAL APPEND PROPERTY KW_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # No folder is compiled in: tests find the sources through the build folder's
