@@ -18,6 +18,7 @@
 #include "appcore/dataset_handles.h"
 #include "bridge/application_proc.h"
 #include "bridge/rule_script_hook.h"
+#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "presentation/graphdict/graph_dict.h"

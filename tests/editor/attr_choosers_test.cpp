@@ -1,6 +1,9 @@
 // What the attribute sheet's choosers offer and store.
 
 #include "editor/attr_choosers.h"
+
+#include <cmath>
+
 #include "tests/editor/attr_fixture.h"
 
 namespace editor_test {
