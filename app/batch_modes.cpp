@@ -161,34 +161,23 @@ int convert(TorvaneBatchDoc& document, const appcore::CommandLineInfo& info, con
     const std::string kept = appcore::WithoutEnding(output, ".qnm") + ".mp.dcf";
     Load_SaveChartDcf(chart, kept.c_str());
   }
-  ApplicationProc& host = document.ScriptHost();
-  int array = 0;
-  if (!info.excludedClasses.empty()) {
-    array = host.NewArray();
-    for (std::int32_t roadClass : info.excludedClasses) {
-      kwxVariant value;
-      value.InitInt(roadClass);
-      host.ArrayAppend(array, value);
-    }
-  }
   std::uint32_t flags = info.exportFlags;
   const appcore::SettingsStore& settings = appcore::AppSettings();
   if ((flags & export_options::kMultiLevel) &&
       Backends().estimateChartSize(chart) >
           static_cast<std::uint32_t>(settings.readInt("Settings", "Save2QNMSwapLimit", kSwapLimitDefault)))
     flags |= export_options::kSwap;
-  ScriptDocument::ExportRequest request;
+  PackageExportRequest request;
   request.chart = chart;
   request.destination = output;
   request.rulesPath = programFolderUnlessPath(info.saveRule);
   request.language = info.language;
   request.codePage = codePage < 0 ? 1251 : codePage;
   request.cellSize = info.cellSize;
-  request.excludedArray = array;
+  request.excludedClasses = ExcludedClassesOf(info.excludedClasses);
   request.gridInfRouter = info.routerWithoutGrid ? 1 : settings.readInt("Settings", "GridInfRouter", 32);
   request.flags = flags;
   const int written = document.ExportQNM(request);
-  if (array != 0) host.FreeArray(array);
   return written ? kConversionDone : kConversionExportFailed;
 }
 

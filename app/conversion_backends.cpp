@@ -3,6 +3,7 @@
 #include "convert/conv_callbacks.h"
 #include "export/cells/cell_zones.h"
 #include "export/export_steps.h"
+#include "export/package_export.h"
 #include "export/qnm_export.h"
 #include "import/osm/osm_load.h"
 #include "import/polish/polish_load.h"
@@ -34,11 +35,7 @@ ConversionBackends RealBackends() {
   backends.loadOsm = LoadOSM;
   backends.loadPolish = [](ConversionJob& job, const char* path, _chart_** charts, const DictNode* scheme, double scale,
                            std::uint32_t flags) { return LoadPolishMap(job, path, charts, scheme, scale, flags); };
-  backends.saveQnm = [](ConversionJob& job, QnmWriteRequest& r) {
-    return SaveQNM(job, r.chart, r.graphicDictionary, r.destination.c_str(), r.rules, r.language.c_str(), r.codePage,
-                   r.cellSize, r.excludedClasses.empty() ? nullptr : r.excludedClasses.data(), r.gridInfRouter,
-                   r.flags);
-  };
+  backends.saveQnm = WritePackage;
   backends.estimateChartSize = [](const _chart_* chart) { return EstimateChartSize(chart); };
   return backends;
 }

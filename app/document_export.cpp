@@ -1,7 +1,9 @@
-// The packaged-map export step of the main document, shared by the save
-// dialog, the batch conversion and scripts.
+// The main document's side of the packaged-map export: the host it gives
+// the export (its messages and progress, the lending of its chart), the
+// export of the save dialog and the source chart reloaded after it.
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "appcore/dataset_handles.h"
 #include "appcore/export_options.h"
 #include "appcore/shell/settings_store.h"
+#include "bridge/rule_script_hook.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
@@ -25,8 +28,6 @@
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
 #include "platform/ui/message_box.h"
-#include "presentation/graphdict/graph_dict.h"
-#include "support/dictionary/dict_compiler.h"
 #include "workspace/resource.h"
 
 namespace app {
@@ -90,72 +91,28 @@ bool confirmed(const std::string& question) {
   return ui::messageBox(question, {}, ui::kOkCancel | ui::kIconWarning) == ui::kIdOk;
 }
 
-// The excluded road classes of a script array as the writer takes them:
-// the count, then the classes.
-std::vector<std::int32_t> excludedClassList(ApplicationProc& host, int array) {
-  if (array == 0) return {};
-  const int count = host.ArrayCount(array);
-  if (count < 0) return {};
-  std::vector<std::int32_t> list{count};
-  for (int i = 1; i <= count; ++i) list.push_back(host.ArrayItem(array, i).ToInt());
-  return list;
-}
-
-// Puts the chart engine's change callbacks back when the export ends.
-class ChangeCallbacksPaused {
- public:
-  ChangeCallbacksPaused()
-      : m_feature(ch_SetFeatureCallback(nullptr)), m_topology(ch_SetTopologyCallback(nullptr)) {}
-  ~ChangeCallbacksPaused() {
-    ch_SetFeatureCallback(m_feature);
-    ch_SetTopologyCallback(m_topology);
-  }
-  ChangeCallbacksPaused(const ChangeCallbacksPaused&) = delete;
-  ChangeCallbacksPaused& operator=(const ChangeCallbacksPaused&) = delete;
-
- private:
-  ChFeatureCallback m_feature;
-  ChTopologyCallback m_topology;
-};
-
 }  // namespace
 
-int TorvaneDoc::ExportQNM(const ExportRequest& request) {
-  QnmWriteRequest write;
-  write.excludedClasses = excludedClassList(ScriptHost(), request.excludedArray);
-  char message[DICT_ERROR_TEXT_SIZE] = {};
-  DictTree* rules = Dict_CompileFile(request.rulesPath.c_str(), message, sizeof message);
-  if (!rules) {
-    WriteMessageLine("*** cannot load " + request.rulesPath + ": " + message);
-    return 0;
-  }
-  ConversionJob job = ExportConverterJob(this);
-  int result = 0;
-  {
-    ChangeCallbacksPaused paused;
-    write.graphicDictionary = SetChartOutputObject(request.chart, nullptr);
-    write.destination = request.destination;
-    write.rules = &rules->root;
-    write.language = request.language;
-    write.codePage = request.codePage;
-    write.cellSize = request.cellSize;
-    write.gridInfRouter = request.gridInfRouter;
-    write.flags = request.flags;
-    CtxChartLoan loan = LendChart(request.chart);
-    if (loan.chart) {
-      // The views must not draw the chart the export may close.
-      if (loan.context) UpdateAllViews(nullptr, kHintChartRemoved, nullptr);
-      write.chart = loan.chart;
-      result = Backends().saveQnm(job, write);
-      TakeBackExportedChart(loan, write.chart, job.workChartCloses != 0);
-    } else if (request.chart) {
-      WriteMessageLine("*** cannot export " + std::string(request.chart->name ? request.chart->name : "") +
-                       ": the chart is not open under its name");
-    }
-  }
-  Dict_FreeTree(rules);
-  GraphDict_Close(write.graphicDictionary);
-  return result;
+void TorvaneDoc::PrepareExportHost(PackageExportHost& host) {
+  host.job = ConverterJob();
+  auto loan = std::make_shared<CtxChartLoan>();
+  host.lendChart = [this, loan](_chart_* chart) {
+    *loan = LendChart(chart);
+    // The views must not draw the chart the export may close.
+    if (loan->chart && loan->context) UpdateAllViews(nullptr, kHintChartRemoved, nullptr);
+    return loan->chart;
+  };
+  host.takeBackChart = [this, loan](_chart_*, _chart_* ended, bool replaced) {
+    TakeBackExportedChart(*loan, ended, replaced);
+  };
+  host.writePackage = [](ConversionJob& job, PackageWrite& write) { return Backends().saveQnm(job, write); };
+}
+
+int TorvaneDoc::ExportQNM(const PackageExportRequest& request) {
+  PackageExportHost host;
+  PrepareExportHost(host);
+  host.job.scriptHook = ConvRuleScriptHook;
+  return ExportPackage(request, host);
 }
 
 void TorvaneDoc::TakeBackExportedChart(CtxChartLoan& loan, _chart_* chart, bool replaced) {
@@ -181,13 +138,6 @@ void TorvaneDoc::TakeBackExportedChart(CtxChartLoan& loan, _chart_* chart, bool 
   if (handle != 0) RestoreDatasetHandle(chart, handle);
   std::int32_t lowest = LowestChartPriority();
   TakeNewChart(chart, nullptr, lowest);
-}
-
-_chart_* TorvaneDoc::NextChart(_chart_* chart) {
-  if (!m_exportDataset || HasChart(m_exportDataset)) return GetNextChart(chart);
-  if (chart == m_exportDataset || (chart && !HasChart(chart))) return nullptr;
-  _chart_* next = GetNextChart(chart);
-  return next ? next : m_exportDataset;
 }
 
 int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {
@@ -231,31 +181,20 @@ int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {
     flags |= export_options::kSwap;
   if (settings.readInt("Settings", "Save2QNMDensity", 0) != 0) flags |= export_options::kMultiLevel;
 
-  ApplicationProc& host = ScriptHost();
-  int array = 0;
-  if (!choice.excludedClasses.empty()) {
-    array = host.NewArray();
-    for (std::int32_t roadClass : choice.excludedClasses) {
-      kwxVariant value;
-      value.InitInt(roadClass);
-      host.ArrayAppend(array, value);
-    }
-  }
-  ExportRequest request;
+  PackageExportRequest request;
   request.chart = chart;
   request.destination = destination;
   request.rulesPath = choice.rulesPath;
   request.language = choice.language;
   request.codePage = choice.codePage;
+  request.excludedClasses = ExcludedClassesOf(choice.excludedClasses);
   request.cellSize = settings.readInt("Settings", "Save2QNMCellSize", kDefaultCellSize);
-  request.excludedArray = array;
   request.gridInfRouter = (flags & export_options::kOverviewOnly)
                               ? 1
                               : settings.readInt("Settings", "GridInfRouter", kDefaultGridInfRouter);
   request.flags = flags | kDialogExportSwitches;
   const std::string library = AttachedGraphicLibrary(chart);
   const int result = ExportQNM(request);
-  if (array != 0) host.FreeArray(array);
   ReloadSourceChart(source, library);
   return result;
 }

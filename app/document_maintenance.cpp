@@ -36,6 +36,7 @@
 #include "chart/model/topology_edit.h"
 #include "codes/city_plan_codes.h"
 #include "codes/paperchart_codes.h"
+#include "editor/undo_scope.h"
 #include "editor/undo_snapshot.h"
 #include "export/chart_edits/chart_cleanup.h"
 #include "formats/opener/chart_opener.h"
@@ -260,7 +261,7 @@ void TorvaneDoc::OnReassemble() {
     char caption[64];
     std::snprintf(caption, sizeof caption, "Testing %d lines", elements.lines().live());
     host.StartIndicator(caption, elements.lines().live());
-    PushUndo();
+    editor::UndoScope step(*this, "Repair areas");
     for (const std::int32_t line : elements.lines().liveIndicesDescending()) {
       host.StepIndicator();
       if (elements.lines().elementUsers(line).empty()) ReassembleContour(chart, line);
@@ -280,7 +281,7 @@ void TorvaneDoc::OnReassemble() {
     RepairAreas(chart, bad);
     host.FinishIndicator();
     // Drops the snapshot of an unchanged chart and sets the modified flag.
-    DropUnchangedUndo();
+    step.close();
   }
   UpdateChartPresentation(chart);
   UpdateViews(1);
@@ -399,10 +400,10 @@ void TorvaneDoc::OnCompactChart() {
   if (ui::messageBox(CompactChartQuestion(EstimateChartMemory(chart)), {}, ui::kYesNo | ui::kIconWarning) != ui::kIdYes)
     return;
   WaitCursorScope wait(*this);
-  PushUndo();
+  editor::UndoScope step(*this, "Compact chart");
   CompactChart(chart, kCommandCompactMode, true);
   UpdateViews(1);
-  DropUnchangedUndo();
+  step.close();
 }
 
 void TorvaneDoc::OnMakePlanarGraph() {
@@ -412,13 +413,13 @@ void TorvaneDoc::OnMakePlanarGraph() {
   WaitCursorScope wait(*this);
   ResetChartTree();
   const auto started = std::chrono::steady_clock::now();
-  PushUndo();
+  editor::UndoScope step(*this, "Make planar graph");
   // The chart as it is, put back when the split does not finish: the undo
   // list keeps no step of a chart too large for it.
   editor::UndoSnapshot before;
   if (!before.Capture(chart)) {
     ui::messageBox(std::string("Make Planar Graph: ") + ch_SplitOutcomeText(kChSplitNoMemory), {}, ui::kIconWarning);
-    DropUnchangedUndo();
+    step.close();
     return;
   }
   ChTopology* topology = &chart->topology;
@@ -442,6 +443,8 @@ void TorvaneDoc::OnMakePlanarGraph() {
     SetProgressEnabled(wasReporting);
   }
   if (outcome != kChSplitDone) {
+    // Putting the chart back settles the step.
+    step.leaveOpen();
     PutChartBack(before);
     ui::messageBox(std::string("Make Planar Graph: ") + ch_SplitOutcomeText(outcome) + "\nThe chart is as it was before.", {},
                    outcome == kChSplitStopped ? ui::kIconInformation : ui::kIconWarning);
@@ -458,7 +461,7 @@ void TorvaneDoc::OnMakePlanarGraph() {
     UpdateChartPresentation(chart);
     UpdateViews(1);
   }
-  DropUnchangedUndo();
+  step.close();
 }
 
 void TorvaneDoc::OnRemoveCollinearVertices() {

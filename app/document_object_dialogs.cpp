@@ -18,6 +18,7 @@
 #include "editor/dialogs/link_dialog.h"
 #include "editor/dialogs/metric_layers_dialog.h"
 #include "editor/dialogs/object_dialog.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "script/win32/main_window.h"
 #include "support/dictionary/dict_handle.h"
@@ -164,9 +165,9 @@ void TorvaneDoc::RunUserScript(bool batch) {
     return;
   }
   // A batch run is one undo step, dropped when it changed nothing.
-  PushUndo();
+  editor::UndoScope step(*this, "Run batch script");
   RunScriptWithUndo(nullptr, nullptr);
-  DropUnchangedUndo();
+  step.close();
 }
 
 }  // namespace app

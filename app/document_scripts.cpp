@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "chart/model/element_view.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/topology.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 
@@ -125,10 +127,14 @@ int TorvaneDoc::RunScriptWithUndo(kwxVariant* result, const char* entry) {
   _chart_* before = GetActiveChart();
   const ChangeMarks marks = MarksOf(before);
   // The run can be undone as one step; a run that changed nothing leaves no step.
-  const int snapshot = before ? PushUndo() : 0;
+  std::optional<editor::UndoScope> step;
+  if (before) step.emplace(*this, "Run script");
   const int completed = RunCompiledScript(1, result, entry);
   _chart_* after = GetActiveChart();
-  if (snapshot && after == before && MarksOf(before) == marks) DropUnchangedUndo();
+  if (step) {
+    if (step->kept() && after == before && MarksOf(before) == marks) step->close();
+    else step->leaveOpen();
+  }
   if (after != before) {
     // The script switched charts: what it left behind in the old one counts.
     bool stillOpen = false;

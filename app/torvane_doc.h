@@ -160,11 +160,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The export owns its working chart: the document lends it the chart
   // (LendChart) and takes back the chart the export ended with, the lent one
   // to its place or the export's smaller copy as a newly opened chart.
-  int ExportQNM(const ExportRequest& request) override;
-  // While the export's rules script runs on its working chart, that chart
-  // counts among the document's datasets (NextChart), since the script
-  // reaches it through its dataset handle; the previous one is returned.
-  _chart_* ExchangeExportDataset(_chart_* chart) { return std::exchange(m_exportDataset, chart); }
+  void PrepareExportHost(PackageExportHost& host) override;
+  // The export of the save dialog and the batch conversion: ExportPackage
+  // with the document's host and the rules-script hook.
+  int ExportQNM(const PackageExportRequest& request);
   // The packaged-map export of the save dialog: the export dialog, its
   // questions, the export and the source chart reloaded. 1 also when the
   // dialog was cancelled; 0 on failure or when stopped at a question.
@@ -423,7 +422,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   int MakeOutline(_chart_* chart, const std::vector<std::int32_t>& numbers, std::uint32_t flags) override;
 
   // --- ScriptDocument ------------------------------------------------------------
-  _chart_* NextChart(_chart_* chart) override;
+  _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
   _chart_* ActiveChart() override { return GetActiveChart(); }
   std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) override;
   std::optional<_chart_*> OpenAndAddChart(const std::string& path) override { return OpenChartFile(path); }
@@ -743,7 +742,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // Set when SetScale refused a view of more than one turn.
   bool m_refusedWideView = false;
   _chart_* m_projectionChart = nullptr;
-  _chart_* m_exportDataset = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;
   GeodGeoPoint m_marker{DBL_MAX, DBL_MAX};
@@ -800,14 +798,5 @@ bool ReadCoordinatePair(const std::string& text, double* latitude, double* longi
 // more than two and the lines framing them (one after the start, one before
 // the finish) have the value 0; the order of equal values is not kept.
 void SortTopologyFindings(std::vector<CtxResultMessager>& messages);
-
-// The converter job of an export for the document: its messages and
-// progress and the rules-script hook.
-ConversionJob ExportConverterJob(TorvaneDoc* document);
-// The converter's rules-script hook: the function with "*3" on the script
-// object attached to the chart (rules), with (dataset, index + 1, 0). 1 when
-// the call failed, gave a text (into output) or the number 0; else 0.
-int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
-                       std::int32_t outputSize);
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "chart/model/topology.h"
 #include "codes/paperchart_codes.h"
 #include "convert/attr_text.h"
+#include "editor/undo_scope.h"
 #include "output/engine/application_output.h"
 #include "output/engine/masks.h"
 #include "output/engine/shaping.h"
@@ -384,7 +385,7 @@ int TorvaneDoc::ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart,
   for (std::int32_t linked : LinkedRows(chart, objectRow, kVisPrimitiveRole))
     if (paperIndex >= 0 && ch_GetFeatureDictIndex(ch_FeatureAt(features, linked)) == paperIndex)
       oldPrimitives.push_back(linked);
-  const int snapshot = PushUndo();
+  editor::UndoScope step(*this, "Apply visual table to object");
   ApplicationProc& host = ScriptHost();
   const std::vector<std::int32_t> order = rulesInOrder(rules);
   host.StartIndicator("Applying Visual Table...", static_cast<int>(order.size() + oldPrimitives.size()));
@@ -408,7 +409,7 @@ int TorvaneDoc::ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart,
     break;
   }
   host.FinishIndicator();
-  if (snapshot) DropUnchangedUndo();
+  step.closeIfKept();
   UpdateChartPresentation(chart);
   UpdateViews(1);
   return 1;
@@ -423,9 +424,9 @@ void TorvaneDoc::OnApplyVisualTable() {
   _chart_* chart = GetActiveChart();
   if (!table || !chart) return;
   WaitCursorScope wait(*this);
-  const int snapshot = PushUndo();
+  editor::UndoScope step(*this, "Apply visual table");
   ApplyVisualTable(chart, table);
-  if (snapshot) DropUnchangedUndo();
+  step.closeIfKept();
   RefreshPaperChartGroup();
   UpdateChartPresentation(chart);
   UpdateViews(1);

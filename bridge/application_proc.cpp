@@ -13,155 +13,13 @@
 
 #include "appcore/dataset_handles.h"
 #include "appcore/progress_switch.h"
+#include "bridge/application_builtin_rows.h"
 #include "bridge/java_host.h"
+#include "bridge/rule_script_hook.h"
 #include "platform/win/files.h"
 #include "script/lookup/lookup_2d.h"
 #include "support/tool/host_callbacks.h"
 #include "support/tool/printf_text.h"
-
-// ORDER: the row at position k has the id 0x103400 + k + 1. Grouped as the
-// workbench's built-ins are specified: views and queries, paper charts and
-// graphic libraries, conversions and files, chart geometry, presentations,
-// Java, option dialogs, XML.
-constexpr BuiltinRow<ApplicationProc> ApplicationProc::kBuiltinRows[] = {
-    // views, highlights, the chart tree, queried features and the indicator
-    {"chOverviewNode*2", &ApplicationProc::RunOverview},
-    {"chOverviewEdge*2", &ApplicationProc::RunOverview},
-    {"chOverviewObject*2", &ApplicationProc::RunOverview},
-    {"chHighlightNode*2", &ApplicationProc::RunHighlight},
-    {"chHighlightEdge*2", &ApplicationProc::RunHighlight},
-    {"chHighlightObject*2", &ApplicationProc::RunHighlight},
-    {"ShowNodeInTree*1", &ApplicationProc::RunShowInTree},
-    {"ShowEdgeInTree*1", &ApplicationProc::RunShowInTree},
-    {"ShowObjectInTree*1", &ApplicationProc::RunShowInTree},
-    {"chHighlightOff*1", &ApplicationProc::RunHighlightOff},
-    {"chIsNodeHighlighted*2", &ApplicationProc::RunHighlight},
-    {"chIsEdgeHighlighted*2", &ApplicationProc::RunHighlight},
-    {"chIsObjectHighlighted*2", &ApplicationProc::RunHighlight},
-    {"StartIndicator*2", &ApplicationProc::RunIndicator},
-    {"FinishIndicator*0", &ApplicationProc::RunIndicator},
-    {"StepIndicator*0", &ApplicationProc::RunIndicator},
-    {"SetIndicator*1", &ApplicationProc::RunIndicator},
-    {"chOverviewFeature*2", &ApplicationProc::RunOverview},
-    {"chHighlightFeature*2", &ApplicationProc::RunHighlight},
-    {"ShowFeatureInTree*1", &ApplicationProc::RunShowInTree},
-    {"chIsFeatureHighlighted*2", &ApplicationProc::RunHighlight},
-    {"IsFeatureQueried*1", &ApplicationProc::RunIsFeatureQueried},
-    {"QueryFeature*1", &ApplicationProc::RunQueryFeature},
-    {"ClearQuery*0", &ApplicationProc::RunClearQuery},
-    {"SetQueriedPresentation*1", &ApplicationProc::RunSetQueriedPresentation},
-    {"chOverviewLine*2", &ApplicationProc::RunOverview},
-    {"chOverviewArea*2", &ApplicationProc::RunOverview},
-    {"chHighlightLine*2", &ApplicationProc::RunHighlight},
-    {"chHighlightArea*2", &ApplicationProc::RunHighlight},
-    {"chIsLineHighlighted*2", &ApplicationProc::RunHighlight},
-    {"chIsAreaHighlighted*2", &ApplicationProc::RunHighlight},
-    {"ShowLineInTree*1", &ApplicationProc::RunShowInTree},
-    {"ShowAreaInTree*1", &ApplicationProc::RunShowInTree},
-    {"IsFeatureQueried*2", &ApplicationProc::RunIsFeatureQueried},
-    {"QueryFeature*2", &ApplicationProc::RunQueryFeature},
-    {"ClearQuery*1", &ApplicationProc::RunClearQuery},
-    {"QueryFeatures*2", &ApplicationProc::RunQueryFeatures},
-    {"chHighlightVertex*3", &ApplicationProc::RunHighlight},
-    {"chIsVertexHighlighted*3", &ApplicationProc::RunHighlight},
-    // paper charts, graphic libraries and text
-    {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
-    {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
-    {"chSetGraphLibrary*2", &ApplicationProc::RunSetGraphLibrary},
-    {"chGetGraphLibrary*1", &ApplicationProc::RunGetGraphLibrary},
-    {"GetTextExtent*7", &ApplicationProc::RunGetTextExtent},
-    {"CrtBorderEdges*2", &ApplicationProc::RunCrtBorderEdges},
-    {"chSetFeatureStyle*3", &ApplicationProc::RunSetFeatureStyle},
-    {"chMaskLine*2", &ApplicationProc::RunMaskLine},
-    {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
-    {"GetTextExtent2*7", &ApplicationProc::RunGetTextExtent2},
-    {"GetStringBorder*10", &ApplicationProc::RunGetStringBorder},
-    {"chEmbedGraphLib*1", &ApplicationProc::RunEmbedGraphLib1},
-    {"chEmbedGraphLib*2", &ApplicationProc::RunEmbedGraphLib2},
-    // conversions, files and tools
-    {"LookUp2D*2", &ApplicationProc::RunConversion},
-    {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
-    {"LoadToEditor*1", &ApplicationProc::RunLoadToEditor},
-    {"GetStartPath*0", &ApplicationProc::RunConversion},
-    {"GetEditDataset*0", &ApplicationProc::RunGetEditDataset},
-    {"GetConverterName*0", &ApplicationProc::RunGetConverterName},
-    {"CompileScript*1", &ApplicationProc::RunCompileScript},
-    {"AddToZip*3", &ApplicationProc::RunAddToZip},
-    {"dcf2qnm*3", &ApplicationProc::RunDcf2Qnm},
-    {"AddRouterNdxToQNM*1", &ApplicationProc::RunAddRouterNdx},
-    {"ZipList*1", &ApplicationProc::RunZipList},
-    {"UnZip*3", &ApplicationProc::RunUnZip},
-    {"UnZipText*2", &ApplicationProc::RunUnZipText},
-    {"qnm2qnm*3", &ApplicationProc::RunQnm2Qnm},
-    {"GetFreeHeapMemory*0", &ApplicationProc::RunGetFreeHeapMemory},
-    {"chLoadPolish*4", &ApplicationProc::RunLoadPolish},
-    {"chSavePolishAsQNM*8", &ApplicationProc::RunConversion},
-    {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},
-    {"SetFinishNode*1", &ApplicationProc::RunNoEffect},
-    {"SetStartNode*1", &ApplicationProc::RunNoEffect},
-    {"SplitFile*2", &ApplicationProc::RunSplitFile},
-    {"LoadTrafficUpdate*4", &ApplicationProc::RunLoadTrafficUpdate},
-    {"LoadTrafficUpdate*5", &ApplicationProc::RunLoadTrafficUpdate},
-    {"AddressTool*1", &ApplicationProc::RunAddressTool},
-    {"chSeparateQNMScaleLevels*2", &ApplicationProc::RunSeparateScaleLevels},
-    {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
-    {"GetAppVersionString*0", &ApplicationProc::RunGetAppVersionString},
-    {"GetAppVersionInt*0", &ApplicationProc::RunGetAppVersionInt},
-    {"TestCall*0", &ApplicationProc::RunNoEffect},
-    {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
-    {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
-    {"LoadOSM*9", &ApplicationProc::RunConversion},
-    {"toSimpleGlyphs*1", &ApplicationProc::RunToSimpleGlyphs},
-    {"BMPViewerDlg*1", &ApplicationProc::RunNoEffect},
-    {"WebMap*1", &ApplicationProc::RunWebMap},
-    {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
-    // chart geometry and document tools
-    {"TestGeometry*1", &ApplicationProc::RunTestGeometry},
-    {"PostScriptOut*3", &ApplicationProc::RunNoEffect},
-    {"CutSourceZone*2", &ApplicationProc::RunCutSourceZone},
-    {"SavePC*2", &ApplicationProc::RunSavePC},
-    {"IsEdgeCrossArea*3", &ApplicationProc::RunIsEdgeCrossArea},
-    {"Shift360*1", &ApplicationProc::RunShift360},
-    {"SavePostScript*2", &ApplicationProc::RunNoEffect},
-    {"MakeOutline*3", &ApplicationProc::RunConversion},
-    {"Visualization*1", &ApplicationProc::RunVisualization},
-    {"chSaveDCJ*2", &ApplicationProc::RunNoEffect},
-    {"chCompact*2", &ApplicationProc::RunCompact},
-    {"chFullSplit*1", &ApplicationProc::RunFullSplit},
-    {"PreparePlanarGraph*1", &ApplicationProc::RunPreparePlanarGraph},
-    {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
-    {"chGeneralize*5", &ApplicationProc::RunGeneralize},
-    {"chCrtAreasOfEdges*2", &ApplicationProc::RunCrtAreasOfEdges},
-    {"chApplyVisTable*2", &ApplicationProc::RunApplyVisTable},
-    {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
-    {"chPrealloc*6", &ApplicationProc::RunPrealloc},
-    {"chPrealloc*1", &ApplicationProc::RunPrealloc},
-    {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
-    {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
-    {"chShrinkChart*1", &ApplicationProc::RunShrinkChart},
-    {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
-    {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
-    {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
-    // presentations, Java, option dialogs
-    {"chUpdatePresentation*1", &ApplicationProc::RunUpdatePresentation1},
-    {"jinit*2", &ApplicationProc::RunJavaInit},
-    {"jstop*0", &ApplicationProc::RunJavaStop},
-    {"java*1", &ApplicationProc::RunJava},
-    {"javam*1", &ApplicationProc::RunJavaOnRunner},
-    {"SmoothOptDlg*0", &ApplicationProc::RunSmoothingOptionsDialog},
-    {"GeneralizeOptDlg*0", &ApplicationProc::RunGeneralizeOptionsDialog},
-    // XML documents
-    {"xmlOpen*1", &ApplicationProc::RunXmlRow},
-    {"xmlClose*1", &ApplicationProc::RunXmlRow},
-    {"xmlNavigate*2", &ApplicationProc::RunXmlRow},
-    {"xmlGetAttrib*2", &ApplicationProc::RunXmlRow},
-    {"xmlGetChildAttrib*2", &ApplicationProc::RunXmlRow},
-    {"xmlFindElem*2", &ApplicationProc::RunXmlRow},
-    {"xmlFindChildElem*2", &ApplicationProc::RunXmlRow},
-    {"xmlGetData*1", &ApplicationProc::RunXmlRow},
-    {"xmlIntoElem*1", &ApplicationProc::RunXmlRow},
-    {"xmlOutOfElem*1", &ApplicationProc::RunXmlRow},
-};
 
 std::span<const BuiltinRow<ApplicationProc>> ApplicationProc::Builtins() { return kBuiltinRows; }
 
@@ -304,6 +162,13 @@ int ApplicationProc::RunIndicator(int position) {
 
 // --- Conversions ---------------------------------------------------------------------
 
+namespace {
+// The router grid of a script's export unless the "Settings" say otherwise.
+constexpr std::int32_t kDefaultGridInfRouter = 32;
+// Switches a script's export always adds.
+constexpr std::uint32_t kScriptExportSwitches = 0x03;
+}  // namespace
+
 std::string ApplicationProc::StartPath() {
   std::string folder = platform::win::programFolder().string();
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -316,13 +181,26 @@ std::uint32_t ApplicationProc::LoadOSM(const ScriptDocument::OsmRequest& request
   return DatasetHandleOf(document->LoadOSMFile(request));
 }
 
-int ApplicationProc::SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request) {
-  ScriptDocument* document = GetDocument();
+std::vector<std::int32_t> ApplicationProc::ExcludedClassList(int array) {
+  if (array == 0) return {};
+  const int count = ArrayCount(array);
+  if (count < 0) return {};
+  std::vector<std::int32_t> list{count};
+  for (int i = 1; i <= count; ++i) list.push_back(ArrayItem(array, i).ToInt());
+  return list;
+}
+
+int ApplicationProc::SavePolishAsQNM(std::uint32_t dataset, PackageExportRequest request) {
   request.chart = DatasetOf(dataset);
-  if (!document || !request.chart) return 0;
-  request.gridInfRouter = document->SettingsInt("GridInfRouter", 32);
-  request.flags |= 0x03;
-  return document->ExportQNM(request);
+  if (!request.chart) return 0;
+  ScriptDocument* document = GetDocument();
+  request.gridInfRouter = document ? document->SettingsInt("GridInfRouter", kDefaultGridInfRouter)
+                                   : kDefaultGridInfRouter;
+  request.flags |= kScriptExportSwitches;
+  PackageExportHost host;
+  if (document) document->PrepareExportHost(host);
+  host.job.scriptHook = ConvRuleScriptHook;
+  return ExportPackage(request, host);
 }
 
 int ApplicationProc::MakeOutline(std::uint32_t dataset, std::int32_t array, std::uint32_t flags) {
@@ -387,9 +265,9 @@ int ApplicationProc::RunConversion(int position) {
     return 0;
   }
   if (position != kSavePolishAsQnm) return -1;
-  ScriptDocument::ExportRequest request;
+  PackageExportRequest request;
   request.flags = static_cast<std::uint32_t>(PopInt());
-  request.excludedArray = PopInt();
+  request.excludedClasses = ExcludedClassList(PopInt());
   request.cellSize = PopInt();
   request.codePage = PopInt();
   request.language = PopText();

@@ -10,9 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/kwx_com_auto.h"
 #include "bridge/script_document.h"
+#include "export/package_export.h"
 #include "script/xml/kwx_xml.h"
 
 struct GraphDict_t;
@@ -25,6 +27,9 @@ class ApplicationProc : public kwxComAuto {
   static std::span<const BuiltinRow<ApplicationProc>> Builtins();
   // The position (from 1) of a key of the table, 0 for another key.
   static int PositionOf(std::string_view key);
+  // The rows themselves (bridge/application_builtin_rows.h), for hosts that
+  // find a key's id when they are compiled.
+  static const BuiltinRow<ApplicationProc> kBuiltinRows[];
 
   ApplicationProc();
   // Java programs lose their way to an interpreter that ends.
@@ -93,9 +98,13 @@ class ApplicationProc : public kwxComAuto {
   static std::string StartPath();
   // "LoadOSM*9": the dataset handle of the new chart, or 0.
   std::uint32_t LoadOSM(const ScriptDocument::OsmRequest& request);
-  // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
-  // chart of the document.
-  int SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request);
+  // "chSavePolishAsQNM*8": the export's result (ExportPackage with the
+  // document's host, or the chart registry's without a document); 0 for a
+  // handle that names no dataset.
+  int SavePolishAsQNM(std::uint32_t dataset, PackageExportRequest request);
+  // A script array of road classes as the export takes them: the count, then
+  // the classes; empty for no array (0) or one that does not exist.
+  std::vector<std::int32_t> ExcludedClassList(int array);
   // "MakeOutline*3": the document's outline conversion of the features of
   // the array (feature handles) with the flags; 0 for a handle that names no
   // chart, an array that is empty or no array.
@@ -256,7 +265,6 @@ class ApplicationProc : public kwxComAuto {
   // Runs a border operation of the chart context on the dataset's drawing
   // projection (when it has one).
   int OnDrawingProjection(std::uint32_t handle, const std::function<int()>& operation);
-  static const BuiltinRow<ApplicationProc> kBuiltinRows[];
   // The group runners of the rows: the xml built-ins (RunXml numbers them
   // from 0), the progress indicator and the conversions of the main job.
   int RunXmlRow(int position);

@@ -12,6 +12,7 @@
 #include "appcore/coordinate_text.h"
 #include "appcore/dataset_handles.h"
 #include "appcore/uni_string.h"
+#include "bridge/ctx_builtin_rows.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
@@ -41,6 +42,8 @@ constexpr std::int32_t kFirstDatasetPriority = 1073741823;
 CtxProc::CtxProc() { m_valueBuffer.reserve(kValueBufferBytes); }
 
 CtxProc::~CtxProc() = default;
+
+std::span<const BuiltinRow<CtxProc>> CtxProc::Builtins() { return kBuiltinRows; }
 
 int CtxProc::ResolveUnknownName(std::string_view) { return -1; }
 
@@ -91,10 +94,14 @@ void CtxProc::ReportLibraryFailure(int site, int code, const char* source) {
 
 bool CtxProc::IsDatasetHandle(std::uint32_t handle) const {
   _chart_* chart = ChartOfDatasetHandle(handle);
-  if (!chart || !m_document) return false;
-  for (_chart_* held = m_document->NextChart(nullptr); held; held = m_document->NextChart(held))
-    if (held == chart) return true;
-  return false;
+  if (!chart) return false;
+  if (m_document)
+    for (_chart_* held = m_document->NextChart(nullptr); held; held = m_document->NextChart(held))
+      if (held == chart) return true;
+  // A chart no document holds is a dataset while it is open: the export's
+  // working chart, which its rules script reaches by its handle, or a chart
+  // of a run without a document.
+  return ch_IsOpenChart(chart);
 }
 
 _chart_* CtxProc::DatasetOf(std::uint32_t handle) {

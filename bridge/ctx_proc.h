@@ -42,6 +42,9 @@ class CtxProc : public kwxComDB {
   // The rows of CtxProc's table, in id order; retired places are never
   // registered.
   static std::span<const BuiltinRow<CtxProc>> Builtins();
+  // The rows themselves (bridge/ctx_builtin_rows.h), for hosts that find a
+  // key's id when they are compiled.
+  static const BuiltinRow<CtxProc> kBuiltinRows[];
 
   CtxProc();
   ~CtxProc() override;
@@ -59,7 +62,8 @@ class CtxProc : public kwxComDB {
   // The document whose charts this interpreter's scripts see (null: none).
   void SetDocument(ScriptDocument* document) { m_document = document; }
   ScriptDocument* GetDocument() const { return m_document; }
-  // True when the handle names a chart of the document (either chart context).
+  // True when the handle names a chart of the document (either chart
+  // context) or another chart open in the chart registry.
   bool IsDatasetHandle(std::uint32_t handle) const;
   // The chart of a dataset handle, or null after "illegal dataset handle: %x"
   // reported by the error mode.
@@ -408,8 +412,6 @@ class CtxProc : public kwxComDB {
   int RunUpdatePresentation1();
 
  private:
-  static const BuiltinRow<CtxProc> kBuiltinRows[];
-
   // The built-in wrappers (the runners of the rows): pop, call the
   // operation, push one result.
   int RunAcosd();

@@ -42,36 +42,36 @@ Result OnApplication(JNIEnv* env, jobject self, Result failure, Work&& work) {
 }
 
 // A built-in's integer result; NativeFailure when it failed.
-std::int32_t Builtin(ApplicationProc& proc, const char* name, std::vector<Argument> arguments) {
-  const std::optional<kwxVariant> result = proc.CallBuiltinWith(name, arguments);
+std::int32_t Builtin(ApplicationProc& proc, BuiltinCall builtin, std::vector<Argument> arguments) {
+  const std::optional<kwxVariant> result = proc.CallBuiltinById(builtin.id, arguments);
   if (!result) throw NativeFailure();
   return result->ToInt();
 }
 
 // The built-in of an element kind: the lowest of the bits 1, 2, 4, 8
 // decides (node, edge, line, area); none of them names a feature.
-const char* ByKind(std::int32_t kind, const std::array<const char*, 5>& names) {
+BuiltinCall ByKind(std::int32_t kind, const std::array<BuiltinCall, 5>& builtins) {
   for (std::size_t bit = 0; bit < 4; ++bit)
-    if (kind & (1 << bit)) return names[bit];
-  return names[4];
+    if (kind & (1 << bit)) return builtins[bit];
+  return builtins[4];
 }
 
-constexpr std::array<const char*, 5> kUpdate = {"chUpdateNode*2", "chUpdateEdge*2", "chUpdateLine*2",
+constexpr std::array<BuiltinCall, 5> kUpdate = {"chUpdateNode*2", "chUpdateEdge*2", "chUpdateLine*2",
                                                 "chUpdateArea*2", "chUpdateFeature*2"};
-constexpr std::array<const char*, 5> kOverview = {"chOverviewNode*2", "chOverviewEdge*2", "chOverviewLine*2",
+constexpr std::array<BuiltinCall, 5> kOverview = {"chOverviewNode*2", "chOverviewEdge*2", "chOverviewLine*2",
                                                   "chOverviewArea*2", "chOverviewFeature*2"};
-constexpr std::array<const char*, 5> kHighlight = {"chHighlightNode*2", "chHighlightEdge*2", "chHighlightLine*2",
+constexpr std::array<BuiltinCall, 5> kHighlight = {"chHighlightNode*2", "chHighlightEdge*2", "chHighlightLine*2",
                                                    "chHighlightArea*2", "chHighlightFeature*2"};
-constexpr std::array<const char*, 5> kIsHighlighted = {"chIsNodeHighlighted*2", "chIsEdgeHighlighted*2",
+constexpr std::array<BuiltinCall, 5> kIsHighlighted = {"chIsNodeHighlighted*2", "chIsEdgeHighlighted*2",
                                                        "chIsLineHighlighted*2", "chIsAreaHighlighted*2",
                                                        "chIsFeatureHighlighted*2"};
-constexpr std::array<const char*, 5> kShowInTree = {"ShowNodeInTree*1", "ShowEdgeInTree*1", "ShowLineInTree*1",
+constexpr std::array<BuiltinCall, 5> kShowInTree = {"ShowNodeInTree*1", "ShowEdgeInTree*1", "ShowLineInTree*1",
                                                     "ShowAreaInTree*1", "ShowFeatureInTree*1"};
 
-jboolean ElementNative(JNIEnv* env, jobject self, const std::array<const char*, 5>& names, jint dataset, jint kind,
+jboolean ElementNative(JNIEnv* env, jobject self, const std::array<BuiltinCall, 5>& builtins, jint dataset, jint kind,
                        jint index) {
   return OnApplication<jboolean>(env, self, JNI_FALSE, [&](ApplicationProc& proc) {
-    return Truth(Builtin(proc, ByKind(kind, names), {IntArgument(dataset), IntArgument(index)}));
+    return Truth(Builtin(proc, ByKind(kind, builtins), {IntArgument(dataset), IntArgument(index)}));
   });
 }
 
@@ -221,9 +221,9 @@ jboolean JNICALL ProgressStart(JNIEnv* env, jobject self, jstring text, jint tot
   });
 }
 
-jboolean IndicatorStep(JNIEnv* env, jobject self, const char* name, std::vector<Argument> arguments) {
+jboolean IndicatorStep(JNIEnv* env, jobject self, BuiltinCall builtin, std::vector<Argument> arguments) {
   return OnApplication<jboolean>(env, self, JNI_FALSE, [&](ApplicationProc& proc) {
-    Builtin(proc, name, arguments);
+    Builtin(proc, builtin, arguments);
     return JNI_TRUE;
   });
 }

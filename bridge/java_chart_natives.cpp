@@ -25,13 +25,6 @@ constexpr const char* kVertexClass = "zizedovive/Vertex";
 // "No depth" for the edge built-ins that take one.
 constexpr std::int32_t kNoDepth = 0x7FFFFFFF;
 
-// A built-in's name as a template argument.
-template <std::size_t N>
-struct BuiltinName {
-  char text[N];
-  constexpr BuiltinName(const char (&name)[N]) { std::copy_n(name, N, text); }
-};
-
 Argument ArgumentOf(JNIEnv*, jint value) {
   Argument argument;
   argument.value.InitInt(value);
@@ -81,52 +74,52 @@ auto OnChart(JNIEnv* env, jobject self, Work&& work) {
 
 // The result of a built-in with the dataset handle before the arguments;
 // outputs come back in place. NativeFailure when the built-in failed.
-kwxVariant CallWithHandle(ApplicationProc& proc, const char* name, std::uint32_t handle,
+kwxVariant CallWithHandle(ApplicationProc& proc, BuiltinCall builtin, std::uint32_t handle,
                           std::vector<Argument>& arguments) {
   arguments.insert(arguments.begin(), ArgumentOf(nullptr, static_cast<jint>(handle)));
-  std::optional<kwxVariant> result = proc.CallBuiltinWith(name, arguments);
+  std::optional<kwxVariant> result = proc.CallBuiltinById(builtin.id, arguments);
   arguments.erase(arguments.begin());
   if (!result) throw NativeFailure();
   return std::move(*result);
 }
 
-kwxVariant CallWithoutHandle(ApplicationProc& proc, const char* name, std::vector<Argument>& arguments) {
-  std::optional<kwxVariant> result = proc.CallBuiltinWith(name, arguments);
+kwxVariant CallWithoutHandle(ApplicationProc& proc, BuiltinCall builtin, std::vector<Argument>& arguments) {
+  std::optional<kwxVariant> result = proc.CallBuiltinById(builtin.id, arguments);
   if (!result) throw NativeFailure();
   return std::move(*result);
 }
 
 // The built-in's integer result for the native's arguments and outputs.
-std::int32_t ChartBuiltin(JNIEnv* env, jobject self, const char* name, std::vector<Argument>& arguments) {
+std::int32_t ChartBuiltin(JNIEnv* env, jobject self, BuiltinCall builtin, std::vector<Argument>& arguments) {
   return OnChart(env, self, [&](ApplicationProc& proc, std::uint32_t handle) {
-    return CallWithHandle(proc, name, handle, arguments).ToInt();
+    return CallWithHandle(proc, builtin, handle, arguments).ToInt();
   });
 }
 
 // --- Natives of one shape, by the built-in they run ---------------------------------------
 
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jint JNICALL IntNative(JNIEnv* env, jobject self, Args... args) {
   return Guarded<jint>(env, 0, [&] {
     std::vector<Argument> arguments{ArgumentOf(env, args)...};
-    return ChartBuiltin(env, self, kName.text, arguments);
+    return ChartBuiltin(env, self, kBuiltin, arguments);
   });
 }
 
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jboolean JNICALL BoolNative(JNIEnv* env, jobject self, Args... args) {
   return Guarded<jboolean>(env, JNI_FALSE, [&] {
     std::vector<Argument> arguments{ArgumentOf(env, args)...};
-    return ChartBuiltin(env, self, kName.text, arguments) != 0 ? JNI_TRUE : JNI_FALSE;
+    return ChartBuiltin(env, self, kBuiltin, arguments) != 0 ? JNI_TRUE : JNI_FALSE;
   });
 }
 
 // A boolean of the result's low byte, as the built-in's result is handed on.
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jboolean JNICALL LowByteNative(JNIEnv* env, jobject self, Args... args) {
   return Guarded<jboolean>(env, JNI_FALSE, [&] {
     std::vector<Argument> arguments{ArgumentOf(env, args)...};
-    return static_cast<jboolean>(ChartBuiltin(env, self, kName.text, arguments) & 0xFF);
+    return static_cast<jboolean>(ChartBuiltin(env, self, kBuiltin, arguments) & 0xFF);
   });
 }
 
@@ -150,12 +143,12 @@ jintArray NewIntArray(JNIEnv* env, const std::optional<std::vector<jint>>& value
 }
 
 // A native whose built-in answers a script array: a Java int array of it.
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jintArray JNICALL ArrayNative(JNIEnv* env, jobject self, Args... args) {
   return Guarded<jintArray>(env, nullptr, [&] {
     std::vector<Argument> arguments{ArgumentOf(env, args)...};
     const auto values = OnChart(env, self, [&](ApplicationProc& proc, std::uint32_t handle) {
-      return TakeArray(proc, CallWithHandle(proc, kName.text, handle, arguments).ToInt());
+      return TakeArray(proc, CallWithHandle(proc, kBuiltin, handle, arguments).ToInt());
     });
     return NewIntArray(env, values);
   });
@@ -164,43 +157,43 @@ jintArray JNICALL ArrayNative(JNIEnv* env, jobject self, Args... args) {
 // A native whose built-in writes one variable: that value, or nothing when
 // the built-in answered 0.
 template <class... Args>
-std::optional<kwxVariant> OutputOf(JNIEnv* env, jobject self, const char* name, Args... args) {
+std::optional<kwxVariant> OutputOf(JNIEnv* env, jobject self, BuiltinCall builtin, Args... args) {
   std::vector<Argument> arguments{ArgumentOf(env, args)..., Output()};
-  if (ChartBuiltin(env, self, name, arguments) == 0) return std::nullopt;
+  if (ChartBuiltin(env, self, builtin, arguments) == 0) return std::nullopt;
   return arguments.back().value;
 }
 
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jstring JNICALL TextNative(JNIEnv* env, jobject self, Args... args) {
   return Guarded<jstring>(env, nullptr, [&]() -> jstring {
-    const std::optional<kwxVariant> text = OutputOf(env, self, kName.text, args...);
+    const std::optional<kwxVariant> text = OutputOf(env, self, kBuiltin, args...);
     return text ? NewWideText(env, text->ToWideString()) : nullptr;
   });
 }
 
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jobject JNICALL ValueNative(JNIEnv* env, jobject self, Args... args) {
   return Guarded<jobject>(env, nullptr, [&]() -> jobject {
-    const std::optional<kwxVariant> value = OutputOf(env, self, kName.text, args...);
+    const std::optional<kwxVariant> value = OutputOf(env, self, kBuiltin, args...);
     return value ? ValueToJava(env, *value) : nullptr;
   });
 }
 
 // A native whose built-in writes an element number: it, 0 on failure.
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jint JNICALL ElementNative(JNIEnv* env, jobject self, Args... args) {
   return Guarded<jint>(env, 0, [&]() -> jint {
-    const std::optional<kwxVariant> element = OutputOf(env, self, kName.text, args...);
+    const std::optional<kwxVariant> element = OutputOf(env, self, kBuiltin, args...);
     return element ? element->ToInt() : 0;
   });
 }
 
 // A native whose built-in writes two reals into a vertex.
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jboolean VertexNative(JNIEnv* env, jobject self, Args... args, jobject vertex) {
   return Guarded<jboolean>(env, JNI_FALSE, [&] {
     std::vector<Argument> arguments{ArgumentOf(env, args)..., Output(), Output()};
-    if (ChartBuiltin(env, self, kName.text, arguments) == 0) return JNI_FALSE;
+    if (ChartBuiltin(env, self, kBuiltin, arguments) == 0) return JNI_FALSE;
     SetVertex(env, vertex, arguments[sizeof...(Args)].value.ToDouble(),
               arguments[sizeof...(Args) + 1].value.ToDouble());
     return JNI_TRUE;
@@ -208,11 +201,11 @@ jboolean VertexNative(JNIEnv* env, jobject self, Args... args, jobject vertex) {
 }
 
 // A native whose built-in writes a box into two vertices.
-template <BuiltinName kName>
+template <BuiltinCall kBuiltin>
 jboolean JNICALL BorderNative(JNIEnv* env, jobject self, jint element, jobject low, jobject high) {
   return Guarded<jboolean>(env, JNI_FALSE, [&] {
     std::vector<Argument> arguments{ArgumentOf(env, element), Output(), Output(), Output(), Output()};
-    if (ChartBuiltin(env, self, kName.text, arguments) == 0) return JNI_FALSE;
+    if (ChartBuiltin(env, self, kBuiltin, arguments) == 0) return JNI_FALSE;
     SetVertex(env, low, arguments[1].value.ToDouble(), arguments[2].value.ToDouble());
     SetVertex(env, high, arguments[3].value.ToDouble(), arguments[4].value.ToDouble());
     return JNI_TRUE;
@@ -233,11 +226,11 @@ void SetReference(JNIEnv* env, jobject reference, jint index, jint flags) {
 // A native whose built-in answers a count and writes the reference at a
 // position: the count; the reference object (null allowed) filled when
 // the count is not 0.
-template <BuiltinName kName, class... Args>
+template <BuiltinCall kBuiltin, class... Args>
 jint JNICALL ReferenceNative(JNIEnv* env, jobject self, Args... args, jobject reference) {
   return Guarded<jint>(env, 0, [&] {
     std::vector<Argument> arguments{ArgumentOf(env, args)..., Output(), Output()};
-    const std::int32_t count = ChartBuiltin(env, self, kName.text, arguments);
+    const std::int32_t count = ChartBuiltin(env, self, kBuiltin, arguments);
     if (count != 0 && reference)
       SetReference(env, reference, arguments[sizeof...(Args)].value.ToInt(),
                    arguments[sizeof...(Args) + 1].value.ToInt());
@@ -305,7 +298,7 @@ std::optional<std::vector<std::int32_t>> IntsOf(JNIEnv* env, jintArray array) {
   return values;
 }
 
-jboolean CutNative(JNIEnv* env, jobject self, const char* name, jintArray edges, jintArray features, jint mode) {
+jboolean CutNative(JNIEnv* env, jobject self, BuiltinCall builtin, jintArray edges, jintArray features, jint mode) {
   return Guarded<jboolean>(env, JNI_FALSE, [&] {
     const auto edgeValues = IntsOf(env, edges);
     const auto featureValues = IntsOf(env, features);
@@ -323,7 +316,7 @@ jboolean CutNative(JNIEnv* env, jobject self, const char* name, jintArray edges,
           proc.FreeArray(second);
         }
       } free{proc, edgeArray, featureArray};
-      return CallWithHandle(proc, name, handle, arguments).ToInt() != 0 ? JNI_TRUE : JNI_FALSE;
+      return CallWithHandle(proc, builtin, handle, arguments).ToInt() != 0 ? JNI_TRUE : JNI_FALSE;
     });
   });
 }

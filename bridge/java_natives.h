@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "bridge/application_proc.h"
+#include "bridge/builtin_call.h"
 #include "bridge/java_host.h"
 
 namespace java_bridge {

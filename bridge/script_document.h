@@ -28,6 +28,7 @@ struct ElementMark {
 namespace output {
 class OutputDocument;
 }
+struct PackageExportHost;
 
 class ScriptDocument {
  public:
@@ -160,20 +161,12 @@ class ScriptDocument {
   };
   virtual _chart_* LoadOSMFile(const OsmRequest& request) = 0;
 
-  // The packaged-map export of a chart of the document: non-zero when the
-  // package was written.
-  struct ExportRequest {
-    _chart_* chart = nullptr;
-    std::string destination;
-    std::string rulesPath;
-    std::string language;
-    std::int32_t codePage = 0;
-    std::int32_t cellSize = 0;
-    std::int32_t excludedArray = 0;  // a script array handle of the running host, 0 none
-    std::int32_t gridInfRouter = 0;
-    std::uint32_t flags = 0;
-  };
-  virtual int ExportQNM(const ExportRequest& request) = 0;
+  // The host of a packaged-map export of a chart of the document
+  // (ExportPackage): the job it reports to and, when the document holds the
+  // chart, the lending of the chart for the length of the export. The
+  // default: the converter job (ConverterJob), the chart lent by the chart
+  // registry. The caller adds the rules-script hook.
+  virtual void PrepareExportHost(PackageExportHost& host);
 
   // "SavePC*2": the chart saved as the Save As command saves it (numbered
   // backups, the form by the name); an empty name lets the document ask, or

@@ -21,6 +21,7 @@
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
+#include "editor/undo_scope.h"
 #include "editor/undo_snapshot.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/host_callbacks.h"
@@ -101,7 +102,7 @@ void DraskEditorDoc::cutByAcceptedAreas(const std::vector<std::int32_t>& areas) 
   RefreshTree();
   UpdateChartPresentation(active);
   RedrawViews(1);
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Cut by areas");
   ch_StopChangeLog(at);
   m_objectInEdit = 0;
   m_startNode = 0;

@@ -37,6 +37,7 @@
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
 #include "editor/paper_geometry.h"
+#include "editor/undo_scope.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/handles.h"
@@ -141,14 +142,6 @@ double DraskEditorDoc::MeasureFigureWidth(const std::string& text, const std::st
 void DraskEditorDoc::OnClickCurveAnnotation(const _xy_& point, int message) {
   if (!GetActiveChart()) return;
   RepaintBatch batch(*this);
-  if (message == kRightButtonUp) {
-    if (!m_pickState || IsObjectInEdit()) {
-      SetEditMode(0);
-    } else {
-      CancelDrag();
-    }
-    return;
-  }
   if (message != kLeftButtonUp) return;
   if (!m_pickState || !m_dragChart) {
     pickSounding(point);
@@ -325,7 +318,7 @@ void DraskEditorDoc::acceptSoundingPlace(const _xy_& point) {
   DropEditChart();
   UpdateChartPresentation(active);
   RedrawViews(1);
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Move sounding");
 }
 
 // The pieces the drag-start text names leave the sounding and show again

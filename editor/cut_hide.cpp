@@ -117,21 +117,17 @@ std::int32_t DraskEditorDoc::cutHideRow() const {
   return (m_objectInEdit & 0xFF) == kChObjectFeature ? static_cast<std::int32_t>(m_objectInEdit >> 8) - 1 : -1;
 }
 
+void DraskEditorDoc::ReleaseCutObject() {
+  m_objectInEdit = 0;
+  m_firstCutNode = 0;
+  m_selection.ClearAll();
+  RedrawViews(0);
+  UpdatePrompt();
+}
+
 void DraskEditorDoc::OnClickCutHide(const _xy_& point, int message) {
   if (!GetActiveChart()) return;
   RepaintBatch batch(*this);
-  if (message == kRightButtonUp) {
-    if (IsObjectInEdit()) {
-      m_objectInEdit = 0;
-      m_firstCutNode = 0;
-      m_selection.ClearAll();
-      RedrawViews(0);
-      UpdatePrompt();
-    } else {
-      SetEditMode(0);
-    }
-    return;
-  }
   if (message != kLeftButtonUp) return;
   if (!IsObjectInEdit()) {
     pickLineToCut(point);

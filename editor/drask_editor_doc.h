@@ -37,6 +37,8 @@ class EdiFilteredDlg;
 class AddressToolDlg;
 namespace editor {
 struct ShiftMemo;
+class UndoScope;
+class EditMode;
 }
 class kwxProc;
 class DictHandle;
@@ -49,6 +51,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   friend class EdiLinkDlg;
   friend class EdiFilteredDlg;
   friend class AddressToolDlg;
+  // Undo steps are opened and closed only through a scope.
+  friend class editor::UndoScope;
 
  public:
   DraskEditorDoc();
@@ -81,6 +85,25 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void ResetEditState();
   int GetEditMode() const { return m_editMode; }
   bool IsEditModeActive() const { return m_editMode != 0; }
+  // --- What the modes ask of the document --------------------------------------------
+  // The right button in edge input (after the highlight is cleared when
+  // asked): the last step of the input is taken back, or the object in edit
+  // accepted, or the mode left.
+  void CancelEdgeInputStep(const _xy_& point, bool clearHighlightFirst);
+  // The right button in vertex editing: a picked node or vertex is released,
+  // a highlighted vertex deleted, or the object in edit accepted.
+  void CancelVertexEditStep(const _xy_& point);
+  // Cut and Hide Contour lets go of the contour being cut.
+  void ReleaseCutObject();
+  // The user edit mode's script named, the options asked until it is (false
+  // when the user cancels them).
+  bool AskUserEditScript(int mode);
+  // The user edit mode runs and its script's start function is called:
+  // false when the script refuses the mode.
+  bool StartUserEdit(int mode);
+  // The script's finish function, when the mode has a script.
+  void FinishUserEdit(int mode);
+
   // Edge input sub-mode commands 32801 to 32804.
   void OnEdgeInputMode(int id);
   void OnUpdateEdgeInputMode(int id, platform::ui::CommandState& state);
@@ -749,7 +772,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // dictionary asks); every other pass in both.
   int DrawContexts(const PaintTarget* target, int operation) override;
 
-  // --- Mode handlers (each Part's own; the bare document ignores the input) -----
+  // --- Mode handlers (the running mode hands them its input; the bare document ignores it)
   virtual void OnMoveCreateNode(platform::ui::View* view, int x, int y);
   virtual void OnClickCreateNode(const _xy_& point, int message);
   virtual void OnMoveMergeEdges(platform::ui::View* view, int x, int y);
@@ -836,6 +859,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void registerEditCommands();
   void registerDisplayCommands();
   editor::ModeEnableContext enableContext() const;
+  // The mode object of the mode being run; null in no mode and in a mode
+  // without behaviour. Callers keep the pointer while the mode works: the
+  // mode may be left, and another made, before it returns.
+  std::shared_ptr<editor::EditMode> runningMode();
   // Leaves the mode on its own command (after asking when there is work to lose).
   void leaveModeByCommand();
   bool switchWithinObject(int id);
@@ -1019,6 +1046,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _chart_* m_dragChart = nullptr;
 
   int m_editMode = 0;
+  std::shared_ptr<editor::EditMode> m_mode;  // made for m_editMode when first asked for
   std::uint32_t m_objectInEdit = 0;
   int m_featureSpatialKind = 0;
   int m_pickedVertex = -1;

@@ -310,14 +310,17 @@ void DraskEditorDoc::offerTarget(const SelEntry& anchor, const _xy_& point, std:
 
 // ---- Clicks -----------------------------------------------------------------------------------
 
-void DraskEditorDoc::OnClickEdgeInput(const _xy_& point, int message) {
+void DraskEditorDoc::CancelEdgeInputStep(const _xy_& point, bool clearHighlightFirst) {
+  if (!GetActiveChart()) return;
+  if (clearHighlightFirst) clearHighlight();
+  RepaintBatch batch(*this);
+  rightClickEdgeInput(point);
+  UpdatePrompt();
+}
+
+void DraskEditorDoc::OnClickEdgeInput(const _xy_& point, int) {
   if (!GetActiveChart()) return;
   RepaintBatch batch(*this);
-  if (message == kRightButtonUp) {
-    rightClickEdgeInput(point);
-    UpdatePrompt();
-    return;
-  }
   if ((m_objectInEdit & 0xFF) == 0) {
     if (m_editMode == kModeAddEdge) pickObject(point);
     UpdatePrompt();

@@ -26,6 +26,7 @@
 #include "editor/edit_step_support.h"
 #include "editor/element_access.h"
 #include "editor/editor_settings.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/tool_heap.h"
 
@@ -159,13 +160,9 @@ void DraskEditorDoc::OnMoveMergeEdges(platform::ui::View*, int x, int y) {
   UpdatePrompt();
 }
 
-void DraskEditorDoc::OnClickMergeEdges(const _xy_&, int message) {
+void DraskEditorDoc::OnClickMergeEdges(const _xy_&, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   RepaintBatch batch(*this);
   if (m_selection.Count() != 3) return;
   const std::int32_t node = m_selection.At(0).index;
@@ -188,7 +185,7 @@ void DraskEditorDoc::OnClickMergeEdges(const _xy_&, int message) {
       afterActiveChange();
     }
   }
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Merge edges");
   UpdatePrompt();
 }
 
@@ -278,13 +275,9 @@ void DraskEditorDoc::OnMoveSplitEdge(platform::ui::View*, int x, int y) {
   UpdatePrompt();
 }
 
-void DraskEditorDoc::OnClickSplitEdge(const _xy_& point, int message) {
+void DraskEditorDoc::OnClickSplitEdge(const _xy_& point, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   RepaintBatch batch(*this);
   const int count = m_selection.Count();
   if (count < 2) return;
@@ -309,7 +302,7 @@ void DraskEditorDoc::OnClickSplitEdge(const _xy_& point, int message) {
     logUsersUnlessFullTopology(kChKindEdge, second);
     afterActiveChange();
   }
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Split edge");
   UpdatePrompt();
 }
 
@@ -330,13 +323,8 @@ void DraskEditorDoc::OnMoveRemoveEdge(platform::ui::View*, int x, int y) {
   UpdatePrompt();
 }
 
-void DraskEditorDoc::OnClickRemoveEdge(const _xy_& point, int message) {
+void DraskEditorDoc::OnClickRemoveEdge(const _xy_& point, int) {
   if (!GetActiveChart()) return;
-  if (message == kRightButtonUp) {
-    clearHighlight();
-    OnClickEdgeInput(point, kRightButtonUp);
-    return;
-  }
   if (!IsObjectInEdit()) {
     OnClickEdgeInput(point, kLeftButtonUp);
     return;
@@ -391,13 +379,9 @@ void DraskEditorDoc::OnMoveEdgeInObject(platform::ui::View*, int x, int y) {
   UpdatePrompt();
 }
 
-void DraskEditorDoc::OnClickEdgeInObject(const _xy_&, int message) {
+void DraskEditorDoc::OnClickEdgeInObject(const _xy_&, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   if (m_selection.Count() == 0 || m_selection.At(0).kind != kCtxSelectEdge || m_selection.At(0).index == 0) return;
   RepaintBatch batch(*this);
   const std::int32_t edge = m_selection.At(0).index;
@@ -451,18 +435,14 @@ void DraskEditorDoc::toggleEdgeReference(std::int32_t row, std::int32_t edge) {
     if (!Settings().fullTopology) ch_LogChange(at, kChObjectFeature, row);
     afterActiveChange();
   }
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Toggle edge in object");
 }
 
 // ---- Reverse Linear Object (566) -----------------------------------------------------------
 
-void DraskEditorDoc::OnClickReverseObject(const _xy_& point, int message) {
+void DraskEditorDoc::OnClickReverseObject(const _xy_& point, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   RepaintBatch batch(*this);
   std::vector<std::uint32_t> found, offered;
   FindObjectsAtPoint(active, point, found);
@@ -486,5 +466,6 @@ void DraskEditorDoc::OnClickReverseObject(const _xy_& point, int message) {
     logUsersUnlessFullTopology(kChKindLine, line);
     afterActiveChange();
   }
-  PushUndo();  // one undo step, as for the other edge operations
+  // One undo step, as for the other edge operations.
+  editor::UndoScope::StartModeStep(*this, "Reverse object");
 }

@@ -1,6 +1,6 @@
 // The edit-mode state machine: the mode commands, entering and leaving a
 // mode, the edge input sub-modes, Undo and Redo enabling, and the routing of
-// clicks and moves to the mode handlers.
+// clicks and moves to the running mode.
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,10 @@
 #include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "editor/drask_editor_doc.h"
+#include "editor/edit_step_support.h"
 #include "editor/editor_settings.h"
+#include "editor/modes/edit_mode.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 
 using namespace editor;
@@ -23,16 +26,6 @@ constexpr const char* kFinishHook = "_$OnEditModeFinish";
 
 bool endsWithDotD(const std::string& name) {
   return name.size() >= 2 && name[name.size() - 2] == '.' && std::tolower(static_cast<unsigned char>(name.back())) == 'd';
-}
-
-bool isUserEditMode(int mode) { return mode >= kModeUserEdit1 && mode <= kModeUserEdit3; }
-
-// The centre of the chart's coordinate extent, each coordinate the sum of
-// the two limits halved toward zero (in 64 bits: the sum of two limits
-// overflows 32).
-_xy_ extentCentre(const ChTopology& topology) {
-  return {static_cast<std::int32_t>((std::int64_t{topology.xmin} + topology.xmax) / 2),
-          static_cast<std::int32_t>((std::int64_t{topology.ymin} + topology.ymax) / 2)};
 }
 
 }  // namespace
@@ -159,10 +152,8 @@ void DraskEditorDoc::leaveMode() {
     m_objectInEdit = 0;
     RedrawViews(0);
   }
-  if (isUserEditMode(m_editMode) && !UserEditScript(m_editMode).empty()) {
-    RunScriptFunction(userEditScriptPath(m_editMode), kFinishHook, nullptr);
-  }
-  DropUnchangedUndo();
+  if (const std::shared_ptr<EditMode> mode = runningMode()) mode->deactivate();
+  UndoScope::CloseModeStep(*this);
   RedrawViews(1);
   EndWaitCursor();
 }
@@ -170,7 +161,7 @@ void DraskEditorDoc::leaveMode() {
 void DraskEditorDoc::enterMode(int mode) {
   if (mode != kModeQueried) {
     BeginWaitCursor();
-    PushUndo();
+    UndoScope::StartModeStep(*this, "Enter edit mode");
     EndWaitCursor();
   }
   if (!IsObjectInEdit()) m_selection.ClearAll();
@@ -187,44 +178,42 @@ void DraskEditorDoc::SetEditMode(int mode) {
     leaveMode();
   }
   ResetEditState();
-  switch (mode) {
-    case kModeCreateNode: {
-      m_editMode = mode;
-      _chart_* active = GetActiveChart();
-      if (_chart_* edit = m_editChart ? m_editChart : PrepareEditChart(active)) {
-        std::int32_t node = 0;
-        ch_CreateNode(&edit->topology, &node, extentCentre(active->topology));
-      }
-      break;
-    }
-    case kModeCreateEdge:
-    case kModeCreateContour:
-    case kModeCreateArea:
-      if (!m_editChart && !PrepareEditChart(GetActiveChart())) return;
-      m_objectInEdit = mode == kModeCreateEdge ? 2 : mode == kModeCreateContour ? 4 : 8;
-      m_editMode = mode == kModeCreateEdge ? mode : kModeAddEdge;
-      break;
-    case 594:
-    case 595:
-    case 596: {
-      // The options ask again until the mode has its script, or the user cancels.
-      while (UserEditScript(mode).empty())
-        if (!ShowUserEditOptions()) return;
-      m_editMode = mode;
-      double refused = 0;
-      if (RunScriptFunction(userEditScriptPath(mode), kStartHook, &refused) && refused != 0) m_editMode = 0;
-      break;
-    }
-    case kModeBatchUserEdit:
-      while (UserEditScript(mode).empty())
-        if (!ShowUserEditOptions()) return;
-      m_editMode = mode;
-      break;
-    default:
-      m_editMode = mode;
-      break;
+  if (mode == 0) {
+    m_editMode = 0;
+  } else if (const std::shared_ptr<EditMode> next = MakeEditMode(*this, mode)) {
+    const std::optional<int> running = next->activate();
+    if (!running) return;
+    m_editMode = *running;
+    if (m_editMode == mode) m_mode = next;
+  } else {
+    m_editMode = mode;
   }
   UpdatePrompt();
+}
+
+std::shared_ptr<EditMode> DraskEditorDoc::runningMode() {
+  if (m_editMode == 0) return nullptr;
+  if (!m_mode || m_mode->id() != m_editMode) m_mode = MakeEditMode(*this, m_editMode);
+  return m_mode;
+}
+
+// ---- The user's edit scripts ------------------------------------------------------------
+
+bool DraskEditorDoc::AskUserEditScript(int mode) {
+  // The options ask again until the mode has its script, or the user cancels.
+  while (UserEditScript(mode).empty())
+    if (!ShowUserEditOptions()) return false;
+  return true;
+}
+
+bool DraskEditorDoc::StartUserEdit(int mode) {
+  m_editMode = mode;
+  double refused = 0;
+  return !(RunScriptFunction(userEditScriptPath(mode), kStartHook, &refused) && refused != 0);
+}
+
+void DraskEditorDoc::FinishUserEdit(int mode) {
+  if (!UserEditScript(mode).empty()) RunScriptFunction(userEditScriptPath(mode), kFinishHook, nullptr);
 }
 
 int DraskEditorDoc::CancelDrag() {
@@ -284,7 +273,7 @@ void DraskEditorDoc::OnEditLButtonUp(const _xy_& viewPoint) {
   if (m_editMode == 0) return;
   _xy_ point{};
   if (!ViewPointToChart(viewPoint, point)) return;
-  if (ClickHandler click = HandlersOf(m_editMode).click) (this->*click)(point, kLeftButtonUp);
+  if (const std::shared_ptr<EditMode> mode = runningMode()) mode->click(point);
 }
 
 void DraskEditorDoc::OnEditRButtonUp(const _xy_& viewPoint, bool shift) {
@@ -294,7 +283,10 @@ void DraskEditorDoc::OnEditRButtonUp(const _xy_& viewPoint, bool shift) {
   }
   _xy_ point{};
   if (!ViewPointToChart(viewPoint, point)) return;
-  if (ClickHandler click = HandlersOf(m_editMode).click) (this->*click)(point, kRightButtonUp);
+  const std::shared_ptr<EditMode> mode = runningMode();
+  if (!mode || (!mode->cancelsWithoutChart() && !GetActiveChart())) return;
+  RepaintBatch batch(*this);
+  mode->cancel(point);
 }
 
 void DraskEditorDoc::OnEditMouseMove(platform::ui::View* view, const _xy_& viewPoint) {
@@ -303,12 +295,7 @@ void DraskEditorDoc::OnEditMouseMove(platform::ui::View* view, const _xy_& viewP
     m_lastCursor = viewPoint;
     m_cursorSeen = true;
   }
-  const EditModeHandlers& handlers = HandlersOf(m_editMode);
-  if (handlers.pointMove) {
-    (this->*handlers.pointMove)(view, viewPoint);
-  } else if (handlers.move) {
-    (this->*handlers.move)(view, viewPoint.x, viewPoint.y);
-  }
+  if (const std::shared_ptr<EditMode> mode = runningMode()) mode->move(view, viewPoint);
 }
 
 void DraskEditorDoc::OnSelectAtPoint(const _xy_& viewPoint) {

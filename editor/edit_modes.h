@@ -1,14 +1,11 @@
 #pragma once
-// The edit modes: their ids, the handlers that take mouse moves and button
-// releases in each, and the rule that enables the mode commands.
+// The edit modes: their ids and the rule that enables the mode commands. The
+// modes themselves are objects (editor/modes/edit_mode.h).
 
 #include <cstdint>
 
 #include "editor/editor_commands.h"
 #include "platform/ui/doc_view.h"
-
-class DraskEditorDoc;
-struct _xy_;
 
 namespace editor {
 
@@ -65,7 +62,8 @@ inline constexpr int kModeUserEdit3 = 596;
 inline constexpr int kModeBatchUserEdit = 598;
 inline constexpr int kModeDeleteObject = 600;
 
-// Button releases as the click handlers receive them.
+// Button releases as the click handlers receive them: a mode hands its
+// handler the left one; the right one is the mode's cancel.
 inline constexpr int kLeftButtonUp = 514;
 inline constexpr int kRightButtonUp = 517;
 
@@ -76,20 +74,6 @@ inline constexpr int kSubModeRectangle = 5;
 inline constexpr int kSubModeCircle = 6;
 inline constexpr int kSubModeArcCentre = 8;
 inline constexpr int kSubModeArc = 9;
-
-using MoveHandler = void (DraskEditorDoc::*)(platform::ui::View* view, int x, int y);
-using ClickHandler = void (DraskEditorDoc::*)(const _xy_& point, int message);
-using PointMoveHandler = void (DraskEditorDoc::*)(platform::ui::View* view, const _xy_& point);
-
-struct EditModeHandlers {
-  int id = 0;
-  MoveHandler move = nullptr;
-  PointMoveHandler pointMove = nullptr;  // edge input alone takes the view point whole
-  ClickHandler click = nullptr;
-};
-
-// The handlers of a mode; all null for an id without behaviour.
-const EditModeHandlers& HandlersOf(int mode);
 
 // What the enabling rule reads of the document.
 struct ModeEnableContext {

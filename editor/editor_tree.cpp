@@ -22,6 +22,7 @@
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
 #include "editor/object_label.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection.h"
@@ -717,7 +718,7 @@ void DraskEditorTree::OnDeleteElement() {
   }
   if (ui::messageBox("Delete " + name, {}, ui::kYesNo | ui::kIconQuestion) != ui::kIdYes) return;
   const std::uint32_t before = chart::model::Elements(topology).modifications();
-  document->PushUndo();
+  editor::UndoScope step(*document, "Delete object");
   ch_StartChangeLog(topology);
   if (kind == editor::kFeatureReferenceKind) {
     const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(chart->featureTable, index));
@@ -745,7 +746,7 @@ void DraskEditorTree::OnDeleteElement() {
     }
   }
   ch_StopChangeLog(topology);
-  document->DropUnchangedUndo();
+  step.close();
   document->UpdateChartPresentation();
 }
 
@@ -779,20 +780,18 @@ void DraskEditorTree::OnReassemble() {
   if (!document || !chart || index <= 0 || static_cast<std::uint32_t>(index) == kSummary) return;
   ChTopology* topology = &chart->topology;
   if (TagOf(data) == kContours) {
-    document->PushUndo();
+    editor::UndoScope step(*document, "Reassemble line");
     ch_StartChangeLog(topology);
     if (ReassembleContour(chart, index) != 0)
       ui::messageBox("Cannot reassemble line", {}, ui::kOk | ui::kIconError);
     NotifyChangeLog();
     ch_StopChangeLog(topology);
-    document->DropUnchangedUndo();
+    step.close();
     document->UpdateChartPresentation();
   } else if (TagOf(data) == kAreas) {
     const std::uint32_t topologyBefore = chart::model::Elements(topology).modifications();
     const std::uint32_t tableBefore = chart->featureTable ? chart->featureTable->changeCounter : 0;
-    const std::size_t snapshots = document->UndoCount();
-    document->PushUndo();
-    const bool pushed = document->UndoCount() > snapshots;
+    editor::UndoScope step(*document, "Reassemble area");
     const int areas = ReassembleArea(chart, index);
     if (areas == 0) {
       // Only this command's own snapshot is rolled back, and only when the
@@ -800,12 +799,12 @@ void DraskEditorTree::OnReassemble() {
       // user's previous edit once the unchanged snapshot has been dropped.
       const bool changed = chart::model::Elements(topology).modifications() != topologyBefore ||
                            (chart->featureTable && chart->featureTable->changeCounter != tableBefore);
-      if (pushed && changed) document->RollBackNewestSnapshot();
-      document->DropUnchangedUndo();
+      if (step.added() && changed) document->RollBackNewestSnapshot();
+      step.close();
       ui::messageBox("Cannot reassemble area", {}, ui::kOk | ui::kIconError);
       return;
     }
-    document->DropUnchangedUndo();
+    step.close();
     RefreshArea(index);
     document->UpdateChartPresentation();
     if (areas > 1) {

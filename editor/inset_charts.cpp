@@ -23,6 +23,7 @@
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
 #include "editor/move_copy.h"
+#include "editor/undo_scope.h"
 #include "formats/registry/chart_border.h"
 #include "platform/ui/message_box.h"
 #include "support/geodesy/projection_ops.h"
@@ -196,17 +197,9 @@ void DraskEditorDoc::OnUpdateAutoInset(platform::ui::CommandState& state) {
 
 // ---- Move Inset PC (582) --------------------------------------------------------------------
 
-void DraskEditorDoc::OnClickMoveInset(const _xy_& point, int message) {
+void DraskEditorDoc::OnClickMoveInset(const _xy_& point, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
-  if (message == kRightButtonUp) {
-    if (m_dragChart) {
-      CancelDrag();
-    } else {
-      SetEditMode(0);
-    }
-    return;
-  }
   if (m_dragChart) {
     acceptInsetMove();
   } else {
@@ -305,7 +298,7 @@ void DraskEditorDoc::acceptInsetMove() {
   ch_EditSetAttr(feature, kPcAttrCentreLat, &centre.lat, dictionary, active->featureTable, kChSetReplace);
   ch_EditSetAttr(feature, kPcAttrCentreLon, &centre.lon, dictionary, active->featureTable, kChSetReplace);
   SetModifiedFlag(true);
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Move inset chart");
   RedrawViews(1);
 }
 

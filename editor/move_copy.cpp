@@ -27,6 +27,7 @@
 #include "editor/edit_step_support.h"
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/mercator.h"
@@ -241,18 +242,10 @@ std::string DraskEditorDoc::QueriedEntryText(int queried) {
   return text;
 }
 
-void DraskEditorDoc::OnClickMoveCopy(const _xy_& point, int message) {
+void DraskEditorDoc::OnClickMoveCopy(const _xy_& point, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
   RepaintBatch batch(*this);
-  if (message == kRightButtonUp) {
-    if (m_dragChart) {
-      CancelDrag();
-    } else {
-      SetEditMode(0);
-    }
-    return;
-  }
   if (m_dragChart) {
     acceptMoveCopy(point);
   } else {
@@ -361,7 +354,7 @@ void DraskEditorDoc::acceptMoveCopy(const _xy_& point) {
     RefreshTree();
   }
   RedrawViews(1);
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Move or copy objects");
 }
 
 // The feature (moved) or its clone (copied) takes the shifted duplicate of

@@ -24,6 +24,7 @@
 #include "editor/edit_copies.h"
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/tool_heap.h"
 
@@ -467,7 +468,7 @@ void DraskEditorDoc::finishAccepted(std::uint32_t kind, std::int32_t object, con
     RefreshTree();
     UpdateChartPresentation(active);
     RedrawViews(1);
-    PushUndo();
+    editor::UndoScope::StartModeStep(*this, "Accept object");
   }
   m_objectInEdit = 0;
   m_startNode = 0;

@@ -26,6 +26,7 @@
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "script/core/interpreter.h"
 #include "support/dictionary/dict_handle.h"
@@ -141,10 +142,6 @@ std::vector<std::uint32_t> DraskEditorDoc::featuresAtPoint(const _xy_& point) {
 // ---- Edit Object (577) ------------------------------------------------------------------
 
 void DraskEditorDoc::OnClickEditObject(const _xy_& point, int message) {
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   if (message != kLeftButtonUp || !GetActiveChart()) return;
   const std::vector<std::uint32_t> features = featuresAtPoint(point);
   const int chosen = chooseObject(features, false);
@@ -159,10 +156,6 @@ void DraskEditorDoc::OnClickEditObject(const _xy_& point, int message) {
 // ---- Add/Remove Queried Objects (588) -----------------------------------------------------
 
 void DraskEditorDoc::OnClickQueried(const _xy_& point, int message) {
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   if (message != kLeftButtonUp || !GetActiveChart()) return;
   const int set = FindFreeQuerySet(true);
   if (set < 0) return;
@@ -259,10 +252,6 @@ void DraskEditorDoc::runBatchScript(const std::vector<std::int32_t>& rows, const
 }
 
 void DraskEditorDoc::OnClickUserEdit(const _xy_& point, int message) {
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   if (message != kLeftButtonUp || !GetActiveChart()) return;
   const std::string filter = userEditClassFilter(m_editMode);
   std::vector<std::uint32_t> features;
@@ -276,10 +265,6 @@ void DraskEditorDoc::OnClickUserEdit(const _xy_& point, int message) {
 }
 
 void DraskEditorDoc::OnClickBatchUserEdit(const _xy_& point, int message) {
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   if (message != kLeftButtonUp || !GetActiveChart()) return;
   std::vector<std::uint32_t> found;
   FindObjectsAtPoint(GetActiveChart(), point, found);
@@ -293,15 +278,6 @@ void DraskEditorDoc::OnClickBatchUserEdit(const _xy_& point, int message) {
 // ---- Links (591, 592) ---------------------------------------------------------------------
 
 void DraskEditorDoc::OnClickLink(const _xy_& point, int message) {
-  if (message == kRightButtonUp) {
-    if (m_linkFirstObject != 0) {
-      m_linkFirstObject = 0;
-      UpdatePrompt();
-    } else {
-      SetEditMode(0);
-    }
-    return;
-  }
   _chart_* active = GetActiveChart();
   if (message != kLeftButtonUp || !active) return;
   const bool masterSearch = m_editMode == kModeLinkMaster && m_linkFirstObject == 0;
@@ -351,16 +327,12 @@ void DraskEditorDoc::linkOrUnlink(std::int32_t first, std::int32_t second) {
     m_editorTree->NotifyFeatureChanged(first);
     m_editorTree->NotifyFeatureChanged(second);
   }
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Link objects");
 }
 
 // ---- Cycle Variant (597) ------------------------------------------------------------------
 
 void DraskEditorDoc::OnClickCycleVariant(const _xy_& point, int message) {
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   _chart_* active = GetActiveChart();
   if (message != kLeftButtonUp || !active) return;
   std::vector<std::uint32_t> found, variants;
@@ -393,7 +365,7 @@ void DraskEditorDoc::OnClickCycleVariant(const _xy_& point, int message) {
     SetModifiedFlag(true);
     UpdateChartPresentation(active);
     RedrawViews(1);
-    PushUndo();
+    editor::UndoScope::StartModeStep(*this, "Cycle variant");
     EndWaitCursor();
   }
   RefreshTree();
@@ -418,10 +390,6 @@ std::vector<std::uint32_t> DraskEditorDoc::deletableAtPoint(const _xy_& point) {
 }
 
 void DraskEditorDoc::OnClickDeleteObject(const _xy_& point, int message) {
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   _chart_* active = GetActiveChart();
   if (message != kLeftButtonUp || !active) return;
   const std::vector<std::uint32_t> offered = deletableAtPoint(point);
@@ -443,7 +411,7 @@ void DraskEditorDoc::OnClickDeleteObject(const _xy_& point, int message) {
   RefreshTree();
   ch_StopChangeLog(topology);
   RedrawViews(1);
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Delete object");
   EndWaitCursor();
 }
 
@@ -488,7 +456,8 @@ void DraskEditorDoc::OnCreateObject() {
     ch_AddChartDictionary(table, dictionary);
     RebuildTreeGroups();
   }
-  PushUndo();
+  // The new object's dialog closes the step when it applies.
+  editor::UndoScope(*this, "Create object").leaveOpen();
   RunNewObjectDialog(dictionary, static_cast<std::int16_t>(classItem));
 }
 

@@ -30,6 +30,7 @@
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
 #include "editor/paper_geometry.h"
+#include "editor/undo_scope.h"
 #include "workspace/ctx_tree_view.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/tool_heap.h"
@@ -319,7 +320,7 @@ void DraskEditorDoc::endParameterDrag(_chart_* active) {
   DropEditChart();
   UpdateChartPresentation(active);
   RedrawViews(1);
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Change paper values");
 }
 
 // A chart offset at the point turned into paper units, unless the view
@@ -419,13 +420,7 @@ void DraskEditorDoc::OnClickSpacing(const _xy_& point, int message) { clickParam
 void DraskEditorDoc::clickParameterMode(const _xy_& point, int message) {
   if (!GetActiveChart()) return;
   RepaintBatch batch(*this);
-  if (message == kRightButtonUp) {
-    if (m_pickState) {
-      CancelDrag();
-    } else {
-      SetEditMode(0);
-    }
-  } else if (message == kLeftButtonUp) {
+  if (message == kLeftButtonUp) {
     if (!m_pickState || !m_dragChart) {
       pickParameterObjects(point);
     } else if (m_editMode == 569 && (m_pickState & 1)) {
@@ -488,10 +483,6 @@ void DraskEditorDoc::OnClickMirroring(const _xy_& point, int message) {
 void DraskEditorDoc::toggleByteAttribute(const _xy_& point, int message, std::int16_t code) {
   _chart_* active = GetActiveChart();
   if (!active) return;
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   if (message != kLeftButtonUp) return;
   const std::vector<std::int32_t> chosen = parameterCandidates(point);
   if (chosen.empty()) return;
@@ -509,7 +500,7 @@ void DraskEditorDoc::toggleByteAttribute(const _xy_& point, int message, std::in
     SetModifiedFlag(true);
     UpdateChartPresentation(active);
     RedrawViews(1);
-    PushUndo();
+    editor::UndoScope::StartModeStep(*this, "Toggle paper value");
     RefreshTree();
   }
   UpdatePrompt();
@@ -712,10 +703,6 @@ void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
 
 void DraskEditorDoc::OnClickPriority(const _xy_& point, int message) {
   if (!GetActiveChart()) return;
-  if (message == kRightButtonUp) {
-    SetEditMode(0);
-    return;
-  }
   if (message == kLeftButtonUp) {
     std::vector<std::uint32_t> found;
     FindEditableObjectsAtPoint(GetActiveChart(), point, found);

@@ -16,6 +16,7 @@
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/query/query_file.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -185,11 +186,11 @@ void DraskEditorDoc::DeleteQueried(int set) {
   if (bulk) CollapseEditorTree();
   StartProgress("Deleting...", static_cast<int>(rows.size()));
   BeginWaitCursor();
-  PushUndo();
+  editor::UndoScope step(*this, "Delete queried objects");
   const bool deleted = deleteRows(rows, bulk);
   FinishProgress();
   if (!deleted) {
-    DropUnchangedUndo();
+    step.close();
     EndWaitCursor();
     return;
   }
@@ -200,7 +201,7 @@ void DraskEditorDoc::DeleteQueried(int set) {
     RefreshTreeFromChangeLog();
     ch_StopChangeLog(&chart->topology);
   }
-  DropUnchangedUndo();
+  step.close();
   EndWaitCursor();
   UpdateChartPresentation();
 }
@@ -300,7 +301,7 @@ void DraskEditorDoc::ChangeQueriedClass(int set) {
   if (chosen < 0 || chosen >= Dict_GetObjectCount(dictionary)) return;
   const auto newCode = static_cast<std::uint16_t>(Dict_GetItemCode(Dict_GetObjectItem(chosen, dictionary), dictionary));
   BeginWaitCursor();
-  PushUndo();
+  editor::UndoScope step(*this, "Change object class");
   ch_StartChangeLog(&chart->topology);
   std::vector<std::int16_t> kept = ch_ClassAttributeCodes(newCode, dictionary);
   if (kept.size() > kMostClassAttributes) kept.resize(kMostClassAttributes);
@@ -334,6 +335,6 @@ void DraskEditorDoc::ChangeQueriedClass(int set) {
     UpdateChartPresentation();
   }
   ch_StopChangeLog(&chart->topology);
-  DropUnchangedUndo();
+  step.close();
   EndWaitCursor();
 }

@@ -28,6 +28,7 @@
 #include "editor/edit_step_support.h"
 #include "editor/element_access.h"
 #include "editor/editor_settings.h"
+#include "editor/undo_scope.h"
 
 using namespace editor;
 using SelEntry = CtxSelectionSet::Entry;
@@ -96,7 +97,7 @@ void DraskEditorDoc::clearHighlight() {
 
 void DraskEditorDoc::afterElementEdit(bool snapshot) {
   afterActiveChange();
-  if (snapshot) PushUndo();
+  if (snapshot) editor::UndoScope::StartModeStep(*this, "Edit element");
 }
 
 int DraskEditorDoc::restoreMirror(std::uint32_t& word) {
@@ -156,15 +157,9 @@ void DraskEditorDoc::OnMoveCreateNode(platform::ui::View*, int x, int y) {
   UpdatePrompt();
 }
 
-void DraskEditorDoc::OnClickCreateNode(const _xy_&, int message) {
+void DraskEditorDoc::OnClickCreateNode(const _xy_&, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
-  if (message == kRightButtonUp) {
-    m_objectInEdit = 0;
-    CancelDrag();
-    SetEditMode(0);
-    return;
-  }
   RepaintBatch batch(*this);
   ChTopology* at = &active->topology;
   ChangeLogBracket log(at);
@@ -396,13 +391,11 @@ void DraskEditorDoc::dragNode(_xy_ point, std::int32_t tolerance) {
 
 // ---- Edit Vertex (563): clicks ---------------------------------------------------------------
 
-void DraskEditorDoc::OnClickEditVertex(const _xy_& point, int message) {
+void DraskEditorDoc::OnClickEditVertex(const _xy_& point, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
   RepaintBatch batch(*this);
-  if (message == kRightButtonUp) {
-    rightClickEditVertex(point);
-  } else if (pickKind(m_pickState) == kPickNode) {
+  if (pickKind(m_pickState) == kPickNode) {
     applyNodeMove();
   } else if (pickKind(m_pickState) == kPickEdge) {
     clickPickedEdge();
@@ -491,7 +484,7 @@ void DraskEditorDoc::applyNodeMove() {
     }
     afterActiveChange();
   }
-  PushUndo();
+  editor::UndoScope::StartModeStep(*this, "Move node");
 }
 
 // Features and edges of node go to target; node is deleted.
@@ -531,7 +524,8 @@ void DraskEditorDoc::clickPickedEdge() {
       if (ShowChartError(ch_MoveVertex(at, kChKindEdge, source, m_pickedVertex, &to, nullptr)) != CH_OK) return;
       afterActiveChange();
     }
-    PushUndo();  // like every other applied change: one undo step per drag
+    // Like every other applied change: one undo step per drag.
+    editor::UndoScope::StartModeStep(*this, "Move edge");
     m_pickedVertex = -1;
     RefreshAtCursor();
     return;
@@ -556,7 +550,7 @@ void DraskEditorDoc::clickPickedEdge() {
     afterActiveChange();
     changed = true;
   }
-  if (changed) PushUndo();
+  if (changed) editor::UndoScope::StartModeStep(*this, "Edit edge");
   RefreshAtCursor();
 }
 
@@ -599,7 +593,7 @@ void DraskEditorDoc::rightClickEditVertex(const _xy_& point) {
           clearHighlight();
           afterActiveChange();
         }
-        PushUndo();
+        editor::UndoScope::StartModeStep(*this, "Delete vertex");
         RefreshAtCursor();
         return;
       }
@@ -611,10 +605,14 @@ void DraskEditorDoc::rightClickEditVertex(const _xy_& point) {
     }
     restoreMirror(m_pickState);
   }
-  if (IsObjectInEdit()) {
-    clearHighlight();
-    OnClickEdgeInput(point, kRightButtonUp);
-  }
+  if (IsObjectInEdit()) CancelEdgeInputStep(point, true);
+}
+
+void DraskEditorDoc::CancelVertexEditStep(const _xy_& point) {
+  if (!GetActiveChart()) return;
+  RepaintBatch batch(*this);
+  rightClickEditVertex(point);
+  UpdatePrompt();
 }
 
 // ---- Set Node of Edge (583) ------------------------------------------------------------------
@@ -664,20 +662,10 @@ void DraskEditorDoc::OnMoveNodeOfEdge(platform::ui::View*, int x, int y) {
   UpdatePrompt();
 }
 
-void DraskEditorDoc::OnClickNodeOfEdge(const _xy_& point, int message) {
+void DraskEditorDoc::OnClickNodeOfEdge(const _xy_& point, int) {
   _chart_* active = GetActiveChart();
   if (!active) return;
   RepaintBatch batch(*this);
-  if (message == kRightButtonUp) {
-    m_objectInEdit = 0;
-    m_pickedVertex = 0;
-    if (m_dragChart) {
-      CancelDrag();
-    } else {
-      SetEditMode(0);
-    }
-    return;
-  }
   if ((m_objectInEdit & 0xFF) == 0) {
     pickEdgeEnd(point);
   } else {
@@ -694,7 +682,7 @@ void DraskEditorDoc::OnClickNodeOfEdge(const _xy_& point, int message) {
       CancelDrag();
       m_objectInEdit = 0;
       m_pickedVertex = 0;
-      PushUndo();
+      editor::UndoScope::StartModeStep(*this, "Set end node");
     }
   }
   UpdatePrompt();

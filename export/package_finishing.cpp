@@ -11,7 +11,6 @@
 #include "export/job/export_state.h"
 #include "export/addresses/address_search.h"
 #include "export/catalogue/catalogue_writer.h"
-#include "export/qnm_export.h"
 #include "export/router/router_writer.h"
 #include "export/package_runtime/ctx_router.h"
 #include "export/package_runtime/map_context.h"
@@ -243,8 +242,4 @@ std::string FormatSavingTime(const std::string& packagePath, std::int64_t millis
     return ConvFormat("%s -- saving time %d'%02d\"", packagePath.c_str(), seconds / 60, seconds % 60);
   return ConvFormat("%s -- saving time %dh%02d'%02d\"", packagePath.c_str(), seconds / 3600, seconds / 60 % 60,
                     seconds % 60);
-}
-
-std::string StagedPackagePath(const std::string& outputPath) {
-  return (fs::path(ExportWorkFolder(outputPath)) / fs::path(outputPath).filename()).string();
 }

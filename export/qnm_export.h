@@ -32,6 +32,3 @@ int SaveQNM(ConversionJob& job, _chart_*& chart, GraphDict_t* graphicDictionary,
 // The "TP" lines and the saving time read the job's clock; its wait cursor
 // shows while long steps run.
 
-// Where an export builds the package before it takes the output path: the
-// working folder, under the output's file name.
-std::string StagedPackagePath(const std::string& outputPath);

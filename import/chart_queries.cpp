@@ -2,6 +2,7 @@
 
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/tool/tool_heap.h"
@@ -31,13 +32,13 @@ std::vector<std::int32_t> ConvLineObjectEdges(_chart_* chart, std::int32_t row) 
   std::vector<std::int32_t> edges;
   ChFeature* feature = chart ? ch_FeatureAt(chart->featureTable, row) : nullptr;
   const ChElementRef* geometry = feature ? ch_GetFeatureGeomRef(feature) : nullptr;
-  if (!geometry || !(chRefBits(*geometry) & kChKindLine) || !chart->topology.tables) return edges;
+  if (!geometry || !(chRefBits(*geometry) & kChKindLine)) return edges;
+  const chart::model::LineTable lines = chart::model::Elements(&chart->topology).lines();
   const std::int32_t line = chRefIndex(*geometry);
-  if (line <= 0 || line >= chart->topology.tables->lines.count) return edges;
-  const ChLineRecord& record = chart->topology.tables->lines.records[line];
-  for (std::int32_t i = 0; i < record.refCount; ++i) {
-    const std::int32_t edge = chRefIndex(record.refs[i]);
-    edges.push_back((record.refs[i] & kChRefReversed) ? -edge : edge);
+  if (!lines.contains(line)) return edges;
+  for (const ChElementRef ref : lines[line].refs()) {
+    const std::int32_t edge = chRefIndex(ref);
+    edges.push_back((ref & kChRefReversed) ? -edge : edge);
   }
   return edges;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kwlib/cell/cell_params.h"
+#include "kwlib/map/loose_copy.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/maptool/cell/bcm_build.h"
@@ -34,6 +35,8 @@
 #include "maptool/streets/street_builder.h"
 #include "maptool/towns/town_builder.h"
 #include "platform/win/files.h"
+
+using kwlib::maptool::str_ToDouble;
 
 namespace maptool {
 namespace {
@@ -172,7 +175,7 @@ class MapConversionRun {
     std::string path;
     const char* name = fieldText(kind);
     const std::string folder = m_context->catalog.LooseFolder(m_index);
-    return name && mtk::looseCopyPath(folder.c_str(), name, &path) ? path : std::string();
+    return name && kwlib::catalog::looseCopyPath(folder.c_str(), name, &path) ? path : std::string();
   }
 
   // The loose copies of the members go to a folder of the run's own, in the

@@ -96,7 +96,7 @@ int IsDuplicateEdge(const ChTopology* topology, std::int32_t a, std::int32_t b) 
   return sameEnds && CompareEdges(&ea, &eb) != 0 ? 1 : 0;
 }
 
-int ReassembleArea(_chart_* chart, std::int32_t area) {
+int ReassembleArea(_chart_* chart, std::int32_t area, chart::model::NodesByPosition* nodes) {
   if (!chart || !chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
   const ChElementTables& t = *topology->tables;
@@ -105,11 +105,11 @@ int ReassembleArea(_chart_* chart, std::int32_t area) {
     for (;;) {
       const std::vector<std::int32_t> edges = edgeIndices(areaEdgeRefs(topology, area));
       if (edges.empty() ||
-          ch_SplitSelfCrossings(chart, static_cast<std::int32_t>(edges.size()), edges.data()) == 0)
+          ch_SplitSelfCrossings(chart, static_cast<std::int32_t>(edges.size()), edges.data(), nodes) == 0)
         break;
     }
     const std::vector<std::int32_t> edges = edgeIndices(areaEdgeRefs(topology, area));
-    if (ch_SplitEdgesWithNew(chart, static_cast<std::int32_t>(edges.size()), edges.data()) != 0) return 0;
+    if (ch_SplitEdgesWithNew(chart, static_cast<std::int32_t>(edges.size()), edges.data(), nodes) != 0) return 0;
     std::vector<ChElementRef> refs = keptRefs(topology, areaEdgeRefs(topology, area));
     if (refs.empty()) return 0;
     std::vector<std::int32_t> built(refs.size() + 1, 0);

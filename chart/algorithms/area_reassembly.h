@@ -9,13 +9,20 @@
 
 #include "chart/model/chart_handle.h"
 
+namespace chart::model {
+class NodesByPosition;
+}
+
 // 1 when b's end nodes are a's (in either order) and both edges have the
 // same vertices (in either direction).
 int IsDuplicateEdge(const ChTopology* topology, std::int32_t a, std::int32_t b);
 
 // The number of areas the area was rebuilt into (it keeps the first); 0
-// when no ring could be assembled or memory failed, the area unchanged.
-int ReassembleArea(_chart_* chart, std::int32_t area);
+// when no ring could be assembled or memory failed, the area unchanged. A
+// run of rebuilds may pass an index of the nodes by position that it keeps
+// over the run, which its splits then share instead of each finding the
+// node at a split point among every node of the chart.
+int ReassembleArea(_chart_* chart, std::int32_t area, chart::model::NodesByPosition* nodes = nullptr);
 
 // Rebuilds one line from its own edge references: references to degenerate
 // edges and edges of no extent are dropped, and each edge is turned so that

@@ -192,13 +192,15 @@ void noteChanges(QuietPairs& quiet, std::initializer_list<std::int32_t> pair, co
 // the same pass. Only the entries near an edge are met (the grid), and a
 // pass after the first searches only the pairs a split has changed since
 // they were found apart. False when memory or the run ended it.
-bool splitAcross(_chart_* chart, EdgeList& first, EdgeList* second, SplitRun& run) {
+bool splitAcross(_chart_* chart, EdgeList& first, EdgeList* second, SplitRun& run,
+                 chart::model::NodesByPosition* shared = nullptr) {
   ChTopology* topology = &chart->topology;
   EdgeList& other = second ? *second : first;
   ListIndex index(topology, other, first.size() + (second ? second->size() : 0));
   // Nodes are only added while the lists are split, so one index of their
-  // positions serves every split of the run.
-  chart::model::NodesByPosition nodes(topology);
+  // positions serves every split of the run (or the caller's, over its runs).
+  chart::model::NodesByPosition own(topology);
+  chart::model::NodesByPosition& nodes = shared ? *shared : own;
   std::vector<std::int32_t> near;
   QuietPairs quiet;
   bool counted = true;
@@ -349,12 +351,12 @@ namespace {
 // make are appended to made when given: every edge a split makes joins the
 // list behind its entries, and nothing else makes or deletes edges here.
 int splitListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run,
-                         std::vector<std::int32_t>* made = nullptr) {
+                         std::vector<std::int32_t>* made = nullptr, chart::model::NodesByPosition* nodes = nullptr) {
   EdgeList edges(&chart->topology);
   if (count > 0 && !copyInto(edges, count, list)) return CH_NO_MEMORY;
   sortUnique(edges);
   const std::int32_t listed = edges.size();
-  if (!splitAcross(chart, edges, nullptr, run)) return CH_NO_MEMORY;
+  if (!splitAcross(chart, edges, nullptr, run, nodes)) return CH_NO_MEMORY;
   if (made) made->insert(made->end(), edges.data() + listed, edges.data() + edges.size());
   return CH_OK;
 }
@@ -365,19 +367,20 @@ int splitListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t*
 // and after: the split is made for every area put together again, and a
 // walk of the whole table each time made repairing a chart's areas grow
 // with the square of its size.
-int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run) {
+int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run,
+                      chart::model::NodesByPosition* nodes = nullptr) {
   if (!chart || !chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
   std::vector<std::int32_t> made;
   std::int32_t lastLive = topology->tables->edges.live;
-  if (splitListAtCrossings(chart, count, list, run, &made) != CH_OK) return CH_NO_MEMORY;
+  if (splitListAtCrossings(chart, count, list, run, &made, nodes) != CH_OK) return CH_NO_MEMORY;
   while (topology->tables->edges.live != lastLive) {
     lastLive = topology->tables->edges.live;
     EdgeList again(topology);
     copyInto(again, count, list);
     for (const std::int32_t edge : made)
       if (isLiveElement(topology, kChKindEdge, edge)) again.push(edge);
-    if (!again.ok() || splitListAtCrossings(chart, again.size(), again.data(), run, &made) != CH_OK)
+    if (!again.ok() || splitListAtCrossings(chart, again.size(), again.data(), run, &made, nodes) != CH_OK)
       return CH_NO_MEMORY;
   }
   return CH_OK;
@@ -387,7 +390,8 @@ int splitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* li
 // parts again, until none does. The crossing finder gives each crossing a
 // place that a split settles (a point, or the vertex within the coordinate
 // resolution of it), so the parts stop crossing themselves.
-std::int32_t splitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run) {
+std::int32_t splitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list, SplitRun& run,
+                                chart::model::NodesByPosition* nodes = nullptr) {
   if (!chart || !list || count <= 0) return 0;
   ChTopology* topology = &chart->topology;
   EdgeList current(topology);
@@ -410,7 +414,7 @@ std::int32_t splitSelfCrossings(_chart_* chart, std::int32_t count, const std::i
       const bool atPoint = !ch_IsNullPoint(pt);
       if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) continue;
       if (!run.roomForSplit()) return total;
-      const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr);
+      const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr, nodes);
       if (part == 0) continue;
       run.split();
       ++total;
@@ -448,16 +452,18 @@ int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::i
   return splitListAtCrossings(chart, count, list, run);
 }
 
-int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list,
+                         chart::model::NodesByPosition* nodes) {
   if (!chart) return 0;
   SplitRun run(&chart->topology, nullptr);
-  return splitEdgesWithNew(chart, count, list, run);
+  return splitEdgesWithNew(chart, count, list, run, nodes);
 }
 
-std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list,
+                                   chart::model::NodesByPosition* nodes) {
   if (!chart) return 0;
   SplitRun run(&chart->topology, nullptr);
-  return splitSelfCrossings(chart, count, list, run);
+  return splitSelfCrossings(chart, count, list, run, nodes);
 }
 
 int ch_FullSplitCounted(_chart_* chart, ChSplitWork* work) {

@@ -50,10 +50,15 @@ int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::
 int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list);
 // The list within itself, then with every edge made meanwhile, until the
 // number of live edges stays. 0, or 1 for memory.
-int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list);
+int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list,
+                         chart::model::NodesByPosition* nodes = nullptr);
 // Splits every listed edge where it crosses or touches itself, and its parts
 // again; returns the number of splits.
-std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list);
+std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list,
+                                   chart::model::NodesByPosition* nodes = nullptr);
+// (Both may be given an index of the nodes by position that a run of them
+// keeps, as ch_SplitEdgeAt may: a run of repairs over a chart would
+// otherwise file or scan every node of the chart for each of them.)
 // How a whole-chart split ended.
 inline constexpr int kChSplitDone = 0;
 inline constexpr int kChSplitNoMemory = 1;

@@ -95,6 +95,19 @@ _chart_* ch_OpenChart(ToolHandlerChain* ownerChain, const GeodProjection* projec
 // gone, 10033 the registry folder is unavailable (also stored in lastError).
 int ch_CloseChart(_chart_* chart);
 
+// True when the chart is open in the registry folder (a pointer that names
+// no open chart is never read).
+bool ch_IsOpenChart(const _chart_* chart);
+
+// Whether the process-wide change callbacks (ch_SetFeatureCallback,
+// ch_SetTopologyCallback) hear the chart's changes: every chart is heard
+// from its creation. A chart one job changes alone (the packaged-map
+// export's working chart) is taken out while it works, so that the job need
+// not switch the callbacks off for every other chart of the process. The
+// setting belongs to the chart's present feature table and topology; the
+// previous one is returned (true for a null chart).
+bool ch_SetChartObserved(_chart_* chart, bool observed);
+
 namespace chart::model {
 
 // The version functions the engine start-up checks; tests replace them to

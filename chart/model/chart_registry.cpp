@@ -16,6 +16,7 @@ _chart_* g_lastCreatedChart = nullptr;
 const GeodProjection g_defaultProjection{};
 
 constexpr int kExclusive = 1;
+constexpr int kShared = 0;
 
 // Opens the registry folder exclusively; null when it does not exist or its
 // lock times out.
@@ -86,6 +87,17 @@ _chart_* ch_OpenChart(ToolHandlerChain* ownerChain, const GeodProjection* projec
   }
   if (entry) Tool_RegUnlockEntry(entry, kExclusive);
   return chart;
+}
+
+bool ch_IsOpenChart(const _chart_* chart) {
+  if (!chart) return false;
+  ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kChChartFolder, kShared);
+  if (!folder) return false;
+  bool open = false;
+  for (const ToolRegEntry* entry = folder->first; entry && !open; entry = entry->next)
+    open = entry->type == kChChartEntryType && entry->data == chart;
+  Tool_RegUnlockFolder(folder, kShared);
+  return open;
 }
 
 int ch_CloseChart(_chart_* chart) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/feature_types.h"
 #include "support/tool/tool_heap.h"
 
 // Set on the feature table while reserved rows are handed out: new rows get

@@ -31,7 +31,7 @@ bool recordingUpdates(const ChTopology* topology) {
 }
 
 bool editsUnwatched(const ChTopology* topology) {
-  return !topology->tracking && topology->tables->changeLogCount == 0 && !elementChangesWatched();
+  return !topology->tracking && topology->tables->changeLogCount == 0 && !elementChangesWatched(topology);
 }
 
 const EditRecorders* editRecorders() { return g_recorders; }

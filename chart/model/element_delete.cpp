@@ -423,7 +423,7 @@ namespace chart::model::detail {
 
 bool purgeUnusedInBulk(ChTopology* topology) {
   if (!hasCrossRefs(topology) || topology->tracking || topology->tables->changeLogCount != 0 ||
-      chart::model::elementChangesWatched())
+      chart::model::elementChangesWatched(topology))
     return false;
   ChElementTables* t = topology->tables;
   if (!t->nodes.crossRefs || !t->edges.crossRefs || !t->lines.crossRefs) return false;

@@ -4,8 +4,7 @@
 
 // Process-wide engine state. The ring-build switch is set once at start-up;
 // the element callback is read while charts change on several threads at once
-// (the export's workers, which pause it while they tidy), so it is read and
-// swapped atomically.
+// (the export's workers), so it is read and swapped atomically.
 namespace {
 int g_ringBuildMode = 1;
 std::atomic<ChTopologyCallback> g_topologyCallback{nullptr};
@@ -26,10 +25,13 @@ ChTopologyCallback ch_SetTopologyCallback(ChTopologyCallback callback) {
 namespace chart::model {
 
 void notifyElementChange(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event) {
+  if (topology && topology->unobserved) return;
   if (const ChTopologyCallback callback = g_topologyCallback.load(std::memory_order_acquire))
     callback(topology, kind, index, event);
 }
 
-bool elementChangesWatched() { return g_topologyCallback.load(std::memory_order_acquire) != nullptr; }
+bool elementChangesWatched(const ChTopology* topology) {
+  return !topology->unobserved && g_topologyCallback.load(std::memory_order_acquire) != nullptr;
+}
 
 }  // namespace chart::model

@@ -3,18 +3,27 @@
 
 #include <atomic>
 
+#include "chart/model/chart_handle.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 
 namespace {
-// Charts change on several threads at once (the export's workers, which pause
-// the callback while they tidy): the callback is read and swapped atomically.
+// Charts change on several threads at once (the export's workers): the
+// callback is read and swapped atomically.
 std::atomic<ChFeatureCallback> g_featureCallback{nullptr};
 constexpr int kEditCallbackKind = 1;
 }  // namespace
 
 ChFeatureCallback ch_SetFeatureCallback(ChFeatureCallback callback) {
   return g_featureCallback.exchange(callback);
+}
+
+bool ch_SetChartObserved(_chart_* chart, bool observed) {
+  if (!chart) return true;
+  const bool previous = !chart->topology.unobserved;
+  chart->topology.unobserved = !observed;
+  if (chart->featureTable) chart->featureTable->unobserved = !observed;
+  return previous;
 }
 
 int ch_SetEditCallback(ChFeatureTable* table, int kind, ChEditCallback callback) {
@@ -31,6 +40,7 @@ ChEditCallback ch_GetEditCallback(const ChFeatureTable* table, int kind) {
 namespace chart::model {
 
 void notifyFeatureChange(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
+  if (table && table->unobserved) return;
   if (const ChFeatureCallback callback = g_featureCallback.load(std::memory_order_acquire))
     callback(table, row, operation);
 }
@@ -38,6 +48,7 @@ void notifyFeatureChange(ChFeatureTable* table, std::int32_t row, std::uint32_t 
 void notifyRecordChange(ChFeatureTable* table, const ChFeature* record, std::uint32_t operation) {
   // Most changes are heard by nobody (an export, an import): the record's
   // row is looked for only when a callback is there to hear it.
+  if (table && table->unobserved) return;
   const ChFeatureCallback callback = g_featureCallback.load(std::memory_order_acquire);
   if (callback && ch_IsStoredFeature(table, record)) callback(table, ch_FeatureRow(table, record), operation);
 }

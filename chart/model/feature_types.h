@@ -138,4 +138,6 @@ struct ChFeatureTable {
   // Rows visited by the walks of creations, deletions and use counts: a
   // count of work done, which tests compare across input sizes.
   mutable std::uint64_t rowsVisited;
+  // Its changes reach no feature callback (ch_SetChartObserved).
+  bool unobserved;
 };

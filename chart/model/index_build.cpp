@@ -12,6 +12,7 @@
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/nodes_by_position.h"
 #include "platform/win/parallel_jobs.h"
 
 namespace {
@@ -384,6 +385,7 @@ std::int32_t ch_FindUsedNodeAtStrict(const ChTopology* topology, _xy_ point) {
   if (!topology || !topology->tables) return 0;
   const ChNodeGroup& nodes = topology->tables->nodes;
   for (std::int32_t i = 1; i < nodes.count; ++i) {
+    ++chart::model::detail::t_nodePositionReads;
     const ChNodeRecord& node = nodes.records[i];
     if (!(node.flags & kChNodeLive) || node.x != point.x || node.y != point.y) continue;
     if (nodes.crossRefs && nodes.crossRefs[i].elementUserCount > 0) return i;
@@ -397,6 +399,7 @@ std::int32_t ch_FindUsedNodeAt(const ChTopology* topology, _xy_ point) {
   const ChNodeGroup& nodes = topology->tables->nodes;
   std::int32_t last = 0;
   for (std::int32_t i = 1; i < nodes.count; ++i) {
+    ++chart::model::detail::t_nodePositionReads;
     const ChNodeRecord& node = nodes.records[i];
     if ((node.flags & kChNodeLive) && node.x == point.x && node.y == point.y) last = i;
   }

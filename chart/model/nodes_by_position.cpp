@@ -8,6 +8,12 @@ namespace {
 constexpr std::size_t kFirstBuckets = 1024;
 }
 
+namespace detail {
+thread_local std::uint64_t t_nodePositionReads = 0;
+}
+
+std::uint64_t nodePositionReads() { return detail::t_nodePositionReads; }
+
 std::size_t NodesByPosition::bucketOf(_xy_ point) const {
   const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(point.x)} << 32) | static_cast<std::uint32_t>(point.y);
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
@@ -39,6 +45,7 @@ void NodesByPosition::file(std::int32_t node) {
   m_heads[bucket] = node;
   m_bucketOf[at] = static_cast<std::int64_t>(bucket);
   ++m_filed;
+  ++detail::t_nodePositionReads;
 }
 
 void NodesByPosition::unfile(std::int32_t node) {
@@ -78,6 +85,7 @@ NodesByPosition::Found NodesByPosition::find(_xy_ point) {
   fileAppended();
   const ChNodeGroup& nodes = m_topology->tables->nodes;
   for (std::int32_t node = m_heads[bucketOf(point)]; node != 0; node = m_next[static_cast<std::size_t>(node)]) {
+    ++detail::t_nodePositionReads;
     if (node >= nodes.count) continue;
     const ChNodeRecord& record = nodes.records[node];
     if (!(record.flags & kChNodeLive) || record.x != point.x || record.y != point.y) continue;

@@ -17,6 +17,15 @@ namespace chart::model {
 // first look-up, nodes appended to the table meanwhile at the next; a node
 // made in a freed slot below the table's end, or moved, must be told with
 // refile(). Positions must not change otherwise while the index is in use.
+// The node records this thread has read to find a node at a position, by a
+// scan of the table (ch_FindUsedNodeAt) or through an index (each node filed
+// and each one met in its bucket): the work of placing split points, which a
+// test can watch grow with the splits rather than with the chart.
+std::uint64_t nodePositionReads();
+namespace detail {
+extern thread_local std::uint64_t t_nodePositionReads;
+}
+
 class NodesByPosition {
  public:
   explicit NodesByPosition(const ChTopology* topology) : m_topology(topology) {}

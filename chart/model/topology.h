@@ -101,6 +101,7 @@ struct ChTopology {
   ToolHeap* scratchHeap;  // transient encoding buffers
   ChTrackingRecord* tracking;
   _chart_* owner;  // the chart that embeds this topology, once tracking started
+  bool unobserved;  // its changes reach no element callback (ch_SetChartObserved)
 };
 
 // ---- Life cycle and extent -------------------------------------------------
@@ -158,10 +159,10 @@ ChTopologyCallback ch_SetTopologyCallback(ChTopologyCallback callback);
 
 namespace chart::model {
 
-// Calls the element callback, if one is installed (event 1 created, 0 changed,
-// -1 deleted).
+// Calls the element callback, if one is installed and the topology is
+// observed (event 1 created, 0 changed, -1 deleted).
 void notifyElementChange(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event);
-// Whether an element callback is installed.
-bool elementChangesWatched();
+// Whether the element callback hears the topology's changes.
+bool elementChangesWatched(const ChTopology* topology);
 
 }  // namespace chart::model

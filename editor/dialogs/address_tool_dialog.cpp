@@ -20,6 +20,7 @@
 #include "editor/address_matching.h"
 #include "editor/address_streets.h"
 #include "editor/drask_editor_doc.h"
+#include "editor/undo_scope.h"
 #include "platform/win/codepage.h"
 #include "support/geodesy/projection.h"
 
@@ -231,9 +232,9 @@ bool AddressToolDlg::Next(bool accept) {
     const std::vector<std::int32_t> streets = editor::ObjectsNamed(chart, city_plan::kClassRoad, chosen);
     if (!streets.empty()) {
       m_document->ClearSelection(1);
-      m_document->PushUndo();
+      editor::UndoScope step(*m_document, "Copy street to addresses");
       editor::CopyStreetToAddresses(chart, streets.back(), group);
-      m_document->DropUnchangedUndo();
+      step.close();
     }
   }
   const int active = m_document->GetActiveQuerySet();

@@ -17,6 +17,7 @@
 #include "codes/paperchart_codes.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/drask_editor_doc.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
@@ -361,7 +362,7 @@ bool EdiFilteredDlg::Apply() {
   const bool perObject = !collapse;
   _chart_* chart = m_document->GetActiveChart();
   m_document->BeginWaitCursor();
-  m_document->PushUndo();
+  editor::UndoScope step(*m_document, "Apply to filtered objects");
   Tool_ProgressBegin("Processing...", static_cast<int>(objects.size()));
   ch_StartChangeLog(&chart->topology);
   for (const std::int32_t object : objects) {
@@ -373,7 +374,7 @@ bool EdiFilteredDlg::Apply() {
   Tool_ProgressEnd();
   m_document->UpdateChartPresentation(chart);
   m_document->RedrawViews(1);
-  m_document->DropUnchangedUndo();
+  step.close();
   m_document->EndWaitCursor();
   return true;
 }

@@ -21,6 +21,7 @@
 #include "editor/edge_geometry.h"
 #include "editor/editor_settings.h"
 #include "editor/object_label.h"
+#include "editor/undo_scope.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -249,7 +250,7 @@ void EdiLinkDlg::OnOK() {
 
 int EdiLinkDlg::ApplyLinks() {
   m_list->CommitRole();
-  m_document->PushUndo();
+  editor::UndoScope step(*m_document, "Edit links");
   ChFeatureTable* table = m_chart->featureTable;
   ChFeature* record = ch_FeatureAt(table, m_row);
   std::vector<std::uint32_t> present;
@@ -263,10 +264,12 @@ int EdiLinkDlg::ApplyLinks() {
   for (const std::uint32_t link : wanted)
     if (std::find(present.begin(), present.end(), link) == present.end()) added.push_back(link);
   if (removed.empty() && added.empty()) {
-    m_document->DropUnchangedUndo();
+    step.close();
     return 1;
   }
-  return writeLinks(removed, added);
+  const int written = writeLinks(removed, added);
+  step.close();
+  return written;
 }
 
 int EdiLinkDlg::writeLinks(const std::vector<std::uint32_t>& removed, const std::vector<std::uint32_t>& added) {
@@ -303,7 +306,6 @@ int EdiLinkDlg::writeLinks(const std::vector<std::uint32_t>& removed, const std:
     editor::ShowChartError(status < 0 ? 5 : status);
     ch_CancelFeatureEdit(&edit);
     ch_StopChangeLog(topology);
-    m_document->DropUnchangedUndo();
     return 0;
   }
   if (edit && (edit->flags & kChEditLinks)) {
@@ -317,6 +319,5 @@ int EdiLinkDlg::writeLinks(const std::vector<std::uint32_t>& removed, const std:
   m_document->RefreshTree();
   m_document->RedrawViews(0);
   ch_StopChangeLog(topology);
-  m_document->DropUnchangedUndo();
   return 1;
 }

@@ -30,6 +30,7 @@
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
 #include "editor/object_label.h"
+#include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/codepage.h"
 #include "presentation/graphdict/graph_dict_access.h"
@@ -373,13 +374,13 @@ bool EdiObjectDlg::applyExisting(bool allowGeometryChange, bool& geometryRemoved
 
 bool EdiObjectDlg::ApplyChanges(bool allowGeometryChange) {
   if (!m_sheet->CommitCurrentRow()) return false;
-  m_document->PushUndo();
+  editor::UndoScope step(*m_document, "Edit object");
   bool changed = false;
   bool geometryRemoved = false;
   std::uint32_t oldGeometry = 0;
   if (m_row < 0) {
     if (!applyNew()) {
-      m_document->DropUnchangedUndo();
+      step.close();
       return false;
     }
     changed = true;
@@ -387,7 +388,7 @@ bool EdiObjectDlg::ApplyChanges(bool allowGeometryChange) {
     changed = applyExisting(allowGeometryChange, geometryRemoved, oldGeometry);
   }
   if (changed && m_chart == m_document->GetActiveChart()) m_document->SetModifiedFlag(true);
-  m_document->DropUnchangedUndo();
+  step.close();
   m_document->UpdateChartPresentation(m_document->GetActiveChart());
   m_document->RedrawViews(0);
   if (geometryRemoved) UpdateGeometryLabel();

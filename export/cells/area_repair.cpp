@@ -8,6 +8,7 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_view.h"
+#include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "export/job/export_codes.h"
 #include "export/job/export_state.h"
@@ -71,7 +72,9 @@ int RepairAreas(ConversionJob& job, _chart_* chart) {
       if (!soundAndOriented(elements, elements.areas()[area])) listed.push_back(area);
     }
   }
-  for (auto it = listed.rbegin(); it != listed.rend(); ++it) ReassembleArea(chart, *it);
+  // One index of the nodes by position serves every rebuild's splits.
+  chart::model::NodesByPosition nodes(topology);
+  for (auto it = listed.rbegin(); it != listed.rend(); ++it) ReassembleArea(chart, *it, &nodes);
   return ch_PurgeUnused(topology);
 }
 

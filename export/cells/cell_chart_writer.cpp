@@ -28,6 +28,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
+#include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
@@ -291,7 +292,8 @@ class CellChartWriter {
   void checkAreas() {
     std::vector<std::int32_t> problems = unsoundAreas();
     if (problems.empty()) return;
-    for (std::int32_t area : problems) ReassembleArea(m_chart, area);
+    chart::model::NodesByPosition nodes(m_t);
+    for (std::int32_t area : problems) ReassembleArea(m_chart, area, &nodes);
     problems = unsoundAreas();
     if (problems.empty()) return;
     ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kGeneral,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "support/tool/tool_heap.h"
 
@@ -56,6 +57,10 @@ std::string FormatExportPhaseTimes(const ConversionJob& job) {
 }
 
 std::string ExportWorkFolder(const std::string& outputPath) { return outputPath + ".wrk"; }
+
+std::string StagedPackagePath(const std::string& outputPath) {
+  return (std::filesystem::path(ExportWorkFolder(outputPath)) / std::filesystem::path(outputPath).filename()).string();
+}
 
 PoiCategoryTable::PoiCategoryTable(ToolHeap* heap) : m_heap(heap) {
   if (heap) m_entries = static_cast<char*>(Tool_HeapCalloc(heap, kEntries, kEntryBytes));

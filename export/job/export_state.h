@@ -62,6 +62,9 @@ std::string FormatExportPhaseTimes(const ConversionJob& job);
 
 // The working folder of an export: the output path with ".wrk" appended.
 std::string ExportWorkFolder(const std::string& outputPath);
+// Where an export builds the package before it takes the output path: the
+// working folder, under the output's file name.
+std::string StagedPackagePath(const std::string& outputPath);
 
 // One object that goes into the map, in the driver's object table.
 struct ExportObjectRecord {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "appcore/export_options.h"
+#include "chart/model/chart_handle.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_view.h"
@@ -110,7 +111,10 @@ _chart_* ReopenWorkChart(ConversionJob& job, const std::string& path, const std:
     Load_CloseChart(chart);
     return nullptr;
   }
-  if (chart) RenameChart(chart, name.c_str());
+  if (!chart) return nullptr;
+  RenameChart(chart, name.c_str());
+  // Like the chart it replaces, the working chart is heard by no change callback.
+  ch_SetChartObserved(chart, false);
   return chart;
 }
 

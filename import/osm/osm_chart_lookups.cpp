@@ -1,6 +1,7 @@
 #include "import/osm/osm_chart_lookups.h"
 
 #include "chart/model/attr_list.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
@@ -8,18 +9,18 @@
 #include "support/dictionary/dict_handle.h"
 
 std::int32_t ObjectAnchorNode(_chart_* chart, std::int32_t row) {
-  if (!chart || !chart->topology.tables) return 0;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return 0;
   ChFeature* object = ch_FeatureAt(chart->featureTable, row);
   const ChElementRef* ref = object ? ch_GetFeatureGeomRef(object) : nullptr;
   if (!ref) return 0;
-  const ChElementTables& t = *chart->topology.tables;
+  const chart::model::Elements t(&chart->topology);
   const std::int32_t index = chRefIndex(*ref);
   switch (chRefBits(*ref) & 0x0F) {
     case kChKindNode: return index;
     case kChKindLine: {
-      if (index <= 0 || index >= t.lines.count || t.lines.records[index].refCount < 1) return 0;
-      const std::int32_t edge = chRefIndex(t.lines.records[index].refs[0]);
-      return edge > 0 && edge < t.edges.count ? t.edges.records[edge].beginNode : 0;
+      if (!t.lines().contains(index) || t.lines()[index].refCount() < 1) return 0;
+      const std::int32_t edge = chRefIndex(t.lines()[index].refs()[0]);
+      return t.edges().contains(edge) ? t.edges()[edge].beginNode() : 0;
     }
     default: return 0;
   }
@@ -40,13 +41,15 @@ std::uint8_t ClassGeometryKinds(const DictHandle* dictionary, std::int32_t objec
 }
 
 int CompareLineEdges(const ChTopology* topology, std::int32_t lineA, std::int32_t lineB) {
-  const ChLineRecord& a = topology->tables->lines.records[lineA];
-  const ChLineRecord& b = topology->tables->lines.records[lineB];
-  if (a.refCount != b.refCount) return a.refCount < b.refCount ? -1 : 1;
-  for (std::int32_t i = 0; i < a.refCount; ++i) {
+  const chart::model::LineTable lines = chart::model::Elements(topology).lines();
+  const chart::model::LineRow a = lines[lineA];
+  const chart::model::LineRow b = lines[lineB];
+  if (a.refCount() != b.refCount()) return a.refCount() < b.refCount() ? -1 : 1;
+  const std::span<const ChElementRef> refsA = a.refs(), refsB = b.refs();
+  for (std::size_t i = 0; i < refsA.size(); ++i) {
     // Bytewise over the stored little-endian words.
     for (int shift = 0; shift < 32; shift += 8) {
-      const auto x = static_cast<std::uint8_t>(a.refs[i] >> shift), y = static_cast<std::uint8_t>(b.refs[i] >> shift);
+      const auto x = static_cast<std::uint8_t>(refsA[i] >> shift), y = static_cast<std::uint8_t>(refsB[i] >> shift);
       if (x != y) return x < y ? -1 : 1;
     }
   }
@@ -54,28 +57,25 @@ int CompareLineEdges(const ChTopology* topology, std::int32_t lineA, std::int32_
 }
 
 int AreaUsesEdge(_chart_* chart, std::int32_t area, std::int32_t edge) {
-  const ChElementTables& t = *chart->topology.tables;
-  const ChAreaRecord& record = t.areas.records[area];
-  for (std::int32_t r = 0; r < record.refCount; ++r) {
-    const ChElementRef ring = record.refs[r];
+  const chart::model::Elements t(&chart->topology);
+  for (const ChElementRef ring : t.areas()[area].refs()) {
     if (chRefBits(ring) & kChKindEdge) {
       if (chRefIndex(ring) == edge) return 1;
       continue;
     }
-    const ChLineRecord& line = t.lines.records[chRefIndex(ring)];
-    for (std::int32_t i = 0; i < line.refCount; ++i)
-      if (chRefIndex(line.refs[i]) == edge) return 1;
+    for (const ChElementRef ref : t.lines()[chRefIndex(ring)].refs())
+      if (chRefIndex(ref) == edge) return 1;
   }
   return 0;
 }
 
 int ChainIsClosed(const ChElementRef* refs, std::int32_t count, _chart_* chart) {
   if (!refs || count < 1) return 0;
-  const ChElementTables& t = *chart->topology.tables;
-  const ChEdgeRecord& first = t.edges.records[chRefIndex(refs[0])];
-  const ChEdgeRecord& last = t.edges.records[chRefIndex(refs[count - 1])];
-  const std::int32_t start = (refs[0] & kChRefReversed) ? first.endNode : first.beginNode;
-  const std::int32_t end = (refs[count - 1] & kChRefReversed) ? last.beginNode : last.endNode;
+  const chart::model::EdgeTable edges = chart::model::Elements(&chart->topology).edges();
+  const chart::model::EdgeRow first = edges[chRefIndex(refs[0])];
+  const chart::model::EdgeRow last = edges[chRefIndex(refs[count - 1])];
+  const std::int32_t start = (refs[0] & kChRefReversed) ? first.endNode() : first.beginNode();
+  const std::int32_t end = (refs[count - 1] & kChRefReversed) ? last.beginNode() : last.endNode();
   return start == end ? 1 : 0;
 }
 

@@ -127,11 +127,11 @@ constexpr std::size_t kAttributeMax = 1 + 10 + 1;
 // The block the next record of at most size bytes goes into, grown by that
 // size: the record is written in place and the block cut to what it took.
 char* reserveRecord(OsmElementTape& tape, std::size_t size) {
-  if (tape.blocks.empty() || tape.blocks.back().bytes.size() + size > tape.blocks.back().bytes.capacity()) {
-    tape.blocks.push_back({OsmElementTape::Bytes(), tape.lastLine, tape.lastOffset});
-    tape.blocks.back().bytes.reserve(std::max(OsmElementTape::kBlock, size));
+  if (tape.chunks.empty() || tape.chunks.back().bytes.size() + size > tape.chunks.back().bytes.capacity()) {
+    tape.chunks.push_back({OsmElementTape::Bytes(), tape.lastLine, tape.lastOffset});
+    tape.chunks.back().bytes.reserve(std::max(OsmElementTape::kBlock, size));
   }
-  OsmElementTape::Bytes& bytes = tape.blocks.back().bytes;
+  OsmElementTape::Bytes& bytes = tape.chunks.back().bytes;
   const std::size_t used = bytes.size();
   tape.pagesAhead.beforeWrite(bytes.data() + used, bytes.data() + bytes.capacity());
   bytes.resize(used + size);
@@ -191,7 +191,7 @@ void record(OsmReader& r, char kind, const char** attributes) {
     at += k.length;
     *at++ = '\0';
   }
-  OsmElementTape::Bytes& bytes = tape.blocks.back().bytes;
+  OsmElementTape::Bytes& bytes = tape.chunks.back().bytes;
   bytes.resize(bytes.size() - size + static_cast<std::size_t>(at - start));
 }
 
@@ -310,9 +310,9 @@ void forEachTapeWay(const OsmElementTape& tape, std::size_t block, const TapeWay
   char numbers[kMaxAttributes][kMaxNumberDigits + 1];
   TapeRecord record;
   bool inWay = false, started = false;
-  for (std::size_t b = block; b < tape.blocks.size(); ++b) {
-    const char* at = tape.blocks[b].bytes.data();
-    const char* const end = at + tape.blocks[b].bytes.size();
+  for (std::size_t b = block; b < tape.chunks.size(); ++b) {
+    const char* at = tape.chunks[b].bytes.data();
+    const char* const end = at + tape.chunks[b].bytes.size();
     while (at < end) {
       const char kind = *at++;
       at = readRecord(kind, at, record, numbers);
@@ -374,7 +374,7 @@ bool replayElementTape(OsmReader& r) {
   r.replaying = true;
   tape.lastLine = tape.lastOffset = 0;
   try {
-    for (OsmElementTape::Block& block : tape.blocks) {
+    for (OsmElementTape::Block& block : tape.chunks) {
       replayBlock(r, tape, block);
       if (r.releaseTape) releaseStorage(block.bytes);
     }

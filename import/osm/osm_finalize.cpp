@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
@@ -79,8 +81,7 @@ class Finalizer {
     return ref && (chRefBits(*ref) & 0x0F) == kind ? static_cast<std::uint32_t>(chRefIndex(*ref)) : 0;
   }
   _xy_ nodePoint(std::int32_t node) const {
-    const ChNodeRecord& n = m_chart->topology.tables->nodes.records[node];
-    return {n.x, n.y};
+    return chart::model::Elements(&m_chart->topology).nodes()[node].position();
   }
   double unitsPerMetre() const { return m_chart->projection->unitsPerMm * 1000.0 / m_chart->projection->scale; }
   std::vector<std::int32_t> rows(int objectClass) const {
@@ -312,18 +313,19 @@ bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const Boundaries
 }
 
 // The probe point of an edge: the midpoint of two vertices, else its middle vertex.
-_xy_ probePoint(const ChEdgeRecord& e) {
-  if (e.vertexCount == 2)
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(e.vertices[0].x) + e.vertices[1].x) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(e.vertices[0].y) + e.vertices[1].y) / 2)};
-  return e.vertices[e.vertexCount / 2];
+_xy_ probePoint(const chart::model::EdgeRow& e) {
+  const std::span<const _xy_> v = e.vertices();
+  if (e.vertexCount() == 2)
+    return {static_cast<std::int32_t>((static_cast<std::int64_t>(v[0].x) + v[1].x) / 2),
+            static_cast<std::int32_t>((static_cast<std::int64_t>(v[0].y) + v[1].y) / 2)};
+  return v[static_cast<std::size_t>(e.vertexCount() / 2)];
 }
 
 // The boundary an edge lies in (its index in the list), or -1.
 int boundaryOfEdge(Finalizer& f, const Boundaries& list, std::int32_t edge) {
   const ChTopology& t = f.chart()->topology;
   return list.lastAt(
-      t, probePoint(t.tables->edges.records[edge]), [](const Boundary&) { return true; },
+      t, probePoint(chart::model::Elements(&t).edges()[edge]), [](const Boundary&) { return true; },
       [](int where) { return where != 0; });
 }
 
@@ -342,16 +344,16 @@ Extent objectExtent(Finalizer& f, const ChExtent& box) {
 }
 
 bool boxOf(Finalizer& f, std::int32_t row, ChExtent* box) {
-  const ChElementTables& t = *f.chart()->topology.tables;
+  const chart::model::Elements t(&f.chart()->topology);
   if (const std::uint32_t line = f.geometry(row, kChKindLine)) {
-    *box = t.lines.records[line].box;
+    *box = t.lines()[static_cast<std::int32_t>(line)].box();
     return true;
   }
   if (const std::uint32_t area = f.geometry(row, kChKindArea)) {
-    const ChAreaRecord& a = t.areas.records[area];
-    if (a.refCount < 1) return false;
-    const ChElementRef outer = a.refs[0];
-    *box = (chRefBits(outer) & kChKindEdge) ? t.edges.records[chRefIndex(outer)].box : t.lines.records[chRefIndex(outer)].box;
+    const chart::model::AreaRow a = t.areas()[static_cast<std::int32_t>(area)];
+    if (a.refCount() < 1) return false;
+    const ChElementRef outer = a.refs()[0];
+    *box = (chRefBits(outer) & kChKindEdge) ? t.edges()[chRefIndex(outer)].box() : t.lines()[chRefIndex(outer)].box();
     return true;
   }
   return false;
@@ -471,9 +473,7 @@ int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int 
   // extract holds (a cut-out often lacks its country's): a point outside
   // every boundary of the levels gets no region name.
   const Boundaries list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
-  const ChElementTables& t = *chart->topology.tables;
-  for (std::int32_t node = t.nodes.count - 1; node >= 1; --node) {
-    if (!(chart->topology.tables->nodes.records[node].flags & kChNodeLive)) continue;
+  for (const std::int32_t node : chart::model::Elements(&chart->topology).nodes().liveIndicesDescending()) {
     if (!settleNode(f, node, townLevel, list, regionLevel, districtLevel, territoryLevel)) return 0;
   }
   return 1;
@@ -489,14 +489,14 @@ int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int 
     const std::uint32_t line = f.geometry(row, kChKindLine);
     if (line == 0 || !f.has(row, city_plan::kAttrStreetName) || f.has(row, attributeCode)) continue;
     roads.push_back(row);
-    longLine = longLine || t.tables->lines.records[line].refCount > 1;
+    longLine = longLine || chart::model::Elements(&t).lines()[static_cast<std::int32_t>(line)].refCount() > 1;
   }
   if (roads.empty() || !longLine) return 0;
   for (const std::int32_t row : roads) {
     const auto line = static_cast<std::int32_t>(f.geometry(row, kChKindLine));
-    const ChLineRecord& record = t.tables->lines.records[line];
-    if (record.refCount < 1) return 3;
-    const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+    const std::span<const ChElementRef> lineRefs = chart::model::Elements(&t).lines()[line].refs();
+    if (lineRefs.empty()) return 3;
+    const std::vector<ChElementRef> refs(lineRefs.begin(), lineRefs.end());
     const bool ownTown = attributeCode != city_plan::kAttrCityName && f.has(row, city_plan::kAttrCityName) &&
                          f.has(row, city_plan::kAttrNameOfLineOrArea) &&
                          sameName(f.text(row, city_plan::kAttrNameOfLineOrArea), f.text(row, city_plan::kAttrCityName));
@@ -686,7 +686,7 @@ int StyleAddressLabels(ConversionJob& job, _chart_* chart) {
 
 int FinalizeOSM(ConversionJob& job, _chart_* chart, const int townLevels[4], int regionLevel, int districtLevel,
                 int territoryLevel) {
-  if (!chart || !chart->featureTable || !chart->topology.tables) return 1;
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present()) return 1;
   if (!MakeSettlementPoints(job, chart, townLevels[0], regionLevel, districtLevel, territoryLevel)) return 1;
   for (int i = 0; i < 4; ++i) {
     if (townLevels[i] == 0) continue;

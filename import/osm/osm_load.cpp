@@ -265,7 +265,7 @@ void releaseAfterGeometry(OsmReader& r) {
   using osm_detail::releaseStorage;
   releaseStorage(r.nodeRun.tagged);
   releaseStorage(r.nodeRun.tagText);
-  releaseStorage(r.elementTape.blocks);
+  releaseStorage(r.elementTape.chunks);
   releaseStorage(r.nodes);
   releaseStorage(r.ways);
   releaseStorage(r.relationSlots);
@@ -282,10 +282,10 @@ void releaseUnusableRecord(OsmReader& r) {
   using osm_detail::releaseStorage;
   if (r.nodeRun.usable(r.wrap)) return;
   r.nodeRun.plain = false;  // and it stays unusable
-  releaseStorage(r.nodeRun.blocks);
+  releaseStorage(r.nodeRun.chunks);
   releaseStorage(r.nodeRun.tagged);
   releaseStorage(r.nodeRun.tagText);
-  releaseStorage(r.elementTape.blocks);
+  releaseStorage(r.elementTape.chunks);
 }
 
 // The passes after the file at path was opened; the chart (named after the

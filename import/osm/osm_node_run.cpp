@@ -21,13 +21,13 @@ void dropRun(OsmNodeRun& run) {
 void recordNode(OsmReader& r, bool inside) {
   OsmNodeRun& run = r.nodeRun;
   if (run.count == 0) run.wrap = r.wrap;
-  if (run.blocks.empty() || run.blocks.back().size() == OsmNodeRun::kBlock) {
-    run.inside.reserve(run.blocks.size() + 1);
-    run.blocks.emplace_back();
-    run.blocks.back().reserve(OsmNodeRun::kBlock);
+  if (run.chunks.empty() || run.chunks.back().size() == OsmNodeRun::kBlock) {
+    run.inside.reserve(run.chunks.size() + 1);
+    run.chunks.emplace_back();
+    run.chunks.back().reserve(OsmNodeRun::kBlock);
     run.inside.push_back(0);
   }
-  OsmNodeRun::Block& block = run.blocks.back();
+  OsmNodeRun::Block& block = run.chunks.back();
   run.pagesAhead.beforeWrite(block.data() + block.size(), block.data() + block.capacity());
   block.push_back({r.nodeId, r.nodeLat, r.nodeLon});
   run.inside.back() += inside;
@@ -90,8 +90,8 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
   std::uint64_t i = 0;
   // Moves past the blocks whose nodes were all passed (freeing them).
   const auto leaveDoneBlocks = [&] {
-    while (block < run.blocks.size() && inBlock >= run.blocks[block].size()) {
-      if (releaseBlocks) releaseStorage(run.blocks[block]);
+    while (block < run.chunks.size() && inBlock >= run.chunks[block].size()) {
+      if (releaseBlocks) releaseStorage(run.chunks[block]);
       ++block;
       inBlock = 0;
     }
@@ -100,8 +100,8 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
   const auto skip = [&](std::uint64_t n) {
     while (n > 0) {
       leaveDoneBlocks();
-      if (block >= run.blocks.size()) return;
-      const std::uint64_t taken = std::min<std::uint64_t>(n, run.blocks[block].size() - inBlock);
+      if (block >= run.chunks.size()) return;
+      const std::uint64_t taken = std::min<std::uint64_t>(n, run.chunks[block].size() - inBlock);
       inBlock += static_cast<std::size_t>(taken);
       n -= taken;
     }
@@ -120,7 +120,7 @@ bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit, bo
       }
       leaveDoneBlocks();
       const OsmNodeRun::Node* node =
-          block < run.blocks.size() && inBlock < run.blocks[block].size() ? &run.blocks[block][inBlock] : nullptr;
+          block < run.chunks.size() && inBlock < run.chunks[block].size() ? &run.chunks[block][inBlock] : nullptr;
       ++inBlock;
       const OsmNodeRun::Tagged* tagged = nullptr;
       if (nextTagged < run.tagged.size() && run.tagged[nextTagged].ordinal == i) tagged = &run.tagged[nextTagged++];

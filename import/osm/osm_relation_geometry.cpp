@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
@@ -102,16 +104,16 @@ RelationMembers collectMembers(OsmReader& r) {
 // ---- Multipolygons ----------------------------------------------------------------------
 
 _xy_ lineFirstPoint(const ChTopology& t, std::int32_t line) {
-  const ChLineRecord& record = t.tables->lines.records[line];
-  const ChElementRef first = record.refs[0];
-  const ChEdgeRecord& edge = t.tables->edges.records[chRefIndex(first)];
-  const std::int32_t node = (first & kChRefReversed) ? edge.endNode : edge.beginNode;
-  return {t.tables->nodes.records[node].x, t.tables->nodes.records[node].y};
+  const chart::model::Elements elements(&t);
+  const ChElementRef first = elements.lines()[line].refs()[0];
+  const chart::model::EdgeRow edge = elements.edges()[chRefIndex(first)];
+  const std::int32_t node = (first & kChRefReversed) ? edge.endNode() : edge.beginNode();
+  return elements.nodes()[node].position();
 }
 
 bool lineClosed(ChTopology& t, std::int32_t line) {
   ch_CheckLine(&t, line);
-  return (t.tables->lines.records[line].flags & kChElemClosedRing) != 0;
+  return (chart::model::Elements(&t).lines()[line].flags() & kChElemClosedRing) != 0;
 }
 
 void punchHoles(OsmReader& r) {
@@ -128,8 +130,8 @@ void punchHoles(OsmReader& r) {
       rings.push_back(line);
     } else {
       ++pieceCount;
-      const ChLineRecord& record = t.tables->lines.records[line];
-      pieces.insert(pieces.end(), record.refs, record.refs + record.refCount);
+      const std::span<const ChElementRef> refs = chart::model::Elements(&t).lines()[line].refs();
+      pieces.insert(pieces.end(), refs.begin(), refs.end());
     }
   }
   if (pieceCount >= 2) {
@@ -371,8 +373,8 @@ class RelationGeometry {
     for (const bool inner : {false, true}) {
       for (const auto& [line, isInner] : m.contours) {
         if (isInner != inner) continue;
-        const ChLineRecord& record = r.chart->topology.tables->lines.records[line];
-        for (std::int32_t i = 0; i < record.refCount; ++i) m_refs.push_back(record.refs[i] | (inner ? kInnerMark : 0));
+        for (const ChElementRef ref : chart::model::Elements(&r.chart->topology).lines()[line].refs())
+          m_refs.push_back(ref | (inner ? kInnerMark : 0));
       }
     }
     m_whole = !m.contours.empty() && !m.broken;
@@ -430,11 +432,10 @@ class RelationGeometry {
   }
 
   std::vector<std::int32_t> ringEdges(ChElementRef ring) const {
-    const ChElementTables& t = *m_r.chart->topology.tables;
     if (chRefBits(ring) & kChKindEdge) return {chRefIndex(ring)};
     std::vector<std::int32_t> edges;
-    const ChLineRecord& line = t.lines.records[chRefIndex(ring)];
-    for (std::int32_t i = 0; i < line.refCount; ++i) edges.push_back(chRefIndex(line.refs[i]));
+    for (const ChElementRef ref : chart::model::Elements(&m_r.chart->topology).lines()[chRefIndex(ring)].refs())
+      edges.push_back(chRefIndex(ref));
     return edges;
   }
 
@@ -442,11 +443,11 @@ class RelationGeometry {
     bool anyInner = false;
     for (const ChElementRef ref : m_refs) anyInner = anyInner || (ref & kInnerMark);
     if (!anyInner) return;
-    const ChElementTables& t = *m_r.chart->topology.tables;
+    const chart::model::AreaTable areaTable = chart::model::Elements(&m_r.chart->topology).areas();
     for (std::size_t i = m_areas.size(); i-- > 0;) {
-      const ChAreaRecord& area = t.areas.records[m_areas[i]];
+      const chart::model::AreaRow area = areaTable[m_areas[i]];
       bool dropped = false;
-      for (const std::int32_t edge : ringEdges(area.refs[0])) {
+      for (const std::int32_t edge : ringEdges(area.refs()[0])) {
         if (!markedInner(edge)) continue;
         if (m_r.options & kOsmOptVerbose)
           m_r.warning("relation #%llu: external edge[%d] marked as internal, whole area ignored", idText(m_r.relationId), edge);
@@ -454,8 +455,8 @@ class RelationGeometry {
         dropped = true;
         break;
       }
-      if (dropped || area.refCount < 2) continue;
-      for (const std::int32_t edge : ringEdges(area.refs[1])) {
+      if (dropped || area.refCount() < 2) continue;
+      for (const std::int32_t edge : ringEdges(area.refs()[1])) {
         if (markedInner(edge)) continue;
         if (m_r.options & kOsmOptVerbose)
           m_r.warning("relation #%llu: internal edge[%d] not marked", idText(m_r.relationId), edge);

@@ -11,8 +11,10 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -308,8 +310,8 @@ class Resolver {
   }
 
   std::int32_t junctionOf(ChElementRef fromRef) const {
-    const ChEdgeRecord& e = m_r.chart->topology.tables->edges.records[chRefIndex(fromRef)];
-    return (fromRef & kChRefReversed) ? e.beginNode : e.endNode;
+    const chart::model::EdgeRow e = chart::model::Elements(&m_r.chart->topology).edges()[chRefIndex(fromRef)];
+    return (fromRef & kChRefReversed) ? e.beginNode() : e.endNode();
   }
 
   void apply(std::int32_t row, const RestrictionRecord& record, const Turn& turn, const char* name) {
@@ -363,10 +365,11 @@ class Resolver {
 
 // The node where the line's last edge begins, in the line's direction.
 std::int32_t lastEdgeStart(const ChTopology& t, std::int32_t line) {
-  const ChLineRecord& record = t.tables->lines.records[line];
-  const ChElementRef last = record.refs[record.refCount - 1];
-  const ChEdgeRecord& e = t.tables->edges.records[chRefIndex(last)];
-  return (last & kChRefReversed) ? e.endNode : e.beginNode;
+  const chart::model::Elements elements(&t);
+  const chart::model::LineRow record = elements.lines()[line];
+  const ChElementRef last = record.refs()[static_cast<std::size_t>(record.refCount() - 1)];
+  const chart::model::EdgeRow e = elements.edges()[chRefIndex(last)];
+  return (last & kChRefReversed) ? e.endNode() : e.beginNode();
 }
 
 }  // namespace
@@ -418,12 +421,12 @@ void RemoveDuplicateRestrictions(OsmReader& r) {
         return;
       }
       while (std::uint32_t* links = ch_GetFeatureLinks(ch_FeatureAt(table, row), table)) {
-        if (ch_FeatureAt(table, row)->linkCount == 0) break;
+        if (chart::model::FeatureRow(ch_FeatureAt(table, row)).linkCount() == 0) break;
         ch_RemoveFeatureLink(row, static_cast<std::int32_t>(links[0] >> 8), static_cast<std::uint8_t>(links[0] & 0xFF), table);
       }
-      const ChLineRecord& kept = t.tables->lines.records[keptLine];
-      for (std::int32_t k = 0; k < kept.refCount; ++k) {
-        const std::int32_t road = FirstRoadOnEdge(r.chart, chRefIndex(kept.refs[k]));
+      const chart::model::LineRow kept = chart::model::Elements(&t).lines()[keptLine];
+      for (std::int32_t k = 0; k < kept.refCount(); ++k) {
+        const std::int32_t road = FirstRoadOnEdge(r.chart, chRefIndex(kept.refs()[static_cast<std::size_t>(k)]));
         if (road > 0 && !ch_GetLinkRole(row, road, kRestrictionLinkRole, table))
           ch_AddFeatureLink(row, road, kRestrictionLinkRole, table);
       }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <span>
 
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
@@ -15,23 +17,20 @@
 
 namespace {
 
-const ChEdgeRecord& edgeRecord(_chart_* chart, std::int32_t edge) {
-  return chart->topology.tables->edges.records[edge];
+chart::model::EdgeRow edgeRecord(_chart_* chart, std::int32_t edge) {
+  return chart::model::Elements(&chart->topology).edges()[edge];
 }
 
-bool validEdge(_chart_* chart, std::int32_t edge) {
-  const ChElementTables* t = chart->topology.tables;
-  return t && edge > 0 && edge < t->edges.count && (t->edges.records[edge].flags & kChElemLive);
-}
+bool validEdge(_chart_* chart, std::int32_t edge) { return chart::model::Elements(&chart->topology).edges().isLive(edge); }
 
 // Nodes of a signed edge in travel order.
 std::int32_t fromNode(_chart_* chart, std::int32_t signedEdge) {
-  const ChEdgeRecord& e = edgeRecord(chart, std::abs(signedEdge));
-  return signedEdge > 0 ? e.beginNode : e.endNode;
+  const chart::model::EdgeRow e = edgeRecord(chart, std::abs(signedEdge));
+  return signedEdge > 0 ? e.beginNode() : e.endNode();
 }
 std::int32_t toNode(_chart_* chart, std::int32_t signedEdge) {
-  const ChEdgeRecord& e = edgeRecord(chart, std::abs(signedEdge));
-  return signedEdge > 0 ? e.endNode : e.beginNode;
+  const chart::model::EdgeRow e = edgeRecord(chart, std::abs(signedEdge));
+  return signedEdge > 0 ? e.endNode() : e.beginNode();
 }
 
 std::vector<std::int32_t> reversed(const std::vector<std::int32_t>& edges) {
@@ -73,18 +72,21 @@ int edgeReversedIn(_chart_* chart, std::int32_t row, std::int32_t edge) {
   return -1;
 }
 
-_xy_ lastDistinctVertex(const ChEdgeRecord& e, bool against, _xy_ node) {
+_xy_ lastDistinctVertex(const chart::model::EdgeRow& e, bool against, _xy_ node) {
+  const std::span<const _xy_> vertices = e.vertices();
   if (against) {
-    for (std::int32_t i = 0; i < e.vertexCount; ++i)
-      if (!(e.vertices[i] == node)) return e.vertices[i];
+    for (const _xy_ vertex : vertices)
+      if (!(vertex == node)) return vertex;
   } else {
-    for (std::int32_t i = e.vertexCount - 1; i >= 0; --i)
-      if (!(e.vertices[i] == node)) return e.vertices[i];
+    for (auto vertex = vertices.rbegin(); vertex != vertices.rend(); ++vertex)
+      if (!(*vertex == node)) return *vertex;
   }
   return node;
 }
 
-_xy_ firstDistinctVertex(const ChEdgeRecord& e, bool against, _xy_ node) { return lastDistinctVertex(e, !against, node); }
+_xy_ firstDistinctVertex(const chart::model::EdgeRow& e, bool against, _xy_ node) {
+  return lastDistinctVertex(e, !against, node);
+}
 
 }  // namespace
 
@@ -97,21 +99,21 @@ std::int32_t FindLineConnections(_chart_* chart, std::int32_t rowA, std::int32_t
   const std::vector<std::int32_t> a = LineObjectEdges(chart, rowA), b = LineObjectEdges(chart, rowB);
   if (a.empty() || b.empty()) return 0;
   std::vector<std::int32_t> nodes;
-  const ChNodeRecord* nodeTable = chart->topology.tables->nodes.records;
+  const chart::model::NodeTable nodeTable = chart::model::Elements(&chart->topology).nodes();
   for (const std::int32_t ea : a) {
     for (const std::int32_t eb : b) {
       if (nodes.size() >= kRoadQueryListMax) break;
-      const ChEdgeRecord& ra = edgeRecord(chart, std::abs(ea));
-      const ChEdgeRecord& rb = edgeRecord(chart, std::abs(eb));
+      const chart::model::EdgeRow ra = edgeRecord(chart, std::abs(ea));
+      const chart::model::EdgeRow rb = edgeRecord(chart, std::abs(eb));
       const std::int32_t ia = std::abs(ea), ib = std::abs(eb);
       std::int32_t sa = 0, sb = 0, node = 0;
-      if (ra.endNode == rb.beginNode) sa = ia, sb = ib, node = ra.endNode;
-      else if (ra.endNode == rb.endNode) sa = ia, sb = -ib, node = ra.endNode;
-      else if (ra.beginNode == rb.endNode) sa = -ia, sb = -ib, node = ra.beginNode;
-      else if (ra.beginNode == rb.beginNode) sa = -ia, sb = ib, node = ra.beginNode;
+      if (ra.endNode() == rb.beginNode()) sa = ia, sb = ib, node = ra.endNode();
+      else if (ra.endNode() == rb.endNode()) sa = ia, sb = -ib, node = ra.endNode();
+      else if (ra.beginNode() == rb.endNode()) sa = -ia, sb = -ib, node = ra.beginNode();
+      else if (ra.beginNode() == rb.beginNode()) sa = -ia, sb = ib, node = ra.beginNode();
       if (node == 0) continue;
       if (!points.empty()) {
-        const _xy_ at{nodeTable[node].x, nodeTable[node].y};
+        const _xy_ at = nodeTable[node].position();
         if (std::find(points.begin(), points.end(), at) == points.end()) continue;
       }
       nodes.push_back(node);
@@ -201,8 +203,8 @@ std::size_t OtherRoadEdgesAtNode(_chart_* chart, std::int32_t node, const ChElem
     if (edge == chRefIndex(pair[0]) || edge == chRefIndex(pair[1])) continue;
     const std::vector<std::int32_t> roads = roadRowsOnEdge(chart, edge);
     if (roads.empty()) continue;
-    const ChEdgeRecord& e = edgeRecord(chart, edge);
-    refs.push_back(chMakeRef(edge, e.beginNode == node ? 0 : kChRefReversed));
+    const chart::model::EdgeRow e = edgeRecord(chart, edge);
+    refs.push_back(chMakeRef(edge, e.beginNode() == node ? 0 : kChRefReversed));
     rows.push_back(roads.front());
     if (refs.size() >= max) break;
   }
@@ -210,9 +212,9 @@ std::size_t OtherRoadEdgesAtNode(_chart_* chart, std::int32_t node, const ChElem
 }
 
 int EdgePassable(_chart_* chart, std::int32_t edge, bool against, std::int32_t* first, std::int32_t* second) {
-  const ChEdgeRecord& e = edgeRecord(chart, edge);
-  if (first) *first = against ? e.endNode : e.beginNode;
-  if (second) *second = against ? e.beginNode : e.endNode;
+  const chart::model::EdgeRow e = edgeRecord(chart, edge);
+  if (first) *first = against ? e.endNode() : e.beginNode();
+  if (second) *second = against ? e.beginNode() : e.endNode();
   const std::vector<std::int32_t> roads = roadRowsOnEdge(chart, edge);
   for (const std::int32_t row : roads) {
     const std::int32_t oneway = integerAttr(chart, row, city_plan::kAttrOneWay, 0);
@@ -249,8 +251,7 @@ int TurnAngle(_chart_* chart, std::int32_t fromEdge, std::int32_t toEdge, ChElem
   if (toState == 1) return kTurnToOneWay;
   if (toState == 2) return kTurnNoToRoad;
   if (f2 != t1) return kTurnNotJoined;
-  const ChNodeRecord& n = chart->topology.tables->nodes.records[f2];
-  const _xy_ node{n.x, n.y};
+  const _xy_ node = chart::model::Elements(&chart->topology).nodes()[f2].position();
   const _xy_ previous = lastDistinctVertex(edgeRecord(chart, std::abs(fromEdge)), fromEdge < 0, node);
   const _xy_ next = firstDistinctVertex(edgeRecord(chart, std::abs(toEdge)), toEdge < 0, node);
   if (previous == node || next == node) return 0;
@@ -267,9 +268,9 @@ int RoadEdgesWithSpeedAtNode(_chart_* chart, std::int32_t node, ChElementRef ref
   for (const std::int32_t edge : ConvNodeEdges(&chart->topology, node)) {
     const std::int32_t road = FirstRoadOnEdge(chart, edge);
     if (road == 0 || integerAttr(chart, road, city_plan::kAttrSpeed, 0) == 0) continue;
-    const ChEdgeRecord& e = edgeRecord(chart, edge);
-    if (count == 0) refs[0] = chMakeRef(edge, e.beginNode == node ? kChRefReversed : 0);
-    else if (count == 1) refs[1] = chMakeRef(edge, e.endNode == node ? kChRefReversed : 0);
+    const chart::model::EdgeRow e = edgeRecord(chart, edge);
+    if (count == 0) refs[0] = chMakeRef(edge, e.beginNode() == node ? kChRefReversed : 0);
+    else if (count == 1) refs[1] = chMakeRef(edge, e.endNode() == node ? kChRefReversed : 0);
     ++count;
   }
   return count;

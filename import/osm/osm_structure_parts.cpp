@@ -228,9 +228,9 @@ void appendRun(OsmReader& r, OsmNodeRun& added, unsigned long lineBase) {
     run.tagged.push_back(tagged);
   }
   run.tagText += added.tagText;
-  for (OsmNodeRun::Block& block : added.blocks) run.blocks.push_back(std::move(block));
+  for (OsmNodeRun::Block& block : added.chunks) run.chunks.push_back(std::move(block));
   run.inside.insert(run.inside.end(), added.inside.begin(), added.inside.end());
-  releaseStorage(added.blocks);
+  releaseStorage(added.chunks);
   run.count += added.count;
   run.lastId = added.lastId;
   if (added.closed) closeRun(r, added.resumeOffset, added.resumeLine + lineBase);
@@ -265,11 +265,11 @@ void joinParts(OsmReader& r, std::vector<std::unique_ptr<FilePart>>& parts) {
     if (part.note.firstKind == kElemNode) appendRun(r, p.nodeRun, lineBase);
     else if (r.nodeRun.open) closeRun(r, part.note.firstOffset, part.note.firstLine + lineBase);
     r.elementTape.nds += p.elementTape.nds;
-    for (OsmElementTape::Block& block : p.elementTape.blocks) {
+    for (OsmElementTape::Block& block : p.elementTape.chunks) {
       block.line += lineBase;
-      r.elementTape.blocks.push_back(std::move(block));
+      r.elementTape.chunks.push_back(std::move(block));
     }
-    releaseStorage(p.elementTape.blocks);
+    releaseStorage(p.elementTape.chunks);
     if (k + 1 == parts.size()) {
       r.replaying = true;  // until the next pass starts
       r.replayLine = part.endLine + lineBase;

@@ -206,7 +206,7 @@ WayMapping mapWayTags(OsmMapping& mapping, std::uint64_t id) {
 // kept nodes: each job's own mapping gives what the pass's would.
 class OsmWayMappings {
  public:
-  explicit OsmWayMappings(const OsmReader& r) : m_r(r), m_blocks(r.elementTape.blocks.size()) {}
+  explicit OsmWayMappings(const OsmReader& r) : m_r(r), m_blocks(r.elementTape.chunks.size()) {}
   std::size_t blocks() const { return m_blocks.size(); }
   // The mappings of the ways that begin in this block of the tape.
   void make(std::size_t block) {
@@ -495,15 +495,15 @@ class RunNodeStore {
 
   explicit RunNodeStore(OsmReader& r)
       : m_r(r),
-        m_firsts(r.nodeRun.blocks.size() + 1, 0),
-        m_firstRecords(r.nodeRun.blocks.size() + 1, 0),
+        m_firsts(r.nodeRun.chunks.size() + 1, 0),
+        m_firstRecords(r.nodeRun.chunks.size() + 1, 0),
         m_tagged(r.nodeRun.tagged.size(), kOutside),
         m_taggedMade(r.nodeRun.tagged.size(), 0) {
     const OsmNodeRun& run = r.nodeRun;
-    for (std::size_t b = 0; b < run.blocks.size(); ++b) {
-      m_firsts[b + 1] = m_firsts[b] + run.blocks[b].size();
+    for (std::size_t b = 0; b < run.chunks.size(); ++b) {
+      m_firsts[b + 1] = m_firsts[b] + run.chunks[b].size();
       m_firstRecords[b + 1] = m_firstRecords[b] + run.inside[b];
-      for (std::size_t first = 0; first < run.blocks[b].size(); first += kStretch) m_stretches.push_back({b, first});
+      for (std::size_t first = 0; first < run.chunks[b].size(); first += kStretch) m_stretches.push_back({b, first});
     }
     m_failures.resize(m_stretches.size());
   }
@@ -560,7 +560,7 @@ class RunNodeStore {
     const auto [b, first] = m_stretches[job];
     std::optional<CountingMapping> counting;
     const auto& tagged = m_r.nodeRun.tagged;
-    const OsmNodeRun::Block& nodes = m_r.nodeRun.blocks[b];
+    const OsmNodeRun::Block& nodes = m_r.nodeRun.chunks[b];
     std::size_t record = m_firstRecords[b];
     for (std::size_t i = 0; i < first; ++i) record += insideBounds(m_r, nodes[i].lat, nodes[i].lon);
     auto nextTagged = std::lower_bound(tagged.begin(), tagged.end(), m_firsts[b] + first,
@@ -641,7 +641,7 @@ bool replayTableNodes(OsmReader& r, std::FILE* file) {
       true, true, failed);
   if (read) r.nodesLoaded = static_cast<std::int64_t>(store.stored());
   // Pass V needs only the tagged nodes.
-  releaseStorage(r.nodeRun.blocks);
+  releaseStorage(r.nodeRun.chunks);
   return read;
 }
 

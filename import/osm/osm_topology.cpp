@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <numeric>
+#include <span>
 
 #include "chart/geometry/area_overlay.h"
 #include "chart/geometry/geometry_checks.h"
@@ -16,7 +17,9 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/ring_status.h"
@@ -42,7 +45,8 @@ constexpr std::size_t kLineSortParallelFrom = 1 << 20;  // keyed, fewer lines so
 constexpr double kRampMetres = 50.0;
 constexpr double kSplitSnap = 10.0;
 
-ChElementTables& tablesOf(OsmReader& r) { return *r.chart->topology.tables; }
+chart::model::Elements elementsOf(const ChTopology& topology) { return chart::model::Elements(&topology); }
+chart::model::Elements elementsOf(OsmReader& r) { return elementsOf(r.chart->topology); }
 
 std::vector<std::int32_t> featureUsers(OsmReader& r, std::uint32_t kind, std::int32_t index) {
   // Asked for every edge: one buffer, not a cleared one per call.
@@ -54,11 +58,8 @@ std::vector<std::int32_t> featureUsers(OsmReader& r, std::uint32_t kind, std::in
 // Areas whose ring list names the line.
 std::vector<std::int32_t> areasOfLine(OsmReader& r, std::int32_t line) {
   std::vector<std::int32_t> areas;
-  const ChElementTables& t = tablesOf(r);
-  if (!t.lines.crossRefs) return areas;
-  const ChCrossRef& users = t.lines.crossRefs[line];
-  for (std::int32_t i = 0; i < users.elementUserCount; ++i) {
-    const auto area = static_cast<std::int32_t>(users.elementUsers[i]);
+  for (const std::uint32_t user : elementsOf(r).lines().elementUsers(line)) {
+    const auto area = static_cast<std::int32_t>(user);
     if (std::find(areas.begin(), areas.end(), area) == areas.end()) areas.push_back(area);
   }
   return areas;
@@ -67,11 +68,7 @@ std::vector<std::int32_t> areasOfLine(OsmReader& r, std::int32_t line) {
 // Lines whose edge list names the edge.
 std::vector<std::int32_t> linesOfEdge(OsmReader& r, std::int32_t edge) {
   std::vector<std::int32_t> lines;
-  const ChElementTables& t = tablesOf(r);
-  if (!t.edges.crossRefs) return lines;
-  const ChCrossRef& users = t.edges.crossRefs[edge];
-  for (std::int32_t i = 0; i < users.elementUserCount; ++i) {
-    const std::uint32_t user = users.elementUsers[i];
+  for (const std::uint32_t user : elementsOf(r).edges().elementUsers(edge)) {
     if ((user & 0x0F) != kChKindLine) continue;
     const std::int32_t line = chRefIndex(user);
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
@@ -102,8 +99,8 @@ std::int32_t geometryIndex(OsmReader& r, std::int32_t row, std::uint32_t kind) {
 bool mergeLine(OsmReader& r, std::int32_t duplicate, std::int32_t kept) {
   ChTopology& t = r.chart->topology;
   for (const std::int32_t area : areasOfLine(r, duplicate)) {
-    const ChAreaRecord& record = t.tables->areas.records[area];
-    std::vector<ChElementRef> rings(record.refs, record.refs + record.refCount);
+    const auto refs = elementsOf(t).areas()[area].refs();
+    std::vector<ChElementRef> rings(refs.begin(), refs.end());
     bool changed = false;
     for (ChElementRef& ring : rings) {
       if ((chRefBits(ring) & kChKindEdge) || chRefIndex(ring) != duplicate) continue;
@@ -126,17 +123,17 @@ bool mergeLine(OsmReader& r, std::int32_t duplicate, std::int32_t kept) {
 
 // Lowest height where an edge meets the network at a node.
 std::int32_t lowestJoinHeight(OsmReader& r, std::int32_t node, std::int32_t self) {
-  const ChElementTables& t = tablesOf(r);
+  const chart::model::EdgeTable edges = elementsOf(r).edges();
   std::int32_t lowest = INT32_MAX;
   std::uint32_t* list = ch_GetNodeEdges(&r.chart->topology, node);
   if (!list) return lowest;
   for (std::uint32_t i = 1; i <= list[0]; ++i) {
     const auto edge = static_cast<std::int32_t>(list[i]);
     if (edge == self) continue;
-    const ChEdgeRecord& e = t.edges.records[edge];
-    if (e.flags & kChEdge3D) {
-      const std::int32_t* z = chEdgeDepths(e);
-      lowest = std::min(lowest, e.beginNode == node ? z[0] : z[e.vertexCount - 1]);
+    const chart::model::EdgeRow e = edges[edge];
+    if (e.is3D()) {
+      const std::span<const std::int32_t> z = e.depths();
+      lowest = std::min(lowest, e.beginNode() == node ? z[0] : z[e.vertexCount() - 1]);
     } else {
       bool road = false;
       for (const std::int32_t row : featureUsers(r, kChKindEdge, edge))
@@ -153,9 +150,9 @@ std::int32_t lowestJoinHeight(OsmReader& r, std::int32_t node, std::int32_t self
 
 double segmentLength(_xy_ a, _xy_ b) { return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y); }
 
-double edgeLength(const ChEdgeRecord& e) {
+double edgeLength(std::span<const _xy_> vertices) {
   double length = 0;
-  for (std::int32_t i = 1; i < e.vertexCount; ++i) length += segmentLength(e.vertices[i - 1], e.vertices[i]);
+  for (std::size_t i = 1; i < vertices.size(); ++i) length += segmentLength(vertices[i - 1], vertices[i]);
   return length;
 }
 
@@ -163,23 +160,23 @@ double edgeLength(const ChEdgeRecord& e) {
 // else a new one); 0 when nothing could be placed.
 std::int32_t splitEdgeAtDistance(OsmReader& r, std::int32_t edge, double distance) {
   ChTopology& t = r.chart->topology;
-  const ChEdgeRecord* e = &t.tables->edges.records[edge];
-  if (e->vertexCount < 2) return 0;
+  const chart::model::EdgeRow e = elementsOf(t).edges()[edge];
+  const std::span<const _xy_> vertices = e.vertices();
+  if (e.vertexCount() < 2) return 0;
   double walked = 0;
-  for (std::int32_t i = 1; i < e->vertexCount; ++i) {
-    const double length = segmentLength(e->vertices[i - 1], e->vertices[i]);
+  for (std::int32_t i = 1; i < e.vertexCount(); ++i) {
+    const double length = segmentLength(vertices[i - 1], vertices[i]);
     if (walked + length + kSplitSnap > distance) {
       if (i > 1 && std::fabs(distance - walked) < kSplitSnap) return i - 1;
       if (std::fabs(walked + length - distance) < kSplitSnap) return i;
       if (distance > walked + length) continue;
       const double f = length > 0 ? (distance - walked) / length : 0;
-      const _xy_ a = e->vertices[i - 1], b = e->vertices[i];
+      const _xy_ a = vertices[i - 1], b = vertices[i];
       const _xy_ point{static_cast<std::int32_t>(std::lround(a.x + (b.x - a.x) * f)),
                        static_cast<std::int32_t>(std::lround(a.y + (b.y - a.y) * f))};
-      const std::int32_t height = chEdgeDepths(*e)[0];
+      const std::int32_t height = e.depths()[0];
       if (ch_InsertVertex(&t, edge, i - 1, point) != 0) return 0;
-      e = &t.tables->edges.records[edge];
-      chEdgeDepths(*e)[i] = height;
+      chart::model::setVertexDepth(&t, edge, i, height);
       return i;
     }
     walked += length;
@@ -190,35 +187,37 @@ std::int32_t splitEdgeAtDistance(OsmReader& r, std::int32_t edge, double distanc
 // Heights ramped linearly by distance: n > 0 from h at vertex 0 to vertex n;
 // n <= 0 from vertex -n to h at the last vertex.
 void rampEdgeHeights(OsmReader& r, std::int32_t edge, std::int32_t h, std::int32_t n) {
-  ChEdgeRecord& e = tablesOf(r).edges.records[edge];
-  std::int32_t* z = chEdgeDepths(e);
+  ChTopology& t = r.chart->topology;
+  const chart::model::EdgeRow e = elementsOf(t).edges()[edge];
+  const std::span<const _xy_> vertices = e.vertices();
+  const std::span<const std::int32_t> z = e.depths();
   const auto ramp = [&](std::int32_t from, std::int32_t to, double startHeight, double endHeight) {
     double total = 0;
-    for (std::int32_t i = from + 1; i <= to; ++i) total += segmentLength(e.vertices[i - 1], e.vertices[i]);
+    for (std::int32_t i = from + 1; i <= to; ++i) total += segmentLength(vertices[i - 1], vertices[i]);
     double walked = 0;
     for (std::int32_t i = from; i <= to; ++i) {
-      if (i > from) walked += segmentLength(e.vertices[i - 1], e.vertices[i]);
+      if (i > from) walked += segmentLength(vertices[i - 1], vertices[i]);
       const double f = total > 0 ? walked / total : 0;
-      z[i] = static_cast<std::int32_t>(startHeight + (endHeight - startHeight) * f + 0.5);
+      chart::model::setVertexDepth(&t, edge, i, static_cast<std::int32_t>(startHeight + (endHeight - startHeight) * f + 0.5));
     }
   };
   if (n > 0) {
     ramp(0, n, h, z[n]);
   } else {
-    const std::int32_t last = e.vertexCount - 1;
+    const std::int32_t last = e.vertexCount() - 1;
     ramp(-n, last, z[-n], h);
   }
 }
 
 void rampEdge(OsmReader& r, std::int32_t edge, double rampLength) {
-  const ChEdgeRecord& e = tablesOf(r).edges.records[edge];
-  const std::int32_t own = chEdgeDepths(e)[0];
-  const std::int32_t begin = lowestJoinHeight(r, e.beginNode, edge);
-  const std::int32_t end = lowestJoinHeight(r, e.endNode, edge);
+  const chart::model::EdgeRow e = elementsOf(r).edges()[edge];
+  const std::int32_t own = e.depths()[0];
+  const std::int32_t begin = lowestJoinHeight(r, e.beginNode(), edge);
+  const std::int32_t end = lowestJoinHeight(r, e.endNode(), edge);
   const bool beginLower = begin != INT32_MAX && begin < own;
   const bool endLower = end != INT32_MAX && end < own;
   if (!beginLower && !endLower) return;
-  const double length = edgeLength(e);
+  const double length = edgeLength(e.vertices());
   double first = 0, second = 0;
   if (beginLower && endLower) {
     first = length < 3 * rampLength ? length / 3 : rampLength;
@@ -258,8 +257,8 @@ void DegenerateArea(OsmReader& r, std::int32_t area, std::int32_t node) {
 
 void DegenerateLine(OsmReader& r, std::int32_t line, std::int32_t node) {
   for (const std::int32_t area : areasOfLine(r, line)) {
-    const ChAreaRecord& record = tablesOf(r).areas.records[area];
-    if (record.refCount > 0 && !(chRefBits(record.refs[0]) & kChKindEdge) && chRefIndex(record.refs[0]) == line)
+    const std::span<const ChElementRef> rings = elementsOf(r).areas()[area].refs();
+    if (!rings.empty() && !(chRefBits(rings[0]) & kChKindEdge) && chRefIndex(rings[0]) == line)
       DegenerateArea(r, area, node);
     else
       ch_RemoveAreaRing(&r.chart->topology, area, kChKindLine, line);
@@ -293,9 +292,9 @@ struct KeyedLine {
 };
 
 KeyedLine keyedLine(const ChTopology& t, std::int32_t line) {
-  const ChLineRecord& record = t.tables->lines.records[line];
-  const std::uint32_t first = record.refCount > 0 ? __builtin_bswap32(record.refs[0]) : 0;
-  return {static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.refCount)) << 32 | first, line};
+  const chart::model::LineRow record = elementsOf(t).lines()[line];
+  const std::uint32_t first = record.refCount() > 0 ? __builtin_bswap32(record.refs()[0]) : 0;
+  return {static_cast<std::uint64_t>(static_cast<std::uint32_t>(record.refCount())) << 32 | first, line};
 }
 
 }  // namespace
@@ -303,9 +302,9 @@ KeyedLine keyedLine(const ChTopology& t, std::int32_t line) {
 std::int32_t RemoveDuplicateContours(OsmReader& r) {
   ChTopology& t = r.chart->topology;
   std::vector<KeyedLine> lines;
-  lines.reserve(static_cast<std::size_t>(std::max(t.tables->lines.live, 0)));
-  for (std::int32_t i = 1; i < t.tables->lines.count; ++i)
-    if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(keyedLine(t, i));
+  const chart::model::LineTable table = elementsOf(t).lines();
+  lines.reserve(static_cast<std::size_t>(std::max(table.live(), 0)));
+  for (const std::int32_t line : table.liveIndices()) lines.push_back(keyedLine(t, line));
   // Lines of equal edges stay in table order, as a stable sort of the list
   // leaves them: with that as the tie-break the order is one and the same
   // whatever the slices and threads.
@@ -334,21 +333,21 @@ std::int32_t RemoveDuplicateContours(OsmReader& r) {
 void TestAreaTopology(OsmReader& r) {
   ChTopology& t = r.chart->topology;
   OsmProgress progress(r.job);
-  progress.Start("Test area topology...", static_cast<std::uint64_t>(t.tables->areas.live));
-  for (std::int32_t area = t.tables->areas.count - 1; area >= 1; --area) {
-    if (!(t.tables->areas.records[area].flags & kChElemLive)) continue;
+  const chart::model::AreaTable areas = elementsOf(t).areas();
+  progress.Start("Test area topology...", static_cast<std::uint64_t>(areas.live()));
+  for (const std::int32_t area : areas.liveIndicesDescending()) {
     progress.Step();
-    if (t.tables->areas.records[area].refCount < 2) continue;
+    if (areas[area].refCount() < 2) continue;
     ch_CheckArea(&t, area);
-    for (std::int32_t ring = t.tables->areas.records[area].refCount - 1; ring >= 1;) {
-      const ChElementRef ref = t.tables->areas.records[area].refs[ring];
+    for (std::int32_t ring = areas[area].refCount() - 1; ring >= 1;) {
+      const ChElementRef ref = areas[area].refs()[ring];
       if (!(ref & kChRingValid) || (ref & kChRingMisplaced)) {
         if (ch_RemoveAreaRing(&t, area, 0, ring) != 0) {
           --ring;
           continue;
         }
         ch_CheckArea(&t, area);
-        ring = t.tables->areas.records[area].refCount - 1;
+        ring = areas[area].refCount() - 1;
         continue;
       }
       --ring;
@@ -364,10 +363,9 @@ std::int32_t RemoveDuplicateAreas(OsmReader& r) {
   }
   const auto inList = [&](std::int32_t row) { return std::binary_search(listed.begin(), listed.end(), row); };
   ObjectMaker maker(*r.mapping);
-  const ChElementTables& t = tablesOf(r);
+  const chart::model::Elements t = elementsOf(r);
   std::int32_t dropped = 0;
-  for (std::int32_t edge = t.edges.count - 1; edge >= 1; --edge) {
-    if (!(t.edges.records[edge].flags & kChElemLive)) continue;
+  for (const std::int32_t edge : t.edges().liveIndicesDescending()) {
     const std::vector<std::int32_t> users = featureUsers(r, kChKindEdge, edge);
     for (std::size_t i = 0; i < users.size(); ++i) {
       const std::int32_t a = users[i];
@@ -386,19 +384,19 @@ std::int32_t RemoveDuplicateAreas(OsmReader& r) {
         const bool hiddenA = attrOf(r, a, city_plan::kAttrHiddenMark) != nullptr,
                    hiddenB = attrOf(r, b, city_plan::kAttrHiddenMark) != nullptr;
         if (hiddenA != hiddenB) continue;
-        const ChAreaRecord& areaA = t.areas.records[geometryIndex(r, a, kChKindArea)];
-        const ChAreaRecord& areaB = t.areas.records[geometryIndex(r, b, kChKindArea)];
-        const ChElementRef outerA = areaA.refs[0], outerB = areaB.refs[0];
+        const chart::model::AreaRow areaA = t.areas()[geometryIndex(r, a, kChKindArea)];
+        const chart::model::AreaRow areaB = t.areas()[geometryIndex(r, b, kChKindArea)];
+        const ChElementRef outerA = areaA.refs()[0], outerB = areaB.refs()[0];
         bool same = chRefIndex(outerA) == chRefIndex(outerB) && chRefBits(outerA) == chRefBits(outerB);
         if (!same && !(chRefBits(outerA) & kChKindEdge) && !(chRefBits(outerB) & kChKindEdge)) {
-          const ChLineRecord& la = t.lines.records[chRefIndex(outerA)];
-          const ChLineRecord& lb = t.lines.records[chRefIndex(outerB)];
-          same = la.refCount == lb.refCount && ch_SameRefSet(la.refCount, la.refs, lb.refs) == 0;
+          const chart::model::LineRow la = t.lines()[chRefIndex(outerA)];
+          const chart::model::LineRow lb = t.lines()[chRefIndex(outerB)];
+          same = la.refCount() == lb.refCount() && ch_SameRefSet(la.refCount(), la.refs().data(), lb.refs().data()) == 0;
         }
         if (!same) continue;
         std::int32_t drop = a;
-        if (areaA.refCount != areaB.refCount) {
-          drop = areaA.refCount < areaB.refCount ? a : b;
+        if (areaA.refCount() != areaB.refCount()) {
+          drop = areaA.refCount() < areaB.refCount() ? a : b;
         } else {
           const auto* source = reinterpret_cast<const char*>(attrOf(r, a, city_plan::kAttrSourceRecord));
           if (source && std::strstr(source, "rel")) drop = b;
@@ -430,18 +428,18 @@ void MakeLayeredRoads3D(OsmReader& r) {
     if (line == 0 || !layerText) continue;
     const long layer = std::strtol(layerText + 6, nullptr, 10);
     if (layer > 0) {
-      const ChLineRecord& record = t.tables->lines.records[line];
-      for (std::int32_t i = 0; i < record.refCount; ++i) {
-        const std::int32_t edge = chRefIndex(record.refs[i]);
-        if (t.tables->edges.records[edge].flags & kChEdge3D) continue;
+      const chart::model::Elements elements = elementsOf(t);
+      for (std::int32_t i = 0; i < elements.lines()[line].refCount(); ++i) {
+        const std::int32_t edge = chRefIndex(elements.lines()[line].refs()[i]);
+        if (elements.edges()[edge].is3D()) continue;
         const int result = ch_MakeEdge3D(&t, edge);
         if (result != 0) {
           ch_MakeEdge2D(&t, edge);
           r.warning("cannot set 3D edge #%d, errorcode=%d", edge, result);
           continue;
         }
-        ChEdgeRecord& e = t.tables->edges.records[edge];
-        std::fill(chEdgeDepths(e), chEdgeDepths(e) + e.vertexCount, static_cast<std::int32_t>(layer * 20 + 10));
+        for (std::int32_t vertex = 0; vertex < elements.edges()[edge].vertexCount(); ++vertex)
+          chart::model::setVertexDepth(&t, edge, vertex, static_cast<std::int32_t>(layer * 20 + 10));
       }
       maker.number(row, city_plan::kAttrDrawingPriority, maker.integer(row, city_plan::kAttrDrawingPriority, 0) + 40);
       raisedLines.push_back(line);
@@ -452,10 +450,10 @@ void MakeLayeredRoads3D(OsmReader& r) {
   const GeodProjection& projection = *r.chart->projection;
   const double rampLength = kRampMetres / (projection.scale * 0.001 / projection.unitsPerMm);
   for (const std::int32_t line : raisedLines) {
-    const ChLineRecord& record = t.tables->lines.records[line];
-    for (std::int32_t i = 0; i < record.refCount; ++i) {
-      const std::int32_t edge = chRefIndex(t.tables->lines.records[line].refs[i]);
-      if (t.tables->edges.records[edge].flags & kChEdge3D) rampEdge(r, edge, rampLength);
+    const chart::model::Elements elements = elementsOf(t);
+    for (std::int32_t i = 0; i < elements.lines()[line].refCount(); ++i) {
+      const std::int32_t edge = chRefIndex(elements.lines()[line].refs()[i]);
+      if (elements.edges()[edge].is3D()) rampEdge(r, edge, rampLength);
     }
   }
 }
@@ -494,10 +492,11 @@ struct SearchedEdge {
   ChExtent box{};
 };
 
-bool stillAsSearched(const SearchedEdge& s, const ChEdgeRecord& e) {
-  return s.vertices == e.vertices && s.vertexCount == e.vertexCount && s.beginNode == e.beginNode &&
-         s.endNode == e.endNode && s.box.xmin == e.box.xmin && s.box.ymin == e.box.ymin && s.box.xmax == e.box.xmax &&
-         s.box.ymax == e.box.ymax;
+bool stillAsSearched(const SearchedEdge& s, const chart::model::EdgeRow& e) {
+  const ChExtent& box = e.box();
+  return s.vertices == e.vertices().data() && s.vertexCount == e.vertexCount() && s.beginNode == e.beginNode() &&
+         s.endNode == e.endNode() && s.box.xmin == box.xmin && s.box.ymin == box.ymin && s.box.xmax == box.xmax &&
+         s.box.ymax == box.ymax;
 }
 
 // A window's findings, each entry written first by the job that searches it:
@@ -526,9 +525,9 @@ void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, SearchedEdge
     if (!reader) return;
     for (std::size_t k = job * kEdgesPerSearchJob; k < end; ++k) {
       const auto edge = static_cast<std::int32_t>(low + static_cast<std::int32_t>(k));
-      const ChEdgeRecord& e = topology.tables->edges.records[edge];
-      if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
-      out[k] = {ch_SearchEdge(reader, edge), e.vertices, e.vertexCount, e.beginNode, e.endNode, e.box};
+      const chart::model::EdgeRow e = elementsOf(topology).edges()[edge];
+      if (!e.isLive() || e.is3D()) continue;
+      out[k] = {ch_SearchEdge(reader, edge), e.vertices().data(), e.vertexCount(), e.beginNode(), e.endNode(), e.box()};
     }
   });
 }
@@ -591,9 +590,10 @@ int ClearDegenerateEdges(OsmReader& r) {
   // has changed since (another edge's end node moved onto it).
   SearchedEdges searched;
   std::int32_t windowLow = INT32_MAX;
-  for (std::int32_t edge = t.tables->edges.count - 1; edge >= 1; --edge) {
-    const ChEdgeRecord& e = t.tables->edges.records[edge];
-    if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
+  const chart::model::Elements elements = elementsOf(t);
+  for (const std::int32_t edge : elements.edges().liveIndicesDescending()) {
+    const chart::model::EdgeRow e = elements.edges()[edge];
+    if (e.is3D()) continue;
     if (edge < windowLow) {
       windowLow = std::max(1, edge - kEdgesPerWindow + 1);
       searchEdges(r, windowLow, edge, searched);
@@ -601,11 +601,11 @@ int ClearDegenerateEdges(OsmReader& r) {
     const SearchedEdge& ahead = searched[static_cast<std::size_t>(edge - windowLow)];
     if (stillAsSearched(ahead, e)) ch_WriteEdgeFindings(&t, edge, ahead.findings);
     else ch_CheckEdge(&t, edge);
-    if (!(t.tables->edges.records[edge].flags & kChElemDegenerate)) continue;
-    const std::int32_t begin = t.tables->edges.records[edge].beginNode;
-    const std::int32_t end = t.tables->edges.records[edge].endNode;
-    const ChNodeRecord& nb = t.tables->nodes.records[begin];
-    const ChNodeRecord& ne = t.tables->nodes.records[end];
+    if (!(elements.edges()[edge].flags() & kChElemDegenerate)) continue;
+    const std::int32_t begin = elements.edges()[edge].beginNode();
+    const std::int32_t end = elements.edges()[edge].endNode();
+    const _xy_ nb = elements.nodes()[begin].position();
+    const _xy_ ne = elements.nodes()[end].position();
     if (begin != end && begin > 0 && end > 0 && nb.x == ne.x && nb.y == ne.y) {
       std::uint32_t* list = ch_GetNodeEdges(&t, end);
       std::vector<std::int32_t> atEnd;
@@ -614,26 +614,26 @@ int ClearDegenerateEdges(OsmReader& r) {
         Tool_HeapFree(Tool_ProcessHeap(), list);
       }
       for (const std::int32_t other : atEnd) {
-        const ChEdgeRecord& o = t.tables->edges.records[other];
-        const int result = ch_SetEdgeGeometry(&t, other, o.beginNode == end ? begin : -1, o.endNode == end ? begin : -1, -1,
-                                              nullptr, nullptr);
+        const chart::model::EdgeRow o = elements.edges()[other];
+        const int result = ch_SetEdgeGeometry(&t, other, o.beginNode() == end ? begin : -1, o.endNode() == end ? begin : -1,
+                                              -1, nullptr, nullptr);
         if (result != 0) return result;
       }
       ch_DeleteNode(&t, end);
     }
     for (const std::int32_t line : linesOfEdge(r, edge)) {
-      const ChLineRecord& record = t.tables->lines.records[line];
-      if (record.refCount > 1) {
+      const std::span<const ChElementRef> refs = elements.lines()[line].refs();
+      if (refs.size() > 1) {
         std::vector<ChElementRef> rest;
-        for (std::int32_t i = 0; i < record.refCount; ++i)
-          if (chRefIndex(record.refs[i]) != edge) rest.push_back(record.refs[i]);
+        for (const ChElementRef ref : refs)
+          if (chRefIndex(ref) != edge) rest.push_back(ref);
         if (!rest.empty()) ch_EditLine(&t, line, static_cast<std::int32_t>(rest.size()), rest.data());
         else DegenerateLine(r, line, begin);
       } else {
         DegenerateLine(r, line, begin);
       }
     }
-    if (t.tables->edges.records[edge].flags & kChElemLive) ch_DeleteEdgeAndNodes(&t, edge);
+    if (elements.edges().isLive(edge)) ch_DeleteEdgeAndNodes(&t, edge);
   }
   return 0;
 }
@@ -736,7 +736,7 @@ void OptimizeAreaPriorities(OsmReader& r) {
   std::vector<NotedArea> noted;
   OsmProgress progress(r.job);
   progress.Start("Optimizing priorities I...", static_cast<std::uint64_t>(ch_FeatureCount(table)));
-  const ChElementTables& t = tablesOf(r);
+  const chart::model::Elements t = elementsOf(r);
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
     progress.Step();
     const int objectClass = ch_GetFeatureCode(f);
@@ -747,15 +747,15 @@ void OptimizeAreaPriorities(OsmReader& r) {
     if (attrOf(r, row, city_plan::kAttrHiddenMark) || maker.integer(row, city_plan::kAttrDrawingPriority, 0) <= 10)
       continue;
     const std::int32_t area = geometryIndex(r, row, kChKindArea);
-    const ChAreaRecord& record = t.areas.records[area];
+    const std::span<const ChElementRef> rings = t.areas()[area].refs();
     ChExtent box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     const auto widen = [&](const ChExtent& b) {
       box = {std::min(box.xmin, b.xmin), std::min(box.ymin, b.ymin), std::max(box.xmax, b.xmax), std::max(box.ymax, b.ymax)};
     };
-    if (record.refCount > 0) {
-      const ChElementRef outer = record.refs[0];
-      if (chRefBits(outer) & kChKindEdge) widen(t.edges.records[chRefIndex(outer)].box);
-      else widen(t.lines.records[chRefIndex(outer)].box);
+    if (!rings.empty()) {
+      const ChElementRef outer = rings[0];
+      if (chRefBits(outer) & kChKindEdge) widen(t.edges()[chRefIndex(outer)].box());
+      else widen(t.lines()[chRefIndex(outer)].box());
     }
     noted.push_back({row, area, box});
   }

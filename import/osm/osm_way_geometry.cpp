@@ -8,6 +8,7 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "codes/city_plan_codes.h"
@@ -151,9 +152,9 @@ bool wayPoint(OsmReader& r, WayContour& contour, _xy_* point) {
     std::vector<_xy_> ring(static_cast<std::size_t>(ch_LinePointCount(&topology, line)) + 2);
     const std::int32_t n = ch_GetRingPoints(&topology, chMakeRef(line, 0), ring.data());
     if (n > 0 && ScanLineInnerPoint(ring.data(), n, point)) return true;
-    const std::int32_t first = chRefIndex(topology.tables->lines.records[line].refs[0]);
-    const ChEdgeRecord& edge = topology.tables->edges.records[first];
-    *point = edge.vertices[0];
+    const chart::model::Elements elements(&topology);
+    const std::int32_t first = chRefIndex(elements.lines()[line].refs()[0]);
+    *point = elements.edges()[first].vertices()[0];
     return true;
   }
   std::vector<_xy_> present;
@@ -174,9 +175,10 @@ bool wayPoint(OsmReader& r, WayContour& contour, _xy_* point) {
 // that closes, not all at one point.
 bool closesAsRing(const OsmReader& r, std::int32_t line) {
   const ChTopology& topology = r.chart->topology;
-  const ChLineRecord& record = topology.tables->lines.records[line];
-  if (record.flags & kChElemChecked) return (record.flags & kChElemClosedRing) != 0;
-  const bool onePoint = record.box.xmin == record.box.xmax && record.box.ymin == record.box.ymax;
+  const chart::model::LineRow record = chart::model::Elements(&topology).lines()[line];
+  if (record.flags() & kChElemChecked) return (record.flags() & kChElemClosedRing) != 0;
+  const ChExtent& box = record.box();
+  const bool onePoint = box.xmin == box.xmax && box.ymin == box.ymax;
   return !onePoint && ch_LineChainState(&topology, line, nullptr) == 0;
 }
 

@@ -9,8 +9,10 @@
 #include "chart/geometry/rings.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_values.h"
 #include "import/chart_queries.h"
@@ -40,9 +42,9 @@ bool outlineRing(_chart_* chart, std::int32_t row, ChElementRef& ring) {
     return true;
   }
   if (kind != kChKindArea) return false;
-  const ChAreaRecord& area = chart->topology.tables->areas.records[chRefIndex(*geometry)];
-  if (area.refCount < 1) return false;
-  ring = area.refs[0] & (~0xFFu | kChKindEdge);
+  const chart::model::AreaRow area = chart::model::Elements(&chart->topology).areas()[chRefIndex(*geometry)];
+  if (area.refCount() < 1) return false;
+  ring = area.refs()[0] & (~0xFFu | kChKindEdge);
   return true;
 }
 
@@ -83,8 +85,8 @@ int SingleRoadAtNode(std::int32_t node, _chart_* chart, std::int32_t level, std:
   for (const std::int32_t e : ConvNodeEdges(&chart->topology, node)) {
     const std::int32_t n = ch_CopyElementFeatures(chart, kChKindEdge, e, rows, kEntryFeaturesPerEdge);
     // An edge that begins and ends at the node meets it twice.
-    const ChEdgeRecord& record = chart->topology.tables->edges.records[e];
-    const int meetings = record.beginNode == node && record.endNode == node ? 2 : 1;
+    const chart::model::EdgeRow record = chart::model::Elements(&chart->topology).edges()[e];
+    const int meetings = record.beginNode() == node && record.endNode() == node ? 2 : 1;
     for (std::int32_t i = 0; i < n; ++i) {
       const auto row = static_cast<std::int32_t>(rows[i]);
       if (roadLevel(chart, row) != level) continue;
@@ -99,9 +101,9 @@ int SingleRoadAtNode(std::int32_t node, _chart_* chart, std::int32_t level, std:
 int AddEntryExitPoint(std::int32_t road, _chart_* chart, std::int32_t node) {
   const std::vector<std::int32_t> edges = ConvLineObjectEdges(chart, road);
   if (edges.empty()) return 0;
-  const ChEdgeRecord* records = chart->topology.tables->edges.records;
-  const std::int32_t first = edges.front() > 0 ? records[edges.front()].beginNode : records[-edges.front()].endNode;
-  const std::int32_t last = edges.back() > 0 ? records[edges.back()].endNode : records[-edges.back()].beginNode;
+  const chart::model::EdgeTable records = chart::model::Elements(&chart->topology).edges();
+  const std::int32_t first = edges.front() > 0 ? records[edges.front()].beginNode() : records[-edges.front()].endNode();
+  const std::int32_t last = edges.back() > 0 ? records[edges.back()].endNode() : records[-edges.back()].beginNode();
   if (node != first && node != last) return 0;
   ChFeatureTable* table = chart->featureTable;
   for (const std::int32_t row : ConvElementFeatures(chart, kChKindNode, node)) {
@@ -124,18 +126,19 @@ int AddEntryExitPoint(std::int32_t road, _chart_* chart, std::int32_t node) {
 
 std::int32_t SetMapEntryExit(_chart_* chart, std::int32_t objectNumber, double insideDistance,
                              double outsideDistance) {
-  if (!chart || !chart->featureTable || !chart->topology.tables || !chart->projection) return kEntryNoGeometry;
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present() || !chart->projection)
+    return kEntryNoGeometry;
   ChElementRef ring = 0;
   if (!outlineRing(chart, objectNumber - 1, ring)) return kEntryNoGeometry;
   std::int32_t level = -1;
-  for (std::int32_t row = 0; row < chart->featureTable->rowCount; ++row)
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(chart->featureTable).rowCount(); ++row)
     if (!ch_IsRowFree(chart->featureTable, row)) level = std::max(level, roadLevel(chart, row));
   if (level < 0) return kEntryNoLevelledRoad;
   ChTopology* topology = &chart->topology;
   const bool edgeRing = (ring & kChKindEdge) != 0;
   const std::int32_t index = chRefIndex(ring);
-  const std::int32_t room = edgeRing ? topology->tables->edges.records[index].vertexCount + 1
-                                     : ch_LinePointCount(topology, index);
+  const chart::model::Elements elements(topology);
+  const std::int32_t room = edgeRing ? elements.edges()[index].vertexCount() + 1 : ch_LinePointCount(topology, index);
   std::vector<_xy_> outline;
   try {
     outline.resize(static_cast<std::size_t>(std::max(room, 2)));
@@ -146,11 +149,10 @@ std::int32_t SetMapEntryExit(_chart_* chart, std::int32_t objectNumber, double i
   const double inside2 = squaredLimit(*chart->projection, insideDistance);
   const double outside2 = squaredLimit(*chart->projection, outsideDistance);
   std::int32_t made = 0;
-  for (std::int32_t node = topology->tables->nodes.count - 1; node >= 1; --node) {
-    if (!(topology->tables->nodes.records[node].flags & kChNodeLive)) continue;
+  for (const std::int32_t node : elements.nodes().liveIndicesDescending()) {
     std::int32_t edge = 0, road = -1;
     if (!SingleRoadAtNode(node, chart, level, edge, road)) continue;
-    const _xy_ point{topology->tables->nodes.records[node].x, topology->tables->nodes.records[node].y};
+    const _xy_ point = elements.nodes()[node].position();
     const int position = ch_PointInRing(topology, ring, point);
     const bool qualifies = position == -1 || (position == 1 && NearPolyline(point, outline.data(), count, inside2)) ||
                            (position == 0 && outside2 != 0 && NearPolyline(point, outline.data(), count, outside2));

@@ -11,7 +11,9 @@
 #include "chart/algorithms/edge_merging.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
@@ -36,8 +38,8 @@ void dropEmptyCharts(Reader& r) {
     _chart_* chart = r.charts[i];
     r.charts[i] = nullptr;
     if (!chart) continue;
-    const ChElementTables* t = chart->topology.tables;
-    if (!t || (t->nodes.live == 0 && t->edges.live == 0)) {
+    const chart::model::Elements elements(&chart->topology);
+    if (!elements.present() || (elements.nodes().live() == 0 && elements.edges().live() == 0)) {
       Load_CloseChart(chart);
       continue;
     }
@@ -48,16 +50,17 @@ void dropEmptyCharts(Reader& r) {
 }
 
 std::uint16_t edgeKind(const ChTopology* topology, std::int32_t edge) {
-  return topology->tables->edges.records[edge].flags & (kChEdge3D | kChEdgeConnected);
+  return chart::model::Elements(topology).edges()[edge].flags() & (kChEdge3D | kChEdgeConnected);
 }
 
 // Lines are split where consecutive edges differ in being 3D or in having
 // nodes, the last such place first.
 void splitAt3DChanges(_chart_* chart) {
   ChTopology* topology = &chart->topology;
-  for (std::int32_t edge = 1; edge < topology->tables->edges.count; ++edge) {
-    const ChEdgeRecord& record = topology->tables->edges.records[edge];
-    if (!(record.flags & kChElemLive) || !(record.flags & kChEdgeConnected) || !(record.flags & kChEdge3D)) continue;
+  const chart::model::EdgeTable edgeTable = chart::model::Elements(topology).edges();
+  for (const std::int32_t edge : edgeTable.liveIndices()) {
+    const chart::model::EdgeRow record = edgeTable[edge];
+    if (!record.isConnected() || !record.is3D()) continue;
     std::vector<std::int32_t> rows = ConvElementFeatures(chart, kChKindEdge, edge);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -82,7 +85,7 @@ void applyScaleLevels(Reader& r, _chart_* chart) {
   ChFeatureTable* table = chart->featureTable;
   std::vector<std::pair<std::int32_t, std::int32_t>> levelled;  // (row, value)
   std::int32_t smallest = INT32_MAX;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(table).rowCount(); ++row) {
     if (ch_IsRowFree(table, row)) continue;
     const auto value = ConvNumberAttr(ch_FeatureAt(table, row), city_plan::kAttrLevelBits);
     if (!value || *value / 100 < 1) continue;
@@ -105,23 +108,24 @@ void joinRoadNodes(_chart_* chart) {
   ChTopology* topology = &chart->topology;
   ChFeatureTable* table = chart->featureTable;
   std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> nodes;  // x, y, node
-  std::vector<bool> listed(static_cast<std::size_t>(topology->tables->nodes.count), false);
+  const chart::model::Elements elements(topology);
+  std::vector<bool> listed(static_cast<std::size_t>(elements.nodes().count()), false);
   const auto add = [&](std::int32_t node) {
     if (node <= 0 || listed[static_cast<std::size_t>(node)]) return;
     listed[static_cast<std::size_t>(node)] = true;
-    const ChNodeRecord& record = topology->tables->nodes.records[node];
-    nodes.emplace_back(record.x, record.y, node);
+    const _xy_ position = elements.nodes()[node].position();
+    nodes.emplace_back(position.x, position.y, node);
   };
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(table).rowCount(); ++row) {
     if (ch_IsRowFree(table, row)) continue;
     const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, row));
     if (objectClass != city_plan::kClassTurnRestriction && objectClass != city_plan::kClassRoad &&
         objectClass != city_plan::kClassFerryRoute)
       continue;
     for (const std::int32_t edge : ConvLineObjectEdges(chart, row)) {
-      const ChEdgeRecord& record = topology->tables->edges.records[std::abs(edge)];
-      add(record.beginNode);
-      add(record.endNode);
+      const chart::model::EdgeRow record = elements.edges()[std::abs(edge)];
+      add(record.beginNode());
+      add(record.endNode());
     }
   }
   std::sort(nodes.begin(), nodes.end());
@@ -139,14 +143,14 @@ void testGeometry(Reader& r, _chart_* chart, int slot) {
   ChTopology* topology = &chart->topology;
   topology->flags &= ~kConvLoadingTopologyMark;
   const std::string caption = r.chartCount > 1 ? ConvFormat("Testing level %d...", slot) : std::string("Testing...");
-  ConvProgressStart(r.job, caption.c_str(), topology->tables->areas.live + 2);
+  const chart::model::AreaTable areas = chart::model::Elements(topology).areas();
+  ConvProgressStart(r.job, caption.c_str(), areas.live() + 2);
   waitCursor(r, true);
   RemoveCollinearVertices(topology, 0, nullptr);
   ConvProgressStep(r.job);
   ch_MergeEqualEdges(chart, 1, 0);
   ConvProgressStep(r.job);
-  for (std::int32_t area = 1; area < topology->tables->areas.count; ++area) {
-    if (!(topology->tables->areas.records[area].flags & kChElemLive)) continue;
+  for (const std::int32_t area : areas.liveIndices()) {
     ch_CheckArea(topology, area);
     ConvProgressStep(r.job);
   }
@@ -162,7 +166,7 @@ bool hasLabel(ChFeatureTable* table, std::int32_t row) {
 void removeDuplicateAddresses(Reader& r, _chart_* chart) {
   ChFeatureTable* table = chart->featureTable;
   std::vector<std::int32_t> rows;
-  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(table).rowCount(); ++row) {
     ChFeature* feature = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
     if (!feature || ch_GetFeatureCode(feature) != city_plan::kClassAddressPoint || !ch_FeatureHasGeometry(feature))
       continue;

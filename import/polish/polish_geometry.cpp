@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
@@ -17,11 +20,8 @@ namespace {
 constexpr double kPositionSlack = 1e-9;  // keeps a position that lands exactly on a vertex
 constexpr std::size_t kAddressTextMax = 1024;
 
-const ChEdgeRecord* liveEdge(const ChTopology* topology, std::int32_t edge) {
-  const ChElementTables* t = topology ? topology->tables : nullptr;
-  if (!t || edge <= 0 || edge >= t->edges.count) return nullptr;
-  const ChEdgeRecord& record = t->edges.records[edge];
-  return (record.flags & kChElemLive) ? &record : nullptr;
+std::optional<chart::model::EdgeRow> liveEdge(const ChTopology* topology, std::int32_t edge) {
+  return chart::model::Elements(topology).edges().liveRow(edge);
 }
 
 double segmentLength(_xy_ a, _xy_ b) {
@@ -43,9 +43,9 @@ void deleteLines(ChTopology* topology, std::initializer_list<std::int32_t> lines
 std::vector<PolishHousePosition> HouseNumberPositions(std::int32_t edge, const ChTopology* topology, bool reverse,
                                                       std::int32_t count) {
   std::vector<PolishHousePosition> positions;
-  const ChEdgeRecord* record = liveEdge(topology, edge);
-  if (count <= 0 || !record || record->vertexCount < 2) return positions;
-  std::vector<_xy_> points(record->vertices, record->vertices + record->vertexCount);
+  const std::optional<chart::model::EdgeRow> record = liveEdge(topology, edge);
+  if (count <= 0 || !record || record->vertexCount() < 2) return positions;
+  std::vector<_xy_> points(record->vertices().begin(), record->vertices().end());
   if (reverse) std::reverse(points.begin(), points.end());
   double length = 0;
   for (std::size_t i = 1; i < points.size(); ++i) length += segmentLength(points[i - 1], points[i]);
@@ -91,12 +91,13 @@ int SplitLineObject(_chart_* chart, std::int32_t row, std::int32_t firstEdges) {
   ChFeature* feature = table ? ch_FeatureAt(table, row) : nullptr;
   const ChElementRef* geometry = feature ? ch_GetFeatureGeomRef(feature) : nullptr;
   ChTopology* topology = chart ? &chart->topology : nullptr;
-  if (!geometry || (chRefBits(*geometry) & 0x0F) != kChKindLine || !topology->tables) return 0;
+  const chart::model::Elements elements(topology);
+  if (!geometry || (chRefBits(*geometry) & 0x0F) != kChKindLine || !elements.present()) return 0;
   const std::int32_t line = chRefIndex(*geometry);
-  const ChLineRecord& record = topology->tables->lines.records[line];
-  if (firstEdges <= 0 || firstEdges >= record.refCount) return 0;
-  const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
-  const bool shared = topology->tables->lines.crossRefs && topology->tables->lines.crossRefs[line].featureUserCount > 1;
+  const chart::model::LineRow record = elements.lines()[line];
+  if (firstEdges <= 0 || firstEdges >= record.refCount()) return 0;
+  const std::vector<ChElementRef> refs(record.refs().begin(), record.refs().end());
+  const bool shared = elements.lines().featureUsers(line).size() > 1;
   const auto objectClass = static_cast<std::uint16_t>(ch_GetFeatureCode(feature));
   ChFeature* made = ConvNewObject(table, objectClass);
   if (!made) return 0;
@@ -132,10 +133,10 @@ std::int32_t EdgeBetweenNodes(_chart_* chart, std::int32_t nodeA, std::int32_t n
   const ChTopology* topology = &chart->topology;
   std::vector<std::int32_t> joining;
   for (const std::int32_t edge : ConvNodeEdges(topology, nodeA)) {
-    const ChEdgeRecord* record = liveEdge(topology, edge);
+    const std::optional<chart::model::EdgeRow> record = liveEdge(topology, edge);
     if (!record) continue;
-    if (record->beginNode == nodeA && record->endNode == nodeB) joining.push_back(edge);
-    else if (record->beginNode == nodeB && record->endNode == nodeA) joining.push_back(-edge);
+    if (record->beginNode() == nodeA && record->endNode() == nodeB) joining.push_back(edge);
+    else if (record->beginNode() == nodeB && record->endNode() == nodeA) joining.push_back(-edge);
   }
   if (joining.empty()) return 0;
   if (joining.size() == 1) return joining.front();

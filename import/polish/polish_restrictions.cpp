@@ -11,8 +11,10 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
@@ -76,7 +78,7 @@ std::vector<std::int32_t> lineItems(const char* list) {
 class ExternalRestrictions {
  public:
   ExternalRestrictions(Reader& r, _chart_* chart) : m_r(r), m_chart(chart), m_table(chart->featureTable) {
-    for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+    for (std::int32_t row = 0; row < chart::model::FeatureRows(m_table).rowCount(); ++row) {
       ChFeature* f = ch_IsRowFree(m_table, row) ? nullptr : ch_FeatureAt(m_table, row);
       if (!f || ch_GetFeatureCode(f) != city_plan::kClassRoad) continue;
       if (const auto number = ConvNumberAttr(f, city_plan::kAttrExternalRoadNumber))
@@ -127,24 +129,25 @@ class ExternalRestrictions {
     return std::abs(edges[0]);
   }
 
-  const ChEdgeRecord& edge(std::int32_t index) const { return m_chart->topology.tables->edges.records[index]; }
+  chart::model::EdgeRow edge(std::int32_t index) const {
+    return chart::model::Elements(&m_chart->topology).edges()[index];
+  }
   bool samePlace(std::int32_t a, std::int32_t b) const {
-    const ChNodeRecord& na = m_chart->topology.tables->nodes.records[a];
-    const ChNodeRecord& nb = m_chart->topology.tables->nodes.records[b];
-    return na.x == nb.x && na.y == nb.y;
+    const chart::model::NodeTable nodes = chart::model::Elements(&m_chart->topology).nodes();
+    return nodes[a].position() == nodes[b].position();
   }
 
   // The leaving reference at junction j: forward from its begin, reversed
   // into its end; an end at j's position is moved onto j. 0 when none.
   ChElementRef leavingAt(std::int32_t leaving, std::int32_t j) {
     ChTopology* topology = &m_chart->topology;
-    const ChEdgeRecord& e = edge(leaving);
-    if (e.beginNode == j) return chMakeRef(leaving, 0);
-    if (e.beginNode > 0 && samePlace(e.beginNode, j) &&
+    const chart::model::EdgeRow e = edge(leaving);
+    if (e.beginNode() == j) return chMakeRef(leaving, 0);
+    if (e.beginNode() > 0 && samePlace(e.beginNode(), j) &&
         ch_SetEdgeGeometry(topology, leaving, j, -1, -1, nullptr, nullptr) == 0)
       return chMakeRef(leaving, 0);
-    if (edge(leaving).endNode == j) return chMakeRef(leaving, kChRefReversed);
-    const std::int32_t end = edge(leaving).endNode;
+    if (edge(leaving).endNode() == j) return chMakeRef(leaving, kChRefReversed);
+    const std::int32_t end = edge(leaving).endNode();
     if (end > 0 && samePlace(end, j) && ch_SetEdgeGeometry(topology, leaving, -1, j, -1, nullptr, nullptr) == 0)
       return chMakeRef(leaving, kChRefReversed);
     return 0;
@@ -160,7 +163,7 @@ class ExternalRestrictions {
       ChElementRef enteringRef = 0, leavingRef = 0;
       for (int attempt = 0; attempt < 2 && leavingRef == 0; ++attempt) {
         if (attempt == 1) item = -item;
-        const std::int32_t junction = item > 0 ? edge(entering).beginNode : edge(entering).endNode;
+        const std::int32_t junction = item > 0 ? edge(entering).beginNode() : edge(entering).endNode();
         enteringRef = chMakeRef(entering, item > 0 ? kChRefReversed : 0);
         if (junction > 0) leavingRef = leavingAt(leaving, junction);
       }
@@ -213,9 +216,7 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
   }
   std::vector<std::pair<std::int32_t, std::int32_t>> nodes;  // (number + 1, node)
   try {
-    const ChElementTables* t = chart->topology.tables;
-    for (std::int32_t node = 1; node < t->nodes.count; ++node) {
-      if (!(t->nodes.records[node].flags & kChNodeLive)) continue;
+    for (const std::int32_t node : chart::model::Elements(&chart->topology).nodes().liveIndices()) {
       const std::int32_t number = PolishElementNumber(&chart->topology, kChKindNode, node);
       if (number != 0) nodes.emplace_back(number, node);
     }

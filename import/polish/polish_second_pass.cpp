@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chart/model/element_edit.h"
+#include "chart/model/element_view.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/geo_point.h"
@@ -105,9 +106,9 @@ void readLineHeights(Reader& r, const char* value) {
   const std::int32_t edge = chRefIndex(geometry[0]);
   ChTopology* topology = &chart->topology;
   const std::vector<std::int32_t> z = integerList(value, static_cast<std::size_t>(r.longestData) + 2);
-  const ChEdgeRecord& record = topology->tables->edges.records[edge];
-  if (static_cast<std::int32_t>(z.size()) != record.vertexCount) return;
-  const std::vector<_xy_> points(record.vertices, record.vertices + record.vertexCount);
+  const chart::model::EdgeRow record = chart::model::Elements(topology).edges()[edge];
+  if (static_cast<std::int32_t>(z.size()) != record.vertexCount()) return;
+  const std::vector<_xy_> points(record.vertices().begin(), record.vertices().end());
   if (ch_MakeEdge3D(topology, edge) != 0) return;
   ch_SetEdgeVertices(topology, edge, static_cast<std::int32_t>(points.size()), points.data(), z.data());
 }

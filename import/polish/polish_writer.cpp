@@ -10,11 +10,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
@@ -195,7 +198,7 @@ class PolishWriter {
 
 bool PolishWriter::collectLevels(std::string& problem) {
   std::set<std::int32_t> levels;
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(m_table).rowCount(); ++row) {
     if (!live(row)) continue;
     step();
     const auto level = number(row, city_plan::kAttrLevelBits);
@@ -204,7 +207,7 @@ bool PolishWriter::collectLevels(std::string& problem) {
     if (ch_GetFeatureCode(feature(row)) == city_plan::kClassRoad) ++m_roads;
     if (m_descriptor < 0 && ch_GetFeatureCode(feature(row)) == city_plan::kClassMapDescriptor) m_descriptor = row;
   }
-  for (std::int32_t row = 0; m_descriptor < 0 && row < m_table->rowCount; ++row)
+  for (std::int32_t row = 0; m_descriptor < 0 && row < chart::model::FeatureRows(m_table).rowCount(); ++row)
     if (live(row) && ch_GetFeatureCode(feature(row)) == city_plan::kClassMapDescriptor) m_descriptor = row;
   if (levels.size() > kWriterLevelValuesMax) {
     problem = "Too many SCALVL values";
@@ -273,7 +276,7 @@ void PolishWriter::writeHeader(const std::string& version) {
 }
 
 void PolishWriter::writeAddressTables() {
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(m_table).rowCount(); ++row) {
     if (!live(row)) continue;
     step();
     std::string country, region, city;
@@ -325,10 +328,10 @@ void PolishWriter::writeAddressTables() {
 }
 
 void PolishWriter::writeRestrictions() {
-  const ChEdgeRecord* edges = m_chart->topology.tables->edges.records;
-  const auto from = [&](std::int32_t e) { return e > 0 ? edges[e].beginNode : edges[-e].endNode; };
-  const auto to = [&](std::int32_t e) { return e > 0 ? edges[e].endNode : edges[-e].beginNode; };
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+  const chart::model::EdgeTable edges = chart::model::Elements(&m_chart->topology).edges();
+  const auto from = [&](std::int32_t e) { return e > 0 ? edges[e].beginNode() : edges[-e].endNode(); };
+  const auto to = [&](std::int32_t e) { return e > 0 ? edges[e].endNode() : edges[-e].beginNode(); };
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(m_table).rowCount(); ++row) {
     if (!live(row)) continue;
     step();
     if (ch_GetFeatureCode(feature(row)) != city_plan::kClassTurnRestriction || !onTopLevel(row)) continue;
@@ -393,15 +396,17 @@ std::string PolishWriter::roadBlock(std::int32_t row) {
 
 void PolishWriter::writeEdge(const std::string& block, std::int32_t signedEdge, bool against) {
   const std::int32_t index = std::abs(signedEdge);
-  const ChEdgeRecord& edge = m_chart->topology.tables->edges.records[index];
+  const chart::model::EdgeRow edge = chart::model::Elements(&m_chart->topology).edges()[index];
+  const ChExtent& box = edge.box();
   m_out.put(block);
   m_out.put(ConvFormat("RoadID=%d\nData0=", index));
-  if (edge.box.xmax - edge.box.xmin < m_shortEdge && edge.box.ymax - edge.box.ymin < m_shortEdge)
+  if (box.xmax - box.xmin < m_shortEdge && box.ymax - box.ymin < m_shortEdge)
     ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kObject,
                ConvFormat("road edge #%d is too short and may be damaged", index));
   const bool reversed = (signedEdge < 0) != against;
-  const std::int32_t n = edge.vertexCount;
-  const auto vertex = [&](std::int32_t i) { return edge.vertices[reversed ? n - 1 - i : i]; };
+  const std::span<const _xy_> vertices = edge.vertices();
+  const std::int32_t n = edge.vertexCount();
+  const auto vertex = [&](std::int32_t i) { return vertices[static_cast<std::size_t>(reversed ? n - 1 - i : i)]; };
   std::string previous = point(vertex(0));
   m_out.put(previous);
   std::int32_t lastWritten = 0;
@@ -413,14 +418,14 @@ void PolishWriter::writeEdge(const std::string& block, std::int32_t signedEdge, 
     ++lastWritten;
   }
   m_out.put("\n");
-  const std::int32_t first = reversed ? edge.endNode : edge.beginNode;
-  const std::int32_t last = reversed ? edge.beginNode : edge.endNode;
+  const std::int32_t first = reversed ? edge.endNode() : edge.beginNode();
+  const std::int32_t last = reversed ? edge.beginNode() : edge.endNode();
   if (m_restrictionNodes.count(first) || m_restrictionNodes.count(last)) {
     m_out.put(ConvFormat("Nod1=0,%d,0\n", first));
     m_out.put(ConvFormat("Nod2=%d,%d,0\n", lastWritten, last));
   }
-  if (edge.flags & kChEdge3D) {
-    const std::int32_t* z = chEdgeDepths(edge);
+  if (edge.is3D()) {
+    const std::span<const std::int32_t> z = edge.depths();
     std::string heights = ConvFormat("KWHLevel0=%d", z[0]);
     for (std::int32_t i = 1; i < n; ++i) heights += ConvFormat(",%d", z[i]);
     m_out.put(heights + "\n");
@@ -431,7 +436,7 @@ void PolishWriter::writeEdge(const std::string& block, std::int32_t signedEdge, 
 }
 
 void PolishWriter::writeRoads() {
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+  for (std::int32_t row = 0; row < chart::model::FeatureRows(m_table).rowCount(); ++row) {
     if (!live(row)) continue;
     step();
     if (ch_GetFeatureCode(feature(row)) != city_plan::kClassRoad || !onTopLevel(row)) continue;
@@ -469,7 +474,7 @@ int WritePolishMap(ConversionJob& job, _chart_* chart, const char* path, const P
   const auto tell = [&](const std::string& text) {
     if (messageBox) messageBox(text);
   };
-  if (!chart || !chart->featureTable || !chart->topology.tables || !path) return 0;
+  if (!chart || !chart->featureTable || !chart::model::Elements(&chart->topology).present() || !path) return 0;
   PolishWriter writer(job, chart, toGeo);
   if (!writer.checkDictionary()) {
     tell("City_plan dictionary required");

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
@@ -18,10 +21,8 @@ namespace {
 
 constexpr std::int32_t kHeightUnitsPerMetre = 100;
 
-const ChEdgeRecord* edgeOf(const ChTopology* topology, std::int32_t edge) {
-  const ChElementTables* t = topology->tables;
-  if (!t || edge <= 0 || edge >= t->edges.count || !(t->edges.records[edge].flags & kChElemLive)) return nullptr;
-  return &t->edges.records[edge];
+std::optional<chart::model::EdgeRow> edgeOf(const ChTopology* topology, std::int32_t edge) {
+  return chart::model::Elements(topology).edges().liveRow(edge);
 }
 
 // Makes the edge 3D and writes the non-zero pending heights that fall on it
@@ -30,11 +31,11 @@ void writeHeights(ChTopology* topology, std::int32_t edge, std::int32_t firstPoi
                   const std::vector<std::pair<std::int32_t, std::int32_t>>& heights) {
   const bool any = std::any_of(heights.begin(), heights.end(), [](const auto& h) { return h.second != 0; });
   if (!any || ch_MakeEdge3D(topology, edge) != 0) return;
-  const ChEdgeRecord* record = edgeOf(topology, edge);
+  const std::optional<chart::model::EdgeRow> record = edgeOf(topology, edge);
   if (!record) return;
   for (const auto& [point, height] : heights) {
     const std::int32_t vertex = point - firstPoint;
-    if (height == 0 || vertex < 0 || vertex >= record->vertexCount) continue;
+    if (height == 0 || vertex < 0 || vertex >= record->vertexCount()) continue;
     const std::int32_t z = height * kHeightUnitsPerMetre;
     ch_MoveVertex(topology, kChKindEdge, edge, vertex, nullptr, &z);
   }
@@ -42,9 +43,8 @@ void writeHeights(ChTopology* topology, std::int32_t edge, std::int32_t firstPoi
 }
 
 bool samePosition(const ChTopology* topology, std::int32_t a, std::int32_t b) {
-  const ChNodeRecord& na = topology->tables->nodes.records[a];
-  const ChNodeRecord& nb = topology->tables->nodes.records[b];
-  return na.x == nb.x && na.y == nb.y;
+  const chart::model::NodeTable nodes = chart::model::Elements(topology).nodes();
+  return nodes[a].position() == nodes[b].position();
 }
 
 }  // namespace
@@ -52,10 +52,10 @@ bool samePosition(const ChTopology* topology, std::int32_t a, std::int32_t b) {
 int PolishMergeNode(_chart_* chart, std::int32_t to, std::int32_t from) {
   ChTopology* topology = &chart->topology;
   for (const std::int32_t edge : ConvNodeEdges(topology, from)) {
-    const ChEdgeRecord* record = edgeOf(topology, edge);
+    const std::optional<chart::model::EdgeRow> record = edgeOf(topology, edge);
     if (!record) continue;
-    const std::int32_t begin = record->beginNode == from ? to : -1;
-    const std::int32_t end = record->endNode == from ? to : -1;
+    const std::int32_t begin = record->beginNode() == from ? to : -1;
+    const std::int32_t end = record->endNode() == from ? to : -1;
     const int result = ch_SetEdgeGeometry(topology, edge, begin, end, -1, nullptr, nullptr);
     if (result != 0) return result;
   }
@@ -96,21 +96,21 @@ int AcceptPartNodes(std::vector<PolishPartEntry> partList, _chart_* chart, std::
   for (auto entry = partList.rbegin(); entry != partList.rend(); ++entry) {
     if (entry->height != kPolishNoHeight) pending.emplace_back(entry->point, entry->height);
     if (entry->node < 0) continue;
-    const ChEdgeRecord* record = edgeOf(topology, edge);
-    if (!record || entry->point < 0 || entry->point > record->vertexCount - 1) return 0;
+    const std::optional<chart::model::EdgeRow> record = edgeOf(topology, edge);
+    if (!record || entry->point < 0 || entry->point > record->vertexCount() - 1) return 0;
     std::int32_t node = 0;
     if (entry->point == 0) {
-      node = record->beginNode;
-    } else if (entry->point == record->vertexCount - 1) {
-      node = record->endNode;
+      node = record->beginNode();
+    } else if (entry->point == record->vertexCount() - 1) {
+      node = record->endNode();
     } else {
       const std::int32_t cut = ch_SplitEdgeCore(chart, nullptr, edge, entry->point, nullptr, kChSplitNewNode);
       if (cut <= 0) return 0;
       PolishSetElementNumber(topology, kChKindEdge, cut, roadNumber);
       writeHeights(topology, cut, entry->point, pending);
       if (pending.size() > 1) pending.erase(pending.begin(), pending.end() - 1);
-      const ChEdgeRecord* made = edgeOf(topology, cut);
-      node = made ? made->beginNode : 0;
+      const std::optional<chart::model::EdgeRow> made = edgeOf(topology, cut);
+      node = made ? made->beginNode() : 0;
     }
     if (node > 0) PolishSetElementNumber(topology, kChKindNode, node, entry->node + 1);
   }
@@ -119,11 +119,12 @@ int AcceptPartNodes(std::vector<PolishPartEntry> partList, _chart_* chart, std::
 }
 
 void InterpolateEdgeHeights(ChTopology* topology, std::int32_t edge) {
-  const ChEdgeRecord* record = topology ? edgeOf(topology, edge) : nullptr;
-  if (!record || !(record->flags & kChEdge3D) || record->vertexCount < 3) return;
-  const std::vector<_xy_> points(record->vertices, record->vertices + record->vertexCount);
-  const std::int32_t* depths = chEdgeDepths(*record);
-  std::vector<std::int32_t> z(depths, depths + record->vertexCount);
+  const std::optional<chart::model::EdgeRow> record = topology ? edgeOf(topology, edge) : std::nullopt;
+  if (!record || !(record->flags() & kChEdge3D) || record->vertexCount() < 3) return;
+  const std::span<const _xy_> vertices = record->vertices();
+  const std::vector<_xy_> points(vertices.begin(), vertices.end());
+  const std::span<const std::int32_t> depths = record->depths();
+  std::vector<std::int32_t> z(depths.begin(), depths.end());
   const auto length = [&](std::size_t from, std::size_t to) {
     double sum = 0;
     for (std::size_t k = from + 1; k <= to; ++k)
@@ -153,12 +154,11 @@ void InterpolateEdgeHeights(ChTopology* topology, std::int32_t edge) {
 }
 
 int SeparateRoadNodes(ConversionJob& job, _chart_* chart) {
-  if (!chart || !chart->topology.tables) return 0;
+  if (!chart || !chart::model::Elements(&chart->topology).present()) return 0;
   ChTopology* topology = &chart->topology;
   std::vector<std::pair<std::int32_t, std::int32_t>> numbered;  // (number + 1, node)
   try {
-    for (std::int32_t node = topology->tables->nodes.count - 1; node >= 1; --node) {
-      if (!(topology->tables->nodes.records[node].flags & kChNodeLive)) continue;
+    for (const std::int32_t node : chart::model::Elements(topology).nodes().liveIndicesDescending()) {
       const std::int32_t number = PolishElementNumber(topology, kChKindNode, node);
       if (number != 0) numbered.emplace_back(number, node);
     }

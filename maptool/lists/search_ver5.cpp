@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kwlib/map/loose_copy.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/map/qnm_map.h"
@@ -91,7 +92,7 @@ std::string convertMember(ListImportContext* context, mt::KwMapCatalog* catalog,
   const std::string folder = catalog->GetMapFolder(index);
   std::string checked;
   const std::string path = folder + std::string(record.text);
-  if (!mt::looseCopyPath(folder.c_str(), record.text, &checked) || !SearchData_ClearHouseFlags(&bytes)) {
+  if (!kwlib::catalog::looseCopyPath(folder.c_str(), record.text, &checked) || !SearchData_ClearHouseFlags(&bytes)) {
     addVer5Message(context, "Search in map '%s' is not processed\r\n", mapPath);
     return "";
   }

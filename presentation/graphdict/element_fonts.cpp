@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "presentation/graphdict/detail/font_records.h"
 #include "presentation/graphdict/detail/graph_dict_impl.h"
 #include "presentation/graphdict/detail/node_reads.h"
 #include "presentation/graphdict/graph_dict_access.h"
@@ -54,7 +55,8 @@ GraphDictFontRecord* inlineFontRecord(const DictNode* entry, GraphDict_t& dict) 
   for (auto record = dict.fonts.rbegin(); record != dict.fonts.rend(); ++record)
     if (recordMatches(*record, face, height)) return &*record;
   GraphDictFontRecord& added = dict.fonts.emplace_back();
-  if (GraphDict_MeasureFont(&added, GRAPHDICT_POINT_SCALE, face.c_str(), height, 0, 0, 1, nullptr) != GRAPHDICT_FONT_OK) {
+  if (graphdict::detail::measureFontOnDemand(&added, GRAPHDICT_POINT_SCALE, face.c_str(), height) !=
+      GRAPHDICT_FONT_OK) {
     dict.fonts.pop_back();
     return nullptr;
   }
@@ -62,11 +64,11 @@ GraphDictFontRecord* inlineFontRecord(const DictNode* entry, GraphDict_t& dict) 
 }
 
 // The record's width of a character (signed), 0 outside the face.
-double recordWidth(const GraphDictFontRecord* record, int code) {
+double recordWidth(GraphDictFontRecord* record, int code) {
   if (!record || !record->widths) return 0;
   const int index = static_cast<std::int16_t>(code) - record->firstChar;
   if (index < 0 || index >= record->widthCount) return 0;
-  return record->widths[index];
+  return graphdict::detail::recordWidthAt(*record, index);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // files installed because a library named a face the system lacked.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "presentation/graphdict/detail/font_records.h"
 #include "presentation/graphdict/font_measurer.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/tool/path_utils.h"
@@ -107,6 +110,11 @@ class MeasuredFace {
     if (known != m_overhangs.end()) return known->second;
     return m_overhangs.emplace(code, overhangsLeft(*m_font, code)).first->second;
   }
+  // A range record's width of a character: negative for an overhanging glyph.
+  float rangeWidth(std::uint32_t code, double factor) {
+    const double width = advance(code) * factor;
+    return static_cast<float>(overhangs(code) ? -width : width);
+  }
 
  private:
   graphdict::FaceInfo m_face;
@@ -120,10 +128,20 @@ class MeasuredFace {
 // (the font is then made at the cell height, else at the em height).
 using FaceKey = std::tuple<std::string, int, bool, int, bool>;
 
+// What measuring a character of a record measured on demand needs later.
+struct OnDemandRecord {
+  graphdict::FontRequest request;
+  bool cellHeight = false;
+  double factor = 0;
+};
+
 struct MeasuredFaces {
   std::mutex lock;
   std::map<FaceKey, std::unique_ptr<MeasuredFace>> faces;
+  // Records whose widths are measured on first use, until they are freed.
+  std::unordered_map<const GraphDictFontRecord*, OnDemandRecord> onDemand;
 };
+
 
 MeasuredFaces& measuredFaces() {
   static MeasuredFaces faces;
@@ -153,11 +171,14 @@ MeasuredFace* measuredFace(FontMeasurer& measurer, const graphdict::FontRequest&
   return faces.emplace(key, std::make_unique<MeasuredFace>(*face, std::move(font))).first->second.get();
 }
 
+// Measures into the record; with onDemand (and no wide text) the range's
+// widths are left to recordWidthAt. Called without the lock.
 int measureInto(GraphDictFontRecord* record, double scale, const graphdict::FontRequest& request, double height,
-                const char16_t* wideText) {
+                const char16_t* wideText, bool onDemand) {
   FontMeasurer* measurer = graphdict::fontMeasurer();
   if (!measurer || request.face.empty()) return GRAPHDICT_FONT_NO_FACE;
-  std::lock_guard<std::mutex> lock(measuredFaces().lock);
+  MeasuredFaces& all = measuredFaces();
+  std::lock_guard<std::mutex> lock(all.lock);
   int failure = GRAPHDICT_FONT_OK;
   MeasuredFace* measured = measuredFace(*measurer, request, height < 0, &failure);
   if (!measured) return failure;
@@ -171,7 +192,9 @@ int measureInto(GraphDictFontRecord* record, double scale, const graphdict::Font
   if (count > static_cast<std::size_t>(INT32_MAX)) return GRAPHDICT_FONT_NO_MEMORY;
   record->widths = record->inlineWidths;
   if (count > GRAPHDICT_INLINE_WIDTHS) {
-    record->widths = new (std::nothrow) float[count];
+    // Zeroed by the system: a table measured on demand touches only the
+    // pages of the characters read.
+    record->widths = static_cast<float*>(std::calloc(count, sizeof(float)));
     if (!record->widths) return GRAPHDICT_FONT_NO_MEMORY;
   }
   record->widthCount = static_cast<std::int32_t>(count);
@@ -182,23 +205,22 @@ int measureInto(GraphDictFontRecord* record, double scale, const graphdict::Font
   record->height = metrics.height * factor;
   record->ascent = metrics.ascent * factor;
   record->descent = metrics.descent * factor;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (wideText) {
+  if (wideText) {
+    for (std::size_t i = 0; i < count; ++i)
       record->widths[i] = static_cast<float>(measured->advance(wideText[i]) * factor);
-      continue;
-    }
-    const auto code = static_cast<std::uint32_t>(face.firstChar + static_cast<int>(i));
-    const double width = measured->advance(code) * factor;
-    record->widths[i] = static_cast<float>(measured->overhangs(code) ? -width : width);
+  } else if (onDemand) {
+    // The table is all zeros (cleared inline or zeroed): nothing measured.
+    all.onDemand[record] = OnDemandRecord{request, height < 0, factor};
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      record->widths[i] = measured->rangeWidth(static_cast<std::uint32_t>(face.firstChar + static_cast<int>(i)), factor);
   }
   std::strncpy(record->face, request.face.c_str(), GRAPHDICT_FACE_SIZE - 1);
   return GRAPHDICT_FONT_OK;
 }
 
-}  // namespace
-
-int GraphDict_MeasureFont(GraphDictFontRecord* record, double scale, const char* face, double height, int weight,
-                          int italic, int charSet, const char16_t* wideText) {
+int measureFont(GraphDictFontRecord* record, double scale, const char* face, double height, int weight, int italic,
+                int charSet, const char16_t* wideText, bool onDemand) {
   if (!record) return GRAPHDICT_FONT_NOT_CREATED;
   clearFontRecord(record);
   int result = GRAPHDICT_FONT_NO_MEMORY;
@@ -208,7 +230,7 @@ int GraphDict_MeasureFont(GraphDictFontRecord* record, double scale, const char*
     request.weight = weight;
     request.italic = italic != 0;
     request.charSet = charSet;
-    result = measureInto(record, scale, request, height, wideText);
+    result = measureInto(record, scale, request, height, wideText, onDemand);
   } catch (const std::bad_alloc&) {
     result = GRAPHDICT_FONT_NO_MEMORY;
   }
@@ -216,9 +238,54 @@ int GraphDict_MeasureFont(GraphDictFontRecord* record, double scale, const char*
   return result;
 }
 
+// The width at index of a record measured on demand, measured now; 0 when
+// the face cannot be had any more. Called under the lock.
+float measureOnDemand(const GraphDictFontRecord& record, const OnDemandRecord& pending, std::int32_t index) {
+  FontMeasurer* measurer = graphdict::fontMeasurer();
+  if (!measurer) return 0;
+  int failure = GRAPHDICT_FONT_OK;
+  MeasuredFace* measured = measuredFace(*measurer, pending.request, pending.cellHeight, &failure);
+  if (!measured) return 0;
+  return measured->rangeWidth(static_cast<std::uint32_t>(record.firstChar + index), pending.factor);
+}
+
+}  // namespace
+
+int GraphDict_MeasureFont(GraphDictFontRecord* record, double scale, const char* face, double height, int weight,
+                          int italic, int charSet, const char16_t* wideText) {
+  return measureFont(record, scale, face, height, weight, italic, charSet, wideText, false);
+}
+
+int graphdict::detail::measureFontOnDemand(GraphDictFontRecord* record, double scale, const char* face,
+                                           double height) {
+  return measureFont(record, scale, face, height, 0, 0, 1, nullptr, true);
+}
+
+float graphdict::detail::recordWidthAt(GraphDictFontRecord& record, std::int32_t index) {
+  // Other threads may fill a width while this one reads it: each width is
+  // read and written whole.
+  std::atomic_ref<float> width(record.widths[index]);
+  // 0 is a width not measured yet, or a character without advance, which
+  // is asked for again (the face keeps what it measured).
+  const float known = width.load(std::memory_order_relaxed);
+  if (known != 0) return known;
+  MeasuredFaces& all = measuredFaces();
+  std::lock_guard<std::mutex> lock(all.lock);
+  const auto pending = all.onDemand.find(&record);
+  if (pending == all.onDemand.end()) return known;
+  const float measured = measureOnDemand(record, pending->second, index);
+  width.store(measured, std::memory_order_relaxed);
+  return measured;
+}
+
 void GraphDict_FreeFontWidths(GraphDictFontRecord* record) {
   if (!record) return;
-  if (record->widths && record->widths != record->inlineWidths) delete[] record->widths;
+  if (record->widths) {
+    MeasuredFaces& all = measuredFaces();
+    std::lock_guard<std::mutex> lock(all.lock);
+    all.onDemand.erase(record);
+  }
+  if (record->widths && record->widths != record->inlineWidths) std::free(record->widths);
   record->widths = nullptr;
 }
 

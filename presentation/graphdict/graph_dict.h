@@ -1,10 +1,11 @@
 #pragma once
 // The graphic dictionary: a graphic library (symbols, line and area styles,
 // colours, fonts, display-level and road-class scales) opened from a compiled
-// dictionary (".dic") or compiled from its source text, with every font of
-// the library measured once at opening, so that text layout later reads
-// heights and widths without a graphics device. The element accessors are in
-// graph_dict_access.h.
+// dictionary (".dic") or compiled from its source text. Every font of the
+// library gets its face and heights at opening; its character widths are
+// measured the first time each is read through the accessors (a face spans
+// tens of thousands of characters, a chart draws a few dozen). The element
+// accessors are in graph_dict_access.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,7 +96,9 @@ void GraphDict_FreeFontWidths(GraphDictFontRecord* record);
 // The number of font records: one per entry of the fonts section, then one
 // per inline font measured so far.
 int GraphDict_FontCount(const GraphDict_t* dict);
-// The record at an index; null outside 0 to count - 1.
+// The record at an index; null outside 0 to count - 1. Its widths are
+// measured on first use: read them through GraphDict_GetCharWidth or
+// GraphDict_GetCharAdvance, a width not read yet holds 0.
 GraphDictFontRecord* GraphDict_FontRecord(int index, GraphDict_t* dict);
 
 // Scale denominator of a display level; levels below 1 count as 1, above 30

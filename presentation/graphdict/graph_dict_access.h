@@ -107,9 +107,11 @@ int GraphDict_GetFont(const DictNode* element, const GraphDict_t* dict, char* fa
                       double* height, std::int16_t* codePage);
 // The element's measured font record, or null (see GraphDictFontRecord on
 // how long it stays valid). Adds a record for an inline font not measured yet.
+// Its widths are measured on first use (see GraphDict_FontRecord): read
+// them through the two functions below.
 GraphDictFontRecord* GraphDict_GetFontRecord(const DictNode* element, GraphDict_t* dict);
-// A character's width in the element's font: negative widths as 0; 0 without
-// a record or for a code outside the face.
+// A character's width in the element's font, measured when first asked for:
+// negative widths as 0; 0 without a record or for a code outside the face.
 double GraphDict_GetCharAdvance(const DictNode* element, GraphDict_t* dict, int code);
 // The absolute width.
 double GraphDict_GetCharWidth(const DictNode* element, GraphDict_t* dict, int code);

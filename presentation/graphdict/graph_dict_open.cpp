@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "presentation/graphdict/detail/font_records.h"
 #include "presentation/graphdict/detail/graph_dict_impl.h"
 #include "presentation/graphdict/detail/node_reads.h"
 #include "presentation/graphdict/detail/scale_tables.h"
@@ -70,9 +71,10 @@ void measureSectionFonts(GraphDict_t& dict, double scale) {
     const char* faceName = textAt(face, 0);
     const auto height = realAt(childOf(entry, graphdict::kFontHeightKey), 0);
     // A face that cannot be measured keeps a zero record: text in it
-    // measures nothing, which is what its drawing will show.
-    (void)GraphDict_MeasureFont(&dict.fonts[static_cast<std::size_t>(i)], scale, faceName ? faceName : "",
-                                height.value_or(kDefaultFontHeight), 0, 0, 1, nullptr);
+    // measures nothing, which is what its drawing will show. The widths
+    // are measured as characters are asked for.
+    (void)graphdict::detail::measureFontOnDemand(&dict.fonts[static_cast<std::size_t>(i)], scale,
+                                                 faceName ? faceName : "", height.value_or(kDefaultFontHeight));
   }
 }
 

@@ -351,6 +351,9 @@ class kwxProc {
     bool output = false;
   };
   std::optional<kwxVariant> CallBuiltinWith(std::string_view name, std::span<BuiltinArgument> arguments);
+  // The same for a built-in's id, for hosts that found it among the rows
+  // when they were compiled; nothing for an id no class knows.
+  std::optional<kwxVariant> CallBuiltinById(std::int32_t id, std::span<BuiltinArgument> arguments);
 
   // --- Settings and state read by hosts -----------------------------------
   int ErrorMode() const { return m_errorMode; }

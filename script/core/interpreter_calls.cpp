@@ -74,6 +74,10 @@ std::optional<kwxVariant> kwxProc::CallBuiltinWith(std::string_view name, std::s
     m_message += name;
     return std::nullopt;
   }
+  return CallBuiltinById(id, arguments);
+}
+
+std::optional<kwxVariant> kwxProc::CallBuiltinById(std::int32_t id, std::span<BuiltinArgument> arguments) {
   // Outputs live in value slots after the variables' for the call only
   // (kept when the built-in added a variable, whose value follows them).
   const std::size_t firstSlot = m_values.size();

@@ -93,10 +93,10 @@ struct BackendLog {
     int extra;
   };
   std::vector<OsmCall> osmCalls;
-  std::vector<app::QnmWriteRequest> writes;
+  std::vector<PackageWrite> writes;
   std::vector<std::string> writtenRules;  // the rules' first key of each write
   int writeResult = 1;
-  std::function<void(const app::QnmWriteRequest&)> onWrite;  // sees the chart before the document goes
+  std::function<void(const PackageWrite&)> onWrite;  // sees the chart before the document goes
   std::uint32_t chartSize = 0;
 };
 
@@ -134,7 +134,7 @@ inline app::ConversionBackends fakeBackends() {
     *chart = makeCityPlanChart(path);
     return *chart ? 1 : 0;
   };
-  backends.saveQnm = [](ConversionJob&, app::QnmWriteRequest& request) {
+  backends.saveQnm = [](ConversionJob&, PackageWrite& request) {
     backendLog()->writes.push_back(request);
     if (backendLog()->onWrite) backendLog()->onWrite(request);
     if (request.destination.size() > 0) std::ofstream(request.destination) << "package";

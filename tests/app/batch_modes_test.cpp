@@ -90,7 +90,7 @@ TEST_F(BatchConversionTest, OptionsReachTheReaderAndTheWriter) {
   EXPECT_EQ(m_backends.polishFlags, std::vector<std::uint32_t>{0x4000});
   EXPECT_EQ(m_backends.polishScales, std::vector<double>{5000});
   ASSERT_EQ(m_backends.writes.size(), 1u);
-  const QnmWriteRequest& write = m_backends.writes[0];
+  const PackageWrite& write = m_backends.writes[0];
   EXPECT_EQ(write.destination, m_folder.file("out.qnm"));
   EXPECT_EQ(write.language, "DE");
   EXPECT_EQ(write.codePage, 1250);
@@ -135,7 +135,7 @@ TEST_F(BatchConversionTest, TheMapDescriptorTakesTheCommandLineValues) {
   const std::string longTitle(200, 'A');
   std::vector<std::uint8_t> localTitle;
   std::vector<bool> present;
-  m_backends.onWrite = [&](const QnmWriteRequest& request) {
+  m_backends.onWrite = [&](const PackageWrite& request) {
     ChFeatureTable* table = request.chart->featureTable;
     const DictHandle* dictionary = ch_ChartDictionary(table, 0);
     const ChFeature* descriptor = nullptr;

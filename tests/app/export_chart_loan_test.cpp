@@ -2,7 +2,8 @@
 // (it may close it and go on with a smaller copy of its own), and takes back
 // the chart the export ended with: the lent chart to its place, a copy as a
 // newly opened chart, nothing when the export lost it. The export's rules
-// script reaches the lent chart as a dataset of the document meanwhile.
+// script reaches the lent chart by its handle meanwhile, though the document
+// does not list it: an open chart is a dataset.
 
 #include <gtest/gtest.h>
 
@@ -54,11 +55,11 @@ class ExportChartLoanTest : public app_test::AppTest {
     return names;
   }
   // The export of chart a with the writer given.
-  int exportA(std::function<int(ConversionJob&, QnmWriteRequest&)> writer) {
+  int exportA(std::function<int(ConversionJob&, PackageWrite&)> writer) {
     ConversionBackends backends = app_test::fakeBackends();
     backends.saveQnm = std::move(writer);
     SetBackends(std::move(backends));
-    ScriptDocument::ExportRequest request;
+    PackageExportRequest request;
     request.chart = m_a;
     request.destination = m_folder.file("a.qnm");
     request.rulesPath = m_folder.file("rules.shm");
@@ -86,13 +87,13 @@ TEST_F(ExportChartLoanTest, AChartTheExportKeepsComesBackToItsPlace) {
   const std::int32_t priorityA = m_document->GetChartPriority(m_a);
   std::vector<std::string> namesDuring;
   std::string hookText;
-  const int result = exportA([&](ConversionJob& job, QnmWriteRequest& request) {
+  const int result = exportA([&](ConversionJob& job, PackageWrite& request) {
     namesDuring = chartNames();
     EXPECT_NE(m_document->GetActiveChart(), m_a);
     char text[512] = "x";
     EXPECT_EQ(ConvRunScriptHook(job, "style", request.chart, 0, 1, text, sizeof text), 1);
     hookText = text;
-    // The lent chart is a dataset only while the script runs.
+    // The document does not list the lent chart.
     EXPECT_EQ(m_document->NextChart(nullptr), m_b);
     EXPECT_EQ(m_document->NextChart(m_b), nullptr);
     return 1;
@@ -110,7 +111,7 @@ TEST_F(ExportChartLoanTest, AChartTheExportKeepsComesBackToItsPlace) {
 
 // What the export does when it reloads: saves the chart, closes it and opens
 // the copy under the chart's name.
-int reloadingWriter(ConversionJob& job, QnmWriteRequest& request, const std::string& copy, bool copyOpens) {
+int reloadingWriter(ConversionJob& job, PackageWrite& request, const std::string& copy, bool copyOpens) {
   const std::string name = request.chart->name;
   EXPECT_EQ(Load_SaveChartDcf(request.chart, copy.c_str()), 0);
   CloseWorkChart(job, request.chart);
@@ -120,7 +121,7 @@ int reloadingWriter(ConversionJob& job, QnmWriteRequest& request, const std::str
 }
 
 TEST_F(ExportChartLoanTest, TheCopyTheExportEndsWithIsTakenAsANewChart) {
-  const int result = exportA([this](ConversionJob& job, QnmWriteRequest& request) {
+  const int result = exportA([this](ConversionJob& job, PackageWrite& request) {
     return reloadingWriter(job, request, m_folder.file("copy.dcf"), true);
   });
   EXPECT_EQ(result, 1);
@@ -136,7 +137,7 @@ TEST_F(ExportChartLoanTest, TheCopyTheExportEndsWithIsTakenAsANewChart) {
 }
 
 TEST_F(ExportChartLoanTest, AChartTheExportLostLeavesNothingBehind) {
-  const int result = exportA([this](ConversionJob& job, QnmWriteRequest& request) {
+  const int result = exportA([this](ConversionJob& job, PackageWrite& request) {
     return reloadingWriter(job, request, m_folder.file("copy.dcf"), false);
   });
   EXPECT_EQ(result, 0);

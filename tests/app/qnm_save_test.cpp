@@ -124,7 +124,7 @@ TEST_F(QnmSaveTest, TheWriterGetsTheChoiceWithTheDialogSwitches) {
   dialogs.qnm.flags = 0x4030 | 0x100 | 0x80;
   ASSERT_EQ(document->SaveAsQNM(chart, m_folder.file("town.qnm")), 1);
   ASSERT_EQ(m_backends.writes.size(), 1u);
-  const QnmWriteRequest& write = m_backends.writes[0];
+  const PackageWrite& write = m_backends.writes[0];
   EXPECT_EQ(write.destination, m_folder.file("town.qnm"));
   EXPECT_EQ(write.flags, 0x4030u | 0x180u | 0x43u);
   EXPECT_EQ(write.codePage, 1251);
@@ -215,7 +215,7 @@ TEST_F(QnmSaveTest, AChartWithoutAFileIsKeptWithItsLibrary) {
   const std::string library = m_folder.file("CopiedLibrary.shm");
   fs::copy_file(graphLibrary(), library);
   ASSERT_EQ(document->AttachGraphicLibrary(chart, library), 1);
-  m_backends.onWrite = [&library](const QnmWriteRequest&) { fs::remove(library); };
+  m_backends.onWrite = [&library](const PackageWrite&) { fs::remove(library); };
   m_boxes.clear();
   ASSERT_EQ(document->SaveAsQNM(chart, m_folder.file("again.qnm")), 1);
   EXPECT_TRUE(document->HasChart(chart));

@@ -13,6 +13,7 @@
 
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
+#include "bridge/rule_script_hook.h"
 #include "editor/dialogs/text_popups.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "chart/model/chart_dictionaries.h"
@@ -147,26 +148,19 @@ TEST_F(TorvaneDocTest, ExportHandsTheChartRulesAndOptionsToTheWriter) {
   ASSERT_NE(library, nullptr);
 
   std::ofstream(m_folder.file("rules.shm")) << "int4 version 1;\n";
-  ApplicationProc& host = document->ScriptHost();
-  const int array = host.NewArray();
-  for (int roadClass : {3, 7}) {
-    kwxVariant value;
-    value.InitInt(roadClass);
-    host.ArrayAppend(array, value);
-  }
-  ScriptDocument::ExportRequest exportRequest;
+  PackageExportRequest exportRequest;
   exportRequest.chart = chart;
   exportRequest.destination = m_folder.file("town.qnm");
   exportRequest.rulesPath = m_folder.file("rules.shm");
   exportRequest.language = "EN";
   exportRequest.codePage = 1252;
   exportRequest.cellSize = 65536;
-  exportRequest.excludedArray = array;
+  exportRequest.excludedClasses = ExcludedClassesOf({3, 7});
   exportRequest.gridInfRouter = 32;
   exportRequest.flags = 0x5013 | 0x100;
   EXPECT_EQ(document->ExportQNM(exportRequest), 1);
   ASSERT_EQ(m_backends.writes.size(), 1u);
-  const QnmWriteRequest& write = m_backends.writes[0];
+  const PackageWrite& write = m_backends.writes[0];
   EXPECT_EQ(write.chart, chart);
   EXPECT_EQ(write.graphicDictionary, library);
   EXPECT_NE(write.rules, nullptr);

@@ -16,6 +16,7 @@
 #include "bridge/application_proc.h"
 #include "appcore/dataset_handles.h"
 #include "support/tool/host_callbacks.h"
+#include "tests/common/test_paths.h"
 #include "tests/script/core/test_proc.h"
 
 namespace application_frame_test {
@@ -32,7 +33,8 @@ class FakeDocument : public ScriptDocument {
  public:
   std::vector<std::string> lines;
   std::vector<OsmRequest> osmRequests;
-  std::vector<ExportRequest> exports;
+  std::vector<PackageWrite> exports;
+  bool exportHadRulesHook = false;
   _chart_ foreground{};
   _chart_ background{};
   _chart_ loaded{};
@@ -56,9 +58,19 @@ class FakeDocument : public ScriptDocument {
     osmRequests.push_back(request);
     return loadSucceeds ? &loaded : nullptr;
   }
-  int ExportQNM(const ExportRequest& request) override {
-    exports.push_back(request);
-    return exportResult;
+  // The document holds its charts: it lends them itself, and the writer records.
+  void PrepareExportHost(PackageExportHost& host) override {
+    host.job.print = [this](const char* line) {
+      lines.emplace_back(line);
+      return 0;
+    };
+    host.lendChart = [](_chart_* chart) { return chart; };
+    host.takeBackChart = [](_chart_*, _chart_*, bool) {};
+    host.writePackage = [this](ConversionJob& job, PackageWrite& write) {
+      exports.push_back(write);
+      exportHadRulesHook = static_cast<bool>(job.scriptHook);
+      return exportResult;
+    };
   }
   std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
 };
@@ -211,27 +223,61 @@ TEST(ApplicationFrame, SavePolishAsQnmChecksItsDatasetAndFillsTheExport) {
   Recording<ApplicationProc> proc;
   proc.SetErrorMode(1);
   proc.SetDocument(&document);
+  const std::string rules = (kwtest::binaryDir() / "bin" / "POICategories.shm").string();
   const int chart = static_cast<int>(DatasetHandleOf(&document.background));
-  EXPECT_EQ(outcomeOf(proc, "chSavePolishAsQNM*8", {num(chart), ansiText("/out/li.qnm"), ansiText("/rules.shm"),
-                                                    ansiText("EN"), num(1252), num(262144), num(4), num(0x5010)}),
-            "int 1");
-  ASSERT_EQ(document.exports.size(), 1u);
-  const ScriptDocument::ExportRequest& request = document.exports[0];
-  EXPECT_EQ(request.chart, &document.background);
-  EXPECT_EQ(request.destination, "/out/li.qnm");
-  EXPECT_EQ(request.rulesPath, "/rules.shm");
-  EXPECT_EQ(request.language, "EN");
-  EXPECT_EQ(request.codePage, 1252);
-  EXPECT_EQ(request.cellSize, 262144);
-  EXPECT_EQ(request.excludedArray, 4);
-  EXPECT_EQ(request.gridInfRouter, 32);  // "Settings"/"GridInfRouter" unset
-  EXPECT_EQ(request.flags, 0x5013u);
+  const int roads = proc.NewArray();
+  for (const int roadClass : {3, 7}) {
+    kwxVariant value;
+    value.InitInt(roadClass);
+    proc.ArrayAppend(roads, value);
+  }
+  const int none = proc.NewArray();
+  struct Case {
+    const char* name;
+    int array;
+    std::vector<std::int32_t> excluded;  // as the writer gets them
+  };
+  const Case cases[] = {
+      {"no array", 0, {}},
+      {"two classes", roads, {2, 3, 7}},
+      {"an empty array", none, {0}},
+      {"an array that does not exist", 0x7FFF, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    document.exports.clear();
+    EXPECT_EQ(outcomeOf(proc, "chSavePolishAsQNM*8", {num(chart), ansiText("/out/li.qnm"), ansiText(rules),
+                                                      ansiText("EN"), num(1252), num(262144), num(c.array),
+                                                      num(0x5010)}),
+              "int 1");
+    ASSERT_EQ(document.exports.size(), 1u);
+    const PackageWrite& write = document.exports[0];
+    EXPECT_EQ(write.chart, &document.background);
+    EXPECT_EQ(write.destination, "/out/li.qnm");
+    EXPECT_NE(write.rules, nullptr);
+    EXPECT_EQ(write.language, "EN");
+    EXPECT_EQ(write.codePage, 1252);
+    EXPECT_EQ(write.cellSize, 262144);
+    EXPECT_EQ(write.excludedClasses, c.excluded);
+    EXPECT_EQ(write.gridInfRouter, 32);  // "Settings"/"GridInfRouter" unset
+    EXPECT_EQ(write.flags, 0x5013u);
+    EXPECT_TRUE(document.exportHadRulesHook) << "the rules script runs through the bridge's hook";
+  }
+
+  // Rules that do not compile end the export before the writer.
+  document.exports.clear();
+  EXPECT_EQ(outcomeOf(proc, "chSavePolishAsQNM*8", {num(chart), ansiText("/out/li.qnm"), ansiText("/no/rules.shm"),
+                                                    ansiText("EN"), num(0), num(0), num(0), num(0)}),
+            "int 0");
+  EXPECT_TRUE(document.exports.empty());
+  ASSERT_FALSE(document.lines.empty());
+  EXPECT_EQ(document.lines.back().rfind("*** cannot load /no/rules.shm: ", 0), 0u) << document.lines.back();
 
   _chart_ elsewhere{};
   const int stranger = static_cast<int>(DatasetHandleOf(&elsewhere));
   for (const int handle : {stranger, 0, 0x7FFF}) {
     proc.written.clear();
-    EXPECT_EQ(outcomeOf(proc, "chSavePolishAsQNM*8", {num(handle), ansiText("/out/x.qnm"), ansiText("/r.shm"),
+    EXPECT_EQ(outcomeOf(proc, "chSavePolishAsQNM*8", {num(handle), ansiText("/out/x.qnm"), ansiText(rules),
                                                       ansiText("EN"), num(0), num(0), num(0), num(0)}),
               "int 0");
     ASSERT_FALSE(proc.written.empty());
@@ -239,7 +285,9 @@ TEST(ApplicationFrame, SavePolishAsQnmChecksItsDatasetAndFillsTheExport) {
     std::snprintf(expected, sizeof expected, "illegal dataset handle: %x", handle);
     EXPECT_NE(proc.written.back().find(expected), std::string::npos) << proc.written.back();
   }
-  EXPECT_EQ(document.exports.size(), 1u);
+  EXPECT_TRUE(document.exports.empty());
+  proc.FreeArray(roads);
+  proc.FreeArray(none);
   ForgetDatasetHandle(&elsewhere);
 }
 

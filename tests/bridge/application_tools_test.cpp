@@ -52,7 +52,6 @@ class ToolsDocument : public ScriptDocument {
   _chart_* NextChart(_chart_* chart) override { return chart ? nullptr : &active; }
   _chart_* ActiveChart() override { return hasActive ? &active : nullptr; }
   _chart_* LoadOSMFile(const OsmRequest&) override { return nullptr; }
-  int ExportQNM(const ExportRequest&) override { return 0; }
   std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
   ConversionJob ConverterJob() override {
     ++converterJobs;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge/application_proc.h"
+#include "bridge/builtin_call.h"
 #include "tests/common/test_paths.h"
 #include "tests/script/core/test_proc.h"
 
@@ -146,6 +147,27 @@ TEST(BuiltinRows, NamesReachTheLastClassThatHasThem) {
       {"chUpdatePresentation*1", {"CtxProc", "ApplicationProc"}},
   };
   EXPECT_EQ(shared, replaced);
+}
+
+TEST(BuiltinRows, TheIdsHostsFindWhenCompiledAreThoseScriptsReach) {
+  // The Java natives run the built-ins of these two tables by ids found when
+  // they are compiled: each must be the id a script's call of the key runs.
+  script_test::Recording<ApplicationProc> proc;
+  int keys = 0;
+  for (const Level& level : chain()) {
+    if (level.name != "CtxProc" && level.name != "ApplicationProc") continue;
+    for (const RowView& row : level.rows) {
+      if (row.key == "-") continue;
+      ++keys;
+      EXPECT_EQ(idText(java_bridge::NativeBuiltinId(row.key)), idText(proc.LookupBuiltin(row.key))) << row.key;
+    }
+  }
+  EXPECT_GT(keys, 100);
+  EXPECT_EQ(java_bridge::NativeBuiltinId("StrLen*1"), 0);  // a key of another class
+  // The application's row of a key both tables have.
+  static_assert(java_bridge::BuiltinCall("chUpdatePresentation*1").id ==
+                ApplicationProc::kApplicationBase +
+                    BuiltinPosition(ApplicationProc::kBuiltinRows, "chUpdatePresentation*1"));
 }
 
 TEST(BuiltinRows, GroupRowsReachACaseOfTheirGroup) {

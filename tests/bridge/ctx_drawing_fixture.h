@@ -49,7 +49,6 @@ class OneChartDocument : public ScriptDocument {
   _chart_* NextChart(_chart_* after) override { return after ? nullptr : chart; }
   _chart_* ActiveChart() override { return chart; }
   _chart_* LoadOSMFile(const OsmRequest&) override { return nullptr; }
-  int ExportQNM(const ExportRequest&) override { return 0; }
   std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
 };
 

@@ -61,7 +61,6 @@ class ChartDocument : public ScriptDocument {
   }
   _chart_* ActiveChart() override { return current; }
   _chart_* LoadOSMFile(const OsmRequest&) override { return nullptr; }
-  int ExportQNM(const ExportRequest&) override { return 0; }
   std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
 
   bool AddDataset(_chart_* chart) override {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/modes/edit_mode.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -86,20 +88,21 @@ TEST(ModeEnabling, TheRuleOverItsInputs) {
   }
 }
 
-TEST(ModeTable, HandlersOfEveryKind) {
-  EXPECT_NE(editor::HandlersOf(511).move, nullptr);
-  EXPECT_NE(editor::HandlersOf(542).pointMove, nullptr);
-  EXPECT_EQ(editor::HandlersOf(542).move, nullptr);
-  EXPECT_EQ(editor::HandlersOf(576).move, nullptr);
-  EXPECT_NE(editor::HandlersOf(576).click, nullptr);
-  for (const int silent : {512, 524, 525, 532, 533, 541, 551, 561, 562, 593, 599}) {
-    const editor::EditModeHandlers& handlers = editor::HandlersOf(silent);
-    EXPECT_EQ(handlers.click, nullptr) << silent;
-    EXPECT_EQ(handlers.move, nullptr) << silent;
-  }
-}
-
 // --- Through the document -----------------------------------------------------
+
+// Every id with behaviour gets its own mode object; the ids without behaviour
+// run as plain modes that take no input.
+TEST_F(EditorTest, ModesAreMadeForTheIdsWithBehaviour) {
+  for (const int id : {511, 521, 522, 523, 541, 542, 543, 544, 551, 563, 564, 565, 566, 567, 568, 569, 570, 571,
+                       572, 573, 574, 575, 576, 577, 578, 579, 580, 581, 582, 583, 584, 585, 586, 587, 588, 589,
+                       590, 591, 592, 594, 595, 596, 597, 598, 600}) {
+    const std::unique_ptr<editor::EditMode> mode = editor::MakeEditMode(*doc, id);
+    ASSERT_NE(mode, nullptr) << id;
+    EXPECT_EQ(mode->id(), id);
+  }
+  for (const int silent : {512, 524, 525, 532, 533, 561, 562, 593, 599})
+    EXPECT_EQ(editor::MakeEditMode(*doc, silent), nullptr) << silent;
+}
 
 TEST_F(EditorTest, CommandsReachTheDocumentWithTheirState) {
   EXPECT_TRUE(update(511).enabled);
@@ -292,10 +295,48 @@ TEST_F(EditorTest, ClicksReachTheModeHandler) {
   leftClick(5, 6);
   rightClick(7, 8);
   leftClick(-1, 6);  // the conversion fails: nothing
-  EXPECT_EQ(doc->calls, (std::vector<std::string>{"ClickDeleteObject 50,60 514", "ClickDeleteObject 70,80 517"}));
+  EXPECT_EQ(doc->calls, (std::vector<std::string>{"ClickDeleteObject 50,60 514", "DropUnchangedUndo"}));
+  EXPECT_EQ(doc->GetEditMode(), 0) << "the right button leaves the mode";
+  command(600);
+  doc->calls.clear();
   rightClick(7, 8, true);
   EXPECT_EQ(ui.foundLists, 2) << "Shift lists instead of acting";
-  EXPECT_EQ(doc->calls.size(), 2u);
+  EXPECT_TRUE(doc->calls.empty());
+  EXPECT_EQ(doc->GetEditMode(), 600);
+}
+
+// The right button drops the step under way and the mode goes on; with none
+// it leaves the mode. Only the modes that pick whole objects are left without
+// an active chart.
+TEST_F(EditorTest, TheRightButtonDropsTheStepUnderWayOrLeaves) {
+  command(591);
+  doc->SetLinkFirstObject(4);
+  rightClick(5, 6);
+  EXPECT_EQ(doc->GetEditMode(), 591);
+  EXPECT_EQ(doc->GetLinkFirstObject(), 0) << "the first object is let go";
+  rightClick(5, 6);
+  EXPECT_EQ(doc->GetEditMode(), 0);
+
+  command(587);
+  doc->SetPickState(0x101);
+  doc->SetObjectInEdit(4);
+  rightClick(5, 6);
+  EXPECT_EQ(doc->GetEditMode(), 0) << "a sounding cut into its contour is no drag to drop";
+
+  command(511);
+  doc->SetObjectInEdit(2);
+  rightClick(5, 6);
+  EXPECT_EQ(doc->GetEditMode(), 0);
+  EXPECT_EQ(doc->GetObjectInEdit(), 0u);
+
+  for (const int mode : {522, 600}) {
+    command(mode);
+    doc->SetActiveChart(nullptr);
+    rightClick(5, 6);
+    EXPECT_EQ(doc->GetEditMode(), mode == 600 ? 0 : mode) << mode;
+    doc->SetActiveChart(chart);
+    if (doc->GetEditMode() != 0) command(mode);
+  }
 }
 
 TEST_F(EditorTest, MovesReachOnlyModesUpTo590) {

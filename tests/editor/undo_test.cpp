@@ -16,6 +16,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_tracking.h"
+#include "editor/undo_scope.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "tests/editor/editor_harness.h"
@@ -207,6 +208,37 @@ TEST_F(UndoTest, AnEditThatChangesNothingLeavesTheList) {
   undo->push();
   undo->drop();
   EXPECT_EQ(doc->UndoCount(), 1u);
+}
+
+// A scope is one step of the list: an unchanged chart leaves none, a scope
+// left without closing closes as it ends, and a step left open stays until
+// something closes it.
+TEST_F(UndoTest, AScopeIsOneStepAndAnUnchangedOneLeavesNone) {
+  {
+    editor::UndoScope step(*doc, "Nothing");
+    EXPECT_TRUE(step.kept());
+    EXPECT_TRUE(step.added());
+    step.close();
+  }
+  EXPECT_EQ(doc->UndoCount(), 0u);
+  EXPECT_FALSE(doc->IsModified());
+  {
+    editor::UndoScope step(*doc, "Add feature");
+    ch_CreateFeature(1651, chart->featureTable, nullptr);
+  }
+  EXPECT_EQ(doc->UndoCount(), 1u);
+  EXPECT_TRUE(doc->IsModified());
+  editor::UndoScope(*doc, "Left open").leaveOpen();
+  EXPECT_EQ(doc->UndoCount(), 2u) << "open: not compared with the chart yet";
+  editor::UndoScope::CloseModeStep(*doc);
+  EXPECT_EQ(doc->UndoCount(), 1u);
+  doc->SetActiveChart(nullptr);
+  {
+    editor::UndoScope step(*doc, "No chart");
+    EXPECT_FALSE(step.kept());
+    step.closeIfKept();
+  }
+  doc->SetActiveChart(chart);
 }
 
 // Records of an attribute-only edit keep no topology, and older records hold

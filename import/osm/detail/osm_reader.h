@@ -209,7 +209,7 @@ struct OsmNodeRun {
   std::uint64_t startOffset = 0, resumeOffset = 0;
   unsigned long startLine = 0, resumeLine = 0;
   std::uint64_t count = 0, lastId = 0;
-  std::vector<Block> blocks;  // freed as pass II reads them
+  std::vector<Block> chunks;  // blocks, freed as pass II reads them
   platform::win::PagesAhead pagesAhead;  // of the block being filled
   std::vector<std::size_t> inside;  // the nodes of each block inside the load's bounds
   std::vector<Tagged> tagged;
@@ -236,13 +236,13 @@ struct OsmElementTape {
     std::uint64_t line = 0, offset = 0;
   };
   bool open = false, plain = true;
-  std::vector<Block> blocks;
+  std::vector<Block> chunks;  // the blocks
   platform::win::PagesAhead pagesAhead;  // of the block being filled
   std::uint64_t nds = 0;  // nd records kept
   unsigned long endLine = 0;
   std::uint64_t endOffset = 0;
   std::uint64_t lastLine = 0, lastOffset = 0;  // the place before, while writing or replaying
-  bool usable() const { return plain && !open && !blocks.empty(); }
+  bool usable() const { return plain && !open && !chunks.empty(); }
 };
 
 // Frees a container's memory: clearing it, or assigning an empty one, keeps

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kwlib/files/time_stamps.h"
+#include "kwlib/map/loose_copy.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/maptool/checksum.h"
 #include "kwlib/maptool/packed_stream.h"
@@ -385,7 +386,7 @@ bool WriteContainer(QnmMap& map, const ContainerWriteOptions& options, cStdFile*
     const char* extension = writerExtensionOf(memberName.c_str());
     const auto kind = static_cast<std::uint32_t>(record.kind);
     std::string loose;
-    const bool haveLoose = looseCopyPath(folder.c_str(), memberName.c_str(), &loose);
+    const bool haveLoose = catalog::looseCopyPath(folder.c_str(), memberName.c_str(), &loose);
     cArray_Free(&data);
     bool produce = true;
     if (kind == kWriterResidentRouter || kind == kWriterLoadableRouter) {

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "kwlib/container/package_check.h"
-#include "kwlib/files/member_name.h"
+#include "kwlib/map/loose_copy.h"
 #include "kwlib/maptool/std_file.h"
 #include "kwlib/maptool/streams.h"
 #include "kwlib/text/text.h"
@@ -33,13 +33,12 @@ bool listedField(const std::uint32_t (&list)[N], std::uint32_t field) {
   return std::find(std::begin(list), std::end(list), field) != std::end(list);
 }
 
-// Search headers: the u32 at 188, then the u16 at 8 and at 10 decide which
-// copy is newer.
-constexpr std::uint32_t kSearchHeaderSize = 368;
 constexpr std::uint32_t kNoLooseCopiesFlag = 0x20;
 constexpr std::uint32_t kHeaderFlagsOffset = 88;
 constexpr std::uint32_t kConvertedAtOffset = 104;
 
+// Search headers (368 bytes): the u32 at 188, then the u16 at 8 and at 10
+// decide which copy is newer.
 int compareSearchHeaders(const std::uint8_t* member, const std::uint8_t* loose) {
   using platform::bytes::loadU16le;
   const std::uint32_t m188 = platform::bytes::loadU32le(member + 188), l188 = platform::bytes::loadU32le(loose + 188);
@@ -50,27 +49,16 @@ int compareSearchHeaders(const std::uint8_t* member, const std::uint8_t* loose) 
   }
   return 0;
 }
-
-bool hasExtension(const char* path, const char* extension) {
-  const std::size_t n = std::strlen(path), e = std::strlen(extension);
-  return n >= e && str_Compare(path + n - e, extension, false, nullptr) == 0;
-}
+constexpr catalog::LooseCopyRule kLooseCopyRule{368, &compareSearchHeaders};
 
 }  // namespace
 
 std::string MapLoadFailure(const char* path) {
   if (!path || !*path) return "no file named";
-  if (hasExtension(path, ".kwnet") || hasExtension(path, ".kwweb")) return "not a readable cell container";
-  if (!hasExtension(path, ".qnm")) return "not a packaged map (\".qnm\")";
+  if (catalog::pathHasExtension(path, ".kwnet") || catalog::pathHasExtension(path, ".kwweb"))
+    return "not a readable cell container";
+  if (!catalog::pathHasExtension(path, ".qnm")) return "not a packaged map (\".qnm\")";
   return describePackageFailure(path);
-}
-
-bool looseCopyPath(const char* folder, const char* name, std::string* path) {
-  if (!folder || !name || !MemberName_IsSafe(name) || std::strchr(name, '/') || std::strchr(name, '\\')) return false;
-  *path = folder;
-  if (!path->empty() && path->back() != '/' && path->back() != '\\') *path += '/';
-  *path += platform::win::utf16ToUtf8(platform::win::toUtf16(name, 1251));
-  return true;
 }
 
 QnmMap::QnmMap(KwMapCatalog* owner) : m_owner(owner) { catalog::resetValues(m_tables, kCatalogFields); }
@@ -80,12 +68,12 @@ QnmMap::~QnmMap() { Close(); }
 bool QnmMap::Open(const char* path, catalog::Box* extent, std::uint32_t* fileSize, int* kind) {
   if (fileSize) *fileSize = 0;
   if (!path) return false;
-  if (hasExtension(path, ".kwnet") || hasExtension(path, ".kwweb")) {
+  if (catalog::pathHasExtension(path, ".kwnet") || catalog::pathHasExtension(path, ".kwweb")) {
     if (kind) *kind = 1;
     int error = 0;
     return OpenContainer(extent, fileSize, path, &error);
   }
-  if (!hasExtension(path, ".qnm")) return false;
+  if (!catalog::pathHasExtension(path, ".qnm")) return false;
   if (kind) *kind = 0;
   return OpenCatalog(extent, path);
 }
@@ -208,7 +196,8 @@ bool QnmMap::ExtractMember(const char* name, const char* outputPath) {
 bool QnmMap::DeleteMemberFile(const char* folder, std::uint32_t kind) {
   if (kind >= m_tables.values.count || Field(kind) == -1) return false;
   std::string path;
-  if (!looseCopyPath(folder, catalog::textAt(m_tables, static_cast<std::uint32_t>(Field(kind))), &path)) return false;
+  const char* name = catalog::textAt(m_tables, static_cast<std::uint32_t>(Field(kind)));
+  if (!catalog::looseCopyPath(folder, name, &path)) return false;
   std::error_code error;
   return std::filesystem::remove(platform::win::pathFromText(path), error);
 }
@@ -240,7 +229,7 @@ KwStream* QnmMap::OpenMemberStream(const char* folder, std::uint32_t kind, bool 
   const char* name = nullptr;
   const bool found = FindMemberByKind(&location, kind, &name);
   std::string loosePath;
-  const bool looseAllowed = looseCopyPath(folder, name, &loosePath);
+  const bool looseAllowed = catalog::looseCopyPath(folder, name, &loosePath);
   if (!found) {
     const bool allowed = looseAllowed && !(HeaderFlags() & kNoLooseCopiesFlag);
     return allowed ? openLooseCopy(loosePath, update) : nullptr;
@@ -260,18 +249,13 @@ KwStream* QnmMap::OpenMemberStream(const char* folder, std::uint32_t kind, bool 
   KwStream* loose = openLooseCopy(loosePath, update);
   bool extract = loose == nullptr;
   if (loose && checkLoose) {
-    std::uint8_t memberHeader[kSearchHeaderSize], looseHeader[kSearchHeaderSize];
-    if (!KwStream_ReadExact(member, memberHeader, kSearchHeaderSize)) {
+    const catalog::LooseCopyChoice choice = catalog::chooseLooseCopy(member, loose, kLooseCopyRule);
+    if (choice == catalog::LooseCopyChoice::kFailed) {
       KwStreamPtr_Delete(&member);
       KwStreamPtr_Delete(&loose);
       return nullptr;
     }
-    if (!KwStream_ReadExact(loose, looseHeader, kSearchHeaderSize)) {
-      extract = true;
-    } else {
-      const int order = compareSearchHeaders(memberHeader, looseHeader);
-      extract = order < 0 || (order == 0 && loose->GetSize() != member->GetSize());
-    }
+    extract = choice == catalog::LooseCopyChoice::kMember;
   }
   if (!extract) {
     KwStreamPtr_Delete(&member);

@@ -159,9 +159,6 @@ class QnmMap : public FaultRecord {
 // kwlib::describePackageFailure finds ("not a zip archive").
 std::string MapLoadFailure(const char* path);
 
-// Loose copies: folder + member name (code page 1251 converted); a name that
-// could leave the folder (absolute, drive, "..", any separator) is refused.
-bool looseCopyPath(const char* folder, const char* name, std::string* path);
 // A file stream over a loose copy, for reading or (update) reading and
 // writing in place; null when it does not open.
 KwStream* OpenLooseFile(const std::string& path, bool update);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kwlib/container/container_directory.h"
-#include "kwlib/files/member_name.h"
+#include "kwlib/map/loose_copy.h"
 #include "kwlib/files/std_file.h"
 #include "kwlib/stream/stream_kw_file.h"
 #include "kwlib/text/text.h"
@@ -40,32 +40,9 @@ bool isHiddenSlot(std::uint32_t slot) { return listed(std::begin(kHiddenSlots), 
 constexpr std::uint32_t kHeaderFlagsOffset = 88;
 constexpr std::uint32_t kUnreadableTables = 0x04 | 0x08 | 0x10;
 
-// The bytes of a loose copy's header that decide which copy is newer.
-constexpr std::uint32_t kLooseHeaderSize = 216;
 
-bool hasExtension(const char* path, const char* extension) {
-  const std::size_t n = std::strlen(path), e = std::strlen(extension);
-  return n >= e && str_Compare(path + n - e, extension, false, nullptr) == 0;
-}
-
-// A loose copy's member name: one safe file name, nothing that leaves the folder.
-bool isLooseName(const char* name) {
-  return name && MemberName_IsSafe(name) && !std::strchr(name, '/') && !std::strchr(name, '\\');
-}
-
-// folder + name, the name converted from code page 1251, as UTF-8.
-std::string loosePath(const char* folder, const char* name) {
-  std::string path = folder ? folder : "";
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-  return path + platform::win::utf16ToUtf8(platform::win::toUtf16(name, 1251));
-}
-
-// Both streams are fresh: a zip member cannot be rewound, so nothing is.
-bool readHeaderBytes(KwStream* stream, std::uint8_t* bytes) {
-  return KwStream_ReadExact(stream, bytes, kLooseHeaderSize);
-}
-
-// -1 local older, 1 local newer, 0 equal: the u16 at 6, 8 and 10 in turn.
+// -1 local older, 1 local newer, 0 equal: the u16 at 6, 8 and 10 of the
+// first 216 bytes, in turn.
 int compareLooseHeaders(const std::uint8_t* member, const std::uint8_t* local) {
   for (std::uint32_t at : {6u, 8u, 10u}) {
     const std::uint16_t m = platform::bytes::loadU16le(member + at), l = platform::bytes::loadU16le(local + at);
@@ -73,6 +50,7 @@ int compareLooseHeaders(const std::uint8_t* member, const std::uint8_t* local) {
   }
   return 0;
 }
+constexpr catalog::LooseCopyRule kLooseCopyRule{216, &compareLooseHeaders};
 
 }  // namespace
 
@@ -129,11 +107,11 @@ bool QnmMap::HasCodedCells() const {
 
 int QnmMap::Open(const char* path, int* kind, QnmExtent* extent) {
   if (!path) return 0;
-  if (hasExtension(path, ".qnm")) {
+  if (catalog::pathHasExtension(path, ".qnm")) {
     if (kind) *kind = 0;
     return OpenZip(path, extent);
   }
-  if (hasExtension(path, ".kwmap")) {
+  if (catalog::pathHasExtension(path, ".kwmap")) {
     if (kind) *kind = 1;
     return OpenKwFile(path, extent);
   }
@@ -309,29 +287,24 @@ KwStream* QnmMap::OpenMemberStream(const char* folder, std::uint32_t slot, bool 
   const char* name = nullptr;
   std::uint32_t offset = 0, size = 0, flags = 0;
   const bool found = FindSlotMember(slot, &name, &offset, &size, &flags);
-  const bool looseAllowed = name && isLooseName(name);
-  if (!found) return looseAllowed ? openLooseFile(loosePath(folder, name), write) : nullptr;
+  std::string path;
+  const bool looseAllowed = catalog::looseCopyPath(folder ? folder : "", name, &path);
+  if (!found) return looseAllowed ? openLooseFile(path, write) : nullptr;
   KwStream* member = nullptr;
   if (!m_reader->OpenMemberStream((flags & catalog::kCellPacked) != 0, name, offset, size, &member)) return nullptr;
   const bool usable = member->IsSeekable() && !member->HasFault();
   if (((usable || !localOnError) && !compare) || !looseAllowed) return member;
 
-  const std::string path = loosePath(folder, name);
   KwStream* local = openLooseFile(path, write);
   bool replace = local == nullptr;
   if (local && compare) {
-    std::uint8_t memberHeader[kLooseHeaderSize], localHeader[kLooseHeaderSize];
-    if (!readHeaderBytes(member, memberHeader)) {
+    const catalog::LooseCopyChoice choice = catalog::chooseLooseCopy(member, local, kLooseCopyRule);
+    if (choice == catalog::LooseCopyChoice::kFailed) {
       KwStreamPtr_Delete(&member);
       KwStreamPtr_Delete(&local);
       return nullptr;
     }
-    if (!readHeaderBytes(local, localHeader)) {
-      replace = true;
-    } else {
-      const int order = compareLooseHeaders(memberHeader, localHeader);
-      replace = order < 0 || (order == 0 && local->GetSize() != member->GetSize());
-    }
+    replace = choice == catalog::LooseCopyChoice::kMember;
   }
   if (!replace) {
     KwStreamPtr_Delete(&member);

@@ -170,6 +170,22 @@ TEST_F(ChartRegistry, SecondOpenSharesTheChartAndOnlyTheFirstChainLoads) {
   EXPECT_EQ(registered("Harbour"), nullptr);
 }
 
+TEST_F(ChartRegistry, AChartIsOpenFromItsFirstOpenToItsLastClose) {
+  _chart_* chart = ch_OpenChart(nullptr, nullptr, "Quay", 0);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(ch_IsOpenChart(chart));
+  ASSERT_EQ(ch_OpenChart(nullptr, nullptr, "quay", 0), chart);
+  EXPECT_EQ(ch_CloseChart(chart), 0);
+  EXPECT_TRUE(ch_IsOpenChart(chart)) << "one reference is left";
+  // A chart that was never registered, and none.
+  _chart_ unregistered{};
+  EXPECT_FALSE(ch_IsOpenChart(&unregistered));
+  EXPECT_FALSE(ch_IsOpenChart(nullptr));
+  const _chart_* freed = chart;
+  EXPECT_EQ(ch_CloseChart(chart), 0);
+  EXPECT_FALSE(ch_IsOpenChart(freed)) << "the pointer of a closed chart is compared, never read";
+}
+
 TEST_F(ChartRegistry, OpenWithoutOwnerChainOrRecord) {
   _chart_* chart = ch_OpenChart(nullptr, nullptr, "plain", 7);
   ASSERT_NE(chart, nullptr);

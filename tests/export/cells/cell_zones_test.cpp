@@ -18,6 +18,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "convert/work_chart.h"
 #include "export/cells/area_repair.h"
@@ -497,10 +498,11 @@ TEST_F(CellZones, AreaSoundnessAndRingAreas) {
 }
 
 // Repairing a chart's areas lists the edges of each area repaired and the
-// parts its splits make: twice the bow ties, about twice the entries. Listing
-// every edge of the chart for each area repaired made it grow with the
-// square of the chart.
-TEST_F(CellZones, RepairingTwiceTheBowTiesListsAboutTwiceTheEdges) {
+// parts its splits make, and finds the node at each split point through one
+// index of the chart's nodes: twice the bow ties, about twice the work.
+// Listing every edge of the chart, or reading every node, for each area
+// repaired made it grow with the square of the chart.
+TEST_F(CellZones, RepairingTwiceTheBowTiesDoesAboutTwiceTheWork) {
   std::uint64_t work[2] = {};
   for (const int n : {150, 300}) {
     _chart_* c = chart("bow_ties_" + std::to_string(n) + ".dcf");
@@ -511,9 +513,10 @@ TEST_F(CellZones, RepairingTwiceTheBowTiesListsAboutTwiceTheEdges) {
       const std::int32_t bowTie = b.edge(corner, corner, {{x + 500, y + 500}, {x + 500, y}, {x, y + 500}});
       b.areaFeature(1653, b.area({-bowTie}));
     }
-    const std::uint64_t before = chart::geometry::detail::indexListEntries();
+    const auto done = [] { return chart::geometry::detail::indexListEntries() + chart::model::nodePositionReads(); };
+    const std::uint64_t before = done();
     RepairAreas(m_job, c);
-    work[n == 150 ? 0 : 1] = chart::geometry::detail::indexListEntries() - before;
+    work[n == 150 ? 0 : 1] = done() - before;
     EXPECT_EQ(c->topology.tables->areas.live, 2 * n) << n;
     EXPECT_EQ(ch_FeatureCount(c->featureTable), 2 * n) << n;
   }

@@ -13,6 +13,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/win/files.h"
 #include "presentation/fontmeasure/gdi_font_measurer.h"
+#include "presentation/graphdict/detail/font_records.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 #include "tests/presentation/graphdict/graph_dict_fixture.h"
 
@@ -39,7 +40,7 @@ double designAdvance(const fs::path& file, char16_t code, int* emSize) {
 TEST_F(GdiFontMeasurerTest, ArialIsMeasuredAsItsStandIn) {
   const auto dict = libraryFromText("fonts { label { string name \"Arial\"; real8 height 10; } }");
   ASSERT_NE(dict, nullptr);
-  const GraphDictFontRecord* record = GraphDict_FontRecord(0, dict.get());
+  GraphDictFontRecord* record = GraphDict_FontRecord(0, dict.get());
   ASSERT_NE(record, nullptr);
   EXPECT_STREQ(record->face, "Arial");
   const fs::path file = kwtest::testDataDir() / "fonts" / "LiberationSans-Regular.ttf";
@@ -50,7 +51,8 @@ TEST_F(GdiFontMeasurerTest, ArialIsMeasuredAsItsStandIn) {
   ASSERT_GE(record->lastChar, 126);
   for (const char16_t code : {u' ', u'A', u'W', u'i', u'1', u'~'}) {
     const double expected = designAdvance(file, code, &emSize) * 10 * GRAPHDICT_POINT_SCALE / emSize;
-    EXPECT_NEAR(record->widths[code - record->firstChar], expected, 1e-3 * expected) << static_cast<int>(code);
+    EXPECT_NEAR(detail::recordWidthAt(*record, code - record->firstChar), expected, 1e-3 * expected)
+        << static_cast<int>(code);
   }
   EXPECT_GT(record->ascent, 0);
   EXPECT_GT(record->descent, 0);
@@ -70,16 +72,16 @@ TEST_F(GdiFontMeasurerTest, FacesFromTheProgramFolderAreInstalledOnceAndRemoved)
     EXPECT_TRUE(platform::gdi::isFaceInstalled("GraphDictMarks"));
     int measured = 0;
     for (int i = 0; i < GraphDict_FontCount(dict.get()); ++i) {
-      const GraphDictFontRecord* record = GraphDict_FontRecord(i, dict.get());
+      GraphDictFontRecord* record = GraphDict_FontRecord(i, dict.get());
       if (record->emSize == 0) continue;
       ++measured;
       EXPECT_EQ(record->emSize, 1000);
       EXPECT_EQ(record->firstChar, 0x20);
       EXPECT_EQ(record->lastChar, 0x60);
       const double factor = record->requestedHeight * GRAPHDICT_POINT_SCALE / 1000;
-      EXPECT_NEAR(record->widths['A' - 0x20], 600 * factor, 1e-3);
+      EXPECT_NEAR(detail::recordWidthAt(*record, 'A' - 0x20), 600 * factor, 1e-3);
       // The grave accent starts left of its origin: an overhanging mark.
-      EXPECT_NEAR(record->widths['`' - 0x20], -300 * factor, 1e-3);
+      EXPECT_NEAR(detail::recordWidthAt(*record, '`' - 0x20), -300 * factor, 1e-3);
       EXPECT_NEAR(record->ascent, 800 * factor, 1e-3);
     }
     EXPECT_EQ(measured, 2);

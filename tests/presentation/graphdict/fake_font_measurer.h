@@ -33,9 +33,12 @@ inline std::string lowerCase(std::string text) {
 
 class FakeFont : public MeasuredFont {
  public:
-  explicit FakeFont(FakeFace face) : m_face(std::move(face)) {}
+  // Every character whose advance is asked for goes to asked, when given.
+  explicit FakeFont(FakeFace face, std::vector<std::uint32_t>* asked = nullptr)
+      : m_face(std::move(face)), m_asked(asked) {}
   FontMetrics metrics() const override { return {m_face.ascent + m_face.descent, m_face.ascent, m_face.descent}; }
   std::optional<double> advance(std::uint32_t code) const override {
+    if (m_asked) m_asked->push_back(code);
     if (m_face.silent.count(code)) return std::nullopt;
     return advanceOf(code);
   }
@@ -48,6 +51,7 @@ class FakeFont : public MeasuredFont {
 
  private:
   FakeFace m_face;
+  std::vector<std::uint32_t>* m_asked;
 };
 
 class FakeFontMeasurer : public FontMeasurer {
@@ -83,7 +87,7 @@ class FakeFontMeasurer : public FontMeasurer {
     createdHeights.push_back(height);
     const auto face = m_faces.find(lowerCase(request.face));
     if (face == m_faces.end() || failCreate) return nullptr;
-    return std::make_unique<FakeFont>(face->second);
+    return std::make_unique<FakeFont>(face->second, &advancesAsked);
   }
 
   int findCalls = 0;
@@ -91,6 +95,7 @@ class FakeFontMeasurer : public FontMeasurer {
   std::vector<std::string> added;
   std::vector<std::string> removed;
   std::vector<int> createdHeights;
+  std::vector<std::uint32_t> advancesAsked;  // by every font made, in order
 
  private:
   std::map<std::string, FakeFace> m_faces;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/win/files.h"
+#include "presentation/graphdict/detail/font_records.h"
 #include "presentation/graphdict/graph_dict_keys.h"
 #include "tests/presentation/graphdict/graph_dict_fixture.h"
 
@@ -18,6 +19,7 @@ namespace graphdict::test {
 namespace {
 
 namespace fs = std::filesystem;
+using detail::recordWidthAt;
 
 // What a record holds for a character of a fake face at a height.
 float expectedWidth(std::uint32_t code, double height, int emSize = 2048) {
@@ -33,7 +35,7 @@ class FontRecordTest : public SampleLibraryTest {};
 
 TEST_F(FontRecordTest, SectionFontsAreMeasuredOnceWhenTheLibraryOpens) {
   ASSERT_EQ(GraphDict_FontCount(dict()), 4);
-  const GraphDictFontRecord* label = GraphDict_GetFontRecord(symbol("buoy"), dict());
+  GraphDictFontRecord* label = GraphDict_GetFontRecord(symbol("buoy"), dict());
   ASSERT_NE(label, nullptr);
   EXPECT_STREQ(label->face, "Arial");
   EXPECT_EQ(label->emSize, 2048);
@@ -47,7 +49,7 @@ TEST_F(FontRecordTest, SectionFontsAreMeasuredOnceWhenTheLibraryOpens) {
   ASSERT_EQ(label->widthCount, 95);
   EXPECT_EQ(label->widths, label->inlineWidths);
   for (std::uint32_t code = 32; code <= 126; ++code)
-    EXPECT_FLOAT_EQ(label->widths[code - 32], expectedWidth(code, 10)) << code;
+    EXPECT_FLOAT_EQ(recordWidthAt(*label, static_cast<std::int32_t>(code - 32)), expectedWidth(code, 10)) << code;
 
   // A character height asks the device for an em of the face's size, a cell
   // height (negative request) for a cell of it.
@@ -97,7 +99,7 @@ TEST_F(FontRecordTest, InlineFontsAddOneRecordPerFaceAndHeight) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(GraphDict_FontCount(dict()), 5);
   EXPECT_EQ(first->requestedHeight, 7);
-  EXPECT_FLOAT_EQ(first->widths['A' - 32], expectedWidth('A', 7));
+  EXPECT_FLOAT_EQ(recordWidthAt(*first, 'A' - 32), expectedWidth('A', 7));
   // The same face in another letter case and the same height: no new record.
   EXPECT_EQ(GraphDict_GetFontRecord(symbol("inline_font_too"), dict()), first);
   EXPECT_EQ(GraphDict_FontCount(dict()), 5);
@@ -126,6 +128,51 @@ TEST(FontRecordInline, FacesLongerThanARecordHoldsAreMatchedByWhatItHolds) {
   EXPECT_EQ(GraphDict_FontCount(dict.get()), 1);
 }
 
+// Opening measures a face's heights, not its characters: each width is
+// measured when it is first read, once, and gives what a record measured
+// whole holds (also when the faces were forgotten in between).
+TEST(FontRecordOnDemand, ALibraryMeasuresEachCharacterWhenItIsFirstRead) {
+  FakeFontMeasurer measurer;
+  ScopedFontMeasurer scope(&measurer);
+  FakeFace wide;
+  wide.info = {1000, 32, 30000};
+  wide.overhanging = {'`'};
+  measurer.addSystemFace("Wide", wide);
+  const auto dict = libraryFromText(
+      "fonts { w { string name \"Wide\"; real8 height 9; } } "
+      "symbols { s { idcode font w; } t { font { string name \"Wide\"; real8 height -4; } } }");
+  ASSERT_NE(dict, nullptr);
+  EXPECT_TRUE(measurer.advancesAsked.empty());
+  const DictNode* s = GraphDict_GetSymbol(Dict_NameKey("s"), dict.get());
+  const DictNode* t = GraphDict_GetSymbol(Dict_NameKey("t"), dict.get());
+  GraphDictFontRecord whole;
+  ASSERT_EQ(GraphDict_MeasureFont(&whole, GRAPHDICT_POINT_SCALE, "Wide", 9, 0, 0, 1, nullptr), GRAPHDICT_FONT_OK);
+  measurer.advancesAsked.clear();
+
+  for (const int code : {int{'A'}, int{'`'}, 29999, int{'A'}}) {
+    EXPECT_EQ(GraphDict_GetCharWidth(s, dict.get(), code), std::fabs(whole.widths[code - 32])) << code;
+    EXPECT_EQ(GraphDict_GetCharAdvance(s, dict.get(), code), std::max(0.0f, whole.widths[code - 32])) << code;
+  }
+  EXPECT_EQ(GraphDict_GetCharAdvance(s, dict.get(), '`'), 0);
+  // The whole measure asked every character already, so the face had them.
+  EXPECT_TRUE(measurer.advancesAsked.empty());
+  GraphDict_FreeFontWidths(&whole);
+
+  // A cell height is a face of its own: its characters are asked for now,
+  // each once however often it is read.
+  const double cellWidth = GraphDict_GetCharWidth(t, dict.get(), 'B');
+  EXPECT_DOUBLE_EQ(cellWidth, static_cast<float>(FakeFont::advanceOf('B') * 4 * GRAPHDICT_POINT_SCALE / 1000));
+  EXPECT_EQ(GraphDict_GetCharWidth(t, dict.get(), 'B'), cellWidth);
+  EXPECT_EQ(measurer.advancesAsked, std::vector<std::uint32_t>{'B'});
+  EXPECT_EQ(GraphDict_GetCharWidth(t, dict.get(), 31), 0);
+  EXPECT_EQ(GraphDict_GetCharWidth(t, dict.get(), 30001), 0);
+
+  forgetMeasuredFaces();
+  EXPECT_DOUBLE_EQ(GraphDict_GetCharWidth(t, dict.get(), 'C'),
+                   static_cast<float>(FakeFont::advanceOf('C') * 4 * GRAPHDICT_POINT_SCALE / 1000));
+  EXPECT_EQ(GraphDict_GetCharWidth(t, dict.get(), 'B'), cellWidth);
+}
+
 TEST_F(FontRecordTest, CharacterWidthsComeFromTheElementsRecord) {
   const DictNode* buoy = symbol("buoy");
   EXPECT_DOUBLE_EQ(GraphDict_GetCharAdvance(buoy, dict(), 'A'), expectedWidth('A', 10));
@@ -147,10 +194,10 @@ TEST(FontRecordWidths, OverhangingGlyphsStoreNegativeWidths) {
       "fonts { marks { string name \"Marks\"; real8 height 12; } } symbols { accent { idcode font marks; } }");
   ASSERT_NE(dict, nullptr);
   const DictNode* accent = GraphDict_GetSymbol(Dict_NameKey("accent"), dict.get());
-  const GraphDictFontRecord* record = GraphDict_GetFontRecord(accent, dict.get());
+  GraphDictFontRecord* record = GraphDict_GetFontRecord(accent, dict.get());
   ASSERT_NE(record, nullptr);
-  EXPECT_FLOAT_EQ(record->widths['`' - 32], -expectedWidth('`', 12));
-  EXPECT_FLOAT_EQ(record->widths['a' - 32], expectedWidth('a', 12));
+  EXPECT_FLOAT_EQ(recordWidthAt(*record, '`' - 32), -expectedWidth('`', 12));
+  EXPECT_FLOAT_EQ(recordWidthAt(*record, 'a' - 32), expectedWidth('a', 12));
   EXPECT_EQ(GraphDict_GetCharAdvance(accent, dict.get(), '`'), 0);
   EXPECT_DOUBLE_EQ(GraphDict_GetCharWidth(accent, dict.get(), '`'), expectedWidth('`', 12));
 }

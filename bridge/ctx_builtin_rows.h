@@ -1,10 +1,12 @@
+#pragma once
 // CtxProc's rows: the row at position k (from 0) has the id 0x101400 + k + 1.
 // Compiled scripts and the Java natives rely on the ids: rows are never
-// moved, only added at the end.
+// moved, only added at the end. A header, so that the natives find their
+// built-ins' ids when they are compiled.
 
 #include "bridge/ctx_proc.h"
 
-constexpr BuiltinRow<CtxProc> CtxProc::kBuiltinRows[] = {
+inline constexpr BuiltinRow<CtxProc> CtxProc::kBuiltinRows[] = {
     // frame: trigonometry, coordinate texts, runs and constants
     {"txt2coo*1", &CtxProc::RunTxt2Coo},
     {"acosd*1", &CtxProc::RunAcosd},
@@ -346,5 +348,3 @@ constexpr BuiltinRow<CtxProc> CtxProc::kBuiltinRows[] = {
     BuiltinRow<CtxProc>::Retired(),
     BuiltinRow<CtxProc>::Retired(),
 };
-
-std::span<const BuiltinRow<CtxProc>> CtxProc::Builtins() { return kBuiltinRows; }
