@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -16,13 +17,14 @@ inline std::string programFolder() {
   return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().string();
 }
 
-// "/tmp/<benchmark>_<process id>", made when a path in it is first asked
+// "$TMPDIR/<benchmark>_<process id>" ("/tmp" without TMPDIR; the large
+// layouts may want another disk), made when a path in it is first asked
 // for. File names inside it are the same in every run, since the input's
 // and the package's names go into the package.
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& benchmark)
-      : m_folder("/tmp/" + benchmark + "_" + std::to_string(getpid())) {}
+      : m_folder(temporaryFolder() + "/" + benchmark + "_" + std::to_string(getpid())) {}
   const std::string& path() const { return m_folder; }
   std::string file(const std::string& name) const {
     std::filesystem::create_directories(m_folder);
@@ -30,6 +32,11 @@ class ScratchFolder {
   }
 
  private:
+  static std::string temporaryFolder() {
+    const char* given = std::getenv("TMPDIR");
+    return given && *given ? given : "/tmp";
+  }
+
   std::string m_folder;
 };
 

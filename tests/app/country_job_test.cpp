@@ -243,7 +243,12 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
     EXPECT_NE(jobs.back().find("--region Overview "), std::string::npos) << jobs.back();
     for (const std::string& region : regions) {
       const std::string file = region.substr(0, region.find('\t'));
-      EXPECT_TRUE(fs::exists(atlas / "work" / (file + ".osm"))) << file;
+      // The extract holds the region's elements without their versions,
+      // times and authors, which no map reads.
+      const std::string extract = readText((atlas / "work" / (file + ".osm")).string());
+      EXPECT_NE(extract.find("<node id=\""), std::string::npos) << file;
+      for (const char* attribute : {" timestamp=\"", " user=\"", " changeset=\""})
+        EXPECT_EQ(extract.find(attribute), std::string::npos) << file << ": " << attribute;
       const std::string job = readText((atlas / "work" / (file + ".d")).string());
       const std::string title = region.substr(file.size() + 1, region.rfind('\t') - file.size() - 1);
       EXPECT_NE(job.find("  title = \"" + title + "\";\n"), std::string::npos) << file;
