@@ -10,6 +10,8 @@ using chart::geometry::detail::viewRing;
 
 namespace {
 
+thread_local std::uint64_t t_ringSegmentsWalked = 0;
+
 // The point being located, with exact integer or real coordinates. Quadrants
 // around it, counter-clockwise: 0 east-north, 1 west-north, 2 west-south,
 // 3 east-south; a point on a dividing line belongs to the west or south side.
@@ -61,6 +63,7 @@ void forEachRingSegment(const ChTopology* topology, const RingView& view, Visit&
     if (index <= 0 || index >= edges.count) continue;
     const ChEdgeRecord& edge = edges.records[index];
     if (!(edge.flags & kChElemLive) || !edge.vertices || edge.vertexCount < 2) continue;
+    t_ringSegmentsWalked += static_cast<std::uint64_t>(edge.vertexCount - 1);
     const _xy_* v = edge.vertices;
     if (refs[k] & kChRefReversed) {
       for (std::int32_t i = edge.vertexCount - 1; i > 0; --i) {
@@ -137,6 +140,8 @@ int areaLocation(const ChTopology* topology, std::int32_t area, const Probe& pro
 }
 
 }  // namespace
+
+std::uint64_t chart::geometry::detail::ringSegmentsWalked() { return t_ringSegmentsWalked; }
 
 int ch_PointOnRing(const ChTopology* topology, ChElementRef ringRef, _xy_ point) {
   RingView view;

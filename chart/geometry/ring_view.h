@@ -62,4 +62,9 @@ AreaRings areaRings(const ChTopology* topology, std::int32_t area);
 // The extent of an area's outer ring overlaps box (false without a live outer ring).
 bool outerRingOverlaps(const ChTopology* topology, const AreaRings& rings, const ChExtent& box);
 
+// The ring segments this thread's point locations (in an area, in a ring)
+// have walked since it started: the work of placing points, which a test can
+// watch grow with what is located rather than with every ring it is asked of.
+std::uint64_t ringSegmentsWalked();
+
 }  // namespace chart::geometry::detail

@@ -322,7 +322,10 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
     return 0;
   }
   std::string parkPath;
-  if (size > kParkLimit) {
+  // Only the outermost chart is parked. A half of it is cut from a copy in
+  // no more memory than the whole took, and so on down; parking each half
+  // again wrote and read the whole layer once more at every level.
+  if (size > kParkLimit && CellSplitDepth(job) == 1) {
     parkPath = (endsWithDcf(name) ? name.substr(0, name.size() - 4) : name) + ".~.dcf";
     ExportPhaseTimer timer(job, kPhaseParkChart);
     if (Load_SaveChartDcf(chart, parkPath.c_str()) != 0) {

@@ -17,7 +17,8 @@ struct ConversionJob;
 
 // A size limit that writes the whole chart as one cell, untidied.
 inline constexpr std::uint32_t kWholeChartLimit = 2147483647;
-// Above this estimate a chart is parked in a file while it is cut.
+// Above this estimate a layer's chart is parked in a file while it is cut
+// (its halves are not: each is cut from a copy).
 inline constexpr std::uint32_t kParkLimit = 5242880;
 
 // One written cell: "name|N W S E" or "name|N W S E|max min".

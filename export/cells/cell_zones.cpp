@@ -181,8 +181,36 @@ bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent) 
   return true;
 }
 
-// The extent of the vertices of a point, edge or line object; false for an
-// area or an object without geometry.
+bool widenByLine(const Elements& elements, std::int32_t line, ChExtent& extent) {
+  if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return false;
+  for (const ChElementRef ref : elements.lines()[line].refs())
+    if (!widenByEdge(elements, chRefIndex(ref), extent)) return false;
+  return true;
+}
+
+// Every ring of a live area, inner rings too: a hole need not lie within its
+// outer ring, and the overlay looks at each ring's edges. Only live elements:
+// the overlay reads a dead one differently.
+bool widenByArea(const Elements& elements, std::int32_t area, ChExtent& extent) {
+  if (!elements.areas().isLive(area) || elements.areas()[area].refs().empty()) return false;
+  const auto widenByLiveEdge = [&](std::int32_t edge) {
+    return elements.edges().isLive(edge) && widenByEdge(elements, edge, extent);
+  };
+  for (const ChElementRef ring : elements.areas()[area].refs()) {
+    const std::int32_t index = chRefIndex(ring);
+    if (ring & kChKindEdge) {
+      if (!widenByLiveEdge(index)) return false;
+      continue;
+    }
+    if (!elements.lines().isLive(index) || elements.lines()[index].refs().empty()) return false;
+    for (const ChElementRef ref : elements.lines()[index].refs())
+      if (!widenByLiveEdge(chRefIndex(ref))) return false;
+  }
+  return true;
+}
+
+// The extent of the vertices of an object; false for an object without
+// geometry or with an element the tables do not hold.
 bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent) {
   if (!record.hasGeometry()) return false;
   const std::int32_t index = record.geometryIndex();
@@ -195,12 +223,12 @@ bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent)
     case kChKindEdge:
       if (!widenByEdge(elements, index, e)) return false;
       break;
-    case kChKindLine: {
-      if (!elements.lines().contains(index) || elements.lines()[index].refs().empty()) return false;
-      for (const ChElementRef ref : elements.lines()[index].refs())
-        if (!widenByEdge(elements, chRefIndex(ref), e)) return false;
+    case kChKindLine:
+      if (!widenByLine(elements, index, e)) return false;
       break;
-    }
+    case kChKindArea:
+      if (!widenByArea(elements, index, e)) return false;
+      break;
     default: return false;
   }
   *extent = e;
@@ -236,11 +264,13 @@ ZoneSide sideOf(const Elements& elements, FeatureRow record, const ChExtent& zon
 }
 
 // Split type 2: the zone polygon of the number is deleted and every other
-// object is cut with its area, keeping what lies inside. Points and lines
-// clear of a rectangular zone's border are left out of the cut: it would keep
-// those well inside as they are and drop those outside, but locating each of
-// their edges walks the zone's ring, which grows with every line the halving
-// crosses. Those outside are deleted after the cut, which makes nothing
+// object is cut with its area, keeping what lies inside. Objects clear of a
+// rectangular zone's border are left out of the cut: it would keep those well
+// inside as they are (an area's intersection with the zone is the area
+// itself) and drop those outside, but locating each of their edges walks the
+// zone's ring, which grows with every line the halving crosses, and an area's
+// overlay also lists every edge of that ring. Those outside are deleted after
+// the cut, which makes nothing
 // after its deletions (it would reuse their rows for copies of cut lines);
 // rows without geometry or with links keep them in the cut, whose last step
 // asks which rows its deletions left bare.

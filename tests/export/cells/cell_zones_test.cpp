@@ -16,6 +16,7 @@
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/feature_cutting.h"
 #include "chart/geometry/overlay_support.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
@@ -497,6 +498,65 @@ TEST_F(CellZones, AreaSoundnessAndRingAreas) {
     if (c->topology.tables->areas.records[a].flags & kChElemLive) {
       EXPECT_EQ(IsAreaSound(a, &c->topology), 1) << a;
     }
+}
+
+// A square of k x k cells, each with two areas and a road to the next cell
+// up and to the right, and one tall area along the left side; the zone
+// polygons halve it between two rows of cells, across the roads of every
+// column and the tall area. Twice the cells, about twice the work of cutting
+// out a zone: only what crosses the zone's border is located against it.
+// Locating every area of the zone against the zone's ring, which each road
+// crossing the cut lengthens, made it grow as the chart's side times its area.
+TEST_F(CellZones, CuttingOutAZoneOfTwiceTheCellsDoesAboutTwiceTheWork) {
+  const auto done = [] {
+    return chart::geometry::detail::ringSegmentsWalked() + chart::geometry::detail::edgeSetComparisons() +
+           chart::geometry::detail::indexListEntries();
+  };
+  std::uint64_t work[2] = {};
+  for (const int k : {20, 28}) {
+    // Zone charts are named after the chart less its trailing digits.
+    _chart_* c = chart(k == 20 ? "fewer_cells.dcf" : "more_cells.dcf");
+    ChartBuilder b(c, paperChart());
+    std::vector<std::vector<std::int32_t>> crossings(static_cast<std::size_t>(k));
+    for (int r = 0; r < k; ++r)
+      for (int q = 0; q < k; ++q) crossings[r].push_back(b.node(1000 * q + 300, 1000 * r + 300));
+    for (int r = 0; r < k; ++r)
+      for (int q = 0; q + 1 < k; ++q) {
+        b.lineFeature(1652, b.line({b.edge(crossings[r][q], crossings[r][q + 1])}));
+        b.lineFeature(1652, b.line({b.edge(crossings[q][r], crossings[q + 1][r])}));
+      }
+    for (int r = 0; r < k; ++r)
+      for (int q = 0; q < k; ++q)
+        for (const int dx : {0, 300}) {
+          const std::int32_t x = 1000 * q + 400 + dx, y = 1000 * r + 400;
+          const std::int32_t corner = b.node(x, y);
+          b.areaFeature(1653, b.area({-b.edge(corner, corner, {{x + 200, y}, {x + 200, y + 500}, {x, y + 500}})}));
+        }
+    const std::int32_t corner = b.node(50, 50);
+    b.areaFeature(1653, b.area({-b.edge(corner, corner, {{250, 50}, {250, 1000 * k - 50}, {50, 1000 * k - 50}})}));
+    setExtent(c, 0, 0, 1000 * k, 1000 * k);
+    ASSERT_EQ(MakeZoneAreas(m_job, c), -1) << k;
+    CellSplitState state{c};
+    const std::uint64_t before = done();
+    _chart_* lower = keep(ExtractZone(m_job, state, 1, -1, 2, false, 1, 0));
+    work[k == 20 ? 0 : 1] = done() - before;
+    ASSERT_TRUE(lower) << k;
+    // The rows below the cut keep their areas and roads whole, the roads up
+    // across it and the tall area keep their parts below it, and the zone's
+    // repeated polygon stays.
+    std::int32_t areas = 0, lines = 0;
+    for (std::int32_t row = 0; row < lower->featureTable->rowCount; ++row) {
+      const ChFeature& f = lower->featureTable->records[row];
+      if (!(f.flags & kChFeatureLive)) continue;
+      areas += ch_GetFeatureCode(&f) == 1653;
+      lines += ch_GetFeatureCode(&f) == 1652;
+    }
+    EXPECT_EQ(areas, k * k + 2) << k;
+    EXPECT_EQ(lines, k / 2 * (2 * k - 1)) << k;
+    EXPECT_LT(lower->topology.ymax, 1000 * k / 2 + 300) << k;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
 // Repairing a chart's areas lists the edges of each area repaired and the
