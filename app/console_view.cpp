@@ -46,8 +46,9 @@ TorvaneDoc* ConsoleView::Doc() const { return dynamic_cast<TorvaneDoc*>(GetDocum
 
 int ConsoleView::Print(const std::string& text) {
   AddMessage(0, text, -1, -1, 0);
-  // Long work keeps the thread: the new line is painted now.
-  viewport()->repaint();
+  // Long work keeps the thread: the new line is painted now (a batch paints
+  // its lines when it shows them).
+  if (!InBatch()) viewport()->repaint();
   return 0;
 }
 

@@ -421,6 +421,16 @@ int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
 
 int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
   if (!chart) return 0;
+  // An update reports every record it applies: hundreds of lines at once.
+  struct ConsoleBatch {
+    const std::function<void(bool)>& batch;
+    explicit ConsoleBatch(const std::function<void(bool)>& b) : batch(b) {
+      if (batch) batch(true);
+    }
+    ~ConsoleBatch() {
+      if (batch) batch(false);
+    }
+  } consoleBatch(m_consoleBatch);
   const std::uint32_t first = static_cast<std::uint32_t>(std::atoi(updateNumberText(chart).c_str())) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   int status = 0;

@@ -229,6 +229,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void AddVisualTable(_chart_* table) { m_visualTables.push_back(table); }
   // Where the console pane is cleared (none: nothing).
   void SetConsoleClear(std::function<void()> clear) { m_consoleClear = std::move(clear); }
+  // Where a burst of console lines begins (true) and ends (false), so the
+  // pane shows them together (none: each line as it comes).
+  void SetConsoleBatch(std::function<void(bool)> batch) { m_consoleBatch = std::move(batch); }
 
   // --- Visual tables ------------------------------------------------------------------
   // The target dictionary identifier of a chart of the visual-table list (0
@@ -758,6 +761,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   FunctionChooser m_chooser;
   BusyCheck m_javaBusy;
   std::function<void()> m_consoleClear;
+  std::function<void(bool)> m_consoleBatch;
   // Message lists shown without a console pane: each message's text one printed line.
   class PrintedMessages : public CtxTextView {
    public:

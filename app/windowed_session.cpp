@@ -262,6 +262,13 @@ void WindowedSession::AddConsole() {
   m_document->SetConsoleClear([console] {
     if (console) console->Clear();
   });
+  m_document->SetConsoleBatch([console](bool begin) {
+    if (!console) return;
+    if (begin)
+      console->BeginBatch();
+    else
+      console->EndBatch();
+  });
   m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }
 

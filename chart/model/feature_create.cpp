@@ -56,12 +56,32 @@ std::int32_t findFreeBlock(ChFeatureTable& table) {
   return -1;
 }
 
+// Grows array from count to grown entries, the new ones zero. The array is
+// resized rather than copied into a new one, and its memory grows by half
+// again when it must grow: the tables grow by one step at a time, and
+// resizing to each step copied every array whole at every step, quadratic
+// in a big table's rows. Later steps take the room first.
+template <class T>
+bool growZeroed(ToolHeap* heap, T*& array, std::int32_t count, std::int32_t grown) {
+  const std::size_t bytes = array ? platform::win::heapSize(heap, array) : 0;
+  const std::size_t room = bytes == SIZE_MAX ? 0 : bytes / sizeof(T);
+  if (array && static_cast<std::size_t>(grown) <= room) {
+    std::memset(static_cast<void*>(array + count), 0, static_cast<std::size_t>(grown - count) * sizeof(T));
+    return true;
+  }
+  const std::int64_t wanted = std::max<std::int64_t>(grown, static_cast<std::int64_t>(room + room / 2));
+  const auto capacity = static_cast<std::int32_t>(std::min<std::int64_t>(wanted, INT32_MAX / 2));
+  return resizeZeroed(heap, array, std::max(capacity, grown)) || resizeZeroed(heap, array, grown);
+}
+
 // Grows every per-row array by one step; the new row is the old row count.
 bool growRows(ChFeatureTable& table) {
-  const std::int32_t grown = table.rowCount + kChFeatureRowStep;
+  const std::int32_t count = table.rowCount;
+  const std::int32_t grown = count + kChFeatureRowStep;
   const bool numberRows = table.userValues == nullptr;
-  if (!resizeZeroed(table.heap, table.records, grown) || !resizeZeroed(table.heap, table.linkLists, grown) ||
-      !resizeZeroed(table.heap, table.ids, grown) || !resizeZeroed(table.heap, table.userValues, grown)) {
+  if (!growZeroed(table.heap, table.records, count, grown) || !growZeroed(table.heap, table.linkLists, count, grown) ||
+      !growZeroed(table.heap, table.ids, count, grown) ||
+      !growZeroed(table.heap, table.userValues, numberRows ? 0 : count, grown)) {
     return false;
   }
   table.rowCount = grown;
@@ -70,29 +90,12 @@ bool growRows(ChFeatureTable& table) {
 }
 
 // Grows the block array to newCount blocks, the new ones zero, and points
-// every record at the same block in it. The array is resized rather than
-// copied into a new one: it grows by one step at a time, and a copy (and a
-// fresh zeroed array) at every step made filling a big table quadratic. Its
-// memory grows by half again when it must grow, and the blocks of later
-// steps are taken from that room: a move walks every record, and moving at
-// each step was quadratic too.
+// every record at the same block in it. A move walks every record; with the
+// room growZeroed leaves, most steps move nothing.
 bool moveBlocks(ChFeatureTable& table, std::int32_t newCount) {
   if (newCount <= table.blockCount) return true;
-  const std::size_t bytes = table.blocks ? platform::win::heapSize(table.heap, table.blocks) : 0;
-  const std::size_t room = bytes == SIZE_MAX ? 0 : bytes / sizeof(ChAttrBlock);
-  if (static_cast<std::size_t>(newCount) <= room) {
-    std::memset(static_cast<void*>(table.blocks + table.blockCount), 0,
-                static_cast<std::size_t>(newCount - table.blockCount) * sizeof(ChAttrBlock));
-    table.blockCount = newCount;
-    return true;
-  }
   const auto oldAddress = reinterpret_cast<std::uintptr_t>(table.blocks);
-  const std::int64_t grown = std::max<std::int64_t>(newCount, static_cast<std::int64_t>(room + room / 2));
-  const auto capacity = static_cast<std::int32_t>(std::min<std::int64_t>(grown, INT32_MAX / 2));
-  if (!resizeZeroed(table.heap, table.blocks, std::max(capacity, newCount)) &&
-      !resizeZeroed(table.heap, table.blocks, newCount)) {
-    return false;
-  }
+  if (!growZeroed(table.heap, table.blocks, table.blockCount, newCount)) return false;
   table.blockCount = newCount;
   if (reinterpret_cast<std::uintptr_t>(table.blocks) == oldAddress) return true;
   chart::model::noteRowsVisited(&table, table.rowCount);

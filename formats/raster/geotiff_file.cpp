@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/raster/geotiff_georeference.h"
+#include "formats/raster/geotiff_library.h"
 #include "formats/raster/picture_files.h"
 #include "formats/raster/picture_messages.h"
 #include "formats/raster/tiff_stream.h"
@@ -33,19 +34,19 @@ float savedDotsPerInch(const RasterPicture& picture, const GeodProjection* recor
 bool writeImage(TIFF* tiff, const RasterPicture& picture, const GeodProjection* record) {
   const int bits = Pic_BitCount(&picture);
   const bool palette = bits <= 8;
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width));
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height));
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(palette ? bits : 8));
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(palette ? 1 : 3));
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width));
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height));
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(palette ? bits : 8));
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(palette ? 1 : 3));
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Pic_GeoTiffLibrary().TIFFDefaultStripSize(tiff, 0));
   const float dpi = savedDotsPerInch(picture, record);
   if (dpi > 0) {
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, dpi);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, dpi);
-    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_XRESOLUTION, dpi);
+    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_YRESOLUTION, dpi);
+    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
   if (palette) {
     const auto entries = static_cast<std::size_t>(Pic_ColourCount(bits));
@@ -56,7 +57,7 @@ bool writeImage(TIFF* tiff, const RasterPicture& picture, const GeodProjection* 
       green[i] = static_cast<std::uint16_t>(table[4 * i + 1] * 257);
       red[i] = static_cast<std::uint16_t>(table[4 * i + 2] * 257);
     }
-    TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   }
   if (record && !Pic_EncodeGeoTiff(tiff, picture.width, picture.height, *record)) return false;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.stride));
@@ -71,9 +72,9 @@ bool writeImage(TIFF* tiff, const RasterPicture& picture, const GeodProjection* 
         row[3 * static_cast<std::size_t>(x) + 2] = source[3 * x];
       }
     }
-    if (TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) != 1) return false;
+    if (Pic_GeoTiffLibrary().TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) != 1) return false;
   }
-  return TIFFWriteDirectory(tiff) == 1;
+  return Pic_GeoTiffLibrary().TIFFWriteDirectory(tiff) == 1;
 }
 
 // The colour table of a one-sample picture: its colour map, or a grey ramp.
@@ -83,7 +84,7 @@ void readColours(TIFF* tiff, std::uint16_t photometric, int bits, RasterPicture&
   std::uint16_t* red = nullptr;
   std::uint16_t* green = nullptr;
   std::uint16_t* blue = nullptr;
-  const bool mapped = photometric == PHOTOMETRIC_PALETTE && TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
+  const bool mapped = photometric == PHOTOMETRIC_PALETTE && Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 1;
   for (std::size_t i = 0; i < entries; ++i) {
     std::uint8_t grey = static_cast<std::uint8_t>(i * 255 / (entries - 1));
     if (photometric == PHOTOMETRIC_MINISWHITE) grey = static_cast<std::uint8_t>(255 - grey);
@@ -96,11 +97,11 @@ void readColours(TIFF* tiff, std::uint16_t photometric, int bits, RasterPicture&
 
 // Scanlines of a stripped, contiguous file straight into the rows.
 bool readScanlines(TIFF* tiff, RasterPicture& picture, bool swapRedBlue) {
-  const tmsize_t scanline = TIFFScanlineSize(tiff);
+  const tmsize_t scanline = Pic_GeoTiffLibrary().TIFFScanlineSize(tiff);
   if (scanline <= 0 || scanline > picture.stride) return false;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.stride), 0);
   for (std::int32_t y = 0; y < picture.height; ++y) {
-    if (TIFFReadScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) != 1) return false;
+    if (Pic_GeoTiffLibrary().TIFFReadScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) != 1) return false;
     std::uint8_t* out = pictureRowAt(picture, y);
     std::memcpy(out, row.data(), row.size());
     for (std::int32_t x = 0; swapRedBlue && x < picture.width; ++x) std::swap(out[3 * x], out[3 * x + 2]);
@@ -116,7 +117,7 @@ bool readRgba(TIFF* tiff, RasterPicture& picture) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (TIFFReadRGBAImageOriented(tiff, static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height),
+  if (Pic_GeoTiffLibrary().TIFFReadRGBAImageOriented(tiff, static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height),
                                 raster.data(), ORIENTATION_TOPLEFT, 0) != 1) {
     return false;
   }
@@ -138,7 +139,7 @@ bool readRgba(TIFF* tiff, RasterPicture& picture) {
 bool uncompressedPixelsFit(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint16_t bits,
                            std::uint16_t samples, std::size_t fileSize) {
   std::uint16_t compression = COMPRESSION_NONE;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
   if (compression != COMPRESSION_NONE) return true;
   const std::uint64_t rowBits = static_cast<std::uint64_t>(width) * bits * samples;
   return rowBits / 8 * height <= fileSize;
@@ -151,16 +152,16 @@ RasterPicture* readImage(TIFF* tiff, std::size_t fileSize) {
   std::uint16_t samples = 1;
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t planar = PLANARCONFIG_CONTIG;
-  if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 ||
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 ||
       width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
     return nullptr;
   }
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   if (!uncompressedPixelsFit(tiff, width, height, bits, samples, fileSize)) return nullptr;
-  if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISBLACK;
-  const bool scanlines = !TIFFIsTiled(tiff) && planar == PLANARCONFIG_CONTIG;
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISBLACK;
+  const bool scanlines = !Pic_GeoTiffLibrary().TIFFIsTiled(tiff) && planar == PLANARCONFIG_CONTIG;
   const bool indexed = scanlines && samples == 1 && (bits == 1 || bits == 4 || bits == 8) &&
                        (photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK ||
                         photometric == PHOTOMETRIC_MINISWHITE);
@@ -178,10 +179,10 @@ RasterPicture* readImage(TIFF* tiff, std::size_t fileSize) {
   float x = 0.0f;
   float y = 0.0f;
   std::uint16_t unit = RESUNIT_INCH;
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
   const double perMetre = unit == RESUNIT_INCH ? 1 / kInchMetres : unit == RESUNIT_CENTIMETER ? 100.0 : 0.0;
-  if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1) Pic_SetHeaderField(picture, PIC_HEADER_X_PELS, static_cast<std::uint32_t>(std::lround(x * perMetre)));
-  if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1) Pic_SetHeaderField(picture, PIC_HEADER_Y_PELS, static_cast<std::uint32_t>(std::lround(y * perMetre)));
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1) Pic_SetHeaderField(picture, PIC_HEADER_X_PELS, static_cast<std::uint32_t>(std::lround(x * perMetre)));
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1) Pic_SetHeaderField(picture, PIC_HEADER_Y_PELS, static_cast<std::uint32_t>(std::lround(y * perMetre)));
   return picture;
 }
 
@@ -207,7 +208,7 @@ void displaySize(TIFF* tiff, std::int32_t* width, std::int32_t* height) {
       }
     }
   }
-  GTIFFree(geotiff);
+  Pic_GeoTiffLibrary().GTIFFree(geotiff);
 }
 
 }  // namespace

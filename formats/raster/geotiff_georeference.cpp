@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "formats/raster/geo_helpers.h"
+#include "formats/raster/geotiff_library.h"
 #include "formats/raster/geotiff_tables.h"
 #include "formats/raster/picture_files.h"
 #include "formats/raster/picture_messages.h"
@@ -44,7 +45,7 @@ constexpr int kMatrixValues = 16;
 // Reads a GeoTIFF ASCII key; empty when absent.
 std::string asciiKey(GTIF* geotiff, geokey_t key) {
   char text[kCitationChars + 1] = "";
-  if (GTIFKeyGetASCII(geotiff, key, text, sizeof text) <= 0) return {};
+  if (Pic_GeoTiffLibrary().GTIFKeyGetASCII(geotiff, key, text, sizeof text) <= 0) return {};
   return text;
 }
 
@@ -56,7 +57,7 @@ bool ownRecord(TIFF* tiff, GTIF* geotiff, GeodProjection* record) {
   if (!ours(asciiKey(geotiff, GeogCitationGeoKey)) && !ours(asciiKey(geotiff, GTCitationGeoKey))) return false;
   std::uint32_t count = 0;
   const std::uint8_t* bytes = nullptr;
-  if (TIFFGetField(tiff, PIC_TIFF_RECORD_TAG, &count, &bytes) != 1 || count != kGeodProjectionSize || !bytes) return false;
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, PIC_TIFF_RECORD_TAG, &count, &bytes) != 1 || count != kGeodProjectionSize || !bytes) return false;
   return geodReadProjection(std::as_bytes(std::span(bytes, kGeodProjectionSize)), record);
 }
 
@@ -111,8 +112,8 @@ bool planeExtent(const GeodProjection& record, const PicGeoTiffCorners& corners,
 
 void ignoreGeoKeyMessage(GTIF*, int, const char*, ...) {}
 
-void setShort(GTIF* geotiff, geokey_t key, int value) { GTIFKeySet(geotiff, key, TYPE_SHORT, 1, value); }
-void setDouble(GTIF* geotiff, geokey_t key, double value) { GTIFKeySet(geotiff, key, TYPE_DOUBLE, 1, value); }
+void setShort(GTIF* geotiff, geokey_t key, int value) { Pic_GeoTiffLibrary().GTIFKeySet(geotiff, key, TYPE_SHORT, 1, value); }
+void setDouble(GTIF* geotiff, geokey_t key, double value) { Pic_GeoTiffLibrary().GTIFKeySet(geotiff, key, TYPE_DOUBLE, 1, value); }
 
 }  // namespace
 
@@ -120,30 +121,30 @@ GTIF* Pic_NewGeoKeys(TIFF* tiff) {
   // libgeotiff's conversions make PROJ contexts of their own, which take the
   // default context's log level: PROJ is used through libgeotiff only.
   static std::once_flag quiet;
-  std::call_once(quiet, [] { proj_log_level(nullptr, PJ_LOG_NONE); });
-  return GTIFNewEx(tiff, ignoreGeoKeyMessage, nullptr);
+  std::call_once(quiet, [] { Pic_GeoTiffLibrary().proj_log_level(nullptr, PJ_LOG_NONE); });
+  return Pic_GeoTiffLibrary().GTIFNewEx(tiff, ignoreGeoKeyMessage, nullptr);
 }
 
 bool Pic_HasGeoTiePoints(TIFF* tiff) {
   std::uint16_t count = 0;
   double* values = nullptr;
-  if (TIFFGetField(tiff, TIFFTAG_GEOTIEPOINTS, &count, &values) != 1 || count < 6) return false;
-  if (TIFFGetField(tiff, TIFFTAG_GEOPIXELSCALE, &count, &values) != 1 || count < 3) return false;
-  return !(TIFFGetField(tiff, TIFFTAG_GEOTRANSMATRIX, &count, &values) == 1 && count == kMatrixValues);
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_GEOTIEPOINTS, &count, &values) != 1 || count < 6) return false;
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_GEOPIXELSCALE, &count, &values) != 1 || count < 3) return false;
+  return !(Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_GEOTRANSMATRIX, &count, &values) == 1 && count == kMatrixValues);
 }
 
 void Pic_TiffResolution(TIFF* tiff, double* x, double* y) {
   float xResolution = 0.0f;
   float yResolution = 0.0f;
-  const bool hasX = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xResolution) == 1;
-  const bool hasY = TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yResolution) == 1;
+  const bool hasX = Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xResolution) == 1;
+  const bool hasY = Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yResolution) == 1;
   // libtiff keeps both values under one flag: a missing one reads as 0.
   if (hasX || hasY) {
     if (!hasX || xResolution <= 0) xResolution = yResolution;
     if (!hasY || yResolution <= 0) yResolution = xResolution;
     if (xResolution > 0 && yResolution > 0) {
       std::uint16_t unit = RESUNIT_INCH;
-      TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+      Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
       const double divisor = unit == RESUNIT_INCH ? kMillimetresPerInch : unit == RESUNIT_CENTIMETER ? 10.0 : 0.0;
       if (divisor > 0) {
         *x = xResolution / divisor;
@@ -188,10 +189,10 @@ int Pic_ReadGeoTiffGeoreference(GeodProjection* record, TIFF* tiff, GTIF* geotif
   if (!Pic_HasGeoTiePoints(tiff)) return PIC_GEOTIFF_NO_TIE_POINTS;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1) return PIC_GEOTIFF_NO_WIDTH;
-  if (TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1) return PIC_GEOTIFF_NO_LENGTH;
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1) return PIC_GEOTIFF_NO_WIDTH;
+  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1) return PIC_GEOTIFF_NO_LENGTH;
   unsigned short rasterType = kPixelIsArea;
-  GTIFKeyGetSHORT(geotiff, GTRasterTypeGeoKey, &rasterType, 0, 1);
+  Pic_GeoTiffLibrary().GTIFKeyGetSHORT(geotiff, GTRasterTypeGeoKey, &rasterType, 0, 1);
   PicGeoTiffCorners corners;
   corners.effectiveWidth = rasterType == kPixelIsPoint ? std::int64_t{width} - 1 : width;
   corners.effectiveHeight = rasterType == kPixelIsPoint ? std::int64_t{height} - 1 : height;
@@ -200,12 +201,12 @@ int Pic_ReadGeoTiffGeoreference(GeodProjection* record, TIFF* tiff, GTIF* geotif
   double xs[4] = {0, w, w, 0};
   double ys[4] = {0, 0, h, h};
   for (int i = 0; i < 4; ++i) {
-    if (!GTIFImageToPCS(geotiff, &xs[i], &ys[i])) return PIC_GEOTIFF_CORNER;
+    if (!Pic_GeoTiffLibrary().GTIFImageToPCS(geotiff, &xs[i], &ys[i])) return PIC_GEOTIFF_CORNER;
   }
   GTIFDefn definition;
-  if (!GTIFGetDefn(geotiff, &definition)) return PIC_GEOTIFF_NO_DEFINITION;
+  if (!Pic_GeoTiffLibrary().GTIFGetDefn(geotiff, &definition)) return PIC_GEOTIFF_NO_DEFINITION;
   if (definition.Model == kModelProjected) {
-    if (!GTIFProj4ToLatLong(&definition, 4, xs, ys)) return PIC_GEOTIFF_TO_GEOGRAPHIC;
+    if (!Pic_GeoTiffLibrary().GTIFProj4ToLatLong(&definition, 4, xs, ys)) return PIC_GEOTIFF_TO_GEOGRAPHIC;
   } else if (definition.Model != kModelGeographic) {
     return PIC_GEOTIFF_MODEL;
   }
@@ -275,7 +276,7 @@ int Pic_GeoreferenceGeoTiffMemory(std::span<const std::uint8_t> block, GeodProje
   GTIF* geotiff = Pic_NewGeoKeys(tiff.get());
   if (!geotiff) return PIC_GEOTIFF_NO_GEOTIFF;
   const int result = Pic_ReadGeoTiffGeoreference(record, tiff.get(), geotiff, false, nullptr);
-  GTIFFree(geotiff);
+  Pic_GeoTiffLibrary().GTIFFree(geotiff);
   return result;
 }
 
@@ -331,7 +332,7 @@ bool Pic_EncodeGeoTiff(TIFF* tiff, std::int64_t width, std::int64_t height, cons
   double scale[3] = {std::fabs(second.lon - first.lon) / kRadiansPerDegree / static_cast<double>(width),
                      std::fabs(second.lat - first.lat) / kRadiansPerDegree / static_cast<double>(height), 0};
   if (projected) {
-    GTIFKeySet(geotiff, GTCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
+    Pic_GeoTiffLibrary().GTIFKeySet(geotiff, GTCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
     setShort(geotiff, ProjectedCSTypeGeoKey, kUserDefined);
     if (mercator) {
       setShort(geotiff, ProjectionGeoKey, kUserDefined);
@@ -349,20 +350,20 @@ bool Pic_EncodeGeoTiff(TIFF* tiff, std::int64_t width, std::int64_t height, cons
     GTIFDefn definition;
     double xs[2] = {first.lon / kRadiansPerDegree, second.lon / kRadiansPerDegree};
     double ys[2] = {first.lat / kRadiansPerDegree, second.lat / kRadiansPerDegree};
-    if (GTIFGetDefn(geotiff, &definition) && GTIFProj4FromLatLong(&definition, 2, xs, ys)) {
+    if (Pic_GeoTiffLibrary().GTIFGetDefn(geotiff, &definition) && Pic_GeoTiffLibrary().GTIFProj4FromLatLong(&definition, 2, xs, ys)) {
       tie[3] = xs[0];
       tie[4] = ys[0];
       scale[0] = std::fabs(xs[1] - xs[0]) / static_cast<double>(width);
       scale[1] = std::fabs(ys[1] - ys[0]) / static_cast<double>(height);
     }
   } else {
-    GTIFKeySet(geotiff, GeogCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
+    Pic_GeoTiffLibrary().GTIFKeySet(geotiff, GeogCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
   }
-  TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tie);
-  TIFFSetField(tiff, TIFFTAG_GEOPIXELSCALE, 3, scale);
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tie);
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_GEOPIXELSCALE, 3, scale);
   const auto stored = geodWriteProjection(record);
-  TIFFSetField(tiff, PIC_TIFF_RECORD_TAG, static_cast<std::uint32_t>(stored.size()), stored.data());
-  GTIFWriteKeys(geotiff);
-  GTIFFree(geotiff);
+  Pic_GeoTiffLibrary().TIFFSetField(tiff, PIC_TIFF_RECORD_TAG, static_cast<std::uint32_t>(stored.size()), stored.data());
+  Pic_GeoTiffLibrary().GTIFWriteKeys(geotiff);
+  Pic_GeoTiffLibrary().GTIFFree(geotiff);
   return true;
 }

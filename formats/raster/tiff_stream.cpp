@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "formats/raster/geotiff_library.h"
 #include "support/tool/printf_text.h"
 
 namespace {
@@ -27,15 +28,15 @@ void ignoreTiffError(const char*, const char*, va_list) {}
 void extendTiffTags(TIFF* tiff) {
   static const TIFFFieldInfo recordTag = {PIC_TIFF_RECORD_TAG, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_BYTE, FIELD_CUSTOM,
                                           1, 1, const_cast<char*>("ProjectionRecord")};
-  TIFFMergeFieldInfo(tiff, &recordTag, 1);
+  Pic_GeoTiffLibrary().TIFFMergeFieldInfo(tiff, &recordTag, 1);
   if (g_parentExtender) g_parentExtender(tiff);
 }
 
 void registerTiffTags() {
   static std::once_flag once;
   std::call_once(once, [] {
-    XTIFFInitialize();
-    g_parentExtender = TIFFSetTagExtender(extendTiffTags);
+    Pic_GeoTiffLibrary().XTIFFInitialize();
+    g_parentExtender = Pic_GeoTiffLibrary().TIFFSetTagExtender(extendTiffTags);
   });
 }
 
@@ -99,17 +100,19 @@ PicTiff::PicTiff() {
 }
 
 void PicTiff::open(const char* mode) {
+  // Without the library no TIFF opens, as with a file it cannot read.
+  if (!Pic_FindGeoTiffLibrary()) return;
   registerTiffTags();
   g_tiffWarnings.clear();
-  m_previousWarning = TIFFSetWarningHandler(collectTiffWarning);
-  m_previousError = TIFFSetErrorHandler(ignoreTiffError);
-  m_tiff = TIFFClientOpen(PIC_TIFF_NAME, mode, &m_stream, tiffReadProc, tiffWriteProc, tiffSeekProc, tiffCloseProc, tiffSizeProc,
+  m_previousWarning = Pic_GeoTiffLibrary().TIFFSetWarningHandler(collectTiffWarning);
+  m_previousError = Pic_GeoTiffLibrary().TIFFSetErrorHandler(ignoreTiffError);
+  m_tiff = Pic_GeoTiffLibrary().TIFFClientOpen(PIC_TIFF_NAME, mode, &m_stream, tiffReadProc, tiffWriteProc, tiffSeekProc, tiffCloseProc, tiffSizeProc,
                           tiffMapProc, tiffUnmapProc);
 }
 
 const std::vector<std::uint8_t>& PicTiff::finish() {
   if (m_tiff) {
-    TIFFClose(m_tiff);
+    Pic_GeoTiffLibrary().TIFFClose(m_tiff);
     m_tiff = nullptr;
   }
   return m_stream.output;
@@ -118,7 +121,8 @@ const std::vector<std::uint8_t>& PicTiff::finish() {
 const std::string& PicTiff::warnings() const { return g_tiffWarnings; }
 
 PicTiff::~PicTiff() {
-  if (m_tiff) TIFFClose(m_tiff);
-  TIFFSetWarningHandler(m_previousWarning);
-  TIFFSetErrorHandler(m_previousError);
+  if (!Pic_FindGeoTiffLibrary()) return;
+  if (m_tiff) Pic_GeoTiffLibrary().TIFFClose(m_tiff);
+  Pic_GeoTiffLibrary().TIFFSetWarningHandler(m_previousWarning);
+  Pic_GeoTiffLibrary().TIFFSetErrorHandler(m_previousError);
 }

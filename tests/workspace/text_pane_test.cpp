@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -312,6 +313,38 @@ TEST_F(TextViewTest, TheLastLineStaysInViewWhenThePaneShrinks) {
   const QRect last = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(39)));
   EXPECT_GE(last.top(), 0);
   EXPECT_LE(last.bottom(), m_view.viewport()->height());
+}
+
+// A batch holds its lines back from the shown text until the outermost
+// batch ends, keeps every line's reference as it comes, shows what it held
+// once the interval has passed (long work still shows progress), and a Clear
+// inside it drops what it held.
+TEST_F(TextViewTest, ABatchShowsItsLinesTogetherInOrder) {
+  m_view.AddMessage(0, "before", -1, -1, 0);
+  m_view.BeginBatch();
+  m_view.AddMessage(0, "first", -1, -1, 0);
+  m_view.BeginBatch();
+  m_view.AddMessage(0, "second", -1, -1, 0);
+  m_view.EndBatch();
+  EXPECT_EQ(m_view.toPlainText(), "before\n") << "an inner batch's end shows nothing";
+  EXPECT_EQ(m_view.References().size(), 3u);
+  m_view.EndBatch();
+  EXPECT_EQ(m_view.toPlainText(), "before\nfirst\nsecond\n");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"before", "first", "second"}));
+  m_view.EndBatch();  // one end too many changes nothing
+  m_view.AddMessage(0, "after", -1, -1, 0);
+  EXPECT_EQ(m_view.toPlainText(), "before\nfirst\nsecond\nafter\n");
+
+  m_view.BeginBatch();
+  m_view.AddMessage(0, "held", -1, -1, 0);
+  QThread::msleep(CtxTextPane::kBatchShowIntervalMs + 20);
+  m_view.AddMessage(0, "late", -1, -1, 0);
+  EXPECT_TRUE(m_view.toPlainText().endsWith("after\nheld\nlate\n")) << m_view.toPlainText().toStdString();
+  m_view.AddMessage(0, "dropped", -1, -1, 0);
+  m_view.Clear();
+  m_view.EndBatch();
+  EXPECT_EQ(m_view.toPlainText(), "");
+  EXPECT_TRUE(m_view.References().empty());
 }
 
 TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {

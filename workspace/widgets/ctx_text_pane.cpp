@@ -113,6 +113,7 @@ void CtxTextPane::SetTextLimit(int limit) {
 }
 
 void CtxTextPane::Clear() {
+  m_heldText.clear();
   m_lines.Clear();
   m_lines.SetTextLimit(m_textLimit);
   QPlainTextEdit::clear();
@@ -121,12 +122,34 @@ void CtxTextPane::Clear() {
 
 void CtxTextPane::ShowAppended(const std::string& text) {
   if (text.empty()) return;
+  if (InBatch()) {
+    if (m_heldText.isEmpty()) m_sinceShown.start();
+    m_heldText += QString::fromStdString(CtxMessageText::ShownText(text));
+    if (m_sinceShown.elapsed() >= kBatchShowIntervalMs) ShowHeld();
+    return;
+  }
+  InsertAtEnd(QString::fromStdString(CtxMessageText::ShownText(text)));
+}
+
+void CtxTextPane::InsertAtEnd(const QString& text) {
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QString::fromStdString(CtxMessageText::ShownText(text)));
+  cursor.insertText(text);
   if (m_scrollPending) return;
   m_scrollPending = true;
   QMetaObject::invokeMethod(this, [this] { ScrollToEnd(); }, Qt::QueuedConnection);
+}
+
+void CtxTextPane::EndBatch() {
+  if (m_batchDepth > 0 && --m_batchDepth == 0) ShowHeld();
+}
+
+void CtxTextPane::ShowHeld() {
+  if (m_heldText.isEmpty()) return;
+  InsertAtEnd(m_heldText);
+  m_heldText.clear();
+  m_sinceShown.start();
+  viewport()->repaint();
 }
 
 void CtxTextPane::ScrollToEnd() {

@@ -7,7 +7,9 @@
 // highlights it and marks the position the line names with an inverting
 // circle on the chart view. It saves its text and prints it.
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QString>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +67,14 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   bool PrintText(bool preview);
   // The first tree view of the document, or null.
   CtxTreeView* GetTreeView() const;
+  // Lines added while a batch is open (batches nest) are shown together
+  // when the outermost ends, and at most every kBatchShowInterval in
+  // between, so long work still shows its progress: each line shown on its
+  // own costs the text layout's work for a burst of hundreds of lines.
+  void BeginBatch() { ++m_batchDepth; }
+  void EndBatch();
+  bool InBatch() const { return m_batchDepth > 0; }
+  static constexpr int kBatchShowIntervalMs = 100;
 
   platform::ui::Rect GetClientRect() const override { return {0, 0, viewport()->width(), viewport()->height()}; }
 
@@ -94,8 +104,15 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
 
   // Moves the cursor to the end and the end into view.
   void ScrollToEnd();
+  // The text at the end; the scroll to it waits for the events of the moment.
+  void InsertAtEnd(const QString& text);
+  // Inserts the text held back by a batch, paints it and notes the time.
+  void ShowHeld();
 
   CtxMessageText m_lines;
   int m_textLimit = kTextLimit;
   bool m_scrollPending = false;
+  int m_batchDepth = 0;
+  QString m_heldText;
+  QElapsedTimer m_sinceShown;
 };
