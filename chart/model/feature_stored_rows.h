@@ -18,8 +18,9 @@
 
 namespace chart::model {
 
-// A row's record. The names differ from the record's own so that a reader
-// of a file never looks like code reaching into the table.
+// A row's record, as a value. Its fields are not named as the record's:
+// tools/raw_index_sites looks for those names above the engine, and a
+// stream's copy of a row is no reach into the table.
 struct StoredFeatureRow {
   std::uint32_t flagWord = 0;     // kChFeature... bits, geometry kind, group byte
   std::uint32_t linkEntries = 0;  // entries of the row's link list

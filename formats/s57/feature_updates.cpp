@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
-#include "chart/model/detail/feature_rows.h"
 #include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
