@@ -33,6 +33,20 @@ void clearFlagsOfAll(ChTopology* topology, std::uint32_t kind, std::uint16_t bit
   for (std::int32_t index = 1; index < count; ++index) clearElementFlags(topology, kind, index, bits);
 }
 
+void setIdentifierFlag(ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint8_t flag) {
+  ChElementTables* t = topology ? topology->tables : nullptr;
+  if (!t || !(t->presence & kChHasIdAttrs) || index < 0) return;
+  switch (tableKind(kind)) {
+    case kChKindNode:
+      if (index < t->nodes.count) t->nodes.idAttrs[index].flag = flag;
+      break;
+    case kChKindEdge:
+      if (index < t->edges.count) t->edges.idAttrs[index].flag = flag;
+      break;
+    default: break;
+  }
+}
+
 void setVertexDepth(ChTopology* topology, std::int32_t edge, std::int32_t vertex, std::int32_t depth) {
   if (!topology || !topology->tables || edge < 1 || edge >= topology->tables->edges.count) return;
   ChEdgeRecord& record = topology->tables->edges.records[edge];

@@ -1,6 +1,7 @@
 #pragma once
 // The writes of the element table block that are no element operation: marks
-// of the geometry test and of deletion that the views' users clear, a depth
+// of the geometry test and of deletion that the views' users clear, the
+// identifier records' flag that the S-57 readers set, a depth
 // a script sets after inserting a vertex, the modification counter a
 // document resets or restores, the tables' edition and last update, and the
 // shift of a whole chart a loader makes. None of them logs a change or tells
@@ -19,6 +20,12 @@ void clearElementFlags(ChTopology* topology, std::uint32_t kind, std::int32_t in
 
 // Clears the bits in every slot of the kind's table, live or dead.
 void clearFlagsOfAll(ChTopology* topology, std::uint32_t kind, std::uint16_t bits);
+
+// Sets the flag byte of a node's or edge's identifier record, which the
+// S-57 readers use to mark what they made (element_attr_block.h stores it
+// with the identifiers). Kinds 1 and 2 (18, 34); nothing without identifier
+// tables, for another kind or for an index outside the table.
+void setIdentifierFlag(ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint8_t flag);
 
 // Sets the depth of a 3D edge's vertex; nothing for a 2D edge, an index
 // outside the table or a vertex outside the edge.

@@ -14,6 +14,11 @@
 
 namespace chart::model {
 
+// The geometry kind a code gives a record: its low three bits, as
+// FeatureRowWriter::setGeometryKind keeps them (an S-57 primitive 1, 2 or 3
+// is the kind itself).
+inline constexpr std::uint32_t geometryKindBits(std::uint32_t code) { return code & kChFeatureGeomKindMask; }
+
 class FeatureRowWriter {
  public:
   explicit FeatureRowWriter(ChFeature* record) : m_record(record) {}
@@ -24,7 +29,7 @@ class FeatureRowWriter {
   void dropLive() { m_record->flags &= ~kChFeatureLive; }
   // kChGeomNone, kChGeomPoint, kChGeomLine or kChGeomArea; the other flag bits stay.
   void setGeometryKind(std::uint32_t kind) {
-    m_record->flags = (m_record->flags & ~kChFeatureGeomKindMask) | (kind & kChFeatureGeomKindMask);
+    m_record->flags = (m_record->flags & ~kChFeatureGeomKindMask) | geometryKindBits(kind);
   }
   // The writers' visited mark; ch_ClearWriterMarks clears it for a whole table.
   bool hasWriterMark() const { return (m_record->flags & kChFeatureWriterMark) != 0; }

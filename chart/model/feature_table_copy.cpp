@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/detail/feature_rows.h"
+#include "chart/model/feature_stored_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"
 
@@ -99,6 +101,14 @@ bool copyNamedBlocks(const ChFeatureTable& source, ChFeatureTable& copy) {
   return true;
 }
 
+ChAttrList* duplicateList(ToolHeap* heap, const ChAttrList* list) {
+  return static_cast<ChAttrList*>(Tool_HeapMemDup(heap, list, attrListSize(list)));
+}
+
+std::uint32_t* duplicateLinks(ToolHeap* heap, const std::uint32_t* links, std::uint32_t count) {
+  return static_cast<std::uint32_t*>(Tool_HeapMemDup(heap, links, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
+}
+
 bool copyAttrBlocks(const ChFeatureTable& source, ChFeatureTable& copy) {
   if (source.blockCount == 0) return true;
   copy.blocks = static_cast<ChAttrBlock*>(Tool_HeapCalloc(copy.heap, source.blockCount, sizeof(ChAttrBlock)));
@@ -109,9 +119,8 @@ bool copyAttrBlocks(const ChFeatureTable& source, ChFeatureTable& copy) {
     copy.blocks[i] = block;
     copy.blocks[i].list = nullptr;
     if (!block.list) continue;
-    auto* list = Tool_HeapMemDup(copy.heap, block.list, attrListSize(block.list));
-    if (!list) return false;
-    copy.blocks[i].list = static_cast<ChAttrList*>(list);
+    copy.blocks[i].list = duplicateList(copy.heap, block.list);
+    if (!copy.blocks[i].list) return false;
   }
   return true;
 }
@@ -140,8 +149,7 @@ bool copyRows(const ChFeatureTable& source, ChFeatureTable& copy) {
     if (record.block) record.block = copy.blocks + (record.block - source.blocks);
     const std::uint32_t* links = source.linkLists ? source.linkLists[row] : nullptr;
     if (!links || record.linkCount == 0) continue;
-    copy.linkLists[row] = static_cast<std::uint32_t*>(
-        Tool_HeapMemDup(copy.heap, links, static_cast<std::size_t>(record.linkCount) * sizeof(std::uint32_t)));
+    copy.linkLists[row] = duplicateLinks(copy.heap, links, record.linkCount);
     if (!copy.linkLists[row]) return false;
   }
   return true;
@@ -177,6 +185,33 @@ bool copyContents(const ChFeatureTable& source, ChFeatureTable& copy) {
   }
   return copyHeldUpdates(source, copy) && copyNamedBlocks(source, copy) && copyAttrBlocks(source, copy) &&
          copyRows(source, copy);
+}
+
+// A file's reader makes every per-row array, so the copy has them all.
+bool copyStoredRows(const ChFeatureTable& from, ChFeatureTable& to) {
+  if (!chart::model::FeatureTableFiller(&to).allocate(static_cast<std::size_t>(from.rowCount),
+                                                       static_cast<std::size_t>(from.blockCount))) {
+    return false;
+  }
+  for (std::int32_t i = 0; i < from.blockCount; ++i) {
+    to.blocks[i] = from.blocks[i];
+    if (const ChAttrList* list = from.blocks[i].list) {
+      to.blocks[i].list = duplicateList(to.heap, list);
+      if (!to.blocks[i].list) return false;
+    }
+  }
+  for (std::int32_t row = 0; row < from.rowCount; ++row) {
+    to.records[row] = from.records[row];
+    if (from.records[row].block) to.records[row].block = to.blocks + (from.records[row].block - from.blocks);
+    if (from.ids) to.ids[row] = from.ids[row];
+    if (from.userValues) to.userValues[row] = from.userValues[row];
+    const std::uint32_t links = from.records[row].linkCount;
+    if (links && from.linkLists && from.linkLists[row]) {
+      to.linkLists[row] = duplicateLinks(to.heap, from.linkLists[row], links);
+      if (!to.linkLists[row]) return false;
+    }
+  }
+  return true;
 }
 
 // ---- Comparison ----------------------------------------------------------------
@@ -282,6 +317,22 @@ bool sameNamedBlocks(const ChFeatureTable& a, const ChFeatureTable& b) {
 }
 
 }  // namespace chart::model
+
+bool chart::model::copyStoredFeatureTable(const ChFeatureTable& from, ChFeatureTable& to) {
+  for (std::int32_t i = 0; i < from.dictionaryCount; ++i) ch_AddChartDictionary(&to, ch_ChartDictionary(&from, i));
+  std::memcpy(to.title, from.title, kChTableTitleSize);
+  to.headerByte = from.headerByte;
+  to.titleGiven = from.titleGiven;
+  to.liveCount = from.liveCount;
+  to.headerFlagsByte = from.headerFlagsByte;
+  to.headerReservedByte = from.headerReservedByte;
+  to.headerWord = from.headerWord;
+  if (from.datasetParams) {
+    to.datasetParams = duplicateDatasetParams(from.datasetParams);
+    if (!to.datasetParams) return false;
+  }
+  return copyStoredRows(from, to);
+}
 
 ChFeatureTable* CopyFeatureTable(const ChFeatureTable* table) {
   if (!table) return nullptr;

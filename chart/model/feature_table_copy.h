@@ -31,6 +31,15 @@ bool FeatureTableMatches(const ChFeatureTable* a, const ChFeatureTable* b);
 
 namespace chart::model {
 
+// What a chart file keeps of a table, copied into the fresh table to (of
+// ch_CreateFeatureTable): the dictionaries, the header fields the file
+// stores, the dataset parameter record, and the attribute blocks with their
+// lists, rows, identifiers, user values and link lists. Every per-row array
+// is made, zero where from has none, as a file's reader makes them. The
+// table flags, held updates and named blocks stay behind. False when memory
+// runs out; to then holds part of the copy for its owner to destroy.
+bool copyStoredFeatureTable(const ChFeatureTable& from, ChFeatureTable& to);
+
 // The header fields a chart file stores with the table (title to the four
 // bytes), the reserved word and the table flags, all equal.
 bool sameTableHeader(const ChFeatureTable& a, const ChFeatureTable& b);

@@ -33,8 +33,9 @@
 
 #include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
-#include "chart/model/detail/feature_rows.h"
+#include "chart/model/feature_stored_rows.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "platform/bytes/byte_io.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/path_utils.h"
@@ -46,6 +47,10 @@ namespace {
 using chart::model::detail::attrListCount;
 using chart::model::detail::attrListSize;
 using chart::model::detail::kAttrListHeaderBytes;
+using chart::model::FeatureRows;
+using chart::model::FeatureTableFiller;
+using chart::model::StoredAttrBlock;
+using chart::model::StoredFeatureRow;
 using platform::bytes::ByteReader;
 using platform::bytes::BytePutter;
 using platform::bytes::ByteWriter;
@@ -65,23 +70,15 @@ constexpr std::uint32_t kNarrowListOverhead = 3;  // L = list size − 3
 constexpr char kDefaultTableName[] = "Feature Base";
 constexpr char kOlderTableName[] = "LB Quellbarn";
 
-bool isLive(const ChFeature& record) { return (record.flags & kChFeatureLive) != 0; }
-
 StreamBytes bytesOf(ByteWriter& writer) {
   const auto& data = writer.data();
   return StreamBytes(reinterpret_cast<const std::uint8_t*>(data.data()),
                      reinterpret_cast<const std::uint8_t*>(data.data()) + data.size());
 }
 
-std::uint32_t blockOffset(const ChFeatureTable& table, const ChFeature& record) {
-  if (!isLive(record) || !record.block) return 0;
-  return static_cast<std::uint32_t>(record.block - table.blocks) * kBlockOffsetStep;
-}
-
-template <typename T>
-T* zeroedArray(ToolHeap* heap, std::size_t count) {
-  if (count == 0) return nullptr;
-  return static_cast<T*>(Tool_HeapAllocFlags(heap, count * sizeof(T), TOOL_HEAP_ZERO_MEMORY));
+std::uint32_t blockOffset(const StoredFeatureRow& row) {
+  if (!row.isLive() || row.attrBlock < 0) return 0;
+  return static_cast<std::uint32_t>(row.attrBlock) * kBlockOffsetStep;
 }
 
 }  // namespace
@@ -153,30 +150,7 @@ std::uint32_t StreamTaker::u32le() {
   return platform::bytes::loadU32le(bytes);
 }
 
-bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t blocks) {
-  ToolHeap* heap = table.heap;
-  table.blocks = zeroedArray<ChAttrBlock>(heap, blocks);
-  table.records = zeroedArray<ChFeature>(heap, rows);
-  table.ids = zeroedArray<ChFeatureId>(heap, rows);
-  table.userValues = zeroedArray<std::uint32_t>(heap, rows);
-  chart::model::forgetLargestUserValue(&table);
-  table.linkLists = zeroedArray<std::uint32_t*>(heap, rows);
-  if ((blocks && !table.blocks) || (rows && (!table.records || !table.ids || !table.userValues || !table.linkLists))) {
-    return false;
-  }
-  table.rowCount = static_cast<std::int32_t>(rows);
-  table.blockCount = static_cast<std::int32_t>(blocks);
-  return true;
-}
-
 namespace {
-
-// A list of size bytes on the table heap, header set.
-ChAttrList* newList(ChFeatureTable& table, std::uint32_t size, std::uint16_t count) {
-  auto* list = static_cast<ChAttrList*>(Tool_HeapAlloc(table.heap, size));
-  if (list) chart::model::detail::setAttrListHeader(list, size, count);
-  return list;
-}
 
 std::uint8_t* listValues(ChAttrList* list) {
   return chart::model::detail::attrListBytes(list) + kAttrListHeaderBytes;
@@ -184,31 +158,32 @@ std::uint8_t* listValues(ChAttrList* list) {
 
 // The lengths are checked against the bytes left before a list is made, so
 // a damaged length cannot ask for gigabytes.
-StreamResult readNarrowAttr(StreamTaker& in, ChFeatureTable& table, ChAttrBlock& block) {
+StreamResult readNarrowAttr(StreamTaker& in, FeatureTableFiller& fill, std::int32_t block) {
   const std::uint16_t l = in.u16le();
   if (!in.ok()) return StreamResult::kDamaged;
   if (l == 0) return StreamResult::kOk;
   if (l < kNarrowListOverhead || l - kNarrowListOverhead + 1u > in.remaining()) return StreamResult::kDamaged;
   const std::uint8_t count = in.u8();
-  block.list = newList(table, l + kNarrowListOverhead, count);
-  if (!block.list) return StreamResult::kNoMemory;
-  return in.take(listValues(block.list), l - kNarrowListOverhead) ? StreamResult::kOk : StreamResult::kDamaged;
+  ChAttrList* list = fill.newAttrList(l + kNarrowListOverhead, count);
+  if (!list) return StreamResult::kNoMemory;
+  fill.replaceAttrList(block, list);
+  return in.take(listValues(list), l - kNarrowListOverhead) ? StreamResult::kOk : StreamResult::kDamaged;
 }
 
-StreamResult readWideAttr(StreamTaker& in, ChFeatureTable& table, ChAttrBlock& block) {
+StreamResult readWideAttr(StreamTaker& in, FeatureTableFiller& fill, std::int32_t block) {
   const std::uint32_t size = in.u32le();
   if (!in.ok()) return StreamResult::kDamaged;
   if (size == 0) return StreamResult::kOk;
   if (size < kAttrListHeaderBytes || size - 4u > in.remaining()) return StreamResult::kDamaged;
   const std::uint16_t count = in.u16le();
-  block.list = newList(table, size, count);
-  if (!block.list) return StreamResult::kNoMemory;
-  return in.take(listValues(block.list), size - kAttrListHeaderBytes) ? StreamResult::kOk : StreamResult::kDamaged;
+  ChAttrList* list = fill.newAttrList(size, count);
+  if (!list) return StreamResult::kNoMemory;
+  fill.replaceAttrList(block, list);
+  return in.take(listValues(list), size - kAttrListHeaderBytes) ? StreamResult::kOk : StreamResult::kDamaged;
 }
 
 // The part of an older row in one index stream, joined onto the block's list.
-StreamResult joinOlderPart(StreamView index, StreamView heap, std::size_t row, ChFeatureTable& table,
-                           ChAttrBlock& block) {
+StreamResult joinOlderPart(StreamView index, StreamView heap, std::size_t row, FeatureTableFiller& fill) {
   if (index.size() < (row + 1) * kPartIndexSize) return StreamResult::kOk;
   ByteReader entry(index.subspan(row * kPartIndexSize, kPartIndexSize));
   const std::uint16_t length = entry.u16le();
@@ -222,26 +197,27 @@ StreamResult joinOlderPart(StreamView index, StreamView heap, std::size_t row, C
   if (part.u32le() != length) return StreamResult::kDamaged;
   const std::uint16_t count = part.u16le();
   const std::uint8_t* values = part.bytes(length - kAttrListHeaderBytes);
-  const std::uint32_t oldSize = block.list ? attrListSize(block.list) : kAttrListHeaderBytes;
-  const std::uint16_t oldCount = block.list ? attrListCount(block.list) : 0;
-  ChAttrList* joined = newList(table, oldSize + length - kAttrListHeaderBytes, static_cast<std::uint16_t>(oldCount + count));
+  const auto block = static_cast<std::int32_t>(row);
+  ChAttrList* old = fill.attrList(block);
+  const std::uint32_t oldSize = old ? attrListSize(old) : kAttrListHeaderBytes;
+  const std::uint16_t oldCount = old ? attrListCount(old) : 0;
+  ChAttrList* joined = fill.newAttrList(oldSize + length - kAttrListHeaderBytes, static_cast<std::uint16_t>(oldCount + count));
   if (!joined) return StreamResult::kNoMemory;
-  if (block.list) std::memcpy(listValues(joined), listValues(block.list), oldSize - kAttrListHeaderBytes);
+  if (old) std::memcpy(listValues(joined), listValues(old), oldSize - kAttrListHeaderBytes);
   std::memcpy(listValues(joined) + (oldSize - kAttrListHeaderBytes), values, length - kAttrListHeaderBytes);
-  if (block.list) Tool_HeapFree(table.heap, block.list);
-  block.list = joined;
+  fill.replaceAttrList(block, joined);
   return StreamResult::kOk;
 }
 
 }  // namespace
 
 RecordForm chooseRecordForm(const ChFeatureTable& table) {
-  if (static_cast<std::uint32_t>(table.rowCount) >= kNarrowLimit) return kWideForm;
-  for (std::int32_t row = 0; row < table.rowCount; ++row) {
-    const ChFeature& record = table.records[row];
-    if (!isLive(record)) continue;
-    if (record.linkCount > kNarrowMostLinks) return kWideForm;
-    const ChAttrList* list = record.block ? record.block->list : nullptr;
+  const FeatureRows rows(&table);
+  if (static_cast<std::uint32_t>(rows.rowCount()) >= kNarrowLimit) return kWideForm;
+  for (const std::int32_t row : rows.liveRows()) {
+    const chart::model::FeatureRow record = rows[row];
+    if (record.linkCount() > kNarrowMostLinks) return kWideForm;
+    const ChAttrList* list = record.attributes();
     if (list && (attrListSize(list) >= kNarrowLimit || attrListCount(list) >= kNarrowMostValues)) return kWideForm;
   }
   return kNarrowForm;
@@ -265,38 +241,39 @@ StreamBytes writeHdr(const ChFeatureTable& table) {
 }
 
 void putObjb(const ChFeatureTable& table, StreamPutter& out) {
-  const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
-  for (std::size_t i = 0; i < blocks; ++i) {
+  const std::int32_t blocks = FeatureRows(&table).blockCount();
+  for (std::int32_t i = 0; i < blocks; ++i) {
+    const StoredAttrBlock block = chart::model::storedAttrBlock(&table, i);
     out.record(kObjbEntrySize, [&](BytePutter& entry) {
-      entry.u16le(table.blocks[i].classCode);
-      entry.u8(table.blocks[i].dictIndex);
+      entry.u16le(block.classCode);
+      entry.u8(block.dictIndex);
     });
   }
 }
 
 void putObjs(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
-  const auto rows = static_cast<std::size_t>(std::max(table.rowCount, 0));
-  for (std::size_t row = 0; row < rows; ++row) {
-    const ChFeature& record = table.records[row];
+  const std::int32_t rows = FeatureRows(&table).rowCount();
+  for (std::int32_t row = 0; row < rows; ++row) {
+    const StoredFeatureRow record = chart::model::storedFeatureRow(&table, row);
     if (form == kNarrowForm) {
       out.record(kNarrowRowSize, [&](BytePutter& put) {
         put.u16le(static_cast<std::uint16_t>(row));
-        put.u32le(record.flags);
-        put.u8(record.reserved4);
-        put.u8(static_cast<std::uint8_t>(record.linkCount));
+        put.u32le(record.flagWord);
+        put.u8(record.reservedByte);
+        put.u8(static_cast<std::uint8_t>(record.linkEntries));
         put.u16le(record.version);
-        put.u32le(record.geomRef);
-        put.u32le(blockOffset(table, record));
+        put.u32le(record.geometry);
+        put.u32le(blockOffset(record));
       });
     } else {
       out.record(kWideRowSize, [&](BytePutter& put) {
-        put.u32le(record.flags);
-        put.u8(record.reserved4);
-        put.u32le(record.linkCount);
+        put.u32le(record.flagWord);
+        put.u8(record.reservedByte);
+        put.u32le(record.linkEntries);
         put.u16le(record.version);
-        put.u32le(record.geomRef);
-        put.u32le(blockOffset(table, record));
-        put.u32le(record.reserved19);
+        put.u32le(record.geometry);
+        put.u32le(blockOffset(record));
+        put.u32le(record.reservedWord);
       });
     }
   }
@@ -304,9 +281,9 @@ void putObjs(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
 
 void putAttr(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
   constexpr std::size_t kNarrowHead = 3;
-  const auto blocks = static_cast<std::size_t>(std::max(table.blockCount, 0));
-  for (std::size_t i = 0; i < blocks; ++i) {
-    const ChAttrList* list = table.blocks[i].list;
+  const FeatureRows rows(&table);
+  for (std::int32_t i = 0; i < rows.blockCount(); ++i) {
+    const ChAttrList* list = rows.blockAttributes(i);
     const std::uint32_t listSize = list ? attrListSize(list) : 0;
     const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
     if (form == kNarrowForm) {
@@ -324,9 +301,11 @@ void putAttr(const ChFeatureTable& table, RecordForm form, StreamPutter& out) {
 }
 
 void putObID(const ChFeatureTable& table, StreamPutter& out) {
-  const auto rows = table.ids ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
-  for (std::size_t row = 0; row < rows; ++row) {
-    const ChFeatureId& id = table.ids[row];
+  const FeatureRows rows(&table);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
+    const ChFeatureId* slot = rows.id(row);
+    if (!slot) break;
+    const ChFeatureId& id = *slot;
     out.record(kIdSize, [&](BytePutter& put) {
       put.u16le(id.agency);
       put.u32le(id.number);
@@ -337,20 +316,19 @@ void putObID(const ChFeatureTable& table, StreamPutter& out) {
 }
 
 void putOb2O(const ChFeatureTable& table, StreamPutter& out) {
-  const auto rows = table.linkLists ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
-  for (std::size_t row = 0; row < rows; ++row) {
-    const std::uint32_t* links = table.linkLists[row];
-    if (!links) continue;
-    for (std::uint32_t i = 0; i < table.records[row].linkCount; ++i) {
-      out.record(4, [&](BytePutter& put) { put.u32le(links[i]); });
+  const FeatureRows rows(&table);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
+    for (const std::uint32_t link : rows.links(row)) {
+      out.record(4, [&](BytePutter& put) { put.u32le(link); });
     }
   }
 }
 
 void putRcid(const ChFeatureTable& table, StreamPutter& out) {
-  const auto rows = table.userValues ? static_cast<std::size_t>(std::max(table.rowCount, 0)) : 0;
-  for (std::size_t row = 0; row < rows; ++row) {
-    out.record(4, [&](BytePutter& put) { put.u32le(table.userValues[row]); });
+  const FeatureRows rows(&table);
+  if (!rows.hasUserValues()) return;
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
+    out.record(4, [&](BytePutter& put) { put.u32le(rows.userValue(row)); });
   }
 }
 
@@ -391,38 +369,44 @@ StreamResult readObjects(StreamTaker objb, StreamTaker objs, StreamTaker attr, R
   const std::size_t rowSize = form == kNarrowForm ? kNarrowRowSize : kWideRowSize;
   const std::size_t blocks = objb.remaining() / kObjbEntrySize;
   const std::size_t rows = objs.remaining() / rowSize;
-  if (!allocateFeatureArrays(table, rows, blocks)) return StreamResult::kNoMemory;
+  FeatureTableFiller fill(&table);
+  if (!fill.allocate(rows, blocks)) return StreamResult::kNoMemory;
   for (std::size_t i = 0; i < blocks; ++i) {
+    StoredAttrBlock block;
     if (!objb.record(kObjbEntrySize, [&](ByteReader& in) {
-          table.blocks[i].classCode = in.u16le();
-          table.blocks[i].dictIndex = in.u8();
+          block.classCode = in.u16le();
+          block.dictIndex = in.u8();
         })) {
       return StreamResult::kDamaged;
     }
+    fill.setAttrBlock(static_cast<std::int32_t>(i), block);
   }
   for (std::size_t row = 0; row < rows; ++row) {
-    ChFeature& record = table.records[row];
+    StoredFeatureRow record;
     std::uint32_t offset = 0;
     if (!objs.record(rowSize, [&](ByteReader& in) {
           if (form == kNarrowForm) in.skip(2);
-          record.flags = in.u32le();
-          record.reserved4 = in.u8();
-          record.linkCount = form == kNarrowForm ? in.u8() : in.u32le();
+          record.flagWord = in.u32le();
+          record.reservedByte = in.u8();
+          record.linkEntries = form == kNarrowForm ? in.u8() : in.u32le();
           record.version = in.u16le();
-          record.geomRef = in.u32le();
+          record.geometry = in.u32le();
           offset = in.u32le();
-          if (form != kNarrowForm) record.reserved19 = in.u32le();
+          if (form != kNarrowForm) record.reservedWord = in.u32le();
         })) {
       return StreamResult::kDamaged;
     }
-    if (!isLive(record)) continue;
-    if (offset % kBlockOffsetStep != 0 || offset / kBlockOffsetStep >= blocks) return StreamResult::kDamaged;
-    record.block = &table.blocks[offset / kBlockOffsetStep];
+    if (record.isLive()) {
+      if (offset % kBlockOffsetStep != 0 || offset / kBlockOffsetStep >= blocks) return StreamResult::kDamaged;
+      record.attrBlock = static_cast<std::int32_t>(offset / kBlockOffsetStep);
+    }
+    fill.setRow(static_cast<std::int32_t>(row), record);
   }
   if (attr.empty()) return StreamResult::kOk;
   for (std::size_t i = 0; i < blocks; ++i) {
-    const StreamResult result = form == kNarrowForm ? readNarrowAttr(attr, table, table.blocks[i])
-                                                    : readWideAttr(attr, table, table.blocks[i]);
+    const auto block = static_cast<std::int32_t>(i);
+    const StreamResult result =
+        form == kNarrowForm ? readNarrowAttr(attr, fill, block) : readWideAttr(attr, fill, block);
     if (result != StreamResult::kOk) return result;
   }
   return StreamResult::kOk;
@@ -431,35 +415,43 @@ StreamResult readObjects(StreamTaker objb, StreamTaker objs, StreamTaker attr, R
 StreamResult readOlderObjects(StreamView obj, const OlderAttributeStreams& attributes, StreamView ob2m,
                               RecordForm form, ChFeatureTable& table) {
   const std::size_t rows = obj.size() / kOlderRowSize;
-  if (!allocateFeatureArrays(table, rows, rows)) return StreamResult::kNoMemory;
+  FeatureTableFiller fill(&table);
+  if (!fill.allocate(rows, rows)) return StreamResult::kNoMemory;
   ByteReader geometry(ob2m);
   for (std::size_t row = 0; row < rows; ++row) {
     ByteReader in(obj.subspan(row * kOlderRowSize, kOlderRowSize));
     in.skip(4);
-    ChAttrBlock& block = table.blocks[row];
+    StoredAttrBlock block;
     block.classCode = in.u16le();
     block.dictIndex = in.u8();
-    ChFeature& record = table.records[row];
-    record.reserved4 = in.u8();
+    const auto number = static_cast<std::int32_t>(row);
+    fill.setAttrBlock(number, block);
+    StoredFeatureRow record;
+    record.reservedByte = in.u8();
     const std::uint32_t kindAndGroup = in.u32le();
     in.skip(6);
-    record.linkCount = in.u8();
+    record.linkEntries = in.u8();
     in.skip(1);
     record.version = in.u16le();
-    if (block.classCode == 0) continue;
-    record.flags = (kindAndGroup & (kChFeatureGeomKindMask | kChFeatureGroupMask)) | kChFeatureLive;
-    record.block = &block;
-    if ((record.flags & kChFeatureGeomKindMask) != 0) {
+    // An empty row keeps its link count and version, and stays free.
+    if (block.classCode == 0) {
+      fill.setRow(number, record);
+      continue;
+    }
+    record.flagWord = StoredFeatureRow::liveFlagsOf(kindAndGroup);
+    record.attrBlock = number;
+    if (record.hasGeometry()) {
       if (form.b <= 1) {
         const std::uint8_t kind = geometry.u8();
-        record.geomRef = chMakeRef(static_cast<std::int32_t>(geometry.u32le()), kind);
+        record.geometry = chMakeRef(static_cast<std::int32_t>(geometry.u32le()), kind);
       } else {
-        record.geomRef = geometry.u32le();
+        record.geometry = geometry.u32le();
       }
-      if (!ob2m.empty() && !geometry.ok()) return StreamResult::kDamaged;
     }
+    fill.setRow(number, record);
+    if (record.hasGeometry() && !ob2m.empty() && !geometry.ok()) return StreamResult::kDamaged;
     for (const StreamView& index : attributes.parts) {
-      const StreamResult result = joinOlderPart(index, attributes.heap, row, table, block);
+      const StreamResult result = joinOlderPart(index, attributes.heap, row, fill);
       if (result != StreamResult::kOk) return result;
     }
   }
@@ -470,11 +462,13 @@ StreamResult readOb2O(StreamTaker stream, RecordForm form, ChFeatureTable& table
   if (stream.empty()) return StreamResult::kOk;
   const bool fiveBytes = form.a == 1 && form.b <= 1;
   const std::size_t linkSize = fiveBytes ? 5 : 4;
-  for (std::int32_t row = 0; row < table.rowCount; ++row) {
-    const std::uint32_t count = table.records[row].linkCount;
+  const FeatureRows rows(&table);
+  FeatureTableFiller fill(&table);
+  for (std::int32_t row = 0; row < rows.rowCount(); ++row) {
+    const std::uint32_t count = rows[row].linkCount();
     if (count == 0) continue;
     if (count > stream.remaining() / linkSize) return StreamResult::kDamaged;
-    auto* links = zeroedArray<std::uint32_t>(table.heap, count);
+    std::uint32_t* links = fill.newLinkArray(count);
     if (!links) return StreamResult::kNoMemory;
     for (std::uint32_t i = 0; i < count; ++i) {
       stream.record(linkSize, [&](ByteReader& in) {
@@ -486,31 +480,36 @@ StreamResult readOb2O(StreamTaker stream, RecordForm form, ChFeatureTable& table
         }
       });
       // A link names a row of this table.
-      if (static_cast<std::int32_t>(links[i] >> 8) >= table.rowCount) return StreamResult::kDamaged;
+      if (static_cast<std::int32_t>(links[i] >> 8) >= rows.rowCount()) return StreamResult::kDamaged;
     }
-    table.linkLists[row] = links;
+    fill.setLinks(row, links);
   }
   return StreamResult::kOk;
 }
 
 StreamResult readObID(StreamTaker stream, ChFeatureTable& table) {
-  for (std::int32_t row = 0; row < table.rowCount && stream.remaining() >= kIdSize; ++row) {
-    ChFeatureId& id = table.ids[row];
+  const std::int32_t rows = FeatureRows(&table).rowCount();
+  FeatureTableFiller fill(&table);
+  for (std::int32_t row = 0; row < rows && stream.remaining() >= kIdSize; ++row) {
+    ChFeatureId id{};
     stream.record(kIdSize, [&](ByteReader& in) {
       id.agency = in.u16le();
       id.number = in.u32le();
       id.subdivision = in.u16le();
       id.extra = in.u16le();
     });
+    fill.setId(row, id);
   }
   return StreamResult::kOk;
 }
 
 StreamResult readRcid(StreamTaker stream, ChFeatureTable& table) {
-  for (std::int32_t row = 0; row < table.rowCount && stream.remaining() >= 4; ++row) {
-    stream.record(4, [&](ByteReader& in) { table.userValues[row] = in.u32le(); });
+  const std::int32_t rows = FeatureRows(&table).rowCount();
+  FeatureTableFiller fill(&table);
+  for (std::int32_t row = 0; row < rows && stream.remaining() >= 4; ++row) {
+    stream.record(4, [&](ByteReader& in) { fill.setUserValue(row, in.u32le()); });
   }
-  chart::model::forgetLargestUserValue(&table);
+  fill.userValuesSet();
   return StreamResult::kOk;
 }
 

@@ -103,11 +103,6 @@ class StreamTaker {
   bool m_ok = true;
 };
 
-// Gives a fresh, empty table rows feature rows (with identifier, user-value
-// and link-list slots) and blocks attribute blocks, all zero; false when
-// memory fails.
-bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t blocks);
-
 // (1, 3) unless the table has 65535 rows or more, or a live feature has an
 // attribute list of 65535 bytes or 255 values or more, or over 255 links.
 RecordForm chooseRecordForm(const ChFeatureTable& table);

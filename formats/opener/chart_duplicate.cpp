@@ -1,19 +1,14 @@
 // The duplicating loader: an independent copy of an open chart, made through
-// a copy of the topology as its stored form would load and a field-by-field
-// copy of the feature table.
+// a copy of the topology as its stored form would load and a copy of what
+// the chart file keeps of the feature table.
 
-#include <cstring>
 #include <string>
 
-#include "chart/model/attr_list_bytes.h"
-#include "chart/model/chart_dictionaries.h"
-#include "chart/model/dataset_params.h"
-#include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_attr_block.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_table_copy.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_form.h"
-#include "formats/dcf/feature_streams.h"
 #include "formats/load_errors.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
@@ -28,62 +23,10 @@ bool copyTopology(const _chart_& source, _chart_& chart) {
   return true;
 }
 
-bool copyParams(const ChDatasetParams& from, ChFeatureTable& table) {
-  table.datasetParams = chart::model::newDatasetParams();
-  if (!table.datasetParams) return false;
-  *table.datasetParams = from;
-  for (char** text : chart::model::datasetParamTexts(*table.datasetParams)) {
-    if (*text && !(*text = Tool_HeapStrDup(Tool_ProcessHeap(), *text))) return false;
-  }
-  return true;
-}
-
-// Blocks with their lists, rows pointing at the copied blocks, link lists,
-// identifiers and record ids.
-bool copyRows(const ChFeatureTable& from, ChFeatureTable& to) {
-  if (!formats::dcf::allocateFeatureArrays(to, static_cast<std::size_t>(from.rowCount),
-                                           static_cast<std::size_t>(from.blockCount))) {
-    return false;
-  }
-  for (std::int32_t i = 0; i < from.blockCount; ++i) {
-    to.blocks[i] = from.blocks[i];
-    if (const ChAttrList* list = from.blocks[i].list) {
-      to.blocks[i].list = static_cast<ChAttrList*>(
-          Tool_HeapMemDup(to.heap, list, chart::model::detail::attrListSize(list)));
-      if (!to.blocks[i].list) return false;
-    }
-  }
-  for (std::int32_t row = 0; row < from.rowCount; ++row) {
-    to.records[row] = from.records[row];
-    if (from.records[row].block) to.records[row].block = to.blocks + (from.records[row].block - from.blocks);
-    if (from.ids) to.ids[row] = from.ids[row];
-    if (from.userValues) to.userValues[row] = from.userValues[row];
-    const std::uint32_t links = from.records[row].linkCount;
-    if (links && from.linkLists && from.linkLists[row]) {
-      to.linkLists[row] = static_cast<std::uint32_t*>(Tool_HeapMemDup(to.heap, from.linkLists[row], links * 4u));
-      if (!to.linkLists[row]) return false;
-    }
-  }
-  return true;
-}
-
 bool copyFeatureTable(const _chart_& source, _chart_& chart) {
   chart.featureTable = ch_CreateFeatureTable();
   if (!chart.featureTable) return false;
-  const ChFeatureTable* from = source.featureTable;
-  if (!from) return true;
-  ChFeatureTable& to = *chart.featureTable;
-  for (std::int32_t i = 0; i < from->dictionaryCount; ++i) ch_AddChartDictionary(&to, ch_ChartDictionary(from, i));
-  // The header block that chart files store; the format type stays the new table's.
-  std::memcpy(to.title, from->title, kChTableTitleSize);
-  to.headerByte = from->headerByte;
-  to.titleGiven = from->titleGiven;
-  to.liveCount = from->liveCount;
-  to.headerFlagsByte = from->headerFlagsByte;
-  to.headerReservedByte = from->headerReservedByte;
-  to.headerWord = from->headerWord;
-  if (from->datasetParams && !copyParams(*from->datasetParams, to)) return false;
-  return copyRows(*from, to);
+  return !source.featureTable || chart::model::copyStoredFeatureTable(*source.featureTable, *chart.featureTable);
 }
 
 int duplicate(_chart_& chart, const _chart_& source, DuplicateLists lists) {

@@ -12,11 +12,8 @@ namespace formats::s57 {
 std::int32_t findNamedElement(const CellContext& cell, std::uint32_t table, const std::uint8_t* identifier,
                               std::size_t compareBytes) {
   if (cell.names) return cell.names->find(table, identifier, compareBytes);
-  const ChIdAttrRecord* record = table == kChKindNode ? ch_FindNodeIdRecord(cell.topology, identifier, compareBytes)
-                                                      : ch_FindEdgeIdRecord(cell.topology, identifier, compareBytes);
-  if (!record) return 0;
-  const ChIdAttrRecord* first = table == kChKindNode ? cell.topology->tables->nodes.idAttrs : cell.topology->tables->edges.idAttrs;
-  return static_cast<std::int32_t>(record - first);
+  return chart::model::findElementByIdBytes(cell.topology, table == kChKindNode ? kChKindNode : kChKindEdge, identifier,
+                                            compareBytes);
 }
 
 std::int32_t findNamedNode(const CellContext& cell, const std::uint8_t* identifier) {

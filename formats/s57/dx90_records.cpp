@@ -21,6 +21,7 @@
 #include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_marks.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
@@ -172,8 +173,7 @@ void dx90NameElement(CellContext& cell, std::uint32_t kind, std::int32_t index, 
   if (!connected) return;
   const std::uint32_t table = kind == kChKindNode ? kChKindNode : kChKindEdge;
   if (const std::int32_t named = s57::findNamedElement(cell, table, id.data(), kChElementIdSize)) {
-    (table == kChKindNode ? cell.topology->tables->nodes.idAttrs : cell.topology->tables->edges.idAttrs)[named].flag =
-        kDx90ConnectedFlag;
+    chart::model::setIdentifierFlag(cell.topology, table, named, kDx90ConnectedFlag);
   }
 }
 

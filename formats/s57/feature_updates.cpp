@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
-#include "chart/model/detail/feature_rows.h"
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/updates/update_run_index.h"
@@ -252,7 +252,7 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   } else if (base && (!chart::model::FeatureRow(base).hasClass() || chart::model::FeatureRow(base).classCode() != objl ||
                       ch_GetFeatureTG(base) != grup ||
                       chart::model::FeatureRow(base).geometryKind() !=
-                          (prim == kPrimitiveNone ? 0u : prim & kChFeatureGeomKindMask))) {
+                          (prim == kPrimitiveNone ? kChGeomNone : chart::model::geometryKindBits(prim)))) {
     report(kMsgUpdateDoesNotMatch, "different FRID", 32);
     base = nullptr;
   }

@@ -12,6 +12,7 @@
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_marks.h"
 #include "formats/s57/coordinates.h"
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/edge_nodes.h"
@@ -80,8 +81,7 @@ void nameElement(CellContext& cell, std::uint32_t kind, std::int32_t index, cons
   if (!flagged) return;
   const std::uint32_t table = kind == kChKindNode ? kChKindNode : kChKindEdge;
   if (const std::int32_t named = findNamedElement(cell, table, id.data(), kChElementIdSize)) {
-    (table == kChKindNode ? cell.topology->tables->nodes.idAttrs : cell.topology->tables->edges.idAttrs)[named].flag =
-        kConnectedFlag;
+    chart::model::setIdentifierFlag(cell.topology, table, named, kConnectedFlag);
   }
 }
 

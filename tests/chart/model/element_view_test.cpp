@@ -231,6 +231,33 @@ TEST(ElementMarks, ClearOnlyTheBitsAskedForAndOnlyInsideTheTable) {
   EXPECT_EQ(Elements(&bare).edition(), 0);
 }
 
+TEST(ElementMarks, TheIdentifierFlagGoesToTheNamedNodeOrEdgeOnly) {
+  TopologyBuilder topology;
+  const std::int32_t a = createNode(topology.get(), 0), b = createNode(topology.get(), 10);
+  std::int32_t edge = 0, line = 0;
+  ASSERT_EQ(ch_CreateEdge(topology.get(), &edge, a, b, 0, nullptr, nullptr), CH_OK);
+  const ChElementRef edgeRef = chMakeRef(edge, 0);
+  ASSERT_EQ(ch_CreateLine(topology.get(), &line, 1, &edgeRef), CH_OK);
+  ChElementTables& tables = topology.tables();
+
+  chart::model::setIdentifierFlag(topology.get(), kChKindNode, b, 8);
+  chart::model::setIdentifierFlag(topology.get(), kChKindConnectedEdge, edge, 4);
+  // Outside the tables, another kind, no topology: nothing is written.
+  chart::model::setIdentifierFlag(topology.get(), kChKindNode, tables.nodes.count, 1);
+  chart::model::setIdentifierFlag(topology.get(), kChKindEdge, -1, 1);
+  chart::model::setIdentifierFlag(topology.get(), kChKindLine, line, 1);
+  chart::model::setIdentifierFlag(nullptr, kChKindNode, a, 1);
+  EXPECT_EQ(tables.nodes.idAttrs[a].flag, 0);
+  EXPECT_EQ(tables.nodes.idAttrs[b].flag, 8);
+  EXPECT_EQ(tables.edges.idAttrs[edge].flag, 4);
+  EXPECT_EQ(tables.edges.idAttrs[edge].attrCount, 0);  // the record's other fields stay
+
+  TopologyBuilder plain(kChHasCrossRefs);  // no identifier tables
+  const std::int32_t lone = createNode(plain.get(), 0);
+  ASSERT_EQ(plain.tables().nodes.idAttrs, nullptr);
+  chart::model::setIdentifierFlag(plain.get(), kChKindNode, lone, 8);  // must not reach for the missing table
+}
+
 TEST(ElementMarks, AShiftMovesOnlyLiveElementsWithTheirBoxes) {
   TopologyBuilder topology;
   const std::int32_t a = createNode(topology.get(), 10), b = createNode(topology.get(), 30);

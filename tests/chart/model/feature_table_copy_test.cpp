@@ -61,6 +61,39 @@ TEST_F(TableCopyTest, CopyMatchesAndOutlivesTheOriginal) {
   ch_DestroyFeatureTable(copy);
 }
 
+TEST_F(TableCopyTest, AStoredCopyHoldsWhatAFileKeepsOnItsOwn) {
+  // A file's reader makes a user value for every row; so does the copy.
+  Tool_HeapFree(table->heap, table->userValues);
+  table->userValues = nullptr;
+  chart::model::forgetLargestUserValue(table);
+  std::memcpy(table->title, "Harbour chts", kChTableTitleSize);
+  const chart::test::TablePicture before = pictureOf(table);
+  ChFeatureTable* copy = ch_CreateFeatureTable();
+  ASSERT_NE(copy, nullptr);
+  const std::uint32_t ownFlags = copy->flags;
+  ASSERT_TRUE(chart::model::copyStoredFeatureTable(*table, *copy));
+
+  ch_DestroyFeatureTable(table);
+  table = chart->featureTable = ch_CreateFeatureTable();
+  chart::test::TablePicture after = pictureOf(copy);
+  after.changeCounter = before.changeCounter;  // the copy counts its own changes
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ch_FeatureAt(copy, 1)->block, ch_FeatureAt(copy, 2)->block);  // a shared block stays shared
+  ASSERT_NE(copy->userValues, nullptr);
+  EXPECT_EQ(copy->userValues[4], 0u);
+  EXPECT_EQ(std::string(copy->title, kChTableTitleSize), "Harbour chts");
+  EXPECT_EQ(copy->headerWord, 0x1234);
+  EXPECT_STREQ(copy->datasetParams->dsnm, "GB500001.000");
+  EXPECT_STREQ(copy->datasetParams->dx90ThirdText, "third");
+  EXPECT_EQ(copy->datasetParams->cscl, 22000u);
+  // What the file does not keep stays behind.
+  EXPECT_EQ(copy->flags, ownFlags);
+  EXPECT_EQ(copy->heldUpdateCount, 0);
+  EXPECT_EQ(ch_GetBlock(copy, "Cpy"), nullptr);
+  EXPECT_EQ(ch_GetBlock(copy, "-B-"), nullptr);
+  ch_DestroyFeatureTable(copy);
+}
+
 TEST_F(TableCopyTest, OneChangedByteBreaksTheMatch) {
   using Change = std::function<void(ChFeatureTable*)>;
   const struct {
