@@ -28,11 +28,8 @@ int IntersectLines(double x1, double y1, double x2, double y2, double x3, double
   return 1;
 }
 
-const ChLineRecord* PrevLiveContour(const ChLineRecord* position, const ChLineRecord* start) {
-  if (!position || !start) return nullptr;
-  for (const ChLineRecord* record = position - 1; record > start; --record)
-    if (record->flags & kChElemLive) return record;
-  return nullptr;
+std::int32_t PrevLiveContour(const chart::model::LineTable& lines, std::int32_t position) {
+  return lines.previousLive(position);
 }
 
 namespace {
@@ -61,13 +58,13 @@ std::string edgePositionText(int choice, const _chart_* chart, const _xy_* verti
 
 }  // namespace
 
-std::string UpdEdgePosText(int choice, const _chart_* chart, const ChEdgeRecord* edge) {
-  return edgePositionText(choice, chart, edge->vertices, edge->vertexCount & 0xFFFFFF);
+std::string UpdEdgePosText(int choice, const _chart_* chart, chart::model::EdgeRow edge) {
+  return edgePositionText(choice, chart, edge.vertices().data(), edge.vertexCount() & 0xFFFFFF);
 }
 
 std::string UpdEdgePosText(int choice, const _chart_* chart, std::int32_t edge) {
   if (!chart) return {};
   const chart::model::EdgeTable edges = chart::model::Elements(&chart->topology).edges();
   if (!edges.contains(edge)) return {};
-  return edgePositionText(choice, chart, edges[edge].vertices().data(), edges[edge].vertexCount() & 0xFFFFFF);
+  return UpdEdgePosText(choice, chart, edges[edge]);
 }

@@ -57,7 +57,7 @@ constexpr int kLastPenStyle = 6;  // the inside-frame pen
 // The presentation item the library's outputs read for a clipped feature.
 PresItem clippedItemOf(int kind, std::int32_t row, const ChElementRef* geometry) {
   PresItem item;
-  item.geometry = geometry;
+  item.geometry = geometry ? *geometry : 0;
   item.row = row;
   const std::uint32_t geometryKind = kind == 1 ? kChGeomPoint : kind == 8 ? kChGeomArea : kChGeomLine;
   item.flags = geometryKind << PRES_ITEM_GEOMETRY_KIND_SHIFT;

@@ -8,6 +8,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
@@ -141,10 +142,6 @@ void ConvUpdateChartBounds(_chart_* chart) {
   if (record.code == kGeodCodeSd) Load_RebaseGeographicChart(chart);
 }
 
-const ChAreaRecord* PrevLiveArea(const ChAreaRecord* record, const ChAreaRecord* tableStart) {
-  if (!record || !tableStart) return nullptr;
-  for (const ChAreaRecord* r = record - 1; r > tableStart; --r) {
-    if (r->flags & kChElemLive) return r;
-  }
-  return nullptr;
+std::int32_t PrevLiveArea(const ChTopology* topology, std::int32_t position) {
+  return chart::model::Elements(topology).areas().previousLive(position);
 }

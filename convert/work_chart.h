@@ -56,6 +56,6 @@ ChFeature* ConvCopyObject(ChFeatureTable* table, const DictHandle* dictionary, s
 // projection is moved so that its extent starts at (0, 0).
 void ConvUpdateChartBounds(_chart_* chart);
 
-// The nearest earlier live record of the area table, or null when tableStart
-// is reached first.
-const ChAreaRecord* PrevLiveArea(const ChAreaRecord* record, const ChAreaRecord* tableStart);
+// The nearest live area before slot position (slot 0 is never one; position
+// may be the table's count); 0 when there is none or no tables.
+std::int32_t PrevLiveArea(const ChTopology* topology, std::int32_t position);

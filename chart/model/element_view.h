@@ -169,6 +169,13 @@ class KindTable {
     if (!isLive(index)) return std::nullopt;
     return (*this)[index];
   }
+  // The nearest live slot below index (index may be count(): the highest
+  // live one); 0 when there is none. Slot 0 is never a candidate.
+  std::int32_t previousLive(std::int32_t index) const {
+    for (std::int32_t slot = (index > m_group->count ? m_group->count : index) - 1; slot >= 1; --slot)
+      if ((*this)[slot].isLive()) return slot;
+    return 0;
+  }
   // The live elements from slot first on (1: all of them).
   LiveIndices<Group> liveIndices(std::int32_t first = 1) const { return {m_group, false, first}; }
   LiveIndices<Group> liveIndicesDescending() const { return {m_group, true}; }

@@ -34,6 +34,9 @@ class FeatureRowWriter {
   // The writers' visited mark; ch_ClearWriterMarks clears it for a whole table.
   bool hasWriterMark() const { return (m_record->flags & kChFeatureWriterMark) != 0; }
   void setWriterMark() { m_record->flags |= kChFeatureWriterMark; }
+  // The spare byte FeatureRow::drawMark reads; the engine neither counts nor
+  // notifies the change, as the mark is the drawers' own.
+  void setDrawMark(std::uint8_t mark) { m_record->reserved4 = mark; }
 
  private:
   ChFeature* m_record;

@@ -61,14 +61,14 @@ bool copyHeldUpdates(const ChFeatureTable& source, ChFeatureTable& copy) {
   copy.heldUpdateCount = source.heldUpdateCount;
   for (std::int32_t u = 0; u < source.heldUpdateCount; ++u) {
     ChUpdateFile& update = copy.heldUpdates[u];
-    const ChUpdateRecord* sourceRecords = update.records;
-    if (!duplicateBlock(source.heap, copy.heap, update.records)) {
-      update.records = nullptr;
+    const ChUpdateRecord* sourceRecords = update.updateRecords;
+    if (!duplicateBlock(source.heap, copy.heap, update.updateRecords)) {
+      update.updateRecords = nullptr;
       return false;
     }
     const std::size_t records = std::min<std::size_t>(update.recordCount, entriesOf(source.heap, sourceRecords));
     for (std::size_t r = 0; r < records; ++r) {
-      if (!duplicateUpdateRecord(source.heap, copy.heap, update.records[r])) return false;
+      if (!duplicateUpdateRecord(source.heap, copy.heap, update.updateRecords[r])) return false;
     }
   }
   return true;

@@ -50,6 +50,9 @@ class FeatureRow {
   const ChAttrList* attributes() const { return m_record->block ? m_record->block->list : nullptr; }
   std::uint32_t linkCount() const { return m_record->linkCount; }
   std::uint16_t version() const { return m_record->version; }
+  // The record's spare byte, stored and copied with the row but not
+  // interpreted by the engine: the output engine keeps its draw mark there.
+  std::uint8_t drawMark() const { return m_record->reserved4; }
 
  private:
   const ChFeature* m_record;

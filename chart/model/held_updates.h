@@ -59,7 +59,7 @@ struct ChUpdateRecord {
   std::uint16_t pointerFirst;
   ChUpdatePointer* pointers;
   std::uint8_t linkInstruction;
-  std::uint16_t linkCount;
+  std::uint16_t linkTotal;     // links the link control names
   std::uint16_t linkFirst;
   ChUpdateLink* links;
   std::uint8_t nodeFlags;       // edges: 1, 2 slot present; 4, 8 slot is the start node
@@ -87,7 +87,7 @@ struct ChUpdateFile {
   std::uint32_t recordCount;
   std::uint32_t payloadCrc;
   std::uint32_t reserved;      // kept, not interpreted
-  ChUpdateRecord* records;
+  ChUpdateRecord* updateRecords;
   _chart_* chart;
   std::uint16_t origin;        // 10 for updates parsed from update files
   // Dataset identification of updates imported from S-57 update cells; zero

@@ -114,10 +114,10 @@ void ch_DropTracking(_chart_* chart) {
 }
 
 void ch_FreeHeldUpdate(ChFeatureTable* table, ChUpdateFile* update) {
-  if (!table || !update || !update->records) return;
+  if (!table || !update || !update->updateRecords) return;
   ToolHeap* heap = table->heap;
   for (std::uint32_t i = 0; i < update->recordCount; ++i) {
-    ChUpdateRecord& record = update->records[i];
+    ChUpdateRecord& record = update->updateRecords[i];
     for (std::uint16_t a = 0; record.attrs && a < record.attrCount; ++a) freeOnHeap(heap, record.attrs[a].data);
     freeOnHeap(heap, record.attrs);
     freeOnHeap(heap, record.pointers);
@@ -126,8 +126,8 @@ void ch_FreeHeldUpdate(ChFeatureTable* table, ChUpdateFile* update) {
     freeOnHeap(heap, record.depths);
     record = ChUpdateRecord{};
   }
-  Tool_HeapFree(heap, update->records);
-  update->records = nullptr;
+  Tool_HeapFree(heap, update->updateRecords);
+  update->updateRecords = nullptr;
   update->recordCount = 0;
 }
 

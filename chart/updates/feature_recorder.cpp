@@ -67,7 +67,7 @@ void putPointers(Instruction& out, std::uint8_t instruction, const std::vector<C
 void putLinks(Instruction& out, std::uint8_t instruction, const std::vector<ChUpdateLink>& links) {
   out.fields.linkInstruction = instruction;
   out.fields.linkFirst = 0;
-  out.fields.linkCount = static_cast<std::uint16_t>(links.size());
+  out.fields.linkTotal = static_cast<std::uint16_t>(links.size());
   if (instruction != 2) out.links = links;
 }
 

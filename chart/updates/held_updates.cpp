@@ -67,10 +67,10 @@ ChUpdateRecord* ch_AddUpdateRecord(_chart_* chart, std::uint32_t number) {
   if (!update) return nullptr;
   ToolHeap* heap = chart->featureTable->heap;
   if (update->recordCount >= 0x7FFFFFFF ||
-      !resizeZeroed(heap, update->records, static_cast<std::int32_t>(update->recordCount) + 1)) {
+      !resizeZeroed(heap, update->updateRecords, static_cast<std::int32_t>(update->recordCount) + 1)) {
     return nullptr;
   }
-  return &update->records[update->recordCount++];
+  return &update->updateRecords[update->recordCount++];
 }
 
 std::int32_t ch_UpdateCount(const _chart_* chart) {
@@ -87,13 +87,13 @@ ChUpdateFile* ch_FindUpdate(_chart_* chart, std::uint32_t number) {
 }
 
 ChUpdateRecord* ch_UpdateRecord(ChUpdateFile* update, std::uint32_t i) {
-  if (!update || i == 0 || i > update->recordCount || !update->records) return nullptr;
-  return &update->records[i - 1];
+  if (!update || i == 0 || i > update->recordCount || !update->updateRecords) return nullptr;
+  return &update->updateRecords[i - 1];
 }
 
 ChUpdateRecord* ch_NextHeldUpdateRecord(ChUpdateFile* update, ChUpdateRecord* record) {
-  if (!update || !update->records || update->recordCount == 0) return nullptr;
-  if (!record) return update->records;
-  const auto next = static_cast<std::size_t>(record - update->records) + 1;
-  return next < update->recordCount ? &update->records[next] : nullptr;
+  if (!update || !update->updateRecords || update->recordCount == 0) return nullptr;
+  if (!record) return update->updateRecords;
+  const auto next = static_cast<std::size_t>(record - update->updateRecords) + 1;
+  return next < update->recordCount ? &update->updateRecords[next] : nullptr;
 }

@@ -317,12 +317,12 @@ int applyLinks(_chart_* chart, std::int32_t row, const ChUpdateRecord& record) {
   if (record.linkInstruction == 0) return CH_OK;
   ChFeatureTable* table = chart->featureTable;
   std::vector<std::int32_t> rows;
-  for (std::uint16_t i = 0; record.links && record.linkInstruction != kDelete && i < record.linkCount; ++i) {
+  for (std::uint16_t i = 0; record.links && record.linkInstruction != kDelete && i < record.linkTotal; ++i) {
     const ChFeature* other = target::findFeatureById(table, record.links[i].id);
     if (!other) return kMismatch;
     rows.push_back(ch_FeatureRow(table, other));
   }
-  const int status = ch_UpdateFeatureLinks(row, record.linkInstruction, record.linkFirst + 1, record.linkCount,
+  const int status = ch_UpdateFeatureLinks(row, record.linkInstruction, record.linkFirst + 1, record.linkTotal,
                                            rows.empty() ? nullptr : rows.data(), table);
   return status == 0 ? CH_OK : kMismatch;
 }
@@ -453,7 +453,7 @@ ChAppliedUpdate* appendApplied(_chart_* chart, const ChUpdateFile& update, const
 }
 
 std::uint32_t recordBytes(const ChUpdateFile& update, std::uint32_t index) {
-  return index < update.recordCount ? update.records[index].length + 4u : 0;
+  return index < update.recordCount ? update.updateRecords[index].length + 4u : 0;
 }
 
 // ---- Finishing -------------------------------------------------------------------------------
@@ -560,7 +560,7 @@ int ch_ApplyUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t ind
   if (!chart || !chart->featureTable || !chart->topology.tables || !update || index >= update->recordCount) {
     return kMismatch;
   }
-  const ChUpdateRecord record = update->records[index];
+  const ChUpdateRecord record = update->updateRecords[index];
   const RecordScope scope(chart);
   switch (record.kind) {
     case kChKindNode: return applyNode(chart, record);

@@ -22,7 +22,7 @@ Instruction instructionOf(const ChUpdateRecord& record) {
                                               : std::vector<std::uint8_t>{}});
   }
   if (record.pointers) out.pointers.assign(record.pointers, record.pointers + record.pointerCount);
-  if (record.links) out.links.assign(record.links, record.links + record.linkCount);
+  if (record.links) out.links.assign(record.links, record.links + record.linkTotal);
   if (record.coords) out.coords.assign(record.coords, record.coords + record.coordCount);
   if (record.depths) out.depths.assign(record.depths, record.depths + record.coordCount);
   return out;
@@ -57,8 +57,8 @@ std::uint8_t* ch_EncodeUpdate(_chart_* chart, ChUpdateFile* update, std::size_t*
   if (!chart || !update || !chart->topology.elementHeap) return nullptr;
   std::vector<std::uint8_t> payload;
   try {
-    for (std::uint32_t i = 0; update->records && i < update->recordCount; ++i) {
-      ch_EncodeUpdateRecord(chart, &update->records[i], payload);
+    for (std::uint32_t i = 0; update->updateRecords && i < update->recordCount; ++i) {
+      ch_EncodeUpdateRecord(chart, &update->updateRecords[i], payload);
     }
   } catch (const std::bad_alloc&) {
     return nullptr;

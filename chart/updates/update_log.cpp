@@ -491,21 +491,21 @@ class RecordLog {
     const int first = m_record.linkFirst + 1;
     switch (instruction) {
       case 0: return;
-      case kDelete: line(printfText("\nDelete %d links starting from %d", m_record.linkCount, first)); break;
-      case kInsert: line(printfText("\nAdd %d links starting from %d", m_record.linkCount, first)); break;
-      case kModify: line(printfText("\nModify %d links starting from %d", m_record.linkCount, first)); break;
+      case kDelete: line(printfText("\nDelete %d links starting from %d", m_record.linkTotal, first)); break;
+      case kInsert: line(printfText("\nAdd %d links starting from %d", m_record.linkTotal, first)); break;
+      case kModify: line(printfText("\nModify %d links starting from %d", m_record.linkTotal, first)); break;
       default: line(printfText("\nError: incorrect update instruction: %d", instruction)); return;
     }
     if (against) {
       const std::uint32_t existing = target::updateLinkCount(m_chart->featureTable, *against);
       if (instruction == kInsert) {
         if (m_record.linkFirst > existing) line("\nError: inconsistency in the required position and number of existing links");
-      } else if (static_cast<std::uint32_t>(m_record.linkFirst) + m_record.linkCount > existing) {
+      } else if (static_cast<std::uint32_t>(m_record.linkFirst) + m_record.linkTotal > existing) {
         line("\nError: inconsistency in the number of required and existing links");
       }
     }
     if (instruction == kDelete) return;
-    for (std::uint16_t i = 0; m_record.links && i < m_record.linkCount; ++i) link(m_record.links[i]);
+    for (std::uint16_t i = 0; m_record.links && i < m_record.linkTotal; ++i) link(m_record.links[i]);
   }
 
   void link(const ChUpdateLink& entry) {
@@ -543,16 +543,16 @@ class RecordLog {
 
 int ch_LogUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index, std::string& text, int check) {
   text.clear();
-  if (!chart || !chart->topology.tables || !update || !update->records || index >= update->recordCount) return 0;
-  const std::string legacy = RecordLog(chart, update->records[index], check != 0).text();
+  if (!chart || !chart->topology.tables || !update || !update->updateRecords || index >= update->recordCount) return 0;
+  const std::string legacy = RecordLog(chart, update->updateRecords[index], check != 0).text();
   text = platform::win::utf16ToUtf8(platform::win::toUtf16(legacy, kCodePageLog));
   return text.find("Error:") != std::string::npos ? 1 : 0;
 }
 
 int ch_CheckUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index) {
-  if (!chart || !chart->topology.tables || !update || !update->records || index >= update->recordCount) return 0;
+  if (!chart || !chart->topology.tables || !update || !update->updateRecords || index >= update->recordCount) return 0;
   // "Error:" reads the same in the text's own code page: no conversion.
-  return RecordLog(chart, update->records[index], true).text().find("Error:") != std::string::npos ? 1 : 0;
+  return RecordLog(chart, update->updateRecords[index], true).text().find("Error:") != std::string::npos ? 1 : 0;
 }
 
 ChElementRef ch_UpdateRecordElement(_chart_* chart, ChUpdateRecord* record) {

@@ -665,7 +665,7 @@ bool AddressIndexRun::write() {
   header.wideNames = file.add(names.data().data(), count(b.townNames), 2);
   header.letters = file.add(letterBytes.data(), letters.size(), 8);
   header.nameIndex = file.add(words.data().data(), count(b.words), kWordBytes);
-  header.records = file.add(b.streetRecords.data(), count(b.streetRecords), 1, true);
+  header.recordArea = file.add(b.streetRecords.data(), count(b.streetRecords), 1, true);
   header.houseBlocks = file.add(b.blobs.data(), count(b.blobs), 1);
   header.streetPositions = file.add(objects.data().data(), count(b.objectMap), 4);
   header.version = kSearchVersionAddress;

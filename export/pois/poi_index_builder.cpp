@@ -352,7 +352,7 @@ int PoiIndexBuilder_Write(PoiIndexBuilder* builder, const std::filesystem::path&
   header.nameIndex = file.add(words.data().data(), count(layout.words), kPoiWordBytes);
   header.cells = file.add(cells.data().data(), kPoiCells, 20);
   header.words16 = file.add(topic.data().data(), count(builder->topic), 2);
-  header.records = file.add(layout.pointRecords.data(), count(layout.pointRecords), 1, true);
+  header.recordArea = file.add(layout.pointRecords.data(), count(layout.pointRecords), 1, true);
   header.classCodes = file.add(classes.data().data(), count(builder->classes), 2);
   header.objectCells = file.addSized(fullCells.data().data(), kPoiCells, 36);
   header.categoryRuns = file.addSized(groups.data().data(), count(layout.groups), 20);

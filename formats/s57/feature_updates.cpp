@@ -392,7 +392,7 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
     held->linkInstruction = linking.present && ruin != kHeldInsert ? linking.instruction : kHeldInsert;
     held->linkFirst = linking.present && ruin != kHeldInsert && linking.index > 0
                           ? static_cast<std::uint16_t>(linking.index - 1) : 0;
-    held->linkCount = static_cast<std::uint16_t>(links.empty() && linking.present ? linking.count : links.size());
+    held->linkTotal = static_cast<std::uint16_t>(links.empty() && linking.present ? linking.count : links.size());
     if (!links.empty()) {
       held->links = static_cast<ChUpdateLink*>(Tool_HeapMemDup(table->heap, links.data(), links.size() * sizeof(ChUpdateLink)));
       if (!held->links) report(kMsgInternalError, "", 0);

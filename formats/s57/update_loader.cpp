@@ -60,14 +60,14 @@ bool EarlierRecords::contains(_chart_* chart, std::uint32_t number, int kind, st
   if (!m_earlierFilesAdded) {
     for (std::int32_t i = 0; i < table->heldUpdateCount; ++i) {
       const ChUpdateFile& file = table->heldUpdates[i];
-      if (file.number == 0 || file.number >= number || !file.records) continue;
-      for (std::uint32_t r = 0; r < file.recordCount; ++r) add(file.records[r]);
+      if (file.number == 0 || file.number >= number || !file.updateRecords) continue;
+      for (std::uint32_t r = 0; r < file.recordCount; ++r) add(file.updateRecords[r]);
     }
     m_earlierFilesAdded = true;
   }
-  if (const ChUpdateFile* current = ch_FindUpdate(chart, number); current && current->records) {
+  if (const ChUpdateFile* current = ch_FindUpdate(chart, number); current && current->updateRecords) {
     for (; m_addedOfCurrent < std::min(before, current->recordCount); ++m_addedOfCurrent) {
-      add(current->records[m_addedOfCurrent]);
+      add(current->updateRecords[m_addedOfCurrent]);
     }
   }
   return m_seen.count(earlierKey(kind, recordNumber, instruction)) != 0;
@@ -78,10 +78,10 @@ bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::ui
   const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
   for (std::int32_t i = 0; table && i < table->heldUpdateCount; ++i) {
     const ChUpdateFile& file = table->heldUpdates[i];
-    if (file.number == 0 || file.number > number || !file.records) continue;
+    if (file.number == 0 || file.number > number || !file.updateRecords) continue;
     const std::uint32_t end = file.number == number ? std::min(before, file.recordCount) : file.recordCount;
     for (std::uint32_t r = 0; r < end; ++r) {
-      const ChUpdateRecord& record = file.records[r];
+      const ChUpdateRecord& record = file.updateRecords[r];
       if (record.kind != kind || record.instruction != instruction) continue;
       if (heldRecordId(record) == recordNumber) return true;
     }
@@ -291,8 +291,8 @@ int applicationRank(const ChUpdateRecord& record) {
 }
 
 void putInApplicationOrder(ChUpdateFile* held) {
-  if (!held || !held->records) return;
-  std::stable_sort(held->records, held->records + held->recordCount,
+  if (!held || !held->updateRecords) return;
+  std::stable_sort(held->updateRecords, held->updateRecords + held->recordCount,
                    [](const ChUpdateRecord& a, const ChUpdateRecord& b) { return applicationRank(a) < applicationRank(b); });
 }
 
@@ -410,10 +410,10 @@ int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* c
 bool S57_EarlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,
                              const void* current, int instruction) {
   std::uint32_t before = 0xFFFFFFFFu;
-  if (const ChUpdateFile* file = ch_FindUpdate(chart, number); file && current && file->records) {
+  if (const ChUpdateFile* file = ch_FindUpdate(chart, number); file && current && file->updateRecords) {
     const auto* record = static_cast<const ChUpdateRecord*>(current);
-    if (record >= file->records && record < file->records + file->recordCount) {
-      before = static_cast<std::uint32_t>(record - file->records);
+    if (record >= file->updateRecords && record < file->updateRecords + file->recordCount) {
+      before = static_cast<std::uint32_t>(record - file->updateRecords);
     }
   }
   return formats::s57::earlierUpdateRecord(kind, chart, number, recordNumber, before, instruction);

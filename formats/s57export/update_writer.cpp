@@ -157,12 +157,12 @@ void addFeatureRecord(UpdateExport& out, Iso8211Record& record, const ChUpdateRe
   if (held.linkInstruction != 0) {
     if (held.instruction != kUpdateInsert) {
       std::string ffpc;
-      putControl(ffpc, held.linkInstruction, held.linkFirst, held.linkCount);
+      putControl(ffpc, held.linkInstruction, held.linkFirst, held.linkTotal);
       putField(record, "FFPC", ffpc);
     }
     if (held.linkInstruction != kUpdateDelete && held.links) {
       std::string ffpt;
-      for (std::uint16_t i = 0; i < held.linkCount; ++i) {
+      for (std::uint16_t i = 0; i < held.linkTotal; ++i) {
         const ChUpdateLink& link = held.links[i];
         putU16(ffpt, link.id.agency);
         putU32(ffpt, link.id.number);
@@ -283,7 +283,7 @@ int S57_ExportUpdate(_chart_* chart, const char* path, int updateNumber, int dic
 
   // Whole-update instructions: a cancellation or a new edition is DSID alone.
   const bool whole = update->recordCount == 1 &&
-                     (update->records[0].instruction == kUpdateCancel || update->records[0].instruction == kUpdateNewEdition);
+                     (update->updateRecords[0].instruction == kUpdateCancel || update->updateRecords[0].instruction == kUpdateNewEdition);
   std::array<std::uint32_t, 8> counts{};
   for (ChUpdateRecord* held = ch_NextHeldUpdateRecord(update, nullptr); held; held = ch_NextHeldUpdateRecord(update, held)) {
     switch (held->kind) {
@@ -302,8 +302,8 @@ int S57_ExportUpdate(_chart_* chart, const char* path, int updateNumber, int dic
     }
   }
   std::string edition = base.edtn ? base.edtn : "";
-  if (whole && update->records[0].instruction == kUpdateCancel) edition = "0";
-  if (whole && update->records[0].instruction == kUpdateNewEdition) edition = std::to_string(std::atoi(edition.c_str()) + 1);
+  if (whole && update->updateRecords[0].instruction == kUpdateCancel) edition = "0";
+  if (whole && update->updateRecords[0].instruction == kUpdateNewEdition) edition = std::to_string(std::atoi(edition.c_str()) + 1);
 
   Iso8211Record record;
   Iso8211_StartRecord(&file, &record);

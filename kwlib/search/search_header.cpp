@@ -30,7 +30,7 @@ void visitSearchHeader(SearchHeader& h, Visit visit) {
   visit(66, h.rows);
   visit(68, h.flags);
   ArrayRef* refs[] = {&h.regions, &h.classCodes, &h.narrowNames, &h.wideNames, &h.letters,
-                      &h.nameIndex, &h.cells, &h.words16, &h.records, &h.houseBlocks};
+                      &h.nameIndex, &h.cells, &h.words16, &h.recordArea, &h.houseBlocks};
   for (std::uint32_t k = 0; k < 10; ++k) {
     visit(72 + 8 * k, refs[k]->offset);
     visit(76 + 8 * k, refs[k]->count);
@@ -81,7 +81,7 @@ bool SearchHeader_FitsFile(const SearchHeader& h, std::uint32_t storedForm, std:
   };
   if (h.packedLength != 0) return within(h.packedBase, h.packedLength);
   for (const ArrayRef* ref : {&h.regions, &h.classCodes, &h.narrowNames, &h.wideNames, &h.letters, &h.nameIndex,
-                              &h.cells, &h.words16, &h.records, &h.houseBlocks, &h.streetPositions})
+                              &h.cells, &h.words16, &h.recordArea, &h.houseBlocks, &h.streetPositions})
     if (!within(ref->offset, ref->count)) return false;
   if (storedForm != kSearchHeaderWorkbenchBytes) return true;
   for (const ArrayRefSized* ref : {&h.objectCells, &h.categoryRuns, &h.extraItems})

@@ -53,7 +53,7 @@ struct SearchHeader {
   std::uint16_t columns = 0;
   std::uint16_t rows = 0;
   std::uint32_t flags = 0;
-  ArrayRef regions, classCodes, narrowNames, wideNames, letters, nameIndex, cells, words16, records, houseBlocks;
+  ArrayRef regions, classCodes, narrowNames, wideNames, letters, nameIndex, cells, words16, recordArea, houseBlocks;
   std::uint32_t houseBlockBuffer = 0;
   ArrayRef streetPositions;
   ArrayRefSized objectCells, categoryRuns;

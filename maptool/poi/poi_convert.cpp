@@ -710,7 +710,7 @@ bool loadSource(SearchData* data, const std::uint8_t* bytes, std::uint32_t size)
                     readSourceArray(bytes, size, h.narrowNames, 1, &data->narrowNames) &&
                     readSourceArray(bytes, size, h.wideNames, 2, &data->wideNames) &&
                     readSourceArray(bytes, size, h.words16, 2, &data->words16) &&
-                    readSourceArray(bytes, size, h.records, 1, &data->records);
+                    readSourceArray(bytes, size, h.recordArea, 1, &data->records);
   // The arrays rebuilt from the records must still be whole.
   auto present = [&](std::uint32_t offset, std::uint32_t count, std::uint32_t itemSize) {
     const std::uint64_t length = std::uint64_t(count) * itemSize;

@@ -261,7 +261,7 @@ bool SearchData_LoadMapped(KwStream* stream, SearchData* data, std::int32_t mapI
   const bool arrays = attachMapped(data, &data->regions, h.regions.offset, h.regions.count, 12) &&
                       attachMapped(data, &data->wideNames, h.wideNames.offset, h.wideNames.count, 2) &&
                       attachMapped(data, &data->nameIndex, h.nameIndex.offset, h.nameIndex.count, 6) &&
-                      attachMapped(data, &data->records, h.records.offset, h.records.count, 1) &&
+                      attachMapped(data, &data->records, h.recordArea.offset, h.recordArea.count, 1) &&
                       attachMappedSized(data, &data->alphabet, h.alphabet) &&
                       attachMapped(data, &data->cells, h.cells.offset, h.cells.count, 8) &&
                       (h.version < 9 || attachMappedSized(data, &data->secondIndex, h.objectTables[kSearchSecondIndexTable]));
@@ -284,7 +284,7 @@ bool SearchData_LoadStreetMapped(KwStream* stream, SearchData* data, std::int32_
   const bool arrays = attachMapped(data, &data->regions, h.regions.offset, h.regions.count, 12) &&
                       attachMapped(data, &data->wideNames, h.wideNames.offset, h.wideNames.count, 2) &&
                       attachMapped(data, &data->nameIndex, h.nameIndex.offset, h.nameIndex.count, 6) &&
-                      attachMapped(data, &data->records, h.records.offset, h.records.count, 1) &&
+                      attachMapped(data, &data->records, h.recordArea.offset, h.recordArea.count, 1) &&
                       attachMappedSized(data, &data->alphabet, h.alphabet) &&
                       attachMapped(data, &data->streetPositions, h.streetPositions.offset, h.streetPositions.count, 3) &&
                       (h.version < 7 || attachMappedSized(data, &data->secondIndex, h.objectTables[kSearchSecondIndexTable]));
@@ -312,7 +312,7 @@ bool SearchData_LoadStreetOld(SearchData* data, KwStream* stream) {
                   readStreamed(data, &data->letters, h.letters, 8) &&
                   sizeBuffer(data, &data->recordBuffer, h.largestRecord) && sizeBuffer(data, &data->houseBuffer, h.houseBlockBuffer) &&
                   readStreamed(data, &data->nameIndex, h.nameIndex, 9) &&
-                  readStreamed(data, &data->records, h.records, 1);
+                  readStreamed(data, &data->records, h.recordArea, 1);
   if (!ok) return false;
   data->recordsLoaded = true;
   return SearchData_Finish(data, false);
@@ -335,7 +335,7 @@ bool SearchData_LoadTownsOld(SearchData* data, KwStream* stream) {
                   sizeBuffer(data, &data->recordBuffer, std::max(kSearchRecordBufferMin, h.largestRecord)) &&
                   sizeBuffer(data, &data->houseBuffer, h.houseBlockBuffer) &&
                   readStreamed(data, &data->nameIndex, h.nameIndex, 9) &&
-                  readStreamed(data, &data->records, h.records, 1);
+                  readStreamed(data, &data->records, h.recordArea, 1);
   if (!ok) return false;
   data->recordsLoaded = true;
   return SearchData_Finish(data, false);

@@ -137,7 +137,7 @@ bool loadObjectsStreamed(SearchData* data, std::int32_t memberKind, std::int32_t
   if (!arrays) return false;
   if (!SearchData_SizeBuffer(data, &data->recordBuffer, h.largestRecord)) return false;
   if (loadRecords) {
-    if (!readObjectArray(data, &data->records, h.records.offset, h.records.count, 1)) return false;
+    if (!readObjectArray(data, &data->records, h.recordArea.offset, h.recordArea.count, 1)) return false;
     if (h.flags & kSearchFlagScrambled) {
       if (!SearchData_DescrambleRecords(static_cast<std::uint8_t*>(data->records.items), data->records.count))
         return false;

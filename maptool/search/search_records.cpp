@@ -287,7 +287,7 @@ const std::uint8_t* SearchData_ReadRecord(SearchData* data, std::uint32_t offset
     std::copy_n(record, copied, out);
   } else {
     // Streamed: a buffer's worth from the records' place in the member.
-    const ArrayRef& records = data->header.records;
+    const ArrayRef& records = data->header.recordArea;
     const std::uint32_t size = data->stream != nullptr ? data->stream->GetSize() : kStreamFailure;
     if (size == kStreamFailure || offset >= records.count) return nullptr;
     const std::uint64_t at = std::uint64_t(records.offset) + offset;

@@ -75,7 +75,7 @@ bool SearchFileWriter_ItemsSized(SearchFileWriter* writer, const void* items, st
 bool SearchFileWriter_Records(SearchFileWriter* writer, const cArray* records) {
   // The records' checksum, computed once, counts twice.
   std::uint32_t recordsChecksum = 0;
-  if (!writer->ok || !cStdFile_WriteArray(&writer->file, records, &writer->header.records, &recordsChecksum))
+  if (!writer->ok || !cStdFile_WriteArray(&writer->file, records, &writer->header.recordArea, &recordsChecksum))
     return writer->ok = false;
   writer->checksum += 2 * recordsChecksum;
   return true;

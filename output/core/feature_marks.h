@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "chart/model/feature_row_writes.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/feature_view.h"
 
@@ -12,9 +13,11 @@ namespace output {
 inline constexpr std::uint8_t kFeatureMarkNone = 0;
 inline constexpr std::uint8_t kFeatureMarkHollow = 1;
 
-inline void SetFeatureMark(ChFeature* feature, std::uint8_t mark) { feature->reserved4 = mark; }
+inline void SetFeatureMark(ChFeature* feature, std::uint8_t mark) {
+  chart::model::FeatureRowWriter(feature).setDrawMark(mark);
+}
 inline bool IsFeatureHollow(const ChFeature* feature) {
-  return feature && feature->reserved4 == kFeatureMarkHollow;
+  return feature && chart::model::FeatureRow(feature).drawMark() == kFeatureMarkHollow;
 }
 
 }  // namespace output

@@ -341,11 +341,11 @@ int Draw_Text(DrawContext* context, const LabelTextRecord* text, const std::uint
       readLeftToRight(run);
       textAlong(job, run, kAlongFitted, kAlongRunsVertical, along);
     }
-  } else if (item && item->geometry) {
+  } else if (item && item->geometry != 0) {
     LabelAlongLine along;
     along.mode = 1;
     std::int32_t n = 0;
-    const DrawPoint* line = Draw_LinePoints(context, item->geometry, 1, &n);
+    const DrawPoint* line = Draw_LinePoints(context, &item->geometry, 1, &n);
     if (line && n > 0) {
       // Turned like the runs above, so that a line drawn westwards does not
       // carry its text upside down.

@@ -33,7 +33,7 @@ inline constexpr std::uint32_t PRES_NO_MINIMUM_SCALE = 0x7FFFFFFF;
 
 struct PresItem {
   const PresWord* words = nullptr;        // ended by a word of kind 0
-  const std::uint32_t* geometry = nullptr;  // the feature's geometry reference
+  std::uint32_t geometry = 0;  // the feature's geometry reference as built; 0: none
   std::int32_t row = 0;
   std::uint32_t flags = 0;
   std::uint32_t groupAndMarks = 0;

@@ -244,7 +244,7 @@ int Pres_BuildChart(_chart_* chart, ZizEdovive* view) {
     PresWord* words = pool.copy(chosen, n);
     if (!words) break;
     item.words = words;
-    item.geometry = &feature->geomRef;
+    item.geometry = chart::model::FeatureRow(feature).geometry();
     item.row = ch_FeatureRow(table, feature);
     item.flags = (item.flags & ~(PRES_ITEM_GEOMETRY_COUNT_MASK | PRES_ITEM_SPECIAL_CONTOUR | PRES_ITEM_OUTER_RING_ONLY)) |
                  1u | ((context.flags & PRES_FLAG_SPECIAL_CONTOUR) ? PRES_ITEM_SPECIAL_CONTOUR : 0);

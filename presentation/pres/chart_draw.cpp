@@ -55,7 +55,7 @@ std::uint32_t suppressionOf(int kind) {
 
 // The geometry-kind filter of the previous handler's result.
 bool passesKindFilter(const PresItem& item, std::uint32_t previous) {
-  const std::uint32_t geometry = item.geometry ? *item.geometry : 0;
+  const std::uint32_t geometry = item.geometry;
   switch (previous & PRES_KIND_FILTER_MASK) {
     case PRES_ONLY_AREAS:
       return (geometry & kChKindArea) != 0;
@@ -181,7 +181,7 @@ int Pres_DrawChart(DrawContext* context, _chart_* chart, int previous) {
     if (area) context->state->objectRow = item.row;
     record.currentItem = &item;
     const std::int32_t count = static_cast<std::int8_t>(item.flags << 6) >> 6;  // signed 2-bit field
-    const std::uint8_t* geometry = Draw_DrawFeature(context, item.geometry, count, 0);
+    const std::uint8_t* geometry = Draw_DrawFeature(context, &item.geometry, count, 0);
     if (!geometry) continue;
     for (const PresWord* word = item.words; word && (*word & kWordKindBits) != 0; ++word)
       Pres_DrawWord(context, *word, geometry, count, mask, &item);

@@ -10,7 +10,6 @@
 #include "presentation/pres/pres_context.h"
 
 struct ChFeature;
-struct ChEdgeRecord;
 struct ChTopology;
 
 // Every family procedure presents the feature as its own class, or as the
@@ -69,6 +68,6 @@ PresWord* Pres_CartoSymbol(PresContext* context, int colour, int symbolNumber, s
 // The coded form of a cartographic text: the three control bytes choose a
 // mark, the offsets, the style and the colour; the text is title-cased.
 PresWord* Pres_CartoText(PresContext* context, const char* text, const std::uint8_t bytes[3]);
-// The last live 3D edge record of the topology, never the reserved record 0;
-// null without one. The chart engine's walk, under this library's name.
-const ChEdgeRecord* Pres_FindLast3DEdge(const ChTopology* topology);
+// The index of the last live 3D edge of the topology, never the reserved
+// slot 0; 0 without one.
+std::int32_t Pres_FindLast3DEdge(const ChTopology* topology);

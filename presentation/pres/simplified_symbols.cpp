@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "presentation/pres/pres_procedures.h"
@@ -326,4 +327,9 @@ PresWord* Pres_DispatchSimplified(const ChFeature* feature, PresContext* context
   return simplifiedPoint(Pres_StepsFor(feature, context, simplifiedGroup(code)));
 }
 
-const ChEdgeRecord* Pres_FindLast3DEdge(const ChTopology* topology) { return ch_FindLast3DEdge(topology); }
+std::int32_t Pres_FindLast3DEdge(const ChTopology* topology) {
+  const chart::model::EdgeTable edges = chart::model::Elements(topology).edges();
+  for (const std::int32_t edge : edges.liveIndicesDescending())
+    if (edges[edge].is3D()) return edge;
+  return 0;
+}

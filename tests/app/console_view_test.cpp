@@ -127,7 +127,7 @@ TEST_F(ConsoleDescriptions, AnUpdateRecordIsNamedByItsUpdateParagraphAndIdentity
   ChUpdateFile file{};
   file.number = 4;
   file.recordCount = 3;
-  file.records = records;
+  file.updateRecords = records;
   ChFeatureTable* table = chart->featureTable;
   table->heldUpdates = &file;
   table->heldUpdateCount = 1;

@@ -16,6 +16,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/detail/element_rows.h"
+#include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
 #include "formats/registry/load_library.h"
@@ -61,13 +62,19 @@ TEST(ChartServices, LinesCrossWhereTheirDirectionsAllow) {
 
 TEST(ChartServices, PreviousContourInUse) {
   ChLineRecord table[8] = {};
+  ChLineGroup group{};
+  group.records = table;
+  group.count = 8;
+  const chart::model::LineTable lines(&group);
   table[0].flags = kChElemLive;  // record 0 is reserved, never returned
-  EXPECT_EQ(PrevLiveContour(table + 8, table), nullptr);
+  EXPECT_EQ(PrevLiveContour(lines, 8), 0);
   table[2].flags = kChElemLive;
-  EXPECT_EQ(PrevLiveContour(table + 5, table), table + 2);  // 3 and 4 free
-  EXPECT_EQ(PrevLiveContour(table + 2, table), nullptr);    // the position itself is not tested
+  EXPECT_EQ(PrevLiveContour(lines, 5), 2);  // 3 and 4 free
+  EXPECT_EQ(PrevLiveContour(lines, 2), 0);  // the position itself is not tested
   table[7].flags = kChElemLive;
-  EXPECT_EQ(PrevLiveContour(table + 8, table), table + 7);  // one past the end: the last in use
+  EXPECT_EQ(PrevLiveContour(lines, 8), 7);    // one past the end: the last in use
+  EXPECT_EQ(PrevLiveContour(lines, 100), 7);  // beyond the table: the same
+  EXPECT_EQ(PrevLiveContour(lines, -3), 0);
 }
 
 class EdgePosition : public ::testing::Test {
@@ -90,7 +97,7 @@ class EdgePosition : public ::testing::Test {
     ChEdgeRecord edge{};
     edge.vertexCount = static_cast<std::int32_t>(points.size());
     edge.vertices = points.data();
-    return UpdEdgePosText(choice, &m_chart, &edge);
+    return UpdEdgePosText(choice, &m_chart, chart::model::EdgeRow(&edge));
   }
 
   GeodProjection m_projection{};

@@ -171,12 +171,19 @@ TEST_F(WorkChartTest, AChartWithoutProjectionStartsAtTheOrigin) {
 
 TEST_F(WorkChartTest, PrevLiveAreaStopsAtTheTableStart) {
   ChAreaRecord areas[4] = {};
+  ChElementTables tables{};
+  tables.areas.records = areas;
+  tables.areas.count = 4;
+  ChTopology topology{};
+  topology.tables = &tables;
   areas[1].flags = 1;
   areas[3].flags = 1;
-  EXPECT_EQ(PrevLiveArea(&areas[3], areas), &areas[1]);
-  EXPECT_EQ(PrevLiveArea(&areas[1], areas), nullptr);
+  EXPECT_EQ(PrevLiveArea(&topology, 3), 1);
+  EXPECT_EQ(PrevLiveArea(&topology, 4), 3);  // one past the end: the last in use
+  EXPECT_EQ(PrevLiveArea(&topology, 1), 0);
   areas[0].flags = 1;  // record 0 is never an area
-  EXPECT_EQ(PrevLiveArea(&areas[1], areas), nullptr);
+  EXPECT_EQ(PrevLiveArea(&topology, 1), 0);
+  EXPECT_EQ(PrevLiveArea(nullptr, 3), 0);
 }
 
 TEST_F(WorkChartTest, Comparators) {

@@ -44,28 +44,43 @@ if "$tool" -z "$fixture" > /dev/null 2>&1; then
   status=1
 fi
 
-# The allowed list: the counts as they are pass; a file left out of the list
+# The allowed list, on a tree of its own (a copy of the tool finds the
+# folders beside its own folder), so that the check holds whatever the real
+# tree still lists: the counts as they are pass; a file left out of the list
 # fails (a new raw site), and so does a count above what is left (the list
-# must shrink with the code).
-"$tool" --counts > "$fixture/exact.txt"
-first=$(head -n 1 "$fixture/exact.txt" | cut -d' ' -f1)
-if [ -z "$first" ]; then
-  echo "raw_index_sites --counts listed nothing to check the allowed list with" >&2
-  exit 1
+# must shrink with the code). An empty list, or none at all, allows nothing.
+tree="$fixture/tree"
+mkdir -p "$tree/tools" "$tree/formats/one" "$tree/export"
+cp "$tool" "$tree/tools/raw_index_sites"
+grep '// hit' "$fixture/sample.cpp" > "$tree/formats/one/rows.cpp"
+printf '%s\n' '  n = rows.rowCount();' > "$tree/export/clean.cpp"
+counter="$tree/tools/raw_index_sites"
+"$counter" --counts > "$fixture/exact.txt"
+if [ "$(cat "$fixture/exact.txt")" != "formats/one/rows.cpp $(grep -c '// hit' "$fixture/sample.cpp")" ]; then
+  echo "raw_index_sites --counts did not count the fixture tree's lines: $(cat "$fixture/exact.txt")" >&2
+  status=1
 fi
-tail -n +2 "$fixture/exact.txt" > "$fixture/missing.txt"
-awk 'NR == 1 { $2 = $2 + 1 } { print }' "$fixture/exact.txt" > "$fixture/larger.txt"
-if ! "$tool" --allowed "$fixture/exact.txt"; then
+if ! "$counter" --allowed "$fixture/exact.txt"; then
   echo "raw_index_sites --allowed refused its own counts" >&2
   status=1
 fi
-for list in missing larger; do
-  if message=$("$tool" --allowed "$fixture/$list.txt" 2>&1); then
+printf '# nothing allowed\n' > "$fixture/empty.txt"
+awk '{ $2 = $2 - 1 } { print }' "$fixture/exact.txt" > "$fixture/smaller.txt"
+awk '{ $2 = $2 + 1 } { print }' "$fixture/exact.txt" > "$fixture/larger.txt"
+for list in empty smaller larger absent; do
+  if message=$("$counter" --allowed "$fixture/$list.txt" 2>&1); then
     echo "raw_index_sites --allowed passed the $list list" >&2
     status=1
-  elif ! printf '%s\n' "$message" | grep -q "^$first: "; then
-    echo "raw_index_sites --allowed did not name $first for the $list list: $message" >&2
+  elif ! printf '%s\n' "$message" | grep -q "^formats/one/rows.cpp: "; then
+    echo "raw_index_sites --allowed did not name the file for the $list list: $message" >&2
     status=1
   fi
 done
+
+# Once the last raw line is gone, the empty list passes.
+rm "$tree/formats/one/rows.cpp"
+if ! message=$("$counter" --allowed "$fixture/empty.txt" 2>&1); then
+  echo "raw_index_sites --allowed refused an empty list for a tree without raw lines: $message" >&2
+  status=1
+fi
 exit $status

@@ -374,7 +374,7 @@ TEST_F(MapToolConversion, AMissingOrUnreadableMemberFailsTheConversion) {
   SearchHeader cutHeader;
   cutHeader.version = 5;
   cutHeader.kind = kSearchKindStreet;
-  cutHeader.records = {kSearchHeaderBytes, 4000};
+  cutHeader.recordArea = {kSearchHeaderBytes, 4000};
   std::string cut(kSearchHeaderBytes + 100, '\0');
   SearchHeader_Write(cutHeader, reinterpret_cast<std::uint8_t*>(cut.data()), kSearchHeaderBytes);
   add("street search cut short", {"#roads:m.ist"}, {{"m.ist", cut}},

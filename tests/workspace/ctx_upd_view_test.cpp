@@ -91,7 +91,7 @@ TEST_F(UpdateTree, AnUpdateOfOneTerminatingRecordHasNoDssiItem) {
   ASSERT_NE(held, nullptr);
   ASSERT_GT(held->recordCount, 1u);
   const std::uint32_t count = held->recordCount;
-  const ChUpdateRecord first = held->records[0];
+  const ChUpdateRecord first = held->updateRecords[0];
   const struct {
     std::uint8_t instruction, kind;
     std::uint32_t records;
@@ -99,8 +99,8 @@ TEST_F(UpdateTree, AnUpdateOfOneTerminatingRecordHasNoDssiItem) {
   } cases[] = {{4, 0, 1, false}, {5, 0, 1, false}, {4, 64, 1, true}, {3, 0, 1, true}, {4, 0, 2, true}};
   for (const auto& c : cases) {
     held->recordCount = c.records;
-    held->records[0].instruction = c.instruction;
-    held->records[0].kind = c.kind;
+    held->updateRecords[0].instruction = c.instruction;
+    held->updateRecords[0].kind = c.kind;
     removeUpdateItems();
     updates.AddUpdateItem(held);
     const QModelIndex item = updates.FindUpdateRecordItem(1, -1);
@@ -111,7 +111,7 @@ TEST_F(UpdateTree, AnUpdateOfOneTerminatingRecordHasNoDssiItem) {
     EXPECT_EQ(dssi, c.dssi) << int(c.instruction) << "/" << int(c.kind) << "/" << c.records;
   }
   held->recordCount = count;
-  held->records[0] = first;
+  held->updateRecords[0] = first;
 }
 
 TEST_F(UpdateTree, UpdateItemsGoAfterTheLeadingSmallerNumbersElseLast) {

@@ -160,7 +160,7 @@ TEST_F(TextViewTest, AnUpdatedFeatureIsNamedInItsRecordsEdition) {
   ChUpdateFile file{};
   file.number = 2;
   file.recordCount = 1;
-  file.records = &record;
+  file.updateRecords = &record;
   m_table->heldUpdates = &file;
   m_table->heldUpdateCount = 1;
   for (const auto& c : cases) {

@@ -139,12 +139,12 @@ bool readObject(ByteReader& in, bool full, Instruction& out) {
   }
   f.linkInstruction = in.u8();
   if (f.linkInstruction != 0) {
-    f.linkCount = in.u16le();
+    f.linkTotal = in.u16le();
     f.linkFirst = in.u16le();
     if (!in.ok()) return false;
     if (f.linkInstruction != kDelete) {
-      if (static_cast<std::size_t>(f.linkCount) * 11 > in.remaining()) return false;
-      for (std::uint16_t i = 0; i < f.linkCount; ++i) {
+      if (static_cast<std::size_t>(f.linkTotal) * 11 > in.remaining()) return false;
+      for (std::uint16_t i = 0; i < f.linkTotal; ++i) {
         ChUpdateLink link{};
         link.role = in.u8();
         link.id = readFeatureId(in);
@@ -232,10 +232,10 @@ void writeObjectParts(ByteWriter& out, const Instruction& in) {
   }
   out.u8(f.linkInstruction);
   if (f.linkInstruction != 0) {
-    out.u16le(f.linkCount);
+    out.u16le(f.linkTotal);
     out.u16le(f.linkFirst);
     if (f.linkInstruction != kDelete) {
-      for (std::uint16_t i = 0; i < f.linkCount && i < in.links.size(); ++i) {
+      for (std::uint16_t i = 0; i < f.linkTotal && i < in.links.size(); ++i) {
         out.u8(in.links[i].role);
         writeFeatureId(out, in.links[i].id);
       }

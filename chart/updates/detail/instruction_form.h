@@ -31,7 +31,7 @@ struct InstructionAttr {
 
 struct Instruction {
   ChUpdateRecord fields{};  // every scalar field; the arrays below stand for its pointers
-                            // (coordCount, attrCount, pointerCount and linkCount as the
+                            // (coordCount, attrCount, pointerCount and linkTotal as the
                             // instruction states them)
   std::vector<InstructionAttr> attrs;
   std::vector<ChUpdatePointer> pointers;

@@ -132,7 +132,7 @@ bool fetchRecord(SearchReader* r, std::uint32_t offset, bool* visited) {
   *visited = false;
   if (offset != kNoOffset && offset == r->recordBufferOffset) return true;
   r->recordBufferOffset = kNoOffset;
-  const std::uint32_t arrayBytes = r->header.records.count;
+  const std::uint32_t arrayBytes = r->header.recordArea.count;
   if (offset >= arrayBytes) return false;
   const std::uint32_t n = std::min(longestRecord(r), arrayBytes - offset);
   if (n < kRecordHead) return false;
@@ -141,7 +141,7 @@ bool fetchRecord(SearchReader* r, std::uint32_t offset, bool* visited) {
     std::memcpy(r->recordBuffer.data(), r->records.data() + offset, n);
     if (!isType4(r)) *visited = (loadU32le(r->records.data() + offset + 8) & kSearchVisitedBit) != 0;
   } else {
-    if (!r->stream->Seek(r->header.records.offset + offset) || !KwStream_ReadExact(r->stream, r->recordBuffer.data(), n))
+    if (!r->stream->Seek(r->header.recordArea.offset + offset) || !KwStream_ReadExact(r->stream, r->recordBuffer.data(), n))
       return false;
     if (isType4(r) && (r->header.flags & kSearchFlagScrambled) != 0) {
       unscramble(r, r->recordBuffer.data(), kRecordHead);
@@ -398,7 +398,7 @@ bool readTownsAndLetters(SearchReader* r) {
   const auto inside = [r](const ArrayRef& ref, std::uint64_t itemSize) {
     return std::uint64_t(ref.offset) + ref.count * itemSize <= r->streamSize;
   };
-  return inside(h.nameIndex, r->wordEntrySize) && inside(h.records, 1) && inside(h.houseBlocks, 1);
+  return inside(h.nameIndex, r->wordEntrySize) && inside(h.recordArea, 1) && inside(h.houseBlocks, 1);
 }
 
 void buildTownOrder(SearchReader* r) {
@@ -476,7 +476,7 @@ int loadStreets(SearchReader* r, std::int32_t member, std::int32_t mapIndex, int
   if (!SearchReader_AcceptsHeader(r->header) || !readTownsAndLetters(r)) return 0;
   buildTownOrder(r);
   // The buffers never need more than the arrays they read from hold.
-  r->recordBuffer.assign(std::min(longestRecord(r), r->header.records.count) + 2, 0);
+  r->recordBuffer.assign(std::min(longestRecord(r), r->header.recordArea.count) + 2, 0);
   const std::uint32_t blobLimit = std::min(r->header.houseBlockBuffer, r->header.houseBlocks.count);
   if (blobLimit != 0) r->blobBuffer.assign(blobLimit, 0);
   r->recordsInMemory = recordsInMemory != 0;
@@ -485,7 +485,7 @@ int loadStreets(SearchReader* r, std::int32_t member, std::int32_t mapIndex, int
     r->windowFirst = 0;
   }
   if (r->recordsInMemory) {
-    if (!readArray(r, r->header.records, 1, &r->records)) return 0;
+    if (!readArray(r, r->header.recordArea, 1, &r->records)) return 0;
     if (isType4(r) && (r->header.flags & kSearchFlagScrambled) != 0 && !unscrambleRecords(r)) return 0;
   }
   if (isType4(r)) {

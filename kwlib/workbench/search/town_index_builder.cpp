@@ -387,7 +387,7 @@ int TownIndexBuilder_Write(TownIndexBuilder* builder, const std::string& path) {
   header.nameIndex = file.add(words.data().data(), count(builder->words), 9);
   header.cells = file.add(nullptr, 0, 20);
   header.words16 = file.add(nullptr, 0, 2);
-  header.records = file.add(builder->records.data(), count(builder->records), 1);
+  header.recordArea = file.add(builder->records.data(), count(builder->records), 1);
   header.classCodes = file.add(nullptr, 0, 2);
   header.version = kSearchVersionTown;
   header.kind = kSearchKindTown;

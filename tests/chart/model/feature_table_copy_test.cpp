@@ -53,7 +53,7 @@ TEST_F(TableCopyTest, CopyMatchesAndOutlivesTheOriginal) {
   EXPECT_EQ(ch_GetBlock(copy, "Ptr"), nullptr);  // a pointed-to block is not the table's to copy
 
   ASSERT_EQ(copy->heldUpdateCount, 1);
-  const ChUpdateRecord& record = copy->heldUpdates[0].records[0];
+  const ChUpdateRecord& record = copy->heldUpdates[0].updateRecords[0];
   EXPECT_EQ(copy->heldUpdates[0].number, 4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.attrs[0].data), 5), "light");
   EXPECT_EQ(record.pointers[0].name.number, 77u);

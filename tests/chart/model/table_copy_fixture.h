@@ -127,8 +127,8 @@ class TableCopyFixture : public FeatureFixture {
     update.form = kChUpdateForm;
     update.number = 4;
     update.recordCount = 1;
-    update.records = static_cast<ChUpdateRecord*>(Tool_HeapCalloc(heap, 1, sizeof(ChUpdateRecord)));
-    ChUpdateRecord& record = update.records[0];
+    update.updateRecords = static_cast<ChUpdateRecord*>(Tool_HeapCalloc(heap, 1, sizeof(ChUpdateRecord)));
+    ChUpdateRecord& record = update.updateRecords[0];
     record.instruction = 1;
     record.kind = 64;
     record.attrCount = 1;

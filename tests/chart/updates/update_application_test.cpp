@@ -173,12 +173,12 @@ TEST_F(UpdateApplicationTest, NodeRecordsCheckVersionsAndMarkDeletions) {
   const std::int32_t node = namedNode(4);
   EXPECT_EQ(ch_ApplyUpdateStep(chart, held.update(), kChApplyStop), 3);
   EXPECT_EQ(chart->topology.tables->nodes.records[node].flags & kChNodeMarked, 0);
-  held.update()->records[1].version = 2;
-  held.update()->records[1].instruction = 3;  // turned into a harmless modify
+  held.update()->updateRecords[1].version = 2;
+  held.update()->updateRecords[1].instruction = 3;  // turned into a harmless modify
   EXPECT_EQ(ch_ApplyUpdateStep(chart, held.update(), kChApplyStop), 0);
   EXPECT_EQ(ch_ApplyUpdateStep(chart, held.update(), kChApplyStop), 3);  // version 2 again
-  held.update()->records[2].version = 3;
-  held.update()->records[3].version = 4;
+  held.update()->updateRecords[2].version = 3;
+  held.update()->updateRecords[3].version = 4;
   ch_ApplyUpdateRecord(chart, held.update(), 2);
   EXPECT_EQ(chart->topology.tables->nodes.records[node].x, 8);
   EXPECT_EQ(ch_ApplyUpdateRecord(chart, held.update(), 3), 0);
@@ -335,8 +335,8 @@ TEST_F(UpdateApplicationTest, EncodingOfHeldRecords) {
   held.coords(held.node(3, 8, 2), 3, {{1, 2}, {3, 4}});
   held.coords(held.node(3, 9, 2), 3, {{5, 6}});
   // Records move when more are added: taken once all are there.
-  ChUpdateRecord& move = held.update()->records[0];
-  ChUpdateRecord& plain = held.update()->records[1];
+  ChUpdateRecord& move = held.update()->updateRecords[0];
+  ChUpdateRecord& plain = held.update()->updateRecords[1];
   std::vector<std::uint8_t> out;
   EXPECT_EQ(ch_EncodeUpdateRecord(chart, &move, out), 4u + 14 + 16 + 8);
   EXPECT_EQ(move.kind, kChKind3DEdge);  // more than one coordinate: the point-set layout

@@ -211,7 +211,7 @@ TEST_F(UpdateFilesTest, ParsesEveryKindAndInstruction) {
   EXPECT_EQ(object->pointers[1].name.number, 13u);
   EXPECT_EQ(object->pointers[1].flags, 0x12);
   EXPECT_EQ(object->linkInstruction, 1);
-  ASSERT_EQ(object->linkCount, 1);
+  ASSERT_EQ(object->linkTotal, 1);
   EXPECT_EQ(object->links[0].role, 2);
   EXPECT_EQ(object->links[0].id.number, 987654321u);
   const ChUpdateRecord* modify = ch_UpdateRecord(update, 11);

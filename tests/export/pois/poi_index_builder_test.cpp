@@ -200,7 +200,7 @@ TEST_F(PoiIndexTest, TheHeaderRecordsTheFileAndItsChecksum) {
   EXPECT_EQ(topic, std::u16string(u"topic:GeneralPOI\0\0", 18));
   // Arrays in the order 72, 88, 96, 104, 112, 120, 128, 136, 80, 164, 176.
   const std::uint32_t order[] = {h.regions.offset, h.narrowNames.offset, h.wideNames.offset, h.letters.offset,
-                                 h.nameIndex.offset, h.cells.offset, h.words16.offset, h.records.offset,
+                                 h.nameIndex.offset, h.cells.offset, h.words16.offset, h.recordArea.offset,
                                  h.classCodes.offset, h.objectCells.offset, h.categoryRuns.offset};
   EXPECT_TRUE(std::is_sorted(std::begin(order), std::end(order)));
   EXPECT_EQ(h.regions.offset, 216u);
@@ -215,8 +215,8 @@ TEST_F(PoiIndexTest, TheHeaderRecordsTheFileAndItsChecksum) {
   addSum(h.nameIndex.offset, h.nameIndex.count * 12ull);
   addSum(h.cells.offset, h.cells.count * 20ull);
   addSum(h.words16.offset, h.words16.count * 2ull);
-  addSum(h.records.offset, h.records.count);
-  addSum(h.records.offset, h.records.count);
+  addSum(h.recordArea.offset, h.recordArea.count);
+  addSum(h.recordArea.offset, h.recordArea.count);
   addSum(h.classCodes.offset, h.classCodes.count * 2ull);
   addSum(h.objectCells.offset, h.objectCells.count * 36ull);
   addSum(h.categoryRuns.offset, h.categoryRuns.count * 20ull);
@@ -228,7 +228,7 @@ TEST_F(PoiIndexTest, RecordsAreScrambledHeadAndRestFromTheKeyStart) {
   ASSERT_EQ(PoiIndexBuilder_AddPoi(&builder, 47.0, 9.0, 1, 9, {wideAttr(17501, u"Inn"), wordAttr(40, 2, 0x01020304)}, 0), 1);
   const FileView file(written());
   const SearchHeader& h = file.header;
-  Bytes record(file.bytes.begin() + h.records.offset, file.bytes.begin() + h.records.offset + h.records.count);
+  Bytes record(file.bytes.begin() + h.recordArea.offset, file.bytes.begin() + h.recordArea.offset + h.recordArea.count);
   std::uint8_t key[32];
   SearchKey_Get(key);
   for (std::size_t k = 0; k < record.size(); ++k) record[k] ^= key[(k < 12 ? k : k - 12) % 32];

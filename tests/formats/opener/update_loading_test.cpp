@@ -89,7 +89,7 @@ void expectSameChart(_chart_* chart, _chart_* expected) {
 // deleted, a node inserted, an object modified).
 void breakLastObjectChange(ChUpdateFile* update) {
   for (std::uint32_t i = update->recordCount; i-- > 0;) {
-    ChUpdateRecord& record = update->records[i];
+    ChUpdateRecord& record = update->updateRecords[i];
     if (record.kind != 64 || record.instruction == 1) continue;
     record.recordNumber = 0x7FFFFFF0;
     std::memset(&record.featureId, 0xEE, sizeof record.featureId);

@@ -220,10 +220,10 @@ TEST_F(S57UpdateRecords, DescriptionChecks) {
     EXPECT_EQ(held->issueDate, 20240101u);
     if (c.heldInstruction >= 0) {
       ASSERT_EQ(held->recordCount, 1u);
-      EXPECT_EQ(held->records[0].instruction, c.heldInstruction);
+      EXPECT_EQ(held->updateRecords[0].instruction, c.heldInstruction);
     } else {
       EXPECT_EQ(held->recordCount, 1u);
-      EXPECT_EQ(held->records[0].kind, 64);
+      EXPECT_EQ(held->updateRecords[0].kind, 64);
     }
     if (c.line) {
       EXPECT_TRUE(printed(c.line));
@@ -317,7 +317,7 @@ TEST_F(S57UpdateRecords, FeatureRecordValuesAreHeld) {
   EXPECT_EQ(r->pointers[0].flags, 2 | 0x10 | 0x80 | 0x40);  // edge, reversed, interior, masked
   EXPECT_EQ(r->pointers[1].flags, 2 | 0x20);                // edge, truncated
   EXPECT_EQ(r->linkInstruction, 1);
-  ASSERT_EQ(r->linkCount, 2);
+  ASSERT_EQ(r->linkTotal, 2);
   EXPECT_EQ(r->links[0].role, 1);  // peer
   EXPECT_EQ(r->links[0].id.number, 2u);
   EXPECT_EQ(r->links[1].role, 2);  // slave

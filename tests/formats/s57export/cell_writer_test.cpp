@@ -161,7 +161,7 @@ TEST_F(S57Loading, NationalTextsAsUcs2) {
   ChUpdateFile* held = ch_FindUpdate(again, 1);
   ASSERT_TRUE(held);
   ASSERT_EQ(held->recordCount, 1u);
-  const ChUpdateRecord& back = held->records[0];
+  const ChUpdateRecord& back = held->updateRecords[0];
   ASSERT_EQ(back.attrCount, 1);
   EXPECT_EQ(back.attrs[0].code, static_cast<std::uint16_t>(code));
   ASSERT_TRUE(back.attrs[0].data);

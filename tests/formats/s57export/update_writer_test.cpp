@@ -53,8 +53,8 @@ void expectSameRecord(const ChUpdateRecord& a, const ChUpdateRecord& b) {
   }
   EXPECT_EQ(a.linkInstruction, b.linkInstruction);
   EXPECT_EQ(a.linkFirst, b.linkFirst);
-  ASSERT_EQ(a.linkCount, b.linkCount);
-  for (std::uint16_t i = 0; a.links && i < a.linkCount; ++i) {
+  ASSERT_EQ(a.linkTotal, b.linkTotal);
+  for (std::uint16_t i = 0; a.links && i < a.linkTotal; ++i) {
     EXPECT_EQ(a.links[i].role, b.links[i].role);
     EXPECT_TRUE(a.links[i].id == b.links[i].id);
   }

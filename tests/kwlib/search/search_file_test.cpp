@@ -39,12 +39,12 @@ TEST(SearchFile, ArraysFollowTheHeaderAndSumTheirChecksums) {
     header.version = 5;
     header.regions = file.add(a, 2, 3);
     header.narrowNames = file.add(nullptr, 0, 1);
-    header.records = file.add(records, 3, 1, twice);
+    header.recordArea = file.add(records, 3, 1, twice);
     header.objectCells = file.addSized(a, 1, 6);
     EXPECT_EQ(header.regions.offset, 216u);
     EXPECT_EQ(header.regions.count, 2u);
     EXPECT_EQ(header.narrowNames.offset, 222u);
-    EXPECT_EQ(header.records.offset, 222u);
+    EXPECT_EQ(header.recordArea.offset, 222u);
     EXPECT_EQ(header.objectCells.offset, 225u);
     EXPECT_EQ(header.objectCells.itemSize, 6u);
     const std::uint32_t sumA = kwlib::crc32Continue(0, a, 6), sumR = kwlib::crc32Continue(0, records, 3);

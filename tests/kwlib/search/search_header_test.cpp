@@ -27,7 +27,7 @@ SearchHeader sampleHeader() {
   h.flags = 3;
   h.regions = {368, 2};
   h.nameIndex = {400, 9};
-  h.records = {500, 77};
+  h.recordArea = {500, 77};
   h.houseBlockBuffer = 4096;
   h.streetPositions = {600, 5};
   h.objectCells = {700, 4, 40};

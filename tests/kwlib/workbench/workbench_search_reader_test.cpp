@@ -370,7 +370,7 @@ TEST(SearchReader, TheMapSetOpensSearchMembersBySlot) {
   EXPECT_EQ(kwlib::workbench::SearchReader_TownCount(&reader), 2u);
   EXPECT_EQ(kwlib::workbench::MapSet_OpenSearch(&set, index, 56, &reader, 1, true), 1);
   EXPECT_TRUE(reader.recordsInMemory);
-  EXPECT_EQ(reader.records.size(), reader.header.records.count) << "the records read at once";
+  EXPECT_EQ(reader.records.size(), reader.header.recordArea.count) << "the records read at once";
   EXPECT_EQ(kwlib::workbench::MapSet_OpenSearch(&set, index, 56, &reader, 0), 0) << "version 5 has no grid";
   EXPECT_EQ(kwlib::workbench::MapSet_OpenSearch(&set, index, 66, &reader, 0), 1) << "the grid of the POI member";
   EXPECT_EQ(reader.member, 66);

@@ -172,12 +172,12 @@ TEST_F(TownIndexTest, TheWrittenFileReadsBack) {
   // The checksum counts every array once.
   const std::pair<ArrayRef, std::uint32_t> arrays[] = {
       {header.regions, 12}, {header.narrowNames, 1}, {header.wideNames, 2}, {header.letters, 8},
-      {header.nameIndex, 9}, {header.cells, 20},     {header.words16, 2},   {header.records, 1},
+      {header.nameIndex, 9}, {header.cells, 20},     {header.words16, 2},   {header.recordArea, 1},
       {header.classCodes, 2}};
   std::uint32_t sum = 0;
   for (const auto& [ref, size] : arrays) sum += kwlib::crc32Continue(0, data + ref.offset, std::size_t{ref.count} * size);
   EXPECT_EQ(header.checksum, sum);
-  EXPECT_EQ(header.records.offset + header.records.count, header.classCodes.offset) << "the array at 80 comes last";
+  EXPECT_EQ(header.recordArea.offset + header.recordArea.count, header.classCodes.offset) << "the array at 80 comes last";
   // The map record names the file title and the title.
   const std::uint32_t titleAt = platform::bytes::loadU32le(data + header.regions.offset);
   const std::uint32_t fileAt = platform::bytes::loadU32le(data + header.regions.offset + 8);

@@ -234,7 +234,7 @@ TEST_F(DrawTextsTest, TextsAlongLinesReadLeftToRight) {
   const std::uint8_t* tag = Draw_DrawFeature(&m_context, &road, 1, 0);
   m_view->drawSettings.flags = DRAW_VIEW_DIRECT_TEXTS;
   PresItem item;
-  item.geometry = &road;
+  item.geometry = road;
   const LabelTextRecord record = textRecord("High Street", -10, 3 << 6);
   struct Case {
     const char* what;

@@ -76,7 +76,7 @@ TEST_F(WordSheetTest, SoundingsFillsOutlinesSymbolsAndTextsMatchTheirGolden) {
   // Centred along the line, on it.
   const LabelTextRecord text = textRecord("Fish Quay", -9, 1 << 3 | 2 << 6);
   PresItem lineItem;
-  lineItem.geometry = &quay;
+  lineItem.geometry = quay;
   lineItem.flags = kChGeomLine << PRES_ITEM_GEOMETRY_KIND_SHIFT;
   EXPECT_EQ(Draw_Text(&m_context, &text, Draw_DrawFeature(&m_context, &quay, 1, 0), 1, &lineItem), DRAW_OK);
 

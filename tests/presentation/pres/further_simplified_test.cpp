@@ -257,17 +257,17 @@ TEST_F(Simplified, WithoutTheFlagTheMainWordsStand) {
 }
 
 TEST_F(Simplified, LastThreeDimensionalEdge) {
-  EXPECT_EQ(Pres_FindLast3DEdge(&chart->topology), nullptr);
+  EXPECT_EQ(Pres_FindLast3DEdge(&chart->topology), 0);
   const _xy_ points[] = {{1, 1}};
   const std::int32_t depth[] = {5};
   std::int32_t first = 0;
   ASSERT_EQ(ch_CreateEdge3D(&chart->topology, &first, 1, points, depth), 0);
   line();
-  EXPECT_EQ(Pres_FindLast3DEdge(&chart->topology), &chart->topology.tables->edges.records[first]);
+  EXPECT_EQ(Pres_FindLast3DEdge(&chart->topology), first);
   // The reserved record 0 is never returned, even when marked live and 3D.
   chart->topology.tables->edges.records[first].flags &= static_cast<std::uint16_t>(~kChElemLive);
   chart->topology.tables->edges.records[0].flags |= kChElemLive | kChEdge3D;
-  EXPECT_EQ(Pres_FindLast3DEdge(&chart->topology), nullptr);
+  EXPECT_EQ(Pres_FindLast3DEdge(&chart->topology), 0);
   chart->topology.tables->edges.records[0].flags = 0;
 }
 
