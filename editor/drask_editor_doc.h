@@ -633,6 +633,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void EndWaitCursor() {}
 
   // --- Hooks the edit modes call (the main document gives the dialogs and the script host) ---
+  // The width of a depth figure's text in the font (name, size in points)
+  // at the screen's vertical resolution, in hundredths of a millimetre; -1
+  // when it cannot be measured.
+  virtual double MeasureFigureWidth(const std::string& text, const std::string& font, double size);
   // The view point as a chart point of the active chart: false when it fails.
   virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
   // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
@@ -728,10 +732,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
                                     int& chosen);
   // "[[ edit %d queried objects ]]" with the number of queried candidates.
   static std::string QueriedEntryText(int queried);
-  // The width of a depth figure's text in the font (name, size in points)
-  // at the screen's vertical resolution, in hundredths of a millimetre; -1
-  // when it cannot be measured.
-  virtual double MeasureFigureWidth(const std::string& text, const std::string& font, double size);
   // The value dialog (the spinner) of the feature's attribute; the bare
   // document has none.
   virtual void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) {
@@ -817,8 +817,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_& point, int message);
   virtual void OnClickMoveCopy(const _xy_& point, int message);
-  virtual void OnMoveCurveAnnotation(platform::ui::View* view, int x, int y);
-  virtual void OnClickCurveAnnotation(const _xy_& point, int message);
   virtual void OnMovePatternOffset(platform::ui::View* view, int x, int y);
 
   // --- Object-level modes -------------------------------------------------------------
@@ -955,17 +953,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
-  // Drag curve annotation.
-  void pickSounding(const _xy_& point);
-  std::int32_t soundingCopyRow();
-  void reduceCopyToOneEdge(std::int32_t copy);
-  std::int32_t soundingCopyEdge();
-  double soundingHalfLength();
-  void acceptSoundingPlace(const _xy_& point);
-  bool undoOldPlacement(std::int32_t row, const std::string& start, std::vector<ChElementRef>& kept);
-  void setHiddenInContours(std::int32_t edge, bool hidden);
-  std::vector<ChElementRef> cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last);
-  std::vector<ChElementRef> piecesInside(std::int32_t area, const std::vector<std::int32_t>& lines);
   // The paper-chart parameter modes.
   std::vector<std::int32_t> parameterCandidates(const _xy_& point);
   bool pickParameterObjects(const _xy_& point);

@@ -8,6 +8,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
+#include "editor/modes/curve_annotation_mode.h"
 #include "editor/modes/cut_hide_mode.h"
 #include "editor/modes/mode_families.h"
 
@@ -16,21 +17,6 @@ namespace editor {
 namespace {
 
 using chart::model::FeatureRow;
-
-// Whether the first edge of the line of the edit chart's first feature has
-// different begin and end positions (a sounding being dragged has a place).
-bool dragLineHasLength(_chart_* editChart) {
-  ChFeatureTable* table = editChart ? editChart->featureTable : nullptr;
-  const chart::model::Elements elements(editChart ? &editChart->topology : nullptr);
-  ChFeature* feature = table ? ch_NextFeature(table, nullptr) : nullptr;
-  if (!feature || !elements.present() || (FeatureRow(feature).geometry() & kChKindLine) == 0) return false;
-  const std::int32_t line = FeatureRow(feature).geometryIndex();
-  if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return false;
-  const std::int32_t edge = chRefIndex(elements.lines()[line].refs()[0]);
-  if (!elements.edges().contains(edge)) return false;
-  const auto vertices = elements.edges()[edge].vertices();
-  return vertices.size() >= 2 && !(vertices.front() == vertices.back());
-}
 
 // 582, 585 and 586: an inset chart moved, objects moved or copied.
 class DragObjectsMode final : public EditMode {
@@ -64,26 +50,6 @@ class DragObjectsMode final : public EditMode {
 
  protected:
   bool dropStep(const _xy_&) override { return doc().CancelDrag() != 0; }
-};
-
-// 587: a sounding moved along its curve.
-class CurveAnnotationMode final : public EditMode {
- public:
-  explicit CurveAnnotationMode(DraskEditorDoc& doc) : EditMode(doc, kModeDragCurveAnnotation) {}
-  void move(platform::ui::View* view, const _xy_& p) override { doc().OnMoveCurveAnnotation(view, p.x, p.y); }
-  void click(const _xy_& point) override { doc().OnClickCurveAnnotation(point, kLeftButtonUp); }
-  void showPrompt() override {
-    if (doc().GetPickState() == 0) prompt({"L - Select sounding to move;  R - Cancel;", 182});
-    else if (dragLineHasLength(doc().GetEditChart())) prompt({"L - Accept new location;  R - Cancel;", 204});
-    else prompt({"L - Select edge to set sounding;  R - Cancel;", 203});
-  }
-
- protected:
-  bool dropStep(const _xy_&) override {
-    if (doc().GetPickState() == 0 || doc().IsObjectInEdit()) return false;
-    doc().CancelDrag();
-    return true;
-  }
 };
 
 }  // namespace
