@@ -88,8 +88,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The right button in vertex editing: a picked node or vertex is released,
   // a highlighted vertex deleted, or the object in edit accepted.
   void CancelVertexEditStep(const _xy_& point);
-  // Cut and Hide Contour lets go of the contour being cut.
-  void ReleaseCutObject();
   // The user edit mode's script named, the options asked until it is (false
   // when the user cancels them).
   bool AskUserEditScript(int mode);
@@ -126,6 +124,17 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   const std::string& GetPrompt() const { return m_prompt; }
   int GetCursorId() const { return m_cursorNumber; }
 
+  // --- Steps the modes share ------------------------------------------------------
+  // Repaints asked for during one input step are made once, at its end.
+  class RepaintBatch;
+  // The pick tolerance (chart units) at the chart point of the active chart.
+  std::int32_t pickTolerance(const _xy_& point);
+  // Features of changed edges or lines logged while "FullTopology" is off.
+  void logUsersUnlessFullTopology(std::uint32_t kind, std::int32_t index);
+  // The first reference to the edge in the feature's line gets its hidden
+  // (modes 564, 579) or reversed (565) bit turned over, one undo step.
+  void toggleEdgeReference(std::int32_t row, std::int32_t edge);
+
   // --- Editing state read by the modes ---------------------------------------------
   std::uint32_t GetObjectInEdit() const { return m_objectInEdit; }
   void SetObjectInEdit(std::uint32_t word) { m_objectInEdit = word; }
@@ -139,10 +148,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t GetStartNode() const { return m_startNode; }
   void SetStartNode(std::int32_t node) { m_startNode = node; }
   std::int32_t GetEdgeInProgress() const { return m_edgeInProgress; }
-  std::int32_t GetFirstCutNode() const { return m_firstCutNode; }
+  // Cut and Hide Contour's node of the first cut (0 none or in another mode).
+  std::int32_t GetFirstCutNode() const;
   void SetEdgeInProgress(std::int32_t edge) { m_edgeInProgress = edge; }
-  std::int32_t GetLinkFirstObject() const { return m_linkFirstObject; }
-  void SetLinkFirstObject(std::int32_t rowPlusOne) { m_linkFirstObject = rowPlusOne; }
+  // The first object a link mode chose (its row + 1, 0 none or in no link mode).
+  std::int32_t GetLinkFirstObject() const;
+  void SetLinkFirstObject(std::int32_t rowPlusOne);
   std::uint32_t GetPickState() const { return m_pickState; }
   void SetPickState(std::uint32_t state) { m_pickState = state; }
   CtxSelectionSet& Selection() { return m_selection; }
@@ -621,6 +632,37 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void BeginWaitCursor() {}
   virtual void EndWaitCursor() {}
 
+  // --- Hooks the edit modes call (the main document gives the dialogs and the script host) ---
+  // The width of a depth figure's text in the font (name, size in points)
+  // at the screen's vertical resolution, in hundredths of a millimetre; -1
+  // when it cannot be measured.
+  virtual double MeasureFigureWidth(const std::string& text, const std::string& font, double size);
+  // The view point as a chart point of the active chart: false when it fails.
+  virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
+  // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
+  virtual std::string UserEditScript(int mode) const {
+    (void)mode;
+    return {};
+  }
+  // The found-object chooser over element references (index << 8 | kind)
+  // with the caption (empty: the popup form): the chosen position, or -1
+  // when cancelled. One entry is taken without asking.
+  virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
+  // The object dialog (resource 501) of a feature row.
+  virtual void RunObjectDialog(std::int32_t row) { (void)row; }
+  // --- User edit scripts -------------------------------------------------------
+  // The script host whose variables and arrays the user edit scripts see
+  // (null: scripts do not run).
+  virtual kwxProc* UserScriptHost() { return nullptr; }
+  // Compiles the script file; false after printing the compiler's message.
+  virtual bool CompileUserScript(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Runs the compiled script; a batch run is one undo step that sets the
+  // modified flag when the chart changed.
+  virtual void RunUserScript(bool batch) { (void)batch; }
+
 
  protected:
   // --- Hooks of the main document (the bare editor document does nothing) -------
@@ -651,22 +693,11 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   virtual void StepProgress() {}
   virtual void FinishProgress() {}
-  // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
-  virtual std::string UserEditScript(int mode) const {
-    (void)mode;
-    return {};
-  }
   // The selection set's rubber band ends (the view erases it).
   virtual void EndBand() {}
-  // The view point as a chart point of the active chart: false when it fails.
-  virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
   // A picked mirror back to the geometry of its source (vertex editing's);
   // nothing picked afterwards.
   virtual void RestoreMirror();
-  // The found-object chooser over element references (index << 8 | kind)
-  // with the caption (empty: the popup form): the chosen position, or -1
-  // when cancelled. One entry is taken without asking.
-  virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
   // The tree's node and edge items relabelled; its chart groups rebuilt.
   virtual void RelabelTree();
   virtual void RebuildTreeGroups() {}
@@ -701,10 +732,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
                                     int& chosen);
   // "[[ edit %d queried objects ]]" with the number of queried candidates.
   static std::string QueriedEntryText(int queried);
-  // The width of a depth figure's text in the font (name, size in points)
-  // at the screen's vertical resolution, in hundredths of a millimetre; -1
-  // when it cannot be measured.
-  virtual double MeasureFigureWidth(const std::string& text, const std::string& font, double size);
   // The value dialog (the spinner) of the feature's attribute; the bare
   // document has none.
   virtual void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) {
@@ -716,8 +743,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The message of a chart engine code other than 0.
   virtual void ShowEngineCode(int code);
-  // The object dialog (resource 501) and the link dialog of a feature row.
-  virtual void RunObjectDialog(std::int32_t row) { (void)row; }
   // The object dialog for a new object of the class item of the dictionary.
   virtual void RunNewObjectDialog(DictHandle* dictionary, std::int16_t classItem) {
     (void)dictionary;
@@ -735,18 +760,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     (void)classItem;
     return false;
   }
-  // --- User edit scripts -------------------------------------------------------
-  // The script host whose variables and arrays the user edit scripts see
-  // (null: scripts do not run).
-  virtual kwxProc* UserScriptHost() { return nullptr; }
-  // Compiles the script file; false after printing the compiler's message.
-  virtual bool CompileUserScript(const std::string& path) {
-    (void)path;
-    return false;
-  }
-  // Runs the compiled script; a batch run is one undo step that sets the
-  // modified flag when the chart changed.
-  virtual void RunUserScript(bool batch) { (void)batch; }
+  // The link dialog of a feature row.
   virtual void RunLinkDialog(std::int32_t row) { (void)row; }
   // The frame's colour dialog starting at colour: true with the chosen colour.
   bool ChooseColour(std::int32_t& colour);
@@ -795,8 +809,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnMoveSpacing(platform::ui::View* view, int x, int y);
   virtual void OnClickSpacing(const _xy_& point, int message);
   virtual void OnClickHideShow(const _xy_& point, int message);
-  virtual void OnMoveCutHide(platform::ui::View* view, int x, int y);
-  virtual void OnClickCutHide(const _xy_& point, int message);
   virtual void OnClickStartEndOffset(const _xy_& point, int message);
   virtual void OnClickPriority(const _xy_& point, int message);
   virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
@@ -805,24 +817,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_& point, int message);
   virtual void OnClickMoveCopy(const _xy_& point, int message);
-  virtual void OnMoveCurveAnnotation(platform::ui::View* view, int x, int y);
-  virtual void OnClickCurveAnnotation(const _xy_& point, int message);
   virtual void OnMovePatternOffset(platform::ui::View* view, int x, int y);
 
   // --- Object-level modes -------------------------------------------------------------
-  // Modes 577, 588, 591/592, 594 to 596, 597, 598 and 600: a left release
-  // picks an object at the chart point, a right release leaves the mode
-  // (in a link mode it first releases a chosen first object).
-  virtual void OnClickEditObject(const _xy_& point, int message);
-  virtual void OnClickQueried(const _xy_& point, int message);
-  virtual void OnClickLink(const _xy_& point, int message);
-  virtual void OnClickUserEdit(const _xy_& point, int message);
-  virtual void OnClickCycleVariant(const _xy_& point, int message);
-  virtual void OnClickBatchUserEdit(const _xy_& point, int message);
+  // Mode 600's click: the object chosen among the features and unused
+  // elements at the chart point is deleted with its geometry.
   virtual void OnClickDeleteObject(const _xy_& point, int message);
   // The rubber band of modes 588 and 598 ended (view corners): the
-  // unprotected features inside are toggled in the queried set or handed to
-  // the batch script.
+  // unprotected features inside go to the running mode.
   void OnSelectRect(const _xy_& viewCorner, const _xy_& viewOtherCorner);
   // Command 656: the spatial layers drawn over the chart ("ShowMode").
   void OnSpatialLayers();
@@ -868,8 +870,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void enterMode(int mode);
   // The edit chart holds at least one node or edge.
   bool editChartHasWork() const;
-  // "Scripts.Obj\" + the mode's script name, ".d" added unless it ends so.
-  std::string userEditScriptPath(int mode) const;
   void updateModePrompt();
   void showStatusText();
   std::string featureClassTitle(std::int32_t row) const;
@@ -890,10 +890,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void takeBackEdgeInProgress(ChTopology* topology);
   // Edge input (the steps of a click or move).
   struct SnapTarget;
-  // Repaints asked for during one input step are made once, at its end.
-  class RepaintBatch;
   void viewsChanged();
-  std::int32_t pickTolerance(const _xy_& point);
   void dropDeadInput();
   SnapTarget findSnapTarget(const _xy_& point, std::int32_t tolerance);
   SnapTarget nearestSegment(const _xy_& point, std::int32_t tolerance);
@@ -952,32 +949,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void pickEdgeEnd(const _xy_& point);
   void detachMovingEnd(std::int32_t mirror);
   std::vector<std::int32_t> areasUsingEdge(std::int32_t edge);
-  // Features of changed edges or lines logged while "FullTopology" is off.
-  void logUsersUnlessFullTopology(std::uint32_t kind, std::int32_t index);
   std::vector<std::int32_t> mergeCandidate(const _xy_& point, std::int32_t tolerance);
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
-  // Drag curve annotation.
-  void pickSounding(const _xy_& point);
-  std::int32_t soundingCopyRow();
-  void reduceCopyToOneEdge(std::int32_t copy);
-  std::int32_t soundingCopyEdge();
-  double soundingHalfLength();
-  void acceptSoundingPlace(const _xy_& point);
-  bool undoOldPlacement(std::int32_t row, const std::string& start, std::vector<ChElementRef>& kept);
-  void setHiddenInContours(std::int32_t edge, bool hidden);
-  std::vector<ChElementRef> cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last);
-  std::vector<ChElementRef> piecesInside(std::int32_t area, const std::vector<std::int32_t>& lines);
-  // Cut and Hide Contour.
-  std::int32_t cutHideRow() const;
-  void pickLineToCut(const _xy_& point);
-  std::int32_t bearingToLine(std::int32_t row, std::int32_t startOffset, std::int32_t endOffset);
-  void copyBearingLinks(std::int32_t bearing, std::int32_t line);
-  bool reduceLine(std::int32_t row, std::int32_t sx, std::int32_t sy, std::int32_t so, std::int32_t eo);
-  std::int32_t edgeJoining(std::int32_t a, std::int32_t b);
-  void cutAtHighlight(const _xy_& point);
-  bool splitForCut(std::int32_t edge, std::int32_t vertex, bool between, const _xy_& point, std::int32_t& node);
   // The paper-chart parameter modes.
   std::vector<std::int32_t> parameterCandidates(const _xy_& point);
   bool pickParameterObjects(const _xy_& point);
@@ -1015,25 +990,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void placeShifted(std::int32_t row, ChElementRef ref, std::int32_t dx, std::int32_t dy, editor::ShiftMemo& memo,
                     bool move);
   void deleteDuplicatedSources(const editor::ShiftMemo& memo);
-  void toggleEdgeReference(std::int32_t row, std::int32_t edge);
   // The object-level modes.
-  struct ScriptInteger {
-    const char* name;
-    std::int32_t value;
-  };
-  // The chosen position among entries, -1 for none or cancelled; one entry
-  // is taken without asking unless alwaysAsk.
-  int chooseObject(const std::vector<std::uint32_t>& entries, bool alwaysAsk);
-  std::vector<std::uint32_t> featuresAtPoint(const _xy_& point);
   std::vector<std::uint32_t> deletableAtPoint(const _xy_& point);
   void deleteFeatureWithGeometry(std::int32_t row);
-  void linkOrUnlink(std::int32_t first, std::int32_t second);
-  std::string userEditClassFilter(int mode) const;
-  bool passesClassFilter(const std::string& filter, std::int32_t row);
-  std::string userScriptFile(int mode) const;
-  void runUserScript(const std::string& path, const std::vector<ScriptInteger>& variables,
-                     const std::vector<std::int32_t>* objectList, bool batch);
-  void runBatchScript(const std::vector<std::int32_t>& rows, const _xy_* click);
   void editFeatureOnChart(std::int32_t row, int wantedKind);
 
   std::string m_recentSaveFolder;
@@ -1050,7 +1009,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int m_edgeSubMode = 0;
   std::int32_t m_startNode = 0;
   std::int32_t m_edgeInProgress = 0;
-  std::int32_t m_linkFirstObject = 0;
   OverlayPens m_overlay;
   std::array<std::uint32_t, 4> m_colours{0xFFFF00, 0x0000FF, 0x808080, 0xFFFFFF};
   int m_gridStep = 0;
@@ -1062,7 +1020,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;
-  std::int32_t m_firstCutNode = 0;  // Cut and Hide Contour: the first cut's node
   _xy_ m_lastCursor{};
   bool m_cursorSeen = false;
   int m_cursorNumber = 0;

@@ -3,16 +3,16 @@
 // clicks and moves to the running mode.
 
 #include <algorithm>
-#include <cctype>
 
-#include "appcore/app_paths.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_view.h"
 #include "chart/model/topology.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_step_support.h"
 #include "editor/editor_settings.h"
+#include "editor/modes/cut_hide_mode.h"
 #include "editor/modes/edit_mode.h"
+#include "editor/modes/object_pick_modes.h"
 #include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 
@@ -23,10 +23,6 @@ namespace {
 constexpr const char* kInterruptQuestion = "You are going to interrupt editing... Are you sure?";
 constexpr const char* kStartHook = "_$OnEditModeStart";
 constexpr const char* kFinishHook = "_$OnEditModeFinish";
-
-bool endsWithDotD(const std::string& name) {
-  return name.size() >= 2 && name[name.size() - 2] == '.' && std::tolower(static_cast<unsigned char>(name.back())) == 'd';
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ ModeEnableContext DraskEditorDoc::enableContext() const {
   c.edgeInProgress = m_edgeInProgress > 0;
   // The edit chart stays open between drags: it counts while a drag is under way.
   c.hasEditChart = m_dragChart != nullptr;
-  c.firstLinkObject = m_linkFirstObject != 0;
+  c.firstLinkObject = GetLinkFirstObject() != 0;
   return c;
 }
 
@@ -133,16 +129,9 @@ void DraskEditorDoc::ResetEditState() {
   m_pickState = 0;
   m_startNode = 0;
   m_edgeInProgress = 0;
-  m_linkFirstObject = 0;
   m_featureSpatialKind = 0;
   m_pickedVertex = -1;
-  m_firstCutNode = 0;
-}
-
-std::string DraskEditorDoc::userEditScriptPath(int mode) const {
-  std::string name = UserEditScript(mode);
-  if (!endsWithDotD(name)) name += ".d";
-  return appcore::GetProgramFolder() + "/Scripts.Obj/" + name;
+  if (m_mode) m_mode->reset();
 }
 
 void DraskEditorDoc::leaveMode() {
@@ -197,6 +186,20 @@ std::shared_ptr<EditMode> DraskEditorDoc::runningMode() {
   return m_mode;
 }
 
+std::int32_t DraskEditorDoc::GetLinkFirstObject() const {
+  const auto* link = dynamic_cast<const LinkMode*>(m_mode.get());
+  return link && link->id() == m_editMode ? link->firstObject() : 0;
+}
+
+void DraskEditorDoc::SetLinkFirstObject(std::int32_t rowPlusOne) {
+  if (auto* link = dynamic_cast<LinkMode*>(runningMode().get())) link->setFirstObject(rowPlusOne);
+}
+
+std::int32_t DraskEditorDoc::GetFirstCutNode() const {
+  const auto* cut = dynamic_cast<const CutHideMode*>(m_mode.get());
+  return cut && cut->id() == m_editMode ? cut->firstCutNode() : 0;
+}
+
 // ---- The user's edit scripts ------------------------------------------------------------
 
 bool DraskEditorDoc::AskUserEditScript(int mode) {
@@ -209,11 +212,11 @@ bool DraskEditorDoc::AskUserEditScript(int mode) {
 bool DraskEditorDoc::StartUserEdit(int mode) {
   m_editMode = mode;
   double refused = 0;
-  return !(RunScriptFunction(userEditScriptPath(mode), kStartHook, &refused) && refused != 0);
+  return !(RunScriptFunction(userScriptFile(*this, mode), kStartHook, &refused) && refused != 0);
 }
 
 void DraskEditorDoc::FinishUserEdit(int mode) {
-  if (!UserEditScript(mode).empty()) RunScriptFunction(userEditScriptPath(mode), kFinishHook, nullptr);
+  if (!UserEditScript(mode).empty()) RunScriptFunction(userScriptFile(*this, mode), kFinishHook, nullptr);
 }
 
 int DraskEditorDoc::CancelDrag() {

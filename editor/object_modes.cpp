@@ -1,11 +1,13 @@
-// The edit modes that act on whole objects picked with the mouse: the object
-// dialog (577), the queried sets (588), links (591, 592), user edit scripts
-// (594 to 596, 598), Cycle Variant (597), Delete Object (600), and the
-// command Create Object (7011).
+// The document's side of the modes that act on whole objects (their clicks
+// are in editor/modes/object_pick_modes.cpp): the editable objects at a
+// point, the rubber band of the queried-set and batch modes, Delete Object
+// (600), the command Create Object (7011) and the geometry editing that the
+// object dialog starts.
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 
 #include "appcore/app_paths.h"
 #include "chart/model/attr_list.h"
@@ -26,6 +28,7 @@
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
+#include "editor/modes/object_pick_modes.h"
 #include "editor/undo_scope.h"
 #include "platform/ui/message_box.h"
 #include "script/core/interpreter.h"
@@ -37,48 +40,9 @@ using chart::model::FeatureRow;
 
 namespace {
 
-constexpr const char* kAlreadyLinked = "Objects are already linked... Delete link between them?";
-constexpr const char* kCannotLink = "Cannot link objects";
-constexpr const char* kCannotUnlink = "Cannot unlink objects";
 constexpr const char* kAddDictionary = "Add <%s> dictionary to the active chart?";
 // The group-D attribute list of a class: only classes with it are editable.
 constexpr std::uint32_t kEditableClassKey = 0x89760929;
-// The value list of an attribute.
-constexpr std::uint32_t kValueListKey = DICT_KEY_VALUES;
-// The variant of a symbol, text or sounding.
-constexpr std::int16_t kVariantAttribute = paper_chart::kAttrMaskKind;
-constexpr std::uint8_t kRolePeer = 1;
-constexpr std::uint8_t kRoleSlave = 2;
-
-std::uint32_t featureEntry(std::int32_t row) { return static_cast<std::uint32_t>(row) << 8 | kChObjectFeature; }
-
-bool isFeatureEntry(std::uint32_t entry) {
-  const std::uint32_t kind = entry & 0xFF;
-  return kind == 0 || kind == kChObjectFeature;
-}
-
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool endsWithDotD(const std::string& name) {
-  return name.size() >= 2 && name[name.size() - 2] == '.' && std::tolower(static_cast<unsigned char>(name.back())) == 'd';
-}
-
-// The class of the feature in its own dictionary, or -1.
-std::int16_t classItemOf(_chart_* chart, std::int32_t row, DictHandle** dictionary) {
-  ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  if (!record || !FeatureRow(record).hasClass()) return -1;
-  DictHandle* dict = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
-  if (dictionary) *dictionary = dict;
-  return dict ? Dict_ObjectItemByCode(FeatureRow(record).classCode(), dict) : -1;
-}
-
-std::uint16_t classCodeOf(_chart_* chart, std::int32_t row) {
-  ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  return ch_GetFeatureCode(record);
-}
 
 // Both use counts of an element's usage record are 0 (areas keep only feature users).
 bool unused(const ChTopology& topology, std::uint32_t kind, std::int32_t index) {
@@ -123,48 +87,6 @@ int DraskEditorDoc::FindEditableObjectsAtPoint(_chart_* chart, const _xy_& point
   return static_cast<int>(found.size());
 }
 
-int DraskEditorDoc::chooseObject(const std::vector<std::uint32_t>& entries, bool alwaysAsk) {
-  if (entries.empty()) return -1;
-  if (entries.size() == 1 && !alwaysAsk) return 0;
-  const int chosen = ChooseFoundObject(entries, "");
-  return chosen >= 0 && chosen < static_cast<int>(entries.size()) ? chosen : -1;
-}
-
-// The feature entries (as feature references) among the objects at the point.
-std::vector<std::uint32_t> DraskEditorDoc::featuresAtPoint(const _xy_& point) {
-  std::vector<std::uint32_t> found, features;
-  FindObjectsAtPoint(GetActiveChart(), point, found);
-  for (const std::uint32_t entry : found)
-    if (isFeatureEntry(entry)) features.push_back(featureEntry(chRefIndex(entry)));
-  return features;
-}
-
-// ---- Edit Object (577) ------------------------------------------------------------------
-
-void DraskEditorDoc::OnClickEditObject(const _xy_& point, int message) {
-  if (message != kLeftButtonUp || !GetActiveChart()) return;
-  const std::vector<std::uint32_t> features = featuresAtPoint(point);
-  const int chosen = chooseObject(features, false);
-  if (chosen < 0) return;
-  const std::int32_t row = chRefIndex(features[static_cast<std::size_t>(chosen)]);
-  SetEditMode(0);
-  if (classItemOf(GetActiveChart(), row, nullptr) >= 0) RunObjectDialog(row);
-  // Every object edit is one undo step: the mode comes back with a fresh snapshot.
-  if (!IsEditModeActive()) SetEditMode(kModeEditObject);
-}
-
-// ---- Add/Remove Queried Objects (588) -----------------------------------------------------
-
-void DraskEditorDoc::OnClickQueried(const _xy_& point, int message) {
-  if (message != kLeftButtonUp || !GetActiveChart()) return;
-  const int set = FindFreeQuerySet(true);
-  if (set < 0) return;
-  const std::vector<std::uint32_t> features = featuresAtPoint(point);
-  const int chosen = chooseObject(features, false);
-  if (chosen < 0) return;
-  AddRemoveQueried(set, {chRefIndex(features[static_cast<std::size_t>(chosen)])});
-}
-
 void DraskEditorDoc::OnSelectRect(const _xy_& viewCorner, const _xy_& viewOtherCorner) {
   if (m_editMode != kModeQueried && m_editMode != kModeBatchUserEdit) return;
   _chart_* active = GetActiveChart();
@@ -180,203 +102,16 @@ void DraskEditorDoc::OnSelectRect(const _xy_& viewCorner, const _xy_& viewOtherC
     if (isFeatureEntry(entry) && !IsElementProtected(active, kChObjectFeature, row)) rows.push_back(row);
   }
   if (!rows.empty()) {
-    if (m_editMode == kModeBatchUserEdit) {
-      runBatchScript(rows, nullptr);
-    } else {
-      const int set = FindFreeQuerySet(true);
-      if (set >= 0) AddRemoveQueried(set, rows);
-    }
+    if (const std::shared_ptr<EditMode> mode = runningMode()) mode->selectRows(rows);
   }
   EndWaitCursor();
-}
-
-// ---- User edit scripts (594 to 596, 598) ----------------------------------------------------
-
-std::string DraskEditorDoc::userEditClassFilter(int mode) const {
-  const std::string name = UserEditScript(mode);
-  const std::size_t at = name.find("##");
-  if (at == std::string::npos || at == 0) return {};
-  return lowerCase(name.substr(at + 2));
-}
-
-bool DraskEditorDoc::passesClassFilter(const std::string& filter, std::int32_t row) {
-  if (filter.empty()) return true;
-  DictHandle* dictionary = nullptr;
-  const std::int16_t item = classItemOf(GetActiveChart(), row, &dictionary);
-  const std::string acronym = lowerCase(item >= 0 ? Dict_GetItemAcronym(item, dictionary) : "");
-  if (filter.size() <= 3) return !acronym.empty() && filter.find(acronym.substr(0, 3)) != std::string::npos;
-  return acronym == filter;
-}
-
-void DraskEditorDoc::runUserScript(const std::string& path, const std::vector<ScriptInteger>& variables,
-                                   const std::vector<std::int32_t>* objectList, bool batch) {
-  kwxProc* host = UserScriptHost();
-  if (!host || !CompileUserScript(path)) return;
-  // Compiling starts the variables afresh: they are set after it.
-  std::vector<std::string> names;
-  for (const ScriptInteger& variable : variables) {
-    kwxVariant value;
-    value.InitInt(variable.value);
-    host->SetVariable(variable.name, value);
-    names.push_back(variable.name);
-  }
-  int array = 0;
-  if (objectList) {
-    array = host->NewArray();
-    for (const std::int32_t row : *objectList) {
-      kwxVariant value;
-      value.InitInt(row + 1);
-      host->ArrayAppend(array, value);
-    }
-    kwxVariant handle;
-    handle.InitInt(array);
-    host->SetVariable("ObjectList", handle);
-    names.push_back("ObjectList");
-  }
-  RunUserScript(batch);
-  for (auto name = names.rbegin(); name != names.rend(); ++name) host->DeleteVariable(*name);
-  if (array) host->FreeArray(array);
-}
-
-std::string DraskEditorDoc::userScriptFile(int mode) const {
-  std::string name = UserEditScript(mode);
-  if (!endsWithDotD(name)) name += ".d";
-  const char* folder = mode == kModeBatchUserEdit ? "Scripts.Objs/" : "Scripts.Obj/";
-  return appcore::GetProgramFolder() + "/" + folder + name;
-}
-
-void DraskEditorDoc::runBatchScript(const std::vector<std::int32_t>& rows, const _xy_* click) {
-  std::vector<ScriptInteger> variables;
-  if (click) variables = {{"MapX", click->x}, {"MapY", click->y}};
-  runUserScript(userScriptFile(kModeBatchUserEdit), variables, &rows, true);
-}
-
-void DraskEditorDoc::OnClickUserEdit(const _xy_& point, int message) {
-  if (message != kLeftButtonUp || !GetActiveChart()) return;
-  const std::string filter = userEditClassFilter(m_editMode);
-  std::vector<std::uint32_t> features;
-  for (const std::uint32_t entry : featuresAtPoint(point))
-    if (passesClassFilter(filter, chRefIndex(entry))) features.push_back(entry);
-  const int chosen = chooseObject(features, false);
-  if (chosen < 0) return;
-  const std::int32_t row = chRefIndex(features[static_cast<std::size_t>(chosen)]);
-  runUserScript(userScriptFile(m_editMode), {{"MapX", point.x}, {"MapY", point.y}, {"Object", row + 1}}, nullptr,
-                false);
-}
-
-void DraskEditorDoc::OnClickBatchUserEdit(const _xy_& point, int message) {
-  if (message != kLeftButtonUp || !GetActiveChart()) return;
-  std::vector<std::uint32_t> found;
-  FindObjectsAtPoint(GetActiveChart(), point, found);
-  if (found.empty()) return;
-  std::vector<std::int32_t> rows;
-  for (const std::uint32_t entry : found)
-    if (isFeatureEntry(entry)) rows.push_back(chRefIndex(entry));
-  runBatchScript(rows, &point);
-}
-
-// ---- Links (591, 592) ---------------------------------------------------------------------
-
-void DraskEditorDoc::OnClickLink(const _xy_& point, int message) {
-  _chart_* active = GetActiveChart();
-  if (message != kLeftButtonUp || !active) return;
-  const bool masterSearch = m_editMode == kModeLinkMaster && m_linkFirstObject == 0;
-  const bool previous = Settings().linkMasterSearch;
-  if (masterSearch) Settings().linkMasterSearch = true;
-  std::vector<std::uint32_t> features = featuresAtPoint(point);
-  Settings().linkMasterSearch = previous;
-  if (m_linkFirstObject != 0)
-    std::erase(features, featureEntry(m_linkFirstObject - 1));
-  const int chosen = chooseObject(features, true);
-  if (chosen < 0) return;
-  const std::int32_t row = chRefIndex(features[static_cast<std::size_t>(chosen)]);
-  if (m_linkFirstObject == 0) {
-    m_linkFirstObject = row + 1;
-    UpdatePrompt();
-    return;
-  }
-  const std::int32_t first = m_linkFirstObject - 1;
-  m_linkFirstObject = 0;
-  UpdatePrompt();
-  linkOrUnlink(first, row);
-}
-
-void DraskEditorDoc::linkOrUnlink(std::int32_t first, std::int32_t second) {
-  _chart_* active = GetActiveChart();
-  ChFeatureTable* table = active->featureTable;
-  const int role = ch_GetLinkRole(first, second, 0, table);
-  if (role == 0) {
-    const std::uint8_t wanted = m_editMode == kModeLinkPeer ? kRolePeer : kRoleSlave;
-    if (ch_AddFeatureLink(first, second, wanted, table) != 0) {
-      platform::ui::messageBox(kCannotLink, {}, platform::ui::kOk | platform::ui::kIconError);
-      return;
-    }
-  } else {
-    if (platform::ui::messageBox(kAlreadyLinked, {}, platform::ui::kYesNo | platform::ui::kIconQuestion) !=
-        platform::ui::kIdYes)
-      return;
-    const int removed = ch_RemoveFeatureLink(first, second, static_cast<std::uint8_t>(role), table);
-    if (removed != 0 && removed != 2) {
-      platform::ui::messageBox(kCannotUnlink, {}, platform::ui::kOk | platform::ui::kIconError);
-      return;
-    }
-  }
-  SetModifiedFlag(true);
-  UpdateChartPresentation(active);
-  if (m_editorTree) {
-    m_editorTree->NotifyFeatureChanged(first);
-    m_editorTree->NotifyFeatureChanged(second);
-  }
-  editor::UndoScope::StartModeStep(*this, "Link objects");
-}
-
-// ---- Cycle Variant (597) ------------------------------------------------------------------
-
-void DraskEditorDoc::OnClickCycleVariant(const _xy_& point, int message) {
-  _chart_* active = GetActiveChart();
-  if (message != kLeftButtonUp || !active) return;
-  std::vector<std::uint32_t> found, variants;
-  FindEditableObjectsAtPoint(active, point, found);
-  for (const std::uint32_t entry : found) {
-    const std::uint16_t code = isFeatureEntry(entry) ? classCodeOf(active, chRefIndex(entry)) : 0;
-    if (code == 1651 || code == 1654 || code == 1655) variants.push_back(featureEntry(chRefIndex(entry)));
-  }
-  const int chosen = chooseObject(variants, false);
-  if (chosen < 0) return;
-  const std::int32_t row = chRefIndex(variants[static_cast<std::size_t>(chosen)]);
-  ChFeatureTable* table = active->featureTable;
-  ChFeature* record = ch_FeatureAt(table, row);
-  DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
-  const std::uint8_t* present = ch_GetFeatureAttr(record, kVariantAttribute, dictionary, nullptr, nullptr);
-  const int value = present ? present[0] : 0;
-  ch_StartChangeLog(&active->topology);
-  if (ChFeatureEdit* edit = ch_BeginFeatureEdit(active, nullptr, row)) {
-    const int next = value + 1;
-    const int count = Dict_GetListCount(kValueListKey, Dict_AttrItemByCode(kVariantAttribute, dictionary), dictionary);
-    if (next > count) {
-      ch_EditDeleteAttr(&edit->record, kVariantAttribute, edit->dictionary, table);
-    } else {
-      const std::uint8_t byte = static_cast<std::uint8_t>(next);
-      ch_EditSetAttr(&edit->record, kVariantAttribute, &byte, edit->dictionary, table, 2);
-    }
-    edit->flags |= kChEditAttributes;
-    ch_CommitFeatureEdit(&edit);
-    BeginWaitCursor();
-    SetModifiedFlag(true);
-    UpdateChartPresentation(active);
-    RedrawViews(1);
-    editor::UndoScope::StartModeStep(*this, "Cycle variant");
-    EndWaitCursor();
-  }
-  RefreshTree();
-  ch_StopChangeLog(&active->topology);
 }
 
 // ---- Delete Object (600) ------------------------------------------------------------------
 
 std::vector<std::uint32_t> DraskEditorDoc::deletableAtPoint(const _xy_& point) {
   _chart_* active = GetActiveChart();
-  std::vector<std::uint32_t> offered = featuresAtPoint(point);
+  std::vector<std::uint32_t> offered = featuresAtPoint(*this, point);
   std::vector<std::uint32_t> elements;
   FindElementsAtPoint(active, point, elements);
   for (const std::uint32_t entry : elements) {
@@ -393,7 +128,7 @@ void DraskEditorDoc::OnClickDeleteObject(const _xy_& point, int message) {
   _chart_* active = GetActiveChart();
   if (message != kLeftButtonUp || !active) return;
   const std::vector<std::uint32_t> offered = deletableAtPoint(point);
-  const int chosen = chooseObject(offered, true);
+  const int chosen = chooseObject(*this, offered, true);
   if (chosen < 0) return;
   const std::uint32_t entry = offered[static_cast<std::size_t>(chosen)];
   ChTopology* topology = &active->topology;

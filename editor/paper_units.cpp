@@ -1,10 +1,16 @@
 // Paper lengths (hundredths of a millimetre on the printed chart) and chart
-// lengths at a point, through the foreground context's projection.
+// lengths at a point, through the foreground context's projection; the
+// paper width of a text on the screen.
 
 #include <cmath>
 
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/handles.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/text.h"
 #include "presentation/draw/views.h"
 
 namespace {
@@ -41,4 +47,24 @@ void DraskEditorDoc::ChartToPaperLength(const _xy_& point, std::int32_t* value) 
   if (chartLength != 0) {
     *value = static_cast<std::int32_t>(static_cast<std::int64_t>(*value) * kPaperProbe / chartLength);
   }
+}
+
+double DraskEditorDoc::MeasureFigureWidth(const std::string& text, const std::string& font, double size) {
+  namespace gdi = platform::gdi;
+  const gdi::HDC dc = gdi::createScreenDC();
+  if (!dc) return -1;
+  const int dpi = gdi::GetDeviceCaps(dc, gdi::LOGPIXELSY);
+  const int height = -static_cast<int>(dpi * size / 72 + 0.5);
+  const gdi::HFONT made = gdi::CreateFontA(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, font.c_str());
+  double width = -1;
+  if (made && dpi > 0) {
+    const gdi::HGDIOBJ old = gdi::SelectObject(dc, made);
+    gdi::SIZE extent{};
+    if (gdi::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent))
+      width = extent.cx * 2540.0 / dpi;
+    gdi::SelectObject(dc, old);
+    gdi::DeleteObject(made);
+  }
+  gdi::DeleteDC(dc);
+  return width;
 }

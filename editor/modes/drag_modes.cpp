@@ -8,6 +8,8 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
+#include "editor/modes/curve_annotation_mode.h"
+#include "editor/modes/cut_hide_mode.h"
 #include "editor/modes/mode_families.h"
 
 namespace editor {
@@ -15,48 +17,6 @@ namespace editor {
 namespace {
 
 using chart::model::FeatureRow;
-
-// A cursor that is no resource: the view shows its default editing cursor.
-constexpr int kCursorCutHideAccept = 10579;
-
-// Whether the first edge of the line of the edit chart's first feature has
-// different begin and end positions (a sounding being dragged has a place).
-bool dragLineHasLength(_chart_* editChart) {
-  ChFeatureTable* table = editChart ? editChart->featureTable : nullptr;
-  const chart::model::Elements elements(editChart ? &editChart->topology : nullptr);
-  ChFeature* feature = table ? ch_NextFeature(table, nullptr) : nullptr;
-  if (!feature || !elements.present() || (FeatureRow(feature).geometry() & kChKindLine) == 0) return false;
-  const std::int32_t line = FeatureRow(feature).geometryIndex();
-  if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return false;
-  const std::int32_t edge = chRefIndex(elements.lines()[line].refs()[0]);
-  if (!elements.edges().contains(edge)) return false;
-  const auto vertices = elements.edges()[edge].vertices();
-  return vertices.size() >= 2 && !(vertices.front() == vertices.back());
-}
-
-// 579: a contour cut and hidden between two nodes. The cut object in edit is
-// the step under way.
-class CutHideMode final : public EditMode {
- public:
-  explicit CutHideMode(DraskEditorDoc& doc) : EditMode(doc, kModeCutHideContour) {}
-  void move(platform::ui::View* view, const _xy_& p) override { doc().OnMoveCutHide(view, p.x, p.y); }
-  void click(const _xy_& point) override { doc().OnClickCutHide(point, kLeftButtonUp); }
-  void showPrompt() override {
-    const int count = selectedCount();
-    if (!doc().IsObjectInEdit()) prompt(kSelectObjectToEdit);
-    else if (count == 3) prompt({"L - Split edge between vertexes;  R - Cancel;", 205});
-    else if (count == 2) prompt({"L - Split edge in highlighted vertex;  R - Cancel;", 179});
-    else if (count == 1) prompt({"L - Select highlighted node;  R - Cancel;", 180});
-    else prompt({"L - Select edge to split;  R - Accept;", kCursorCutHideAccept});
-  }
-
- protected:
-  bool dropStep(const _xy_&) override {
-    if (!doc().IsObjectInEdit()) return false;
-    doc().ReleaseCutObject();
-    return true;
-  }
-};
 
 // 582, 585 and 586: an inset chart moved, objects moved or copied.
 class DragObjectsMode final : public EditMode {
@@ -90,26 +50,6 @@ class DragObjectsMode final : public EditMode {
 
  protected:
   bool dropStep(const _xy_&) override { return doc().CancelDrag() != 0; }
-};
-
-// 587: a sounding moved along its curve.
-class CurveAnnotationMode final : public EditMode {
- public:
-  explicit CurveAnnotationMode(DraskEditorDoc& doc) : EditMode(doc, kModeDragCurveAnnotation) {}
-  void move(platform::ui::View* view, const _xy_& p) override { doc().OnMoveCurveAnnotation(view, p.x, p.y); }
-  void click(const _xy_& point) override { doc().OnClickCurveAnnotation(point, kLeftButtonUp); }
-  void showPrompt() override {
-    if (doc().GetPickState() == 0) prompt({"L - Select sounding to move;  R - Cancel;", 182});
-    else if (dragLineHasLength(doc().GetEditChart())) prompt({"L - Accept new location;  R - Cancel;", 204});
-    else prompt({"L - Select edge to set sounding;  R - Cancel;", 203});
-  }
-
- protected:
-  bool dropStep(const _xy_&) override {
-    if (doc().GetPickState() == 0 || doc().IsObjectInEdit()) return false;
-    doc().CancelDrag();
-    return true;
-  }
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 // document runs one mode at a time (its id is the document's edit mode) and
 // hands it the mouse: moves, left-button releases (the mode's edit) and
 // right-button releases (the cancel). A mode is made for its id by
-// MakeEditMode; the editing state it works on stays in the document, which
-// the mode reaches through its public interface.
+// MakeEditMode. The mode keeps its own state (a first object chosen, a
+// step counter); what modes share (the chart, the edit chart, the selection
+// and the undo steps) stays in the document, which the mode reaches through
+// its public interface.
 //
 // The cancel is the same in every mode: the step under way (a drag, a picked
 // object, a chosen first object) is dropped, or when there is none the mode
@@ -13,8 +15,10 @@
 // The prompt and the cursor tell the user what the buttons do in the mode's
 // state; each mode shows its own.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/doc_view.h"
 
@@ -49,6 +53,11 @@ class EditMode {
   virtual void click(const _xy_& point);
   // The right button was released at the chart point.
   virtual void cancel(const _xy_& point);
+  // The rubber band selected the unprotected features of rows (in the
+  // modes whose left drag selects).
+  virtual void selectRows(const std::vector<std::int32_t>& rows) { (void)rows; }
+  // The document's editing state was reset: the mode's own state goes too.
+  virtual void reset() {}
   // Whether the right button means anything without an active chart.
   virtual bool cancelsWithoutChart() const { return false; }
   // Shows the prompt and cursor of the mode's state.

@@ -2,7 +2,10 @@
 // (a class-1655 sounding over contour pieces that the class-1652 contours
 // hide) is moved along or onto another contour. The old pieces are shown
 // again and merged back, the new ones cut out of the contour under the
-// figure and hidden there.
+// figure and hidden there. The sounding picked is the document's pick
+// state; its drag copy is in the edit chart.
+
+#include "editor/modes/curve_annotation_mode.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,17 +39,14 @@
 #include "editor/edit_step_support.h"
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
+#include "editor/modes/mode_families.h"
 #include "editor/paper_geometry.h"
 #include "editor/undo_scope.h"
-#include "platform/gdi/device_context.h"
-#include "platform/gdi/fonts.h"
-#include "platform/gdi/handles.h"
-#include "platform/gdi/objects.h"
-#include "platform/gdi/text.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/tool_heap.h"
 
-using namespace editor;
+namespace editor {
+
 using chart::model::FeatureRow;
 
 
@@ -115,66 +115,73 @@ std::vector<std::int32_t> runHolding(const ChTopology* t, const std::vector<ChEl
   return found ? run : std::vector<std::int32_t>{};
 }
 
-}  // namespace
-
-double DraskEditorDoc::MeasureFigureWidth(const std::string& text, const std::string& font, double size) {
-  namespace gdi = platform::gdi;
-  const gdi::HDC dc = gdi::createScreenDC();
-  if (!dc) return -1;
-  const int dpi = gdi::GetDeviceCaps(dc, gdi::LOGPIXELSY);
-  const int height = -static_cast<int>(dpi * size / 72 + 0.5);
-  const gdi::HFONT made = gdi::CreateFontA(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, font.c_str());
-  double width = -1;
-  if (made && dpi > 0) {
-    const gdi::HGDIOBJ old = gdi::SelectObject(dc, made);
-    gdi::SIZE extent{};
-    if (gdi::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent))
-      width = extent.cx * 2540.0 / dpi;
-    gdi::SelectObject(dc, old);
-    gdi::DeleteObject(made);
-  }
-  gdi::DeleteDC(dc);
-  return width;
+// Whether the first edge of the line of the edit chart's first feature has
+// different begin and end positions (a sounding being dragged has a place).
+bool dragLineHasLength(_chart_* editChart) {
+  ChFeatureTable* table = editChart ? editChart->featureTable : nullptr;
+  const chart::model::Elements elements(editChart ? &editChart->topology : nullptr);
+  ChFeature* feature = table ? ch_NextFeature(table, nullptr) : nullptr;
+  if (!feature || !elements.present() || (FeatureRow(feature).geometry() & kChKindLine) == 0) return false;
+  const std::int32_t line = FeatureRow(feature).geometryIndex();
+  if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return false;
+  const std::int32_t edge = chRefIndex(elements.lines()[line].refs()[0]);
+  if (!elements.edges().contains(edge)) return false;
+  const auto vertices = elements.edges()[edge].vertices();
+  return vertices.size() >= 2 && !(vertices.front() == vertices.back());
 }
+
+}  // namespace
 
 // ---- Picking --------------------------------------------------------------------------------------
 
-void DraskEditorDoc::OnClickCurveAnnotation(const _xy_& point, int message) {
-  if (!GetActiveChart()) return;
-  RepaintBatch batch(*this);
-  if (message != kLeftButtonUp) return;
-  if (!m_pickState || !m_dragChart) {
+CurveAnnotationMode::CurveAnnotationMode(DraskEditorDoc& doc) : EditMode(doc, kModeDragCurveAnnotation) {}
+
+void CurveAnnotationMode::showPrompt() {
+  if (doc().GetPickState() == 0) prompt({"L - Select sounding to move;  R - Cancel;", 182});
+  else if (dragLineHasLength(doc().GetEditChart())) prompt({"L - Accept new location;  R - Cancel;", 204});
+  else prompt({"L - Select edge to set sounding;  R - Cancel;", 203});
+}
+
+bool CurveAnnotationMode::dropStep(const _xy_&) {
+  if (doc().GetPickState() == 0 || doc().IsObjectInEdit()) return false;
+  doc().CancelDrag();
+  return true;
+}
+
+void CurveAnnotationMode::click(const _xy_& point) {
+  if (!doc().GetActiveChart()) return;
+  DraskEditorDoc::RepaintBatch batch(doc());
+  if (!doc().GetPickState() || !doc().GetDragChart()) {
     pickSounding(point);
   } else {
     acceptSoundingPlace(point);
   }
-  UpdatePrompt();
+  doc().UpdatePrompt();
 }
 
-// The drag copy of the sounding (its row in the edit chart), or -1.
-std::int32_t DraskEditorDoc::soundingCopyRow() {
-  ChFeatureTable* copies = m_editChart ? m_editChart->featureTable : nullptr;
+std::int32_t CurveAnnotationMode::soundingCopyRow() {
+  ChFeatureTable* copies = doc().GetEditChart() ? doc().GetEditChart()->featureTable : nullptr;
   for (const std::int32_t row : chart::model::FeatureRows(copies).liveRows())
-    if (lineGeometry(liveFeature(m_editChart, row)) && !figureText(liveFeature(m_editChart, row), kPcAttrSourceRow).empty())
+    if (lineGeometry(liveFeature(doc().GetEditChart(), row)) && !figureText(liveFeature(doc().GetEditChart(), row), kPcAttrSourceRow).empty())
       return row;
   return -1;
 }
 
-void DraskEditorDoc::pickSounding(const _xy_& point) {
-  _chart_* active = GetActiveChart();
+void CurveAnnotationMode::pickSounding(const _xy_& point) {
+  _chart_* active = doc().GetActiveChart();
   std::vector<std::uint32_t> found, offered;
-  FindEditableObjectsAtPoint(active, point, found);
+  doc().FindEditableObjectsAtPoint(active, point, found);
   for (const std::uint32_t entry : found) {
     const ChFeature* f = liveFeature(active, chRefIndex(entry));
     if (f && ch_GetFeatureCode(f) == paper_chart::kClassSounding && lineGeometry(f))
       offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
   }
   if (offered.empty()) return;
-  const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? "Object to edit" : "");
+  const int chosen = doc().ChooseFoundObject(offered, doc().GetChooserStyle() == 0 ? "Object to edit" : "");
   if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
   const auto row = static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8);
-  m_selection.ClearAll();
-  if (!StartEditChart(kChObjectFeature, row)) return;
+  doc().Selection().ClearAll();
+  if (!doc().StartEditChart(kChObjectFeature, row)) return;
   const std::int32_t copy = soundingCopyRow();
   if (copy < 0) return;
   const ChFeature* sounding = liveFeature(active, row);
@@ -193,7 +200,7 @@ void DraskEditorDoc::pickSounding(const _xy_& point) {
     std::string font = figureText(sounding, paper_chart::kAttrFontName);
     double size = 7;
     realValue(sounding, paper_chart::kAttrFontSize, size);
-    const double width = MeasureFigureWidth(digits, font.empty() ? "Arial" : font, size);
+    const double width = doc().MeasureFigureWidth(digits, font.empty() ? "Arial" : font, size);
     if (width >= 0) {
       char prefix[48];
       std::snprintf(prefix, sizeof prefix, "w%g ", width);
@@ -202,18 +209,18 @@ void DraskEditorDoc::pickSounding(const _xy_& point) {
   }
   text << run.size();
   for (auto it = run.rbegin(); it != run.rend(); ++it) text << ' ' << *it;
-  ChFeature* copyRecord = ch_FeatureAt(m_editChart->featureTable, copy);
+  ChFeature* copyRecord = ch_FeatureAt(doc().GetEditChart()->featureTable, copy);
   ch_EditSetAttr(copyRecord, kPcAttrDragStart, text.str().c_str(),
-                 FeatureDictionary(m_editChart->featureTable, copyRecord), m_editChart->featureTable, kChSetReplace);
+                 FeatureDictionary(doc().GetEditChart()->featureTable, copyRecord), doc().GetEditChart()->featureTable, kChSetReplace);
   reduceCopyToOneEdge(copy);
-  RedrawViews(0);
-  m_pickState = static_cast<std::uint32_t>(row) << 8 | kChObjectFeature;
+  doc().RedrawViews(0);
+  doc().SetPickState(static_cast<std::uint32_t>(row) << 8 | kChObjectFeature);
 }
 
 // The copy's line keeps its first edge alone, straight between its nodes.
-void DraskEditorDoc::reduceCopyToOneEdge(std::int32_t copy) {
-  ChTopology* edit = &m_editChart->topology;
-  const ChFeature* f = liveFeature(m_editChart, copy);
+void CurveAnnotationMode::reduceCopyToOneEdge(std::int32_t copy) {
+  ChTopology* edit = &doc().GetEditChart()->topology;
+  const ChFeature* f = liveFeature(doc().GetEditChart(), copy);
   const std::int32_t line = FeatureRow(f).geometryIndex();
   const std::vector<ChElementRef> refs = lineReferences(edit, line);
   if (refs.empty()) return;
@@ -226,27 +233,27 @@ void DraskEditorDoc::reduceCopyToOneEdge(std::int32_t copy) {
 }
 
 // The copy's single edge, or 0.
-std::int32_t DraskEditorDoc::soundingCopyEdge() {
+std::int32_t CurveAnnotationMode::soundingCopyEdge() {
   const std::int32_t copy = soundingCopyRow();
-  const ChFeature* f = copy >= 0 ? liveFeature(m_editChart, copy) : nullptr;
+  const ChFeature* f = copy >= 0 ? liveFeature(doc().GetEditChart(), copy) : nullptr;
   if (!lineGeometry(f)) return 0;
-  const std::vector<ChElementRef> refs = lineReferences(&m_editChart->topology, FeatureRow(f).geometryIndex());
+  const std::vector<ChElementRef> refs = lineReferences(&doc().GetEditChart()->topology, FeatureRow(f).geometryIndex());
   return refs.empty() ? 0 : chRefIndex(refs.front());
 }
 
 // ---- Dragging -------------------------------------------------------------------------------------
 
-void DraskEditorDoc::OnMoveCurveAnnotation(platform::ui::View*, int x, int y) {
-  _chart_* active = GetActiveChart();
+void CurveAnnotationMode::move(platform::ui::View*, const _xy_& viewPoint) {
+  _chart_* active = doc().GetActiveChart();
   _xy_ point{};
-  if (!active || !m_pickState || !m_dragChart || !ViewPointToChart({x, y}, point)) return;
+  if (!active || !doc().GetPickState() || !doc().GetDragChart() || !doc().ViewPointToChart(viewPoint, point)) return;
   const std::int32_t copyEdge = soundingCopyEdge();
   if (!copyEdge) return;
-  ChTopology* edit = &m_editChart->topology;
+  ChTopology* edit = &doc().GetEditChart()->topology;
   const auto copy = EdgeAt(edit, copyEdge);
   const std::int32_t begin = copy.beginNode(), end = copy.endNode();
   if (!begin || !end) return;
-  const std::int32_t tolerance = pickTolerance(point);
+  const std::int32_t tolerance = doc().pickTolerance(point);
   std::int32_t segment = 0;
   const std::int32_t edge = ch_SearchEdges(&active->topology, point, &segment, tolerance, nullptr);
   _xy_ first = point, last = point;
@@ -264,13 +271,13 @@ void DraskEditorDoc::OnMoveCurveAnnotation(platform::ui::View*, int x, int y) {
   if (nowFirst.x == first.x && nowFirst.y == first.y && nowLast.x == last.x && nowLast.y == last.y) return;
   ch_MoveNode(edit, begin, first);
   ch_MoveNode(edit, end, last);
-  RedrawViews(0);
-  UpdatePrompt();
+  doc().RedrawViews(0);
+  doc().UpdatePrompt();
 }
 
 // Half the figure's length: the measured width, else 75 per digit.
-double DraskEditorDoc::soundingHalfLength() {
-  const ChFeature* copy = liveFeature(m_editChart, soundingCopyRow());
+double CurveAnnotationMode::soundingHalfLength() {
+  const ChFeature* copy = liveFeature(doc().GetEditChart(), soundingCopyRow());
   const std::string start = figureText(copy, kPcAttrDragStart);
   if (!start.empty() && start[0] == 'w') return std::atof(start.c_str() + 1) / 2;
   double value = 0;
@@ -280,19 +287,19 @@ double DraskEditorDoc::soundingHalfLength() {
 
 // ---- Accepting ------------------------------------------------------------------------------------
 
-void DraskEditorDoc::acceptSoundingPlace(const _xy_& point) {
-  _chart_* active = GetActiveChart();
+void CurveAnnotationMode::acceptSoundingPlace(const _xy_& point) {
+  _chart_* active = doc().GetActiveChart();
   ChTopology* at = &active->topology;
   const std::int32_t copyEdge = soundingCopyEdge();
   if (!copyEdge) return;
-  const auto copy = EdgeAt(&m_editChart->topology, copyEdge);
-  const _xy_ first = NodePosition(&m_editChart->topology, copy.beginNode());
-  const _xy_ last = NodePosition(&m_editChart->topology, copy.endNode());
+  const auto copy = EdgeAt(&doc().GetEditChart()->topology, copyEdge);
+  const _xy_ first = NodePosition(&doc().GetEditChart()->topology, copy.beginNode());
+  const _xy_ last = NodePosition(&doc().GetEditChart()->topology, copy.endNode());
   if (first.x == last.x && first.y == last.y) return;
-  const std::string start = figureText(liveFeature(m_editChart, soundingCopyRow()), kPcAttrDragStart);
-  const auto row = static_cast<std::int32_t>(m_pickState >> 8);
+  const std::string start = figureText(liveFeature(doc().GetEditChart(), soundingCopyRow()), kPcAttrDragStart);
+  const auto row = static_cast<std::int32_t>(doc().GetPickState() >> 8);
   if (!liveFeature(active, row)) {  // the sounding went meanwhile
-    CancelDrag();
+    doc().CancelDrag();
     return;
   }
   EnsureCrossRefs(active);
@@ -312,20 +319,20 @@ void DraskEditorDoc::acceptSoundingPlace(const _xy_& point) {
   }
   for (const ChElementRef ref : added) setHiddenInContours(chRefIndex(ref), true);
   ch_LogChange(at, kChObjectFeature, row);
-  SetModifiedFlag(true);
-  RefreshTree();
-  m_pickState = 0;
-  DropEditChart();
-  UpdateChartPresentation(active);
-  RedrawViews(1);
-  editor::UndoScope::StartModeStep(*this, "Move sounding");
+  doc().SetModifiedFlag(true);
+  doc().RefreshTree();
+  doc().SetPickState(0);
+  doc().DropEditChart();
+  doc().UpdateChartPresentation(active);
+  doc().RedrawViews(1);
+  UndoScope::StartModeStep(doc(), "Move sounding");
 }
 
 // The pieces the drag-start text names leave the sounding and show again
 // in the contours, which are merged back at their ends. false after an
 // error (a position outside the line).
-bool DraskEditorDoc::undoOldPlacement(std::int32_t row, const std::string& start, std::vector<ChElementRef>& kept) {
-  _chart_* active = GetActiveChart();
+bool CurveAnnotationMode::undoOldPlacement(std::int32_t row, const std::string& start, std::vector<ChElementRef>& kept) {
+  _chart_* active = doc().GetActiveChart();
   ChTopology* at = &active->topology;
   ChFeature* sounding = ch_FeatureAt(active->featureTable, row);
   const std::int32_t line = lineGeometry(sounding) ? FeatureRow(sounding).geometryIndex() : 0;
@@ -369,8 +376,8 @@ bool DraskEditorDoc::undoOldPlacement(std::int32_t row, const std::string& start
 }
 
 // Every class-1652 line holding the edge gets its hidden bit set or cleared there.
-void DraskEditorDoc::setHiddenInContours(std::int32_t edge, bool hidden) {
-  _chart_* active = GetActiveChart();
+void CurveAnnotationMode::setHiddenInContours(std::int32_t edge, bool hidden) {
+  _chart_* active = doc().GetActiveChart();
   ChTopology* at = &active->topology;
   std::vector<std::int32_t> rows;
   if (std::uint32_t* users = ch_GetElementFeatures(active, kChKindEdge, edge)) {
@@ -388,8 +395,8 @@ void DraskEditorDoc::setHiddenInContours(std::int32_t edge, bool hidden) {
 
 // The contour pieces inside the figure's rectangle (50 units either side
 // of the copy), split out of the candidate edges.
-std::vector<ChElementRef> DraskEditorDoc::cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last) {
-  _chart_* active = GetActiveChart();
+std::vector<ChElementRef> CurveAnnotationMode::cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last) {
+  _chart_* active = doc().GetActiveChart();
   ChTopology* at = &active->topology;
   const double a = std::atan2(static_cast<double>(last.y) - first.y, static_cast<double>(last.x) - first.x) - std::numbers::pi / 2;
   const auto k = static_cast<std::int32_t>(kHalfHeight * std::cos(a));
@@ -398,7 +405,7 @@ std::vector<ChElementRef> DraskEditorDoc::cutNewPlacement(const _xy_& click, con
                            {first.x - k, first.y - l}};
   std::vector<std::int32_t> candidates, lines;
   std::int32_t segment = 0;
-  const std::int32_t hit = ch_SearchEdges(at, click, &segment, pickTolerance(click), nullptr);
+  const std::int32_t hit = ch_SearchEdges(at, click, &segment, doc().pickTolerance(click), nullptr);
   if (hit) {
     candidates.push_back(hit);
     for (const std::int32_t line : chart::model::Elements(at).lines().liveIndices()) {
@@ -438,8 +445,8 @@ std::vector<ChElementRef> DraskEditorDoc::cutNewPlacement(const _xy_& click, con
   return inside;
 }
 
-std::vector<ChElementRef> DraskEditorDoc::piecesInside(std::int32_t area, const std::vector<std::int32_t>& lines) {
-  ChTopology* at = &GetActiveChart()->topology;
+std::vector<ChElementRef> CurveAnnotationMode::piecesInside(std::int32_t area, const std::vector<std::int32_t>& lines) {
+  ChTopology* at = &doc().GetActiveChart()->topology;
   std::vector<std::int32_t> edges;
   if (!lines.empty()) {
     for (const std::int32_t line : lines)
@@ -460,3 +467,5 @@ std::vector<ChElementRef> DraskEditorDoc::piecesInside(std::int32_t area, const 
   }
   return inside;
 }
+
+}  // namespace editor

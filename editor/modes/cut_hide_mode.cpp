@@ -1,7 +1,10 @@
 // Cut and Hide Contour (579): a line object (class 1652) or a bearing line
 // (class 1656, turned into a line first) is picked, its shifts and end
 // offsets baked into its geometry on request, cut at two places, and the
-// piece between the cuts hidden within the line.
+// piece between the cuts hidden within the line. The line picked is the
+// document's object in edit; the first cut's node is the mode's own.
+
+#include "editor/modes/cut_hide_mode.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,17 +29,21 @@
 #include "editor/edit_step_support.h"
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
+#include "editor/modes/mode_families.h"
 #include "editor/paper_geometry.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/tool_heap.h"
 
-using namespace editor;
+namespace editor {
+
 using chart::model::FeatureRow;
 
 using SelEntry = CtxSelectionSet::Entry;
 
 namespace {
 
+// A cursor that is no resource: the view shows its default editing cursor.
+constexpr int kCursorCutHideAccept = 10579;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr std::uint32_t kRefHidden = 0x40;
 constexpr std::uint32_t kDeleteLineWithParts = 7;
@@ -97,9 +104,20 @@ bool zeroLengthPiece(const ChTopology* t, std::int32_t edge) {
   return e.vertexCount() == 2 && e.beginNode() == e.endNode();
 }
 
+// The live connected edge joining the two nodes (either way), searched
+// from the last; 0 when none.
+std::int32_t edgeJoining(const ChTopology* at, std::int32_t a, std::int32_t b) {
+  for (const std::int32_t e : chart::model::Elements(at).edges().liveIndicesDescending()) {
+    const auto r = EdgeAt(at, e);
+    if (!r.isConnected()) continue;
+    if ((r.beginNode() == a && r.endNode() == b) || (r.beginNode() == b && r.endNode() == a)) return e;
+  }
+  return 0;
+}
+
 }  // namespace
 
-int editor::RemoveEdgeFromLines(ChTopology* t, std::int32_t edge) {
+int RemoveEdgeFromLines(ChTopology* t, std::int32_t edge) {
   for (const std::int32_t line : chart::model::Elements(t).lines().liveIndices()) {
     std::vector<ChElementRef> refs = refsOfLine(t, line);
     const std::size_t before = refs.size();
@@ -113,36 +131,49 @@ int editor::RemoveEdgeFromLines(ChTopology* t, std::int32_t edge) {
 
 // ---- Picking -------------------------------------------------------------------------------------
 
-std::int32_t DraskEditorDoc::cutHideRow() const {
-  return (m_objectInEdit & 0xFF) == kChObjectFeature ? static_cast<std::int32_t>(m_objectInEdit >> 8) - 1 : -1;
+CutHideMode::CutHideMode(DraskEditorDoc& doc) : EditMode(doc, kModeCutHideContour) {}
+
+void CutHideMode::showPrompt() {
+  const int count = selectedCount();
+  if (!doc().IsObjectInEdit()) prompt(kSelectObjectToEdit);
+  else if (count == 3) prompt({"L - Split edge between vertexes;  R - Cancel;", 205});
+  else if (count == 2) prompt({"L - Split edge in highlighted vertex;  R - Cancel;", 179});
+  else if (count == 1) prompt({"L - Select highlighted node;  R - Cancel;", 180});
+  else prompt({"L - Select edge to split;  R - Accept;", kCursorCutHideAccept});
 }
 
-void DraskEditorDoc::ReleaseCutObject() {
-  m_objectInEdit = 0;
+std::int32_t CutHideMode::cutRow() const {
+  const std::uint32_t word = doc().GetObjectInEdit();
+  return (word & 0xFF) == kChObjectFeature ? static_cast<std::int32_t>(word >> 8) - 1 : -1;
+}
+
+bool CutHideMode::dropStep(const _xy_&) {
+  if (!doc().IsObjectInEdit()) return false;
+  doc().SetObjectInEdit(0);
   m_firstCutNode = 0;
-  m_selection.ClearAll();
-  RedrawViews(0);
-  UpdatePrompt();
+  doc().Selection().ClearAll();
+  doc().RedrawViews(0);
+  doc().UpdatePrompt();
+  return true;
 }
 
-void DraskEditorDoc::OnClickCutHide(const _xy_& point, int message) {
-  if (!GetActiveChart()) return;
-  RepaintBatch batch(*this);
-  if (message != kLeftButtonUp) return;
-  if (!IsObjectInEdit()) {
+void CutHideMode::click(const _xy_& point) {
+  if (!doc().GetActiveChart()) return;
+  DraskEditorDoc::RepaintBatch batch(doc());
+  if (!doc().IsObjectInEdit()) {
     pickLineToCut(point);
   } else {
-    BeginWaitCursor();
+    doc().BeginWaitCursor();
     cutAtHighlight(point);
-    EndWaitCursor();
+    doc().EndWaitCursor();
   }
-  UpdatePrompt();
+  doc().UpdatePrompt();
 }
 
-void DraskEditorDoc::pickLineToCut(const _xy_& point) {
-  _chart_* active = GetActiveChart();
+void CutHideMode::pickLineToCut(const _xy_& point) {
+  _chart_* active = doc().GetActiveChart();
   std::vector<std::uint32_t> found, offered;
-  FindEditableObjectsAtPoint(active, point, found);
+  doc().FindEditableObjectsAtPoint(active, point, found);
   for (const std::uint32_t entry : found) {
     const ChFeature* f = ch_FeatureAt(active->featureTable, chRefIndex(entry));
     const int code = f ? ch_GetFeatureCode(f) : 0;
@@ -150,15 +181,15 @@ void DraskEditorDoc::pickLineToCut(const _xy_& point) {
       offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
   }
   if (offered.empty()) return;
-  const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? "Object to edit" : "");
+  const int chosen = doc().ChooseFoundObject(offered, doc().GetChooserStyle() == 0 ? "Object to edit" : "");
   if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
   std::int32_t row = static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8);
   const ChFeature* f = ch_FeatureAt(active->featureTable, row);
   std::int32_t sx = truncated(realOf(f, kPcAttrShiftX)), sy = truncated(realOf(f, kPcAttrShiftY));
   std::int32_t so = truncated(realOf(f, paper_chart::kAttrOffsetFromLineStart)),
                eo = truncated(realOf(f, paper_chart::kAttrOffsetFromLineEnd));
-  PaperToChartOffset(point, &sx, &sy);
-  PaperToChartOffset(point, &so, &eo);
+  doc().PaperToChartOffset(point, &sx, &sy);
+  doc().PaperToChartOffset(point, &so, &eo);
   if (ch_GetFeatureCode(f) == paper_chart::kClassBearingLine) {
     row = bearingToLine(row, so, eo);
     if (row < 0) return;
@@ -168,15 +199,15 @@ void DraskEditorDoc::pickLineToCut(const _xy_& point) {
     if (answer == platform::ui::kIdCancel) return;
     if (answer == platform::ui::kIdYes && !reduceLine(row, sx, sy, so, eo)) return;
   }
-  m_objectInEdit = static_cast<std::uint32_t>(row + 1) << 8 | kChObjectFeature;
+  doc().SetObjectInEdit(static_cast<std::uint32_t>(row + 1) << 8 | kChObjectFeature);
   m_firstCutNode = 0;
-  RefreshAtCursor();
+  doc().RefreshAtCursor();
 }
 
 // The bearing becomes a line object from its node (or its starting offset)
 // over its radius; its attributes and links go with it. The new row, or -1.
-std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startOffset, std::int32_t endOffset) {
-  _chart_* active = GetActiveChart();
+std::int32_t CutHideMode::bearingToLine(std::int32_t row, std::int32_t startOffset, std::int32_t endOffset) {
+  _chart_* active = doc().GetActiveChart();
   ChTopology* at = &active->topology;
   ChFeatureTable* table = active->featureTable;
   const ChFeature* bearing = ch_FeatureAt(table, row);
@@ -246,14 +277,14 @@ std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startO
   ch_LogChange(at, kChObjectFeature, newRow);
   ch_LogChange(at, kChObjectFeature, row);
   ch_DeleteFeature(active, row);
-  RefreshTree();
+  doc().RefreshTree();
   return newRow;
 }
 
 // Peer links stay peer links; a link of role 2 becomes one from the other
 // feature to the line with role 4, one of role 4 one from the line.
-void DraskEditorDoc::copyBearingLinks(std::int32_t bearing, std::int32_t line) {
-  ChFeatureTable* table = GetActiveChart()->featureTable;
+void CutHideMode::copyBearingLinks(std::int32_t bearing, std::int32_t line) {
+  ChFeatureTable* table = doc().GetActiveChart()->featureTable;
   const ChFeature* f = ch_FeatureAt(table, bearing);
   const std::uint32_t* links = ch_GetFeatureLinks(f, table);
   std::vector<std::uint32_t> copy;
@@ -270,8 +301,8 @@ void DraskEditorDoc::copyBearingLinks(std::int32_t bearing, std::int32_t line) {
 }
 
 // The line's geometry becomes what is drawn; its shifts and offsets go.
-bool DraskEditorDoc::reduceLine(std::int32_t row, std::int32_t sx, std::int32_t sy, std::int32_t so, std::int32_t eo) {
-  _chart_* active = GetActiveChart();
+bool CutHideMode::reduceLine(std::int32_t row, std::int32_t sx, std::int32_t sy, std::int32_t so, std::int32_t eo) {
+  _chart_* active = doc().GetActiveChart();
   ChTopology* at = &active->topology;
   ChFeature* f = ch_FeatureAt(active->featureTable, row);
   if (FeatureRow(f).geometryElementKind() != kChKindLine) return false;
@@ -317,23 +348,23 @@ bool DraskEditorDoc::reduceLine(std::int32_t row, std::int32_t sx, std::int32_t 
   ReplaceFeatureGeometry(f, chMakeRef(line, kChKindLine), active);
   ch_DeleteElement(at, kChKindLine, old, kDeleteLineWithParts);
   ch_LogChange(at, kChObjectFeature, row);
-  RefreshTree();
-  RedrawViews(1);
+  doc().RefreshTree();
+  doc().RedrawViews(1);
   return true;
 }
 
 // ---- Highlighting ----------------------------------------------------------------------------------
 
-void DraskEditorDoc::OnMoveCutHide(platform::ui::View*, int x, int y) {
-  _chart_* active = GetActiveChart();
-  const std::int32_t row = cutHideRow();
+void CutHideMode::move(platform::ui::View*, const _xy_& viewPoint) {
+  _chart_* active = doc().GetActiveChart();
+  const std::int32_t row = cutRow();
   _xy_ point{};
-  if (!active || row < 0 || !ViewPointToChart({x, y}, point)) return;
+  if (!active || row < 0 || !doc().ViewPointToChart(viewPoint, point)) return;
   const ChFeature* f = ch_FeatureAt(active->featureTable, row);
   if (!f || !FeatureRow(f).hasGeometry() || FeatureRow(f).geometryElementKind() != kChKindLine) return;
-  RepaintBatch batch(*this);
+  DraskEditorDoc::RepaintBatch batch(doc());
   const ChTopology* at = &active->topology;
-  const std::int32_t tolerance = pickTolerance(point);
+  const std::int32_t tolerance = doc().pickTolerance(point);
   const std::vector<ChElementRef> refs = refsOfLine(at, FeatureRow(f).geometryIndex());
   std::vector<std::int32_t> nodes;
   auto note = [&](std::int32_t n) {
@@ -378,7 +409,7 @@ void DraskEditorDoc::OnMoveCutHide(platform::ui::View*, int x, int y) {
   std::int64_t nodeBest = tolerance;
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     const std::int32_t n = *it;
-    if (m_firstCutNode && (n == m_firstCutNode || edgeJoining(m_firstCutNode, n) == 0)) continue;
+    if (m_firstCutNode && (n == m_firstCutNode || edgeJoining(at, m_firstCutNode, n) == 0)) continue;
     if (EdgesAtNode(at, n).empty()) continue;
     const std::int64_t d = ch_PointDistance(NodePosition(at, n), point);
     if (d <= tolerance && d <= nodeBest) {
@@ -397,57 +428,45 @@ void DraskEditorDoc::OnMoveCutHide(platform::ui::View*, int x, int y) {
               {kCtxSelectVertex, hitEdge, hitVertex + 1, active}};
   }
   if (wanted.empty()) {
-    if (m_selection.Count() > 0) m_selection.ClearAll();
-  } else if (m_selection.Entries() != wanted) {
-    m_selection.ClearAll();
-    for (const SelEntry& entry : wanted) m_selection.Add(entry);
-    if (wanted.size() == 3) m_selection.StartBand(0, nullptr, kBandSegment);
+    if (doc().Selection().Count() > 0) doc().Selection().ClearAll();
+  } else if (doc().Selection().Entries() != wanted) {
+    doc().Selection().ClearAll();
+    for (const SelEntry& entry : wanted) doc().Selection().Add(entry);
+    if (wanted.size() == 3) doc().Selection().StartBand(0, nullptr, kBandSegment);
   }
-  UpdatePrompt();
-}
-
-// The live connected edge joining the two nodes (either way), searched
-// from the last; 0 when none.
-std::int32_t DraskEditorDoc::edgeJoining(std::int32_t a, std::int32_t b) {
-  const ChTopology* at = &GetActiveChart()->topology;
-  for (const std::int32_t e : chart::model::Elements(at).edges().liveIndicesDescending()) {
-    const auto r = EdgeAt(at, e);
-    if (!r.isConnected()) continue;
-    if ((r.beginNode() == a && r.endNode() == b) || (r.beginNode() == b && r.endNode() == a)) return e;
-  }
-  return 0;
+  doc().UpdatePrompt();
 }
 
 // ---- Cutting ------------------------------------------------------------------------------------
 
-void DraskEditorDoc::cutAtHighlight(const _xy_& point) {
-  const int count = m_selection.Count();
+void CutHideMode::cutAtHighlight(const _xy_& point) {
+  const int count = doc().Selection().Count();
   if (count == 0) return;
   std::int32_t node = 0;
   if (count == 1) {
-    node = m_selection.At(0).index;
-    m_selection.ClearAll();
+    node = doc().Selection().At(0).index;
+    doc().Selection().ClearAll();
   } else {
-    const std::int32_t edge = m_selection.At(0).index;
-    const std::int32_t vertex = m_selection.At(1).subIndex;
-    m_selection.ClearAll();
+    const std::int32_t edge = doc().Selection().At(0).index;
+    const std::int32_t vertex = doc().Selection().At(1).subIndex;
+    doc().Selection().ClearAll();
     if (!splitForCut(edge, vertex, count == 3, point, node)) return;
   }
   if (!m_firstCutNode) {
     m_firstCutNode = node;
     return;
   }
-  const std::int32_t piece = edgeJoining(m_firstCutNode, node);
+  const std::int32_t piece = edgeJoining(&doc().GetActiveChart()->topology, m_firstCutNode, node);
   m_firstCutNode = 0;
   if (!piece) return;
-  toggleEdgeReference(cutHideRow(), piece);
+  doc().toggleEdgeReference(cutRow(), piece);
 }
 
 // Splits the edge for a cut; false when the click ends there. node gets the
 // cut's node (0 when the split failed).
-bool DraskEditorDoc::splitForCut(std::int32_t edge, std::int32_t vertex, bool between, const _xy_& point,
+bool CutHideMode::splitForCut(std::int32_t edge, std::int32_t vertex, bool between, const _xy_& point,
                                  std::int32_t& node) {
-  _chart_* active = GetActiveChart();
+  _chart_* active = doc().GetActiveChart();
   ChTopology* at = &active->topology;
   ChangeLogBracket log(at);
   const auto e = EdgeAt(at, edge);
@@ -456,26 +475,28 @@ bool DraskEditorDoc::splitForCut(std::int32_t edge, std::int32_t vertex, bool be
   if (between) where = NearestPointOnSegment(point, e.vertices()[vertex], e.vertices()[vertex + 1]);
   const std::int32_t second = ch_SplitEdgeAt(active, at, edge, vertex, between ? &where : nullptr);
   if (second == 0) {
-    RefreshTree();
+    doc().RefreshTree();
     node = 0;
     return true;
   }
   if (zeroLengthPiece(at, second)) {
     RemoveEdgeFromLines(at, second);
-    RefreshTree();
+    doc().RefreshTree();
     return false;
   }
-  logUsersUnlessFullTopology(kChKindEdge, edge);
-  SetModifiedFlag(true);
-  UpdateChartPresentation(active);
-  RedrawViews(0);
+  doc().logUsersUnlessFullTopology(kChKindEdge, edge);
+  doc().SetModifiedFlag(true);
+  doc().UpdateChartPresentation(active);
+  doc().RedrawViews(0);
   if (zeroLengthPiece(at, edge)) {
     RemoveEdgeFromLines(at, edge);
-    RefreshTree();
+    doc().RefreshTree();
     return false;
   }
-  RefreshTree();
+  doc().RefreshTree();
   const auto made = EdgeAt(at, second);
   node = (made.beginNode() == ends[0] || made.beginNode() == ends[1]) ? made.endNode() : made.beginNode();
   return true;
 }
+
+}  // namespace editor
