@@ -266,8 +266,13 @@ TEST_F(FinalizeTest, TheWorkGrowsWithTheStreets) {
     EXPECT_EQ(rowsOf(504).size(), static_cast<std::size_t>(streets)) << "a label per street";
     return static_cast<double>(m_chart->featureTable->rowsVisited - before);
   };
-  const double small = rowsVisited(1500), large = rowsVisited(3000);
-  EXPECT_LE(large, 2.5 * small) << small << " rows walked for 1500 streets, " << large << " for 3000";
+  // Four times the streets, at most 6.5 times the work (a walk per label
+  // makes it sixteen). The margin is wide because the table's arrays grow by
+  // half again and move only when the heap cannot grow them in place: each
+  // move walks the rows once, so one size may walk a third more than
+  // another, from run to run.
+  const double small = rowsVisited(1000), large = rowsVisited(4000);
+  EXPECT_LE(large, 6.5 * small) << small << " rows walked for 1000 streets, " << large << " for 4000";
 }
 
 TEST_F(FinalizeTest, TheSampleExtractFinalises) {
