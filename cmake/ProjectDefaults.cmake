@@ -146,6 +146,16 @@ function(kw_add_all_subdirectories)
   endforeach()
 endfunction()
 
+# kw_library_soname(out_var library): the name the linker would record for a
+# shared library (libodbc.so.2 for .../libodbc.so -> libodbc.so.2.0.0), for
+# a library the code opens when first needed instead of linking it.
+function(kw_library_soname out_var library)
+  get_filename_component(real ${library} REALPATH)
+  get_filename_component(name ${real} NAME)
+  string(REGEX REPLACE "^(.*[.]so[.][0-9]+).*$" "\\1" soname ${name})
+  set(${out_var} ${soname} PARENT_SCOPE)
+endfunction()
+
 # kw_library(name SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # A static library whose headers are included from the repository root
 # ("support/tool/tool.h").

@@ -226,7 +226,13 @@ int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* ind
   // never be named by a line, an area, a selection or an update hint.
   if (*counts.count > kChMaxElementIndex) return CH_NO_MEMORY;
   if (*counts.count + 1 > *counts.capacity) {
-    const int grown = growGroup(topology, table, static_cast<std::int64_t>(*counts.capacity) + kChTableStep);
+    // By half again (in whole steps), as a table filled one element at a
+    // time would otherwise copy all of its tables at every step; one step
+    // when that much cannot be had.
+    const std::int64_t capacity = *counts.capacity;
+    const std::int64_t byHalf = std::max(capacity + kChTableStep, roundUpToStep(capacity + capacity / 2));
+    int grown = growGroup(topology, table, byHalf);
+    if (grown != CH_OK) grown = growGroup(topology, table, capacity + kChTableStep);
     if (grown != CH_OK) return grown;
     if (*counts.count + 1 > *counts.capacity) return CH_NO_MEMORY;
   }

@@ -32,21 +32,22 @@ float savedDotsPerInch(const RasterPicture& picture, const GeodProjection* recor
 }
 
 bool writeImage(TIFF* tiff, const RasterPicture& picture, const GeodProjection* record) {
+  const GeoTiffLibrary& lib = Pic_GeoTiffLibrary();
   const int bits = Pic_BitCount(&picture);
   const bool palette = bits <= 8;
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width));
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height));
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(palette ? bits : 8));
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(palette ? 1 : 3));
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Pic_GeoTiffLibrary().TIFFDefaultStripSize(tiff, 0));
+  lib.TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width));
+  lib.TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height));
+  lib.TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(palette ? bits : 8));
+  lib.TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(palette ? 1 : 3));
+  lib.TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  lib.TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB);
+  lib.TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  lib.TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, lib.TIFFDefaultStripSize(tiff, 0));
   const float dpi = savedDotsPerInch(picture, record);
   if (dpi > 0) {
-    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_XRESOLUTION, dpi);
-    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_YRESOLUTION, dpi);
-    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    lib.TIFFSetField(tiff, TIFFTAG_XRESOLUTION, dpi);
+    lib.TIFFSetField(tiff, TIFFTAG_YRESOLUTION, dpi);
+    lib.TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
   if (palette) {
     const auto entries = static_cast<std::size_t>(Pic_ColourCount(bits));
@@ -57,7 +58,7 @@ bool writeImage(TIFF* tiff, const RasterPicture& picture, const GeodProjection* 
       green[i] = static_cast<std::uint16_t>(table[4 * i + 1] * 257);
       red[i] = static_cast<std::uint16_t>(table[4 * i + 2] * 257);
     }
-    Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    lib.TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   }
   if (record && !Pic_EncodeGeoTiff(tiff, picture.width, picture.height, *record)) return false;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.stride));
@@ -72,9 +73,9 @@ bool writeImage(TIFF* tiff, const RasterPicture& picture, const GeodProjection* 
         row[3 * static_cast<std::size_t>(x) + 2] = source[3 * x];
       }
     }
-    if (Pic_GeoTiffLibrary().TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) != 1) return false;
+    if (lib.TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) != 1) return false;
   }
-  return Pic_GeoTiffLibrary().TIFFWriteDirectory(tiff) == 1;
+  return lib.TIFFWriteDirectory(tiff) == 1;
 }
 
 // The colour table of a one-sample picture: its colour map, or a grey ramp.
@@ -146,22 +147,23 @@ bool uncompressedPixelsFit(TIFF* tiff, std::uint32_t width, std::uint32_t height
 }
 
 RasterPicture* readImage(TIFF* tiff, std::size_t fileSize) {
+  const GeoTiffLibrary& lib = Pic_GeoTiffLibrary();
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint16_t bits = 1;
   std::uint16_t samples = 1;
   std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   std::uint16_t planar = PLANARCONFIG_CONTIG;
-  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 ||
+  if (lib.TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || lib.TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 ||
       width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
     return nullptr;
   }
-  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  lib.TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  lib.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  lib.TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   if (!uncompressedPixelsFit(tiff, width, height, bits, samples, fileSize)) return nullptr;
-  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISBLACK;
-  const bool scanlines = !Pic_GeoTiffLibrary().TIFFIsTiled(tiff) && planar == PLANARCONFIG_CONTIG;
+  if (lib.TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISBLACK;
+  const bool scanlines = !lib.TIFFIsTiled(tiff) && planar == PLANARCONFIG_CONTIG;
   const bool indexed = scanlines && samples == 1 && (bits == 1 || bits == 4 || bits == 8) &&
                        (photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK ||
                         photometric == PHOTOMETRIC_MINISWHITE);
@@ -179,10 +181,10 @@ RasterPicture* readImage(TIFF* tiff, std::size_t fileSize) {
   float x = 0.0f;
   float y = 0.0f;
   std::uint16_t unit = RESUNIT_INCH;
-  Pic_GeoTiffLibrary().TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  lib.TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
   const double perMetre = unit == RESUNIT_INCH ? 1 / kInchMetres : unit == RESUNIT_CENTIMETER ? 100.0 : 0.0;
-  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1) Pic_SetHeaderField(picture, PIC_HEADER_X_PELS, static_cast<std::uint32_t>(std::lround(x * perMetre)));
-  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1) Pic_SetHeaderField(picture, PIC_HEADER_Y_PELS, static_cast<std::uint32_t>(std::lround(y * perMetre)));
+  if (lib.TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1) Pic_SetHeaderField(picture, PIC_HEADER_X_PELS, static_cast<std::uint32_t>(std::lround(x * perMetre)));
+  if (lib.TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1) Pic_SetHeaderField(picture, PIC_HEADER_Y_PELS, static_cast<std::uint32_t>(std::lround(y * perMetre)));
   return picture;
 }
 

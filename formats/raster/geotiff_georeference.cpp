@@ -126,25 +126,27 @@ GTIF* Pic_NewGeoKeys(TIFF* tiff) {
 }
 
 bool Pic_HasGeoTiePoints(TIFF* tiff) {
+  const GeoTiffLibrary& lib = Pic_GeoTiffLibrary();
   std::uint16_t count = 0;
   double* values = nullptr;
-  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_GEOTIEPOINTS, &count, &values) != 1 || count < 6) return false;
-  if (Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_GEOPIXELSCALE, &count, &values) != 1 || count < 3) return false;
-  return !(Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_GEOTRANSMATRIX, &count, &values) == 1 && count == kMatrixValues);
+  if (lib.TIFFGetField(tiff, TIFFTAG_GEOTIEPOINTS, &count, &values) != 1 || count < 6) return false;
+  if (lib.TIFFGetField(tiff, TIFFTAG_GEOPIXELSCALE, &count, &values) != 1 || count < 3) return false;
+  return !(lib.TIFFGetField(tiff, TIFFTAG_GEOTRANSMATRIX, &count, &values) == 1 && count == kMatrixValues);
 }
 
 void Pic_TiffResolution(TIFF* tiff, double* x, double* y) {
+  const GeoTiffLibrary& lib = Pic_GeoTiffLibrary();
   float xResolution = 0.0f;
   float yResolution = 0.0f;
-  const bool hasX = Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xResolution) == 1;
-  const bool hasY = Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yResolution) == 1;
+  const bool hasX = lib.TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xResolution) == 1;
+  const bool hasY = lib.TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yResolution) == 1;
   // libtiff keeps both values under one flag: a missing one reads as 0.
   if (hasX || hasY) {
     if (!hasX || xResolution <= 0) xResolution = yResolution;
     if (!hasY || yResolution <= 0) yResolution = xResolution;
     if (xResolution > 0 && yResolution > 0) {
       std::uint16_t unit = RESUNIT_INCH;
-      Pic_GeoTiffLibrary().TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+      lib.TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
       const double divisor = unit == RESUNIT_INCH ? kMillimetresPerInch : unit == RESUNIT_CENTIMETER ? 10.0 : 0.0;
       if (divisor > 0) {
         *x = xResolution / divisor;
@@ -299,6 +301,7 @@ std::string Pic_GeoTiffCitation(const GeodProjection& record) {
 }
 
 bool Pic_EncodeGeoTiff(TIFF* tiff, std::int64_t width, std::int64_t height, const GeodProjection& record) {
+  const GeoTiffLibrary& lib = Pic_GeoTiffLibrary();
   GTIF* geotiff = Pic_NewGeoKeys(tiff);
   if (!geotiff) return false;
   const int projectionCode = Pic_ProjectionEpsgCode(record);
@@ -332,7 +335,7 @@ bool Pic_EncodeGeoTiff(TIFF* tiff, std::int64_t width, std::int64_t height, cons
   double scale[3] = {std::fabs(second.lon - first.lon) / kRadiansPerDegree / static_cast<double>(width),
                      std::fabs(second.lat - first.lat) / kRadiansPerDegree / static_cast<double>(height), 0};
   if (projected) {
-    Pic_GeoTiffLibrary().GTIFKeySet(geotiff, GTCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
+    lib.GTIFKeySet(geotiff, GTCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
     setShort(geotiff, ProjectedCSTypeGeoKey, kUserDefined);
     if (mercator) {
       setShort(geotiff, ProjectionGeoKey, kUserDefined);
@@ -350,20 +353,20 @@ bool Pic_EncodeGeoTiff(TIFF* tiff, std::int64_t width, std::int64_t height, cons
     GTIFDefn definition;
     double xs[2] = {first.lon / kRadiansPerDegree, second.lon / kRadiansPerDegree};
     double ys[2] = {first.lat / kRadiansPerDegree, second.lat / kRadiansPerDegree};
-    if (Pic_GeoTiffLibrary().GTIFGetDefn(geotiff, &definition) && Pic_GeoTiffLibrary().GTIFProj4FromLatLong(&definition, 2, xs, ys)) {
+    if (lib.GTIFGetDefn(geotiff, &definition) && lib.GTIFProj4FromLatLong(&definition, 2, xs, ys)) {
       tie[3] = xs[0];
       tie[4] = ys[0];
       scale[0] = std::fabs(xs[1] - xs[0]) / static_cast<double>(width);
       scale[1] = std::fabs(ys[1] - ys[0]) / static_cast<double>(height);
     }
   } else {
-    Pic_GeoTiffLibrary().GTIFKeySet(geotiff, GeogCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
+    lib.GTIFKeySet(geotiff, GeogCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
   }
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tie);
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, TIFFTAG_GEOPIXELSCALE, 3, scale);
+  lib.TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tie);
+  lib.TIFFSetField(tiff, TIFFTAG_GEOPIXELSCALE, 3, scale);
   const auto stored = geodWriteProjection(record);
-  Pic_GeoTiffLibrary().TIFFSetField(tiff, PIC_TIFF_RECORD_TAG, static_cast<std::uint32_t>(stored.size()), stored.data());
-  Pic_GeoTiffLibrary().GTIFWriteKeys(geotiff);
-  Pic_GeoTiffLibrary().GTIFFree(geotiff);
+  lib.TIFFSetField(tiff, PIC_TIFF_RECORD_TAG, static_cast<std::uint32_t>(stored.size()), stored.data());
+  lib.GTIFWriteKeys(geotiff);
+  lib.GTIFFree(geotiff);
   return true;
 }

@@ -4,20 +4,14 @@
 
 #include <cstdlib>
 
-namespace {
+#include "platform/win/library_calls.h"
 
-// Each call from the library or its dependencies (dlsym searches both);
-// false when one is missing.
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
+namespace {
 
 bool open(GeoTiffLibrary& calls) {
   void* library = dlopen(KW_GEOTIFF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (!library) return false;
-#define KW_FIND(name) find(library, #name, calls.name)
+#define KW_FIND(name) platform::win::findLibraryCall(library, #name, calls.name)
   return KW_FIND(TIFFClientOpen) && KW_FIND(TIFFClose) && KW_FIND(TIFFDefaultStripSize) && KW_FIND(TIFFGetField) &&
          KW_FIND(TIFFGetFieldDefaulted) && KW_FIND(TIFFIsTiled) && KW_FIND(TIFFMergeFieldInfo) &&
          KW_FIND(TIFFReadRGBAImageOriented) && KW_FIND(TIFFReadScanline) && KW_FIND(TIFFScanlineSize) &&

@@ -101,13 +101,14 @@ PicTiff::PicTiff() {
 
 void PicTiff::open(const char* mode) {
   // Without the library no TIFF opens, as with a file it cannot read.
-  if (!Pic_FindGeoTiffLibrary()) return;
+  const GeoTiffLibrary* lib = Pic_FindGeoTiffLibrary();
+  if (!lib) return;
   registerTiffTags();
   g_tiffWarnings.clear();
-  m_previousWarning = Pic_GeoTiffLibrary().TIFFSetWarningHandler(collectTiffWarning);
-  m_previousError = Pic_GeoTiffLibrary().TIFFSetErrorHandler(ignoreTiffError);
-  m_tiff = Pic_GeoTiffLibrary().TIFFClientOpen(PIC_TIFF_NAME, mode, &m_stream, tiffReadProc, tiffWriteProc, tiffSeekProc, tiffCloseProc, tiffSizeProc,
-                          tiffMapProc, tiffUnmapProc);
+  m_previousWarning = lib->TIFFSetWarningHandler(collectTiffWarning);
+  m_previousError = lib->TIFFSetErrorHandler(ignoreTiffError);
+  m_tiff = lib->TIFFClientOpen(PIC_TIFF_NAME, mode, &m_stream, tiffReadProc, tiffWriteProc, tiffSeekProc, tiffCloseProc,
+                               tiffSizeProc, tiffMapProc, tiffUnmapProc);
 }
 
 const std::vector<std::uint8_t>& PicTiff::finish() {
@@ -121,8 +122,9 @@ const std::vector<std::uint8_t>& PicTiff::finish() {
 const std::string& PicTiff::warnings() const { return g_tiffWarnings; }
 
 PicTiff::~PicTiff() {
-  if (!Pic_FindGeoTiffLibrary()) return;
-  if (m_tiff) Pic_GeoTiffLibrary().TIFFClose(m_tiff);
-  Pic_GeoTiffLibrary().TIFFSetWarningHandler(m_previousWarning);
-  Pic_GeoTiffLibrary().TIFFSetErrorHandler(m_previousError);
+  const GeoTiffLibrary* lib = Pic_FindGeoTiffLibrary();
+  if (!lib) return;
+  if (m_tiff) lib->TIFFClose(m_tiff);
+  lib->TIFFSetWarningHandler(m_previousWarning);
+  lib->TIFFSetErrorHandler(m_previousError);
 }

@@ -1,5 +1,7 @@
 #include "script/db/detail/odbc.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -8,16 +10,67 @@
 
 #include "script/core/ansi_text.h"
 #include "script/core/ole_date.h"
+#include "platform/win/library_calls.h"
 
 namespace script::db::detail {
 namespace {
+
+// The driver manager's calls. It is opened at the first database call
+// instead of when the program starts, which would map it and its loader
+// library for scripts that may never open a database.
+struct DriverManager {
+  decltype(&::SQLAllocHandle) SQLAllocHandle;
+  decltype(&::SQLBindParameter) SQLBindParameter;
+  decltype(&::SQLColAttribute) SQLColAttribute;
+  decltype(&::SQLDescribeCol) SQLDescribeCol;
+  decltype(&::SQLDisconnect) SQLDisconnect;
+  decltype(&::SQLDriverConnect) SQLDriverConnect;
+  decltype(&::SQLDrivers) SQLDrivers;
+  decltype(&::SQLEndTran) SQLEndTran;
+  decltype(&::SQLExecDirect) SQLExecDirect;
+  decltype(&::SQLFetch) SQLFetch;
+  decltype(&::SQLFreeHandle) SQLFreeHandle;
+  decltype(&::SQLFreeStmt) SQLFreeStmt;
+  decltype(&::SQLGetData) SQLGetData;
+  decltype(&::SQLGetDiagRec) SQLGetDiagRec;
+  decltype(&::SQLGetInfo) SQLGetInfo;
+  decltype(&::SQLNumResultCols) SQLNumResultCols;
+  decltype(&::SQLPrimaryKeys) SQLPrimaryKeys;
+  decltype(&::SQLRowCount) SQLRowCount;
+  decltype(&::SQLSetConnectAttr) SQLSetConnectAttr;
+  decltype(&::SQLSetEnvAttr) SQLSetEnvAttr;
+  decltype(&::SQLSetStmtAttr) SQLSetStmtAttr;
+  decltype(&::SQLSpecialColumns) SQLSpecialColumns;
+  decltype(&::SQLStatistics) SQLStatistics;
+};
+
+bool open(DriverManager& calls) {
+  void* library = dlopen(KW_ODBC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+#define KW_FIND(name) platform::win::findLibraryCall(library, #name, calls.name)
+  return KW_FIND(SQLAllocHandle) && KW_FIND(SQLBindParameter) && KW_FIND(SQLColAttribute) && KW_FIND(SQLDescribeCol) &&
+         KW_FIND(SQLDisconnect) && KW_FIND(SQLDriverConnect) && KW_FIND(SQLDrivers) && KW_FIND(SQLEndTran) &&
+         KW_FIND(SQLExecDirect) && KW_FIND(SQLFetch) && KW_FIND(SQLFreeHandle) && KW_FIND(SQLFreeStmt) &&
+         KW_FIND(SQLGetData) && KW_FIND(SQLGetDiagRec) && KW_FIND(SQLGetInfo) && KW_FIND(SQLNumResultCols) &&
+         KW_FIND(SQLPrimaryKeys) && KW_FIND(SQLRowCount) && KW_FIND(SQLSetConnectAttr) && KW_FIND(SQLSetEnvAttr) &&
+         KW_FIND(SQLSetStmtAttr) && KW_FIND(SQLSpecialColumns) && KW_FIND(SQLStatistics);
+#undef KW_FIND
+}
+
+// Once per process, never closed.
+const DriverManager& driverManager() {
+  static DriverManager calls{};
+  static const bool opened = open(calls);
+  if (!opened) throw DbFailure(kFailed, "ODBC", "the ODBC driver manager cannot be started");
+  return calls;
+}
 
 // One ODBC 3 environment for the process, made on first use.
 SQLHENV environment() {
   static SQLHENV handle = []() -> SQLHENV {
     SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return SQL_NULL_HENV;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(driverManager().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return SQL_NULL_HENV;
+    driverManager().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     return env;
   }();
   if (handle == SQL_NULL_HENV) throw DbFailure(kFailed, "ODBC", "the ODBC driver manager cannot be started");
@@ -43,13 +96,13 @@ std::u16string unitsOf(const std::vector<unsigned char>& bytes) {
 // --- Connection ---------------------------------------------------------
 
 OdbcConnection::OdbcConnection() {
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handle)))
+  if (!SQL_SUCCEEDED(driverManager().SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handle)))
     throw DbFailure(kFailed, "ODBC", "no connection handle can be made");
 }
 
 OdbcConnection::~OdbcConnection() {
   Disconnect();
-  SQLFreeHandle(SQL_HANDLE_DBC, m_handle);
+  driverManager().SQLFreeHandle(SQL_HANDLE_DBC, m_handle);
 }
 
 void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle) const {
@@ -57,7 +110,7 @@ void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle) const {
   SQLCHAR message[2048] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
-  const SQLRETURN r = SQLGetDiagRec(handleType, handle, 1, state, &native, message,
+  const SQLRETURN r = driverManager().SQLGetDiagRec(handleType, handle, 1, state, &native, message,
                                     static_cast<SQLSMALLINT>(sizeof message), &length);
   if (!SQL_SUCCEEDED(r)) throw DbFailure(kFailed, m_driver, "the ODBC call failed without a diagnostic");
   throw DbFailure(kFailed, utf8Of(state) + " " + m_driver, utf8Of(message));
@@ -66,57 +119,57 @@ void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle) const {
 void OdbcConnection::Connect(std::string_view connectionString, bool readOnly) {
   Disconnect();
   if (readOnly)
-    SQLSetConnectAttr(m_handle, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    driverManager().SQLSetConnectAttr(m_handle, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
   std::string text(connectionString);
   SQLCHAR out[1024];
   SQLSMALLINT outLength = 0;
-  const SQLRETURN r = SQLDriverConnect(m_handle, nullptr, narrow(text), static_cast<SQLSMALLINT>(text.size()), out,
+  const SQLRETURN r = driverManager().SQLDriverConnect(m_handle, nullptr, narrow(text), static_cast<SQLSMALLINT>(text.size()), out,
                                        static_cast<SQLSMALLINT>(sizeof out), &outLength, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) Fail(SQL_HANDLE_DBC, m_handle);
   m_connected = true;
   char driver[256] = {};
   SQLSMALLINT driverLength = 0;
-  if (SQL_SUCCEEDED(SQLGetInfo(m_handle, SQL_DRIVER_NAME, driver, sizeof driver, &driverLength)) && driver[0])
+  if (SQL_SUCCEEDED(driverManager().SQLGetInfo(m_handle, SQL_DRIVER_NAME, driver, sizeof driver, &driverLength)) && driver[0])
     m_driver = driver;
   char quote[8] = {};
   SQLSMALLINT quoteLength = 0;
-  if (SQL_SUCCEEDED(SQLGetInfo(m_handle, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)) &&
+  if (SQL_SUCCEEDED(driverManager().SQLGetInfo(m_handle, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)) &&
       quote[0] != ' ' && quote[0] != '\0')
     m_quote = quote[0];
 }
 
 void OdbcConnection::Disconnect() {
   if (!m_connected) return;
-  if (m_inTransaction) SQLEndTran(SQL_HANDLE_DBC, m_handle, SQL_ROLLBACK);
+  if (m_inTransaction) driverManager().SQLEndTran(SQL_HANDLE_DBC, m_handle, SQL_ROLLBACK);
   m_inTransaction = false;
-  SQLDisconnect(m_handle);
+  driverManager().SQLDisconnect(m_handle);
   m_connected = false;
 }
 
 void OdbcConnection::BeginTransaction() {
   const SQLRETURN r =
-      SQLSetConnectAttr(m_handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+      driverManager().SQLSetConnectAttr(m_handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
   if (!SQL_SUCCEEDED(r)) Fail(SQL_HANDLE_DBC, m_handle);
   m_inTransaction = true;
 }
 
 void OdbcConnection::EndTransaction(bool commit) {
-  const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, m_handle, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  const SQLRETURN r = driverManager().SQLEndTran(SQL_HANDLE_DBC, m_handle, commit ? SQL_COMMIT : SQL_ROLLBACK);
   if (!SQL_SUCCEEDED(r)) Fail(SQL_HANDLE_DBC, m_handle);
   m_inTransaction = false;
-  SQLSetConnectAttr(m_handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  driverManager().SQLSetConnectAttr(m_handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
 
 // --- Statement ----------------------------------------------------------
 
 OdbcStatement::OdbcStatement(OdbcConnection& connection, std::uint32_t timeoutSeconds) : m_connection(connection) {
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.Handle(), &m_handle)))
+  if (!SQL_SUCCEEDED(driverManager().SQLAllocHandle(SQL_HANDLE_STMT, connection.Handle(), &m_handle)))
     connection.Fail(SQL_HANDLE_DBC, connection.Handle());
   if (timeoutSeconds != 0)
-    SQLSetStmtAttr(m_handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{timeoutSeconds}), 0);
+    driverManager().SQLSetStmtAttr(m_handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN{timeoutSeconds}), 0);
 }
 
-OdbcStatement::~OdbcStatement() { SQLFreeHandle(SQL_HANDLE_STMT, m_handle); }
+OdbcStatement::~OdbcStatement() { driverManager().SQLFreeHandle(SQL_HANDLE_STMT, m_handle); }
 
 void OdbcStatement::Fail() const { m_connection.Fail(SQL_HANDLE_STMT, m_handle); }
 
@@ -125,31 +178,31 @@ void OdbcStatement::Execute(std::u16string_view sql, std::vector<OdbcParameter>*
     SQLUSMALLINT number = 0;
     for (OdbcParameter& p : *parameters) {
       const SQLRETURN r =
-          SQLBindParameter(m_handle, ++number, SQL_PARAM_INPUT, p.cType, p.sqlType, p.columnSize, p.decimals,
+          driverManager().SQLBindParameter(m_handle, ++number, SQL_PARAM_INPUT, p.cType, p.sqlType, p.columnSize, p.decimals,
                            p.bytes.data(), static_cast<SQLLEN>(p.bytes.size()), &p.indicator);
       if (!SQL_SUCCEEDED(r)) Fail();
     }
   }
   std::string text = script::ansiFromWide(sql);
-  const SQLRETURN r = SQLExecDirect(m_handle, narrow(text), static_cast<SQLINTEGER>(text.size()));
+  const SQLRETURN r = driverManager().SQLExecDirect(m_handle, narrow(text), static_cast<SQLINTEGER>(text.size()));
   if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) Fail();
 }
 
 SQLLEN OdbcStatement::RowsAffected() {
   SQLLEN rows = -1;
-  if (!SQL_SUCCEEDED(SQLRowCount(m_handle, &rows))) return -1;
+  if (!SQL_SUCCEEDED(driverManager().SQLRowCount(m_handle, &rows))) return -1;
   return rows;
 }
 
 std::vector<OdbcColumn> OdbcStatement::Columns() {
   SQLSMALLINT count = 0;
-  if (!SQL_SUCCEEDED(SQLNumResultCols(m_handle, &count))) Fail();
+  if (!SQL_SUCCEEDED(driverManager().SQLNumResultCols(m_handle, &count))) Fail();
   std::vector<OdbcColumn> columns;
   for (SQLUSMALLINT c = 1; c <= count; ++c) {
     SQLCHAR name[1024] = {};
     SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
     SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeCol(m_handle, c, name, static_cast<SQLSMALLINT>(sizeof name), &nameLength, &type,
+    if (!SQL_SUCCEEDED(driverManager().SQLDescribeCol(m_handle, c, name, static_cast<SQLSMALLINT>(sizeof name), &nameLength, &type,
                                       &size, &decimals, &nullable)))
       Fail();
     OdbcColumn column;
@@ -158,7 +211,7 @@ std::vector<OdbcColumn> OdbcStatement::Columns() {
     column.size = size;
     SQLCHAR table[1024] = {};
     SQLSMALLINT tableLength = 0;
-    if (SQL_SUCCEEDED(SQLColAttribute(m_handle, c, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &tableLength,
+    if (SQL_SUCCEEDED(driverManager().SQLColAttribute(m_handle, c, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &tableLength,
                                       nullptr)))
       column.baseTable = utf8Of(table);
     columns.push_back(std::move(column));
@@ -167,7 +220,7 @@ std::vector<OdbcColumn> OdbcStatement::Columns() {
 }
 
 bool OdbcStatement::Fetch() {
-  const SQLRETURN r = SQLFetch(m_handle);
+  const SQLRETURN r = driverManager().SQLFetch(m_handle);
   if (r == SQL_NO_DATA) return false;
   if (!SQL_SUCCEEDED(r)) Fail();
   return true;
@@ -181,7 +234,7 @@ std::vector<unsigned char> OdbcStatement::LongData(SQLUSMALLINT column, SQLSMALL
   isNull = false;
   for (;;) {
     SQLLEN indicator = 0;
-    const SQLRETURN r = SQLGetData(m_handle, column, cType, buffer, sizeof buffer, &indicator);
+    const SQLRETURN r = driverManager().SQLGetData(m_handle, column, cType, buffer, sizeof buffer, &indicator);
     if (r == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(r)) Fail();
     if (indicator == SQL_NULL_DATA) {
@@ -200,7 +253,7 @@ kwxVariant OdbcStatement::Value(SQLUSMALLINT column, SQLSMALLINT sqlType) {
   kwxVariant value;
   SQLLEN indicator = 0;
   const auto fixed = [&](SQLSMALLINT cType, void* target, SQLLEN size) {
-    if (!SQL_SUCCEEDED(SQLGetData(m_handle, column, cType, target, size, &indicator))) Fail();
+    if (!SQL_SUCCEEDED(driverManager().SQLGetData(m_handle, column, cType, target, size, &indicator))) Fail();
     return indicator != SQL_NULL_DATA;
   };
   switch (sqlType) {
@@ -279,29 +332,29 @@ std::string OdbcStatement::Text(SQLUSMALLINT column) {
 std::int32_t OdbcStatement::Integer(SQLUSMALLINT column) {
   SQLINTEGER v = 0;
   SQLLEN indicator = 0;
-  if (!SQL_SUCCEEDED(SQLGetData(m_handle, column, SQL_C_SLONG, &v, sizeof v, &indicator))) Fail();
+  if (!SQL_SUCCEEDED(driverManager().SQLGetData(m_handle, column, SQL_C_SLONG, &v, sizeof v, &indicator))) Fail();
   return indicator == SQL_NULL_DATA ? 0 : v;
 }
 
-void OdbcStatement::CloseCursor() { SQLFreeStmt(m_handle, SQL_CLOSE); }
+void OdbcStatement::CloseCursor() { driverManager().SQLFreeStmt(m_handle, SQL_CLOSE); }
 
 void OdbcStatement::PrimaryKeys(std::string_view table) {
   std::string name(table);
-  if (!SQL_SUCCEEDED(SQLPrimaryKeys(m_handle, nullptr, 0, nullptr, 0, narrow(name),
+  if (!SQL_SUCCEEDED(driverManager().SQLPrimaryKeys(m_handle, nullptr, 0, nullptr, 0, narrow(name),
                                     static_cast<SQLSMALLINT>(name.size()))))
     Fail();
 }
 
 void OdbcStatement::BestRowIdentifier(std::string_view table) {
   std::string name(table);
-  if (!SQL_SUCCEEDED(SQLSpecialColumns(m_handle, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, narrow(name),
+  if (!SQL_SUCCEEDED(driverManager().SQLSpecialColumns(m_handle, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, narrow(name),
                                        static_cast<SQLSMALLINT>(name.size()), SQL_SCOPE_SESSION, SQL_NULLABLE)))
     Fail();
 }
 
 void OdbcStatement::Statistics(std::string_view table) {
   std::string name(table);
-  if (!SQL_SUCCEEDED(SQLStatistics(m_handle, nullptr, 0, nullptr, 0, narrow(name),
+  if (!SQL_SUCCEEDED(driverManager().SQLStatistics(m_handle, nullptr, 0, nullptr, 0, narrow(name),
                                    static_cast<SQLSMALLINT>(name.size()), SQL_INDEX_ALL, SQL_QUICK)))
     Fail();
 }
@@ -315,7 +368,7 @@ std::vector<std::string> installedDrivers() {
   SQLCHAR name[512];
   SQLCHAR attributes[1024];
   SQLSMALLINT nameLength = 0, attributesLength = 0;
-  while (SQL_SUCCEEDED(SQLDrivers(env, direction, name, static_cast<SQLSMALLINT>(sizeof name), &nameLength,
+  while (SQL_SUCCEEDED(driverManager().SQLDrivers(env, direction, name, static_cast<SQLSMALLINT>(sizeof name), &nameLength,
                                   attributes, static_cast<SQLSMALLINT>(sizeof attributes), &attributesLength))) {
     drivers.push_back(utf8Of(name));
     direction = SQL_FETCH_NEXT;
