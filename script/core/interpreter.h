@@ -552,6 +552,11 @@ class kwxProc {
   // text built by appending is not copied whole at every append. False,
   // with nothing changed, for any other run or a y that does not append.
   bool AppendInPlace(const kwxOperator* run);
+  // Fills the free stack slot with what "add" makes of a text and a value
+  // (a copy of the text with the value appended), without pushing the value
+  // first. False, with nothing pushed, for a value that does not append or
+  // when memory runs out.
+  bool PushConcatenation(kwxStackItem& slot, const kwxVariant& text, const kwxVariant& value);
   // Binds one parameter of a function being entered.
   int BindParameter(kwxOperator& op);
   // Binds a parameter whose variable exists to the popped argument.

@@ -32,7 +32,11 @@ const char16_t* kwxProc::PopString() {
   return value.Text();
 }
 
-std::u16string_view kwxProc::PopStringView() { return std::u16string_view(PopString()); }
+std::u16string_view kwxProc::PopStringView() {
+  const kwxVariant& value = m_stack.Pop().value;
+  if (!value.IsString()) throw kwxException(kStringExpected);
+  return value.TextBeforeZero();
+}
 
 const char* kwxProc::PopText() {
   const kwxVariant& value = m_stack.Pop().value;

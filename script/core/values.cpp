@@ -11,6 +11,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "script/core/ansi_text.h"
 #include "script/core/number_text.h"
 
@@ -62,8 +66,9 @@ std::size_t blockBytes(std::size_t roomUnits) {
   return kPrefixBytes + roomUnits * sizeof(char16_t) + sizeof(char16_t);
 }
 
-char16_t* allocateText(std::u16string_view text) {
-  char16_t* units = unitsOfBlock(std::malloc(blockBytes(text.size())), text.size());
+char16_t* allocateText(std::u16string_view text, std::size_t extraUnits = 0) {
+  const std::size_t room = text.size() + extraUnits;
+  char16_t* units = unitsOfBlock(std::malloc(blockBytes(room)), room);
   setLengthBytes(units, text.size() * sizeof(char16_t));
   if (!text.empty()) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
   units[text.size()] = u'\0';
@@ -141,6 +146,14 @@ void kwxVariant::InitObject(std::uint32_t handle) {
 
 void kwxVariant::InitWideText(std::u16string_view text) {
   char16_t* units = allocateText(text);  // before Clear: the text may be our own
+  Clear();
+  m_type = VT_BSTR;
+  m_value.text = units;
+}
+
+void kwxVariant::InitTextWithRoom(const kwxVariant& text, std::size_t extraUnits) {
+  char16_t* units = allocateText(std::u16string_view(text.Text(), text.TextLength()),
+                                 std::min(extraUnits, kMostTextBytes / sizeof(char16_t) - text.TextLength()));
   Clear();
   m_type = VT_BSTR;
   m_value.text = units;
@@ -336,6 +349,22 @@ const char16_t* kwxVariant::Text() const {
 }
 
 std::size_t kwxVariant::TextLength() const { return OwnsText() ? textLength(m_value.text) : 0; }
+
+std::u16string_view kwxVariant::TextBeforeZero() const {
+  const char16_t* const text = Text();
+  const std::size_t length = TextLength();
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // Eight units at a time; the mask has two bits for each zero unit.
+  for (; at + 8 <= length; at += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    if (const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128()))))
+      return {text, at + static_cast<std::size_t>(std::countr_zero(zeros)) / 2};
+  }
+#endif
+  while (at < length && text[at] != u'\0') ++at;
+  return {text, at};
+}
 
 const kwxSafeArray* kwxVariant::Array() const { return OwnsArray() ? m_value.array : nullptr; }
 

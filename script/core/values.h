@@ -122,6 +122,10 @@ class kwxVariant {
   void InitByteArray(std::span<const std::uint8_t> bytes);  // VT_ARRAY | VT_UI1
   void InitArray(const kwxSafeArray& array);                 // VT_ARRAY | element type
   void InitCopy(const kwxVariant& other);
+  // A copy of a VT_BSTR value with room for extraUnits more units, for a
+  // copy that is appended to at once. Throws std::bad_alloc, leaving the
+  // value unchanged.
+  void InitTextWithRoom(const kwxVariant& text, std::size_t extraUnits);
   // Release, then deep copy; assigning a value to itself keeps it. Numbers
   // are copied inline: the virtual machine assigns on every push, and clears
   // a slot or a variable on every integer result, so both stay inline even in
@@ -185,6 +189,9 @@ class kwxVariant {
   // length in UTF-16 units. Valid while the value is unchanged.
   const char16_t* Text() const;
   std::size_t TextLength() const;
+  // The text up to its first zero unit (all of it when it holds none), found
+  // without reading past its length.
+  std::u16string_view TextBeforeZero() const;
   // The array of a VT_ARRAY value, else null.
   const kwxSafeArray* Array() const;
   // The 64 bits of a value known to be VT_I8.

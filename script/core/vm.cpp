@@ -71,6 +71,23 @@ std::string operandText(const kwxOperator& op) {
   }
 }
 
+// What "add" appends to a text in place: a text, or a number in decimal.
+bool appendsForAdd(std::uint16_t type) { return type == VT_BSTR || type == VT_I4 || type == VT_R8; }
+
+// Appends as "add" does; false, with the text unchanged, when the value does
+// not append or memory runs out (the records then run one by one and report
+// it as ever).
+bool appendForAdd(kwxVariant& text, const kwxVariant& value) {
+  try {
+    return text.AppendValueText(value);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Room for a number's decimal text appended to a copied text.
+constexpr std::size_t kNumberChars = 16;
+
 }  // namespace
 
 int kwxProc::Step() { return Execute(true); }
@@ -134,11 +151,19 @@ bool kwxProc::PrepareFusedRun(kwxOperator& first) {
 bool kwxProc::AppendInPlace(const kwxOperator* run) {
   kwxVariant* const target = m_slots.Base()[run[3].cache];
   if (m_slots.Base()[run[0].cache] != target || target->Type() != VT_BSTR) return false;
+  return appendForAdd(*target, *m_slots.Base()[run[1].cache]);
+}
+
+bool kwxProc::PushConcatenation(kwxStackItem& slot, const kwxVariant& text, const kwxVariant& value) {
+  if (!appendsForAdd(value.Type())) return false;
   try {
-    return target->AppendValueText(*m_slots.Base()[run[1].cache]);
+    slot.value.InitTextWithRoom(text, value.Type() == VT_BSTR ? value.TextLength() : kNumberChars);
   } catch (const std::bad_alloc&) {
-    return false;  // the records run one by one and report it as ever
+    return false;
   }
+  if (!appendForAdd(slot.value, value)) return false;
+  slot.ref = -1;
+  return true;
 }
 
 bool kwxProc::CodeIsClosed() const {
@@ -218,10 +243,32 @@ int kwxProc::Run() {
     const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[0]);
     const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[1]);
     kwxOperator* const operation = onTop ? ip + 1 : ip + 2;
-    if (kind == kFusePushPushOpPop && opcode == kOpAdd && left.Type() == VT_BSTR) {
-      if (!AppendInPlace(ip)) return false;
-      ip += 4;
-      return true;
+    if (opcode == kOpAdd && left.Type() == VT_BSTR) {
+      // Texts: appended in place where the left text is the run's own (on
+      // the stack, or the variable the run assigns), else copied once with
+      // room for what is appended.
+      switch (kind) {
+        case kFusePushPushOpPop:
+          if (!AppendInPlace(ip)) return false;
+          ip += 4;
+          return true;
+        case kFusePushOp:
+        case kFusePushOpPop:
+          if (!appendForAdd(sp[-1].value, right)) return false;
+          sp[-1].ref = -1;
+          if (kind == kFusePushOpPop) {
+            --sp;
+            *m_slots.Base()[operation[1].cache] = std::move(sp->value);
+          }
+          ip = operation + (kind == kFusePushOpPop ? 2 : 1);
+          return true;
+        case kFusePushPushOp:
+          if (sp == limit || !PushConcatenation(*sp, left, right)) return false;
+          ++sp;
+          ip = operation + 1;
+          return true;
+        default: return false;
+      }
     }
     if (left.Type() != VT_I4 || right.Type() != VT_I4) return false;
     std::int32_t result;

@@ -195,6 +195,23 @@ TEST(Values, AppendsKeepTheTextWhetherTheyFitOrGrowIt) {
   EXPECT_EQ(built.ToWideString(), u"n-420.5t");
 }
 
+TEST(Values, TextBeforeZeroEndsAtTheFirstZeroUnit) {
+  // Zeros at every place of texts long enough for two whole groups of units
+  // that the search reads at once and a partial one, none at all, and units
+  // whose high bit is set (which must not read as zeros).
+  for (std::size_t length = 0; length <= 19; ++length) {
+    for (std::size_t zero = 0; zero <= length; ++zero) {
+      std::u16string units(length, u'\x8001');
+      for (std::size_t k = 0; k < length; k += 3) units[k] = u'a';
+      if (zero < length) units[zero] = u'\0';
+      if (zero + 2 < length) units[zero + 2] = u'\0';
+      const kwxVariant text = textValue(units);
+      EXPECT_EQ(text.TextBeforeZero(), std::u16string_view(units).substr(0, zero)) << length << ", " << zero;
+    }
+  }
+  EXPECT_EQ(intValue(7).TextBeforeZero(), u"");
+}
+
 TEST(Values, EightBitTextRoundTripsThroughUtf8) {
   kwxVariant v;
   v.InitText("Москва");

@@ -267,6 +267,29 @@ TEST(Machine, AppendingToATextInPlaceGivesWhatSingleRecordsGive) {
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, TextsBuiltOnTheStackGiveWhatSingleRecordsGive) {
+  // a = l + r + r; return a + l + r: a text copied from a variable and
+  // appended to, a text on the stack appended to and popped, and one
+  // appended to and left on the stack; operands that do not append fall
+  // back to the single records and fail as they do.
+  const std::string body =
+      "push l\npush r\nadd\npush r\nadd\npop a\npush a\npush l\nadd\npush r\nadd\nreturn\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {textValue(u"ab"), textValue(u"c"), "text abccabc"},
+      {textValue(u""), textValue(u""), "text "},
+      {textValue(u"x"), intValue(-12), "text x-12-12x-12"},
+      {textValue(u"x"), realValue(1.5), "text x1.51.5x1.5"},
+      {textValue(u"x"), kwxVariant(), "uninitialized variable"},
+      {textValue(u"x"), narrowValue(5, VT_I2), "wrong variant on stack: 2"},
+      {intValue(3), textValue(u"c"), "type cast error: 3 + 'c'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+}
+
 // A layer with built-ins that reach back into the machine.
 class Host : public Recording<> {
  public:
