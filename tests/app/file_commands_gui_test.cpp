@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QElapsedTimer>
