@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "appcore/shell/library_startup.h"
+#include "chart/model/detail/element_rows.h"
 #include "convert/conversion_job.h"
 #include "editor/widgets/drask_editor_view.h"
 #include "formats/registry/load_library.h"
