@@ -32,7 +32,10 @@ bool PackageWriterAvailable() { return ExportStepsComplete(BuiltExportSteps()); 
 
 ConversionBackends RealBackends() {
   ConversionBackends backends;
-  backends.loadOsm = LoadOSM;
+  backends.loadOsm = [](ConversionJob& job, const char* path, _chart_** chart, double scale, const char* language,
+                        const double* bounds, std::uint32_t options, int extra) {
+    return LoadOSM(job, path, chart, scale, language, bounds, options, extra);
+  };
   backends.loadPolish = [](ConversionJob& job, const char* path, _chart_** charts, const DictNode* scheme, double scale,
                            std::uint32_t flags) { return LoadPolishMap(job, path, charts, scheme, scale, flags); };
   backends.saveQnm = WritePackage;

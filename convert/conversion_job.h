@@ -130,23 +130,10 @@ struct ConversionJob {
   std::weak_ptr<kwlib::ZipAppendWriter> stagedPackageAhead;
 
   // What tests provoke: the export step that fails next (kNone: none), a
-  // failing next catalogue line and single-cell working chart, a narrower
-  // limit of the OpenStreetMap reader's 24-bit fields, and a call at each
-  // line of the Polish reader's second pass (a test throws from it to
-  // exercise the recovery).
+  // failing next catalogue line and single-cell working chart.
   ExportFaultStep failingExportStep = ExportFaultStep::kNone;
   bool failNextCatalogueAdd = false;
   bool failNextSingleCellWorkChart = false;
-  std::uint32_t osmMax24 = 0xFFFFFF;
-  // The OpenStreetMap reader: the threads its passes share work on (0: the
-  // builder's number) and the least size of the part of the file its first
-  // pass gives one thread (0: its own); tests cut small files into many parts.
-  unsigned osmThreads = 0;
-  std::uint64_t osmPartBytes = 0;
-  // How many parts the last OpenStreetMap load's first pass parsed the file
-  // in (1: one parse of the whole file).
-  std::uint32_t osmParsedParts = 0;
-  std::function<void(std::int32_t lineNumber)> polishSecondPassLine;
 };
 
 // The job's clock: its clockMs, else the steady clock.

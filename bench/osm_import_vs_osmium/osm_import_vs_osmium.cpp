@@ -76,8 +76,9 @@ double compare(const std::string& path) {
   ConversionJob job;
   job.print = bench::printNothing;
   job.progressStart = recordStageAndCpu;
-  job.osmThreads = importThreads;
-  LoadOSM(job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
+  OsmLoadTuning tuning;
+  tuning.threads = importThreads;
+  LoadOSM(job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0, &tuning);
   bench::converterStages().close();
   const double ours = seconds(start);
   const double ourCpu = processCpuSeconds() - startCpu;

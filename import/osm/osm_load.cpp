@@ -347,11 +347,13 @@ bool runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
 }
 
 std::unique_ptr<OsmReader> makeReader(ConversionJob& job, const char* path, const char* language, const double* bounds,
-                                      std::uint32_t options) {
+                                      std::uint32_t options, const OsmLoadTuning& tuning) {
   auto reader = std::make_unique<OsmReader>(job, options);
   if (!reader->valid()) return nullptr;
   reader->mapping->path = path;
-  reader->max24 = job.osmMax24;
+  reader->max24 = tuning.max24;
+  reader->threads = tuning.threads;
+  reader->partBytes = tuning.partBytes;
   if (language && *language) {
     reader->nameKey = reader->mapping->nameKey = lowerKey("name:", language);
     reader->streetKey = reader->mapping->streetKey = lowerKey("addr:street:", language);
@@ -430,7 +432,10 @@ bool loadOrderedCopy(OsmReader& r, const char* path, const std::string& disorder
 }  // namespace
 
 int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale, const char* language,
-            const double* bounds, std::uint32_t options, int) {
+            const double* bounds, std::uint32_t options, int, OsmLoadTuning* tuning) {
+  OsmLoadTuning defaults;
+  if (!tuning) tuning = &defaults;
+  tuning->parsedParts = 0;
   const std::int64_t started = ConversionClockMs(job);
   DictHandle* dictionary = cityPlanDictionary();
   if (!dictionary) {
@@ -440,7 +445,7 @@ int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale,
   }
   if (!path) return 0;
   if (!ConvInputIsAFile(job, path)) return 0;
-  std::unique_ptr<OsmReader> reader = makeReader(job, path, language, bounds, options);
+  std::unique_ptr<OsmReader> reader = makeReader(job, path, language, bounds, options, *tuning);
   if (!reader) return 0;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
@@ -452,7 +457,7 @@ int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale,
   if (file) std::fclose(file);
   if (!loaded && !reader->order.disorder.empty()) {
     const std::string disorder = reader->order.disorder;
-    reader = makeReader(job, path, language, bounds, options);
+    reader = makeReader(job, path, language, bounds, options, *tuning);
     loaded = reader && loadOrderedCopy(*reader, path, disorder, scale);
   }
   _chart_* made = reader ? reader->chart : nullptr;
@@ -463,7 +468,10 @@ int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale,
     Load_CloseChart(made);
     made = nullptr;
   }
-  if (reader) reader->chart = nullptr;
+  if (reader) {
+    reader->chart = nullptr;
+    tuning->parsedParts = reader->parsedParts;
+  }
   if (chart) *chart = made;
   printTiming(job, path, ConversionClockMs(job) - started);
   ConvProgressEnd(job);

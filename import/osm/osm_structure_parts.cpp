@@ -283,7 +283,7 @@ void joinParts(OsmReader& r, std::vector<std::unique_ptr<FilePart>>& parts) {
 // Threads for the parts: the job's choice, else every hardware thread up to
 // kMostPartThreads (the result is the same for any number).
 unsigned partThreads(const OsmReader& r) {
-  if (r.job.osmThreads) return r.job.osmThreads;
+  if (r.threads) return r.threads;
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostPartThreads);
 }
 
@@ -291,7 +291,7 @@ unsigned partThreads(const OsmReader& r) {
 // the reader as it was.
 bool parseInParts(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length) {
   const unsigned threads = partThreads(r);
-  const std::uint64_t partBytes = std::max<std::uint64_t>(r.job.osmPartBytes ? r.job.osmPartBytes : kDefaultPartBytes, 1);
+  const std::uint64_t partBytes = std::max<std::uint64_t>(r.partBytes ? r.partBytes : kDefaultPartBytes, 1);
   if (threads < 2 || length < 2 * partBytes) return false;
   const std::vector<std::uint64_t> cuts = cutPlaces(file, length, threads, partBytes);
   if (cuts.empty()) return false;
@@ -320,13 +320,13 @@ bool parseInParts(OsmReader& r, std::FILE* file, const char* path, std::uint64_t
   });
   if (!partsJoin(parts)) return false;
   joinParts(r, parts);
-  r.job.osmParsedParts = static_cast<std::uint32_t>(parts.size());
+  r.parsedParts = static_cast<std::uint32_t>(parts.size());
   return true;
 }
 
 }  // namespace
 
-unsigned readerThreads(const OsmReader& r) { return r.job.osmThreads ? r.job.osmThreads : ParallelJobs_Threads(); }
+unsigned readerThreads(const OsmReader& r) { return r.threads ? r.threads : ParallelJobs_Threads(); }
 
 bool runStructurePass(OsmReader& r, std::FILE* file, const char* path, std::uint64_t length) {
   if (parseInParts(r, file, path, length)) return true;
@@ -335,7 +335,7 @@ bool runStructurePass(OsmReader& r, std::FILE* file, const char* path, std::uint
     return false;
   }
   r.lastProgressPosition = 0xFFFFFFFF;
-  r.job.osmParsedParts = 1;
+  r.parsedParts = 1;
   return r.runPass(file, structureStart, structureEnd);
 }
 

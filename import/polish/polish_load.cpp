@@ -275,7 +275,7 @@ void waitCursor(const Reader& r, bool on) {
 }
 
 void secondPassLine(const Reader& r) {
-  if (r.job.polishSecondPassLine) r.job.polishSecondPassLine(r.lineNumber);
+  if (r.secondPassLine) r.secondPassLine(r.lineNumber);
 }
 
 std::string companionPathOf(const std::string& path) {
@@ -495,7 +495,7 @@ int loadInto(Reader& r) {
 }  // namespace
 
 int loadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme,
-                  double scale, std::uint32_t flags) {
+                  double scale, std::uint32_t flags, const std::function<void(std::int32_t)>& secondPassLine) {
   if (!path || !charts) return 0;
   const int previousProgress = ConvEnableProgress(job, (flags & kPolishFlagProgress) ? 1 : 0);
   Reader r(job);
@@ -504,6 +504,7 @@ int loadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishC
   r.scheme = scheme;
   r.scale = scale;
   r.flags = flags;
+  r.secondPassLine = secondPassLine;
   r.startMs = ConversionClockMs(job);
   int count = 0;
   try {
@@ -521,6 +522,6 @@ int loadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishC
 }  // namespace polish_detail
 
 int LoadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme,
-                  double scale, std::uint32_t flags) {
-  return polish_detail::loadPolishMap(job, path, charts, scheme, scale, flags);
+                  double scale, std::uint32_t flags, const std::function<void(std::int32_t)>& secondPassLine) {
+  return polish_detail::loadPolishMap(job, path, charts, scheme, scale, flags, secondPassLine);
 }

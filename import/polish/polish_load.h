@@ -7,6 +7,7 @@
 // summary.
 
 #include <cstdint>
+#include <functional>
 
 #include "chart/model/chart_handle.h"
 
@@ -31,6 +32,8 @@ inline constexpr std::uint32_t kPolishFlagNoBuildings = 0x4000;   // nobuilds
 // The number of charts placed in charts[0 ...] (1 or more), 0 when nothing
 // was loaded. scheme: the parsed converter scheme (its root); scale: the
 // charts' scale denominator, 0 for 10000. Messages and progress go to the
-// job.
+// job. secondPassLine, when set, is called at each line of the second pass
+// with its number (a test throws from it to exercise the recovery).
 int LoadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme,
-                  double scale, std::uint32_t flags);
+                  double scale, std::uint32_t flags,
+                  const std::function<void(std::int32_t lineNumber)>& secondPassLine = {});

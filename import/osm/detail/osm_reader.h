@@ -367,6 +367,12 @@ class OsmReader {
   std::vector<OsmWayRecord> ways;
   std::vector<std::uint32_t> relationSlots;
   std::uint32_t max24 = 0xFFFFFF;
+  // The threads the passes share work on (0: the builder's number), the
+  // least bytes of a first-pass part (0: the default) and how many parts the
+  // first pass parsed the file in.
+  unsigned threads = 0;
+  std::uint64_t partBytes = 0;
+  std::uint32_t parsedParts = 0;
   // What a pass that is not a load keeps beside the reader (the
   // reformatting's output), for its handlers.
   void* passState = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ struct Reader {
 
   // Arguments.
   ConversionJob& job;  // what the load reports to and asks of its host
+  std::function<void(std::int32_t lineNumber)> secondPassLine;
   std::string path;
   const DictNode* scheme = nullptr;
   double scale = 10000;

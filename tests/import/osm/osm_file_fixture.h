@@ -31,7 +31,7 @@ class OsmFileTest : public import_test::FileImportTest {
     m_log.lines.clear();
     m_log.records.clear();
     m_path = write(name, text);
-    return LoadOSM(m_job, m_path.c_str(), &m_chart, scale, nullptr, bounds, options, 0);
+    return LoadOSM(m_job, m_path.c_str(), &m_chart, scale, nullptr, bounds, options, 0, &m_tuning);
   }
   void closeChart() {
     if (m_chart) Load_CloseChart(m_chart);
@@ -46,6 +46,7 @@ class OsmFileTest : public import_test::FileImportTest {
 
   std::string m_path;
   _chart_* m_chart = nullptr;
+  OsmLoadTuning m_tuning;
 };
 
 // A file of the given body inside <osm>.

@@ -571,7 +571,7 @@ TEST_F(OsmFileTest, ABoundsLineAfterTheFirstNodeGivesTheSameChart) {
 }
 
 TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {
-  m_job.osmMax24 = 3;
+  m_tuning.max24 = 3;
   std::string nodes, ways;
   for (int i = 1; i <= 8; ++i) nodes += node(static_cast<std::uint64_t>(i), 47, 9 + i * 0.001);
   for (int i = 1; i <= 4; ++i)

@@ -132,12 +132,12 @@ class OsmPartsTest : public OsmFileTest {
  protected:
   Load loadWith(const std::string& text, unsigned threads, const double* bounds = nullptr, double scale = 100000,
                 std::uint64_t partBytes = 64) {
-    m_job.osmThreads = threads;
-    m_job.osmPartBytes = partBytes;
+    m_tuning.threads = threads;
+    m_tuning.partBytes = partBytes;
     m_job.clockMs = [] { return std::int64_t{0}; };
     Load out;
     out.result = load(text, kAllLoaded | kOsmOptVerbose, bounds, "test.osm", scale);
-    out.parts = m_job.osmParsedParts;
+    out.parts = m_tuning.parsedParts;
     if (m_chart) {
       out.objects = objectAttributes(m_chart);
       out.topology = ch_ChartFingerprint(m_chart);
@@ -433,12 +433,12 @@ TEST_F(OsmPartsTest, TheSampleGivesTheSameChartOnOneFourAndEightThreads) {
   const unsigned threads[] = {1, 4, 8};
   Load results[std::size(threads)];
   for (std::size_t i = 0; i < std::size(threads); ++i) {
-    m_job.osmThreads = threads[i];
-    m_job.osmPartBytes = 1u << 18;  // parts enough for eight threads
+    m_tuning.threads = threads[i];
+    m_tuning.partBytes = 1u << 18;  // parts enough for eight threads
     m_log = {};
     closeChart();
-    ASSERT_EQ(LoadOSM(m_job, path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
-    results[i].parts = m_job.osmParsedParts;
+    ASSERT_EQ(LoadOSM(m_job, path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0, &m_tuning), 1);
+    results[i].parts = m_tuning.parsedParts;
     results[i].objects = objectAttributes(m_chart);
     results[i].topology = ch_ChartFingerprint(m_chart);
     results[i].lines = m_log.lines;

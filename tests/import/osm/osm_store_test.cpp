@@ -326,8 +326,8 @@ TEST(OsmTwinNodesTest, NodesAtOnePositionLinkToTheFirstOnAnyNumberOfThreads) {
   }
   for (const unsigned threads : {1u, 4u}) {
     ConversionJob job;
-    job.osmThreads = threads;
     osm_detail::OsmReader reader(job, 0);
+    reader.threads = threads;
     reader.nodes.assign(kCount, OsmNodeRecord{});
     for (std::size_t i = 0; i < kCount; ++i)
       ASSERT_TRUE(SetNodePosition(reader.nodes[slot[i]], positions[i].first, positions[i].second));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class PolishFileTest : public import_test::FileImportTest {
     m_log.records.clear();
     m_scheme = compileScheme(scheme);
     m_path = write(name, text);
-    m_count = LoadPolishMap(m_job, m_path.c_str(), m_charts, m_scheme ? &m_scheme->root : nullptr, 10000, flags);
+    m_count = LoadPolishMap(m_job, m_path.c_str(), m_charts, m_scheme ? &m_scheme->root : nullptr, 10000, flags,
+                            m_secondPassLine);
     return m_count;
   }
   void closeCharts() {
@@ -81,6 +83,7 @@ class PolishFileTest : public import_test::FileImportTest {
   SchemeTree m_scheme;
   _chart_* m_charts[kPolishChartSlots] = {};
   int m_count = 0;
+  std::function<void(std::int32_t lineNumber)> m_secondPassLine;
 };
 
 // A header with levels 0 to 2 (bit counts 24, 22, 20) and the given extra lines.

@@ -188,7 +188,7 @@ TEST_F(PolishLoadTest, UnknownTypesLevelsAndLoadingTime) {
 }
 
 TEST_F(PolishLoadTest, AnExceptionInTheSecondPassStillFinishes) {
-  m_job.polishSecondPassLine = [](std::int32_t line) {
+  m_secondPassLine = [](std::int32_t line) {
     if (line == 16) throw std::runtime_error("test");
   };
   const std::string file = header() + poiSection("Data0=(52.0,21.0)") + poiSection("Data0=(52.1,21.1)");
