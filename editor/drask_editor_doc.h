@@ -633,6 +633,15 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void EndWaitCursor() {}
 
   // --- Hooks the edit modes call (the main document gives the dialogs and the script host) ---
+  // The object-selection dialog over the objects under the cursor with the
+  // extra entry (see QueriedEntryText): 0 every queried object, 1 only the
+  // chosen object (its position in chosen), 2 cancelled.
+  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, const std::string& queriedEntry,
+                                    int& chosen);
+  // "[[ edit %d queried objects ]]" with the number of queried candidates.
+  static std::string QueriedEntryText(int queried);
+  // A view point in the drag chart's coordinates (its own, re-centred projection).
+  virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The width of a depth figure's text in the font (name, size in points)
   // at the screen's vertical resolution, in hundredths of a millimetre; -1
   // when it cannot be measured.
@@ -725,13 +734,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The batch edit dialog of a set.
   virtual void RunBatchEdit(int set) { (void)set; }
-  // The object-selection dialog over the objects under the cursor with the
-  // extra entry (see QueriedEntryText): 0 every queried object, 1 only the
-  // chosen object (its position in chosen), 2 cancelled.
-  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, const std::string& queriedEntry,
-                                    int& chosen);
-  // "[[ edit %d queried objects ]]" with the number of queried candidates.
-  static std::string QueriedEntryText(int queried);
   // The value dialog (the spinner) of the feature's attribute; the bare
   // document has none.
   virtual void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) {
@@ -739,8 +741,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     (void)code;
     (void)flag;
   }
-  // A view point in the drag chart's coordinates (its own, re-centred projection).
-  virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The message of a chart engine code other than 0.
   virtual void ShowEngineCode(int code);
   // The object dialog for a new object of the class item of the dictionary.
@@ -811,12 +811,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickHideShow(const _xy_& point, int message);
   virtual void OnClickStartEndOffset(const _xy_& point, int message);
   virtual void OnClickPriority(const _xy_& point, int message);
-  virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
-  virtual void OnClickMoveInset(const _xy_& point, int message);
   virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_& point, int message);
-  virtual void OnClickMoveCopy(const _xy_& point, int message);
   virtual void OnMovePatternOffset(platform::ui::View* view, int x, int y);
 
   // --- Object-level modes -------------------------------------------------------------
@@ -974,22 +971,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void turnShifts(const _xy_& cursor);
   int offsetEndAt(std::int32_t row, const _xy_& click);
   std::int32_t lineOffsetAt(const std::vector<_xy_>& points, const _xy_& cursor, bool end);
-  // Inset charts and Move Inset PC.
-  bool isOpenChart(const _chart_* chart);
-  _chart_* insetAt(const GeodGeoPoint& geo);
-  void pickInset(const _xy_& point);
-  std::vector<ChElementRef> copyInsetOutline(_chart_* inset);
-  void acceptInsetMove();
-  // Field 0, 1 or 2 of the drag start text ("%d %d %d") of the drag chart's row 0.
-  int readDragStartField(int which);
-  // Move and Copy Object.
-  std::vector<std::int32_t> queriedCandidates();
-  void pickToMove(const _xy_& point);
-  std::vector<std::int32_t> dragSourceRows();
-  void acceptMoveCopy(const _xy_& point);
-  void placeShifted(std::int32_t row, ChElementRef ref, std::int32_t dx, std::int32_t dy, editor::ShiftMemo& memo,
-                    bool move);
-  void deleteDuplicatedSources(const editor::ShiftMemo& memo);
   // The object-level modes.
   std::vector<std::uint32_t> deletableAtPoint(const _xy_& point);
   void deleteFeatureWithGeometry(std::int32_t row);

@@ -1,7 +1,7 @@
 // Inset charts of a paper chart: the class-1661 features that name them,
 // their loading from the active chart's folder, their placement so that
-// parent and insets line up on the sheet, and Move Inset PC (582), which
-// drags an inset to a new centre.
+// parent and insets line up on the sheet (Move Inset PC, which drags an
+// inset to a new centre, is in editor/modes/drag_modes.cpp).
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "appcore/dataset_handles.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
@@ -23,7 +22,6 @@
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
 #include "editor/move_copy.h"
-#include "editor/undo_scope.h"
 #include "formats/registry/chart_border.h"
 #include "platform/ui/message_box.h"
 #include "support/geodesy/projection_ops.h"
@@ -111,12 +109,6 @@ bool DraskEditorDoc::IsChartInset(_chart_* chart) {
   return chart && IsPCChart(chart) && chart->name && FindInsetFeature(chart->name) >= 0;
 }
 
-bool DraskEditorDoc::isOpenChart(const _chart_* chart) {
-  for (_chart_* c = GetNextChart(nullptr); c; c = GetNextChart(c))
-    if (c == chart) return true;
-  return false;
-}
-
 int DraskEditorDoc::LoadInsetCharts() {
   _chart_* active = GetActiveChart();
   if (!active) return 0;
@@ -193,120 +185,4 @@ void DraskEditorDoc::OnAutoInset() {
 void DraskEditorDoc::OnUpdateAutoInset(platform::ui::CommandState& state) {
   state.enabled = true;
   state.checked = Settings().autoInset;
-}
-
-// ---- Move Inset PC (582) --------------------------------------------------------------------
-
-void DraskEditorDoc::OnClickMoveInset(const _xy_& point, int) {
-  _chart_* active = GetActiveChart();
-  if (!active) return;
-  if (m_dragChart) {
-    acceptInsetMove();
-  } else {
-    pickInset(point);
-  }
-  UpdatePrompt();
-}
-
-// The inset under the point with the smallest drawing priority value.
-_chart_* DraskEditorDoc::insetAt(const GeodGeoPoint& geo) {
-  _chart_* best = nullptr;
-  std::int32_t bestPriority = 0;
-  for (_chart_* c = GetNextChart(nullptr); c; c = GetNextChart(c)) {
-    if (!IsChartInset(c)) continue;
-    double border[4] = {};
-    if (Load_GetChartGeoBorder(c, border) != 0) continue;
-    const double north = std::max(border[0], border[2]), south = std::min(border[0], border[2]);
-    if (geo.lat > north || geo.lat < south || geo.lon < border[1] || geo.lon > border[3]) continue;
-    const std::int32_t priority = GetChartPriority(c);
-    if (!best || priority < bestPriority) {
-      best = c;
-      bestPriority = priority;
-    }
-  }
-  return best;
-}
-
-void DraskEditorDoc::pickInset(const _xy_& point) {
-  _chart_* active = GetActiveChart();
-  GeodGeoPoint geo{};
-  if (ChartToGeo(point, geo, active) != 0) return;
-  _chart_* inset = insetAt(geo);
-  if (!inset || !StartEditChart(0, 0, inset)) return;
-  _xy_ start{};
-  GeoToChart(geo, start, inset);
-  ChFeatureTable* table = m_editChart->featureTable;
-  DictHandle* paper = ch_ChartDictionary(table, FindPCDictionary(m_editChart));
-  ChFeature* frame = ch_CreateFeature(paper_chart::kClassLineObject, table, paper);
-  if (!frame) return;
-  const std::int32_t row = ch_FeatureRow(table, frame);
-  char text[64];
-  std::snprintf(text, sizeof text, "%d %d %d", start.x, start.y, static_cast<int>(DatasetHandleOf(inset)));
-  ch_EditSetAttr(frame, paper_chart::kAttrColour, "\n", paper, table, kChSetReplace);
-  ch_EditSetAttr(frame, kPcAttrDragStart, text, paper, table, kChSetReplace);
-  std::vector<ChElementRef> refs = copyInsetOutline(inset);
-  std::int32_t line = 0;
-  if (!refs.empty() && ch_CreateLine(&m_editChart->topology, &line, static_cast<std::int32_t>(refs.size()), refs.data()) == CH_OK) {
-    const ChElementRef geometry = chMakeRef(line, kChKindLine);
-    ch_SetFeatureGeometry(ch_FeatureAt(table, row), 1, &geometry, m_editChart);
-  }
-  RedrawViews(0);
-}
-
-// The inset's connected edges and its frame, copied into the edit chart.
-std::vector<ChElementRef> DraskEditorDoc::copyInsetOutline(_chart_* inset) {
-  std::vector<ChElementRef> refs;
-  ChTopology* edit = &m_editChart->topology;
-  const ChTopology* from = &inset->topology;
-  for (const std::int32_t e : chart::model::Elements(from).edges().liveIndices()) {
-    const auto r = EdgeAt(from, e);
-    if (!r.isConnected() || r.vertexCount() < 2) continue;
-    std::int32_t begin = 0, end = 0, made = 0;
-    if (ch_CreateNode(edit, &begin, r.vertices()[0]) != CH_OK) continue;
-    if (ch_CreateNode(edit, &end, r.vertices()[r.vertexCount() - 1]) != CH_OK) continue;
-    const std::int32_t* depths = r.is3D() ? r.depths().data() : nullptr;
-    if (ch_CreateEdge(edit, &made, begin, end, r.vertexCount() - 2,
-                      r.vertexCount() > 2 ? r.vertices().data() + 1 : nullptr, depths) != CH_OK)
-
-      continue;
-    refs.push_back(chMakeRef(made, 0));
-  }
-  std::int32_t corner = 0, frame = 0;
-  const _xy_ inner[] = {{from->xmax - 1, from->ymin}, {from->xmax - 1, from->ymax - 1}, {from->xmin, from->ymax - 1}};
-  if (ch_CreateNode(edit, &corner, {from->xmin, from->ymin}) == CH_OK &&
-      ch_CreateEdge(edit, &frame, corner, corner, 3, inner, nullptr) == CH_OK)
-    refs.push_back(chMakeRef(frame, 0));
-  return refs;
-}
-
-void DraskEditorDoc::acceptInsetMove() {
-  // The drag start names the inset by its dataset handle: a chart closed
-  // meanwhile is no longer found and nothing is written into freed memory.
-  const auto handle = static_cast<std::uint32_t>(readDragStartField(2));
-  _chart_* inset = handle ? ChartOfDatasetHandle(handle) : nullptr;
-  if (inset && !isOpenChart(inset)) inset = nullptr;
-  if (inset && inset->projection && m_dragChart->projection) *inset->projection = *m_dragChart->projection;
-  CancelDrag();
-  _chart_* active = GetActiveChart();
-  if (!inset || !active) return;
-  const std::int32_t row = FindInsetFeature(chartPath(inset).c_str(), active);
-  if (row < 0) return;
-  ChFeature* feature = ch_FeatureAt(active->featureTable, row);
-  DictHandle* dictionary = FeatureDictionary(active->featureTable, feature);
-  GeodGeoPoint centre{};
-  Geod_GetCentre(&centre, *inset->projection);
-  ch_EditSetAttr(feature, kPcAttrCentreLat, &centre.lat, dictionary, active->featureTable, kChSetReplace);
-  ch_EditSetAttr(feature, kPcAttrCentreLon, &centre.lon, dictionary, active->featureTable, kChSetReplace);
-  SetModifiedFlag(true);
-  editor::UndoScope::StartModeStep(*this, "Move inset chart");
-  RedrawViews(1);
-}
-
-int DraskEditorDoc::readDragStartField(int which) {
-  if (!m_dragChart || !m_dragChart->featureTable || ch_IsRowFree(m_dragChart->featureTable, 0)) return 0;
-  const std::uint8_t* text = attrValue(ch_FeatureAt(m_dragChart->featureTable, 0), kPcAttrDragStart, kChAttrText);
-  if (!text) return 0;
-  int values[3] = {0, 0, 0};
-  std::sscanf(reinterpret_cast<const char*>(text), "%d %d %d", &values[0], &values[1], &values[2]);
-  return values[which];
 }

@@ -1,8 +1,7 @@
-// Move Object (585) and Copy Object (586): features picked under the cursor
-// (or the active queried set) are copied into the edit chart, whose
-// projection is re-centred while the mouse moves so that the copies are
-// drawn displaced; the accepting click turns the projection's displacement
-// into shifted duplicates of the geometry in the active chart.
+// Moving and copying features with their geometry (the modes that drag them
+// are in editor/modes/drag_modes.cpp): the drag chart's projection re-centred,
+// the shifted duplicates of elements, and the document's drag-chart view
+// conversion and queried-object chooser.
 
 #include "editor/move_copy.h"
 
@@ -10,25 +9,18 @@
 #include <cstdio>
 #include <string>
 
-#include "appcore/dataset_handles.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_view.h"
-#include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
-#include "editor/edit_mirrors.h"
-#include "editor/edit_step_support.h"
-#include "editor/editor_settings.h"
 #include "editor/element_access.h"
-#include "editor/undo_scope.h"
-#include "platform/ui/message_box.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
@@ -186,26 +178,6 @@ std::int32_t DuplicateAreaShifted(std::int32_t area, std::int32_t dx, std::int32
 using namespace editor;
 using chart::model::FeatureRow;
 
-namespace {
-
-constexpr int kMostWithoutAsking = 255;
-constexpr const char* kTooMany = "Too many objects may slow down operation... Do you wish to continue?";
-
-int setCopyText(_chart_* chart, std::int32_t row, std::int16_t code, const std::string& text) {
-  ChFeature* record = ch_FeatureAt(chart->featureTable, row);
-  if (!record) return 1;
-  return ch_EditSetAttr(record, code, text.c_str(), FeatureDictionary(chart->featureTable, record),
-                        chart->featureTable, kChSetReplace);
-}
-
-bool usesDictionary(_chart_* chart, std::int32_t row, int dictionary) {
-  if (dictionary < 0) return false;
-  ChFeatureTable* table = chart->featureTable;
-  return FeatureDictionary(table, ch_FeatureAt(table, row)) == ch_ChartDictionary(table, dictionary);
-}
-
-}  // namespace
-
 // ---- Dragging ---------------------------------------------------------------------------------
 
 bool DraskEditorDoc::ViewPointToDragChart(const _xy_& view, _xy_& point) {
@@ -213,17 +185,6 @@ bool DraskEditorDoc::ViewPointToDragChart(const _xy_& view, _xy_& point) {
   const bool converted = UnprojectPointInt(view, point) != 0;
   PopChartTransform();
   return converted;
-}
-
-void DraskEditorDoc::OnMoveDragChart(platform::ui::View*, int x, int y) {
-  if (!m_dragChart || !m_dragChart->projection || !m_dragChart->featureTable) return;
-  _xy_ cursor{};
-  if (!ViewPointToDragChart({x, y}, cursor)) return;
-  const _xy_ start{readDragStartField(0), readDragStartField(1)};
-  GeodGeoPoint centre{};
-  if (ChartToGeo({cursor.x - start.x, cursor.y - start.y}, centre, m_dragChart) != 0) return;
-  RecentreChartProjection(m_dragChart->projection, centre.lat, centre.lon);
-  RedrawViews(0);
 }
 
 // ---- Move Object and Copy Object ------------------------------------------------------------------
@@ -240,166 +201,4 @@ std::string DraskEditorDoc::QueriedEntryText(int queried) {
   char text[64];
   std::snprintf(text, sizeof text, "[[ edit %d queried objects ]]", queried);
   return text;
-}
-
-void DraskEditorDoc::OnClickMoveCopy(const _xy_& point, int) {
-  _chart_* active = GetActiveChart();
-  if (!active) return;
-  RepaintBatch batch(*this);
-  if (m_dragChart) {
-    acceptMoveCopy(point);
-  } else {
-    pickToMove(point);
-  }
-  UpdatePrompt();
-}
-
-std::vector<std::int32_t> DraskEditorDoc::queriedCandidates() {
-  std::vector<std::int32_t> rows;
-  const int set = GetActiveQuerySet();
-  if (set <= 0 || !QueriedSet(set - 1).inUse) return rows;
-  _chart_* active = GetActiveChart();
-  const int paper = FindPCDictionary(active);
-  std::vector<std::int32_t> members = QueriedRows(set - 1);
-  for (auto it = members.rbegin(); it != members.rend(); ++it) {
-    if (ch_IsRowFree(active->featureTable, *it) || IsElementProtected(active, kChObjectFeature, *it)) continue;
-    if (Settings().editPcOnly && !usesDictionary(active, *it, paper)) continue;
-    rows.push_back(*it);
-  }
-  return rows;
-}
-
-void DraskEditorDoc::pickToMove(const _xy_& point) {
-  _chart_* active = GetActiveChart();
-  std::vector<std::int32_t> candidates = queriedCandidates();
-  std::vector<std::uint32_t> found, offered;
-  FindObjectsAtPoint(active, point, found);
-  for (const std::uint32_t entry : found) offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
-  if (candidates.empty()) {
-    if (offered.empty()) return;
-    const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? "Object to edit" : "");
-    if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
-    candidates.push_back(static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8));
-  } else {
-    int chosen = -1;
-    const int result = ChooseObjectOrQueried(offered, QueriedEntryText(static_cast<int>(candidates.size())), chosen);
-    if (result == 2) return;
-    if (result == 1) {
-      if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
-      candidates = {static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8)};
-    }
-  }
-  if (static_cast<int>(candidates.size()) > kMostWithoutAsking &&
-      platform::ui::messageBox(kTooMany, {}, platform::ui::kYesNo | platform::ui::kIconWarning) != platform::ui::kIdYes)
-    return;
-  BeginWaitCursor();
-  const bool started = StartEditChart(kChObjectFeature, candidates.front()) != 0;
-  for (std::size_t i = candidates.size(); started && i-- > 1;) AddObjectToEditChart(candidates[i]);
-  EndWaitCursor();
-  if (!started) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "%d %d %d", point.x, point.y, static_cast<int>(DatasetHandleOf(active)));
-  for (const std::int32_t row : chart::model::FeatureRows(m_editChart->featureTable).liveRows())
-    setCopyText(m_editChart, row, kPcAttrDragStart, text);
-  if (m_editMode != kModeMoveObject) {
-    RestoreDraggedSources(active);
-    PresentEditChart();
-  }
-  m_selection.ClearAll();
-  RedrawViews(0);
-}
-
-// The source rows of the drag copies, as their attribute 148 names them.
-std::vector<std::int32_t> DraskEditorDoc::dragSourceRows() {
-  std::vector<std::int32_t> rows;
-  ChFeatureTable* copies = m_dragChart->featureTable;
-  for (const std::int32_t row : chart::model::FeatureRows(copies).liveRows()) {
-    const ChFeature* f = ch_FeatureAt(copies, row);
-    std::uint8_t type = 0;
-    const std::uint8_t* text = ch_FindAttrValue(ch_GetFeatureAttrList(f), kPcAttrSourceRow, &type);
-
-    if (text && type == kChAttrText) rows.push_back(std::atoi(reinterpret_cast<const char*>(text)));
-  }
-  return rows;
-}
-
-void DraskEditorDoc::acceptMoveCopy(const _xy_& point) {
-  _chart_* active = GetActiveChart();
-  ChTopology* at = &active->topology;
-  GeodGeoPoint geo{};
-  _xy_ moved{};
-  if (ChartToGeo(point, geo, m_dragChart) != 0 || !GeoToChart(geo, moved, active)) return;
-  const std::int32_t dx = moved.x - point.x, dy = moved.y - point.y;
-  const std::vector<std::int32_t> sources = dragSourceRows();
-  std::vector<std::pair<std::int32_t, ChElementRef>> withGeometry;
-  for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
-    const ChFeature* f = ch_FeatureAt(active->featureTable, *it);
-    if (!f || ch_IsRowFree(active->featureTable, *it) || !FeatureRow(f).hasGeometry()) continue;
-    if (!ElementStaysInExtent(dy, dx, chRefBits(FeatureRow(f).geometry()), at, FeatureRow(f).geometryIndex())) {
-      ShowChartError(11);
-      return;
-    }
-    withGeometry.emplace_back(*it, FeatureRow(f).geometry());
-  }
-  const bool move = m_editMode == kModeMoveObject;
-  CancelDrag();
-  if (move && dx == 0 && dy == 0) return;
-  ShiftMemo memo(at);
-  {
-    ChangeLogBracket log(at);
-    for (const auto& [row, ref] : withGeometry) placeShifted(row, ref, dx, dy, memo, move);
-    if (move) deleteDuplicatedSources(memo);
-    SetModifiedFlag(true);
-    UpdateChartPresentation(active);
-    RefreshTree();
-  }
-  RedrawViews(1);
-  editor::UndoScope::StartModeStep(*this, "Move or copy objects");
-}
-
-// The feature (moved) or its clone (copied) takes the shifted duplicate of
-// its geometry.
-void DraskEditorDoc::placeShifted(std::int32_t row, ChElementRef ref, std::int32_t dx, std::int32_t dy,
-                                  ShiftMemo& memo, bool move) {
-  _chart_* active = GetActiveChart();
-  ChTopology* at = &active->topology;
-  const std::uint32_t kind = chRefBits(ref) & 0x0F;
-  std::int32_t copy = 0;
-  switch (kind) {
-    case kChKindNode: copy = DuplicateNodeShifted(chRefIndex(ref), dx, dy, memo, at); break;
-    case kChKindEdge: copy = DuplicateEdgeShifted(chRefIndex(ref), dx, dy, memo, at); break;
-    case kChKindLine: copy = DuplicateLineShifted(chRefIndex(ref), dx, dy, memo, at); break;
-    case kChKindArea: copy = DuplicateAreaShifted(chRefIndex(ref), dx, dy, memo, at); break;
-    default: break;
-  }
-  if (!copy) return;
-  const ChElementRef shifted = chMakeRef(copy, chRefBits(ref));
-  std::int32_t target = row;
-  if (!move) {
-    target = ch_CloneFeature(active, row);
-    if (target < 0) return;
-    if (usesDictionary(active, target, FindPCDictionary(active))) {
-      ChFeature* clone = ch_FeatureAt(active->featureTable, target);
-      DictHandle* dictionary = FeatureDictionary(active->featureTable, clone);
-      ch_EditDeleteAttr(clone, paper_chart::kAttrExternalDrawingObject, dictionary, active->featureTable);
-      ch_EditDeleteAttr(clone, kPcAttrDrawObjectSecond, dictionary, active->featureTable);
-    }
-  }
-  ChFeature* feature = ch_FeatureAt(active->featureTable, target);
-  if (ShowChartError(ReplaceFeatureGeometry(feature, shifted, active)) != CH_OK) return;
-  ch_LogChange(at, kChObjectFeature, target);
-}
-
-// Old elements that were duplicated go, areas first; one still used by
-// another feature stays (its deletion is refused).
-void DraskEditorDoc::deleteDuplicatedSources(const ShiftMemo& memo) {
-  ChTopology* at = &GetActiveChart()->topology;
-  auto sweep = [&](const std::vector<std::int32_t>& copies, int (*remove)(ChTopology*, std::int32_t)) {
-    for (std::size_t i = copies.size(); i-- > 1;)
-      if (copies[i]) remove(at, static_cast<std::int32_t>(i));
-  };
-  sweep(memo.areas, ch_DeleteArea);
-  sweep(memo.lines, ch_DeleteLine);
-  sweep(memo.edges, ch_DeleteEdge);
-  sweep(memo.nodes, ch_DeleteNode);
 }
