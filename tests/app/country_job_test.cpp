@@ -225,6 +225,11 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
       {{"--max-edges", "3000"},
        {"Liechtenstein_1\tLiechtenstein 1\tEschen", "Liechtenstein_2\tLiechtenstein 2\tPlanken",
         "Liechtenstein_3\tLiechtenstein 3\tVaduz", "Liechtenstein_4\tLiechtenstein 4\tTriesenberg"}},
+      // One job: one pass of osmium writes all three regions and one read
+      // of their extracts gives each its own largest place.
+      {{"--grid", "1x3", "--jobs", "1"},
+       {"Liechtenstein_A1\tLiechtenstein A1\tNendeln", "Liechtenstein_A2\tLiechtenstein A2\tVaduz",
+        "Liechtenstein_A3\tLiechtenstein A3\tTriesen"}},
   };
   for (const Case& c : cases) {
     const fs::path atlas = folder.path() / ("atlas" + std::to_string(&c - cases));
