@@ -226,7 +226,9 @@ std::string jobScript() {
 
 // The processor seconds perf's samples give each function (with all it
 // calls): its share of the samples' call chains times the samples over the
-// sampling rate. Empty when perf cannot read the file.
+// sampling rate. Empty when perf cannot read the file. Inlined frames are not
+// resolved: their search took perf's report minutes at 128 copies and more,
+// and the functions named here are called, not inlined.
 constexpr int kSamplesPerSecond = 199;
 const char* const kCuttingFunctions[] = {
     "SplitCellChart", "ReopenChartFile", "ch_Cut", "ch_IntersectAreaList", "ch_IntersectAreas",
@@ -238,7 +240,7 @@ std::map<std::string, double> functionSeconds(const std::string& profile) {
   // The samples of every command ("100.00%  13567  Halvern"), their sum the
   // run's samples.
   std::istringstream commands(
-      commandOutput("perf report -i '" + profile + "' --stdio -q -n --no-children --sort comm -g none 2>/dev/null"));
+      commandOutput("perf report -i '" + profile + "' --stdio -q -n --no-children --sort comm -g none --no-inline 2>/dev/null"));
   double samples = 0;
   for (std::string line; std::getline(commands, line);) {
     std::istringstream fields(line);
@@ -247,7 +249,7 @@ std::map<std::string, double> functionSeconds(const std::string& profile) {
     if (fields >> share >> count) samples += count;
   }
   std::istringstream report(
-      commandOutput("perf report -i '" + profile + "' --stdio -q --children --sort symbol -g none 2>/dev/null"));
+      commandOutput("perf report -i '" + profile + "' --stdio -q --children --sort symbol -g none --no-inline 2>/dev/null"));
   for (std::string line; std::getline(report, line);) {
     // "  12.34%     0.01%  [.] name   ..." (no name holds two blanks)
     const std::size_t marker = line.find("] ");
