@@ -18,7 +18,9 @@
 // output must grow with the copies: one that does not has clipped the map
 // (to bounds that missed the copies), and the comparison would then be void. A step of
 // 50-200 ms swings by a third from run to run: --runs N runs our side N
-// times at each size, in rounds over the sizes, and reports the medians.
+// times at each size, in rounds over the sizes, and reports the medians
+// (of the phases' processor seconds the least). Each run's line gives the
+// machine's load average as the run ended.
 //
 //   export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N] [--square]] [--keep DIR] [--against DIR]
 //                    [--main-roads-router] [--functions] [--no-mkgmap] [FILE.osm | FILE.osm.bz2]
@@ -455,6 +457,13 @@ void settlePackage(const std::string& osm, int copies, const PackageFolders& fol
   fs::remove(report, ignored);
 }
 
+// The machine's load average over the last minute, as /proc gives it.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string oneMinute;
+  return in >> oneMinute ? oneMinute : "?";
+}
+
 // ---- Runs and their medians ---------------------------------------------------------
 
 // The middle value (the mean of the two middle ones for an even count).
@@ -491,7 +500,9 @@ struct SizeRuns {
     run.cost.peakKb = static_cast<long>(median(peaks));
     for (const auto& [step, times] : stepRuns) run.steps[step] = median(times);
     for (const auto& [phase, times] : phaseRuns) run.phases[phase] = median(times);
-    for (const auto& [phase, times] : phaseCpuRuns) run.phaseCpus[phase] = median(times);
+    // A busy machine only ever adds processor time (waits for memory and
+    // caches others emptied): the least of the runs is the phase's own.
+    for (const auto& [phase, times] : phaseCpuRuns) run.phaseCpus[phase] = *std::min_element(times.begin(), times.end());
     for (const auto& [function, times] : functionRuns) run.functions[function] = median(times);
     return run;
   }
@@ -511,8 +522,8 @@ std::vector<SizeRuns> runOurSide(const std::vector<int>& sizes, const std::vecto
       const JobRun run = runMainJob(copies[k]);
       gathered[k].add(run);
       removeJobLeftovers(copies[k]);
-      std::printf("  main job %.2f s, CPU %.2f s, peak %.0f MiB (exit %d)\n", run.cost.wall, run.cost.cpu,
-                  run.cost.peakKb / 1024.0, run.cost.exitCode);
+      std::printf("  main job %.2f s, CPU %.2f s, peak %.0f MiB (exit %d), load %s\n", run.cost.wall, run.cost.cpu,
+                  run.cost.peakKb / 1024.0, run.cost.exitCode, loadAverage().c_str());
       if (round != 0) {
         std::error_code ignored;
         fs::remove(packageOf(copies[k]), ignored);
