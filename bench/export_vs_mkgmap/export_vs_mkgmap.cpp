@@ -230,7 +230,17 @@ class PhaseCpuWatcher {
     // Under perf the job is perf's child.
     const pid_t job = g_functions ? bench::firstChild(child) : child;
     const double cpu = job > 0 ? bench::processCpuSeconds(job) : -1;
-    if (cpu < 0) return;
+    if (cpu >= 0) take(cpu);
+  }
+
+  // After the job ended, with its processor seconds from the wait: the
+  // lines it wrote after the last sample.
+  void finish(double cpu) { take(cpu); }
+
+  const std::map<std::string, double>& phases() const { return m_phases; }
+
+ private:
+  void take(double cpu) {
     const double now = seconds(m_start);
     m_samples.emplace_back(now, cpu);
     for (const std::string& line : newLines()) {
@@ -240,9 +250,6 @@ class PhaseCpuWatcher {
     }
   }
 
-  const std::map<std::string, double>& phases() const { return m_phases; }
-
- private:
   // The complete lines the log gained since the last call.
   std::vector<std::string> newLines() {
     std::vector<std::string> lines;
@@ -356,6 +363,7 @@ JobRun runMainJob(const std::string& osm) {
     arguments.push_back(argument);
   PhaseCpuWatcher phaseCpus(log);
   run.cost = runProgram(arguments, {}, std::ref(phaseCpus));
+  phaseCpus.finish(run.cost.cpu);
   readJobLog(log, &run);
   run.phaseCpus = phaseCpus.phases();
   if (g_functions) run.functions = functionSeconds(profile);
