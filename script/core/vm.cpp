@@ -371,23 +371,30 @@ int kwxProc::Run() {
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
 // After a record that ends a statement (a pop, a jump, a run ending in one)
-// a position marker usually follows: it is noted here, without a dispatch of
-// its own.
-#define KW_VM_NEXT_AFTER(endsStatement)                   \
-  do {                                                    \
-    if constexpr (kSingleStep) {                          \
-      KW_VM_SAVE();                                       \
-      return 0;                                           \
-    } else {                                              \
-      if (kOpenEnd && ip >= end) [[unlikely]]             \
-        goto outsideCode;                                 \
-      if ((endsStatement) && ip->dispatch == kOpMark) {   \
-        mark = ip++;                                      \
-        if (kOpenEnd && ip >= end) [[unlikely]]           \
-          goto outsideCode;                               \
-      }                                                   \
-      goto* kHandlers[ip->dispatch];                      \
-    }                                                     \
+// position markers and labels usually follow (a loop's top has two markers, a
+// loop's continue label and the next statement's marker follow its body):
+// they are stepped over here, the last marker noted, without a dispatch each.
+// Code that ends in a return or a goto cannot end in them, so only open code
+// checks for its end on the way.
+#define KW_VM_NEXT_AFTER(endsStatement)                        \
+  do {                                                         \
+    if constexpr (kSingleStep) {                               \
+      KW_VM_SAVE();                                            \
+      return 0;                                                \
+    } else {                                                   \
+      if (kOpenEnd && ip >= end) [[unlikely]]                  \
+        goto outsideCode;                                      \
+      if (endsStatement) {                                     \
+        static_assert(kOpMark == 0 && kOpLabel == 1);          \
+        while (ip->dispatch <= kOpLabel) {                     \
+          if (ip->dispatch == kOpMark) mark = ip;              \
+          ++ip;                                                \
+          if (kOpenEnd && ip >= end) [[unlikely]]              \
+            goto outsideCode;                                  \
+        }                                                      \
+      }                                                        \
+      goto* kHandlers[ip->dispatch];                           \
+    }                                                          \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
@@ -399,13 +406,15 @@ int kwxProc::Run() {
     assert(ip->opcode < kOpCount);
     goto* kHandlers[kSingleStep ? ip->opcode : ip->dispatch];
 
+  // Reached only at the start of a run or after a record that does not end
+  // a statement: the markers and labels that follow go in one step.
   opMark:
     mark = ip++;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
 
   opLabel:
     ++ip;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
 
   opPush:
     // A push that starts a run is dispatched as the run from now on once
