@@ -175,6 +175,15 @@ int kwxProc::Execute(bool singleStep) {
   return CodeIsClosed() ? Run<false, false>() : Run<false, true>();
 }
 
+// The loop keeps each field as wide as it is: gcc would otherwise copy a call
+// frame through vector registers (by way of the stack) and merge neighbouring
+// stores, so that a later load reads across several stores at once, which the
+// processor cannot forward and must wait for (a call and its return went
+// 15 % slower so).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-slp-vectorize", "no-store-merging")
+#endif
 template <bool kSingleStep, bool kOpenEnd>
 int kwxProc::Run() {
   // Hot state in locals: the record pointer, the code (which changes only
@@ -709,19 +718,23 @@ int kwxProc::Run() {
   returnChecked: {
     // The caller's position registers come back with the frame, which also
     // makes a marker of the callee noted and not yet applied moot.
+    // The frame's fields are read one by one, as the call wrote them: a
+    // copy of the whole frame would read across several of the call's
+    // stores at once, which the processor cannot forward and waits for.
     sp[-1].ref = -1;
-    const kwxCallStackItem frame = m_callStack.back();
-    m_callStack.pop_back();
+    const kwxCallStackItem& frame = m_callStack.back();
+    const std::int32_t returnPc = frame.returnPc;
     m_functionIndex = frame.functionIndex;
     m_sourceIndex = frame.sourceIndex;
     m_line = frame.line;
+    m_callStack.pop_back();
     mark = nullptr;
-    if (frame.returnPc == -2 || m_callStack.empty()) {
-      m_pc = frame.returnPc;
+    if (returnPc == -2 || m_callStack.empty()) {
+      m_pc = returnPc;
       m_stack.SetCount(static_cast<std::int32_t>(sp - base));
       return -2;
     }
-    ip = code + frame.returnPc + 1;
+    ip = code + returnPc + 1;
     KW_VM_NEXT();
   }
 
@@ -765,6 +778,9 @@ int kwxProc::Run() {
 template int kwxProc::Run<true, true>();
 template int kwxProc::Run<false, true>();
 template int kwxProc::Run<false, false>();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 // --- Name resolution -----------------------------------------------------
 
