@@ -383,27 +383,35 @@ int kwxProc::Run() {
 // position markers and labels usually follow (a loop's top has two markers, a
 // loop's continue label and the next statement's marker follow its body):
 // they are stepped over here, the last marker noted, without a dispatch each.
-// Code that ends in a return or a goto cannot end in them, so only open code
-// checks for its end on the way.
-#define KW_VM_NEXT_AFTER(endsStatement)                        \
-  do {                                                         \
-    if constexpr (kSingleStep) {                               \
-      KW_VM_SAVE();                                            \
-      return 0;                                                \
-    } else {                                                   \
-      if (kOpenEnd && ip >= end) [[unlikely]]                  \
-        goto outsideCode;                                      \
-      if (endsStatement) {                                     \
-        static_assert(kOpMark == 0 && kOpLabel == 1);          \
-        while (ip->dispatch <= kOpLabel) {                     \
-          if (ip->dispatch == kOpMark) mark = ip;              \
-          ++ip;                                                \
-          if (kOpenEnd && ip >= end) [[unlikely]]              \
-            goto outsideCode;                                  \
-        }                                                      \
-      }                                                        \
-      goto* kHandlers[ip->dispatch];                           \
-    }                                                          \
+// The record before ip (the last one run, or the label a jump lands after)
+// tells how many follow it and whether the last is a marker, so most are
+// passed in one step; the loop takes any the count left (it stops at the last
+// marker it can reach). Code that ends in a return or a goto cannot end in
+// them, so only open code checks for its end on the way.
+#define KW_VM_NEXT_AFTER(endsStatement)                           \
+  do {                                                            \
+    if constexpr (kSingleStep) {                                  \
+      KW_VM_SAVE();                                               \
+      return 0;                                                   \
+    } else {                                                      \
+      if (endsStatement) {                                        \
+        static_assert(kOpMark == 0 && kOpLabel == 1);             \
+        const std::uint8_t following = ip[-1].following;         \
+        ip += following & kFollowingCount;                        \
+        if (following & kFollowingMark) mark = ip - 1;            \
+        if (kOpenEnd && ip >= end) [[unlikely]]                   \
+          goto outsideCode;                                       \
+        while (ip->dispatch <= kOpLabel) [[unlikely]] {           \
+          if (ip->dispatch == kOpMark) mark = ip;                 \
+          ++ip;                                                   \
+          if (kOpenEnd && ip >= end) [[unlikely]]                 \
+            goto outsideCode;                                     \
+        }                                                         \
+      } else if (kOpenEnd && ip >= end) [[unlikely]] {            \
+        goto outsideCode;                                         \
+      }                                                           \
+      goto* kHandlers[ip->dispatch];                              \
+    }                                                             \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
