@@ -285,10 +285,15 @@ void markFusions(std::vector<kwxOperator>& code) {
     const int next = opcodeAt(i + 1);
     kwxFusion fusion = kFuseNone;
     int operation = kOpCount;
-    if (isPush(next) && isFusableOperation(opcodeAt(i + 2))) {
+    if (isPush(next) && isPush(opcodeAt(i + 2)) && isFusableOperation(opcodeAt(i + 3)) &&
+        isFusableOperation(opcodeAt(i + 4))) {
+      operation = opcodeAt(i + 3);
+      fusion = kFusePushPushPushOpOp;
+    } else if (isPush(next) && isFusableOperation(opcodeAt(i + 2))) {
       operation = opcodeAt(i + 2);
       const int after = opcodeAt(i + 3);
-      fusion = after == kOpPop                           ? kFusePushPushOpPop
+      fusion = after == kOpPop && opcodeAt(i + 4) == kOpGoto ? kFusePushPushOpPopGoto
+               : after == kOpPop                         ? kFusePushPushOpPop
                : after == kOpGoif                      ? kFusePushPushOpGoif
                : after == kOpGoifn                     ? kFusePushPushOpGoifn
                : isFusableOperation(after)             ? kFusePushPushOpOp

@@ -86,6 +86,8 @@ enum kwxFusion : std::uint8_t {
   kFusePushOp,           // push b; op                     top = top op b
   kFusePushOpPop,        // push b; op; pop x              x = top op b, popped
   kFusePushPushOpOp,     // push a; push b; op; op2        top = top op2 (a op b)
+  kFusePushPushOpPopGoto,  // push a; push b; op; pop x; goto   x = a op b, then jump (a loop's step)
+  kFusePushPushPushOpOp,   // push a; push b; push c; op; op2   push a op2 (b op c)
   kFusePushPop,          // push a; pop x                  x = a (a number)
 };
 
@@ -126,6 +128,8 @@ constexpr int fusionLength(kwxFusion kind) {
     case kFusePushPushOp:
     case kFusePushOpPop: return 3;
     case kFuseNone: return 1;
+    case kFusePushPushOpPopGoto:
+    case kFusePushPushPushOpOp: return 5;
     default: return 4;
   }
 }

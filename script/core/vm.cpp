@@ -249,17 +249,23 @@ int kwxProc::Run() {
     }
     const bool onTop = kind == kFusePushOp || kind == kFusePushOpPop;
     if (onTop && sp == base) return false;
-    const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[0]);
-    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[1]);
-    kwxOperator* const operation = onTop ? ip + 1 : ip + 2;
+    // A loop's step jumps once its goto has looked up its label.
+    const bool jumps = kind == kFusePushPushOpPopGoto;
+    if (jumps && ip[4].cache < 0) return false;
+    // Three pushes: the operation takes the second and the third.
+    const int first = kind == kFusePushPushPushOpOp ? 1 : 0;
+    const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[first]);
+    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[first + 1]);
+    kwxOperator* const operation = onTop ? ip + 1 : ip + first + 2;
     if (opcode == kOpAdd && left.Type() == VT_BSTR) {
       // Texts: appended in place where the left text is the run's own (on
       // the stack, or the variable the run assigns), else copied once with
       // room for what is appended.
       switch (kind) {
         case kFusePushPushOpPop:
+        case kFusePushPushOpPopGoto:
           if (!AppendInPlace(ip)) return false;
-          ip += 4;
+          ip = jumps ? code + ip[4].cache + 1 : ip + 4;
           return true;
         case kFusePushOp:
         case kFusePushOpPop:
@@ -305,6 +311,16 @@ int kwxProc::Run() {
         sp[-1].ref = -1;
         ip = operation + 1;
         return true;
+      case kFusePushPushPushOpOp: {
+        const kwxVariant& outer = operandOf(ip[0]);
+        if (sp == limit || outer.Type() != VT_I4 || !vmIntegerOperation(last.opcode, outer.IntValue(), result, result))
+          return false;
+        sp->value.InitInt(result);
+        sp->ref = -1;
+        ++sp;
+        ip = operation + 2;
+        return true;
+      }
       case kFusePushPushOpOp:
         if (sp == base || sp[-1].value.Type() != VT_I4 ||
             !vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result))
@@ -313,10 +329,10 @@ int kwxProc::Run() {
         sp[-1].ref = -1;
         ip = operation + 2;
         return true;
-      default:  // kFusePushPushOpPop, kFusePushOpPop
+      default:  // kFusePushPushOpPop, kFusePushOpPop, kFusePushPushOpPopGoto
         if (kind == kFusePushOpPop) --sp;
         m_slots.Base()[last.cache]->InitInt(result);
-        ip = operation + 2;
+        ip = jumps ? code + operation[2].cache + 1 : operation + 2;
         return true;
     }
   };
@@ -370,13 +386,13 @@ int kwxProc::Run() {
       // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
       KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpGoif),
       KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
-      KW_VM_FUSED_LABELS(PushPushOpOp),
+      KW_VM_FUSED_LABELS(PushPushOpOp), KW_VM_FUSED_LABELS(PushPushOpPopGoto), KW_VM_FUSED_LABELS(PushPushPushOpOp),
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
   };
   static_assert(std::size(kHandlers) == kCallFunctionDispatch + 1u, "a handler for every dispatch code");
-  static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
+  static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
 // After a record that ends a statement (a pop, a jump, a run ending in one)
@@ -449,7 +465,8 @@ int kwxProc::Run() {
   fuse##kind##operation : if constexpr (kSingleStep) goto plainPush;                             \
   else if (!runFused(kFuse##kind, kOp##operation)) goto plainPush;                               \
   KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||         \
-                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn);
+                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn ||   \
+                   kFuse##kind == kFusePushPushOpPopGoto);
 #define KW_VM_FUSED_HANDLERS(kind)                                                                   \
   KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
   KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
@@ -468,6 +485,8 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLERS(PushOp)
   KW_VM_FUSED_HANDLERS(PushOpPop)
   KW_VM_FUSED_HANDLERS(PushPushOpOp)
+  KW_VM_FUSED_HANDLERS(PushPushOpPopGoto)
+  KW_VM_FUSED_HANDLERS(PushPushPushOpOp)
   fusePushPop:
     if constexpr (kSingleStep) goto plainPush;
     else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
