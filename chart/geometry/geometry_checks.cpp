@@ -1,6 +1,8 @@
 #include "chart/geometry/geometry_checks.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -553,12 +555,26 @@ class RingChecksAhead {
     m_edges.resize(m_edgeCount);
     m_lines.resize(m_elements.size() - m_edgeCount);
     const std::size_t slices = (m_elements.size() + kSearchesPerSlice - 1) / kSearchesPerSlice;
+    // A view lent to one slice at a time: each thread keeps reusing its
+    // heap instead of making one, and touching its first pages, per slice.
+    std::vector<std::unique_ptr<ChTopologyReadView>> views;
+    std::mutex viewsLock;
     ParallelJobs_Run(slices, threads, [&](std::size_t slice) {
-      ChTopologyReadView view(*topology);
-      ChTopology* reader = view.get();
-      if (!reader) return;
-      const std::size_t end = std::min(m_elements.size(), (slice + 1) * kSearchesPerSlice);
-      for (std::size_t k = slice * kSearchesPerSlice; k < end; ++k) search(reader, m_elements[k]);
+      std::unique_ptr<ChTopologyReadView> view;
+      {
+        const std::lock_guard lock(viewsLock);
+        if (!views.empty()) {
+          view = std::move(views.back());
+          views.pop_back();
+        }
+      }
+      if (!view) view = std::make_unique<ChTopologyReadView>(*topology);
+      if (ChTopology* reader = view->get()) {
+        const std::size_t end = std::min(m_elements.size(), (slice + 1) * kSearchesPerSlice);
+        for (std::size_t k = slice * kSearchesPerSlice; k < end; ++k) search(reader, m_elements[k]);
+      }
+      const std::lock_guard lock(viewsLock);
+      views.push_back(std::move(view));
     });
   }
 
