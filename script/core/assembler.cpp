@@ -308,25 +308,6 @@ void markFusions(std::vector<kwxOperator>& code) {
   }
 }
 
-// Notes after every record the labels and markers that follow it (see
-// kwxOperator::following). Where a marker is among them, the count ends at
-// the last marker within reach; labels after it are left to the machine's
-// step-by-step way over them.
-void markFollowing(std::vector<kwxOperator>& code) {
-  const auto doesNothing = [](const kwxOperator& record) {
-    return record.opcode == kOpMark || record.opcode == kOpLabel;
-  };
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    std::size_t count = 0, lastMark = 0;
-    while (count < kFollowingCount && i + 1 + count < code.size() && doesNothing(code[i + 1 + count])) {
-      ++count;
-      if (code[i + count].opcode == kOpMark) lastMark = count;
-    }
-    code[i].following = lastMark > 0 ? static_cast<std::uint8_t>(lastMark | kFollowingMark)
-                                     : static_cast<std::uint8_t>(count);
-  }
-}
-
 // The line of an offset, for messages.
 int lineOfOffset(std::string_view text, std::size_t offset) {
   std::size_t line = 1;
@@ -397,7 +378,6 @@ int kwxProc::Assemble(std::string_view text) {
   std::size_t errorAt = 0;
   const auto fail = [&](const std::string& message, std::size_t offset) {
     markFusions(m_code);  // the records made so far stay consistent
-    markFollowing(m_code);
     const int line = lineOfOffset(text, offset);
     m_message = ".code.[" + std::to_string(line) + "]: " + message;
     return line;
@@ -457,7 +437,6 @@ int kwxProc::Assemble(std::string_view text) {
     return fail("out of memory", errorAt);
   }
   markFusions(m_code);
-  markFollowing(m_code);
   m_pc = 0;
   m_line = -1;
   m_sourceIndex = -1;

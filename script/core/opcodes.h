@@ -140,10 +140,6 @@ constexpr kwxFusion fusionOfDispatch(int dispatch) {
   return static_cast<kwxFusion>((dispatch - static_cast<int>(kOpCount)) / kOperations + 1);
 }
 
-// The parts of kwxOperator::following.
-inline constexpr std::uint8_t kFollowingCount = 0x7F;
-inline constexpr std::uint8_t kFollowingMark = 0x80;
-
 // "No function" and "no source" in a record.
 inline constexpr std::uint16_t kNoIndex = 0xFFFF;
 
@@ -172,12 +168,6 @@ struct kwxOperator {
   // The dispatch code of the run this push starts (see fusedDispatch), else
   // the opcode.
   std::uint8_t runDispatch = kOpMark;
-  // The labels and position markers right after this record, which do
-  // nothing but note a marker: how many the machine steps over at once after
-  // a statement ends here (kFollowingCount bits), and kFollowingMark when the
-  // last record stepped over is a marker, the one to note (a marker is the
-  // last one stepped over whenever they hold one).
-  std::uint8_t following = 0;
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
 

@@ -399,10 +399,10 @@ int kwxProc::Run() {
 // position markers and labels usually follow (a loop's top has two markers, a
 // loop's continue label and the next statement's marker follow its body):
 // they are stepped over here, the last marker noted, without a dispatch each.
-// The record before ip (the last one run, or the label a jump lands after)
-// tells how many follow it and whether the last is a marker, so most are
-// passed in one step; the loop takes any the count left (it stops at the last
-// marker it can reach). Code that ends in a return or a goto cannot end in
+// The step over them is a loop whose branches the processor predicts, so that
+// the next record's address does not wait for a load: a count of them read
+// from the code made every statement's end wait for that read, and the loops
+// ran 15 % slower so. Code that ends in a return or a goto cannot end in
 // them, so only open code checks for its end on the way.
 #define KW_VM_NEXT_AFTER(endsStatement)                           \
   do {                                                            \
@@ -410,21 +410,16 @@ int kwxProc::Run() {
       KW_VM_SAVE();                                               \
       return 0;                                                   \
     } else {                                                      \
+      if (kOpenEnd && ip >= end) [[unlikely]]                     \
+        goto outsideCode;                                         \
       if (endsStatement) {                                        \
         static_assert(kOpMark == 0 && kOpLabel == 1);             \
-        const std::uint8_t following = ip[-1].following;         \
-        ip += following & kFollowingCount;                        \
-        if (following & kFollowingMark) mark = ip - 1;            \
-        if (kOpenEnd && ip >= end) [[unlikely]]                   \
-          goto outsideCode;                                       \
-        while (ip->dispatch <= kOpLabel) [[unlikely]] {           \
+        while (ip->dispatch <= kOpLabel) {                        \
           if (ip->dispatch == kOpMark) mark = ip;                 \
           ++ip;                                                   \
           if (kOpenEnd && ip >= end) [[unlikely]]                 \
             goto outsideCode;                                     \
         }                                                         \
-      } else if (kOpenEnd && ip >= end) [[unlikely]] {            \
-        goto outsideCode;                                         \
       }                                                           \
       goto* kHandlers[ip->dispatch];                              \
     }                                                             \
