@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv) {
   platform::win::shareOneMallocArena();
+  platform::win::growMallocHeapInHugePages();
   const std::vector<std::string> args(argv + 1, argv + argc);
   app::chooseQtPlatform(args);
   if (!app::isUnattendedRun(args) && !app::displayAvailable()) {

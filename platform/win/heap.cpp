@@ -1009,6 +1009,28 @@ void shareOneMallocArena() {
   if (std::getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 1);
 }
 
+void growMallocHeapInHugePages() {
+  constexpr std::size_t kMallocHeapAheadBytes = 64 * 1024 * 1024;
+  constexpr int kMappedFromBytes = 32 * 1024 * 1024;
+  constexpr int kTrimFromBytes = 2 * kMappedFromBytes;
+  for (const char* name : {"GLIBC_TUNABLES", "MALLOC_TOP_PAD_", "MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_"})
+    if (std::getenv(name) != nullptr) return;
+  // Each setting stops malloc's own adjustment of the others, so all three
+  // are set: the mapped-block and trim limits where it would move them.
+  if (mallopt(M_MMAP_THRESHOLD, kMappedFromBytes) == 0 || mallopt(M_TRIM_THRESHOLD, kTrimFromBytes) == 0 ||
+      mallopt(M_TOP_PAD, static_cast<int>(kMallocHeapAheadBytes)) == 0)
+    return;
+  // A block larger than the heap's free top makes it grow by the pad at once
+  // (volatile: the compiler drops a block that is only freed).
+  void* volatile block = std::malloc(mallinfo2().keepcost + kPageBytes);
+  std::free(block);
+  const struct mallinfo2 heap = mallinfo2();
+  const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (heap.arena == 0 || top == static_cast<std::uintptr_t>(-1) || top < heap.arena) return;
+  const std::uintptr_t start = roundUp(top - heap.arena, kPageBytes);
+  if (top > start) (void)::madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
+}
+
 bool heapFree(Heap* heap, void* block) { return heap && block && heap->free(block); }
 
 std::size_t heapSize(Heap* heap, const void* block) {

@@ -60,6 +60,18 @@ void heapMakeChunksAhead(Heap* heap, bool on);
 // starts. A MALLOC_ARENA_MAX in the environment is left to rule.
 void shareOneMallocArena();
 
+// Makes the first megabytes of malloc's heap of huge pages where the system
+// makes them on request: a first write then takes one fault for 2 MiB
+// instead of 512, and on a virtual machine each fault costs tens of
+// microseconds, which a start-up spends by the thousand (Qt's objects, a
+// chart's records, the window's pictures). The heap is grown ahead by
+// 64 MiB once and asked for huge pages; blocks up to 32 MiB
+// come from the heap and the heap keeps 64 MiB free at its top before it
+// gives memory back, where malloc's own adjustment would arrive after the
+// first large block freed. Call first thing in main, before any thread
+// starts. Malloc settings in the environment are left to rule.
+void growMallocHeapInHugePages();
+
 // Zeroed memory mapped fresh from the system, for a large table most of whose
 // entries stay unwritten: only the pages written take memory (calloc may serve
 // it from malloc's arena and write every zero), and the unmapping hands all of

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +35,62 @@ constexpr bool kSmallBlocksAreCarved = true;
 #else
 constexpr bool kSmallBlocksAreCarved = true;
 #endif
+
+// The malloc heap's mapping that ends at its top, as /proc/self/smaps shows
+// it: its size in kB and whether it was asked for huge pages.
+struct HeapTopMapping {
+  std::uintptr_t kilobytes = 0;
+  bool hugePages = false;
+};
+std::optional<HeapTopMapping> heapTopMapping() {
+  const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  HeapTopMapping found;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t begin = 0, end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> begin >> dash >> end && dash == '-' && line.find(' ') < line.find(':')) {
+      if (inside) return found;
+      inside = end == top;
+      found.kilobytes = (end - begin) / 1024;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      found.hugePages = line.find(" hg") != std::string::npos;
+    }
+  }
+  return inside ? std::optional(found) : std::nullopt;
+}
+
+// In a child process, so that the malloc settings stay there: the heap
+// grows ahead at once and is asked for huge pages, unless the environment
+// sets malloc's own limits.
+TEST(Heap, MallocHeapGrowsAheadInHugePagesUnlessTheEnvironmentRules) {
+  if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizers' malloc has no such heap";
+  const struct {
+    const char* variable;  // set before the call, or null
+    bool grown;
+  } cases[] = {{nullptr, true}, {"MALLOC_TOP_PAD_", false}, {"MALLOC_MMAP_THRESHOLD_", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable ? c.variable : "no variable");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.variable) setenv(c.variable, "131072", 1);
+      growMallocHeapInHugePages();
+      const std::optional<HeapTopMapping> mapping = heapTopMapping();
+      // Most of the 64 MiB ahead: the heap's first pages may stay in a mapping of their own.
+      const bool grown = mapping && mapping->kilobytes >= 48 * 1024 && mapping->hugePages;
+      const bool untouched = mapping && !mapping->hugePages;
+      _exit(!mapping ? 3 : c.grown ? (grown ? 0 : 1) : (untouched ? 0 : 2));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not grown in huge pages, 2: changed despite the variable, 3: no heap";
+  }
+}
 
 TEST(Heap, DestroyFreesEveryBlock) {
   Heap* heap = heapCreate(10240, 0, false);
