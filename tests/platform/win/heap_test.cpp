@@ -68,6 +68,8 @@ std::optional<HeapTopMapping> heapTopMapping() {
 // sets malloc's own limits.
 TEST(Heap, MallocHeapGrowsAheadInHugePagesUnlessTheEnvironmentRules) {
   if (!kSmallBlocksAreCarved) GTEST_SKIP() << "the sanitizers' malloc has no such heap";
+  // A kernel built without transparent huge pages refuses the request.
+  if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "no huge pages on this system";
   const struct {
     const char* variable;  // set before the call, or null
     bool grown;
