@@ -230,9 +230,9 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
       {{"--grid", "1x3", "--jobs", "1"},
        {"Liechtenstein_A1\tLiechtenstein A1\tNendeln", "Liechtenstein_A2\tLiechtenstein A2\tVaduz",
         "Liechtenstein_A3\tLiechtenstein A3\tTriesen"}},
-      // Twelve jobs: three passes of osmium writing one, two and three
-      // regions, each settled when its pass ends; the atlas keeps the
-      // grid's order, rows first.
+      // Twelve jobs: three passes of osmium writing two regions each,
+      // each settled when its pass ends; the atlas keeps the grid's order,
+      // rows first.
       {{"--grid", "2x3", "--jobs", "12"},
        {"Liechtenstein_A1\tLiechtenstein A1\tNendeln", "Liechtenstein_B1\tLiechtenstein B1\tSchaanwald",
         "Liechtenstein_A2\tLiechtenstein A2\tVaduz", "Liechtenstein_B2\tLiechtenstein B2\t",
