@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "appcore/dataset_handles.h"
 #include "bridge/ctx_proc.h"
@@ -21,6 +22,7 @@
 #include "formats/registry/load_library.h"
 #include "formats/registry/user_loader.h"
 #include "formats/s57export/cell_writer.h"
+#include "platform/win/parallel_jobs.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/geographic_grid.h"
@@ -339,7 +341,9 @@ int CtxProc::CheckDatasetAreas(std::uint32_t handle) {
   if (const chart::model::Elements elements(&chart->topology); elements.present()) {
     // Checking marks the areas; the chart does not count that as a change.
     const std::uint32_t modifications = elements.modifications();
-    for (const std::int32_t area : elements.areas().liveIndicesDescending()) ch_CheckArea(&chart->topology, area);
+    std::vector<std::int32_t> areas;
+    for (const std::int32_t area : elements.areas().liveIndicesDescending()) areas.push_back(area);
+    ch_CheckAreas(&chart->topology, areas, ParallelJobs_Threads());
     chart::model::setModifications(&chart->topology, modifications);
   }
 

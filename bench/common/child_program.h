@@ -37,6 +37,41 @@ struct ChildOptions {
   bool sampleTree = false;           // sample the tree's resident memory every 100 ms
 };
 
+// The fields of /proc/<pid>/stat after the command's closing parenthesis
+// (state, parent, ...: field n of proc(5) is element n - 3); empty when the
+// process is gone.
+inline std::vector<std::string> statFields(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::vector<std::string> fields;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return fields;
+  const std::string rest = line.substr(line.rfind(')') + 2);
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t end = rest.find(' ', at);
+    fields.push_back(rest.substr(at, end - at));
+    at = end == std::string::npos ? rest.size() : end + 1;
+  }
+  return fields;
+}
+
+// The user and system seconds of the process (all its threads) and of the
+// children it has waited for, so far; -1 when it cannot be read.
+inline double processCpuSeconds(pid_t pid) {
+  const std::vector<std::string> fields = statFields(pid);
+  if (fields.size() < 15) return -1;
+  double ticks = 0;
+  for (std::size_t k = 11; k <= 14; ++k) ticks += std::atof(fields[k].c_str());  // utime stime cutime cstime
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The first child of the process (0: none yet), e.g. the program a
+// profiler started.
+inline pid_t firstChild(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  long child = 0;
+  return children >> child ? static_cast<pid_t>(child) : 0;
+}
+
 // The resident kilobytes of the process and all its descendants now.
 inline long treeResidentKb(pid_t root) {
   std::map<pid_t, std::pair<pid_t, long>> processes;  // pid: parent, resident kB
@@ -45,18 +80,8 @@ inline long treeResidentKb(pid_t root) {
     while (const dirent* entry = readdir(proc)) {
       const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
       if (pid <= 0) continue;
-      std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      // After the command's closing parenthesis: state, parent, ... and the
-      // resident pages as the 22nd field from there.
-      std::string rest = line.substr(line.rfind(')') + 2);
-      std::vector<std::string> fields;
-      for (std::size_t at = 0; at < rest.size();) {
-        const std::size_t end = rest.find(' ', at);
-        fields.push_back(rest.substr(at, end - at));
-        at = end == std::string::npos ? rest.size() : end + 1;
-      }
+      // The parent and the resident pages (fields 4 and 24).
+      const std::vector<std::string> fields = statFields(pid);
       if (fields.size() > 21) processes[pid] = {static_cast<pid_t>(std::atol(fields[1].c_str())),
                                                 std::atol(fields[21].c_str()) * pageKb};
     }

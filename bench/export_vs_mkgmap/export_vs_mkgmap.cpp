@@ -12,11 +12,15 @@
 // the count, each row 0.3 degrees north of the one before, which keeps the
 // map's shape as it grows) and each size is run against mkgmap on the same
 // file; the growth exponents between sizes (1 is linear) of the whole job,
-// of each step and of each export phase follow. mkgmap's output must grow
-// with the copies: one that does not has clipped the map (to bounds that
-// missed the copies), and the comparison would then be void. A step of
+// of each step and of each export phase follow, the phases' also from
+// their processor seconds (sampled from /proc as each phase's line appears
+// in the job's log), which a loaded machine swings far less. mkgmap's
+// output must grow with the copies: one that does not has clipped the map
+// (to bounds that missed the copies), and the comparison would then be void. A step of
 // 50-200 ms swings by a third from run to run: --runs N runs our side N
-// times at each size, in rounds over the sizes, and reports the medians.
+// times at each size, in rounds over the sizes, and reports the medians
+// (of the phases' processor seconds the least). Each run's line gives the
+// machine's load average as the run ended.
 //
 //   export_vs_mkgmap [--scale [--sizes 1,4,16,64] [--runs N] [--square]] [--keep DIR] [--against DIR]
 //                    [--main-roads-router] [--functions] [--no-mkgmap] [FILE.osm | FILE.osm.bz2]
@@ -53,12 +57,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/common/child_program.h"
 #include "bench/common/converter_stages.h"
 #include "bench/common/osm_copies.h"
 #include "bench/common/program_folders.h"
@@ -101,8 +108,11 @@ struct ChildCost {
 };
 
 // Runs the program with its standard output (and, unless kept, its error
-// output) sent to /dev/null, in the folder given (empty: this one).
-ChildCost runProgram(const std::vector<std::string>& arguments, const std::string& folder = {}) {
+// output) sent to /dev/null, in the folder given (empty: this one); the
+// watcher, when given, is called with the child's id every few milliseconds
+// while it runs.
+ChildCost runProgram(const std::vector<std::string>& arguments, const std::string& folder = {},
+                     const std::function<void(pid_t)>& watcher = {}) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -118,7 +128,14 @@ ChildCost runProgram(const std::vector<std::string>& arguments, const std::strin
   ChildCost cost;
   int status = 0;
   rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
+  pid_t ended = -1;
+  while (child > 0) {
+    ended = wait4(child, &status, watcher ? WNOHANG : 0, &usage);
+    if (ended != 0) break;
+    watcher(child);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (ended != child) return cost;
   cost.wall = seconds(start);
   cost.cpu = bench::cpuSeconds(usage);
   cost.peakKb = usage.ru_maxrss;
@@ -167,10 +184,11 @@ std::string commandOutput(const std::string& command) {
 
 // ---- Our side: the main job ---------------------------------------------------------
 
-// One run of the main job: its cost and the seconds of each step and phase.
+// One run of the main job: its cost and the seconds of each step and phase
+// (wall and processor).
 struct JobRun {
   ChildCost cost;
-  std::map<std::string, double> steps, phases, functions;
+  std::map<std::string, double> steps, phases, phaseCpus, functions;
 };
 
 // The number after the prefix on a line that starts with it, up to the
@@ -194,6 +212,76 @@ void readJobLog(const std::string& log, JobRun* run) {
     if (timedLine(line, "TP ", &name, &value)) run->phases[name] += value / 1000.0;
   }
 }
+
+// The processor seconds of each export phase. The wall time of a phase
+// that the log gives stretches with the time the job waits for a processor
+// on a loaded machine; its processor time does not. The job's processor
+// time (all its threads, from /proc) is sampled every few milliseconds while
+// it runs, and when a phase's "TP <phase>: <ms> ms" line appears in the log
+// the phase's share is the job's processor time then less that of <ms>
+// before. The program and its log stay as they are.
+class PhaseCpuWatcher {
+ public:
+  explicit PhaseCpuWatcher(std::string log) : m_log(std::move(log)), m_start(Clock::now()) {
+    m_samples.emplace_back(0.0, 0.0);  // the job starts with none
+  }
+
+  void operator()(pid_t child) {
+    // Under perf the job is perf's child.
+    const pid_t job = g_functions ? bench::firstChild(child) : child;
+    const double cpu = job > 0 ? bench::processCpuSeconds(job) : -1;
+    if (cpu >= 0) take(cpu);
+  }
+
+  // After the job ended, with its processor seconds from the wait: the
+  // lines it wrote after the last sample.
+  void finish(double cpu) { take(cpu); }
+
+  const std::map<std::string, double>& phases() const { return m_phases; }
+
+ private:
+  void take(double cpu) {
+    const double now = seconds(m_start);
+    m_samples.emplace_back(now, cpu);
+    for (const std::string& line : newLines()) {
+      std::string name;
+      double ms = 0;
+      if (timedLine(line, "TP ", &name, &ms)) m_phases[name] += cpu - cpuAt(now - ms / 1000.0);
+    }
+  }
+
+  // The complete lines the log gained since the last call.
+  std::vector<std::string> newLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(m_log, std::ios::binary);
+    if (!in || !in.seekg(m_read)) return lines;
+    std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    m_read += static_cast<std::streamoff>(added.size());
+    m_partial += added;
+    for (std::size_t end; (end = m_partial.find('\n')) != std::string::npos; m_partial.erase(0, end + 1))
+      lines.push_back(m_partial.substr(0, end));
+    return lines;
+  }
+
+  // The job's processor seconds at a moment, between the samples around it.
+  double cpuAt(double moment) const {
+    const auto after = std::lower_bound(m_samples.begin(), m_samples.end(), moment,
+                                        [](const auto& sample, double t) { return sample.first < t; });
+    if (after == m_samples.begin()) return after->second;
+    if (after == m_samples.end()) return m_samples.back().second;
+    const auto before = std::prev(after);
+    const double span = after->first - before->first;
+    return span > 0 ? before->second + (after->second - before->second) * (moment - before->first) / span
+                    : after->second;
+  }
+
+  std::string m_log;
+  Clock::time_point m_start;
+  std::streamoff m_read = 0;
+  std::string m_partial;
+  std::vector<std::pair<double, double>> m_samples;  // (seconds since the start, processor seconds)
+  std::map<std::string, double> m_phases;
+};
 
 // The package the main job makes of the file: "x.osm" gives "x.qnm".
 std::string packageOf(const std::string& osm) { return osm.substr(0, osm.size() - 4) + ".qnm"; }
@@ -226,7 +314,9 @@ std::string jobScript() {
 
 // The processor seconds perf's samples give each function (with all it
 // calls): its share of the samples' call chains times the samples over the
-// sampling rate. Empty when perf cannot read the file.
+// sampling rate. Empty when perf cannot read the file. Inlined frames are not
+// resolved: their search took perf's report minutes at 128 copies and more,
+// and the functions named here are called, not inlined.
 constexpr int kSamplesPerSecond = 199;
 const char* const kCuttingFunctions[] = {
     "SplitCellChart", "ReopenChartFile", "ch_Cut", "ch_IntersectAreaList", "ch_IntersectAreas",
@@ -238,7 +328,7 @@ std::map<std::string, double> functionSeconds(const std::string& profile) {
   // The samples of every command ("100.00%  13567  Halvern"), their sum the
   // run's samples.
   std::istringstream commands(
-      commandOutput("perf report -i '" + profile + "' --stdio -q -n --no-children --sort comm -g none 2>/dev/null"));
+      commandOutput("perf report -i '" + profile + "' --stdio -q -n --no-children --sort comm -g none --no-inline 2>/dev/null"));
   double samples = 0;
   for (std::string line; std::getline(commands, line);) {
     std::istringstream fields(line);
@@ -247,7 +337,7 @@ std::map<std::string, double> functionSeconds(const std::string& profile) {
     if (fields >> share >> count) samples += count;
   }
   std::istringstream report(
-      commandOutput("perf report -i '" + profile + "' --stdio -q --children --sort symbol -g none 2>/dev/null"));
+      commandOutput("perf report -i '" + profile + "' --stdio -q --children --sort symbol -g none --no-inline 2>/dev/null"));
   for (std::string line; std::getline(report, line);) {
     // "  12.34%     0.01%  [.] name   ..." (no name holds two blanks)
     const std::size_t marker = line.find("] ");
@@ -273,8 +363,11 @@ JobRun runMainJob(const std::string& osm) {
   for (const std::string& argument :
        {programFolder() + "/Halvern", "-script:" + jobScript(), "-srcpath:" + osm, "-log:" + log})
     arguments.push_back(argument);
-  run.cost = runProgram(arguments);
+  PhaseCpuWatcher phaseCpus(log);
+  run.cost = runProgram(arguments, {}, std::ref(phaseCpus));
+  phaseCpus.finish(run.cost.cpu);
   readJobLog(log, &run);
+  run.phaseCpus = phaseCpus.phases();
   if (g_functions) run.functions = functionSeconds(profile);
   fs::remove(log, ignored);
   fs::remove(profile, ignored);
@@ -374,6 +467,13 @@ void settlePackage(const std::string& osm, int copies, const PackageFolders& fol
   fs::remove(report, ignored);
 }
 
+// The machine's load average over the last minute, as /proc gives it.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string oneMinute;
+  return in >> oneMinute ? oneMinute : "?";
+}
+
 // ---- Runs and their medians ---------------------------------------------------------
 
 // The middle value (the mean of the two middle ones for an even count).
@@ -387,7 +487,7 @@ double median(std::vector<double> values) {
 // What the runs at one size took, gathered run by run.
 struct SizeRuns {
   std::vector<double> walls, cpus, peaks;
-  std::map<std::string, std::vector<double>> stepRuns, phaseRuns, functionRuns;
+  std::map<std::string, std::vector<double>> stepRuns, phaseRuns, phaseCpuRuns, functionRuns;
   int exitCode = 0;
   CheckRun check;
 
@@ -398,6 +498,7 @@ struct SizeRuns {
     peaks.push_back(static_cast<double>(run.cost.peakKb));
     for (const auto& [step, time] : run.steps) stepRuns[step].push_back(time);
     for (const auto& [phase, time] : run.phases) phaseRuns[phase].push_back(time);
+    for (const auto& [phase, time] : run.phaseCpus) phaseCpuRuns[phase].push_back(time);
     for (const auto& [function, time] : run.functions) functionRuns[function].push_back(time);
   }
 
@@ -409,6 +510,9 @@ struct SizeRuns {
     run.cost.peakKb = static_cast<long>(median(peaks));
     for (const auto& [step, times] : stepRuns) run.steps[step] = median(times);
     for (const auto& [phase, times] : phaseRuns) run.phases[phase] = median(times);
+    // A busy machine only ever adds processor time (waits for memory and
+    // caches others emptied): the least of the runs is the phase's own.
+    for (const auto& [phase, times] : phaseCpuRuns) run.phaseCpus[phase] = *std::min_element(times.begin(), times.end());
     for (const auto& [function, times] : functionRuns) run.functions[function] = median(times);
     return run;
   }
@@ -428,8 +532,8 @@ std::vector<SizeRuns> runOurSide(const std::vector<int>& sizes, const std::vecto
       const JobRun run = runMainJob(copies[k]);
       gathered[k].add(run);
       removeJobLeftovers(copies[k]);
-      std::printf("  main job %.2f s, CPU %.2f s, peak %.0f MiB (exit %d)\n", run.cost.wall, run.cost.cpu,
-                  run.cost.peakKb / 1024.0, run.cost.exitCode);
+      std::printf("  main job %.2f s, CPU %.2f s, peak %.0f MiB (exit %d), load %s\n", run.cost.wall, run.cost.cpu,
+                  run.cost.peakKb / 1024.0, run.cost.exitCode, loadAverage().c_str());
       if (round != 0) {
         std::error_code ignored;
         fs::remove(packageOf(copies[k]), ignored);
@@ -560,7 +664,7 @@ int runSizes(const std::string& given, const std::vector<int>& sizes, const Pack
   printTable(sizes, ours, theirs);
   printChecks(sizes, gathered);
   if (sizes.size() > 1) {
-    std::vector<std::map<std::string, double>> whole, steps, phases, functions;
+    std::vector<std::map<std::string, double>> whole, steps, phases, phaseCpus, functions;
     for (std::size_t k = 0; k < sizes.size(); ++k) {
       whole.push_back({{"main job wall", ours[k].cost.wall},
                        {"main job CPU", ours[k].cost.cpu},
@@ -568,11 +672,13 @@ int runSizes(const std::string& given, const std::vector<int>& sizes, const Pack
                        {"mkgmap CPU", theirs[k].cost.cpu}});
       steps.push_back(ours[k].steps);
       phases.push_back(ours[k].phases);
+      phaseCpus.push_back(ours[k].phaseCpus);
       functions.push_back(ours[k].functions);
     }
     printGrowth("the whole runs", sizes, whole);
     printGrowth("the main job's steps", sizes, steps);
     printGrowth("the export's phases", sizes, phases);
+    printGrowth("the export's phases (processor seconds)", sizes, phaseCpus);
     if (g_functions) printGrowth("the cutting functions (processor seconds, perf)", sizes, functions);
   }
   if (!unpacked.empty()) fs::remove(unpacked);

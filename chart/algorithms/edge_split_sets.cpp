@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "chart/algorithms/detail/crossing_index.h"
@@ -23,6 +25,13 @@ using chart::algorithms::detail::QuietPairs;
 using chart::model::isLiveElement;
 
 namespace {
+
+// Up to this many edges in the first list of ch_SplitEdgesAtCrossings, the
+// nodes near them alone are filed for the split points; a look-up beyond
+// them (a rounded crossing point off the edge by more than the margin) scans
+// every node, and finds what the full index would.
+constexpr std::int32_t kFewEdgesToFileNear = 16;
+constexpr std::int32_t kRoundingMargin = 2;
 
 std::int32_t vertexCountOf(const ChTopology* topology, std::int32_t edge) {
   return isLiveElement(topology, kChKindEdge, edge) ? topology->tables->edges.records[edge].vertexCount : 0;
@@ -295,7 +304,24 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
   EdgeList first(topology), second(topology);
   if (!copyInto(first, count1, list1) || !copyInto(second, count2, list2)) return;
   SplitRun run(topology, nullptr);
-  splitAcross(chart, first, &second, run);
+  // Every split point lies on an edge of the first list or on a part of
+  // one, within that edge's box: a few edges (a chart's cut lines) file only
+  // the nodes near them, where filing every node of the chart for them made
+  // each cut of a chart as dear as a pass over all its nodes.
+  if (count1 > kFewEdgesToFileNear) {
+    splitAcross(chart, first, &second, run);
+    return;
+  }
+  std::vector<ChExtent> region;
+  for (std::int32_t i = 0; i < count1; ++i) {
+    if (!isLiveElement(topology, kChKindEdge, list1[i])) continue;
+    const ChExtent box = topology->tables->edges.records[list1[i]].box;
+    const auto less = [](std::int32_t v) { return v < INT32_MIN + kRoundingMargin ? INT32_MIN : v - kRoundingMargin; };
+    const auto more = [](std::int32_t v) { return v > INT32_MAX - kRoundingMargin ? INT32_MAX : v + kRoundingMargin; };
+    region.push_back({less(box.xmin), less(box.ymin), more(box.xmax), more(box.ymax)});
+  }
+  chart::model::NodesByPosition nodes(topology, std::move(region));
+  splitAcross(chart, first, &second, run, &nodes);
 }
 
 int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,

@@ -64,6 +64,7 @@ class FeatureCut {
   void joinPieces();
   void cutPoint(std::int32_t row, std::int32_t node);
   int cutSoundings(std::int32_t row, std::int32_t edge);
+  std::vector<std::unique_ptr<chart::geometry::RingToMeet>>& ringsToMeet();
   void noteEdgesMeetingAreas(const ChElementRef* refs, std::int32_t count);
   bool nearAreaRings(std::int32_t edge);
   void noteFeatureEdges(std::int32_t row);
@@ -104,6 +105,9 @@ class FeatureCut {
   std::vector<bool> m_deleting;              // by row: in m_toDelete
   std::unique_ptr<std::int32_t[]> m_pieces;  // the pieces of one area feature's overlay
   std::unique_ptr<chart::geometry::BoxGrid> m_ringEdges;  // boxes of the areas' ring edges
+  // The areas' rings gathered for the first pass's contact tests; a sounding
+  // cut creates an edge, which may move the edge table, and drops them.
+  std::vector<std::unique_ptr<chart::geometry::RingToMeet>> m_ringsToMeet;
 };
 
 // ---- Locating -----------------------------------------------------------------------------
@@ -182,6 +186,7 @@ int FeatureCut::cutSoundings(std::int32_t row, std::int32_t edge) {
     deleteLater(row);
     return CH_OK;
   }
+  m_ringsToMeet.clear();
   const int set = ch_SetEdgeVertices(m_topology, edge, static_cast<std::int32_t>(keptPoints.size()), keptPoints.data(),
                                      keptDepths.data());
   if (set != CH_OK) return set;
@@ -216,16 +221,25 @@ bool FeatureCut::nearAreaRings(std::int32_t edge) {
   return vertexExtent(m_topology->tables->edges.records[edge], &box) && m_ringEdges->meetsAny(box);
 }
 
+// The areas' rings, last area first, each gathered once for the whole pass.
+std::vector<std::unique_ptr<chart::geometry::RingToMeet>>& FeatureCut::ringsToMeet() {
+  if (m_ringsToMeet.empty()) {
+    for (auto area = m_areas.rbegin(); area != m_areas.rend(); ++area) {
+      const ChAreaRecord& record = m_topology->tables->areas.records[*area];
+      for (std::int32_t r = 0; r < record.refCount; ++r)
+        m_ringsToMeet.push_back(std::make_unique<chart::geometry::RingToMeet>(m_topology, record.refs[r]));
+    }
+  }
+  return m_ringsToMeet;
+}
+
 void FeatureCut::noteEdgesMeetingAreas(const ChElementRef* refs, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     if (!nearAreaRings(chRefIndex(refs[i]))) continue;
     const ChElementRef edgeRing = chMakeRef(chRefIndex(refs[i]), kChKindEdge);
-    bool meets = false;
-    for (auto area = m_areas.rbegin(); area != m_areas.rend() && !meets; ++area) {
-      const ChAreaRecord& record = m_topology->tables->areas.records[*area];
-      for (std::int32_t r = 0; r < record.refCount && !meets; ++r) meets = ch_RingsMeet(m_topology, edgeRing, record.refs[r]);
-    }
-    if (meets) m_noted.push_back(static_cast<std::uint32_t>(chRefIndex(refs[i])));
+    const auto& rings = ringsToMeet();
+    if (std::any_of(rings.begin(), rings.end(), [&](const auto& ring) { return ring->meets(edgeRing); }))
+      m_noted.push_back(static_cast<std::uint32_t>(chRefIndex(refs[i])));
   }
 }
 

@@ -1,6 +1,8 @@
 #include "chart/geometry/geometry_checks.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -532,13 +534,105 @@ int ch_WriteLineFindings(ChTopology* topology, std::int32_t line, const ChLineFi
   return writeLineFindings(topology, line, findings);
 }
 
-int ch_CheckArea(ChTopology* topology, std::int32_t area) {
+namespace {
+
+// The checks of the ring elements of a list of areas, searched ahead on
+// threads (each on a read-only view of the topology) while the chart stands
+// still. Writing them in the order of the areas gives what checking them
+// there gives: a search reads only its element's points and chain, which no
+// check writes. An element without findings is checked where it is met.
+class RingChecksAhead {
+ public:
+  RingChecksAhead(ChTopology* topology, const std::vector<std::int32_t>& areas, unsigned threads) {
+    if (threads < 2) return;
+    const ChElementTables& t = *topology->tables;
+    m_edgeSlots.assign(static_cast<std::size_t>(t.edges.count), kNone);
+    m_lineSlots.assign(static_cast<std::size_t>(t.lines.count), kNone);
+    for (const std::int32_t area : areas) {
+      if (!isLiveElement(topology, kChKindArea, area) || (t.areas.records[area].flags & kChElemChecked)) continue;
+      for (std::int32_t i = 0; i < t.areas.records[area].refCount; ++i) note(t.areas.records[area].refs[i]);
+    }
+    m_edges.resize(m_edgeCount);
+    m_lines.resize(m_elements.size() - m_edgeCount);
+    const std::size_t slices = (m_elements.size() + kSearchesPerSlice - 1) / kSearchesPerSlice;
+    // A view lent to one slice at a time: each thread keeps reusing its
+    // heap instead of making one, and touching its first pages, per slice.
+    std::vector<std::unique_ptr<ChTopologyReadView>> views;
+    std::mutex viewsLock;
+    ParallelJobs_Run(slices, threads, [&](std::size_t slice) {
+      std::unique_ptr<ChTopologyReadView> view;
+      {
+        const std::lock_guard lock(viewsLock);
+        if (!views.empty()) {
+          view = std::move(views.back());
+          views.pop_back();
+        }
+      }
+      if (!view) view = std::make_unique<ChTopologyReadView>(*topology);
+      if (ChTopology* reader = view->get()) {
+        const std::size_t end = std::min(m_elements.size(), (slice + 1) * kSearchesPerSlice);
+        for (std::size_t k = slice * kSearchesPerSlice; k < end; ++k) search(reader, m_elements[k]);
+      }
+      const std::lock_guard lock(viewsLock);
+      views.push_back(std::move(view));
+    });
+  }
+
+  // The element's check: its findings written, or the element checked now.
+  void check(ChTopology* topology, ChElementRef ref) const {
+    const std::int32_t index = chRefIndex(ref);
+    if (ref & kChKindEdge) {
+      const std::int32_t slot = slotOf(m_edgeSlots, index);
+      if (slot == kNone) ch_CheckEdge(topology, index);
+      else ch_WriteEdgeFindings(topology, index, m_edges[static_cast<std::size_t>(slot)]);
+    } else {
+      const std::int32_t slot = slotOf(m_lineSlots, index);
+      if (slot == kNone) ch_CheckLine(topology, index);
+      else ch_WriteLineFindings(topology, index, m_lines[static_cast<std::size_t>(slot)]);
+    }
+  }
+
+ private:
+  static constexpr std::int32_t kNone = -1;
+  static constexpr std::size_t kSearchesPerSlice = 32;
+
+  static std::int32_t slotOf(const std::vector<std::int32_t>& slots, std::int32_t index) {
+    const auto at = static_cast<std::size_t>(index);
+    return index >= 0 && at < slots.size() ? slots[at] : kNone;
+  }
+
+  // Edges get the first slots, lines the next, each element once.
+  void note(ChElementRef ref) {
+    const std::int32_t index = chRefIndex(ref);
+    const bool edge = (ref & kChKindEdge) != 0;
+    std::vector<std::int32_t>& slots = edge ? m_edgeSlots : m_lineSlots;
+    if (index < 1 || static_cast<std::size_t>(index) >= slots.size() || slots[static_cast<std::size_t>(index)] != kNone)
+      return;
+    slots[static_cast<std::size_t>(index)] = static_cast<std::int32_t>(edge ? m_edgeCount++ : m_lineCount++);
+    m_elements.push_back(edge ? chMakeRef(index, kChKindEdge) : chMakeRef(index, 0));
+  }
+
+  void search(ChTopology* reader, ChElementRef ref) {
+    const std::int32_t index = chRefIndex(ref);
+    if (ref & kChKindEdge) m_edges[static_cast<std::size_t>(slotOf(m_edgeSlots, index))] = ch_SearchEdge(reader, index);
+    else m_lines[static_cast<std::size_t>(slotOf(m_lineSlots, index))] = ch_SearchLine(reader, index);
+  }
+
+  std::vector<std::int32_t> m_edgeSlots, m_lineSlots;
+  std::vector<ChElementRef> m_elements;
+  std::size_t m_edgeCount = 0, m_lineCount = 0;
+  std::vector<ChEdgeFindings> m_edges;
+  std::vector<ChLineFindings> m_lines;
+};
+
+int checkArea(ChTopology* topology, std::int32_t area, const RingChecksAhead* ahead) {
   if (!isLiveElement(topology, kChKindArea, area)) return CH_BAD_INDEX;
   ChElementTables* t = topology->tables;
   if (t->areas.records[area].flags & kChElemChecked) return CH_OK;
   for (std::int32_t i = 0; i < t->areas.records[area].refCount; ++i) {
     const ChElementRef ref = t->areas.records[area].refs[i];
-    if (ref & kChKindEdge) ch_CheckEdge(topology, chRefIndex(ref));
+    if (ahead) ahead->check(topology, ref);
+    else if (ref & kChKindEdge) ch_CheckEdge(topology, chRefIndex(ref));
     else ch_CheckLine(topology, chRefIndex(ref));
   }
   // The ring checks refreshed the area; its own findings come now.
@@ -558,6 +652,16 @@ int ch_CheckArea(ChTopology* topology, std::int32_t area) {
   ++t->modifications;
   ch_LogChange(topology, kChKindArea, area);
   return CH_OK;
+}
+
+}  // namespace
+
+int ch_CheckArea(ChTopology* topology, std::int32_t area) { return checkArea(topology, area, nullptr); }
+
+void ch_CheckAreas(ChTopology* topology, const std::vector<std::int32_t>& areas, unsigned threads) {
+  if (!topology || !topology->tables) return;
+  const RingChecksAhead ahead(topology, areas, threads);
+  for (const std::int32_t area : areas) checkArea(topology, area, &ahead);
 }
 
 int ch_CheckAllEdges(ChTopology* topology, unsigned threads) {

@@ -12,6 +12,7 @@
 // line the low byte of each edge reference, for an area of each ring reference.
 
 #include <cstdint>
+#include <vector>
 
 #include "chart/geometry/ring_contact.h"
 #include "chart/model/ring_status.h"
@@ -65,6 +66,11 @@ int ch_WriteLineFindings(ChTopology* topology, std::int32_t line, const ChLineFi
 // marks each ring reference (kChRingValid ... kChRingChecked) and the area's
 // problem point (the first crossing, else the first touch).
 int ch_CheckArea(ChTopology* topology, std::int32_t area);
+
+// ch_CheckArea for each listed area in the list's order, with the same
+// results. With threads above 1 the checks of the areas' ring edges and
+// lines are searched ahead on that many threads, then written in that order.
+void ch_CheckAreas(ChTopology* topology, const std::vector<std::int32_t>& areas, unsigned threads);
 
 // Checks every live connected edge, then every line, then every area, each
 // from the highest index down. 0.

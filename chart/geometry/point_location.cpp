@@ -11,6 +11,7 @@ using chart::geometry::detail::viewRing;
 namespace {
 
 thread_local std::uint64_t t_ringSegmentsWalked = 0;
+thread_local std::uint64_t t_areasLocated = 0;
 
 // The point being located, with exact integer or real coordinates. Quadrants
 // around it, counter-clockwise: 0 east-north, 1 west-north, 2 west-south,
@@ -124,6 +125,7 @@ int windingLocation(const ChTopology* topology, const RingView& view, const Prob
 
 template <class Probe>
 int areaLocation(const ChTopology* topology, std::int32_t area, const Probe& probe) {
+  ++t_areasLocated;
   const auto rings = chart::geometry::detail::areaRings(topology, area);
   if (rings.count <= 0) return 0;
   RingView view;
@@ -142,6 +144,7 @@ int areaLocation(const ChTopology* topology, std::int32_t area, const Probe& pro
 }  // namespace
 
 std::uint64_t chart::geometry::detail::ringSegmentsWalked() { return t_ringSegmentsWalked; }
+std::uint64_t chart::geometry::detail::areasLocated() { return t_areasLocated; }
 
 int ch_PointOnRing(const ChTopology* topology, ChElementRef ringRef, _xy_ point) {
   RingView view;

@@ -170,7 +170,10 @@ int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
 
 // ---- One ring against itself ------------------------------------------------
 
-namespace {
+// (A named namespace: RingToMeet, declared in the header, holds the ring
+// walk's types, which may not then be those of an anonymous one.)
+
+namespace ring_contact_detail {
 
 enum class PairVerdict { Continue, Stop };
 
@@ -196,6 +199,7 @@ struct FarSegments {
 // kilobytes a thread: a rare very long ring's storage goes back to malloc
 // rather than stay beside the memory the export needs later.
 thread_local FarSegments t_spareFarSegments;
+thread_local std::uint64_t t_ringSegmentsGathered = 0;
 constexpr std::size_t kMostSpareSegments = 1024;
 
 // The usable segments of one ring in walking order: a cursor on each (the
@@ -217,6 +221,7 @@ class RingSegments {
       }
       ++m_count;
     } while (ch_RingCursorNext(&cursor) == 0);
+    t_ringSegmentsGathered += m_count;
     m_cursors = m_far.cursors.empty() ? m_nearCursors.data() : m_far.cursors.data();
     m_boxes = m_far.boxes.empty() ? m_nearBoxes.data() : m_far.boxes.data();
   }
@@ -394,7 +399,8 @@ bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32
   return chart::model::isLiveElement(topology, (kind & kChKindEdge) ? kChKindEdge : kChKindLine, index);
 }
 
-}  // namespace
+}  // namespace ring_contact_detail
+using namespace ring_contact_detail;
 
 int ch_SearchRingSelfCrossing(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingMarks* marks) {
   if (!liveRingElement(topology, index, kind)) return 0;
@@ -461,7 +467,7 @@ int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t
 
 // ---- Two rings ------------------------------------------------------------------
 
-namespace {
+namespace ring_contact_detail {
 
 bool isEdgeEnd(const ChEdgeRecord& edge, _xy_ point) {
   return edge.vertexCount > 0 && (edge.vertices[0] == point || edge.vertices[edge.vertexCount - 1] == point);
@@ -494,58 +500,86 @@ struct RememberedSides {
   }
 };
 
-// Every pair of a segment of ring 1 and a segment of ring 2 whose extents
-// meet (RingSegments::mayMeet's test against ring 1's segment), in ring 1's
-// order and for each in ring 2's; visit(c1, c2) says whether to go on. Ring
-// 2's segments are gathered once; those of a long ring go into a grid of
-// their extents, which names the few near each segment of ring 1 instead of
-// a test of every one.
+// Ring 2 of a pair walk: its segments, gathered once, and those of a long
+// ring filed in a grid of their extents, which names the few near each
+// segment of ring 1 instead of a test of every one.
+class SegmentsToMeet {
+ public:
+  explicit SegmentsToMeet(ChRingCursor first) : m_ring(first) {
+    if (m_ring.count() < kSweptRingSegments) return;
+    std::vector<chart::geometry::BoxGrid::Entry> boxes(m_ring.count());
+    for (std::uint32_t k = 0; k < m_ring.count(); ++k) boxes[k] = {static_cast<std::int32_t>(k), m_ring.box(k)};
+    m_grid = chart::geometry::BoxGrid(std::move(boxes));
+    m_seenBy.assign(m_ring.count(), -1);
+  }
+  SegmentsToMeet(const SegmentsToMeet&) = delete;
+  SegmentsToMeet& operator=(const SegmentsToMeet&) = delete;
+
+  // Every pair of a segment of ring 1 and a segment of ring 2 whose extents
+  // meet (RingSegments::mayMeet's test against ring 1's segment), in ring
+  // 1's order and for each in ring 2's; visit(c1, c2) says whether to go on.
+  template <class Visit>
+  void forEachPair(ChRingCursor c1, const ChExtent& extent2, Visit&& visit) {
+    do {
+      if (!extentsOverlap(c1.edge->box, extent2)) {
+        chart::model::skipToEdgeEnd(&c1);
+        continue;
+      }
+      const ChExtent segmentBox = segmentExtent(*c1.start, *c1.end);
+      const auto pairs = [&](std::uint32_t k) {
+        if (!extentsOverlap(m_ring.box(k), segmentBox) || !extentsOverlap(m_ring.cursor(k).edge->box, segmentBox))
+          return PairVerdict::Continue;
+        ChRingCursor c2 = m_ring.cursor(k);
+        return visit(c1, c2);
+      };
+      if (m_grid.empty()) {
+        for (std::uint32_t k = 0; k < m_ring.count(); ++k)
+          if (pairs(k) == PairVerdict::Stop) return;
+        continue;
+      }
+      ++m_segment;
+      m_near.clear();
+      m_grid.forEachNear(segmentBox, [&](std::int32_t k) {
+        if (m_seenBy[static_cast<std::size_t>(k)] != m_segment) m_near.push_back(k);
+        m_seenBy[static_cast<std::size_t>(k)] = m_segment;
+      });
+      std::sort(m_near.begin(), m_near.end());
+      for (const std::int32_t k : m_near)
+        if (pairs(static_cast<std::uint32_t>(k)) == PairVerdict::Stop) return;
+    } while (ch_RingCursorNext(&c1) == 0);
+  }
+
+ private:
+  const RingSegments m_ring;
+  chart::geometry::BoxGrid m_grid;
+  std::vector<std::int32_t> m_near, m_seenBy;
+  std::int32_t m_segment = 0;  // the segments of ring 1 met so far, which m_seenBy tells apart
+};
+
 template <class Visit>
 void forEachRingPair(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
                      const ChElementRef* refs2, const ChExtent& extent2, Visit&& visit) {
   ChRingCursor c1, first2;
   if (ch_RingCursorInit(&c1, topology, count1, refs1) != 0) return;
   if (ch_RingCursorInit(&first2, topology, count2, refs2) != 0) return;
-  const RingSegments ring2(first2);
-  chart::geometry::BoxGrid grid;
-  std::vector<std::int32_t> near, seenBy;
-  if (ring2.count() >= kSweptRingSegments) {
-    std::vector<chart::geometry::BoxGrid::Entry> boxes(ring2.count());
-    for (std::uint32_t k = 0; k < ring2.count(); ++k) boxes[k] = {static_cast<std::int32_t>(k), ring2.box(k)};
-    grid = chart::geometry::BoxGrid(std::move(boxes));
-    seenBy.assign(ring2.count(), -1);
-  }
-  std::int32_t segment = 0;
-  do {
-    if (!extentsOverlap(c1.edge->box, extent2)) {
-      chart::model::skipToEdgeEnd(&c1);
-      continue;
-    }
-    const ChExtent segmentBox = segmentExtent(*c1.start, *c1.end);
-    const auto pairs = [&](std::uint32_t k) {
-      if (!extentsOverlap(ring2.box(k), segmentBox) || !extentsOverlap(ring2.cursor(k).edge->box, segmentBox))
-        return PairVerdict::Continue;
-      ChRingCursor c2 = ring2.cursor(k);
-      return visit(c1, c2);
-    };
-    if (grid.empty()) {
-      for (std::uint32_t k = 0; k < ring2.count(); ++k)
-        if (pairs(k) == PairVerdict::Stop) return;
-      continue;
-    }
-    ++segment;
-    near.clear();
-    grid.forEachNear(segmentBox, [&](std::int32_t k) {
-      if (seenBy[static_cast<std::size_t>(k)] != segment) near.push_back(k);
-      seenBy[static_cast<std::size_t>(k)] = segment;
-    });
-    std::sort(near.begin(), near.end());
-    for (const std::int32_t k : near)
-      if (pairs(static_cast<std::uint32_t>(k)) == PairVerdict::Stop) return;
-  } while (ch_RingCursorNext(&c1) == 0);
+  SegmentsToMeet ring2(first2);
+  ring2.forEachPair(c1, extent2, visit);
 }
 
-}  // namespace
+// Any contact of the pair walk.
+template <class Walk>
+int anyContact(Walk&& walk) {
+  int met = 0;
+  walk([&](ChRingCursor& c1, ChRingCursor& c2) {
+    if (ch_RingContact(&c1, &c2) == CH_CONTACT_NONE) return PairVerdict::Continue;
+    met = 1;
+    return PairVerdict::Stop;
+  });
+  return met;
+}
+
+}  // namespace ring_contact_detail
+using namespace ring_contact_detail;
 
 int ch_RingsCross(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
                   const ChElementRef* refs2, const ChExtent* extent2) {
@@ -593,12 +627,39 @@ int ch_RingsMeet(const ChTopology* topology, ChElementRef ring1, ChElementRef ri
   viewRing(topology, ring1, view1);
   viewRing(topology, ring2, view2);
   if (!view1.live || !view2.live || !extentsOverlap(view1.box, view2.box)) return 0;
-  int met = 0;
-  forEachRingPair(topology, view1.count, view1.list(), view2.count, view2.list(), view2.box,
-                  [&](ChRingCursor& c1, ChRingCursor& c2) {
-                    if (ch_RingContact(&c1, &c2) == CH_CONTACT_NONE) return PairVerdict::Continue;
-                    met = 1;
-                    return PairVerdict::Stop;
-                  });
-  return met;
+  return anyContact([&](auto&& visit) {
+    forEachRingPair(topology, view1.count, view1.list(), view2.count, view2.list(), view2.box, visit);
+  });
 }
+
+namespace chart::geometry {
+
+std::uint64_t detail::ringSegmentsGathered() { return t_ringSegmentsGathered; }
+
+struct RingToMeet::Held {
+  explicit Held(ChRingCursor first) : segments(first) {}
+  SegmentsToMeet segments;
+};
+
+RingToMeet::RingToMeet(const ChTopology* topology, ChElementRef ring) : m_topology(topology) {
+  RingView view;
+  viewRing(topology, ring, view);
+  ChRingCursor first;
+  if (!view.live || ch_RingCursorInit(&first, topology, view.count, view.list()) != 0) return;
+  m_box = view.box;
+  m_held = std::make_unique<Held>(first);
+}
+
+RingToMeet::~RingToMeet() = default;
+
+bool RingToMeet::meets(ChElementRef ring1) {
+  if (!m_held) return false;
+  RingView view1;
+  viewRing(m_topology, ring1, view1);
+  if (!view1.live || !extentsOverlap(view1.box, m_box)) return false;
+  ChRingCursor c1;
+  if (ch_RingCursorInit(&c1, m_topology, view1.count, view1.list()) != 0) return false;
+  return anyContact([&](auto&& visit) { m_held->segments.forEachPair(c1, m_box, visit); }) != 0;
+}
+
+}  // namespace chart::geometry

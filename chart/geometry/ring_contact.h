@@ -5,6 +5,7 @@
 // rings and the plain contact test. Rings are walked with ChRingCursor.
 
 #include <cstdint>
+#include <memory>
 
 #include "chart/model/ring_cursor.h"
 #include "chart/model/topology.h"
@@ -70,3 +71,37 @@ int ch_RingPairCross(const ChTopology* topology, ChElementRef ring1, ChElementRe
 
 // 1 when the two rings (area ring references) have any contact, else 0.
 int ch_RingsMeet(const ChTopology* topology, ChElementRef ring1, ChElementRef ring2);
+
+namespace chart::geometry {
+
+// ch_RingsMeet against one ring asked for many rings: the ring's segments
+// are gathered (and a long ring's filed by their extents) once, where each
+// call of ch_RingsMeet gathers them anew. A cut asks it for every edge near
+// its area's ring, which grows with every line the cut crosses: gathering
+// the ring for each made the cut grow with the square of the crossings.
+// The ring's elements must neither change nor move (no element may be
+// created) while it is asked.
+class RingToMeet {
+ public:
+  RingToMeet(const ChTopology* topology, ChElementRef ring);
+  ~RingToMeet();
+  RingToMeet(const RingToMeet&) = delete;
+  RingToMeet& operator=(const RingToMeet&) = delete;
+
+  // ch_RingsMeet(topology, ring1, ring) != 0.
+  bool meets(ChElementRef ring1);
+
+ private:
+  struct Held;
+  const ChTopology* m_topology;
+  ChExtent m_box{};
+  std::unique_ptr<Held> m_held;  // null for a dead ring or one without segments
+};
+
+namespace detail {
+// The ring segments this thread has gathered for contact tests between two
+// rings: the work of those tests, which a test can watch grow.
+std::uint64_t ringSegmentsGathered();
+}  // namespace detail
+
+}  // namespace chart::geometry

@@ -67,4 +67,9 @@ bool outerRingOverlaps(const ChTopology* topology, const AreaRings& rings, const
 // watch grow with what is located rather than with every ring it is asked of.
 std::uint64_t ringSegmentsWalked();
 
+// The areas this thread has located a point in since it started, each once
+// a call however soon its extent turned the point away: a test sees a caller
+// that asks every area of a chart for every point it places.
+std::uint64_t areasLocated();
+
 }  // namespace chart::geometry::detail

@@ -60,16 +60,25 @@ void NodesByPosition::unfile(std::int32_t node) {
   --m_filed;
 }
 
+bool NodesByPosition::inRegion(_xy_ point) const {
+  return !m_limited || std::any_of(m_region.begin(), m_region.end(), [point](const ChExtent& box) {
+           return point.x >= box.xmin && point.x <= box.xmax && point.y >= box.ymin && point.y <= box.ymax;
+         });
+}
+
 void NodesByPosition::fileAppended() {
   const std::int32_t count = m_topology->tables->nodes.count;
-  if (m_heads.empty()) rehash(std::max<std::size_t>(kFirstBuckets, 2 * static_cast<std::size_t>(std::max(count, 1))));
+  if (m_heads.empty())
+    rehash(std::max<std::size_t>(kFirstBuckets, m_limited ? 0 : 2 * static_cast<std::size_t>(std::max(count, 1))));
   // Grown once for all the nodes to file rather than a node at a time: the
   // first look-up files the whole chart.
   if (static_cast<std::size_t>(count) > m_next.size()) {
     m_next.resize(static_cast<std::size_t>(count), 0);
     m_bucketOf.resize(static_cast<std::size_t>(count), -1);
   }
+  const ChNodeRecord* records = m_topology->tables->nodes.records;
   for (; m_filedUpTo < count; ++m_filedUpTo) {
+    if (m_limited && !inRegion(_xy_{records[m_filedUpTo].x, records[m_filedUpTo].y})) continue;
     if (2 * (m_filed + 1) > m_heads.size()) rehash(2 * m_heads.size());
     file(m_filedUpTo);
   }
@@ -78,12 +87,14 @@ void NodesByPosition::fileAppended() {
 void NodesByPosition::refile(std::int32_t node) {
   if (!m_topology || !m_topology->tables || node <= 0 || node >= m_filedUpTo) return;  // filed when next asked
   unfile(node);
-  file(node);
+  const ChNodeRecord& record = m_topology->tables->nodes.records[node];
+  if (inRegion(_xy_{record.x, record.y})) file(node);
 }
 
 NodesByPosition::Found NodesByPosition::find(_xy_ point) {
   Found found;
   if (!m_topology || !m_topology->tables) return found;
+  if (!inRegion(point)) return scan(point);
   fileAppended();
   const ChNodeGroup& nodes = m_topology->tables->nodes;
   for (std::int32_t node = m_heads[bucketOf(point)]; node != 0; node = m_next[static_cast<std::size_t>(node)]) {
@@ -95,6 +106,19 @@ NodesByPosition::Found NodesByPosition::find(_xy_ point) {
         (found.firstUsed == 0 || node < found.firstUsed))
       found.firstUsed = node;
     found.lastLive = std::max(found.lastLive, node);
+  }
+  return found;
+}
+
+NodesByPosition::Found NodesByPosition::scan(_xy_ point) const {
+  Found found;
+  const ChNodeGroup& nodes = m_topology->tables->nodes;
+  detail::t_nodePositionReads += static_cast<std::uint64_t>(std::max(nodes.count - 1, 0));
+  for (std::int32_t node = 1; node < nodes.count; ++node) {
+    const ChNodeRecord& record = nodes.records[node];
+    if (!(record.flags & kChNodeLive) || record.x != point.x || record.y != point.y) continue;
+    if (nodes.crossRefs && nodes.crossRefs[node].elementUserCount > 0 && found.firstUsed == 0) found.firstUsed = node;
+    found.lastLive = node;
   }
   return found;
 }

@@ -4,6 +4,7 @@
 // of every node would make quadratic in the chart's size.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "chart/model/chart_types.h"
@@ -29,6 +30,12 @@ extern thread_local std::uint64_t t_nodePositionReads;
 class NodesByPosition {
  public:
   explicit NodesByPosition(const ChTopology* topology) : m_topology(topology) {}
+  // Only the nodes inside the boxes are filed, and a point outside them is
+  // answered by a scan of every node: for a run whose look-ups all lie on a
+  // few edges (a cut along a line), which would otherwise file every node of
+  // the chart to look up a few.
+  NodesByPosition(const ChTopology* topology, std::vector<ChExtent> region)
+      : m_topology(topology), m_region(std::move(region)), m_limited(true) {}
 
   // The first live node at the point that has element users, else 0.
   std::int32_t usedAt(_xy_ point);
@@ -42,6 +49,8 @@ class NodesByPosition {
     std::int32_t firstUsed = 0, lastLive = 0;
   };
   Found find(_xy_ point);
+  Found scan(_xy_ point) const;
+  bool inRegion(_xy_ point) const;
   void fileAppended();
   void file(std::int32_t node);
   void unfile(std::int32_t node);
@@ -55,6 +64,8 @@ class NodesByPosition {
   std::int32_t m_filedUpTo = 1;          // nodes below this have been looked at
   std::size_t m_filed = 0;
   int m_shift = 64;
+  std::vector<ChExtent> m_region;
+  bool m_limited = false;
 };
 
 }  // namespace chart::model

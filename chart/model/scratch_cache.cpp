@@ -64,3 +64,14 @@ void ch_TempFree(ChTopology* topology, void* block) {
   }
   Tool_HeapFree(topology->elementHeap, block);
 }
+
+ChTopologyReadView::ChTopologyReadView(const ChTopology& topology) : m_view(topology) {
+  for (ChScratchSlot& slot : m_view.scratch) slot = ChScratchSlot{};
+  m_view.elementHeap = Tool_HeapCreate(0, 0);
+  m_view.scratchHeap = m_view.elementHeap;
+  m_view.tracking = nullptr;
+}
+
+ChTopologyReadView::~ChTopologyReadView() {
+  if (m_view.elementHeap) Tool_HeapDestroy(m_view.elementHeap);
+}

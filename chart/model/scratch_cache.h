@@ -15,3 +15,20 @@ void* ch_TempAlloc(ChTopology* topology, std::size_t size);
 // Returns a cached block to its slot (kept for reuse); any other block is freed
 // on the element heap. A null block is ignored.
 void ch_TempFree(ChTopology* topology, void* block);
+
+// A worker thread's read-only view of a topology: the same tables, but
+// scratch blocks of its own on a heap of its own, since the scratch cache and
+// the element heap serve one thread at a time. Searches that only read the
+// chart (ch_SearchEdge, ch_SearchLine) run on such views side by side.
+class ChTopologyReadView {
+ public:
+  explicit ChTopologyReadView(const ChTopology& topology);
+  ~ChTopologyReadView();
+  ChTopologyReadView(const ChTopologyReadView&) = delete;
+  ChTopologyReadView& operator=(const ChTopologyReadView&) = delete;
+  // The view, or null when its heap could not be made.
+  ChTopology* get() { return m_view.elementHeap ? &m_view : nullptr; }
+
+ private:
+  ChTopology m_view;
+};

@@ -8,10 +8,12 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "chart/algorithms/compaction.h"
+#include "chart/geometry/area_grid.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -284,13 +286,27 @@ void BuildingWriter::prepareParts(std::int32_t partCount) {
   }
 }
 
+// Each part goes to the last listed building whose area holds its inner
+// point. The buildings are found through a grid of their extents: a test of
+// every building for every part made this grow with the square of the map.
 void BuildingWriter::assignParts() {
+  std::vector<std::size_t> listed;  // the positions in m_rows of the building areas
+  std::vector<std::int32_t> areas;
+  for (std::size_t k = 0; k < m_rows.size(); ++k) {
+    const std::int32_t row = m_rows[k];
+    if (ch_GetFeatureCode(m_objects.at(row)) != kBldBuilding || !m_objects.isArea(row)) continue;
+    listed.push_back(k);
+    areas.push_back(m_objects.areaOf(row));
+  }
+  const chart::geometry::AreaGrid grid(&m_source->topology, areas);
   for (auto part = m_parts.rbegin(); part != m_parts.rend(); ++part) {
     progressStep();
-    for (std::size_t k = m_rows.size(); k-- > 0;) {
+    const std::span<const std::int32_t> near = grid.candidates(part->inner);
+    for (auto candidate = near.rbegin(); candidate != near.rend(); ++candidate) {
+      const std::size_t k = listed[static_cast<std::size_t>(*candidate)];
       const std::int32_t row = m_rows[k];
-      if (ch_GetFeatureCode(m_objects.at(row)) != kBldBuilding || !m_objects.isArea(row)) continue;
-      if (ch_PointInArea(&m_source->topology, m_objects.areaOf(row), part->inner) <= 0) continue;
+      if (ch_PointInArea(&m_source->topology, areas[static_cast<std::size_t>(*candidate)], part->inner) <= 0)
+        continue;
       part->link = static_cast<std::uint32_t>(row) << 8 | kBldInsideBuilding;
       prependPart(k, part->row);
       if (part->wall < 0) {

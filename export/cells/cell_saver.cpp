@@ -244,8 +244,11 @@ class Halving {
     }
     WorkerJob secondJob(job);
     CellEntries secondEntries;
-    const Zone second = extract(secondJob.job(), state, secondEntries, 2);
-    const SpareCutter beside(second.chart && EstimateChartSize(second.chart) <= 2 * std::uint64_t{m_sizeLimit});
+    Zone second = extract(secondJob.job(), state, secondEntries, 2);
+    // The estimate goes down with the half, which would otherwise be weighed
+    // again (a pass over all its objects) before it is written or halved.
+    if (second.chart && second.size == 0) second.size = EstimateChartSize(second.chart);
+    const SpareCutter beside(second.chart && second.size <= 2 * std::uint64_t{m_sizeLimit});
     ParallelJobs_RunBeside(
         static_cast<bool>(beside), [&] { write(secondJob.job(), secondEntries, second); },
         [&] { writeFirst(job, entries, first); });

@@ -23,6 +23,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/ring_status.h"
+#include "chart/model/scratch_cache.h"
 #include "chart/model/topology_edit.h"
 #include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
@@ -460,28 +461,6 @@ void MakeLayeredRoads3D(OsmReader& r) {
 
 namespace {
 
-// A worker thread's read-only view of the chart's topology: the same tables,
-// but scratch blocks of its own on a heap of its own, since the scratch cache
-// and the element heap serve one thread at a time.
-class TopologyReadView {
- public:
-  explicit TopologyReadView(const ChTopology& topology) : m_view(topology) {
-    for (ChScratchSlot& slot : m_view.scratch) slot = ChScratchSlot{};
-    m_view.elementHeap = Tool_HeapCreate(0, 0);
-    m_view.scratchHeap = m_view.elementHeap;
-    m_view.tracking = nullptr;
-  }
-  ~TopologyReadView() {
-    if (m_view.elementHeap) Tool_HeapDestroy(m_view.elementHeap);
-  }
-  TopologyReadView(const TopologyReadView&) = delete;
-  TopologyReadView& operator=(const TopologyReadView&) = delete;
-  ChTopology* get() { return m_view.elementHeap ? &m_view : nullptr; }
-
- private:
-  ChTopology m_view;
-};
-
 // An edge's check worked out ahead, and what it was worked out on: it holds
 // while the edge keeps its points and its nodes.
 struct SearchedEdge {
@@ -520,7 +499,7 @@ void searchEdges(OsmReader& r, std::int32_t low, std::int32_t high, SearchedEdge
     const std::size_t end = std::min(out.size(), (job + 1) * kEdgesPerSearchJob);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(job * kEdgesPerSearchJob),
               out.begin() + static_cast<std::ptrdiff_t>(end), SearchedEdge{});
-    TopologyReadView view(topology);
+    ChTopologyReadView view(topology);
     ChTopology* reader = view.get();
     if (!reader) return;
     for (std::size_t k = job * kEdgesPerSearchJob; k < end; ++k) {
@@ -545,7 +524,7 @@ void searchContours(OsmReader& r, std::size_t first, std::size_t count, LineFind
     const std::size_t end = std::min(count, (job + 1) * kContoursPerSearchJob);
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(job * kContoursPerSearchJob),
               out.begin() + static_cast<std::ptrdiff_t>(end), ChLineFindings{});
-    TopologyReadView view(topology);
+    ChTopologyReadView view(topology);
     ChTopology* reader = view.get();
     if (!reader) return;
     for (std::size_t k = job * kContoursPerSearchJob; k < end; ++k)
@@ -715,7 +694,7 @@ std::vector<std::vector<AreaPair>> comparedPairs(OsmReader& r, const std::vector
   const std::size_t jobs = (noted.size() + kAreasPerJob - 1) / kAreasPerJob;
   ParallelJobs_Run(jobs, readerThreads(r), [&](std::size_t turn) {
     const std::size_t job = jobs - 1 - turn;
-    TopologyReadView view(topology);
+    ChTopologyReadView view(topology);
     ChTopology* reader = view.get();
     if (!reader) throw std::bad_alloc();
     const std::size_t end = std::min(noted.size(), (job + 1) * kAreasPerJob);

@@ -285,10 +285,15 @@ void markFusions(std::vector<kwxOperator>& code) {
     const int next = opcodeAt(i + 1);
     kwxFusion fusion = kFuseNone;
     int operation = kOpCount;
-    if (isPush(next) && isFusableOperation(opcodeAt(i + 2))) {
+    if (isPush(next) && isPush(opcodeAt(i + 2)) && isFusableOperation(opcodeAt(i + 3)) &&
+        isFusableOperation(opcodeAt(i + 4))) {
+      operation = opcodeAt(i + 3);
+      fusion = kFusePushPushPushOpOp;
+    } else if (isPush(next) && isFusableOperation(opcodeAt(i + 2))) {
       operation = opcodeAt(i + 2);
       const int after = opcodeAt(i + 3);
-      fusion = after == kOpPop                           ? kFusePushPushOpPop
+      fusion = after == kOpPop && opcodeAt(i + 4) == kOpGoto ? kFusePushPushOpPopGoto
+               : after == kOpPop                         ? kFusePushPushOpPop
                : after == kOpGoif                      ? kFusePushPushOpGoif
                : after == kOpGoifn                     ? kFusePushPushOpGoifn
                : isFusableOperation(after)             ? kFusePushPushOpOp
@@ -300,6 +305,25 @@ void markFusions(std::vector<kwxOperator>& code) {
       fusion = kFusePushPop;
     }
     if (fusion != kFuseNone) code[i].runDispatch = fusedDispatch(fusion, operation);
+  }
+}
+
+// Notes after every record the labels and markers that follow it (see
+// kwxOperator::following). Where a marker is among them, the count ends at
+// the last marker within reach; labels after it are left to the machine's
+// step-by-step way over them.
+void markFollowing(std::vector<kwxOperator>& code) {
+  const auto doesNothing = [](const kwxOperator& record) {
+    return record.opcode == kOpMark || record.opcode == kOpLabel;
+  };
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    std::size_t count = 0, lastMark = 0;
+    while (count < kFollowingCount && i + 1 + count < code.size() && doesNothing(code[i + 1 + count])) {
+      ++count;
+      if (code[i + count].opcode == kOpMark) lastMark = count;
+    }
+    code[i].following = lastMark > 0 ? static_cast<std::uint8_t>(lastMark | kFollowingMark)
+                                     : static_cast<std::uint8_t>(count);
   }
 }
 
@@ -373,6 +397,7 @@ int kwxProc::Assemble(std::string_view text) {
   std::size_t errorAt = 0;
   const auto fail = [&](const std::string& message, std::size_t offset) {
     markFusions(m_code);  // the records made so far stay consistent
+    markFollowing(m_code);
     const int line = lineOfOffset(text, offset);
     m_message = ".code.[" + std::to_string(line) + "]: " + message;
     return line;
@@ -432,6 +457,7 @@ int kwxProc::Assemble(std::string_view text) {
     return fail("out of memory", errorAt);
   }
   markFusions(m_code);
+  markFollowing(m_code);
   m_pc = 0;
   m_line = -1;
   m_sourceIndex = -1;

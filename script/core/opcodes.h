@@ -86,6 +86,8 @@ enum kwxFusion : std::uint8_t {
   kFusePushOp,           // push b; op                     top = top op b
   kFusePushOpPop,        // push b; op; pop x              x = top op b, popped
   kFusePushPushOpOp,     // push a; push b; op; op2        top = top op2 (a op b)
+  kFusePushPushOpPopGoto,  // push a; push b; op; pop x; goto   x = a op b, then jump (a loop's step)
+  kFusePushPushPushOpOp,   // push a; push b; push c; op; op2   push a op2 (b op c)
   kFusePushPop,          // push a; pop x                  x = a (a number)
 };
 
@@ -126,6 +128,8 @@ constexpr int fusionLength(kwxFusion kind) {
     case kFusePushPushOp:
     case kFusePushOpPop: return 3;
     case kFuseNone: return 1;
+    case kFusePushPushOpPopGoto:
+    case kFusePushPushPushOpOp: return 5;
     default: return 4;
   }
 }
@@ -135,6 +139,10 @@ constexpr kwxFusion fusionOfDispatch(int dispatch) {
   constexpr int kOperations = static_cast<int>(std::size(kFusableOperations));
   return static_cast<kwxFusion>((dispatch - static_cast<int>(kOpCount)) / kOperations + 1);
 }
+
+// The parts of kwxOperator::following.
+inline constexpr std::uint8_t kFollowingCount = 0x7F;
+inline constexpr std::uint8_t kFollowingMark = 0x80;
 
 // "No function" and "no source" in a record.
 inline constexpr std::uint16_t kNoIndex = 0xFFFF;
@@ -164,6 +172,12 @@ struct kwxOperator {
   // The dispatch code of the run this push starts (see fusedDispatch), else
   // the opcode.
   std::uint8_t runDispatch = kOpMark;
+  // The labels and position markers right after this record, which do
+  // nothing but note a marker: how many the machine steps over at once after
+  // a statement ends here (kFollowingCount bits), and kFollowingMark when the
+  // last record stepped over is a marker, the one to note (a marker is the
+  // last one stepped over whenever they hold one).
+  std::uint8_t following = 0;
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
 

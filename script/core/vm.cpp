@@ -175,6 +175,15 @@ int kwxProc::Execute(bool singleStep) {
   return CodeIsClosed() ? Run<false, false>() : Run<false, true>();
 }
 
+// The loop keeps each field as wide as it is: gcc would otherwise copy a call
+// frame through vector registers (by way of the stack) and merge neighbouring
+// stores, so that a later load reads across several stores at once, which the
+// processor cannot forward and must wait for (a call and its return went
+// 15 % slower so).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-slp-vectorize", "no-store-merging")
+#endif
 template <bool kSingleStep, bool kOpenEnd>
 int kwxProc::Run() {
   // Hot state in locals: the record pointer, the code (which changes only
@@ -240,17 +249,23 @@ int kwxProc::Run() {
     }
     const bool onTop = kind == kFusePushOp || kind == kFusePushOpPop;
     if (onTop && sp == base) return false;
-    const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[0]);
-    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[1]);
-    kwxOperator* const operation = onTop ? ip + 1 : ip + 2;
+    // A loop's step jumps once its goto has looked up its label.
+    const bool jumps = kind == kFusePushPushOpPopGoto;
+    if (jumps && ip[4].cache < 0) return false;
+    // Three pushes: the operation takes the second and the third.
+    const int first = kind == kFusePushPushPushOpOp ? 1 : 0;
+    const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[first]);
+    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[first + 1]);
+    kwxOperator* const operation = onTop ? ip + 1 : ip + first + 2;
     if (opcode == kOpAdd && left.Type() == VT_BSTR) {
       // Texts: appended in place where the left text is the run's own (on
       // the stack, or the variable the run assigns), else copied once with
       // room for what is appended.
       switch (kind) {
         case kFusePushPushOpPop:
+        case kFusePushPushOpPopGoto:
           if (!AppendInPlace(ip)) return false;
-          ip += 4;
+          ip = jumps ? code + ip[4].cache + 1 : ip + 4;
           return true;
         case kFusePushOp:
         case kFusePushOpPop:
@@ -296,6 +311,16 @@ int kwxProc::Run() {
         sp[-1].ref = -1;
         ip = operation + 1;
         return true;
+      case kFusePushPushPushOpOp: {
+        const kwxVariant& outer = operandOf(ip[0]);
+        if (sp == limit || outer.Type() != VT_I4 || !vmIntegerOperation(last.opcode, outer.IntValue(), result, result))
+          return false;
+        sp->value.InitInt(result);
+        sp->ref = -1;
+        ++sp;
+        ip = operation + 2;
+        return true;
+      }
       case kFusePushPushOpOp:
         if (sp == base || sp[-1].value.Type() != VT_I4 ||
             !vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result))
@@ -304,10 +329,10 @@ int kwxProc::Run() {
         sp[-1].ref = -1;
         ip = operation + 2;
         return true;
-      default:  // kFusePushPushOpPop, kFusePushOpPop
+      default:  // kFusePushPushOpPop, kFusePushOpPop, kFusePushPushOpPopGoto
         if (kind == kFusePushOpPop) --sp;
         m_slots.Base()[last.cache]->InitInt(result);
-        ip = operation + 2;
+        ip = jumps ? code + operation[2].cache + 1 : operation + 2;
         return true;
     }
   };
@@ -361,33 +386,48 @@ int kwxProc::Run() {
       // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
       KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpGoif),
       KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
-      KW_VM_FUSED_LABELS(PushPushOpOp),
+      KW_VM_FUSED_LABELS(PushPushOpOp), KW_VM_FUSED_LABELS(PushPushOpPopGoto), KW_VM_FUSED_LABELS(PushPushPushOpOp),
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
   };
   static_assert(std::size(kHandlers) == kCallFunctionDispatch + 1u, "a handler for every dispatch code");
-  static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
+  static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
 // After a record that ends a statement (a pop, a jump, a run ending in one)
-// a position marker usually follows: it is noted here, without a dispatch of
-// its own.
-#define KW_VM_NEXT_AFTER(endsStatement)                   \
-  do {                                                    \
-    if constexpr (kSingleStep) {                          \
-      KW_VM_SAVE();                                       \
-      return 0;                                           \
-    } else {                                              \
-      if (kOpenEnd && ip >= end) [[unlikely]]             \
-        goto outsideCode;                                 \
-      if ((endsStatement) && ip->dispatch == kOpMark) {   \
-        mark = ip++;                                      \
-        if (kOpenEnd && ip >= end) [[unlikely]]           \
-          goto outsideCode;                               \
-      }                                                   \
-      goto* kHandlers[ip->dispatch];                      \
-    }                                                     \
+// position markers and labels usually follow (a loop's top has two markers, a
+// loop's continue label and the next statement's marker follow its body):
+// they are stepped over here, the last marker noted, without a dispatch each.
+// The record before ip (the last one run, or the label a jump lands after)
+// tells how many follow it and whether the last is a marker, so most are
+// passed in one step; the loop takes any the count left (it stops at the last
+// marker it can reach). Code that ends in a return or a goto cannot end in
+// them, so only open code checks for its end on the way.
+#define KW_VM_NEXT_AFTER(endsStatement)                           \
+  do {                                                            \
+    if constexpr (kSingleStep) {                                  \
+      KW_VM_SAVE();                                               \
+      return 0;                                                   \
+    } else {                                                      \
+      if (endsStatement) {                                        \
+        static_assert(kOpMark == 0 && kOpLabel == 1);             \
+        const std::uint8_t following = ip[-1].following;         \
+        ip += following & kFollowingCount;                        \
+        if (following & kFollowingMark) mark = ip - 1;            \
+        if (kOpenEnd && ip >= end) [[unlikely]]                   \
+          goto outsideCode;                                       \
+        while (ip->dispatch <= kOpLabel) [[unlikely]] {           \
+          if (ip->dispatch == kOpMark) mark = ip;                 \
+          ++ip;                                                   \
+          if (kOpenEnd && ip >= end) [[unlikely]]                 \
+            goto outsideCode;                                     \
+        }                                                         \
+      } else if (kOpenEnd && ip >= end) [[unlikely]] {            \
+        goto outsideCode;                                         \
+      }                                                           \
+      goto* kHandlers[ip->dispatch];                              \
+    }                                                             \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
@@ -399,13 +439,15 @@ int kwxProc::Run() {
     assert(ip->opcode < kOpCount);
     goto* kHandlers[kSingleStep ? ip->opcode : ip->dispatch];
 
+  // Reached only at the start of a run or after a record that does not end
+  // a statement: the markers and labels that follow go in one step.
   opMark:
     mark = ip++;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
 
   opLabel:
     ++ip;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
 
   opPush:
     // A push that starts a run is dispatched as the run from now on once
@@ -423,7 +465,8 @@ int kwxProc::Run() {
   fuse##kind##operation : if constexpr (kSingleStep) goto plainPush;                             \
   else if (!runFused(kFuse##kind, kOp##operation)) goto plainPush;                               \
   KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||         \
-                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn);
+                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn ||   \
+                   kFuse##kind == kFusePushPushOpPopGoto);
 #define KW_VM_FUSED_HANDLERS(kind)                                                                   \
   KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
   KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
@@ -442,6 +485,8 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLERS(PushOp)
   KW_VM_FUSED_HANDLERS(PushOpPop)
   KW_VM_FUSED_HANDLERS(PushPushOpOp)
+  KW_VM_FUSED_HANDLERS(PushPushOpPopGoto)
+  KW_VM_FUSED_HANDLERS(PushPushPushOpOp)
   fusePushPop:
     if constexpr (kSingleStep) goto plainPush;
     else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
@@ -700,19 +745,23 @@ int kwxProc::Run() {
   returnChecked: {
     // The caller's position registers come back with the frame, which also
     // makes a marker of the callee noted and not yet applied moot.
+    // The frame's fields are read one by one, as the call wrote them: a
+    // copy of the whole frame would read across several of the call's
+    // stores at once, which the processor cannot forward and waits for.
     sp[-1].ref = -1;
-    const kwxCallStackItem frame = m_callStack.back();
-    m_callStack.pop_back();
+    const kwxCallStackItem& frame = m_callStack.back();
+    const std::int32_t returnPc = frame.returnPc;
     m_functionIndex = frame.functionIndex;
     m_sourceIndex = frame.sourceIndex;
     m_line = frame.line;
+    m_callStack.pop_back();
     mark = nullptr;
-    if (frame.returnPc == -2 || m_callStack.empty()) {
-      m_pc = frame.returnPc;
+    if (returnPc == -2 || m_callStack.empty()) {
+      m_pc = returnPc;
       m_stack.SetCount(static_cast<std::int32_t>(sp - base));
       return -2;
     }
-    ip = code + frame.returnPc + 1;
+    ip = code + returnPc + 1;
     KW_VM_NEXT();
   }
 
@@ -756,6 +805,9 @@ int kwxProc::Run() {
 template int kwxProc::Run<true, true>();
 template int kwxProc::Run<false, true>();
 template int kwxProc::Run<false, false>();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 // --- Name resolution -----------------------------------------------------
 

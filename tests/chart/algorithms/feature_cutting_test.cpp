@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "chart/geometry/ring_contact.h"
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
@@ -92,6 +93,37 @@ TEST_F(CutTest, ARingOfManyEdgesCutsTheLineCrossingOneOfThem) {
   EXPECT_EQ(lineShape(crossing), (Points{{150, 50}, {200, 50}}));
   EXPECT_EQ(lineShape(inside), (Points{{80, 80}, {120, 120}}));
   EXPECT_FALSE(featureLive(outside));
+}
+
+// A strip whose lower side is a ring of n edges, each crossed in its middle
+// by a line: every line is near the ring, so each asks whether it meets it.
+// The ring's segments are gathered once for the cut, so twice the lines
+// (and twice the ring) cost about twice the gathering; gathering the ring
+// for each line made it four times.
+TEST_F(CutTest, TwiceTheLinesAcrossALongRingGatherItsSegmentsAboutTwiceAsOften) {
+  std::uint64_t work[2] = {};
+  for (const std::int32_t n : {60, 120}) {
+    const std::int32_t y = n == 60 ? 0 : 1000;  // the two strips apart
+    Refs ring;
+    std::int32_t from = makeNode({0, y});
+    const std::int32_t first = from;
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const std::int32_t to = makeNode({10 * k, y});
+      ring.push_back(chMakeRef(makeEdge(from, to), 0));
+      from = to;
+    }
+    ring.push_back(chMakeRef(makeEdge(from, first, {{10 * n, y + 100}, {0, y + 100}}), 0));
+    const std::int32_t strip = makeArea({chMakeRef(makeLine(ring), 0)});
+    std::vector<std::int32_t> rows;
+    for (std::int32_t k = 0; k < n; ++k) rows.push_back(lineFeature({{10 * k + 5, y - 50}, {10 * k + 5, y + 50}}));
+    const std::uint64_t before = chart::geometry::detail::ringSegmentsGathered();
+    ASSERT_EQ(ch_Cut(chart, n, rows.data(), 1, &strip, 1), CH_OK) << n;
+    work[n == 60 ? 0 : 1] = chart::geometry::detail::ringSegmentsGathered() - before;
+    EXPECT_EQ(lineShape(rows.front()), (Points{{5, y}, {5, y + 50}})) << n;
+    EXPECT_EQ(lineShape(rows.back()), (Points{{10 * n - 5, y}, {10 * n - 5, y + 50}})) << n;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
 TEST_F(CutTest, PointsAndBoundaryEdges) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "chart/model/detail/element_rows.h"
@@ -314,6 +315,99 @@ TEST_F(CheckTest, CheckingEverythingGivesRingLinesTheirOwnFindings) {
     EXPECT_EQ(lineFlags(lines[k]), together);
     EXPECT_EQ(t().lines.problemPoints ? lineProblem(lines[k]) : kChNullPoint, problem);
   }
+}
+
+// Areas checked together, their ring edges and lines searched ahead on four
+// threads, leave what checking them one by one in the same order leaves:
+// the flags and problem points of every edge, line and area, the journal,
+// the change log and the ring status of every area. The areas are many more
+// than one thread's share; their rings are closed edges and closed lines of
+// every finding, holes inside, crossing and outside the outer ring, rings
+// shared between areas, and an area checked before.
+TEST_F(CheckTest, AreasCheckedTogetherOnFourThreadsFindWhatOneByOneFinds) {
+  struct Outcome {
+    std::vector<std::uint16_t> flags;
+    std::vector<_xy_> problems;
+    std::vector<std::uint8_t> journal;
+    std::vector<std::uint32_t> changes;
+    std::vector<ChElementRef> rings;
+  };
+  const auto square = [](std::int32_t x, std::int32_t y, std::int32_t side) {
+    return Points{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
+  };
+  const auto run = [&](bool together) {
+    ch_FreeTopology(&topo);
+    topo = ChTopology{};
+    EXPECT_EQ(ch_InitEmptyTopology(&topo, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs), CH_OK);
+    std::vector<std::int32_t> areas;
+    ChElementRef shared = 0;
+    for (std::int32_t k = 0; k < 400; ++k) {
+      const std::int32_t x = (k % 20) * 1000, y = (k / 20) * 1000;
+      const Points outerPoints = k % 7 == 0   ? Points{{x, y}, {x + 300, y + 300}, {x + 300, y}, {x, y + 300}, {x, y}}
+                                 : k % 5 == 0 ? Points{{x, y}, {x, y + 300}, {x + 300, y + 300}, {x + 300, y}, {x, y}}
+                                              : square(x, y, 300);
+      const std::int32_t outerEdge = ring(outerPoints);
+      const ChElementRef outer =
+          k % 2 ? chMakeRef(outerEdge, kChKindEdge) : chMakeRef(line({chMakeRef(outerEdge, 0)}), 0);
+      const Points hole = k % 3 == 0   ? square(x + 100, y + 100, 50)   // inside
+                          : k % 3 == 1 ? square(x + 250, y + 250, 100)  // across the outer ring
+                                       : square(x + 500, y + 500, 50);  // outside
+      const std::int32_t holeEdge = ring({hole[0], hole[3], hole[2], hole[1], hole[0]});
+      const ChElementRef inner =
+          k % 4 < 2 ? chMakeRef(holeEdge, kChKindEdge) : chMakeRef(line({chMakeRef(holeEdge, 0)}), 0);
+      std::vector<ChElementRef> refs{outer, inner};
+      // A spike hole now and then.
+      const Points spike{{x + 40, y + 40}, {x + 60, y + 60}, {x + 40, y + 40}};
+      if (k % 11 == 0) refs.push_back(chMakeRef(ring(spike), kChKindEdge));
+      areas.push_back(area(refs));
+      // Every tenth area has a twin on the same outer ring.
+      if (k % 10 == 0) areas.push_back(area({outer}));
+      if (k == 0) shared = outer;
+    }
+    areas.push_back(area({shared}));
+    EXPECT_EQ(ch_CheckArea(&topo, areas[5]), CH_OK);
+    track();
+    restartLog();
+    std::reverse(areas.begin(), areas.end());
+    if (together) {
+      ch_CheckAreas(&topo, areas, 4);
+    } else {
+      for (const std::int32_t a : areas) ch_CheckArea(&topo, a);
+    }
+    Outcome out;
+    const auto problem = [](const _xy_* points, std::int32_t k) { return points ? points[k] : kChNullPoint; };
+    for (std::int32_t e = 1; e < t().edges.count; ++e) {
+      out.flags.push_back(t().edges.records[e].flags);
+      out.problems.push_back(problem(t().edges.problemPoints, e));
+    }
+    for (std::int32_t l = 1; l < t().lines.count; ++l) {
+      out.flags.push_back(t().lines.records[l].flags);
+      out.problems.push_back(problem(t().lines.problemPoints, l));
+    }
+    for (std::int32_t a = 1; a < t().areas.count; ++a) {
+      out.flags.push_back(t().areas.records[a].flags);
+      out.problems.push_back(problem(t().areas.problemPoints, a));
+      const ChAreaRecord& record = t().areas.records[a];
+      out.rings.insert(out.rings.end(), record.refs, record.refs + record.refCount);
+    }
+    out.journal = journal();
+    out.changes = changeLog();
+    return out;
+  };
+  const Outcome oneByOne = run(false);
+  const Outcome together = run(true);
+  EXPECT_EQ(together.flags, oneByOne.flags);
+  EXPECT_EQ(together.problems, oneByOne.problems);
+  EXPECT_EQ(together.journal, oneByOne.journal);
+  EXPECT_EQ(together.changes, oneByOne.changes);
+  EXPECT_EQ(together.rings, oneByOne.rings);
+  // The cases reach every kind of ring finding and areas with problems.
+  std::uint16_t all = 0;
+  for (const std::uint16_t f : oneByOne.flags) all |= f;
+  EXPECT_EQ(all & kFindings, kFindings);
+  const auto areaProblems = std::count_if(oneByOne.problems.end() - (t().areas.count - 1), oneByOne.problems.end(),
+                                          [](const _xy_& point) { return !ch_IsNullPoint(point); });
+  EXPECT_GT(areaProblems, 100);
 }
 
 // Edges and lines searched first, all of them, and their findings written

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/geometry/ring_view.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
@@ -246,6 +247,53 @@ TEST_F(BuildingCells, ABuildingWhosePartsAreAllOthersGetsAPartOverItsOutline) {
   EXPECT_EQ(real(tower, 17541), 15.0);
   EXPECT_EQ(ConvObjAttrWide(ch_FeatureAt(source->featureTable, tower), 17518, 1252), std::u16string(u"#102030"));
   EXPECT_EQ(cellObjects("@050012BUILDS0.dcf").size(), 2u);
+}
+
+// Where buildings overlap, a part goes to the last listed building whose
+// area holds it, as the list order has always decided.
+TEST_F(BuildingCells, APartInOverlappingBuildingsGoesToTheLastListed) {
+  const std::int32_t earlier = building(0, "way=1");
+  const std::int32_t later = building(200, "way=2");
+  const std::int32_t shared = part(200, "way=2", 300);  // inside both
+  ASSERT_EQ(save(), 1);
+  const auto numbers = [&](std::int32_t row) {
+    const auto name = ConvObjAttrWide(ch_FeatureAt(source->featureTable, row), 102, 1252);
+    return name ? ReadPartNumbers(*name) : std::vector<std::int32_t>{};
+  };
+  EXPECT_EQ(numbers(later), (std::vector<std::int32_t>{shared + 1}));
+  EXPECT_TRUE(numbers(earlier).empty());
+}
+
+// Each part is placed in its building through a grid of the buildings'
+// extents: twice the city, about twice the point locations. Asking every
+// building for every part made it grow with the square of the map.
+TEST_F(BuildingCells, TwiceTheCityLocatesItsPartsWithAboutTwiceTheWork) {
+  const auto done = [] {
+    return chart::geometry::detail::areasLocated() + chart::geometry::detail::ringSegmentsWalked();
+  };
+  std::uint64_t work[2] = {};
+  std::size_t partsMade[2] = {};
+  const int blocksPerSide[2] = {10, 14};  // 100 and 196 blocks
+  for (int k = 0; k < 2; ++k) {
+    _chart_* city = workChart(export_kit::kCityPlanId, (folder / ("city" + std::to_string(k))).string());
+    ASSERT_TRUE(city);
+    const export_kit::GeneratedCity made =
+        export_kit::GenerateCity(city, cityPlan(), static_cast<export_kit::CitySize>(blocksPerSide[k]), 7);
+    const fs::path cells = folder / std::to_string(k);
+    fs::create_directories(cells);
+    std::string lines;
+    const std::uint64_t before = done();
+    ASSERT_EQ(SaveBuildingCells(m_job, static_cast<std::int32_t>(made.buildings.size()), made.buildings.data(),
+                                nullptr, city, (cells / "map.qnm").string().c_str(), cells.string().c_str(), 5, 0, 0,
+                                3, 1 << 20, lines, 4, 0x12, nullptr, false,
+                                static_cast<std::int32_t>(made.parts.size())),
+              1);
+    work[k] = done() - before;
+    partsMade[k] = made.parts.size();
+  }
+  ASSERT_GT(partsMade[1], partsMade[0] * 3 / 2) << "the larger city holds about twice the parts";
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
 TEST_F(BuildingCells, BuildingsAboveTheLimitFillSeveralCells) {

@@ -114,6 +114,32 @@ TEST_F(CellZones, ZonePolygonsSplitTheEdgesTheyCross) {
   EXPECT_EQ(first.vertices[first.vertexCount - 1].x, 500);
 }
 
+// The zone edges split the roads across the middle; the split points are
+// looked up among the nodes near the zone edges alone, so the points away
+// from the cut are not filed, however many: filing every node of the chart
+// at each halving made each cut as dear as a pass over the whole chart.
+TEST_F(CellZones, ZonePolygonsFileOnlyTheNodesNearTheirEdges) {
+  std::uint64_t work[2] = {};
+  for (const int points : {2000, 4000}) {
+    _chart_* c = chart("far_points_" + std::to_string(points) + ".dcf");
+    ChartBuilder b(c, paperChart());
+    std::vector<std::int32_t> roads;
+    for (int k = 0; k < 16; ++k)
+      roads.push_back(b.line({b.edge(b.node(900, 50 * k + 25), b.node(1100, 50 * k + 75))}));
+    for (const std::int32_t road : roads) b.lineFeature(1652, road);
+    for (int k = 0; k < points; ++k) b.pointFeature(1651, b.node(100 + k % 700, 100 + 800 * (k / 700) / (points / 700 + 1)));
+    setExtent(c, 0, 0, 2001, 1001);
+    const std::uint64_t before = chart::model::nodePositionReads();
+    ASSERT_EQ(MakeZoneAreas(m_job, c), 1) << points;
+    const std::uint64_t reads = chart::model::nodePositionReads() - before;
+    work[points == 2000 ? 0 : 1] = reads;
+    EXPECT_LT(reads, static_cast<std::uint64_t>(points / 10)) << points;
+    for (const std::int32_t road : roads) EXPECT_EQ(c->topology.tables->lines.records[road].refCount, 2) << points;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 4) << work[0] << " then " << work[1];
+}
+
 TEST_F(CellZones, ZoneNames) {
   const struct {
     const char* chart;

@@ -290,6 +290,67 @@ TEST(Machine, TextsBuiltOnTheStackGiveWhatSingleRecordsGive) {
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, LoopStepsAndThreePushTermsGiveWhatSingleRecordsGive) {
+  // s = 0; for (i = 0; i < 3; i += 1) { s = s + l * i; a = a + l; }; return
+  // s, then a: the term of three pushes and the loop's step (its last
+  // assignment and the jump back) run as one each once their names are
+  // looked up; operands that miss the fast paths fall back to the single
+  // records, in the first round or in a later one.
+  const std::string loop =
+      "push 0\npop s\npush r\npop a\npush 0\npop i\n"
+      ":&1\n# 2 f*0 t.d\npush i\npush 3\nlt\ngoifn &2\n"
+      "push s\npush l\npush i\nmul\nadd\npop s\n"
+      "push i\npush 1\nadd\npop i\n"
+      "push a\npush l\nadd\npop a\ngoto &1\n"
+      ":&2\n# 3 f*0 t.d\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* sum;
+    const char* appended;
+  };
+  const Case cases[] = {
+      {intValue(5), intValue(1), "int 15", "int 16"},
+      {intValue(1073741824), intValue(0), "int -1073741824", "int -1073741824"},  // wraps
+      {realValue(0.5), intValue(0), "real 1.5", "real 1.5"},
+      {textValue(u"b"), textValue(u"a"), "t.d[2] f*0(): type cast error: 'b' * 0",
+       "t.d[2] f*0(): type cast error: 'b' * 0"},
+      {intValue(2), textValue(u"a"), "int 6", "text a222"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(loop + "push s\nreturn\n", c.l, c.r), c.sum) << describe(c.l) << ", " << describe(c.r);
+    EXPECT_EQ(run(loop + "push a\nreturn\n", c.l, c.r), c.appended) << describe(c.l) << ", " << describe(c.r);
+  }
+}
+
+TEST(Machine, AFailureAfterLabelsAndMarkersNamesTheLastMarkersLine) {
+  // The machine passes the labels and markers after a statement (or after
+  // the label a jump lands on) in one step; the failure that follows must
+  // still name the line of the last marker passed, wherever it stands
+  // among them and however many there are.
+  const std::string fails = "push l\npush r\nsub\nreturn\n";
+  const auto labels = [](int count, const char* prefix) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += std::string(":") + prefix + std::to_string(k) + "\n";
+    return text;
+  };
+  struct Case {
+    std::string body;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"push 1\npop x\n# 2 f*0 t.d\n:a\n# 3 f*0 t.d\n", "3"},
+      {"push 1\npop x\n# 6 f*0 t.d\n:a\n:b\n", "6"},
+      {"goto &1\n# 5 f*0 t.d\n:&1\n# 2 f*0 t.d\n# 4 f*0 t.d\n", "4"},
+      {"push 1\npop x\n# 2 f*0 t.d\n" + labels(200, "a") + "# 7 f*0 t.d\n" + labels(100, "b"), "7"},
+      {"push 1\npop x\n" + labels(130, "a") + "# 8 f*0 t.d\n", "8"},
+      {"push 1\npop x\n" + labels(100, "a") + "# 9 f*0 t.d\n" + labels(100, "b") + "# a f*0 t.d\n", "10"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(run(c.body + fails, textValue(u"x"), intValue(1)),
+              std::string("t.d[") + c.line + "] f*0(): type cast error: 'x' - 1")
+        << c.body.substr(0, 60);
+}
+
 // A layer with built-ins that reach back into the machine.
 class Host : public Recording<> {
  public:
