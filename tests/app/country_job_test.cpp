@@ -230,6 +230,13 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
       {{"--grid", "1x3", "--jobs", "1"},
        {"Liechtenstein_A1\tLiechtenstein A1\tNendeln", "Liechtenstein_A2\tLiechtenstein A2\tVaduz",
         "Liechtenstein_A3\tLiechtenstein A3\tTriesen"}},
+      // Twelve jobs: three passes of osmium writing two regions each,
+      // each settled when its pass ends; the atlas keeps the grid's order,
+      // rows first.
+      {{"--grid", "2x3", "--jobs", "12"},
+       {"Liechtenstein_A1\tLiechtenstein A1\tNendeln", "Liechtenstein_B1\tLiechtenstein B1\tSchaanwald",
+        "Liechtenstein_A2\tLiechtenstein A2\tVaduz", "Liechtenstein_B2\tLiechtenstein B2\t",
+        "Liechtenstein_A3\tLiechtenstein A3\tTriesen", "Liechtenstein_B3\tLiechtenstein B3\t"}},
   };
   for (const Case& c : cases) {
     const fs::path atlas = folder.path() / ("atlas" + std::to_string(&c - cases));
