@@ -317,6 +317,24 @@ TEST_F(CheckTest, CheckingEverythingGivesRingLinesTheirOwnFindings) {
   }
 }
 
+// What a check leaves behind: the elements' flags and problem points, the
+// journal, the change log and the ring references of the areas looked at.
+struct CheckOutcome {
+  std::vector<std::uint16_t> flags;
+  std::vector<_xy_> problems;
+  std::vector<std::uint8_t> journal;
+  std::vector<std::uint32_t> changes;
+  std::vector<ChElementRef> rings;
+};
+
+void expectSameOutcome(const CheckOutcome& actual, const CheckOutcome& expected) {
+  EXPECT_EQ(actual.flags, expected.flags);
+  EXPECT_EQ(actual.problems, expected.problems);
+  EXPECT_EQ(actual.journal, expected.journal);
+  EXPECT_EQ(actual.changes, expected.changes);
+  EXPECT_EQ(actual.rings, expected.rings);
+}
+
 // Areas checked together, their ring edges and lines searched ahead on four
 // threads, leave what checking them one by one in the same order leaves:
 // the flags and problem points of every edge, line and area, the journal,
@@ -325,13 +343,6 @@ TEST_F(CheckTest, CheckingEverythingGivesRingLinesTheirOwnFindings) {
 // every finding, holes inside, crossing and outside the outer ring, rings
 // shared between areas, and an area checked before.
 TEST_F(CheckTest, AreasCheckedTogetherOnFourThreadsFindWhatOneByOneFinds) {
-  struct Outcome {
-    std::vector<std::uint16_t> flags;
-    std::vector<_xy_> problems;
-    std::vector<std::uint8_t> journal;
-    std::vector<std::uint32_t> changes;
-    std::vector<ChElementRef> rings;
-  };
   const auto square = [](std::int32_t x, std::int32_t y, std::int32_t side) {
     return Points{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
   };
@@ -374,7 +385,7 @@ TEST_F(CheckTest, AreasCheckedTogetherOnFourThreadsFindWhatOneByOneFinds) {
     } else {
       for (const std::int32_t a : areas) ch_CheckArea(&topo, a);
     }
-    Outcome out;
+    CheckOutcome out;
     const auto problem = [](const _xy_* points, std::int32_t k) { return points ? points[k] : kChNullPoint; };
     for (std::int32_t e = 1; e < t().edges.count; ++e) {
       out.flags.push_back(t().edges.records[e].flags);
@@ -394,13 +405,9 @@ TEST_F(CheckTest, AreasCheckedTogetherOnFourThreadsFindWhatOneByOneFinds) {
     out.changes = changeLog();
     return out;
   };
-  const Outcome oneByOne = run(false);
-  const Outcome together = run(true);
-  EXPECT_EQ(together.flags, oneByOne.flags);
-  EXPECT_EQ(together.problems, oneByOne.problems);
-  EXPECT_EQ(together.journal, oneByOne.journal);
-  EXPECT_EQ(together.changes, oneByOne.changes);
-  EXPECT_EQ(together.rings, oneByOne.rings);
+  const CheckOutcome oneByOne = run(false);
+  const CheckOutcome together = run(true);
+  expectSameOutcome(together, oneByOne);
   // The cases reach every kind of ring finding and areas with problems.
   std::uint16_t all = 0;
   for (const std::uint16_t f : oneByOne.flags) all |= f;
@@ -415,13 +422,6 @@ TEST_F(CheckTest, AreasCheckedTogetherOnFourThreadsFindWhatOneByOneFinds) {
 // leaves: flags, problem points, journal, change log and the ring status of
 // areas on them. The searches alone change nothing.
 TEST_F(CheckTest, SearchedFindingsWriteWhatACheckWrites) {
-  struct Outcome {
-    std::vector<std::uint16_t> flags;
-    std::vector<_xy_> problems;
-    std::vector<std::uint8_t> journal;
-    std::vector<std::uint32_t> changes;
-    std::vector<ChElementRef> rings;
-  };
   const auto run = [&](bool searchedFirst) {
     ch_FreeTopology(&topo);
     topo = ChTopology{};
@@ -474,7 +474,7 @@ TEST_F(CheckTest, SearchedFindingsWriteWhatACheckWrites) {
       for (std::int32_t k = edges - 1; k >= 1; --k) EXPECT_EQ(ch_CheckEdge(&topo, k), 1) << k;
       for (std::int32_t k = lines - 1; k >= 1; --k) EXPECT_EQ(ch_CheckLine(&topo, k), 1) << k;
     }
-    Outcome out;
+    CheckOutcome out;
     for (std::int32_t k = 1; k < edges; ++k) {
       out.flags.push_back(t().edges.records[k].flags);
       out.problems.push_back(t().edges.problemPoints ? t().edges.problemPoints[k] : kChNullPoint);
@@ -489,13 +489,9 @@ TEST_F(CheckTest, SearchedFindingsWriteWhatACheckWrites) {
       out.rings.insert(out.rings.end(), t().areas.records[k].refs, t().areas.records[k].refs + t().areas.records[k].refCount);
     return out;
   };
-  const Outcome checked = run(false);
-  const Outcome written = run(true);
-  EXPECT_EQ(written.flags, checked.flags);
-  EXPECT_EQ(written.problems, checked.problems);
-  EXPECT_EQ(written.journal, checked.journal);
-  EXPECT_EQ(written.changes, checked.changes);
-  EXPECT_EQ(written.rings, checked.rings);
+  const CheckOutcome checked = run(false);
+  const CheckOutcome written = run(true);
+  expectSameOutcome(written, checked);
   // The cases reach every kind of finding.
   std::uint16_t all = 0;
   for (const std::uint16_t f : checked.flags) all |= f;
