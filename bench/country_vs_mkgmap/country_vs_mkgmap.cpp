@@ -175,9 +175,8 @@ SideRun runPeers(const std::string& osm, int jobs, double timeoutSeconds) {
 double ratioOf(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
 
 void printRun(const char* who, const SideRun& run) {
-  const std::string failed = run.ok ? ""
-                             : run.timeout > 0 ? "  FAILED (stopped after " + std::to_string(static_cast<long>(run.timeout)) + " s)"
-                                               : "  FAILED";
+  std::string failed = run.ok ? "" : "  FAILED";
+  if (!run.ok && run.timeout > 0) failed += " (stopped after " + std::to_string(static_cast<long>(run.timeout)) + " s)";
   std::printf("  %-12s wall %8.1f s  CPU %8.1f s  peak %6.0f MiB  %4d maps %9.1f MB%s  (load %s -> %s)\n", who,
               run.wall(), run.cpu(), run.peakKb() / 1024.0, run.maps, static_cast<double>(run.outputBytes) / 1e6,
               failed.c_str(), run.loadBefore.c_str(), run.loadAfter.c_str());

@@ -17,11 +17,12 @@ namespace country_peers {
 
 inline constexpr std::uintmax_t kWrapperHeapMb = 2000;
 
-// Twice the input, no less than the wrapper's own heap, no more than half
+// The wrapper's own heap (enough for a small input) and twice the input (the
+// 3.8 GB of a 16 x 16 layout were split by hand in 8 GB), no more than half
 // the machine's memory (unknown: 0, no cap).
 inline std::uintmax_t heapMb(std::uintmax_t inputBytes, std::uintmax_t machineBytes) {
   const std::uintmax_t mb = 1024 * 1024;
-  std::uintmax_t heap = std::max(kWrapperHeapMb, (2 * inputBytes + mb - 1) / mb);
+  std::uintmax_t heap = kWrapperHeapMb + (2 * inputBytes + mb - 1) / mb;
   if (machineBytes > 0) heap = std::min(heap, machineBytes / 2 / mb);
   return heap;
 }

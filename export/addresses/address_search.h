@@ -1,9 +1,10 @@
 #pragma once
 // The address search of a finished package (".ist", version 5; layout:
 // kwlib/search/search_file.h and the address search reader): the named road
-// objects of the information router cell grouped into streets, their towns,
-// the words of their names, the streets they cross and the house numbers of
-// the member "address".
+// objects of the information router cell grouped into streets (a name of
+// more objects than a street takes into several), their towns, the words of
+// their names, the streets they cross and the house numbers of the member
+// "address".
 //
 // Record (record bytes): i32 latitude, i32 longitude of the street's middle
 // point, u32 offset of its house blob, the name in UTF-16 with its 0.

@@ -120,6 +120,19 @@ StreetExtents BuildStreetGroup(mt::CellCursor* cursor, const std::vector<RoadEdg
   return e;
 }
 
+// The first and the last point of every part of the edge that has points.
+template <typename Visit>
+void forEachPartEnd(mt::CellCursor* cursor, std::uint32_t object, Visit visit) {
+  std::uint32_t counter = 0, line = 0, reported = 0, type = 0, count = 0, flags = 0;
+  const mt::CellPoint* points = nullptr;
+  mt::CellBox box;
+  while (cursor->cell->NextPart(object, &counter, &line, &reported, &type, &box, &count, &points, &flags)) {
+    if (count == 0) continue;
+    visit(points[0]);
+    visit(points[count - 1]);
+  }
+}
+
 std::u16string decimal(std::size_t value) {
   const std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
@@ -136,16 +149,9 @@ void splitLargeGroups(mt::CellCursor* cursor, std::size_t limit, std::vector<std
       continue;
     }
     std::vector<std::vector<StreetEnd>> ends(group.size());
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      std::uint32_t counter = 0, line = 0, reported = 0, type = 0, count = 0, flags = 0;
-      const mt::CellPoint* points = nullptr;
-      mt::CellBox box;
-      while (cursor->cell->NextPart(group[k].object, &counter, &line, &reported, &type, &box, &count, &points, &flags)) {
-        if (count == 0) continue;
-        ends[k].push_back(StreetEnd{points[0].x, points[0].y});
-        ends[k].push_back(StreetEnd{points[count - 1].x, points[count - 1].y});
-      }
-    }
+    for (std::size_t k = 0; k < group.size(); ++k)
+      forEachPartEnd(cursor, group[k].object,
+                     [&](const mt::CellPoint& end) { ends[k].push_back(StreetEnd{end.x, end.y}); });
     const std::vector<std::vector<std::uint32_t>> streets = SplitLargeStreet(ends, limit);
     *log += u"The street '" + group.front().name + u"' of " + decimal(group.size()) + u" edges is split into " +
             decimal(streets.size()) + u" streets.\r\n";
@@ -162,16 +168,8 @@ void findJunctions(mt::CellCursor* cursor, const std::vector<std::vector<RoadEdg
                    std::vector<StreetInput>* streets) {
   std::multimap<std::pair<std::int32_t, std::int32_t>, std::uint32_t> ends;
   for (std::uint32_t s = 0; s < groups.size(); ++s)
-    for (const RoadEdge& edge : groups[s]) {
-      std::uint32_t counter = 0, line = 0, reported = 0, type = 0, count = 0, flags = 0;
-      const mt::CellPoint* points = nullptr;
-      mt::CellBox box;
-      while (cursor->cell->NextPart(edge.object, &counter, &line, &reported, &type, &box, &count, &points, &flags)) {
-        if (count == 0) continue;
-        ends.insert({{points[0].x, points[0].y}, s});
-        ends.insert({{points[count - 1].x, points[count - 1].y}, s});
-      }
-    }
+    for (const RoadEdge& edge : groups[s])
+      forEachPartEnd(cursor, edge.object, [&](const mt::CellPoint& end) { ends.insert({{end.x, end.y}, s}); });
   for (std::uint32_t s = 0; s < groups.size(); ++s) {
     std::vector<bool> taken(groups.size(), false);
     for (const RoadEdge& edge : groups[s])

@@ -22,22 +22,22 @@ TEST(CountryPeers, TheHeapGrowsWithTheInputUpToHalfTheMachine) {
     const char* label;
     std::uintmax_t input, machine, heapMb;
   } cases[] = {
-      {"a small input keeps the wrapper's heap", 50 * kMb, 24 * kGb, 2000},
-      {"a 16 x 16 layout: twice the input", 3891 * kMb, 24 * kGb, 7782},
+      {"a small input: about the wrapper's heap", 50 * kMb, 24 * kGb, 2100},
+      {"a 16 x 16 layout: the wrapper's and twice the input", 3624 * kMb, 24 * kGb, 9248},
       {"capped at half the machine", 20 * kGb, 24 * kGb, 12 * 1024},
       {"a small machine caps below the wrapper's heap", 50 * kMb, 2 * kGb, 1024},
-      {"an unknown machine: no cap", 20 * kGb, 0, 40 * 1024},
+      {"an unknown machine: no cap", 20 * kGb, 0, 2000 + 40 * 1024},
   };
   for (const Case& c : cases) EXPECT_EQ(country_peers::heapMb(c.input, c.machine), c.heapMb) << c.label;
 }
 
 TEST(CountryPeers, EachPeerCarriesTheHeapWhereItIsRead) {
-  const country_peers::Commands peers = country_peers::commands("in.osm", "tiles", "maps", 8, 7782);
+  const country_peers::Commands peers = country_peers::commands("in.osm", "tiles", "maps", 8, 9248);
   // The splitter's wrapper adds its own 2000 MB unless JAVA_OPTS names a heap.
-  EXPECT_EQ(peers.splitter, (std::vector<std::string>{"env", "JAVA_OPTS=-Xmx7782m", "mkgmap-splitter",
+  EXPECT_EQ(peers.splitter, (std::vector<std::string>{"env", "JAVA_OPTS=-Xmx9248m", "mkgmap-splitter",
                                                        "--output-dir=tiles", "--max-threads=8", "in.osm"}));
   // mkgmap's wrapper passes nothing on: the VM reads its own variable.
-  EXPECT_EQ(peers.mkgmap, (std::vector<std::string>{"env", "JAVA_TOOL_OPTIONS=-Xmx7782m", "mkgmap", "--route", "--index",
+  EXPECT_EQ(peers.mkgmap, (std::vector<std::string>{"env", "JAVA_TOOL_OPTIONS=-Xmx9248m", "mkgmap", "--route", "--index",
                                                      "--max-jobs=8", "--output-dir=maps", "-c", "tiles/template.args"}));
 }
 
