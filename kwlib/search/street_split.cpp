@@ -66,8 +66,8 @@ std::vector<std::vector<std::uint32_t>> SplitLargeStreet(const std::vector<std::
   };
   for (const std::vector<std::uint32_t>& walk : connectedWalks(ends)) {
     if (current.size() + walk.size() > limit) close();
-    // A group over the limit: whole streets of its walk's pieces, the last
-    // piece left open for the groups after it.
+    // A group over the limit: whole streets of its walk's chunks, the last
+    // chunk left open for the groups after it.
     for (std::size_t start = 0; start < walk.size(); start += limit) {
       const std::size_t end = std::min(walk.size(), start + limit);
       if (current.size() + (end - start) > limit) close();

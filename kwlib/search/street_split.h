@@ -5,7 +5,7 @@
 // over a region without town boundaries is valid data. Objects that share a
 // run end stay together; the connected groups are packed into streets of at
 // most the limit in the order of their first objects, and a group over the
-// limit is cut into consecutive pieces of a walk through it.
+// limit is cut into consecutive chunks of a walk through it.
 
 #include <cstddef>
 #include <cstdint>

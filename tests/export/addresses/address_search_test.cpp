@@ -250,7 +250,7 @@ TEST_F(AddressSearchTest, MiddlePointsHalfwayAlongTheRunsAndOfZeroLength) {
 // a region without town boundaries) is several streets instead of a failed
 // search: Lang's two chains, their objects alternating in the cell, are one
 // street each; Kette, one chain of one object too many, is cut into two
-// pieces that cross where they meet.
+// chunks that cross where they meet.
 TEST_F(AddressSearchTest, ANameOverTheLimitBecomesAStreetForEachConnectedGroup) {
   Package package;
   package.roads.push_back(Road(u"Quer", {{{700, 8000}, {700, 9000}}}));  // object 1 meets the first chain

@@ -1,7 +1,7 @@
 // A street of too many objects split into streets of at most the limit:
 // objects linked by shared ends stay together, groups are packed in the
 // order of their first objects, and a group over the limit is cut along a
-// walk through it, so that each piece is connected.
+// walk through it, so that each chunk is connected.
 
 #include "kwlib/search/street_split.h"
 
@@ -38,7 +38,7 @@ TEST(StreetSplit, GroupsStayWholeAndLargeOnesAreCutAlongTheirWalk) {
        4,
        {{0, 1, 2, 3}, {4, 5}}},
       // Along the chain the objects come 0, 3, 1, 4, 2.
-      {"a chain over the limit cut into connected pieces",
+      {"a chain over the limit cut into connected chunks",
        {segment(0, 0, 1, 0), segment(2, 0, 3, 0), segment(4, 0, 5, 0), segment(1, 0, 2, 0), segment(3, 0, 4, 0)},
        2,
        {{0, 3}, {1, 4}, {2}}},
@@ -50,7 +50,7 @@ TEST(StreetSplit, GroupsStayWholeAndLargeOnesAreCutAlongTheirWalk) {
        {segment(0, 0, 1, 0), segment(0, 0, 0, 1), segment(-1, 0, 0, 0), segment(0, -1, 0, 0), segment(0, 0, 1, 1)},
        3,
        {{0, 1, 2}, {3, 4}}},
-      {"the last piece of a cut group takes the next group",
+      {"the last chunk of a cut group takes the next group",
        {segment(0, 0, 1, 0), segment(1, 0, 2, 0), segment(2, 0, 3, 0), segment(0, 9, 1, 9)},
        2,
        {{0, 1}, {2, 3}}},
