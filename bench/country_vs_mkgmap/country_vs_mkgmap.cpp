@@ -35,6 +35,7 @@
 #include "bench/common/child_program.h"
 #include "bench/common/osm_copies.h"
 #include "bench/common/program_folders.h"
+#include "bench/common/scratch_folder.h"
 
 namespace {
 
