@@ -12,6 +12,7 @@
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/ring_view.h"
 #include "chart/model/detail/feature_rows.h"
+#include "chart/model/edit_recorders.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
@@ -169,29 +170,52 @@ std::vector<std::vector<std::int64_t>> LiveElements(const ChElementTables& t) {
   return rows;
 }
 
+// A closed 2D ring of 400 vertices on two lines (once backwards) and an
+// area, on an element heap of its own: a split of it takes the general
+// edits and changes three containers after its second part exists.
+class RingInContainers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ch_CreateNode(&topo, &node, {1000, 0}), CH_OK);
+    Points inner;
+    for (int i = 1; i < 399; ++i)
+      inner.push_back({static_cast<std::int32_t>(std::lround(1000 * std::cos(i * 2 * M_PI / 399))),
+                       static_cast<std::int32_t>(std::lround(1000 * std::sin(i * 2 * M_PI / 399)))});
+    ASSERT_EQ(ch_CreateEdge(&topo, &ring, node, node, static_cast<std::int32_t>(inner.size()), inner.data(), nullptr),
+              CH_OK);
+    const ChElementRef onLine[] = {chMakeRef(ring, 0)}, reversed[] = {chMakeRef(ring, kChRefReversed)};
+    const ChElementRef rings[] = {chMakeRef(ring, kChKindEdge)};
+    ASSERT_EQ(ch_CreateLine(&topo, &forwards, 1, onLine), CH_OK);
+    ASSERT_EQ(ch_CreateLine(&topo, &backwards, 1, reversed), CH_OK);
+    ASSERT_EQ(ch_CreateArea(&topo, &plot, 1, rings), CH_OK);
+  }
+
+  std::vector<ChElementRef> refsOf(std::int32_t line) const {
+    const ChLineRecord& l = t.lines.records[line];
+    return {l.refs, l.refs + l.refCount};
+  }
+  // A split that succeeded: the second part on both lines, the area on the
+  // line of both parts.
+  void expectSplitInContainers(std::int32_t part) const {
+    EXPECT_EQ(refsOf(forwards), (std::vector<ChElementRef>{chMakeRef(ring, 0), chMakeRef(part, 0)}));
+    EXPECT_EQ(refsOf(backwards),
+              (std::vector<ChElementRef>{chMakeRef(part, kChRefReversed), chMakeRef(ring, kChRefReversed)}));
+    const ChElementRef areaRing = t.areas.records[plot].refs[0];
+    ASSERT_FALSE(areaRing & kChKindEdge);
+    EXPECT_EQ(refsOf(chRefIndex(areaRing)), (std::vector<ChElementRef>{chMakeRef(ring, 0), chMakeRef(part, 0)}));
+  }
+
+  chart::test::LimitedHeapTopology limited{1 << 20, kChHasCrossRefs};
+  ChTopology& topo = limited.topology;
+  const ChElementTables& t = *topo.tables;
+  std::int32_t node = 0, ring = 0, forwards = 0, backwards = 0, plot = 0;
+};
+
 // The lines and areas holding an edge are updated after its second part
 // exists. When that update runs out of memory part way, the split is taken
 // back whole: the edge is one again, on every line and ring it was, with no
-// second part, node or line of both parts left over; a split that succeeds
-// has the second part on both lines and the area on the line of both parts.
-// A closed 2D ring on two lines and an area takes the general edits.
-TEST(SplitWithoutMemory, AFailedUpdateOfTheContainersTakesTheSplitBack) {
-  chart::test::LimitedHeapTopology limited(1 << 20, kChHasCrossRefs);
-  ChTopology& topo = limited.topology;
-  std::int32_t node = 0, ring = 0, forwards = 0, backwards = 0, plot = 0;
-  ASSERT_EQ(ch_CreateNode(&topo, &node, {1000, 0}), CH_OK);
-  Points inner;
-  for (int i = 1; i < 399; ++i)
-    inner.push_back({static_cast<std::int32_t>(std::lround(1000 * std::cos(i * 2 * M_PI / 399))),
-                     static_cast<std::int32_t>(std::lround(1000 * std::sin(i * 2 * M_PI / 399)))});
-  ASSERT_EQ(ch_CreateEdge(&topo, &ring, node, node, static_cast<std::int32_t>(inner.size()), inner.data(), nullptr),
-            CH_OK);
-  const ChElementRef onLine[] = {chMakeRef(ring, 0)}, reversed[] = {chMakeRef(ring, kChRefReversed)};
-  const ChElementRef rings[] = {chMakeRef(ring, kChKindEdge)};
-  ASSERT_EQ(ch_CreateLine(&topo, &forwards, 1, onLine), CH_OK);
-  ASSERT_EQ(ch_CreateLine(&topo, &backwards, 1, reversed), CH_OK);
-  ASSERT_EQ(ch_CreateArea(&topo, &plot, 1, rings), CH_OK);
-  const ChElementTables& t = *topo.tables;
+// second part, node or line of both parts left over.
+TEST_F(RingInContainers, AContainerUpdateOutOfMemoryTakesTheSplitBack) {
   int failures = 0;
   std::int32_t part = 0;
   for (std::size_t slack = 0; slack < 65536 && part == 0; slack += 8) {
@@ -206,16 +230,30 @@ TEST(SplitWithoutMemory, AFailedUpdateOfTheContainersTakesTheSplitBack) {
   }
   EXPECT_GT(failures, 0) << "the heap never ran out";
   ASSERT_NE(part, 0);
-  const auto refsOf = [&t](std::int32_t line) {
-    const ChLineRecord& l = t.lines.records[line];
-    return std::vector<ChElementRef>(l.refs, l.refs + l.refCount);
+  expectSplitInContainers(part);
+}
+
+// An update recorder that cannot write the second line's instruction fails
+// that edit with the line changed: the split is taken back all the same.
+int g_lineEditsAfter = 0;
+
+TEST_F(RingInContainers, AContainerEditItsRecorderRefusesTakesTheSplitBack) {
+  chart::model::EditRecorders recorders{};
+  recorders.lineEdited = [](ChTopology*, std::int32_t, chart::model::EditPhase phase) {
+    return phase == chart::model::EditPhase::After && ++g_lineEditsAfter == 2 ? 1 : 0;
   };
-  EXPECT_EQ(refsOf(forwards), (std::vector<ChElementRef>{chMakeRef(ring, 0), chMakeRef(part, 0)}));
-  EXPECT_EQ(refsOf(backwards),
-            (std::vector<ChElementRef>{chMakeRef(part, kChRefReversed), chMakeRef(ring, kChRefReversed)}));
-  const ChElementRef areaRing = t.areas.records[plot].refs[0];
-  ASSERT_FALSE(areaRing & kChKindEdge);
-  EXPECT_EQ(refsOf(chRefIndex(areaRing)), (std::vector<ChElementRef>{chMakeRef(ring, 0), chMakeRef(part, 0)}));
+  const chart::model::EditRecorders* previous = chart::model::setEditRecorders(&recorders);
+  topo.tracking = static_cast<ChTrackingRecord*>(Tool_HeapCalloc(topo.elementHeap, 1, sizeof(ChTrackingRecord)));
+  topo.flags |= kChTopoRecordUpdates;
+  const auto before = LiveElements(t);
+  g_lineEditsAfter = 0;
+  EXPECT_EQ(ch_SplitEdgeCore(nullptr, &topo, ring, 200, nullptr, kChSplitNewNode), 0);
+  EXPECT_GE(g_lineEditsAfter, 2);
+  EXPECT_EQ(LiveElements(t), before);
+  chart::model::setEditRecorders(previous);
+  const std::int32_t part = ch_SplitEdgeCore(nullptr, &topo, ring, 200, nullptr, kChSplitNewNode);
+  ASSERT_NE(part, 0);
+  expectSplitInContainers(part);
 }
 
 TEST_F(SplitTest, ContainersFollowTheSplit) {
