@@ -37,6 +37,7 @@
 #include "bench/common/child_program.h"
 #include "bench/common/osm_copies.h"
 #include "bench/common/program_folders.h"
+#include "bench/common/scratch_folder.h"
 #include "bench/country_vs_mkgmap/peer_commands.h"
 
 namespace {
