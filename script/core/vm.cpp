@@ -21,7 +21,10 @@
 //
 // Outside single steps, a push that starts a run of records such as "push a;
 // push b; add; pop x" executes the whole run at once when nothing in it can
-// fail (see kwxFusion); otherwise the records run one by one as usual.
+// fail (see kwxFusion); otherwise the records run one by one as usual. A run
+// that leaves an integer on the top hands it in a register to a run that
+// takes its left operand from there, so that an expression of several runs
+// does not wait for each result to be stored and loaded again.
 //
 // Names are resolved the first time a record runs and kept in its cache. The
 // assembler produces only opcodes below kOpCount, so the loop trusts the
@@ -84,6 +87,18 @@ bool appendForAdd(kwxVariant& text, const kwxVariant& value) {
     return false;
   }
 }
+
+// What a fused run reports: not taken (0, the records run one by one), done,
+// or done with an integer result on the top of the stack, also in topInt.
+constexpr int kRunDone = 1;
+constexpr int kIntegerOnTop = 2;
+
+// The runs that take their left operand from the top, which can take it in
+// a register from the run before: the dispatch codes of kFusePushOp and
+// kFusePushOpPop are consecutive.
+constexpr int kFirstOnTopDispatch = fusedDispatch(kFusePushOp, kOpAdd);
+constexpr unsigned kOnTopDispatches = 2 * std::size(kFusableOperations);
+static_assert(fusedDispatch(kFusePushOpPop, kOpLe) == kFirstOnTopDispatch + kOnTopDispatches - 1);
 
 // Room for a number's decimal text appended to a copied text.
 constexpr std::size_t kNumberChars = 16;
@@ -239,7 +254,12 @@ int kwxProc::Run() {
   // operation needs its slow path, or a jump's label is not yet looked up):
   // the records then run one by one. Each handler passes its kind and
   // operation as constants, so every pair compiles to straight code.
-  const auto runFused = [&](const int kind, const int opcode) __attribute__((always_inline)) -> bool {
+  // The integer a run left on the top of the stack, handed to a run that
+  // takes its left operand from the top (see KW_VM_HAND_ON) in a register:
+  // the next run then need not wait for the value to travel through memory,
+  // which in an expression of several runs is most of its latency.
+  std::int32_t topInt = 0;
+  const auto runFused = [&](const int kind, const int opcode) __attribute__((always_inline)) -> int {
     if (kind == kFusePushPop) {
       const kwxVariant& value = operandOf(ip[0]);
       if (value.Type() != VT_I4 && value.Type() != VT_R8) return false;
@@ -296,7 +316,8 @@ int kwxProc::Run() {
         sp->ref = -1;
         ++sp;
         ip = operation + 1;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       case kFusePushPushOpGoif:
       case kFusePushPushOpGoifn:
         if ((result != 0) == (kind == kFusePushPushOpGoif)) {
@@ -310,7 +331,8 @@ int kwxProc::Run() {
         sp[-1].value.InitInt(result);
         sp[-1].ref = -1;
         ip = operation + 1;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       case kFusePushPushPushOpOp: {
         const kwxVariant& outer = operandOf(ip[0]);
         if (sp == limit || outer.Type() != VT_I4 || !vmIntegerOperation(last.opcode, outer.IntValue(), result, result))
@@ -319,7 +341,8 @@ int kwxProc::Run() {
         sp->ref = -1;
         ++sp;
         ip = operation + 2;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       }
       case kFusePushPushOpOp:
         if (sp == base || sp[-1].value.Type() != VT_I4 ||
@@ -328,13 +351,35 @@ int kwxProc::Run() {
         sp[-1].value.InitInt(result);
         sp[-1].ref = -1;
         ip = operation + 2;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       default:  // kFusePushPushOpPop, kFusePushOpPop, kFusePushPushOpPopGoto
         if (kind == kFusePushOpPop) --sp;
         m_slots.Base()[last.cache]->InitInt(result);
         ip = jumps ? code + operation[2].cache + 1 : operation + 2;
         return true;
     }
+  };
+  // A run that takes its left operand from the top, entered with that
+  // operand, an integer, in topInt (the stack holds it too). Done (or
+  // kIntegerOnTop) as runFused; 0, with nothing changed, when the right
+  // operand is no integer or the operation needs its slow path: the run's
+  // own handler then reads the top from the stack.
+  const auto runOnTop = [&](const int kind, const int opcode) __attribute__((always_inline)) -> int {
+    const kwxVariant& right = operandOf(ip[0]);
+    std::int32_t result;
+    if (right.Type() != VT_I4 || !vmIntegerOperation(opcode, topInt, right.IntValue(), result)) return 0;
+    if (kind == kFusePushOp) {
+      sp[-1].value.InitInt(result);
+      sp[-1].ref = -1;
+      ip += 2;
+      topInt = result;
+      return kIntegerOnTop;
+    }
+    --sp;
+    m_slots.Base()[ip[2].cache]->InitInt(result);
+    ip += 3;
+    return kRunDone;
   };
   // A push of a variable or a constant; 0, or the failure's result.
   const auto push = [&](kwxOperator& op) __attribute__((always_inline)) -> int {
@@ -392,6 +437,9 @@ int kwxProc::Run() {
       &&opCallFunction,
   };
   static_assert(std::size(kHandlers) == kCallFunctionDispatch + 1u, "a handler for every dispatch code");
+  // The same runs entered with their left operand in topInt.
+  static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp), KW_VM_FUSED_LABELS(OnTopPushOpPop)};
+  static_assert(std::size(kOnTopHandlers) == kOnTopDispatches);
   static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
@@ -423,6 +471,15 @@ int kwxProc::Run() {
       }                                                           \
       goto* kHandlers[ip->dispatch];                              \
     }                                                             \
+  } while (0)
+// After a run that left an integer on the top: a run that takes it from
+// there next is entered with it in a register.
+#define KW_VM_HAND_ON()                                                        \
+  do {                                                                        \
+    if (kOpenEnd && ip >= end) [[unlikely]]                                   \
+      goto outsideCode;                                                       \
+    const unsigned onTop = ip->dispatch - static_cast<unsigned>(kFirstOnTopDispatch); \
+    if (onTop < kOnTopDispatches) goto* kOnTopHandlers[onTop];                \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
@@ -458,7 +515,11 @@ int kwxProc::Run() {
   // plain push of its first record.
 #define KW_VM_FUSED_HANDLER(kind, operation)                                                     \
   fuse##kind##operation : if constexpr (kSingleStep) goto plainPush;                             \
-  else if (!runFused(kFuse##kind, kOp##operation)) goto plainPush;                               \
+  else {                                                                                         \
+    const int done = runFused(kFuse##kind, kOp##operation);                                      \
+    if (!done) goto plainPush;                                                                   \
+    if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
+  }                                                                                              \
   KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||         \
                    kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn ||   \
                    kFuse##kind == kFusePushPushOpPopGoto);
@@ -482,6 +543,27 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLERS(PushPushOpOp)
   KW_VM_FUSED_HANDLERS(PushPushOpPopGoto)
   KW_VM_FUSED_HANDLERS(PushPushPushOpOp)
+  // A run that cannot use the operand in topInt reads it from the stack.
+#define KW_VM_ON_TOP_HANDLER(kind, operation)                                                    \
+  fuseOnTop##kind##operation : if constexpr (!kSingleStep) {                                     \
+    const int done = runOnTop(kFuse##kind, kOp##operation);                                      \
+    if (!done) goto fuse##kind##operation;                                                       \
+    if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
+  }                                                                                              \
+  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushOpPop);
+#define KW_VM_ON_TOP_HANDLERS(kind)                                                                \
+  KW_VM_ON_TOP_HANDLER(kind, Add)                                                                  \
+  KW_VM_ON_TOP_HANDLER(kind, Sub)                                                                  \
+  KW_VM_ON_TOP_HANDLER(kind, Mul)                                                                  \
+  KW_VM_ON_TOP_HANDLER(kind, Mod)                                                                  \
+  KW_VM_ON_TOP_HANDLER(kind, Gt)                                                                   \
+  KW_VM_ON_TOP_HANDLER(kind, Lt)                                                                   \
+  KW_VM_ON_TOP_HANDLER(kind, Eq)                                                                   \
+  KW_VM_ON_TOP_HANDLER(kind, Neq)                                                                  \
+  KW_VM_ON_TOP_HANDLER(kind, Ge)                                                                   \
+  KW_VM_ON_TOP_HANDLER(kind, Le)
+  KW_VM_ON_TOP_HANDLERS(PushOp)
+  KW_VM_ON_TOP_HANDLERS(PushOpPop)
   fusePushPop:
     if constexpr (kSingleStep) goto plainPush;
     else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
@@ -795,6 +877,9 @@ int kwxProc::Run() {
 #undef KW_VM_FUSED_LABELS
 #undef KW_VM_FUSED_HANDLER
 #undef KW_VM_FUSED_HANDLERS
+#undef KW_VM_ON_TOP_HANDLER
+#undef KW_VM_ON_TOP_HANDLERS
+#undef KW_VM_HAND_ON
 }
 
 template int kwxProc::Run<true, true>();

@@ -246,6 +246,29 @@ TEST(Machine, ARunOfTwoOperationsMissesItsFastPathLikeSingleRecords) {
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, AResultPassedToTheNextRunGivesWhatSingleRecordsGive) {
+  // a = (l * 2 + 1) % r; return a - (l - r) + 3: each run leaves an integer
+  // for the next one, which takes it without reading the stack unless its
+  // own operand misses the fast path; it must then read the stack as ever.
+  const std::string body =
+      "push l\npush 2\nmul\npush 1\nadd\npush r\nmod\npop a\n"
+      "push a\npush l\npush r\nsub\nsub\npush 3\nadd\nreturn\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {intValue(5), intValue(4), "int 5"},
+      {intValue(1073741824), intValue(7), "int -1073741815"},  // 2l wraps to -2^31
+      {intValue(5), intValue(-4), "int -3"},                   // 11 % -4 takes the slow path
+      {intValue(5), intValue(0), "devide by zero: 11 / 0"},
+      {intValue(5), realValue(2.5), "real 1.5"},
+      {intValue(5), textValue(u"x"), "type cast error: 11 % 'x'"},
+      {textValue(u"x"), intValue(4), "type cast error: 'x' * 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+}
+
 TEST(Machine, AppendingToATextInPlaceGivesWhatSingleRecordsGive) {
   // a = l; a = a + r; a = a + a: the second appends to a's own value, the
   // third appends a's own units; operands that do not append fall back to
