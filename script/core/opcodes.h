@@ -119,6 +119,17 @@ inline constexpr std::uint8_t kGotoReturnDispatch = fusedDispatch(kFusePushPop) 
 // The dispatch code of a call whose callee, a script function, is looked up
 // and checked: it enters the function without looking again.
 inline constexpr std::uint8_t kCallFunctionDispatch = kGotoReturnDispatch + 1;
+// The dispatch codes of a label or a marker from which a run of at most
+// kShortSkip labels and markers leads to the next other record: the machine
+// passes the run in one step whose length and last marker (counted from 1,
+// 0 for none) are its handler's constants, not read from the code, so that
+// the next record's address waits for no load. A longer run dispatches on
+// its opcode and is passed record by record.
+inline constexpr int kShortSkip = 3;
+constexpr std::uint8_t skipDispatch(int length, int lastMarker) {
+  return static_cast<std::uint8_t>(kCallFunctionDispatch + 1 + (length - 1) * (length + 2) / 2 + lastMarker);
+}
+inline constexpr std::uint8_t kLastDispatch = skipDispatch(kShortSkip, kShortSkip);
 
 // The number of records a run of the given kind spans.
 constexpr int fusionLength(kwxFusion kind) {
@@ -168,6 +179,12 @@ struct kwxOperator {
   // The dispatch code of the run this push starts (see fusedDispatch), else
   // the opcode.
   std::uint8_t runDispatch = kOpMark;
+  // A jump's landing, noted when its label is looked up: how many labels and
+  // markers follow the label (high four bits, at most 15) and which of them
+  // is the last marker, counted from 1 (low four bits, 0 for none). The
+  // jump lands past them at once, its target and the count read together,
+  // rather than stepping over them one by one after landing.
+  std::uint8_t landing = 0;
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
 

@@ -10,8 +10,10 @@
 // - Every handler jumps straight to the next record's handler (threaded
 //   dispatch), which the processor predicts far better than one shared jump.
 // - A position marker only notes itself; the save applies it to the position
-//   registers, since nothing reads them before a save. A record that ends a
-//   statement notes the marker after it without dispatching it at all.
+//   registers, since nothing reads them before a save. The labels and
+//   markers between statements go in one step: a short run of them by one
+//   dispatch (see skipDispatch), those after a jump's label with the jump
+//   (see kwxOperator::landing).
 // - Integer arithmetic, pushes, pops and jumps run inline, and so do the
 //   number paths of the value operations they use; everything else is a
 //   function of its own.
@@ -237,6 +239,20 @@ int kwxProc::Run() {
     m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
     KW_VM_APPLY_MARK();                                                           \
   } while (0)
+// Jumps to the label of a resolved jump and past the labels and markers
+// after it that the jump noted, noting the last of those markers (the loop
+// after a statement passes any more); single steps land after the label.
+#define KW_VM_LAND(jump)                                                   \
+  do {                                                                     \
+    kwxOperator* const label = code + (jump).cache;                        \
+    if constexpr (kSingleStep) {                                           \
+      ip = label + 1;                                                      \
+    } else {                                                               \
+      const unsigned landing = (jump).landing;                             \
+      if (landing & 15) mark = label + (landing & 15);                     \
+      ip = label + 1 + (landing >> 4);                                     \
+    }                                                                      \
+  } while (0)
 #define KW_VM_RELOAD()                   \
   do {                                   \
     base = m_stack.Data();               \
@@ -285,7 +301,10 @@ int kwxProc::Run() {
         case kFusePushPushOpPop:
         case kFusePushPushOpPopGoto:
           if (!AppendInPlace(ip)) return false;
-          ip = jumps ? code + ip[4].cache + 1 : ip + 4;
+          if (jumps)
+            KW_VM_LAND(ip[4]);
+          else
+            ip += 4;
           return true;
         case kFusePushOp:
         case kFusePushOpPop:
@@ -322,7 +341,7 @@ int kwxProc::Run() {
       case kFusePushPushOpGoifn:
         if ((result != 0) == (kind == kFusePushPushOpGoif)) {
           if (last.cache < 0) return false;
-          ip = code + last.cache + 1;
+          KW_VM_LAND(last);
         } else {
           ip = operation + 2;
         }
@@ -356,7 +375,10 @@ int kwxProc::Run() {
       default:  // kFusePushPushOpPop, kFusePushOpPop, kFusePushPushOpPopGoto
         if (kind == kFusePushOpPop) --sp;
         m_slots.Base()[last.cache]->InitInt(result);
-        ip = jumps ? code + operation[2].cache + 1 : operation + 2;
+        if (jumps)
+          KW_VM_LAND(operation[2]);
+        else
+          ip = operation + 2;
         return true;
     }
   };
@@ -435,24 +457,26 @@ int kwxProc::Run() {
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
+      // skipDispatch(length, lastMarker), length by length
+      &&skip10, &&skip11, &&skip20, &&skip21, &&skip22, &&skip30, &&skip31, &&skip32, &&skip33,
   };
-  static_assert(std::size(kHandlers) == kCallFunctionDispatch + 1u, "a handler for every dispatch code");
+  static_assert(std::size(kHandlers) == kLastDispatch + 1u, "a handler for every dispatch code");
+  static_assert(skipDispatch(1, 0) == kCallFunctionDispatch + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
+                    skipDispatch(3, 0) == skipDispatch(2, 2) + 1 && kShortSkip == 3,
+                "the labels follow skipDispatch");
   // The same runs entered with their left operand in topInt.
   static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp), KW_VM_FUSED_LABELS(OnTopPushOpPop)};
   static_assert(std::size(kOnTopHandlers) == kOnTopDispatches);
   static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
-// After a record that ends a statement (a pop, a jump, a run ending in one)
-// position markers and labels usually follow (a loop's top has two markers, a
-// loop's continue label and the next statement's marker follow its body):
-// they are stepped over here, the last marker noted, without a dispatch each.
-// The step over them is a loop whose branches the processor predicts, so that
-// the next record's address does not wait for a load: a count of them read
-// from the code made every statement's end wait for that read, and the loops
-// ran 15 % slower so. Code that ends in a return or a goto cannot end in
-// them, so only open code checks for its end on the way.
-#define KW_VM_NEXT_AFTER(endsStatement)                           \
+// A label or a marker that starts a run longer than kShortSkip: the run is
+// stepped over here, the last marker noted, without a dispatch each. The
+// step is a loop whose branches the processor predicts, so that the next
+// record's address does not wait for a load. Code that ends in a return or
+// a goto cannot end in labels or markers, so only open code checks for its
+// end on the way.
+#define KW_VM_NEXT_AFTER(pastMarkers)                             \
   do {                                                            \
     if constexpr (kSingleStep) {                                  \
       KW_VM_SAVE();                                               \
@@ -460,7 +484,7 @@ int kwxProc::Run() {
     } else {                                                      \
       if (kOpenEnd && ip >= end) [[unlikely]]                     \
         goto outsideCode;                                         \
-      if (endsStatement) {                                        \
+      if (pastMarkers) {                                          \
         static_assert(kOpMark == 0 && kOpLabel == 1);             \
         while (ip->dispatch <= kOpLabel) {                        \
           if (ip->dispatch == kOpMark) mark = ip;                 \
@@ -482,7 +506,7 @@ int kwxProc::Run() {
     if (onTop < kOnTopDispatches) goto* kOnTopHandlers[onTop];                \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
-#define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
+#define KW_VM_NEXT_PAST_MARKERS() KW_VM_NEXT_AFTER(true)
   int failed;
   try {
     if (ip >= end) [[unlikely]]
@@ -495,11 +519,27 @@ int kwxProc::Run() {
   // a statement: the markers and labels that follow go in one step.
   opMark:
     mark = ip++;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT_PAST_MARKERS();
 
   opLabel:
     ++ip;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT_PAST_MARKERS();
+
+  // A short run of labels and markers, passed at once.
+#define KW_VM_SKIP_HANDLER(length, lastMarker) \
+  skip##length##lastMarker:                    \
+    if (lastMarker > 0) mark = ip + (lastMarker - 1); \
+    ip += length;                              \
+    KW_VM_NEXT();
+  KW_VM_SKIP_HANDLER(1, 0)
+  KW_VM_SKIP_HANDLER(1, 1)
+  KW_VM_SKIP_HANDLER(2, 0)
+  KW_VM_SKIP_HANDLER(2, 1)
+  KW_VM_SKIP_HANDLER(2, 2)
+  KW_VM_SKIP_HANDLER(3, 0)
+  KW_VM_SKIP_HANDLER(3, 1)
+  KW_VM_SKIP_HANDLER(3, 2)
+  KW_VM_SKIP_HANDLER(3, 3)
 
   opPush:
     // A push that starts a run is dispatched as the run from now on once
@@ -520,9 +560,7 @@ int kwxProc::Run() {
     if (!done) goto plainPush;                                                                   \
     if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
   }                                                                                              \
-  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||         \
-                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn ||   \
-                   kFuse##kind == kFusePushPushOpPopGoto);
+  KW_VM_NEXT();
 #define KW_VM_FUSED_HANDLERS(kind)                                                                   \
   KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
   KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
@@ -550,7 +588,7 @@ int kwxProc::Run() {
     if (!done) goto fuse##kind##operation;                                                       \
     if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
   }                                                                                              \
-  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushOpPop);
+  KW_VM_NEXT();
 #define KW_VM_ON_TOP_HANDLERS(kind)                                                                \
   KW_VM_ON_TOP_HANDLER(kind, Add)                                                                  \
   KW_VM_ON_TOP_HANDLER(kind, Sub)                                                                  \
@@ -567,7 +605,7 @@ int kwxProc::Run() {
   fusePushPop:
     if constexpr (kSingleStep) goto plainPush;
     else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT();
 
   opPop: {
     kwxOperator& op = *ip;
@@ -585,7 +623,7 @@ int kwxProc::Run() {
     // its value can move into the variable instead of being copied.
     *m_slots.Variable(static_cast<std::size_t>(var)) = std::move(sp->value);
     ++ip;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT();
   }
 
   opCallFunction:
@@ -690,29 +728,26 @@ int kwxProc::Run() {
 
   opGoto: {
     kwxOperator& op = *ip;
-    std::int32_t target = op.cache;
-    if (target < 0) {
+    if (op.cache < 0) {
       KW_VM_SAVE();
-      if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+      if (ResolveJump(op) < 0) return CurrentTextOffset();
     }
-    ip = code + target + 1;
+    KW_VM_LAND(op);
     if constexpr (!kSingleStep) {
-      // A jump lands after its label, often on more labels (a function's
-      // end has two before its return): they do nothing, and are stepped
-      // over without a dispatch each.
-      while ((!kOpenEnd || ip < end) && ip->dispatch == kOpLabel) ++ip;
-      // A jump to a return (as every return statement makes) returns at
-      // once from now on.
-      if ((!kOpenEnd || ip < end) && ip->opcode == kOpReturn) op.dispatch = kGotoReturnDispatch;
+      // A jump to a return past nothing but labels (a function's end has
+      // two before its return), as every return statement makes, returns
+      // at once from now on.
+      if ((!kOpenEnd || ip < end) && ip->opcode == kOpReturn && (op.landing & 15) == 0)
+        op.dispatch = kGotoReturnDispatch;
     }
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT();
   }
 
   opGotoReturn:
     if (sp == base || m_callStack.empty()) [[unlikely]] {
       // The return fails as itself, at its own record.
       ip = code + ip->cache + 1;
-      while (ip->dispatch == kOpLabel) ++ip;
+      while (ip->opcode == kOpLabel) ++ip;
       goto opReturn;
     }
     goto returnChecked;
@@ -735,15 +770,14 @@ int kwxProc::Run() {
     const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
     if ((truth != 0) != jumpWhenTrue) {
       ++ip;
-      KW_VM_NEXT_STATEMENT();
+      KW_VM_NEXT();
     }
-    std::int32_t target = op.cache;
-    if (target < 0) {
+    if (op.cache < 0) {
       KW_VM_SAVE();
-      if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+      if (ResolveJump(op) < 0) return CurrentTextOffset();
     }
-    ip = code + target + 1;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_LAND(op);
+    KW_VM_NEXT();
   }
 
   opArithmetic: {
@@ -849,7 +883,7 @@ int kwxProc::Run() {
     }
     --sp;
     ++ip;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT();
 
   opDump:
     KW_VM_SAVE();
@@ -870,10 +904,12 @@ int kwxProc::Run() {
   }
 #undef KW_VM_NEXT
 #undef KW_VM_NEXT_AFTER
-#undef KW_VM_NEXT_STATEMENT
+#undef KW_VM_NEXT_PAST_MARKERS
 #undef KW_VM_APPLY_MARK
 #undef KW_VM_SAVE
 #undef KW_VM_RELOAD
+#undef KW_VM_LAND
+#undef KW_VM_SKIP_HANDLER
 #undef KW_VM_FUSED_LABELS
 #undef KW_VM_FUSED_HANDLER
 #undef KW_VM_FUSED_HANDLERS
@@ -923,6 +959,14 @@ int kwxProc::ResolveJump(kwxOperator& op) {
     return -1;
   }
   op.cache = target;
+  std::uint8_t passed = 0, lastMarker = 0;
+  for (std::size_t next = static_cast<std::size_t>(target) + 1; next < m_code.size() && passed < 15; ++next) {
+    const int opcode = m_code[next].opcode;
+    if (opcode != kOpMark && opcode != kOpLabel) break;
+    ++passed;
+    if (opcode == kOpMark) lastMarker = passed;
+  }
+  op.landing = static_cast<std::uint8_t>(passed << 4 | lastMarker);
   return target;
 }
 

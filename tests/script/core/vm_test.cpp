@@ -347,9 +347,9 @@ TEST(Machine, LoopStepsAndThreePushTermsGiveWhatSingleRecordsGive) {
 
 TEST(Machine, AFailureAfterLabelsAndMarkersNamesTheLastMarkersLine) {
   // The machine passes the labels and markers after a statement (or after
-  // the label a jump lands on) in one step; the failure that follows must
-  // still name the line of the last marker passed, wherever it stands
-  // among them and however many there are.
+  // the label a jump lands on) in one step, a short run of them at once; the
+  // failure that follows must still name the line of the last marker
+  // passed, wherever it stands among them and however many there are.
   const std::string fails = "push l\npush r\nsub\nreturn\n";
   const auto labels = [](int count, const char* prefix) {
     std::string text;
@@ -361,6 +361,11 @@ TEST(Machine, AFailureAfterLabelsAndMarkersNamesTheLastMarkersLine) {
     const char* line;
   };
   const Case cases[] = {
+      {"# 3 f*0 t.d\npush 1\npop x\n:a\n", "3"},
+      {"push 1\npop x\n# 2 f*0 t.d\n", "2"},
+      {"push 1\npop x\n# 2 f*0 t.d\n:a\n", "2"},
+      {"push 1\npop x\n:a\n# 5 f*0 t.d\n:b\n", "5"},
+      {"# 4 f*0 t.d\npush 1\npop x\n:a\n:b\n:c\n", "4"},
       {"push 1\npop x\n# 2 f*0 t.d\n:a\n# 3 f*0 t.d\n", "3"},
       {"push 1\npop x\n# 6 f*0 t.d\n:a\n:b\n", "6"},
       {"goto &1\n# 5 f*0 t.d\n:&1\n# 2 f*0 t.d\n# 4 f*0 t.d\n", "4"},
