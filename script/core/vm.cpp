@@ -59,8 +59,13 @@ std::string operandText(const kwxOperator& op) {
                                                       std::int32_t& result) {
   // 32-bit wrap-around: computed unsigned, where overflow is defined.
   const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+  // The second operation of a run is known only when it runs: the most
+  // frequent one is tried first, ahead of the switch's jump table.
+  if (opcode == kOpAdd) {
+    result = static_cast<std::int32_t>(ul + ur);
+    return true;
+  }
   switch (opcode) {
-    case kOpAdd: result = static_cast<std::int32_t>(ul + ur); return true;
     case kOpSub: result = static_cast<std::int32_t>(ul - ur); return true;
     case kOpMul: result = static_cast<std::int32_t>(ul * ur); return true;
     case kOpMod:
@@ -150,14 +155,19 @@ int kwxProc::FailPush(const kwxOperator& op) {
 
 // A run is dispatched as one once every name its pushes and its pop use is
 // resolved; its literals then get entries in the slot table, so that the run
-// reads every operand through the table.
+// reads every operand through the table, and its jump's label is looked up,
+// so that the run need not check it. A label that is missing leaves the run
+// to the single records, whose jump reports it when it is taken.
 bool kwxProc::PrepareFusedRun(kwxOperator& first) {
   kwxOperator* const stop = &first + fusionLength(fusionOfDispatch(first.runDispatch));
   for (const kwxOperator* record = &first; record < stop; ++record)
     if ((record->opcode == kOpPushVar || record->opcode == kOpPop) && record->cache < 0) return false;
   try {
-    for (kwxOperator* record = &first; record < stop; ++record)
+    for (kwxOperator* record = &first; record < stop; ++record) {
+      const bool jump = record->opcode == kOpGoto || record->opcode == kOpGoif || record->opcode == kOpGoifn;
+      if (jump && record->cache < 0 && !LookUpJump(*record)) return false;
       if (record->opcode == kOpPushConst && record->cache == -1) record->cache = m_slots.AddLiteral(&record->operand);
+    }
   } catch (const std::bad_alloc&) {
     return false;  // the records run one by one, as before
   }
@@ -285,9 +295,7 @@ int kwxProc::Run() {
     }
     const bool onTop = kind == kFusePushOp || kind == kFusePushOpPop;
     if (onTop && sp == base) return false;
-    // A loop's step jumps once its goto has looked up its label.
     const bool jumps = kind == kFusePushPushOpPopGoto;
-    if (jumps && ip[4].cache < 0) return false;
     // Three pushes: the operation takes the second and the third.
     const int first = kind == kFusePushPushPushOpOp ? 1 : 0;
     const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[first]);
@@ -340,7 +348,6 @@ int kwxProc::Run() {
       case kFusePushPushOpGoif:
       case kFusePushPushOpGoifn:
         if ((result != 0) == (kind == kFusePushPushOpGoif)) {
-          if (last.cache < 0) return false;
           KW_VM_LAND(last);
         } else {
           ip = operation + 2;
@@ -800,7 +807,7 @@ int kwxProc::Run() {
       ++ip;
       KW_VM_NEXT();
     }
-    std::int32_t result;
+    std::int32_t result = 0;  // always set: a remainder gets here with a positive divisor only
     vmIntegerOperation(op.opcode, left.value.IntValue(), right.IntValue(), result);
     left.value.InitInt(result);
     left.ref = -1;
@@ -952,12 +959,17 @@ int kwxProc::ResolveVariable(kwxOperator& op) {
 }
 
 int kwxProc::ResolveJump(kwxOperator& op) {
-  const std::u16string_view label(op.operand.Text(), op.operand.TextLength());
-  const int target = FindFunctionW(label);
-  if (target < 0) {
+  if (!LookUpJump(op)) {
     ReportMissingLabel(operandText(op));
     return -1;
   }
+  return op.cache;
+}
+
+bool kwxProc::LookUpJump(kwxOperator& op) {
+  const std::u16string_view label(op.operand.Text(), op.operand.TextLength());
+  const int target = FindFunctionW(label);
+  if (target < 0) return false;
   op.cache = target;
   std::uint8_t passed = 0, lastMarker = 0;
   for (std::size_t next = static_cast<std::size_t>(target) + 1; next < m_code.size() && passed < 15; ++next) {
@@ -967,7 +979,7 @@ int kwxProc::ResolveJump(kwxOperator& op) {
     if (opcode == kOpMark) lastMarker = passed;
   }
   op.landing = static_cast<std::uint8_t>(passed << 4 | lastMarker);
-  return target;
+  return true;
 }
 
 // "name*argc" (or "source|name*argc") is looked up once and cached. "call*N"

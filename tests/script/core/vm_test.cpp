@@ -345,6 +345,24 @@ TEST(Machine, LoopStepsAndThreePushTermsGiveWhatSingleRecordsGive) {
   }
 }
 
+TEST(Machine, AJumpToAMissingLabelFailsOnlyWhenTaken) {
+  // A fused run looks its jump's label up before it runs as one; a label
+  // that is missing must fail the jump when it is taken, and only then.
+  const std::string conditional = "push l\npush r\nlt\ngoifn &9\npush 1\nreturn\n";
+  const std::string step = "push l\npush 1\nadd\npop a\ngoto &9\n";
+  struct Case {
+    std::string body;
+    int l;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {conditional, 1, "int 1"},
+      {conditional, 3, "label '&9' is not found"},
+      {step, 1, "label '&9' is not found"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.body, intValue(c.l), intValue(2)), c.expected) << c.body;
+}
+
 TEST(Machine, AFailureAfterLabelsAndMarkersNamesTheLastMarkersLine) {
   // The machine passes the labels and markers after a statement (or after
   // the label a jump lands on) in one step, a short run of them at once; the
