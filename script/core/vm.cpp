@@ -277,13 +277,14 @@ int kwxProc::Run() {
   // Runs the run of records that starts at the push at ip in one go (see
   // kwxFusion); its names are resolved, since it is dispatched as one only
   // then. False, with nothing changed, when an operand is no integer (or the
-  // operation needs its slow path, or a jump's label is not yet looked up):
-  // the records then run one by one. Each handler passes its kind and
+  // operation needs its slow path): the records then run one by one. Each handler passes its kind and
   // operation as constants, so every pair compiles to straight code.
-  // The integer a run left on the top of the stack, handed to a run that
-  // takes its left operand from the top (see KW_VM_HAND_ON) in a register:
-  // the next run then need not wait for the value to travel through memory,
-  // which in an expression of several runs is most of its latency.
+  // The integer result a run leaves on the top of the stack, handed to a run
+  // that takes its left operand from the top (see KW_VM_HAND_ON) in a
+  // register: the next run need not wait for it to travel through memory,
+  // and the top's slot is written only when something else comes next (or
+  // the next run misses its fast path), since the run that takes it pops it
+  // or overwrites it.
   std::int32_t topInt = 0;
   const auto runFused = [&](const int kind, const int opcode) __attribute__((always_inline)) -> int {
     if (kind == kFusePushPop) {
@@ -339,8 +340,6 @@ int kwxProc::Run() {
     switch (kind) {
       case kFusePushPushOp:
         if (sp == limit) return false;
-        sp->value.InitInt(result);
-        sp->ref = -1;
         ++sp;
         ip = operation + 1;
         topInt = result;
@@ -354,8 +353,6 @@ int kwxProc::Run() {
         }
         return true;
       case kFusePushOp:
-        sp[-1].value.InitInt(result);
-        sp[-1].ref = -1;
         ip = operation + 1;
         topInt = result;
         return kIntegerOnTop;
@@ -363,8 +360,6 @@ int kwxProc::Run() {
         const kwxVariant& outer = operandOf(ip[0]);
         if (sp == limit || outer.Type() != VT_I4 || !vmIntegerOperation(last.opcode, outer.IntValue(), result, result))
           return false;
-        sp->value.InitInt(result);
-        sp->ref = -1;
         ++sp;
         ip = operation + 2;
         topInt = result;
@@ -374,8 +369,6 @@ int kwxProc::Run() {
         if (sp == base || sp[-1].value.Type() != VT_I4 ||
             !vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result))
           return false;
-        sp[-1].value.InitInt(result);
-        sp[-1].ref = -1;
         ip = operation + 2;
         topInt = result;
         return kIntegerOnTop;
@@ -390,17 +383,15 @@ int kwxProc::Run() {
     }
   };
   // A run that takes its left operand from the top, entered with that
-  // operand, an integer, in topInt (the stack holds it too). Done (or
+  // operand, an integer, in topInt (its slot not yet written). Done (or
   // kIntegerOnTop) as runFused; 0, with nothing changed, when the right
-  // operand is no integer or the operation needs its slow path: the run's
-  // own handler then reads the top from the stack.
+  // operand is no integer or the operation needs its slow path: the top's
+  // slot is then written and the run's own handler reads it.
   const auto runOnTop = [&](const int kind, const int opcode) __attribute__((always_inline)) -> int {
     const kwxVariant& right = operandOf(ip[0]);
     std::int32_t result;
     if (right.Type() != VT_I4 || !vmIntegerOperation(opcode, topInt, right.IntValue(), result)) return 0;
     if (kind == kFusePushOp) {
-      sp[-1].value.InitInt(result);
-      sp[-1].ref = -1;
       ip += 2;
       topInt = result;
       return kIntegerOnTop;
@@ -503,14 +494,21 @@ int kwxProc::Run() {
       goto* kHandlers[ip->dispatch];                              \
     }                                                             \
   } while (0)
-// After a run that left an integer on the top: a run that takes it from
-// there next is entered with it in a register.
-#define KW_VM_HAND_ON()                                                        \
-  do {                                                                        \
-    if (kOpenEnd && ip >= end) [[unlikely]]                                   \
-      goto outsideCode;                                                       \
-    const unsigned onTop = ip->dispatch - static_cast<unsigned>(kFirstOnTopDispatch); \
-    if (onTop < kOnTopDispatches) goto* kOnTopHandlers[onTop];                \
+// After a run that left an integer result in topInt for the top: a run
+// that takes it from there next is entered with it in a register; for
+// anything else it is written to the top's slot.
+#define KW_VM_WRITE_TOP()          \
+  do {                             \
+    sp[-1].value.InitInt(topInt);  \
+    sp[-1].ref = -1;               \
+  } while (0)
+#define KW_VM_HAND_ON()                                                                  \
+  do {                                                                                  \
+    if (!kOpenEnd || ip < end) [[likely]] {                                             \
+      const unsigned onTop = ip->dispatch - static_cast<unsigned>(kFirstOnTopDispatch); \
+      if (onTop < kOnTopDispatches) goto* kOnTopHandlers[onTop];                        \
+    }                                                                                   \
+    KW_VM_WRITE_TOP();                                                                  \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_PAST_MARKERS() KW_VM_NEXT_AFTER(true)
@@ -592,7 +590,10 @@ int kwxProc::Run() {
 #define KW_VM_ON_TOP_HANDLER(kind, operation)                                                    \
   fuseOnTop##kind##operation : if constexpr (!kSingleStep) {                                     \
     const int done = runOnTop(kFuse##kind, kOp##operation);                                      \
-    if (!done) goto fuse##kind##operation;                                                       \
+    if (!done) {                                                                                 \
+      KW_VM_WRITE_TOP();                                                                         \
+      goto fuse##kind##operation;                                                                \
+    }                                                                                            \
     if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
   }                                                                                              \
   KW_VM_NEXT();
@@ -923,6 +924,7 @@ int kwxProc::Run() {
 #undef KW_VM_ON_TOP_HANDLER
 #undef KW_VM_ON_TOP_HANDLERS
 #undef KW_VM_HAND_ON
+#undef KW_VM_WRITE_TOP
 }
 
 template int kwxProc::Run<true, true>();

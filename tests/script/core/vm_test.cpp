@@ -267,6 +267,25 @@ TEST(Machine, AResultPassedToTheNextRunGivesWhatSingleRecordsGive) {
       {textValue(u"x"), intValue(4), "type cast error: 'x' * 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+
+  // for (i = 0; i < 3; i += 1) s = s + (i * l + 1) % r: the first round
+  // runs record by record and leaves other values in the stack's slots than
+  // the later rounds, which take the fast paths, hand the results on, and
+  // must still leave the right one for a divisor that misses.
+  const std::string loop =
+      "push 0\npop s\npush 0\npop i\n"
+      ":&1\n# 2 f*0 t.d\npush i\npush 3\nlt\ngoifn &2\n"
+      "push i\npush l\nmul\npush 1\nadd\npush r\nmod\npop a\n"
+      "push s\npush a\nadd\npop s\n"
+      "push i\npush 1\nadd\npop i\ngoto &1\n"
+      ":&2\n# 3 f*0 t.d\npush s\nreturn\n";
+  const Case rounds[] = {
+      {intValue(2), intValue(4), "int 5"},     // 1 + 3 + 1
+      {intValue(2), intValue(-4), "int 5"},    // the same remainders by the slow path
+      {intValue(2), realValue(2.5), "real 1.5"},  // 1 + 0.5 + 0
+      {intValue(2), textValue(u"x"), "t.d[2] f*0(): type cast error: 1 % 'x'"},
+  };
+  for (const Case& c : rounds) EXPECT_EQ(run(loop, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
 TEST(Machine, AppendingToATextInPlaceGivesWhatSingleRecordsGive) {
