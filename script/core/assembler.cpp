@@ -317,7 +317,10 @@ void markFusions(std::vector<kwxOperator>& code) {
     } else if (next == kOpPop) {
       fusion = kFusePushPop;
     }
-    if (fusion != kFuseNone) code[i].runDispatch = fusedDispatch(fusion, operation);
+    if (fusion == kFuseNone) continue;
+    const kwxOperator& right = code[i + static_cast<std::size_t>(rightOperandOfRun(fusion))];
+    const bool literal = fusion != kFusePushPop && right.opcode == kOpPushConst && right.operand.Type() == VT_I4;
+    code[i].runDispatch = fusedDispatch(fusion, operation, literal);
   }
 }
 

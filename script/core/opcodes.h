@@ -70,12 +70,13 @@ static_assert(std::size(kOpOperatorTexts) == kOpCount, "ORDER OP");
 
 // Runs of records that the machine may execute in one go (superinstructions):
 // a record that starts one carries its kind. A run is dispatched as one only
-// once every name its pushes and pop use is resolved (a jump's label is
-// looked up when the jump is first taken), and taken only when every operand
-// is an integer, so it can fail in no way; otherwise the records run one by
-// one, and their failures are reported as ever. A record names its run and
-// the run's operation in its dispatch code (see fusedDispatch), so each pair
-// has a handler of its own. Jumps land only after label records and returns
+// once every name its pushes and pop use is resolved and its jump's label is
+// looked up, and taken only when every operand is an integer, so it can fail
+// in no way; otherwise the records run one by one, and their failures are
+// reported as ever. A record names its run, the run's operation and whether
+// the operation's right operand is an integer literal in its dispatch code
+// (see fusedDispatch), so each has a handler of its own, and one with an
+// integer literal reads it from its record without looking at its type. Jumps land only after label records and returns
 // only after calls, neither of which a run holds, so no jump lands inside one.
 enum kwxFusion : std::uint8_t {
   kFuseNone,
@@ -104,13 +105,15 @@ constexpr int fusableOperationIndex(int opcode) {
 }
 
 // The dispatch code of a push that starts a run of the given kind with the
-// given operation (none for kFusePushPop): kOpCount, then ten codes for each
-// kind with an operation, then the code of kFusePushPop.
-constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount) {
+// given operation (none for kFusePushPop), whose right operand is an integer
+// literal or not: kOpCount, then for each kind with an operation ten codes
+// and ten with the literal, then the code of kFusePushPop.
+constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount, bool literal = false) {
   constexpr int kOperations = static_cast<int>(std::size(kFusableOperations));
   const int first = static_cast<int>(kOpCount);
-  if (kind == kFusePushPop) return static_cast<std::uint8_t>(first + (kFusePushPop - 1) * kOperations);
-  return static_cast<std::uint8_t>(first + (static_cast<int>(kind) - 1) * kOperations + fusableOperationIndex(opcode));
+  if (kind == kFusePushPop) return static_cast<std::uint8_t>(first + (kFusePushPop - 1) * 2 * kOperations);
+  return static_cast<std::uint8_t>(first + ((static_cast<int>(kind) - 1) * 2 + (literal ? 1 : 0)) * kOperations +
+                                   fusableOperationIndex(opcode));
 }
 
 // The dispatch code of a goto that lands on a return (after labels), once
@@ -148,7 +151,18 @@ constexpr int fusionLength(kwxFusion kind) {
 // The kind of run a dispatch code at or above kOpCount stands for.
 constexpr kwxFusion fusionOfDispatch(int dispatch) {
   constexpr int kOperations = static_cast<int>(std::size(kFusableOperations));
-  return static_cast<kwxFusion>((dispatch - static_cast<int>(kOpCount)) / kOperations + 1);
+  return static_cast<kwxFusion>((dispatch - static_cast<int>(kOpCount)) / (2 * kOperations) + 1);
+}
+
+// The record of a run of the given kind whose value is its operation's right
+// operand, counted from the run's first push.
+constexpr int rightOperandOfRun(kwxFusion kind) {
+  switch (kind) {
+    case kFusePushOp:
+    case kFusePushOpPop: return 0;
+    case kFusePushPushPushOpOp: return 2;
+    default: return 1;
+  }
 }
 
 // "No function" and "no source" in a record.

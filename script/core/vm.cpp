@@ -104,8 +104,8 @@ constexpr int kIntegerOnTop = 2;
 // a register from the run before: the dispatch codes of kFusePushOp and
 // kFusePushOpPop are consecutive.
 constexpr int kFirstOnTopDispatch = fusedDispatch(kFusePushOp, kOpAdd);
-constexpr unsigned kOnTopDispatches = 2 * std::size(kFusableOperations);
-static_assert(fusedDispatch(kFusePushOpPop, kOpLe) == kFirstOnTopDispatch + kOnTopDispatches - 1);
+constexpr unsigned kOnTopDispatches = 4 * std::size(kFusableOperations);
+static_assert(fusedDispatch(kFusePushOpPop, kOpLe, true) == kFirstOnTopDispatch + kOnTopDispatches - 1);
 
 // Room for a number's decimal text appended to a copied text.
 constexpr std::size_t kNumberChars = 16;
@@ -286,7 +286,7 @@ int kwxProc::Run() {
   // the next run misses its fast path), since the run that takes it pops it
   // or overwrites it.
   std::int32_t topInt = 0;
-  const auto runFused = [&](const int kind, const int opcode) __attribute__((always_inline)) -> int {
+  const auto runFused = [&](const int kind, const int opcode, const bool literal) __attribute__((always_inline)) -> int {
     if (kind == kFusePushPop) {
       const kwxVariant& value = operandOf(ip[0]);
       if (value.Type() != VT_I4 && value.Type() != VT_R8) return false;
@@ -300,7 +300,9 @@ int kwxProc::Run() {
     // Three pushes: the operation takes the second and the third.
     const int first = kind == kFusePushPushPushOpOp ? 1 : 0;
     const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[first]);
-    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[first + 1]);
+    // An integer literal is read from its record, its type known.
+    const kwxOperator& rightPush = ip[rightOperandOfRun(static_cast<kwxFusion>(kind))];
+    const kwxVariant& right = literal ? rightPush.operand : operandOf(rightPush);
     kwxOperator* const operation = onTop ? ip + 1 : ip + first + 2;
     if (opcode == kOpAdd && left.Type() == VT_BSTR) {
       // Texts: appended in place where the left text is the run's own (on
@@ -333,7 +335,7 @@ int kwxProc::Run() {
         default: return false;
       }
     }
-    if (left.Type() != VT_I4 || right.Type() != VT_I4) return false;
+    if (left.Type() != VT_I4 || (!literal && right.Type() != VT_I4)) return false;
     std::int32_t result;
     if (!vmIntegerOperation(opcode, left.IntValue(), right.IntValue(), result)) return false;
     const kwxOperator& last = operation[1];
@@ -387,10 +389,10 @@ int kwxProc::Run() {
   // kIntegerOnTop) as runFused; 0, with nothing changed, when the right
   // operand is no integer or the operation needs its slow path: the top's
   // slot is then written and the run's own handler reads it.
-  const auto runOnTop = [&](const int kind, const int opcode) __attribute__((always_inline)) -> int {
-    const kwxVariant& right = operandOf(ip[0]);
+  const auto runOnTop = [&](const int kind, const int opcode, const bool literal) __attribute__((always_inline)) -> int {
+    const kwxVariant& right = literal ? ip[0].operand : operandOf(ip[0]);
     std::int32_t result;
-    if (right.Type() != VT_I4 || !vmIntegerOperation(opcode, topInt, right.IntValue(), result)) return 0;
+    if ((!literal && right.Type() != VT_I4) || !vmIntegerOperation(opcode, topInt, right.IntValue(), result)) return 0;
     if (kind == kFusePushOp) {
       ip += 2;
       topInt = result;
@@ -439,16 +441,18 @@ int kwxProc::Run() {
 
   // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
   // next record's handler, or in a single step returns after its one record.
-#define KW_VM_FUSED_LABELS(kind)                                                                            \
+#define KW_VM_OPERATION_LABELS(kind)                                                                        \
   &&fuse##kind##Add, &&fuse##kind##Sub, &&fuse##kind##Mul, &&fuse##kind##Mod, &&fuse##kind##Gt, &&fuse##kind##Lt, \
       &&fuse##kind##Eq, &&fuse##kind##Neq, &&fuse##kind##Ge, &&fuse##kind##Le
+#define KW_VM_FUSED_LABELS(kind) KW_VM_OPERATION_LABELS(kind), KW_VM_OPERATION_LABELS(kind##Literal)
   static const void* const kHandlers[] = {
       // ORDER OP
       &&opMark, &&opLabel, &&opPush, &&opPush, &&opPop, &&opCall, &&opGoto, &&opJumpIf, &&opJumpIf, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opLogical, &&opLogical, &&opReturn, &&opVoid, &&opBitwise,
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
-      // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
+      // kOpCount + the runs with an operation, kind by kind, the runs with a
+      // literal after the others (fusedDispatch)
       KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpGoif),
       KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
       KW_VM_FUSED_LABELS(PushPushOpOp), KW_VM_FUSED_LABELS(PushPushOpPopGoto), KW_VM_FUSED_LABELS(PushPushPushOpOp),
@@ -465,7 +469,8 @@ int kwxProc::Run() {
   // The same runs entered with their left operand in topInt.
   static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp), KW_VM_FUSED_LABELS(OnTopPushOpPop)};
   static_assert(std::size(kOnTopHandlers) == kOnTopDispatches);
-  static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
+  static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe, true) + 1 == fusedDispatch(kFusePushPop) &&
+                    fusedDispatch(kFusePushPushOp, kOpAdd, true) == fusedDispatch(kFusePushPushOp, kOpLe) + 1 &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
 // A label or a marker that starts a run longer than kShortSkip: the run is
@@ -558,25 +563,26 @@ int kwxProc::Run() {
 
   // A run that cannot be taken as one runs its records one by one, from the
   // plain push of its first record.
-#define KW_VM_FUSED_HANDLER(kind, operation)                                                     \
-  fuse##kind##operation : if constexpr (kSingleStep) goto plainPush;                             \
+#define KW_VM_FUSED_HANDLER(kind, variant, operation, literal)                                   \
+  fuse##kind##variant##operation : if constexpr (kSingleStep) goto plainPush;                    \
   else {                                                                                         \
-    const int done = runFused(kFuse##kind, kOp##operation);                                      \
+    const int done = runFused(kFuse##kind, kOp##operation, literal);                             \
     if (!done) goto plainPush;                                                                   \
     if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
   }                                                                                              \
   KW_VM_NEXT();
-#define KW_VM_FUSED_HANDLERS(kind)                                                                   \
-  KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Mul)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Mod)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Gt)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Lt)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Eq)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Neq)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Ge)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Le)
+#define KW_VM_FUSED_VARIANT(kind, variant, literal)                                                  \
+  KW_VM_FUSED_HANDLER(kind, variant, Add, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Sub, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Mul, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Mod, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Gt, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Lt, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Eq, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Neq, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Ge, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Le, literal)
+#define KW_VM_FUSED_HANDLERS(kind) KW_VM_FUSED_VARIANT(kind, , false) KW_VM_FUSED_VARIANT(kind, Literal, true)
   KW_VM_FUSED_HANDLERS(PushPushOp)
   KW_VM_FUSED_HANDLERS(PushPushOpPop)
   KW_VM_FUSED_HANDLERS(PushPushOpGoif)
@@ -587,32 +593,33 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLERS(PushPushOpPopGoto)
   KW_VM_FUSED_HANDLERS(PushPushPushOpOp)
   // A run that cannot use the operand in topInt reads it from the stack.
-#define KW_VM_ON_TOP_HANDLER(kind, operation)                                                    \
-  fuseOnTop##kind##operation : if constexpr (!kSingleStep) {                                     \
-    const int done = runOnTop(kFuse##kind, kOp##operation);                                      \
+#define KW_VM_ON_TOP_HANDLER(kind, variant, operation, literal)                                  \
+  fuseOnTop##kind##variant##operation : if constexpr (!kSingleStep) {                            \
+    const int done = runOnTop(kFuse##kind, kOp##operation, literal);                             \
     if (!done) {                                                                                 \
       KW_VM_WRITE_TOP();                                                                         \
-      goto fuse##kind##operation;                                                                \
+      goto fuse##kind##variant##operation;                                                       \
     }                                                                                            \
     if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
   }                                                                                              \
   KW_VM_NEXT();
-#define KW_VM_ON_TOP_HANDLERS(kind)                                                                \
-  KW_VM_ON_TOP_HANDLER(kind, Add)                                                                  \
-  KW_VM_ON_TOP_HANDLER(kind, Sub)                                                                  \
-  KW_VM_ON_TOP_HANDLER(kind, Mul)                                                                  \
-  KW_VM_ON_TOP_HANDLER(kind, Mod)                                                                  \
-  KW_VM_ON_TOP_HANDLER(kind, Gt)                                                                   \
-  KW_VM_ON_TOP_HANDLER(kind, Lt)                                                                   \
-  KW_VM_ON_TOP_HANDLER(kind, Eq)                                                                   \
-  KW_VM_ON_TOP_HANDLER(kind, Neq)                                                                  \
-  KW_VM_ON_TOP_HANDLER(kind, Ge)                                                                   \
-  KW_VM_ON_TOP_HANDLER(kind, Le)
+#define KW_VM_ON_TOP_VARIANT(kind, variant, literal)                                               \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Add, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Sub, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Mul, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Mod, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Gt, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Lt, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Eq, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Neq, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Ge, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Le, literal)
+#define KW_VM_ON_TOP_HANDLERS(kind) KW_VM_ON_TOP_VARIANT(kind, , false) KW_VM_ON_TOP_VARIANT(kind, Literal, true)
   KW_VM_ON_TOP_HANDLERS(PushOp)
   KW_VM_ON_TOP_HANDLERS(PushOpPop)
   fusePushPop:
     if constexpr (kSingleStep) goto plainPush;
-    else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
+    else if (!runFused(kFusePushPop, kOpCount, false)) goto plainPush;
     KW_VM_NEXT();
 
   opPop: {
@@ -918,10 +925,13 @@ int kwxProc::Run() {
 #undef KW_VM_RELOAD
 #undef KW_VM_LAND
 #undef KW_VM_SKIP_HANDLER
+#undef KW_VM_OPERATION_LABELS
 #undef KW_VM_FUSED_LABELS
 #undef KW_VM_FUSED_HANDLER
+#undef KW_VM_FUSED_VARIANT
 #undef KW_VM_FUSED_HANDLERS
 #undef KW_VM_ON_TOP_HANDLER
+#undef KW_VM_ON_TOP_VARIANT
 #undef KW_VM_ON_TOP_HANDLERS
 #undef KW_VM_HAND_ON
 #undef KW_VM_WRITE_TOP

@@ -288,6 +288,27 @@ TEST(Machine, AResultPassedToTheNextRunGivesWhatSingleRecordsGive) {
   for (const Case& c : rounds) EXPECT_EQ(run(loop, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, RunsWithAnIntegerLiteralGiveWhatSingleRecordsGive) {
+  // a = l + 7; b = (a * 2 - 5) % 3; return b + (a - 4): every run's right
+  // operand is an integer literal, which the run reads without looking at
+  // its type; the left operands still decide the fast path.
+  const std::string body =
+      "push l\npush 7\nadd\npop a\n"
+      "push a\npush 2\nmul\npush 5\nsub\npush 3\nmod\npop b\n"
+      "push b\npush a\npush 4\nsub\nadd\nreturn\n";
+  struct Case {
+    kwxVariant l;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {intValue(5), "int 9"},
+      {intValue(2147483645), "int -2147483648"},  // a and 2a wrap
+      {realValue(1.5), "real 4.5"},
+      {textValue(u"x"), "type cast error: 'x7' * 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, intValue(0)), c.expected) << describe(c.l);
+}
+
 TEST(Machine, AppendingToATextInPlaceGivesWhatSingleRecordsGive) {
   // a = l; a = a + r; a = a + a: the second appends to a's own value, the
   // third appends a's own units; operands that do not append fall back to
