@@ -174,10 +174,10 @@ class CloseJunctions {
     for (const std::int32_t other : keep == a ? atB : atA) {
       if (other == e) continue;
       const chart::model::EdgeRow r = edge(other);
-      if (ch_SetEdgeGeometry(&m_topology, other, r.beginNode() == gone ? keep : -1, r.endNode() == gone ? keep : -1,
-                             -1, nullptr, nullptr) != CH_OK)
-        return false;
+      const int set = ch_SetEdgeGeometry(&m_topology, other, r.beginNode() == gone ? keep : -1,
+                                         r.endNode() == gone ? keep : -1, -1, nullptr, nullptr);
       changed(other);
+      if (set != CH_OK) return false;
     }
     if (ch_DeleteEdge(&m_topology, e) != CH_OK) return false;
     ch_DeleteNode(&m_topology, gone);
