@@ -273,24 +273,63 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
 // A large XML source is turned into the binary form the cut reads in slices,
 // each by an osmium of its own, joined afterwards: the regions' extracts are
 // those of the copy made in one piece, byte for byte, and no slice stays.
+// The cut in two steps (bands of rows first, then each band's regions out
+// of its band's file) gives the same extracts too, and leaves no band's file.
 TEST(CountryJob, AnXmlSourceCopiedInSlicesIsCutAsTheWholeCopy) {
   TempFolder folder;
   const std::string osm = folder.file("liechtenstein.osm");
   ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
+  const std::vector<std::string> runs[] = {
+      {"--jobs", "1"},
+      {"--jobs", "4"},
+      {"--jobs", "4", "--bands-above", "1"},
+  };
   std::vector<std::vector<std::string>> cuts;
-  for (const char* jobs : {"1", "4"}) {
-    const fs::path atlas = folder.path() / (std::string("atlas") + jobs);
-    const auto run = runCountryJob(folder, {"--grid", "2x2", "--jobs", jobs, "--cut-only", osm, atlas.string()});
+  for (const auto& options : runs) {
+    const fs::path atlas = folder.path() / ("atlas" + std::to_string(&options - runs));
+    std::vector<std::string> arguments = {"--grid", "2x2"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--cut-only", osm, atlas.string()});
+    const auto run = runCountryJob(folder, arguments);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> cut = cutRegions(atlas);
     ASSERT_EQ(cut.size(), 4u) << run.output;
     for (const std::string& region : cutRegions(atlas))
       cut.push_back(readText((atlas / "work" / (region.substr(0, region.find('\t')) + ".osm")).string()));
-    for (const auto& entry : fs::directory_iterator(atlas / "work"))
+    for (const auto& entry : fs::directory_iterator(atlas / "work")) {
       EXPECT_EQ(entry.path().filename().string().find("slice"), std::string::npos) << entry.path();
+      EXPECT_EQ(entry.path().filename().string().find("band"), std::string::npos) << entry.path();
+    }
     cuts.push_back(std::move(cut));
   }
   EXPECT_TRUE(cuts[0] == cuts[1]) << "the extracts of the sliced copy differ from those of the whole one";
+  EXPECT_TRUE(cuts[0] == cuts[2]) << "the extracts of the cut in bands differ from those of the cut in one step";
+}
+
+// A cut stopped while the binary copy is written in slices stops the
+// slices' osmiums with it and leaves none of their files behind.
+TEST(CountryJob, ACutStoppedWhileTheCopyIsWrittenLeavesNoSlice) {
+  TempFolder folder;
+  const std::string osm = folder.file("liechtenstein.osm");
+  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
+  const fs::path atlas = folder.path() / "atlas";
+  // Stopped as soon as a slice's file shows (within 20 s).
+  const std::string script =
+      "\"$1\" --grid 2x2 --jobs 4 --cut-only \"$2\" \"$3\" & job=$!; k=0\n"
+      "until ls \"$3/work\" 2>/dev/null | grep -q slice || [ $k -ge 2000 ]; do sleep 0.01; k=$((k + 1)); done\n"
+      "kill $job; wait $job; echo \"exit $?\"\n";
+  const auto run = kwtest::runProgramAt(
+      "/bin/sh", {"-c", script, "sh", (kwtest::binaryDir() / "bin" / "country_job").string(), osm, atlas.string()});
+  EXPECT_NE(run.output.find("exit 2"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("country_job: stopped"), std::string::npos) << run.output;
+  for (const auto& entry : fs::directory_iterator(atlas / "work"))
+    EXPECT_EQ(entry.path().filename().string().find("slice"), std::string::npos) << entry.path();
+  // No process of the cut runs on: each names the atlas on its command line.
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    std::string commandLine = readText((process.path() / "cmdline").string());
+    std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+    EXPECT_EQ(commandLine.find(atlas.string() + "/work/source"), std::string::npos) << commandLine;
+  }
 }
 
 // Extracts come in other orders too (relations before ways, as some tools
