@@ -693,9 +693,7 @@ void QnmExport::rankObjects() {
       if (multiLevel && object.objectClass != city_plan::kClassBuilding) object.objectClass = kObjectAreaClass;
     }
   }
-  std::stable_sort(m_objects.begin(), m_objects.end(), [multiLevel](const auto& a, const auto& b) {
-    return (multiLevel ? CompareObjectRecordsFields(a, b) : CompareObjectRecordsBytes(a, b)) < 0;
-  });
+  OrderObjectRecords(m_objects, multiLevel ? &CompareObjectRecordsFields : &CompareObjectRecordsBytes);
 }
 
 std::vector<QnmExport::PlannedLayer> QnmExport::planMultiLevelLayers() const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/bytes/byte_io.h"
@@ -46,6 +48,62 @@ int CompareObjectRecordsFields(const ExportObjectRecord& a, const ExportObjectRe
   if (const int c = signedOrder(a.priority, b.priority)) return c;
   if (const int c = signedOrder(a.scamin, b.scamin)) return c;
   return signedOrder(a.scamax, b.scamax);
+}
+
+namespace {
+
+// Every field of a record but its row: the records the orders find equal.
+struct ObjectGroupKey {
+  std::uint16_t level, objectClass;
+  std::int32_t priority, scamin, scamax, category;
+  bool operator==(const ObjectGroupKey&) const = default;
+};
+
+ObjectGroupKey groupKey(const ExportObjectRecord& r) {
+  return {r.level, r.objectClass, r.priority, r.scamin, r.scamax, r.category};
+}
+
+struct ObjectGroupHash {
+  std::size_t operator()(const ObjectGroupKey& k) const {
+    std::uint64_t h = (std::uint64_t{k.level} << 16 | k.objectClass) * 0x9E3779B97F4A7C15ull;
+    for (const std::int32_t v : {k.priority, k.scamin, k.scamax, k.category})
+      h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+}  // namespace
+
+void OrderObjectRecords(std::vector<ExportObjectRecord>& records,
+                        int (*compare)(const ExportObjectRecord&, const ExportObjectRecord&)) {
+  // Each group's first record stands for it; the groups are sorted, and the
+  // records dealt out to them in the order they come.
+  std::unordered_map<ObjectGroupKey, std::uint32_t, ObjectGroupHash> groupOfKey;
+  std::vector<std::uint32_t> groupOfRecord(records.size()), firstOfGroup;
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto [at, added] = groupOfKey.try_emplace(groupKey(records[i]), static_cast<std::uint32_t>(sizes.size()));
+    if (added) {
+      firstOfGroup.push_back(static_cast<std::uint32_t>(i));
+      sizes.push_back(0);
+    }
+    groupOfRecord[i] = at->second;
+    ++sizes[at->second];
+  }
+  std::vector<std::uint32_t> groups(sizes.size());
+  std::iota(groups.begin(), groups.end(), 0u);
+  std::sort(groups.begin(), groups.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return compare(records[firstOfGroup[a]], records[firstOfGroup[b]]) < 0;
+  });
+  std::vector<std::size_t> next(sizes.size());
+  std::size_t offset = 0;
+  for (const std::uint32_t group : groups) {
+    next[group] = offset;
+    offset += sizes[group];
+  }
+  std::vector<ExportObjectRecord> ordered(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) ordered[next[groupOfRecord[i]]++] = records[i];
+  records.swap(ordered);
 }
 
 int CompareLayerRecords(const LayerRecordKey& a, const LayerRecordKey& b) {

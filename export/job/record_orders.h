@@ -3,6 +3,7 @@
 // ternary grouping of weighted points into boxes.
 
 #include <cstdint>
+#include <vector>
 
 #include "export/job/export_state.h"
 
@@ -13,6 +14,12 @@ int CompareObjectRecordsBytes(const ExportObjectRecord& a, const ExportObjectRec
 // Category, then level and class as signed 16-bit values, then priority,
 // scamin and scamax, each as a signed difference.
 int CompareObjectRecordsFields(const ExportObjectRecord& a, const ExportObjectRecord& b);
+// The records in the order of `compare` (one of the two above), records it
+// finds equal in their order before: what a stable sort gives, in time
+// proportional to the records rather than n log n. Equal means every field
+// but the row the same, and a map holds few such groups (its layers).
+void OrderObjectRecords(std::vector<ExportObjectRecord>& records,
+                        int (*compare)(const ExportObjectRecord&, const ExportObjectRecord&));
 
 // The building writer's 40-byte record as its order reads it.
 struct LayerRecordKey {

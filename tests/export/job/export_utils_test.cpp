@@ -159,6 +159,60 @@ TEST(ExportOrders, ObjectRecordsGroupByBytesAndSortByFields) {
   EXPECT_EQ(groups, 6);
 }
 
+// Every comparison the ordering asks for, to count its work.
+int g_comparisons = 0;
+int countedBytes(const ExportObjectRecord& a, const ExportObjectRecord& b) {
+  ++g_comparisons;
+  return CompareObjectRecordsBytes(a, b);
+}
+int countedFields(const ExportObjectRecord& a, const ExportObjectRecord& b) {
+  ++g_comparisons;
+  return CompareObjectRecordsFields(a, b);
+}
+
+// `copies` copies of a table of records whose fields tell the two orders
+// apart (bytes against numbers, signed 16-bit classes), rows numbered.
+std::vector<ExportObjectRecord> copiedRecords(int copies) {
+  std::vector<ExportObjectRecord> records;
+  for (int copy = 0; copy < copies; ++copy)
+    for (int i = 0; i < 60; ++i) {
+      ExportObjectRecord r;
+      r.category = i % 3;
+      r.level = static_cast<std::uint16_t>(i % 2);
+      r.objectClass = i % 5 == 0 ? 0xFFFF : static_cast<std::uint16_t>(i % 4);
+      r.priority = (i % 7 == 0) ? -1 : (i % 3) * 255;
+      r.scamin = (i % 4) * 256;
+      r.scamax = i % 6 == 0 ? 0x7FFFFFFF : 0;
+      r.row = static_cast<std::int32_t>(records.size());
+      records.push_back(r);
+    }
+  return records;
+}
+
+TEST(ExportOrders, ObjectRecordsOrderAsAStableSortInWorkProportionalToThem) {
+  for (const auto compare : {&countedBytes, &countedFields}) {
+    std::vector<ExportObjectRecord> records = copiedRecords(3), sorted = records;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
+    OrderObjectRecords(records, compare);
+    ASSERT_EQ(records.size(), sorted.size());
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].row, sorted[i].row) << i;
+
+    // The comparisons sort the groups only: twice the copies, not one more
+    // (a sort of the records would take over twice as many).
+    std::vector<int> work;
+    for (const int copies : {64, 128}) {
+      std::vector<ExportObjectRecord> many = copiedRecords(copies);
+      g_comparisons = 0;
+      OrderObjectRecords(many, compare);
+      work.push_back(g_comparisons);
+    }
+    EXPECT_EQ(work[1], work[0]);
+  }
+  std::vector<ExportObjectRecord> none;
+  OrderObjectRecords(none, &CompareObjectRecordsBytes);
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(ExportOrders, LayerRecordsRankBuildingsFirst) {
   std::vector<LayerRecordKey> keys = {
       {0x500, 1.0}, {0x301, 5.0}, {0x305, 9.0}, {0x201, 2.0}, {0x301, 4.0}, {0x107, 0.0}};
