@@ -34,13 +34,14 @@ void RecentFileList::Save(appcore::SettingsStore& settings) const {
   }
 }
 
-void RecentFileList::Add(const std::string& path) {
-  if (path.empty()) return;
+bool RecentFileList::Add(const std::string& path) {
+  if (path.empty() || (!m_entries.empty() && m_entries.front() == path)) return false;
   m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                  [&](const std::string& entry) { return SameFile(entry, path); }),
                   m_entries.end());
   m_entries.insert(m_entries.begin(), path);
   if (m_entries.size() > static_cast<std::size_t>(kSize)) m_entries.resize(kSize);
+  return true;
 }
 
 bool OpenRecentFile(RecentFileHost& host, const RecentFileList& list, int commandId) {

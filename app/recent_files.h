@@ -18,8 +18,10 @@ class RecentFileList {
 
   void Load(const appcore::SettingsStore& settings);
   void Save(appcore::SettingsStore& settings) const;
-  // Puts the path first; the same file (case ignored) moves up, the oldest drops out.
-  void Add(const std::string& path);
+  // Puts the path first; the same file (case ignored) moves up, the oldest
+  // drops out. False when the list stays as it was (the path, spelt alike,
+  // was first already or is empty).
+  bool Add(const std::string& path);
   const std::vector<std::string>& Entries() const { return m_entries; }
 
  private:

@@ -110,9 +110,11 @@ WindowedSession::~WindowedSession() { Shutdown(); }
 bool WindowedSession::OpenFile(const std::string& path) { return m_document->OnOpenDocument(path) != 0; }
 
 // The list is stored at once, so an end that skips the shut-down (a crash,
-// a killed process) does not lose it.
+// a killed process) does not lose it. Reopening the newest file leaves it as
+// stored: writing it again would only wait for the disk, which the store
+// flushes the file to on every write.
 void WindowedSession::RememberRecentFile(const std::string& path) {
-  m_recentFiles.Add(path);
+  if (!m_recentFiles.Add(path)) return;
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
   appcore::SettingsStore& settings = appcore::AppSettings();
   m_recentFiles.Save(settings);

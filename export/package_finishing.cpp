@@ -37,12 +37,14 @@ void removeLoose(const std::string& path) {
 struct SearchBuild {
   int result = 0;
   std::string message;
+  std::vector<std::string> warnings;
 };
 
 // One search writer's file: its message printed as a warning when it was
 // written, else as an error; a written file added to the package.
 void addSearchFile(ConversionJob& job, const std::string& packagePath, const SearchBuild& built,
                    const char* extension, int buildError, int addError, const char* addMessage) {
+  for (const std::string& warning : built.warnings) ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, warning);
   if (!built.message.empty()) {
     if (built.result == 1) {
       ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, built.message);
@@ -205,7 +207,7 @@ void FinishPackage(ConversionJob& job, const std::string& packagePath, int route
           return;
         }
         const KnownPackageMember* known = routerCell.name.empty() ? nullptr : &routerCell;
-        if (addresses) address.result = BuildAddressSearch(package, &address.message, known);
+        if (addresses) address.result = BuildAddressSearch(package, &address.message, known, &address.warnings);
         town.result = BuildTownSearch(package, &town.message);
       },
       [&](std::size_t builder) {

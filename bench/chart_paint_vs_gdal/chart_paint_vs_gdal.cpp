@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/scratch_folder.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "formats/opener/chart_opener.h"
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication application(argc, argv);
 
-  const fs::path folder = fs::temp_directory_path() / ("chart_paint_vs_gdal_" + std::to_string(::getpid()));
+  bench::ScratchFolder scratch("chart_paint_vs_gdal");
+  const fs::path folder = scratch.path();
   fs::create_directories(folder);
   if (Tool_InitLibrary() != 1 || Load_Init() != 1 || Draw_Init() != 1 || Pres_Init() != 1) {
     std::cerr << "the libraries did not start\n";
@@ -190,5 +192,6 @@ int main(int argc, char** argv) {
   std::printf("ratio: %.2f (goal: 2 or less); build and paint alone: %.2f\n", ours.total() / gdal,
               (ours.build + ours.paint) / gdal);
   std::printf("pictures in %s\n", folder.c_str());
+  scratch.keep();
   return 0;
 }

@@ -3,9 +3,11 @@
 // request its standard error) sent to /dev/null or a file: wall time, CPU
 // time of it and its descendants, its own peak resident memory (from
 // wait4), on request the most its whole tree of processes held at once, and
-// its exit status.
+// its exit status. A child given a time limit is killed with its process
+// group when it runs longer, and counts as failed.
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@ struct ChildRun {
   long peakKb = 0;        // the largest single process
   long treePeakKb = 0;    // the most the process and its descendants held at once (when sampled)
   int status = -1;
+  bool timedOut = false;
 };
 
 struct ChildOptions {
@@ -35,6 +38,7 @@ struct ChildOptions {
   std::string output = "/dev/null";  // its standard output
   bool errorsToOutput = false;       // its standard error there too
   bool sampleTree = false;           // sample the tree's resident memory every 100 ms
+  double timeoutSeconds = 0;         // killed after so long (0: no limit)
 };
 
 // The fields of /proc/<pid>/stat after the command's closing parenthesis
@@ -107,22 +111,31 @@ inline ChildRun runChild(const std::vector<std::string>& arguments, const ChildO
   argv.push_back(nullptr);
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
+  const bool limited = options.timeoutSeconds > 0;
   const pid_t child = fork();
   if (child == 0) {
+    // A group of its own: a limit ends whatever it started too.
+    if (limited) setpgid(0, 0);
     if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
     if (!std::freopen(options.output.c_str(), "w", stdout)) _exit(126);
     if (options.errorsToOutput && dup2(STDOUT_FILENO, STDERR_FILENO) < 0) _exit(126);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (limited && child > 0) setpgid(child, child);  // whichever runs first
   ChildRun result;
   int status = 0;
   rusage usage{};
   pid_t ended = -1;  // stays so when the fork or the wait fails: no exit status, no success
   while (child > 0) {
-    ended = wait4(child, &status, options.sampleTree ? WNOHANG : 0, &usage);
+    ended = wait4(child, &status, options.sampleTree || limited ? WNOHANG : 0, &usage);
     if (ended != 0) break;
-    result.treePeakKb = std::max(result.treePeakKb, treeResidentKb(child));
+    if (options.sampleTree) result.treePeakKb = std::max(result.treePeakKb, treeResidentKb(child));
+    if (limited && !result.timedOut &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > options.timeoutSeconds) {
+      result.timedOut = true;
+      kill(-child, SIGKILL);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -130,7 +143,7 @@ inline ChildRun runChild(const std::vector<std::string>& arguments, const ChildO
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.peakKb = usage.ru_maxrss;
   result.treePeakKb = std::max(result.treePeakKb, result.peakKb);
-  result.status = ended == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = ended == child && WIFEXITED(status) && !result.timedOut ? WEXITSTATUS(status) : -1;
   return result;
 }
 

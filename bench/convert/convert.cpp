@@ -23,6 +23,7 @@
 
 #include "bench/common/child_program.h"
 #include "bench/common/coordinate_walk.h"
+#include "bench/common/scratch_folder.h"
 #include "bench/common/zip_member.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
@@ -177,7 +178,9 @@ int main(int argc, char** argv) {
   const fs::path self = fs::absolute(argv[0]).parent_path();
   const std::string tool = argc > 1 ? argv[1] : (self / "KWMapTool").string();
   const std::string xz = argc > 2 ? argv[2] : "xz";
-  const fs::path folder = fs::temp_directory_path() / ("convert_bench_" + std::to_string(::getpid()));
+  bench::ScratchFolder scratch("convert_bench");
+  if (std::getenv("CONVERT_BENCH_KEEP")) scratch.keep();
+  const fs::path folder = scratch.path();
   fs::create_directories(folder / "out");
   const fs::path map = folder / "Bench.qnm", raw = folder / "members.raw";
   if (!writeMap(map, raw)) {
@@ -197,6 +200,5 @@ int main(int argc, char** argv) {
   report("xz -9", reference, megabytes);
   std::printf("ratio      net %.2f, web %.2f (goal <= 3)\n", net.seconds / reference.seconds,
               web.seconds / reference.seconds);
-  if (!std::getenv("CONVERT_BENCH_KEEP")) fs::remove_all(folder);
   return reference.status == 0 ? 0 : 1;
 }

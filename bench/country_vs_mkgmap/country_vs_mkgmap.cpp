@@ -7,7 +7,9 @@
 // search, QNM_QC on every map), against `mkgmap-splitter` cutting the file
 // into tiles and `mkgmap --route --index --max-jobs` compiling them on as
 // many cores. Whole processes: wall and CPU time (with every descendant) and
-// the most memory their processes held at once (sampled every 100 ms).
+// the most memory their processes held at once (sampled every 100 ms). The
+// peers' Java heap grows with the input (peer_commands.h), and a peer that
+// runs ten times as long as the country job is stopped and counts as failed.
 //
 // The same runs on a smaller square first: the peers' output must grow with
 // the input (at least half as fast as the copies), or their work was not the
@@ -35,6 +37,8 @@
 #include "bench/common/child_program.h"
 #include "bench/common/osm_copies.h"
 #include "bench/common/program_folders.h"
+#include "bench/common/scratch_folder.h"
+#include "bench/country_vs_mkgmap/peer_commands.h"
 
 namespace {
 
@@ -80,6 +84,7 @@ struct SideRun {
   int maps = 0;
   std::string loadBefore, loadAfter;
   bool ok = true;
+  double timeout = 0;  // a step ran longer and was stopped
 
   double wall() const {
     double total = 0;
@@ -134,8 +139,9 @@ SideRun runCountryJob(const std::string& osm, int side, int jobs, const std::str
   return run;
 }
 
-// mkgmap-splitter into tiles, then mkgmap on the tiles it lists.
-SideRun runPeers(const std::string& osm, int jobs) {
+// mkgmap-splitter into tiles, then mkgmap on the tiles it lists; each
+// stopped after the time given.
+SideRun runPeers(const std::string& osm, int jobs, double timeoutSeconds) {
   const std::string tiles = scratch("tiles"), maps = scratch("mkgmap");
   std::error_code ignored;
   fs::remove_all(tiles, ignored);
@@ -144,14 +150,21 @@ SideRun runPeers(const std::string& osm, int jobs) {
   fs::create_directories(maps);
   SideRun run;
   run.loadBefore = loadAverage();
-  const std::string threads = std::to_string(jobs);
-  run.steps.push_back(bench::runChild({"mkgmap-splitter", "--output-dir=" + tiles, "--max-threads=" + threads, osm},
-                                      {.folder = {}, .output = "/dev/null", .errorsToOutput = true, .sampleTree = true}));
-  run.steps.push_back(bench::runChild({"mkgmap", "--route", "--index", "--max-jobs=" + threads,
-                                       "--output-dir=" + maps, "-c", tiles + "/template.args"},
-                                      {.folder = tiles, .output = "/dev/null", .errorsToOutput = true, .sampleTree = true}));
+  const std::uintmax_t heap = country_peers::heapMb(fs::file_size(osm, ignored), country_peers::machineBytes());
+  const country_peers::Commands peers = country_peers::commands(osm, tiles, maps, jobs, heap);
+  std::printf("    peers: Java heap %ju MB, each stopped after %.0f s\n", heap, timeoutSeconds);
+  run.steps.push_back(bench::runChild(peers.splitter, {.folder = {}, .output = "/dev/null", .errorsToOutput = true,
+                                                       .sampleTree = true, .timeoutSeconds = timeoutSeconds}));
+  if (run.steps[0].status == 0)
+    run.steps.push_back(bench::runChild(peers.mkgmap, {.folder = tiles, .output = "/dev/null", .errorsToOutput = true,
+                                                       .sampleTree = true, .timeoutSeconds = timeoutSeconds}));
   run.loadAfter = loadAverage();
-  run.ok = run.steps[0].status == 0 && run.steps[1].status == 0;
+  run.ok = true;
+  for (const bench::ChildRun& step : run.steps) {
+    run.ok = run.ok && step.status == 0;
+    if (step.timedOut) run.timeout = timeoutSeconds;
+  }
+  run.ok = run.ok && run.steps.size() == 2;
   run.outputBytes = folderBytes(maps, ".img");
   for (const auto& entry : fs::directory_iterator(maps, ignored))
     run.maps += entry.path().extension() == ".img" ? 1 : 0;
@@ -163,9 +176,11 @@ SideRun runPeers(const std::string& osm, int jobs) {
 double ratioOf(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0; }
 
 void printRun(const char* who, const SideRun& run) {
+  std::string failed = run.ok ? "" : "  FAILED";
+  if (!run.ok && run.timeout > 0) failed += " (stopped after " + std::to_string(static_cast<long>(run.timeout)) + " s)";
   std::printf("  %-12s wall %8.1f s  CPU %8.1f s  peak %6.0f MiB  %4d maps %9.1f MB%s  (load %s -> %s)\n", who,
               run.wall(), run.cpu(), run.peakKb() / 1024.0, run.maps, static_cast<double>(run.outputBytes) / 1e6,
-              run.ok ? "" : "  FAILED", run.loadBefore.c_str(), run.loadAfter.c_str());
+              failed.c_str(), run.loadBefore.c_str(), run.loadAfter.c_str());
 }
 
 struct SizeResult {
@@ -191,9 +206,10 @@ SizeResult runSize(const std::string& osm, int side, int jobs, const std::string
               static_cast<double>(fs::file_size(layout)) / 1e6, jobs);
   result.ours = runCountryJob(layout, side, jobs, keep);
   printRun("country job", result.ours);
-  result.theirs = runPeers(layout, jobs);
+  result.theirs = runPeers(layout, jobs, country_peers::timeoutSeconds(result.ours.wall()));
   printRun("peers", result.theirs);
-  std::printf("    splitter %.1f s, mkgmap %.1f s\n", result.theirs.steps[0].seconds, result.theirs.steps[1].seconds);
+  std::printf("    splitter %.1f s, mkgmap %.1f s\n", result.theirs.steps[0].seconds,
+              result.theirs.steps.size() > 1 ? result.theirs.steps[1].seconds : 0.0);
   std::printf("  ratio        wall %6.2f  CPU %6.2f  peak %6.2f\n", ratioOf(result.ours.wall(), result.theirs.wall()),
               ratioOf(result.ours.cpu(), result.theirs.cpu()),
               ratioOf(static_cast<double>(result.ours.peakKb()), static_cast<double>(result.theirs.peakKb())));

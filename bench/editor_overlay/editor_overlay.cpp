@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "appcore/shell/library_startup.h"
+#include "bench/common/scratch_folder.h"
 #include "chart/model/detail/element_rows.h"
 #include "convert/conversion_job.h"
 #include "editor/widgets/drask_editor_view.h"
@@ -35,7 +36,8 @@ double seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 // The file to read, unpacked when it is compressed; empty on failure.
 std::string plainFile(std::string path, std::string* unpacked) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bz2") == 0) {
-    *unpacked = "/tmp/editor_overlay_" + std::to_string(getpid()) + ".osm";
+    static const bench::ScratchFolder scratch("editor_overlay");
+    *unpacked = scratch.file("unpacked.osm");
     if (std::system(("bzip2 -dc '" + path + "' > '" + *unpacked + "'").c_str()) != 0) return {};
     path = *unpacked;
   }

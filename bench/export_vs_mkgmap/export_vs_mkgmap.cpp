@@ -69,6 +69,7 @@
 #include "bench/common/converter_stages.h"
 #include "bench/common/osm_copies.h"
 #include "bench/common/program_folders.h"
+#include "bench/common/scratch_folder.h"
 
 namespace {
 

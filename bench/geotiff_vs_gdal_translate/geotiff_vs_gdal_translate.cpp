@@ -16,6 +16,7 @@
 #include <numbers>
 #include <string>
 
+#include "bench/common/scratch_folder.h"
 #include "formats/raster/geotiff_file.h"
 #include "formats/raster/geotiff_georeference.h"
 #include "support/geodesy/gauss_kruger.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
   const double easting = 500000;
   Geod_InitUTMHemisphere(60 * kDegree, 15.2 * kDegree, &meridian, &width, &easting, 5000, 0.2, "W84", 0, 0, 1, &record);
   RasterPicture* picture = makePicture();
-  const fs::path folder = fs::temp_directory_path() / "geotiff_vs_gdal_translate";
+  const bench::ScratchFolder scratch("geotiff_vs_gdal_translate");
+  const fs::path folder = scratch.path();
   fs::create_directories(folder);
   const fs::path ours = folder / "ours.tif";
   const fs::path copy = folder / "copy.tif";
@@ -97,7 +99,6 @@ int main(int argc, char** argv) {
     }
     theirs = std::min(theirs, seconds(start));
   }
-  fs::remove_all(folder);
   Pic_FreePicture(picture);
   std::printf("GeoTIFF save and load %.4f s, gdal_translate %.4f s, ratio %.3f (goal: 1.5 or less)\n", oursTime, theirs,
               oursTime / theirs);

@@ -26,6 +26,7 @@
 
 #include "bench/common/converter_stages.h"
 #include "bench/common/osm_copies.h"
+#include "bench/common/scratch_folder.h"
 #include "convert/conv_callbacks.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
@@ -49,6 +50,7 @@ bool writeInChild(const std::string& source, int copies, const std::string& targ
 }
 
 unsigned importThreads = 0;
+const bench::ScratchFolder kScratch("osm_import_vs_osmium");
 
 double processCpuSeconds() {
   rusage usage{};
@@ -122,7 +124,7 @@ bool writeManyTags(const std::string& path, int tags) {
 // The load of one element with 100 000 and with 1 000 000 tags, and the
 // growth of its time between them.
 int compareManyTags() {
-  const std::string path = "/tmp/osm_import_vs_osmium_" + std::to_string(getpid()) + "_tags.osm";
+  const std::string path = kScratch.file("tags.osm");
   double times[2] = {0, 0};
   const int counts[2] = {100000, 1000000};
   for (int k = 0; k < 2; ++k) {
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
   const int copies = argc > 2 ? std::atoi(argv[2]) : 16;
   importThreads = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
   compare(argv[1]);
-  const std::string copied = "/tmp/osm_import_vs_osmium_" + std::to_string(getpid()) + ".osm";
+  const std::string copied = kScratch.file("copies.osm");
   if (copies > 1 && writeInChild(argv[1], copies, copied)) compare(copied);
   std::remove(copied.c_str());
   return 0;

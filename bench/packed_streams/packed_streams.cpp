@@ -22,6 +22,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "bench/common/scratch_folder.h"
 #include "kwlib/maptool/kwlib.h"
 
 using kwlib::maptool::kPackedBlockSize;
@@ -191,7 +192,8 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const std::string only = argc > 3 ? argv[3] : "";
   const auto n = static_cast<std::size_t>(megabytes * 1e6);
-  const fs::path folder = fs::temp_directory_path() / ("packed_streams_" + std::to_string(::getpid()));
+  const bench::ScratchFolder scratch("packed_streams");
+  const fs::path folder = scratch.path();
   fs::create_directories(folder);
   const struct {
     const char* name;
@@ -209,6 +211,5 @@ int main(int argc, char** argv) {
       if (only.empty() || only == m.name) ok = measure(m, folder, source, megabytes, repetitions) && ok;
     }
   }
-  fs::remove_all(folder);
   return ok ? 0 : 1;
 }

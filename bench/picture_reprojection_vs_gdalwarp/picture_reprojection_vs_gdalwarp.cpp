@@ -22,6 +22,7 @@
 #include <numbers>
 #include <string>
 
+#include "bench/common/scratch_folder.h"
 #include "formats/raster/bmp_file.h"
 #include "raster_view/raster_charts.h"
 #include "formats/registry/load_library.h"
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
   }
 
   // The same picture as a GeoTIFF on its geographic bounds for gdalwarp.
-  const fs::path folder = fs::temp_directory_path() / "picture_reprojection_vs_gdalwarp";
+  const bench::ScratchFolder scratch("picture_reprojection_vs_gdalwarp");
+  const fs::path folder = scratch.path();
   fs::create_directories(folder);
   const fs::path bmp = folder / "picture.bmp";
   const fs::path tiff = folder / "picture.tif";
@@ -137,7 +139,6 @@ int main(int argc, char** argv) {
     }
     theirs = std::min(theirs, seconds(start));
   }
-  fs::remove_all(folder);
   std::printf("re-projected drawing %.4f s (%ld of %d pixels drawn), gdalwarp %.4f s, ratio %.3f (goal: 1 or less)\n", ours,
               drawn, kViewWidth * kViewHeight, theirs, ours / theirs);
   Load_CloseChart(chart);

@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/common/scratch_folder.h"
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/poi/poi_builder.h"
 #include "maptool/poi/poi_convert.h"
@@ -37,7 +38,8 @@ std::string poiName(int p) {
 
 int main(int argc, char** argv) {
   const int pois = argc > 1 ? std::atoi(argv[1]) : kDefaultPois;
-  const fs::path folder = fs::temp_directory_path() / ("poi_search_bench_" + std::to_string(::getpid()));
+  const bench::ScratchFolder scratch("poi_search_bench");
+  const fs::path folder = scratch.path();
   fs::create_directories(folder);
   std::ofstream words(folder / "words.txt");
   for (int list = 0; list < kLists; ++list) {
@@ -85,7 +87,5 @@ int main(int argc, char** argv) {
   std::printf("conversion:      %8.3f s\n", convertSeconds);
   std::printf("sort -f + gzip:  %8.3f s%s\n", referenceSeconds, sorted == 0 && zipped == 0 ? "" : " (reference failed)");
   std::printf("ratio (ours / reference): %.2f\n", (buildSeconds + convertSeconds) / referenceSeconds);
-  std::error_code error;
-  fs::remove_all(folder, error);
   return built && converted ? 0 : 1;
 }

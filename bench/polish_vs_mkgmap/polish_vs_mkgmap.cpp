@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/common/converter_stages.h"
+#include "bench/common/scratch_folder.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "formats/registry/load_library.h"
@@ -103,9 +104,12 @@ int main(int argc, char** argv) {
   if (Tool_InitLibrary() != 1 || Load_Init() != 1) return 1;
   std::string path = argc > 1 ? argv[1] : "100";
   const bool generated = path.size() < 3 || path.compare(path.size() - 3, 3, ".mp") != 0;
+  const bool keepGenerated = argc > 2 && std::string(argv[2]) == "keep";
+  const bench::ScratchFolder scratch("polish_vs_mkgmap");
   if (generated) {
     const double megabytes = std::atof(path.c_str());
-    path = "/tmp/polish_vs_mkgmap_" + std::to_string(getpid()) + ".mp";
+    // A file kept for later runs lies beside the scratch folder, which goes.
+    path = keepGenerated ? scratch.path() + ".mp" : scratch.file("generated.mp");
     const auto start = Clock::now();
     writeFile(path, megabytes > 0 ? megabytes : 100);
     std::printf("wrote %s: %.1f MB in %.2f s\n", path.c_str(),
@@ -130,7 +134,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) Load_CloseChart(charts[i]);
   Dict_FreeTree(scheme);
 
-  const std::string outDir = "/tmp/polish_vs_mkgmap_out_" + std::to_string(getpid());
+  const std::string outDir = scratch.file("out");
   std::filesystem::create_directories(outDir);
   start = Clock::now();
   const pid_t child = fork();
@@ -146,7 +150,5 @@ int main(int argc, char** argv) {
               "  ratio         %.2f (goal <= 1)\n",
               path.c_str(), ours, ourPeak, count, theirs, peakKb(RUSAGE_CHILDREN), WEXITSTATUS(status), ours / theirs);
   for (const auto& [caption, time] : bench::converterStages().stages) std::printf("    %-28s %.2f s\n", caption.c_str(), time);
-  std::filesystem::remove_all(outDir);
-  if (generated && !(argc > 2 && std::string(argv[2]) == "keep")) std::remove(path.c_str());
   return 0;
 }

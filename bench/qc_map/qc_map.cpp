@@ -20,6 +20,7 @@
 
 #include "bench/common/child_program.h"
 #include "bench/common/coordinate_walk.h"
+#include "bench/common/scratch_folder.h"
 #include "bench/common/zip_member.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
@@ -125,7 +126,9 @@ int main(int argc, char** argv) {
   const fs::path self = fs::absolute(argv[0]).parent_path();
   const std::string checker = argc > 1 ? argv[1] : (self / "QNM_QC").string();
   const std::string unzip = argc > 2 ? argv[2] : "unzip";
-  const fs::path folder = fs::temp_directory_path() / ("qc_map_" + std::to_string(::getpid()));
+  bench::ScratchFolder scratch("qc_map");
+  if (std::getenv("QC_MAP_KEEP")) scratch.keep();
+  const fs::path folder = scratch.path();
   fs::create_directories(folder);
   const fs::path map = folder / "Bench.qnm";
   if (!writeMap(map)) {
@@ -142,6 +145,5 @@ int main(int argc, char** argv) {
   std::printf("unzip -t  %.2f s, %.1f MB/s, peak %ld KiB (exit %d)\n", theirs.seconds, megabytes / theirs.seconds,
               theirs.peakKb, theirs.status);
   std::printf("ratio     %.2f (goal <= 1.5)\n", ours.seconds / theirs.seconds);
-  if (!std::getenv("QC_MAP_KEEP")) fs::remove_all(folder);
   return ours.status == 0 && theirs.status == 0 ? 0 : 1;
 }

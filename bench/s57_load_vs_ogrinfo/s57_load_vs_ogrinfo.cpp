@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/common/s57_copies.h"
+#include "bench/common/scratch_folder.h"
 
 namespace {
 
@@ -212,7 +213,8 @@ int main(int argc, char** argv) {
   }
   const std::string cell = fs::absolute(argv[1]).string();
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  const fs::path folder = fs::temp_directory_path() / ("s57_load_vs_ogrinfo_" + std::to_string(::getpid()));
+  const bench::ScratchFolder scratch("s57_load_vs_ogrinfo");
+  const fs::path folder = scratch.path();
   const std::string home = (folder / "home").string();
   for (const char* sub : {"config", "data", "runtime"}) fs::create_directories(folder / "home" / sub);
   fs::permissions(folder / "home" / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -233,6 +235,5 @@ int main(int argc, char** argv) {
       measured = measure(copied, runs, home);
     }
   }
-  fs::remove_all(folder);
   return measured ? 0 : 1;
 }

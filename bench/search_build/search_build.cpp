@@ -18,6 +18,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/common/scratch_folder.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/text/letter_tables.h"
 #include "maptool/streets/street_builder.h"
@@ -134,7 +135,8 @@ std::string addressMember(std::string* lines) {
 
 int main(int argc, char** argv) {
   const std::string sortProgram = argc > 1 ? argv[1] : "sort";
-  const fs::path folder = fs::temp_directory_path() / ("search_build_" + std::to_string(::getpid()));
+  const bench::ScratchFolder scratch("search_build");
+  const fs::path folder = scratch.path();
   fs::create_directories(folder);
   std::string lines;
   for (int s = 0; s < kStreets; ++s) {
@@ -185,6 +187,5 @@ int main(int argc, char** argv) {
   std::printf("ratio (ours / sort): %.2f\n", (streetSeconds + townSeconds) / sortSeconds);
   if (argc > 2) keepFiles(&maps, index, folder, argv[2], streets, towns);
   LetterTables_Free();
-  fs::remove_all(folder);
   return status == 0 && townsBuilt && sorted == 0 ? 0 : 1;
 }

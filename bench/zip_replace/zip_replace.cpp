@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/scratch_folder.h"
 #include "convert/conversion_job.h"
 #include "export/package_runtime/zip_members.h"
 
@@ -67,7 +68,8 @@ double median(std::vector<double> times) {
 int main(int argc, char** argv) {
   const std::string zipProgram = argc > 1 ? argv[1] : "zip";
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  const fs::path folder = fs::temp_directory_path() / ("zip_replace_" + std::to_string(::getpid()));
+  const bench::ScratchFolder scratch("zip_replace");
+  const fs::path folder = scratch.path();
   fs::create_directories(folder / "new");
   const std::string original = (folder / "original.qnm").string();
   const std::string ours = (folder / "ours.qnm").string(), theirs = (folder / "theirs.zip").string();
@@ -105,6 +107,5 @@ int main(int argc, char** argv) {
   const double ourTime = median(ourTimes), zipTime = median(zipTimes);
   std::printf("ZipReplaceFiles: %.3f s; zip -q: %.3f s; ratio %.2f%s\n", ourTime, zipTime, ourTime / zipTime,
               ok ? "" : "  FAILED");
-  fs::remove_all(folder);
   return ok ? 0 : 1;
 }

@@ -2,34 +2,27 @@
 
 #include "chart/model/feature_stored_rows.h"
 
+#include <cstdint>
+
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 
 namespace chart::model {
 
-namespace {
-
-template <typename T>
-T* zeroedArray(ToolHeap* heap, std::size_t count) {
-  if (count == 0) return nullptr;
-  return static_cast<T*>(Tool_HeapAllocFlags(heap, count * sizeof(T), TOOL_HEAP_ZERO_MEMORY));
-}
-
-}  // namespace
-
 bool FeatureTableFiller::allocate(std::size_t rows, std::size_t blocks) {
+  // The table counts its rows and blocks in 32 bits.
+  if (rows > INT32_MAX || blocks > INT32_MAX) return false;
   ChFeatureTable& table = *m_table;
   ToolHeap* heap = table.heap;
-  table.blocks = zeroedArray<ChAttrBlock>(heap, blocks);
-  table.records = zeroedArray<ChFeature>(heap, rows);
-  table.ids = zeroedArray<ChFeatureId>(heap, rows);
-  table.userValues = zeroedArray<std::uint32_t>(heap, rows);
+  const auto rowCount = static_cast<std::int32_t>(rows);
+  using detail::resizeZeroed;
+  const bool made = resizeZeroed(heap, table.blocks, static_cast<std::int32_t>(blocks)) &&
+                    resizeZeroed(heap, table.records, rowCount) && resizeZeroed(heap, table.ids, rowCount) &&
+                    resizeZeroed(heap, table.userValues, rowCount) && resizeZeroed(heap, table.linkLists, rowCount);
   forgetLargestUserValue(&table);
-  table.linkLists = zeroedArray<std::uint32_t*>(heap, rows);
-  if ((blocks && !table.blocks) || (rows && (!table.records || !table.ids || !table.userValues || !table.linkLists))) {
-    return false;
-  }
-  table.rowCount = static_cast<std::int32_t>(rows);
+  if (!made) return false;
+  table.rowCount = rowCount;
   table.blockCount = static_cast<std::int32_t>(blocks);
   return true;
 }
@@ -47,7 +40,9 @@ void FeatureTableFiller::replaceAttrList(std::int32_t block, ChAttrList* list) {
 }
 
 std::uint32_t* FeatureTableFiller::newLinkArray(std::uint32_t count) const {
-  return zeroedArray<std::uint32_t>(m_table->heap, count);
+  std::uint32_t* links = nullptr;
+  if (count > INT32_MAX || !detail::resizeZeroed(m_table->heap, links, static_cast<std::int32_t>(count))) return nullptr;
+  return links;
 }
 
 void FeatureTableFiller::userValuesSet() { forgetLargestUserValue(m_table); }

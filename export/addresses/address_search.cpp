@@ -14,9 +14,11 @@
 #include <string_view>
 
 #include "kwlib/search/search_file.h"
+#include "kwlib/search/street_split.h"
 #include "kwlib/text/text.h"
 #include "kwlib/workbench/codepage.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/codepage.h"
 
 namespace {
 
@@ -154,6 +156,7 @@ class AddressIndexRun {
   void addMainTown();
   void readAddressMember();
   bool groupStreets();
+  bool splitStreet(const std::vector<std::uint32_t>& objects);
   bool finishGroup(const std::vector<std::uint32_t>& street);
   void indexVertices();
   bool findCrossings();
@@ -239,6 +242,7 @@ class AddressIndexRun {
   wb::KwDataCell* m_cell = nullptr;
   std::uint32_t m_codePage = 1251;
   std::vector<std::uint32_t> m_order;
+  std::vector<std::uint32_t> m_streetOrder;  // the street objects, each street's together
   std::vector<ObjectTexts> m_texts;  // by object
   std::vector<Geometry> m_geometry;  // by object
   std::vector<RunEnds> m_runEnds;
@@ -343,19 +347,45 @@ void AddressIndexRun::readAddressMember() {
   }
 }
 
-// Consecutive street objects of one name (letter case counts) form a street.
+// Consecutive street objects of one name (letter case counts) form a street;
+// a name of more objects than a street takes becomes several. The order
+// keeps the street objects only, each street's together: the crossings are
+// looked up street by street in it.
 bool AddressIndexRun::groupStreets() {
   std::vector<std::uint32_t> street;
+  const auto finish = [&] {
+    const bool made = street.size() <= kAddressStreetMaxObjects ? finishGroup(street) : splitStreet(street);
+    street.clear();
+    return made;
+  };
   for (const std::uint32_t object : m_order) {
     if (object >= m_texts.size() || !m_texts[object].street) continue;
-    if (!street.empty() && m_texts[street.front()].name != m_texts[object].name) {
-      if (!finishGroup(street)) return false;
-      street.clear();
-    }
-    if (street.size() >= kAddressStreetMaxObjects) return false;
+    if (!street.empty() && m_texts[street.front()].name != m_texts[object].name && !finish()) return false;
     street.push_back(object);
   }
-  return street.empty() || finishGroup(street);
+  if (!street.empty() && !finish()) return false;
+  m_order = std::move(m_streetOrder);
+  return true;
+}
+
+bool AddressIndexRun::splitStreet(const std::vector<std::uint32_t>& objects) {
+  std::vector<std::vector<StreetEnd>> ends(objects.size());
+  for (std::size_t k = 0; k < objects.size(); ++k)
+    forEachRunEnds(objects[k], [&](wb::CellPoint front, wb::CellPoint back) {
+      ends[k].push_back(StreetEnd{front.x, front.y});
+      ends[k].push_back(StreetEnd{back.x, back.y});
+    });
+  const std::vector<std::vector<std::uint32_t>> streets = SplitLargeStreet(ends, kAddressStreetMaxObjects);
+  std::vector<std::uint32_t> street;
+  for (const std::vector<std::uint32_t>& positions : streets) {
+    street.clear();
+    for (const std::uint32_t k : positions) street.push_back(objects[k]);
+    if (!finishGroup(street)) return false;
+  }
+  b.splitStreets.push_back(AddressIndexBuilder::SplitStreet{std::u16string(m_texts[objects.front()].name),
+                                                            static_cast<std::uint32_t>(objects.size()),
+                                                            static_cast<std::uint32_t>(streets.size())});
+  return true;
 }
 
 bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
@@ -378,6 +408,7 @@ bool AddressIndexRun::finishGroup(const std::vector<std::uint32_t>& street) {
     }
   }
   if (withAddress > 1) b.status = kAddressIndexMemberBugs;
+  m_streetOrder.insert(m_streetOrder.end(), street.begin(), street.end());
   for (const std::uint32_t object : street) b.objects[object].representative = static_cast<std::int32_t>(representative);
   wb::CellPoint middle{};
   StreetMiddlePoint(m_cell, representative, &middle);
@@ -771,7 +802,8 @@ PackageMapSet::PackageMapSet(const char* packagePath) {
 
 PackageMapSet::~PackageMapSet() { wb::MapSet_Destroy(&set); }
 
-int BuildAddressSearch(const char* packagePath, std::string* message, const KnownPackageMember* known) {
+int BuildAddressSearch(const char* packagePath, std::string* message, const KnownPackageMember* known,
+                       std::vector<std::string>* warnings) {
   message->clear();
   int status = kAddressIndexFailed;
   const std::string output = std::filesystem::path(packagePath).replace_extension(".ist").string();
@@ -788,6 +820,11 @@ int BuildAddressSearch(const char* packagePath, std::string* message, const Know
     AddressIndexBuilder builder;
     AddressIndexBuilder_Init(&builder);
     status = AddressIndexBuilder_Build(&builder, &package.set, package.index, output);
+    if (warnings)
+      for (const AddressIndexBuilder::SplitStreet& split : builder.splitStreets)
+        warnings->push_back("address search: street \"" + platform::win::utf16ToUtf8(split.name) + "\" of " +
+                            std::to_string(split.objects) + " road objects split into " +
+                            std::to_string(split.streets) + " streets");
     AddressIndexBuilder_Destroy(&builder);
   }
   switch (status) {

@@ -1,9 +1,10 @@
 #pragma once
 // The address search of a finished package (".ist", version 5; layout:
 // kwlib/search/search_file.h and the address search reader): the named road
-// objects of the information router cell grouped into streets, their towns,
-// the words of their names, the streets they cross and the house numbers of
-// the member "address".
+// objects of the information router cell grouped into streets (a name of
+// more objects than a street takes into several), their towns, the words of
+// their names, the streets they cross and the house numbers of the member
+// "address".
 //
 // Record (record bytes): i32 latitude, i32 longitude of the street's middle
 // point, u32 offset of its house blob, the name in UTF-16 with its 0.
@@ -23,7 +24,7 @@
 
 // Statuses of AddressIndexBuilder_Build.
 inline constexpr int kAddressIndexWritten = 0;
-inline constexpr int kAddressIndexFailed = 1;      // no container, memory, a name too long, a street too large
+inline constexpr int kAddressIndexFailed = 1;      // no container, memory, a name too long
 inline constexpr int kAddressIndexBadPart = 2;     // a road object's part cannot be read
 inline constexpr int kAddressIndexNoRouter = 4;    // the information router cell cannot be opened
 inline constexpr int kAddressIndexMemberBugs = 5;  // written; the address member is inconsistent
@@ -76,6 +77,12 @@ struct AddressIndexBuilder {
   std::vector<std::vector<Crossing>> crossingsOfStreet;  // by representative, once added
   std::vector<std::uint32_t> blobOfStreet;                // by representative
   std::vector<std::uint32_t> houseCountOfStreet;          // by representative
+  // A name of more objects than a street takes, split into several streets.
+  struct SplitStreet {
+    std::u16string name;
+    std::uint32_t objects = 0, streets = 0;
+  };
+  std::vector<SplitStreet> splitStreets;
   std::string outputPath;
   std::int32_t currentTown = 0;
   std::uint32_t longestRecord = 0, longestBlob = 0;
@@ -113,8 +120,10 @@ struct KnownPackageMember {
 // Writes the package's address search beside it (extension ".ist"): 1 when
 // written (a warning may be in the message), 0 with the failure in it. A
 // known member (the router cell) is read from its bytes instead of being
-// inflated again.
-int BuildAddressSearch(const char* packagePath, std::string* message, const KnownPackageMember* known = nullptr);
+// inflated again. Warnings gets a line for each name split into several
+// streets.
+int BuildAddressSearch(const char* packagePath, std::string* message, const KnownPackageMember* known = nullptr,
+                       std::vector<std::string>* warnings = nullptr);
 
 // "Town^District", "Town/District", "Town\District" as "Town (District)":
 // separators removed, the rest after the first one put in brackets. The

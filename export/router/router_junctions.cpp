@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "chart/model/cross_refs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_view.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 #include "export/route_index/road_lookup.h"
 #include "export/router/router_access.h"
@@ -37,11 +39,17 @@ class CloseJunctions {
         m_edges(m_elements.edges()),
         m_limit(limit) {}
 
-  // One round over the edges; true when something changed.
+  // One round over the edges in index order; true when something changed.
+  // Whether an edge is short depends on its own record alone, so a round
+  // after the first looks only at the edges that were short when last
+  // looked at or that a merge or move has changed since: a full pass for
+  // each round made a large router's few late rounds as dear as the first.
   bool round(CloseJunctionCounts& counts) {
     bool changed = false;
-    for (std::int32_t e = 1; e < m_edges.count(); ++e) {
-      if (!isShort(e)) continue;
+    const auto visit = [&](std::int32_t e) {
+      m_current = e;
+      if (!isShort(e, counts)) return;
+      m_again.insert(e);
       if (canMerge(e) && merge(e)) {
         ++counts.merged;
         changed = true;
@@ -49,13 +57,25 @@ class CloseJunctions {
         ++counts.moved;
         changed = true;
       }
+    };
+    std::set<std::int32_t> now;
+    now.swap(m_again);
+    if (m_firstRound) {
+      for (std::int32_t e = 1; e < m_edges.count(); ++e) visit(e);
+      m_firstRound = false;
+    } else {
+      m_later = &now;
+      for (auto next = now.begin(); next != now.end(); next = now.upper_bound(m_current)) visit(*next);
+      m_later = nullptr;
     }
     return changed;
   }
 
-  std::int32_t shortEdges() const {
+  // The short edges left: any other edge was not short when last looked at
+  // and has not changed since.
+  std::int32_t shortEdges(CloseJunctionCounts& counts) const {
     std::int32_t count = 0;
-    for (std::int32_t e = 1; e < m_edges.count(); ++e) count += isShort(e);
+    for (const std::int32_t e : m_again) count += isShort(e, counts);
     return count;
   }
 
@@ -64,7 +84,8 @@ class CloseJunctions {
 
   // An edge between two junctions whose points the spacing thins down to
   // its two ends, and those lie too close.
-  bool isShort(std::int32_t e) const {
+  bool isShort(std::int32_t e, CloseJunctionCounts& counts) const {
+    ++counts.examined;
     const chart::model::EdgeRow r = edge(e);
     if (!r.isLive() || r.beginNode() <= 0 || r.endNode() <= 0 || r.beginNode() == r.endNode() || r.vertexCount() < 2)
       return false;
@@ -75,6 +96,13 @@ class CloseJunctions {
       if (!RouterInnerPointGoes(points[k], kept, end, m_limit)) return false;
     }
     return RouterPointsTooClose(points[0], end, m_limit);
+  }
+
+  // An edge whose record a merge or move changed is looked at again: later
+  // in this round when the round has not reached it yet, else in the next.
+  void changed(std::int32_t e) {
+    if (e > m_current && m_later) m_later->insert(e);
+    else if (e <= m_current) m_again.insert(e);
   }
 
   std::vector<std::int32_t> edgesAt(std::int32_t node) const {
@@ -146,9 +174,10 @@ class CloseJunctions {
     for (const std::int32_t other : keep == a ? atB : atA) {
       if (other == e) continue;
       const chart::model::EdgeRow r = edge(other);
-      if (ch_SetEdgeGeometry(&m_topology, other, r.beginNode() == gone ? keep : -1, r.endNode() == gone ? keep : -1,
-                             -1, nullptr, nullptr) != CH_OK)
-        return false;
+      const int set = ch_SetEdgeGeometry(&m_topology, other, r.beginNode() == gone ? keep : -1,
+                                         r.endNode() == gone ? keep : -1, -1, nullptr, nullptr);
+      changed(other);
+      if (set != CH_OK) return false;
     }
     if (ch_DeleteEdge(&m_topology, e) != CH_OK) return false;
     ch_DeleteNode(&m_topology, gone);
@@ -193,8 +222,12 @@ class CloseJunctions {
 
   bool moveApart(std::int32_t e) {
     for (const std::int32_t node : {edge(e).endNode(), edge(e).beginNode()}) {
-      if (const std::optional<_xy_> place = placeAlongEdges(node, e))
-        return ch_MoveNode(&m_topology, node, *place) == CH_OK;
+      if (const std::optional<_xy_> place = placeAlongEdges(node, e)) {
+        const std::vector<std::int32_t> moving = edgesAt(node);
+        const bool moved = ch_MoveNode(&m_topology, node, *place) == CH_OK;
+        for (const std::int32_t other : moving) changed(other);
+        return moved;
+      }
     }
     return false;
   }
@@ -204,6 +237,10 @@ class CloseJunctions {
   chart::model::Elements m_elements;
   chart::model::EdgeTable m_edges;
   double m_limit;
+  bool m_firstRound = true;
+  std::int32_t m_current = 0;                 // the edge the round looks at
+  std::set<std::int32_t> m_again;             // the edges the next round looks at
+  std::set<std::int32_t>* m_later = nullptr;  // those this round has still to look at (after the first)
 };
 
 }  // namespace
@@ -215,10 +252,15 @@ CloseJunctionCounts SpreadCloseJunctions(_chart_* router) {
   ChTopology& topology = router->topology;
   if (!chart::model::Elements(&topology).nodes().hasUserLists() && ch_BuildNodeEdgeLists(&topology) != CH_OK)
     return counts;
-  CloseJunctions junctions(router, limit);
-  for (int round = 0; round < kMostRounds && junctions.round(counts); ++round) {
+  {
+    // A road of a merged edge alone goes: without the use counts each such
+    // deletion walked every row to learn whether its block was shared.
+    const chart::model::ScopedUseCounts useCounts(router->featureTable);
+    CloseJunctions junctions(router, limit);
+    for (int round = 0; round < kMostRounds && junctions.round(counts); ++round) {
+    }
+    counts.kept = junctions.shortEdges(counts);
   }
-  counts.kept = junctions.shortEdges();
   ch_PurgeUnused(&topology);
   return counts;
 }

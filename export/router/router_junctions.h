@@ -12,6 +12,7 @@ struct CloseJunctionCounts {
   std::int32_t merged = 0;  // short edges collapsed into one junction
   std::int32_t moved = 0;   // junctions moved along one of their edges
   std::int32_t kept = 0;    // short edges neither could mend
+  std::int64_t examined = 0;  // edges looked at: the work, which grows with the router
 };
 
 // Every edge whose ends lie closer than the router point spacing: its two

@@ -23,7 +23,7 @@ enum StreetSearchStatus : std::int32_t {
   kStreetAddressBugs = 1,    // inconsistent, empty or incorrect house numbers
   kStreetEmptyNames = 2,     // streets without a name after parsing
   kStreetNoAddress = 3,      // the map has no "address" member
-  kStreetFailed = -1,        // memory, "#codepage:", too many edges
+  kStreetFailed = -1,        // memory, "#codepage:"
   kStreetPartFailed = -2,
   kStreetCellFailed = -4,
   kStreetWriteFailed = -5,

@@ -13,6 +13,7 @@
 #include "kwlib/maptool/cell/cell_polyline.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
+#include "kwlib/search/street_split.h"
 #include "kwlib/text/text.h"
 #include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_data.h"
@@ -119,21 +120,56 @@ StreetExtents BuildStreetGroup(mt::CellCursor* cursor, const std::vector<RoadEdg
   return e;
 }
 
+// The first and the last point of every part of the edge that has points.
+template <typename Visit>
+void forEachPartEnd(mt::CellCursor* cursor, std::uint32_t object, Visit visit) {
+  std::uint32_t counter = 0, line = 0, reported = 0, type = 0, count = 0, flags = 0;
+  const mt::CellPoint* points = nullptr;
+  mt::CellBox box;
+  while (cursor->cell->NextPart(object, &counter, &line, &reported, &type, &box, &count, &points, &flags)) {
+    if (count == 0) continue;
+    visit(points[0]);
+    visit(points[count - 1]);
+  }
+}
+
+std::u16string decimal(std::size_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// A group of more edges than a street takes as several streets of its name
+// (told in the log), edges that share an end kept together.
+void splitLargeGroups(mt::CellCursor* cursor, std::size_t limit, std::vector<std::vector<RoadEdge>>* groups,
+                      std::u16string* log) {
+  std::vector<std::vector<RoadEdge>> out;
+  for (std::vector<RoadEdge>& group : *groups) {
+    if (group.size() <= limit) {
+      out.push_back(std::move(group));
+      continue;
+    }
+    std::vector<std::vector<StreetEnd>> ends(group.size());
+    for (std::size_t k = 0; k < group.size(); ++k)
+      forEachPartEnd(cursor, group[k].object,
+                     [&](const mt::CellPoint& end) { ends[k].push_back(StreetEnd{end.x, end.y}); });
+    const std::vector<std::vector<std::uint32_t>> streets = SplitLargeStreet(ends, limit);
+    *log += u"The street '" + group.front().name + u"' of " + decimal(group.size()) + u" edges is split into " +
+            decimal(streets.size()) + u" streets.\r\n";
+    for (const std::vector<std::uint32_t>& positions : streets) {
+      out.emplace_back();
+      for (const std::uint32_t k : positions) out.back().push_back(std::move(group[k]));
+    }
+  }
+  *groups = std::move(out);
+}
+
 // Old layout: where an edge of another street ends at a vertex of the street.
 void findJunctions(mt::CellCursor* cursor, const std::vector<std::vector<RoadEdge>>& groups,
                    std::vector<StreetInput>* streets) {
   std::multimap<std::pair<std::int32_t, std::int32_t>, std::uint32_t> ends;
   for (std::uint32_t s = 0; s < groups.size(); ++s)
-    for (const RoadEdge& edge : groups[s]) {
-      std::uint32_t counter = 0, line = 0, reported = 0, type = 0, count = 0, flags = 0;
-      const mt::CellPoint* points = nullptr;
-      mt::CellBox box;
-      while (cursor->cell->NextPart(edge.object, &counter, &line, &reported, &type, &box, &count, &points, &flags)) {
-        if (count == 0) continue;
-        ends.insert({{points[0].x, points[0].y}, s});
-        ends.insert({{points[count - 1].x, points[count - 1].y}, s});
-      }
-    }
+    for (const RoadEdge& edge : groups[s])
+      forEachPartEnd(cursor, edge.object, [&](const mt::CellPoint& end) { ends.insert({{end.x, end.y}, s}); });
   for (std::uint32_t s = 0; s < groups.size(); ++s) {
     std::vector<bool> taken(groups.size(), false);
     for (const RoadEdge& edge : groups[s])
@@ -203,7 +239,8 @@ std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, mt:
     return builder->status = read;
   }
   builder->status = read;
-  // Road edges in name order; consecutive edges of one name form a street.
+  // Road edges in name order; consecutive edges of one name form a street,
+  // one of more edges than a street takes several.
   std::vector<std::vector<RoadEdge>> groups;
   cursor.cell->SortByAttribute(kNameAttribute);
   std::uint32_t position = 0;
@@ -216,11 +253,8 @@ std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, mt:
                                  : groups.back().front().name == edge.name);
     if (!same) groups.emplace_back();
     groups.back().push_back(std::move(edge));
-    if (groups.back().size() > (newLayout ? kNewStreetEdges : kOldStreetEdges)) {
-      mt::CellCursor_Free(&cursor);
-      return builder->status = kStreetFailed;
-    }
   }
+  splitLargeGroups(&cursor, newLayout ? kNewStreetEdges : kOldStreetEdges, &groups, &builder->log);
   std::vector<StreetInput> streets;
   for (const std::vector<RoadEdge>& group : groups) {
     StreetInput street;

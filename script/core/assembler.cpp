@@ -272,14 +272,27 @@ bool isPush(int opcode) { return opcode == kOpPushVar || opcode == kOpPushConst;
 
 bool isFusableOperation(int opcode) { return fusableOperationIndex(opcode) >= 0; }
 
-// Sets every record's dispatch code to its opcode, and for a push that starts
-// a run the machine may execute in one go (the longest run wins) notes the
-// run's code, which the machine takes up once the run's names are resolved;
-// see kwxFusion.
+bool isMarkOrLabel(int opcode) { return opcode == kOpMark || opcode == kOpLabel; }
+
+// The dispatch code of the label or marker at i: a short run of labels and
+// markers from it to the next other record is passed in one step.
+std::uint8_t markOrLabelDispatch(const std::vector<kwxOperator>& code, std::size_t i) {
+  int length = 0, lastMarker = 0;
+  for (std::size_t k = i; k < code.size() && isMarkOrLabel(code[k].opcode); ++k) {
+    if (++length > kShortSkip) return code[i].opcode;
+    if (code[k].opcode == kOpMark) lastMarker = length;
+  }
+  return skipDispatch(length, lastMarker);
+}
+
+// Sets every record's dispatch code to its opcode (labels and markers to the
+// step over their run), and for a push that starts a run the machine may
+// execute in one go (the longest run wins) notes the run's code, which the
+// machine takes up once the run's names are resolved; see kwxFusion.
 void markFusions(std::vector<kwxOperator>& code) {
   const auto opcodeAt = [&](std::size_t k) { return k < code.size() ? static_cast<int>(code[k].opcode) : -1; };
   for (std::size_t i = 0; i < code.size(); ++i) {
-    code[i].dispatch = code[i].opcode;
+    code[i].dispatch = isMarkOrLabel(code[i].opcode) ? markOrLabelDispatch(code, i) : code[i].opcode;
     code[i].runDispatch = code[i].opcode;
     if (!isPush(code[i].opcode)) continue;
     const int next = opcodeAt(i + 1);
@@ -304,7 +317,10 @@ void markFusions(std::vector<kwxOperator>& code) {
     } else if (next == kOpPop) {
       fusion = kFusePushPop;
     }
-    if (fusion != kFuseNone) code[i].runDispatch = fusedDispatch(fusion, operation);
+    if (fusion == kFuseNone) continue;
+    const kwxOperator& right = code[i + static_cast<std::size_t>(rightOperandOfRun(fusion))];
+    const bool literal = fusion != kFusePushPop && right.opcode == kOpPushConst && right.operand.Type() == VT_I4;
+    code[i].runDispatch = fusedDispatch(fusion, operation, literal);
   }
 }
 

@@ -541,6 +541,9 @@ class kwxProc {
   int ResolveVariable(kwxOperator& op);
   // The label record of a jump (cached); -1 with the message set.
   int ResolveJump(kwxOperator& op);
+  // Caches the label record of a jump and where the jump lands; false, with
+  // nothing changed and no message, when there is no such label.
+  bool LookUpJump(kwxOperator& op);
   // The id of a callee (cached unless the call is dynamic); -1 with the
   // message set.
   int ResolveCall(kwxOperator& op);

@@ -70,12 +70,13 @@ static_assert(std::size(kOpOperatorTexts) == kOpCount, "ORDER OP");
 
 // Runs of records that the machine may execute in one go (superinstructions):
 // a record that starts one carries its kind. A run is dispatched as one only
-// once every name its pushes and pop use is resolved (a jump's label is
-// looked up when the jump is first taken), and taken only when every operand
-// is an integer, so it can fail in no way; otherwise the records run one by
-// one, and their failures are reported as ever. A record names its run and
-// the run's operation in its dispatch code (see fusedDispatch), so each pair
-// has a handler of its own. Jumps land only after label records and returns
+// once every name its pushes and pop use is resolved and its jump's label is
+// looked up, and taken only when every operand is an integer, so it can fail
+// in no way; otherwise the records run one by one, and their failures are
+// reported as ever. A record names its run, the run's operation and whether
+// the operation's right operand is an integer literal in its dispatch code
+// (see fusedDispatch), so each has a handler of its own, and one with an
+// integer literal reads it from its record without looking at its type. Jumps land only after label records and returns
 // only after calls, neither of which a run holds, so no jump lands inside one.
 enum kwxFusion : std::uint8_t {
   kFuseNone,
@@ -104,13 +105,15 @@ constexpr int fusableOperationIndex(int opcode) {
 }
 
 // The dispatch code of a push that starts a run of the given kind with the
-// given operation (none for kFusePushPop): kOpCount, then ten codes for each
-// kind with an operation, then the code of kFusePushPop.
-constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount) {
+// given operation (none for kFusePushPop), whose right operand is an integer
+// literal or not: kOpCount, then for each kind with an operation ten codes
+// and ten with the literal, then the code of kFusePushPop.
+constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount, bool literal = false) {
   constexpr int kOperations = static_cast<int>(std::size(kFusableOperations));
   const int first = static_cast<int>(kOpCount);
-  if (kind == kFusePushPop) return static_cast<std::uint8_t>(first + (kFusePushPop - 1) * kOperations);
-  return static_cast<std::uint8_t>(first + (static_cast<int>(kind) - 1) * kOperations + fusableOperationIndex(opcode));
+  if (kind == kFusePushPop) return static_cast<std::uint8_t>(first + (kFusePushPop - 1) * 2 * kOperations);
+  return static_cast<std::uint8_t>(first + ((static_cast<int>(kind) - 1) * 2 + (literal ? 1 : 0)) * kOperations +
+                                   fusableOperationIndex(opcode));
 }
 
 // The dispatch code of a goto that lands on a return (after labels), once
@@ -119,6 +122,17 @@ inline constexpr std::uint8_t kGotoReturnDispatch = fusedDispatch(kFusePushPop) 
 // The dispatch code of a call whose callee, a script function, is looked up
 // and checked: it enters the function without looking again.
 inline constexpr std::uint8_t kCallFunctionDispatch = kGotoReturnDispatch + 1;
+// The dispatch codes of a label or a marker from which a run of at most
+// kShortSkip labels and markers leads to the next other record: the machine
+// passes the run in one step whose length and last marker (counted from 1,
+// 0 for none) are its handler's constants, not read from the code, so that
+// the next record's address waits for no load. A longer run dispatches on
+// its opcode and is passed record by record.
+inline constexpr int kShortSkip = 3;
+constexpr std::uint8_t skipDispatch(int length, int lastMarker) {
+  return static_cast<std::uint8_t>(kCallFunctionDispatch + 1 + (length - 1) * (length + 2) / 2 + lastMarker);
+}
+inline constexpr std::uint8_t kLastDispatch = skipDispatch(kShortSkip, kShortSkip);
 
 // The number of records a run of the given kind spans.
 constexpr int fusionLength(kwxFusion kind) {
@@ -137,7 +151,18 @@ constexpr int fusionLength(kwxFusion kind) {
 // The kind of run a dispatch code at or above kOpCount stands for.
 constexpr kwxFusion fusionOfDispatch(int dispatch) {
   constexpr int kOperations = static_cast<int>(std::size(kFusableOperations));
-  return static_cast<kwxFusion>((dispatch - static_cast<int>(kOpCount)) / kOperations + 1);
+  return static_cast<kwxFusion>((dispatch - static_cast<int>(kOpCount)) / (2 * kOperations) + 1);
+}
+
+// The record of a run of the given kind whose value is its operation's right
+// operand, counted from the run's first push.
+constexpr int rightOperandOfRun(kwxFusion kind) {
+  switch (kind) {
+    case kFusePushOp:
+    case kFusePushOpPop: return 0;
+    case kFusePushPushPushOpOp: return 2;
+    default: return 1;
+  }
 }
 
 // "No function" and "no source" in a record.
@@ -168,6 +193,12 @@ struct kwxOperator {
   // The dispatch code of the run this push starts (see fusedDispatch), else
   // the opcode.
   std::uint8_t runDispatch = kOpMark;
+  // A jump's landing, noted when its label is looked up: how many labels and
+  // markers follow the label (high four bits, at most 15) and which of them
+  // is the last marker, counted from 1 (low four bits, 0 for none). The
+  // jump lands past them at once, its target and the count read together,
+  // rather than stepping over them one by one after landing.
+  std::uint8_t landing = 0;
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
 

@@ -10,8 +10,10 @@
 // - Every handler jumps straight to the next record's handler (threaded
 //   dispatch), which the processor predicts far better than one shared jump.
 // - A position marker only notes itself; the save applies it to the position
-//   registers, since nothing reads them before a save. A record that ends a
-//   statement notes the marker after it without dispatching it at all.
+//   registers, since nothing reads them before a save. The labels and
+//   markers between statements go in one step: a short run of them by one
+//   dispatch (see skipDispatch), those after a jump's label with the jump
+//   (see kwxOperator::landing).
 // - Integer arithmetic, pushes, pops and jumps run inline, and so do the
 //   number paths of the value operations they use; everything else is a
 //   function of its own.
@@ -21,7 +23,10 @@
 //
 // Outside single steps, a push that starts a run of records such as "push a;
 // push b; add; pop x" executes the whole run at once when nothing in it can
-// fail (see kwxFusion); otherwise the records run one by one as usual.
+// fail (see kwxFusion); otherwise the records run one by one as usual. A run
+// that leaves an integer on the top hands it in a register to a run that
+// takes its left operand from there, so that an expression of several runs
+// does not wait for each result to be stored and loaded again.
 //
 // Names are resolved the first time a record runs and kept in its cache. The
 // assembler produces only opcodes below kOpCount, so the loop trusts the
@@ -54,8 +59,13 @@ std::string operandText(const kwxOperator& op) {
                                                       std::int32_t& result) {
   // 32-bit wrap-around: computed unsigned, where overflow is defined.
   const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+  // The second operation of a run is known only when it runs: the most
+  // frequent one is tried first, ahead of the switch's jump table.
+  if (opcode == kOpAdd) {
+    result = static_cast<std::int32_t>(ul + ur);
+    return true;
+  }
   switch (opcode) {
-    case kOpAdd: result = static_cast<std::int32_t>(ul + ur); return true;
     case kOpSub: result = static_cast<std::int32_t>(ul - ur); return true;
     case kOpMul: result = static_cast<std::int32_t>(ul * ur); return true;
     case kOpMod:
@@ -84,6 +94,18 @@ bool appendForAdd(kwxVariant& text, const kwxVariant& value) {
     return false;
   }
 }
+
+// What a fused run reports: not taken (0, the records run one by one), done,
+// or done with an integer result on the top of the stack, also in topInt.
+constexpr int kRunDone = 1;
+constexpr int kIntegerOnTop = 2;
+
+// The runs that take their left operand from the top, which can take it in
+// a register from the run before: the dispatch codes of kFusePushOp and
+// kFusePushOpPop are consecutive.
+constexpr int kFirstOnTopDispatch = fusedDispatch(kFusePushOp, kOpAdd);
+constexpr unsigned kOnTopDispatches = 4 * std::size(kFusableOperations);
+static_assert(fusedDispatch(kFusePushOpPop, kOpLe, true) == kFirstOnTopDispatch + kOnTopDispatches - 1);
 
 // Room for a number's decimal text appended to a copied text.
 constexpr std::size_t kNumberChars = 16;
@@ -133,14 +155,19 @@ int kwxProc::FailPush(const kwxOperator& op) {
 
 // A run is dispatched as one once every name its pushes and its pop use is
 // resolved; its literals then get entries in the slot table, so that the run
-// reads every operand through the table.
+// reads every operand through the table, and its jump's label is looked up,
+// so that the run need not check it. A label that is missing leaves the run
+// to the single records, whose jump reports it when it is taken.
 bool kwxProc::PrepareFusedRun(kwxOperator& first) {
   kwxOperator* const stop = &first + fusionLength(fusionOfDispatch(first.runDispatch));
   for (const kwxOperator* record = &first; record < stop; ++record)
     if ((record->opcode == kOpPushVar || record->opcode == kOpPop) && record->cache < 0) return false;
   try {
-    for (kwxOperator* record = &first; record < stop; ++record)
+    for (kwxOperator* record = &first; record < stop; ++record) {
+      const bool jump = record->opcode == kOpGoto || record->opcode == kOpGoif || record->opcode == kOpGoifn;
+      if (jump && record->cache < 0 && !LookUpJump(*record)) return false;
       if (record->opcode == kOpPushConst && record->cache == -1) record->cache = m_slots.AddLiteral(&record->operand);
+    }
   } catch (const std::bad_alloc&) {
     return false;  // the records run one by one, as before
   }
@@ -222,6 +249,20 @@ int kwxProc::Run() {
     m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
     KW_VM_APPLY_MARK();                                                           \
   } while (0)
+// Jumps to the label of a resolved jump and past the labels and markers
+// after it that the jump noted, noting the last of those markers (the loop
+// after a statement passes any more); single steps land after the label.
+#define KW_VM_LAND(jump)                                                   \
+  do {                                                                     \
+    kwxOperator* const label = code + (jump).cache;                        \
+    if constexpr (kSingleStep) {                                           \
+      ip = label + 1;                                                      \
+    } else {                                                               \
+      const unsigned landing = (jump).landing;                             \
+      if (landing & 15) mark = label + (landing & 15);                     \
+      ip = label + 1 + (landing >> 4);                                     \
+    }                                                                      \
+  } while (0)
 #define KW_VM_RELOAD()                   \
   do {                                   \
     base = m_stack.Data();               \
@@ -236,10 +277,16 @@ int kwxProc::Run() {
   // Runs the run of records that starts at the push at ip in one go (see
   // kwxFusion); its names are resolved, since it is dispatched as one only
   // then. False, with nothing changed, when an operand is no integer (or the
-  // operation needs its slow path, or a jump's label is not yet looked up):
-  // the records then run one by one. Each handler passes its kind and
+  // operation needs its slow path): the records then run one by one. Each handler passes its kind and
   // operation as constants, so every pair compiles to straight code.
-  const auto runFused = [&](const int kind, const int opcode) __attribute__((always_inline)) -> bool {
+  // The integer result a run leaves on the top of the stack, handed to a run
+  // that takes its left operand from the top (see KW_VM_HAND_ON) in a
+  // register: the next run need not wait for it to travel through memory,
+  // and the top's slot is written only when something else comes next (or
+  // the next run misses its fast path), since the run that takes it pops it
+  // or overwrites it.
+  std::int32_t topInt = 0;
+  const auto runFused = [&](const int kind, const int opcode, const bool literal) __attribute__((always_inline)) -> int {
     if (kind == kFusePushPop) {
       const kwxVariant& value = operandOf(ip[0]);
       if (value.Type() != VT_I4 && value.Type() != VT_R8) return false;
@@ -249,13 +296,13 @@ int kwxProc::Run() {
     }
     const bool onTop = kind == kFusePushOp || kind == kFusePushOpPop;
     if (onTop && sp == base) return false;
-    // A loop's step jumps once its goto has looked up its label.
     const bool jumps = kind == kFusePushPushOpPopGoto;
-    if (jumps && ip[4].cache < 0) return false;
     // Three pushes: the operation takes the second and the third.
     const int first = kind == kFusePushPushPushOpOp ? 1 : 0;
     const kwxVariant& left = onTop ? sp[-1].value : operandOf(ip[first]);
-    const kwxVariant& right = onTop ? operandOf(ip[0]) : operandOf(ip[first + 1]);
+    // An integer literal is read from its record, its type known.
+    const kwxOperator& rightPush = ip[rightOperandOfRun(static_cast<kwxFusion>(kind))];
+    const kwxVariant& right = literal ? rightPush.operand : operandOf(rightPush);
     kwxOperator* const operation = onTop ? ip + 1 : ip + first + 2;
     if (opcode == kOpAdd && left.Type() == VT_BSTR) {
       // Texts: appended in place where the left text is the run's own (on
@@ -265,7 +312,10 @@ int kwxProc::Run() {
         case kFusePushPushOpPop:
         case kFusePushPushOpPopGoto:
           if (!AppendInPlace(ip)) return false;
-          ip = jumps ? code + ip[4].cache + 1 : ip + 4;
+          if (jumps)
+            KW_VM_LAND(ip[4]);
+          else
+            ip += 4;
           return true;
         case kFusePushOp:
         case kFusePushOpPop:
@@ -285,56 +335,73 @@ int kwxProc::Run() {
         default: return false;
       }
     }
-    if (left.Type() != VT_I4 || right.Type() != VT_I4) return false;
+    if (left.Type() != VT_I4 || (!literal && right.Type() != VT_I4)) return false;
     std::int32_t result;
     if (!vmIntegerOperation(opcode, left.IntValue(), right.IntValue(), result)) return false;
     const kwxOperator& last = operation[1];
     switch (kind) {
       case kFusePushPushOp:
         if (sp == limit) return false;
-        sp->value.InitInt(result);
-        sp->ref = -1;
         ++sp;
         ip = operation + 1;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       case kFusePushPushOpGoif:
       case kFusePushPushOpGoifn:
         if ((result != 0) == (kind == kFusePushPushOpGoif)) {
-          if (last.cache < 0) return false;
-          ip = code + last.cache + 1;
+          KW_VM_LAND(last);
         } else {
           ip = operation + 2;
         }
         return true;
       case kFusePushOp:
-        sp[-1].value.InitInt(result);
-        sp[-1].ref = -1;
         ip = operation + 1;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       case kFusePushPushPushOpOp: {
         const kwxVariant& outer = operandOf(ip[0]);
         if (sp == limit || outer.Type() != VT_I4 || !vmIntegerOperation(last.opcode, outer.IntValue(), result, result))
           return false;
-        sp->value.InitInt(result);
-        sp->ref = -1;
         ++sp;
         ip = operation + 2;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       }
       case kFusePushPushOpOp:
         if (sp == base || sp[-1].value.Type() != VT_I4 ||
             !vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result))
           return false;
-        sp[-1].value.InitInt(result);
-        sp[-1].ref = -1;
         ip = operation + 2;
-        return true;
+        topInt = result;
+        return kIntegerOnTop;
       default:  // kFusePushPushOpPop, kFusePushOpPop, kFusePushPushOpPopGoto
         if (kind == kFusePushOpPop) --sp;
         m_slots.Base()[last.cache]->InitInt(result);
-        ip = jumps ? code + operation[2].cache + 1 : operation + 2;
+        if (jumps)
+          KW_VM_LAND(operation[2]);
+        else
+          ip = operation + 2;
         return true;
     }
+  };
+  // A run that takes its left operand from the top, entered with that
+  // operand, an integer, in topInt (its slot not yet written). Done (or
+  // kIntegerOnTop) as runFused; 0, with nothing changed, when the right
+  // operand is no integer or the operation needs its slow path: the top's
+  // slot is then written and the run's own handler reads it.
+  const auto runOnTop = [&](const int kind, const int opcode, const bool literal) __attribute__((always_inline)) -> int {
+    const kwxVariant& right = literal ? ip[0].operand : operandOf(ip[0]);
+    std::int32_t result;
+    if ((!literal && right.Type() != VT_I4) || !vmIntegerOperation(opcode, topInt, right.IntValue(), result)) return 0;
+    if (kind == kFusePushOp) {
+      ip += 2;
+      topInt = result;
+      return kIntegerOnTop;
+    }
+    --sp;
+    m_slots.Base()[ip[2].cache]->InitInt(result);
+    ip += 3;
+    return kRunDone;
   };
   // A push of a variable or a constant; 0, or the failure's result.
   const auto push = [&](kwxOperator& op) __attribute__((always_inline)) -> int {
@@ -374,37 +441,45 @@ int kwxProc::Run() {
 
   // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
   // next record's handler, or in a single step returns after its one record.
-#define KW_VM_FUSED_LABELS(kind)                                                                            \
+#define KW_VM_OPERATION_LABELS(kind)                                                                        \
   &&fuse##kind##Add, &&fuse##kind##Sub, &&fuse##kind##Mul, &&fuse##kind##Mod, &&fuse##kind##Gt, &&fuse##kind##Lt, \
       &&fuse##kind##Eq, &&fuse##kind##Neq, &&fuse##kind##Ge, &&fuse##kind##Le
+#define KW_VM_FUSED_LABELS(kind) KW_VM_OPERATION_LABELS(kind), KW_VM_OPERATION_LABELS(kind##Literal)
   static const void* const kHandlers[] = {
       // ORDER OP
       &&opMark, &&opLabel, &&opPush, &&opPush, &&opPop, &&opCall, &&opGoto, &&opJumpIf, &&opJumpIf, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opLogical, &&opLogical, &&opReturn, &&opVoid, &&opBitwise,
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
-      // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
+      // kOpCount + the runs with an operation, kind by kind, the runs with a
+      // literal after the others (fusedDispatch)
       KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpGoif),
       KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
       KW_VM_FUSED_LABELS(PushPushOpOp), KW_VM_FUSED_LABELS(PushPushOpPopGoto), KW_VM_FUSED_LABELS(PushPushPushOpOp),
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
+      // skipDispatch(length, lastMarker), length by length
+      &&skip10, &&skip11, &&skip20, &&skip21, &&skip22, &&skip30, &&skip31, &&skip32, &&skip33,
   };
-  static_assert(std::size(kHandlers) == kCallFunctionDispatch + 1u, "a handler for every dispatch code");
-  static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
+  static_assert(std::size(kHandlers) == kLastDispatch + 1u, "a handler for every dispatch code");
+  static_assert(skipDispatch(1, 0) == kCallFunctionDispatch + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
+                    skipDispatch(3, 0) == skipDispatch(2, 2) + 1 && kShortSkip == 3,
+                "the labels follow skipDispatch");
+  // The same runs entered with their left operand in topInt.
+  static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp), KW_VM_FUSED_LABELS(OnTopPushOpPop)};
+  static_assert(std::size(kOnTopHandlers) == kOnTopDispatches);
+  static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe, true) + 1 == fusedDispatch(kFusePushPop) &&
+                    fusedDispatch(kFusePushPushOp, kOpAdd, true) == fusedDispatch(kFusePushPushOp, kOpLe) + 1 &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
-// After a record that ends a statement (a pop, a jump, a run ending in one)
-// position markers and labels usually follow (a loop's top has two markers, a
-// loop's continue label and the next statement's marker follow its body):
-// they are stepped over here, the last marker noted, without a dispatch each.
-// The step over them is a loop whose branches the processor predicts, so that
-// the next record's address does not wait for a load: a count of them read
-// from the code made every statement's end wait for that read, and the loops
-// ran 15 % slower so. Code that ends in a return or a goto cannot end in
-// them, so only open code checks for its end on the way.
-#define KW_VM_NEXT_AFTER(endsStatement)                           \
+// A label or a marker that starts a run longer than kShortSkip: the run is
+// stepped over here, the last marker noted, without a dispatch each. The
+// step is a loop whose branches the processor predicts, so that the next
+// record's address does not wait for a load. Code that ends in a return or
+// a goto cannot end in labels or markers, so only open code checks for its
+// end on the way.
+#define KW_VM_NEXT_AFTER(pastMarkers)                             \
   do {                                                            \
     if constexpr (kSingleStep) {                                  \
       KW_VM_SAVE();                                               \
@@ -412,7 +487,7 @@ int kwxProc::Run() {
     } else {                                                      \
       if (kOpenEnd && ip >= end) [[unlikely]]                     \
         goto outsideCode;                                         \
-      if (endsStatement) {                                        \
+      if (pastMarkers) {                                          \
         static_assert(kOpMark == 0 && kOpLabel == 1);             \
         while (ip->dispatch <= kOpLabel) {                        \
           if (ip->dispatch == kOpMark) mark = ip;                 \
@@ -424,8 +499,24 @@ int kwxProc::Run() {
       goto* kHandlers[ip->dispatch];                              \
     }                                                             \
   } while (0)
+// After a run that left an integer result in topInt for the top: a run
+// that takes it from there next is entered with it in a register; for
+// anything else it is written to the top's slot.
+#define KW_VM_WRITE_TOP()          \
+  do {                             \
+    sp[-1].value.InitInt(topInt);  \
+    sp[-1].ref = -1;               \
+  } while (0)
+#define KW_VM_HAND_ON()                                                                  \
+  do {                                                                                  \
+    if (!kOpenEnd || ip < end) [[likely]] {                                             \
+      const unsigned onTop = ip->dispatch - static_cast<unsigned>(kFirstOnTopDispatch); \
+      if (onTop < kOnTopDispatches) goto* kOnTopHandlers[onTop];                        \
+    }                                                                                   \
+    KW_VM_WRITE_TOP();                                                                  \
+  } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
-#define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
+#define KW_VM_NEXT_PAST_MARKERS() KW_VM_NEXT_AFTER(true)
   int failed;
   try {
     if (ip >= end) [[unlikely]]
@@ -438,11 +529,27 @@ int kwxProc::Run() {
   // a statement: the markers and labels that follow go in one step.
   opMark:
     mark = ip++;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT_PAST_MARKERS();
 
   opLabel:
     ++ip;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT_PAST_MARKERS();
+
+  // A short run of labels and markers, passed at once.
+#define KW_VM_SKIP_HANDLER(length, lastMarker) \
+  skip##length##lastMarker:                    \
+    if (lastMarker > 0) mark = ip + (lastMarker - 1); \
+    ip += length;                              \
+    KW_VM_NEXT();
+  KW_VM_SKIP_HANDLER(1, 0)
+  KW_VM_SKIP_HANDLER(1, 1)
+  KW_VM_SKIP_HANDLER(2, 0)
+  KW_VM_SKIP_HANDLER(2, 1)
+  KW_VM_SKIP_HANDLER(2, 2)
+  KW_VM_SKIP_HANDLER(3, 0)
+  KW_VM_SKIP_HANDLER(3, 1)
+  KW_VM_SKIP_HANDLER(3, 2)
+  KW_VM_SKIP_HANDLER(3, 3)
 
   opPush:
     // A push that starts a run is dispatched as the run from now on once
@@ -456,23 +563,26 @@ int kwxProc::Run() {
 
   // A run that cannot be taken as one runs its records one by one, from the
   // plain push of its first record.
-#define KW_VM_FUSED_HANDLER(kind, operation)                                                     \
-  fuse##kind##operation : if constexpr (kSingleStep) goto plainPush;                             \
-  else if (!runFused(kFuse##kind, kOp##operation)) goto plainPush;                               \
-  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||         \
-                   kFuse##kind == kFusePushPushOpGoif || kFuse##kind == kFusePushPushOpGoifn ||   \
-                   kFuse##kind == kFusePushPushOpPopGoto);
-#define KW_VM_FUSED_HANDLERS(kind)                                                                   \
-  KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Mul)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Mod)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Gt)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Lt)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Eq)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Neq)                                                                     \
-  KW_VM_FUSED_HANDLER(kind, Ge)                                                                      \
-  KW_VM_FUSED_HANDLER(kind, Le)
+#define KW_VM_FUSED_HANDLER(kind, variant, operation, literal)                                   \
+  fuse##kind##variant##operation : if constexpr (kSingleStep) goto plainPush;                    \
+  else {                                                                                         \
+    const int done = runFused(kFuse##kind, kOp##operation, literal);                             \
+    if (!done) goto plainPush;                                                                   \
+    if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
+  }                                                                                              \
+  KW_VM_NEXT();
+#define KW_VM_FUSED_VARIANT(kind, variant, literal)                                                  \
+  KW_VM_FUSED_HANDLER(kind, variant, Add, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Sub, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Mul, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Mod, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Gt, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Lt, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Eq, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Neq, literal)                                                   \
+  KW_VM_FUSED_HANDLER(kind, variant, Ge, literal)                                                    \
+  KW_VM_FUSED_HANDLER(kind, variant, Le, literal)
+#define KW_VM_FUSED_HANDLERS(kind) KW_VM_FUSED_VARIANT(kind, , false) KW_VM_FUSED_VARIANT(kind, Literal, true)
   KW_VM_FUSED_HANDLERS(PushPushOp)
   KW_VM_FUSED_HANDLERS(PushPushOpPop)
   KW_VM_FUSED_HANDLERS(PushPushOpGoif)
@@ -482,10 +592,35 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLERS(PushPushOpOp)
   KW_VM_FUSED_HANDLERS(PushPushOpPopGoto)
   KW_VM_FUSED_HANDLERS(PushPushPushOpOp)
+  // A run that cannot use the operand in topInt reads it from the stack.
+#define KW_VM_ON_TOP_HANDLER(kind, variant, operation, literal)                                  \
+  fuseOnTop##kind##variant##operation : if constexpr (!kSingleStep) {                            \
+    const int done = runOnTop(kFuse##kind, kOp##operation, literal);                             \
+    if (!done) {                                                                                 \
+      KW_VM_WRITE_TOP();                                                                         \
+      goto fuse##kind##variant##operation;                                                       \
+    }                                                                                            \
+    if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
+  }                                                                                              \
+  KW_VM_NEXT();
+#define KW_VM_ON_TOP_VARIANT(kind, variant, literal)                                               \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Add, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Sub, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Mul, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Mod, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Gt, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Lt, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Eq, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Neq, literal)                                                \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Ge, literal)                                                 \
+  KW_VM_ON_TOP_HANDLER(kind, variant, Le, literal)
+#define KW_VM_ON_TOP_HANDLERS(kind) KW_VM_ON_TOP_VARIANT(kind, , false) KW_VM_ON_TOP_VARIANT(kind, Literal, true)
+  KW_VM_ON_TOP_HANDLERS(PushOp)
+  KW_VM_ON_TOP_HANDLERS(PushOpPop)
   fusePushPop:
     if constexpr (kSingleStep) goto plainPush;
-    else if (!runFused(kFusePushPop, kOpCount)) goto plainPush;
-    KW_VM_NEXT_STATEMENT();
+    else if (!runFused(kFusePushPop, kOpCount, false)) goto plainPush;
+    KW_VM_NEXT();
 
   opPop: {
     kwxOperator& op = *ip;
@@ -503,7 +638,7 @@ int kwxProc::Run() {
     // its value can move into the variable instead of being copied.
     *m_slots.Variable(static_cast<std::size_t>(var)) = std::move(sp->value);
     ++ip;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT();
   }
 
   opCallFunction:
@@ -608,29 +743,26 @@ int kwxProc::Run() {
 
   opGoto: {
     kwxOperator& op = *ip;
-    std::int32_t target = op.cache;
-    if (target < 0) {
+    if (op.cache < 0) {
       KW_VM_SAVE();
-      if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+      if (ResolveJump(op) < 0) return CurrentTextOffset();
     }
-    ip = code + target + 1;
+    KW_VM_LAND(op);
     if constexpr (!kSingleStep) {
-      // A jump lands after its label, often on more labels (a function's
-      // end has two before its return): they do nothing, and are stepped
-      // over without a dispatch each.
-      while ((!kOpenEnd || ip < end) && ip->dispatch == kOpLabel) ++ip;
-      // A jump to a return (as every return statement makes) returns at
-      // once from now on.
-      if ((!kOpenEnd || ip < end) && ip->opcode == kOpReturn) op.dispatch = kGotoReturnDispatch;
+      // A jump to a return past nothing but labels (a function's end has
+      // two before its return), as every return statement makes, returns
+      // at once from now on.
+      if ((!kOpenEnd || ip < end) && ip->opcode == kOpReturn && (op.landing & 15) == 0)
+        op.dispatch = kGotoReturnDispatch;
     }
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT();
   }
 
   opGotoReturn:
     if (sp == base || m_callStack.empty()) [[unlikely]] {
       // The return fails as itself, at its own record.
       ip = code + ip->cache + 1;
-      while (ip->dispatch == kOpLabel) ++ip;
+      while (ip->opcode == kOpLabel) ++ip;
       goto opReturn;
     }
     goto returnChecked;
@@ -653,15 +785,14 @@ int kwxProc::Run() {
     const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
     if ((truth != 0) != jumpWhenTrue) {
       ++ip;
-      KW_VM_NEXT_STATEMENT();
+      KW_VM_NEXT();
     }
-    std::int32_t target = op.cache;
-    if (target < 0) {
+    if (op.cache < 0) {
       KW_VM_SAVE();
-      if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+      if (ResolveJump(op) < 0) return CurrentTextOffset();
     }
-    ip = code + target + 1;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_LAND(op);
+    KW_VM_NEXT();
   }
 
   opArithmetic: {
@@ -684,7 +815,7 @@ int kwxProc::Run() {
       ++ip;
       KW_VM_NEXT();
     }
-    std::int32_t result;
+    std::int32_t result = 0;  // always set: a remainder gets here with a positive divisor only
     vmIntegerOperation(op.opcode, left.value.IntValue(), right.IntValue(), result);
     left.value.InitInt(result);
     left.ref = -1;
@@ -767,7 +898,7 @@ int kwxProc::Run() {
     }
     --sp;
     ++ip;
-    KW_VM_NEXT_STATEMENT();
+    KW_VM_NEXT();
 
   opDump:
     KW_VM_SAVE();
@@ -788,13 +919,22 @@ int kwxProc::Run() {
   }
 #undef KW_VM_NEXT
 #undef KW_VM_NEXT_AFTER
-#undef KW_VM_NEXT_STATEMENT
+#undef KW_VM_NEXT_PAST_MARKERS
 #undef KW_VM_APPLY_MARK
 #undef KW_VM_SAVE
 #undef KW_VM_RELOAD
+#undef KW_VM_LAND
+#undef KW_VM_SKIP_HANDLER
+#undef KW_VM_OPERATION_LABELS
 #undef KW_VM_FUSED_LABELS
 #undef KW_VM_FUSED_HANDLER
+#undef KW_VM_FUSED_VARIANT
 #undef KW_VM_FUSED_HANDLERS
+#undef KW_VM_ON_TOP_HANDLER
+#undef KW_VM_ON_TOP_VARIANT
+#undef KW_VM_ON_TOP_HANDLERS
+#undef KW_VM_HAND_ON
+#undef KW_VM_WRITE_TOP
 }
 
 template int kwxProc::Run<true, true>();
@@ -831,14 +971,27 @@ int kwxProc::ResolveVariable(kwxOperator& op) {
 }
 
 int kwxProc::ResolveJump(kwxOperator& op) {
-  const std::u16string_view label(op.operand.Text(), op.operand.TextLength());
-  const int target = FindFunctionW(label);
-  if (target < 0) {
+  if (!LookUpJump(op)) {
     ReportMissingLabel(operandText(op));
     return -1;
   }
+  return op.cache;
+}
+
+bool kwxProc::LookUpJump(kwxOperator& op) {
+  const std::u16string_view label(op.operand.Text(), op.operand.TextLength());
+  const int target = FindFunctionW(label);
+  if (target < 0) return false;
   op.cache = target;
-  return target;
+  std::uint8_t passed = 0, lastMarker = 0;
+  for (std::size_t next = static_cast<std::size_t>(target) + 1; next < m_code.size() && passed < 15; ++next) {
+    const int opcode = m_code[next].opcode;
+    if (opcode != kOpMark && opcode != kOpLabel) break;
+    ++passed;
+    if (opcode == kOpMark) lastMarker = passed;
+  }
+  op.landing = static_cast<std::uint8_t>(passed << 4 | lastMarker);
+  return true;
 }
 
 // "name*argc" (or "source|name*argc") is looked up once and cached. "call*N"

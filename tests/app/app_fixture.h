@@ -1,6 +1,6 @@
 #pragma once
 // The workbench's libraries and dictionaries started as the program starts
-// them, the settings in a temporary INI file, the program folder of the
+// them (tests/common/library_start.h), the settings in a temporary INI file, the program folder of the
 // build (city_plan.dic, paperchart.dic, the Polish scheme), and fake readers
 // and writer that record what the document hands them.
 
@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "app/conversion_backends.h"
-#include "appcore/shell/library_startup.h"
 #include "appcore/shell/settings_store.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/work_chart.h"
 #include "platform/win/files.h"
+#include "tests/common/library_start.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/common/widget_app.h"
@@ -144,28 +144,14 @@ inline app::ConversionBackends fakeBackends() {
   return backends;
 }
 
-// The chart library started for a test program as the workbench starts
-// it, with the program folder's dictionaries and fonts (which take an
-// application); StopLibrary ends it.
-inline void StartLibrary(const char* program, std::unique_ptr<appcore::LibraryStartup>& startup) {
-  kwtest::ensureWidgetApplication(program);
-  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
-  startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
-  ASSERT_EQ(startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");
-}
-inline void StopLibrary(std::unique_ptr<appcore::LibraryStartup>& startup) {
-  startup.reset();
-  platform::win::setProgramFolderForTesting({});
-}
-
 class AppTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_NO_FATAL_FAILURE(StartLibrary("test_app_document", s_startup));
+    ASSERT_NO_FATAL_FAILURE(kwtest::StartLibrary("test_app_document", s_startup));
     // The readers load 'city_plan' themselves; the fake ones find it listed.
     ASSERT_NE(ch_LoadDictionary((kwtest::binaryDir() / "bin" / "city_plan.dic").c_str()), nullptr);
   }
-  static void TearDownTestSuite() { StopLibrary(s_startup); }
+  static void TearDownTestSuite() { kwtest::StopLibrary(s_startup); }
   void SetUp() override {
     m_previousSettings = appcore::SetAppSettings(appcore::SettingsStore::openIniFile(m_folder.file("settings.ini")));
     backendLog() = &m_backends;

@@ -270,6 +270,29 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
   }
 }
 
+// A large XML source is turned into the binary form the cut reads in slices,
+// each by an osmium of its own, joined afterwards: the regions' extracts are
+// those of the copy made in one piece, byte for byte, and no slice stays.
+TEST(CountryJob, AnXmlSourceCopiedInSlicesIsCutAsTheWholeCopy) {
+  TempFolder folder;
+  const std::string osm = folder.file("liechtenstein.osm");
+  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
+  std::vector<std::vector<std::string>> cuts;
+  for (const char* jobs : {"1", "4"}) {
+    const fs::path atlas = folder.path() / (std::string("atlas") + jobs);
+    const auto run = runCountryJob(folder, {"--grid", "2x2", "--jobs", jobs, "--cut-only", osm, atlas.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> cut = cutRegions(atlas);
+    ASSERT_EQ(cut.size(), 4u) << run.output;
+    for (const std::string& region : cutRegions(atlas))
+      cut.push_back(readText((atlas / "work" / (region.substr(0, region.find('\t')) + ".osm")).string()));
+    for (const auto& entry : fs::directory_iterator(atlas / "work"))
+      EXPECT_EQ(entry.path().filename().string().find("slice"), std::string::npos) << entry.path();
+    cuts.push_back(std::move(cut));
+  }
+  EXPECT_TRUE(cuts[0] == cuts[1]) << "the extracts of the sliced copy differ from those of the whole one";
+}
+
 // Extracts come in other orders too (relations before ways, as some tools
 // write them): the cut sorts such a file first.
 TEST(CountryJob, AnExtractInAnotherOrderIsCutAsTheSortedOne) {

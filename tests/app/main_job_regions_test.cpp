@@ -4,8 +4,9 @@
 // tests sound, the quality checker reports only what the region's list
 // names, and what the region brings that the sample never does comes out
 // right: Maltese letters, councils without the country's boundary, a POI
-// with sub-kinds, over-long POI texts. A file that does not load fails the
-// job as a failed load.
+// with sub-kinds, over-long POI texts, a road name in more places than one
+// street of the search takes. A file that does not load fails the job as a
+// failed load.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "kwlib/workbench/map/map_set.h"
+#include "kwlib/workbench/map/qnm_map.h"
+#include "kwlib/workbench/search/search_reader.h"
 #include "platform/win/codepage.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_run.h"
@@ -229,6 +233,73 @@ TEST(MainJobOnAnotherRegion, ACutOutOfStreetsOnlyPassesItsChecker) {
   // The same routes: the router is as long as the streets, node to node,
   // within the few metres the merge and the move take.
   EXPECT_NEAR(kwtest::mainRouterKilometres(report), streetsOnlyKilometres(), 0.004);
+}
+
+// One road name in two places far apart, without a town to tell them apart
+// (an overview map's roads): two chains of 1300 ways, each way a road object
+// of its own (the road types alternate, so no two are joined), more objects
+// than one street of the address search takes.
+std::string oneNameInTwoPlaces() {
+  std::string nodes, ways;
+  int node = 1, way = 1;
+  for (const double lat : {47.05, 47.25}) {
+    char text[96];
+    for (int k = 0; k <= 1300; ++k) {
+      std::snprintf(text, sizeof text, "<node id='%d' lat='%.7f' lon='%.7f'/>\n", node + k, lat, 9.45 + k * 0.0001);
+      nodes += text;
+    }
+    for (int k = 0; k < 1300; ++k, ++way)
+      ways += "<way id='" + std::to_string(way) + "'><nd ref='" + std::to_string(node + k) + "'/><nd ref='" +
+              std::to_string(node + k + 1) + "'/><tag k='highway' v='" + (k % 2 ? "unclassified" : "residential") +
+              "'/><tag k='name' v='Lang'/></way>\n";
+    node += 1301;
+  }
+  return "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n" + nodes + ways + "</osm>\n";
+}
+
+TEST(MainJobOnAnotherRegion, ARoadNameInMorePlacesThanAStreetTakesIsAStreetForEachPlace) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  TempFolder folder;
+  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+  const std::string osm = folder.file("lang.osm");
+  std::ofstream(osm) << oneNameInTwoPlaces();
+  const std::string log = folder.file("main_job.log");
+  const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
+  unsetenv("XDG_CONFIG_HOME");
+  const std::string lines = readText(log);
+  ASSERT_EQ(run.exitCode, 0) << run.output << lines;
+  EXPECT_EQ(lines.find("*** "), std::string::npos) << lines;
+  const std::size_t warning = lines.find("* warning: address search: street \"Lang\" of ");
+  ASSERT_NE(warning, std::string::npos) << lines;
+  EXPECT_NE(lines.find(" road objects split into 2 streets", warning), std::string::npos) << lines;
+  const std::string package = folder.file("lang.qnm");
+  ASSERT_TRUE(fs::exists(package)) << lines;
+  EXPECT_FALSE(fs::exists(package + ".bad.zip"));
+  const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  EXPECT_EQ(kwtest::reportErrorLines(readText(folder.file("lang.log"))), std::vector<std::string>{});
+
+  // The package's street search finds a "Lang" in each place.
+  namespace wb = kwlib::workbench;
+  wb::MapSet set;
+  wb::MapSet_Init(&set);
+  const std::int32_t index = wb::MapSet_AddMap(&set, package.c_str());
+  wb::SearchReader reader;
+  wb::SearchReader_Init(&reader);
+  std::vector<double> latitudes;
+  if (index >= 0 && wb::MapSet_OpenSearch(&set, index, wb::kSlotRoads, &reader, 1) == 1) {
+    std::u16string letters;
+    wb::SearchHit hit;
+    if (wb::SearchReader_SetText(&reader, u"Lang", &letters) == 1)
+      while (wb::SearchReader_Next(&reader, &hit) == 1)
+        if (hit.name == u"Lang") latitudes.push_back(hit.latitude);
+  }
+  wb::SearchReader_Destroy(&reader);
+  wb::MapSet_Destroy(&set);
+  std::sort(latitudes.begin(), latitudes.end());
+  ASSERT_EQ(latitudes.size(), 2u);
+  EXPECT_NEAR(latitudes[0], 47.05, 0.001);
+  EXPECT_NEAR(latitudes[1], 47.25, 0.001);
 }
 
 TEST(MainJobOnAnotherRegion, AnExtractThatDoesNotLoadFailsTheJobAsAFailedLoad) {

@@ -140,9 +140,9 @@ class PlanarGraph : public ::testing::Test {
   static void SetUpTestSuite() {
     // The library's start-up reads the fonts, which takes an application.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ASSERT_NO_FATAL_FAILURE(app_test::StartLibrary("test_app_program", s_startup));
+    ASSERT_NO_FATAL_FAILURE(kwtest::StartLibrary("test_app_program", s_startup));
   }
-  static void TearDownTestSuite() { app_test::StopLibrary(s_startup); }
+  static void TearDownTestSuite() { kwtest::StopLibrary(s_startup); }
   static inline std::unique_ptr<appcore::LibraryStartup> s_startup;
 };
 

@@ -169,6 +169,27 @@ TEST_F(SettingsTest, RecentFilesKeepSixteenNewestFirstUnderTheirSection) {
   EXPECT_EQ(loaded.Entries(), list.Entries());
 }
 
+// Only a change is worth storing: the workbench writes the list through to
+// the disk on every change and skips the write when nothing changed.
+TEST(RecentFileListTest, AddTellsWhetherTheListChanged) {
+  struct Case {
+    const char* path;
+    bool changes;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"/charts/a.000", true, "/charts/a.000"},  {"/charts/a.000", false, "/charts/a.000"},
+      {"/charts/b.000", true, "/charts/b.000"},  {"/charts/a.000", true, "/charts/a.000"},
+      {"/CHARTS/A.000", true, "/CHARTS/A.000"},  {"", false, "/CHARTS/A.000"},
+  };
+  RecentFileList list;
+  for (const Case& c : cases) {
+    EXPECT_EQ(list.Add(c.path), c.changes) << c.path;
+    EXPECT_EQ(list.Entries().front(), c.first) << c.path;
+  }
+  EXPECT_EQ(list.Entries().size(), 2u);
+}
+
 class FakeRecentHost : public RecentFileHost {
  public:
   bool HasMainWindow() const override { return window; }

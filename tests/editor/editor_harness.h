@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "appcore/shell/library_startup.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/detail/feature_rows.h"
 #include "chart/model/element_edit.h"
@@ -28,8 +27,8 @@
 #include "platform/win/files.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
+#include "tests/common/library_start.h"
 #include "tests/common/test_paths.h"
-#include "tests/common/widget_app.h"
 
 namespace editor_test {
 
@@ -154,15 +153,9 @@ class UndoListDoc : public HarnessDoc {
 class EditorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    kwtest::ensureWidgetApplication("test_editor_document");
-    platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
-    s_startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
-    ASSERT_EQ(s_startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");
+    ASSERT_NO_FATAL_FAILURE(kwtest::StartLibrary("test_editor_document", s_startup));
   }
-  static void TearDownTestSuite() {
-    s_startup.reset();
-    platform::win::setProgramFolderForTesting({});
-  }
+  static void TearDownTestSuite() { kwtest::StopLibrary(s_startup); }
 
   void SetUp() override {
     m_previousPresenter = platform::ui::setMessageBoxPresenter([this](const platform::ui::MessageBoxRequest& request) {

@@ -68,12 +68,16 @@ TEST_F(PackageFinishing, WithoutARouterNothingIsAddedOrRemoved) {
   EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(PackageFinishing, AnAddressSearchWarningAddsItsFileAndSetsNoError) {
+// Warnings of the address search: a street of no word, and a name of more
+// road objects than a street takes.
+TEST_F(PackageFinishing, AddressSearchWarningsAddItsFileAndSetNoError) {
   Package p;
   p.roads = {{u"Lindenweg", {{{0, 0}, {1000, 0}}}}, {u"X", {{{7000, 0}, {7100, 0}}}}};
+  for (std::int32_t k = 0; k < 2561; ++k) p.roads.push_back(Road(u"Lang", {{{k, 9000}, {k + 1, 9000}}}));
   const std::string package = p.write((folder.path() / "m.qnm").string());
   FinishPackage(m_job, package, kRouterWritten | kRouterHasStreets, true);
   const std::string ist = (folder.path() / "m.ist").string();
+  EXPECT_TRUE(printed("* warning: address search: street \"Lang\" of 2561 road objects split into 2 streets"));
   EXPECT_TRUE(printed("* warning: address search: " + ist + " file created, but address file has empty names"));
   EXPECT_TRUE(members(package).count("m.ist"));
   EXPECT_FALSE(fs::exists(ist));

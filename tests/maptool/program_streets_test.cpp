@@ -184,6 +184,55 @@ TEST(MapToolStreets, StatusesPrintTheirTexts) {
   EXPECT_EQ(result.output, "Map " + missing + " is not loaded: No such file or directory\n");
 }
 
+// A name of more edges than a street of either layout takes (2048 old, 2560
+// new): Lang's two chains, their edges alternating in the cell, are one
+// street each, and the log says so.
+TEST(MapToolStreets, ANameOverTheLimitIsAStreetForEachConnectedGroup) {
+  kwtest::TempFolder folder;
+  kwtest::KitCell cell;
+  cell.window[2] = cell.window[3] = 2000;
+  for (std::int32_t k = 0; k < 1300; ++k) {
+    cell.edges.push_back(edge({{k, 100}, {k + 1, 100}}));
+    cell.edges.push_back(edge({{k, 900}, {k + 1, 900}}));
+  }
+  for (std::uint32_t e = 1; e <= cell.edges.size(); ++e) {
+    cell.features.push_back(road(&cell, u"Lang"));
+    cell.references.push_back({static_cast<std::int32_t>(e), e << 8 | 2});
+  }
+  kwtest::CatalogText catalog;
+  catalog.key("#uniqueid:", "4").key("#codepage:", "1251").key("#mainTown:", "Stadt").key("#version:", "7");
+  catalog.extent(56, 37, 55, 38, 55.5, 37.5, 0).cell("@*&r.qnm", 56, 37, 55, 38);
+  const std::string noHouses = std::string("\x70\x03", 2) + std::string(4, '\0');
+  const std::string map = (folder.path() / "m.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(map, {{"Catalog", catalog.text()}, {"r.qnm", cell.bytes()}, {"address", noHouses}}));
+  std::string line;
+  for (const char c : std::string("The street 'Lang' of 2600 edges is split into 2 streets.\r\n")) line += {c, '\0'};
+  for (const char* type : {"Type=StreetSearchNew", "Type=StreetSearch"}) {
+    SCOPED_TRACE(type);
+    const Result result = runMapTool({type, "InFile=" + map});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(kwtest::readFile(folder.path() / "m.slog").find(line), std::string::npos);
+    Loaded file;
+    ASSERT_TRUE(file.load(folder.path() / "m.ist"));
+    EXPECT_EQ(file.data.header.streetPositions.count, 2u);
+    if (!SearchData_IsNewLayout(&file.data)) continue;  // the map tool searches the new layout only
+    file.data.query.text = u"lang";
+    ASSERT_TRUE(SearchData_StartNameSearch(&file.data));
+    std::vector<double> souths, norths;
+    SearchMatch match;
+    while (SearchData_NextMatch(&file.data, &match)) {
+      EXPECT_EQ(match.name, u"Lang");
+      double south = 0, west = 0, north = 0, east = 0;
+      std::uint32_t houses = 0;
+      ASSERT_TRUE(SearchData_StreetBox(&file.data, match.recordOffset, &south, &west, &north, &east, &houses));
+      souths.push_back(south);
+      norths.push_back(north);
+    }
+    ASSERT_EQ(souths.size(), 2u);
+    EXPECT_TRUE(norths[0] < souths[1] || norths[1] < souths[0]) << "one chain in each street's box";
+  }
+}
+
 // A disk that fills up while a search is written: the older search stays
 // byte for byte and no partial file is left beside it.
 TEST(MapToolStreets, ADiskFillingUpKeepsTheOlderSearch) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/ring_view.h"
 #include "chart/model/detail/feature_rows.h"
+#include "chart/model/edit_recorders.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
@@ -121,6 +123,137 @@ TEST(SplitWithoutMemory, AFailedSplitLeavesNoNodeBehind) {
   ASSERT_NE(part, 0);
   EXPECT_EQ(t.nodes.live, 3);
   EXPECT_EQ(t.edges.records[edge].vertexCount + t.edges.records[part].vertexCount, 401);
+}
+
+// The live elements of a topology with their points, references and user
+// lists: what a split taken back must leave as it found it. Slots, the
+// modification count and the order of the user lists aside: every edit of a
+// line, the split's own included, lists the line last again on its edges.
+std::vector<std::vector<std::int64_t>> LiveElements(const ChElementTables& t) {
+  std::vector<std::vector<std::int64_t>> rows;
+  const auto users = [](std::vector<std::int64_t>& row, const ChCrossRef& refs) {
+    row.push_back(-1);
+    std::vector<std::int64_t> sorted(refs.elementUsers, refs.elementUsers + refs.elementUserCount);
+    std::sort(sorted.begin(), sorted.end());
+    row.insert(row.end(), sorted.begin(), sorted.end());
+  };
+  for (std::int32_t i = 1; i < t.nodes.count; ++i) {
+    if (!(t.nodes.records[i].flags & kChNodeLive)) continue;
+    std::vector<std::int64_t> row{1, i, t.nodes.records[i].flags, t.nodes.records[i].x, t.nodes.records[i].y};
+    users(row, t.nodes.crossRefs[i]);
+    rows.push_back(row);
+  }
+  for (std::int32_t i = 1; i < t.edges.count; ++i) {
+    const ChEdgeRecord& e = t.edges.records[i];
+    if (!(e.flags & kChElemLive)) continue;
+    std::vector<std::int64_t> row{2, i, e.flags, e.beginNode, e.endNode};
+    for (std::int32_t k = 0; k < e.vertexCount; ++k) row.insert(row.end(), {e.vertices[k].x, e.vertices[k].y});
+    if (e.flags & kChEdge3D) row.insert(row.end(), chEdgeDepths(e), chEdgeDepths(e) + e.vertexCount);
+    users(row, t.edges.crossRefs[i]);
+    rows.push_back(row);
+  }
+  for (std::int32_t i = 1; i < t.lines.count; ++i) {
+    const ChLineRecord& l = t.lines.records[i];
+    if (!(l.flags & kChElemLive)) continue;
+    std::vector<std::int64_t> row{4, i, l.flags};
+    row.insert(row.end(), l.refs, l.refs + l.refCount);
+    users(row, t.lines.crossRefs[i]);
+    rows.push_back(row);
+  }
+  for (std::int32_t i = 1; i < t.areas.count; ++i) {
+    const ChAreaRecord& a = t.areas.records[i];
+    if (!(a.flags & kChElemLive)) continue;
+    std::vector<std::int64_t> row{8, i, a.flags};
+    row.insert(row.end(), a.refs, a.refs + a.refCount);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A closed 2D ring of 400 vertices on two lines (once backwards) and an
+// area, on an element heap of its own: a split of it takes the general
+// edits and changes three containers after its second part exists.
+class RingInContainers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ch_CreateNode(&topo, &node, {1000, 0}), CH_OK);
+    Points inner;
+    for (int i = 1; i < 399; ++i)
+      inner.push_back({static_cast<std::int32_t>(std::lround(1000 * std::cos(i * 2 * M_PI / 399))),
+                       static_cast<std::int32_t>(std::lround(1000 * std::sin(i * 2 * M_PI / 399)))});
+    ASSERT_EQ(ch_CreateEdge(&topo, &ring, node, node, static_cast<std::int32_t>(inner.size()), inner.data(), nullptr),
+              CH_OK);
+    const ChElementRef onLine[] = {chMakeRef(ring, 0)}, reversed[] = {chMakeRef(ring, kChRefReversed)};
+    const ChElementRef rings[] = {chMakeRef(ring, kChKindEdge)};
+    ASSERT_EQ(ch_CreateLine(&topo, &forwards, 1, onLine), CH_OK);
+    ASSERT_EQ(ch_CreateLine(&topo, &backwards, 1, reversed), CH_OK);
+    ASSERT_EQ(ch_CreateArea(&topo, &plot, 1, rings), CH_OK);
+  }
+
+  std::vector<ChElementRef> refsOf(std::int32_t line) const {
+    const ChLineRecord& l = t.lines.records[line];
+    return {l.refs, l.refs + l.refCount};
+  }
+  // A split that succeeded: the second part on both lines, the area on the
+  // line of both parts.
+  void expectSplitInContainers(std::int32_t part) const {
+    EXPECT_EQ(refsOf(forwards), (std::vector<ChElementRef>{chMakeRef(ring, 0), chMakeRef(part, 0)}));
+    EXPECT_EQ(refsOf(backwards),
+              (std::vector<ChElementRef>{chMakeRef(part, kChRefReversed), chMakeRef(ring, kChRefReversed)}));
+    const ChElementRef areaRing = t.areas.records[plot].refs[0];
+    ASSERT_FALSE(areaRing & kChKindEdge);
+    EXPECT_EQ(refsOf(chRefIndex(areaRing)), (std::vector<ChElementRef>{chMakeRef(ring, 0), chMakeRef(part, 0)}));
+  }
+
+  chart::test::LimitedHeapTopology limited{1 << 20, kChHasCrossRefs};
+  ChTopology& topo = limited.topology;
+  const ChElementTables& t = *topo.tables;
+  std::int32_t node = 0, ring = 0, forwards = 0, backwards = 0, plot = 0;
+};
+
+// The lines and areas holding an edge are updated after its second part
+// exists. When that update runs out of memory part way, the split is taken
+// back whole: the edge is one again, on every line and ring it was, with no
+// second part, node or line of both parts left over.
+TEST_F(RingInContainers, AContainerUpdateOutOfMemoryTakesTheSplitBack) {
+  int failures = 0;
+  std::int32_t part = 0;
+  for (std::size_t slack = 0; slack < 65536 && part == 0; slack += 8) {
+    const auto before = LiveElements(t);
+    void* ballast = limited.ballast(slack);
+    ASSERT_NE(ballast, nullptr);
+    part = ch_SplitEdgeCore(nullptr, &topo, ring, 200, nullptr, kChSplitNewNode);
+    Tool_HeapFree(topo.elementHeap, ballast);
+    if (part != 0) break;
+    ++failures;
+    ASSERT_EQ(LiveElements(t), before) << "a failed split with " << slack << " bytes free";
+  }
+  EXPECT_GT(failures, 0) << "the heap never ran out";
+  ASSERT_NE(part, 0);
+  expectSplitInContainers(part);
+}
+
+// An update recorder that cannot write the second line's instruction fails
+// that edit with the line changed: the split is taken back all the same.
+int g_lineEditsAfter = 0;
+
+TEST_F(RingInContainers, AContainerEditItsRecorderRefusesTakesTheSplitBack) {
+  chart::model::EditRecorders recorders{};
+  recorders.lineEdited = [](ChTopology*, std::int32_t, chart::model::EditPhase phase) {
+    return phase == chart::model::EditPhase::After && ++g_lineEditsAfter == 2 ? 1 : 0;
+  };
+  const chart::model::EditRecorders* previous = chart::model::setEditRecorders(&recorders);
+  topo.tracking = static_cast<ChTrackingRecord*>(Tool_HeapCalloc(topo.elementHeap, 1, sizeof(ChTrackingRecord)));
+  topo.flags |= kChTopoRecordUpdates;
+  const auto before = LiveElements(t);
+  g_lineEditsAfter = 0;
+  EXPECT_EQ(ch_SplitEdgeCore(nullptr, &topo, ring, 200, nullptr, kChSplitNewNode), 0);
+  EXPECT_GE(g_lineEditsAfter, 2);
+  EXPECT_EQ(LiveElements(t), before);
+  chart::model::setEditRecorders(previous);
+  const std::int32_t part = ch_SplitEdgeCore(nullptr, &topo, ring, 200, nullptr, kChSplitNewNode);
+  ASSERT_NE(part, 0);
+  expectSplitInContainers(part);
 }
 
 TEST_F(SplitTest, ContainersFollowTheSplit) {

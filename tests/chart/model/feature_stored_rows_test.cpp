@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/model/attr_list_bytes.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
@@ -111,6 +112,24 @@ TEST(FeatureTableFiller, NothingToAllocateLeavesTheTableEmpty) {
   EXPECT_EQ(rows.rowCount(), 0);
   EXPECT_EQ(rows.blockCount(), 0);
   EXPECT_FALSE(rows.hasUserValues());
+}
+
+// The table's arrays shrink to nothing as they grow: emptied, an array is
+// given back and left null, which is no shortage, and grows again zeroed
+// from there (emptying once reported failure and kept the freed block).
+TEST(FeatureArrays, AnArrayEmptiedIsFreedAndGrowsAgainZeroed) {
+  TablePtr table(ch_CreateFeatureTable());
+  using chart::model::detail::resizeZeroed;
+  std::uint32_t* values = nullptr;
+  EXPECT_TRUE(resizeZeroed(table->heap, values, 0));
+  EXPECT_EQ(values, nullptr);
+  ASSERT_TRUE(resizeZeroed(table->heap, values, 3));
+  values[0] = values[1] = values[2] = 7;
+  EXPECT_TRUE(resizeZeroed(table->heap, values, 0));
+  EXPECT_EQ(values, nullptr);
+  ASSERT_TRUE(resizeZeroed(table->heap, values, 2));
+  EXPECT_EQ(std::vector<std::uint32_t>(values, values + 2), (std::vector<std::uint32_t>{0, 0}));
+  Tool_HeapFree(table->heap, values);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "kwlib/search/search_header.h"
 #include "tests/export/search_package_kit.h"
@@ -245,6 +246,70 @@ TEST_F(AddressSearchTest, MiddlePointsHalfwayAlongTheRunsAndOfZeroLength) {
   EXPECT_NE(middle(u"Bent"), middle(u"Point"));
 }
 
+// A name of more road objects than a street takes (a common road name over
+// a region without town boundaries) is several streets instead of a failed
+// search: Lang's two chains, their objects alternating in the cell, are one
+// street each; Kette, one chain of one object too many, is cut into two
+// chunks that cross where they meet.
+TEST_F(AddressSearchTest, ANameOverTheLimitBecomesAStreetForEachConnectedGroup) {
+  Package package;
+  package.roads.push_back(Road(u"Quer", {{{700, 8000}, {700, 9000}}}));  // object 1 meets the first chain
+  for (std::int32_t k = 0; k < 1500; ++k) {
+    package.roads.push_back(Road(u"Lang", {{{k, 9000}, {k + 1, 9000}}}));    // even objects from 2
+    package.roads.push_back(Road(u"Lang", {{{k, 20000}, {k + 1, 20000}}}));  // odd objects from 3
+  }
+  const auto firstKette = static_cast<std::uint32_t>(package.roads.size() + 1);
+  for (std::int32_t k = 0; k < 2561; ++k) package.roads.push_back(Road(u"Kette", {{{k, 30000}, {k + 1, 30000}}}));
+  const std::string path = package.write((folder.path() / "m.qnm").string());
+  std::string message;
+  std::vector<std::string> warnings;
+  ASSERT_EQ(BuildAddressSearch(path.c_str(), &message, nullptr, &warnings), 1) << message;
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(warnings, (std::vector<std::string>{"address search: street \"Kette\" of 2561 road objects split into 2 streets",
+                                                "address search: street \"Lang\" of 3000 road objects split into 2 streets"}));
+  LoadedSearch file(kwtest::readFile(folder.path() / "m.ist"));
+  ASSERT_TRUE(file.loaded);
+  SearchHeader header;
+  ASSERT_TRUE(SearchHeader_Read(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), 216, &header));
+  const auto streetOf = [&](std::uint32_t object) { return file.u32(header.streetPositions.offset + 4 * object); };
+
+  const std::vector<wb::SearchHit> lang = file.find(u"Lang");
+  ASSERT_EQ(lang.size(), 2u);
+  std::set<std::uint32_t> chains[2];
+  for (std::uint32_t k = 0; k < 3000; ++k) chains[k % 2].insert(streetOf(2 + k));
+  ASSERT_EQ(chains[0].size(), 1u) << "the first chain is one street";
+  ASSERT_EQ(chains[1].size(), 1u) << "the second chain is one street";
+  EXPECT_NE(*chains[0].begin(), *chains[1].begin());
+  for (const wb::SearchHit& hit : lang) {
+    EXPECT_EQ(hit.name, u"Lang");
+    EXPECT_TRUE(static_cast<std::uint32_t>(hit.word) == *chains[0].begin() ||
+                static_cast<std::uint32_t>(hit.word) == *chains[1].begin());
+  }
+  // The cross street meets the first chain's street only.
+  const auto crossingsOf = [&](std::int32_t word) {
+    std::vector<std::uint32_t> words;
+    wb::SearchStreetBlob blob;
+    if (!wb::SearchReader_SelectStreet(&file.reader, word, &blob)) return words;
+    for (std::uint32_t i = 0; i < blob.crossings; ++i) {
+      std::uint32_t other = 0;
+      std::int32_t lat = 0, lon = 0;
+      if (wb::SearchReader_Crossing(&file.reader, i, &other, &lat, &lon)) words.push_back(other);
+    }
+    return words;
+  };
+  EXPECT_EQ(crossingsOf(file.find(u"Quer").at(0).word), std::vector<std::uint32_t>{*chains[0].begin()});
+  EXPECT_EQ(crossingsOf(static_cast<std::int32_t>(*chains[1].begin())), std::vector<std::uint32_t>{});
+
+  // Kette: the first 2560 objects along the chain, then the last one.
+  const std::vector<wb::SearchHit> kette = file.find(u"Kette");
+  ASSERT_EQ(kette.size(), 2u);
+  const std::uint32_t head = streetOf(firstKette), tail = streetOf(firstKette + 2560);
+  EXPECT_NE(head, tail);
+  for (std::uint32_t k = 0; k < 2560; ++k) ASSERT_EQ(streetOf(firstKette + k), head) << k;
+  EXPECT_EQ(crossingsOf(static_cast<std::int32_t>(head)), std::vector<std::uint32_t>{tail});
+  EXPECT_EQ(crossingsOf(static_cast<std::int32_t>(tail)), std::vector<std::uint32_t>{head});
+}
+
 TEST_F(AddressSearchTest, StatusesAndTheirMessages) {
   const std::string ist = (folder.path() / "m.ist").string();
   Package badKey = cityPackage();
@@ -272,7 +337,7 @@ TEST_F(AddressSearchTest, StatusesAndTheirMessages) {
       {"a key beyond the objects", badKey, 1, "address search: " + ist + " file created, but address file contain bugs"},
       {"a street of no word", noWords, 1, "address search: " + ist + " file created, but address file has empty names"},
       {"no router cell", noRouter, 0, "address search corrupted: InfRouter loading error. Possibly the chart is encrypted"},
-      {"2561 objects in one street", tooLarge, 0, "address search corrupted: cannot create " + ist},
+      {"2561 objects in one street: two streets", tooLarge, 1, ""},
       {"2560 objects in one street", justLarge, 1, ""},
       {"a name of 512 characters", longName, 0, "address search corrupted: cannot create " + ist},
       {"a name of 511 characters", longestName, 1, ""},

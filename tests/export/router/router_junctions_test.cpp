@@ -158,4 +158,36 @@ TEST_F(CloseJunctionsTest, ARestrictionOnTheShortEdgeMovesAJunctionInstead) {
   EXPECT_NEAR(lengthOf(through), before, 1) << "moved along the straight road";
 }
 
+// Beside each of k long roads lies a road of one edge 1 m long, which goes
+// when its junctions merge: twice the roads, about twice the work (edges
+// looked at and rows walked). Each deletion walked every row to learn
+// whether the road's attribute block was shared, and each round looked at
+// every edge again, not only those short when last seen or changed since.
+TEST_F(CloseJunctionsTest, TwiceTheShortRoadsAreMendedWithAboutTwiceTheWork) {
+  std::uint64_t work[2] = {};
+  for (const int k : {150, 300}) {
+    SCOPED_TRACE(k);
+    TearDown();
+    SetUp();
+    std::vector<std::int32_t> shortRoads;
+    for (int i = 0; i < k; ++i) {
+      const std::int32_t x = 2000 * i;
+      road(router, {edge(router, node(router, x, 0), node(router, x, 100000))}, RoadAttrs().type(3));
+      const std::int32_t a = node(router, x + 1000, 0), b = node(router, x + 1100, 0);
+      shortRoads.push_back(road(router, {edge(router, a, b)}, RoadAttrs().type(5)));
+    }
+    const std::uint64_t rowsBefore = router->featureTable->rowsVisited;
+    const CloseJunctionCounts counts = SpreadCloseJunctions(router);
+    work[k == 150 ? 0 : 1] = static_cast<std::uint64_t>(counts.examined) + router->featureTable->rowsVisited - rowsBefore;
+    EXPECT_EQ(counts.merged, k);
+    EXPECT_EQ(counts.kept, 0);
+    EXPECT_EQ(closePoints(), 0);
+    for (const std::int32_t row : shortRoads) EXPECT_FALSE(live(row));
+    // Every edge once, then only the short ones again.
+    EXPECT_LE(counts.examined, 3 * k);
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
 }  // namespace

@@ -246,6 +246,69 @@ TEST(Machine, ARunOfTwoOperationsMissesItsFastPathLikeSingleRecords) {
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, AResultPassedToTheNextRunGivesWhatSingleRecordsGive) {
+  // a = (l * 2 + 1) % r; return a - (l - r) + 3: each run leaves an integer
+  // for the next one, which takes it without reading the stack unless its
+  // own operand misses the fast path; it must then read the stack as ever.
+  const std::string body =
+      "push l\npush 2\nmul\npush 1\nadd\npush r\nmod\npop a\n"
+      "push a\npush l\npush r\nsub\nsub\npush 3\nadd\nreturn\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {intValue(5), intValue(4), "int 5"},
+      {intValue(1073741824), intValue(7), "int -1073741815"},  // 2l wraps to -2^31
+      {intValue(5), intValue(-4), "int -3"},                   // 11 % -4 takes the slow path
+      {intValue(5), intValue(0), "devide by zero: 11 / 0"},
+      {intValue(5), realValue(2.5), "real 1.5"},
+      {intValue(5), textValue(u"x"), "type cast error: 11 % 'x'"},
+      {textValue(u"x"), intValue(4), "type cast error: 'x' * 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+
+  // for (i = 0; i < 3; i += 1) s = s + (i * l + 1) % r: the first round
+  // runs record by record and leaves other values in the stack's slots than
+  // the later rounds, which take the fast paths, hand the results on, and
+  // must still leave the right one for a divisor that misses.
+  const std::string loop =
+      "push 0\npop s\npush 0\npop i\n"
+      ":&1\n# 2 f*0 t.d\npush i\npush 3\nlt\ngoifn &2\n"
+      "push i\npush l\nmul\npush 1\nadd\npush r\nmod\npop a\n"
+      "push s\npush a\nadd\npop s\n"
+      "push i\npush 1\nadd\npop i\ngoto &1\n"
+      ":&2\n# 3 f*0 t.d\npush s\nreturn\n";
+  const Case rounds[] = {
+      {intValue(2), intValue(4), "int 5"},     // 1 + 3 + 1
+      {intValue(2), intValue(-4), "int 5"},    // the same remainders by the slow path
+      {intValue(2), realValue(2.5), "real 1.5"},  // 1 + 0.5 + 0
+      {intValue(2), textValue(u"x"), "t.d[2] f*0(): type cast error: 1 % 'x'"},
+  };
+  for (const Case& c : rounds) EXPECT_EQ(run(loop, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+}
+
+TEST(Machine, RunsWithAnIntegerLiteralGiveWhatSingleRecordsGive) {
+  // a = l + 7; b = (a * 2 - 5) % 3; return b + (a - 4): every run's right
+  // operand is an integer literal, which the run reads without looking at
+  // its type; the left operands still decide the fast path.
+  const std::string body =
+      "push l\npush 7\nadd\npop a\n"
+      "push a\npush 2\nmul\npush 5\nsub\npush 3\nmod\npop b\n"
+      "push b\npush a\npush 4\nsub\nadd\nreturn\n";
+  struct Case {
+    kwxVariant l;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {intValue(5), "int 9"},
+      {intValue(2147483645), "int -2147483648"},  // a and 2a wrap
+      {realValue(1.5), "real 4.5"},
+      {textValue(u"x"), "type cast error: 'x7' * 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, intValue(0)), c.expected) << describe(c.l);
+}
+
 TEST(Machine, AppendingToATextInPlaceGivesWhatSingleRecordsGive) {
   // a = l; a = a + r; a = a + a: the second appends to a's own value, the
   // third appends a's own units; operands that do not append fall back to
@@ -322,11 +385,29 @@ TEST(Machine, LoopStepsAndThreePushTermsGiveWhatSingleRecordsGive) {
   }
 }
 
+TEST(Machine, AJumpToAMissingLabelFailsOnlyWhenTaken) {
+  // A fused run looks its jump's label up before it runs as one; a label
+  // that is missing must fail the jump when it is taken, and only then.
+  const std::string conditional = "push l\npush r\nlt\ngoifn &9\npush 1\nreturn\n";
+  const std::string step = "push l\npush 1\nadd\npop a\ngoto &9\n";
+  struct Case {
+    std::string body;
+    int l;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {conditional, 1, "int 1"},
+      {conditional, 3, "label '&9' is not found"},
+      {step, 1, "label '&9' is not found"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.body, intValue(c.l), intValue(2)), c.expected) << c.body;
+}
+
 TEST(Machine, AFailureAfterLabelsAndMarkersNamesTheLastMarkersLine) {
   // The machine passes the labels and markers after a statement (or after
-  // the label a jump lands on) in one step; the failure that follows must
-  // still name the line of the last marker passed, wherever it stands
-  // among them and however many there are.
+  // the label a jump lands on) in one step, a short run of them at once; the
+  // failure that follows must still name the line of the last marker
+  // passed, wherever it stands among them and however many there are.
   const std::string fails = "push l\npush r\nsub\nreturn\n";
   const auto labels = [](int count, const char* prefix) {
     std::string text;
@@ -338,6 +419,11 @@ TEST(Machine, AFailureAfterLabelsAndMarkersNamesTheLastMarkersLine) {
     const char* line;
   };
   const Case cases[] = {
+      {"# 3 f*0 t.d\npush 1\npop x\n:a\n", "3"},
+      {"push 1\npop x\n# 2 f*0 t.d\n", "2"},
+      {"push 1\npop x\n# 2 f*0 t.d\n:a\n", "2"},
+      {"push 1\npop x\n:a\n# 5 f*0 t.d\n:b\n", "5"},
+      {"# 4 f*0 t.d\npush 1\npop x\n:a\n:b\n:c\n", "4"},
       {"push 1\npop x\n# 2 f*0 t.d\n:a\n# 3 f*0 t.d\n", "3"},
       {"push 1\npop x\n# 6 f*0 t.d\n:a\n:b\n", "6"},
       {"goto &1\n# 5 f*0 t.d\n:&1\n# 2 f*0 t.d\n# 4 f*0 t.d\n", "4"},
