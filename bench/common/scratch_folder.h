@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace bench {
@@ -176,11 +177,13 @@ class ScratchFolder {
     return m_folder + "/" + name;
   }
   // Leaves the folder in place when the run ends normally, for a look at
-  // what it wrote; an interrupted run still removes it, and the benchmark's
-  // next start removes it in any case.
+  // what it wrote; an interrupted run still removes it. The mark file tells
+  // the benchmark's later starts that it was kept on purpose, not left by a
+  // run that was killed.
   void keep() {
     m_kept = true;
     if (m_slot >= 0) scratch_detail::g_folders[m_slot].keptAtExit = true;
+    std::ofstream mark(file(kKeptMark));
   }
 
  private:
@@ -196,10 +199,13 @@ class ScratchFolder {
          entry.increment(error)) {
       const pid_t pid = scratch_detail::folderProcess(entry->path().filename().string(), benchmark);
       std::error_code ignored;
-      if (pid > 0 && pid != getpid() && entry->is_directory(ignored) && scratch_detail::processGone(pid))
+      if (pid > 0 && pid != getpid() && entry->is_directory(ignored) && scratch_detail::processGone(pid) &&
+          !std::filesystem::exists(entry->path() / kKeptMark, ignored))
         std::filesystem::remove_all(entry->path(), ignored);
     }
   }
+
+  static constexpr const char* kKeptMark = ".kept";
 
   std::string m_folder;
   int m_slot = -1;

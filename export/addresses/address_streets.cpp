@@ -5,7 +5,7 @@
 #include <map>
 #include <new>
 #include <optional>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -121,33 +121,35 @@ std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTa
     if (bracket != std::u16string::npos) name.erase(slash, bracket - slash);
     entries.push_back(StreetEntry{ch_FeatureRow(router, record), std::move(name)});
   }
-  // The order of CompareStreetEntries, with each name folded once rather
-  // than at every comparison of the sort.
+  // The order of CompareStreetEntries, of each name its first road. A street
+  // is cut into many roads of one name: each name is folded once, and only
+  // the distinct names are sorted (a sort of every road grew n log n).
   struct Keyed {
     std::size_t length;
     std::u16string folded;
-    StreetEntry entry;
+    std::size_t entry;  // the first road of the name
   };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  // A street is cut into many roads of one name: each name is folded once.
-  std::unordered_map<std::u16string, std::u16string> foldedNames;
-  for (StreetEntry& entry : entries) {
-    const std::size_t length = entry.name.size();
-    auto [at, added] = foldedNames.try_emplace(entry.name);
-    if (added) at->second = foldedStreetName(entry.name);
-    keyed.push_back(Keyed{length, at->second, std::move(entry)});
+  std::vector<Keyed> names;
+  std::unordered_set<std::u16string> seen;
+  // A folded name behind its length: names of different lengths never
+  // compare equal, however they fold.
+  std::unordered_set<std::u16string> keys;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::u16string& name = entries[k].name;
+    if (!seen.insert(name).second) continue;
+    std::u16string folded = foldedStreetName(name);
+    const auto length = static_cast<std::uint32_t>(name.size());
+    std::u16string key{static_cast<char16_t>(length >> 16), static_cast<char16_t>(length & 0xFFFF)};
+    key += folded;
+    if (keys.insert(std::move(key)).second) names.push_back(Keyed{name.size(), std::move(folded), k});
   }
-  const auto less = [](const Keyed& a, const Keyed& b) {
+  std::sort(names.begin(), names.end(), [](const Keyed& a, const Keyed& b) {
     return compareStreetKeys(a.length, a.folded, b.length, b.folded) < 0;
-  };
-  std::stable_sort(keyed.begin(), keyed.end(), less);
-  entries.clear();
-  for (std::size_t k = 0; k < keyed.size(); ++k) {
-    if (k > 0 && !less(keyed[k - 1], keyed[k])) continue;  // the same name as the one kept before it
-    entries.push_back(std::move(keyed[k].entry));
-  }
-  return entries;
+  });
+  std::vector<StreetEntry> ordered;
+  ordered.reserve(names.size());
+  for (const Keyed& name : names) ordered.push_back(std::move(entries[name.entry]));
+  return ordered;
 }
 
 const StreetEntry* FindStreetEntry(const std::vector<StreetEntry>& list, const std::u16string& name) {

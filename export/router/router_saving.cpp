@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_set>
 
 #include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
@@ -565,7 +566,10 @@ int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& e
   }
   int deleted = 0;
   if (options & export_options::kExcludeRoadClasses) {
+    // The names in the order first met (the warning names the first), and
+    // as a set: a search of the list for each road grew with the names.
     std::vector<std::string> lost;
+    std::unordered_set<std::string> lostNames;
     for (std::size_t k = candidates.size(); k-- > 0;) {
       ChFeature* record = FeatureOf(router, candidates[k]);
       if (promoted[k]) {
@@ -577,7 +581,7 @@ int SeparateExcludedRoads(ConversionJob& job, const std::vector<std::int32_t>& e
       if (codePageTextAttr(record, kStreetName, kConvAnsiCodePage, &name) && codePageTextAttr(record, kStreetTag, 0, &tag) &&
           !tag.empty() && tag[0] == '#') {
         if (name.size() > kLostNameBytes) name.resize(kLostNameBytes);
-        if (std::find(lost.begin(), lost.end(), name) == lost.end()) lost.push_back(name);
+        if (lostNames.insert(name).second) lost.push_back(name);
       }
       if (ch_DeleteFeature(router, candidates[k]) == 0) ++deleted;
     }

@@ -76,8 +76,9 @@ static_assert(std::size(kOpOperatorTexts) == kOpCount, "ORDER OP");
 // reported as ever. A record names its run, the run's operation and whether
 // the operation's right operand is an integer literal in its dispatch code
 // (see fusedDispatch), so each has a handler of its own, and one with an
-// integer literal reads it from its record without looking at its type. Jumps land only after label records and returns
-// only after calls, neither of which a run holds, so no jump lands inside one.
+// integer literal reads it from its record without looking at its type.
+// Jumps land only after label records and returns only after calls, neither
+// of which a run holds, so no jump lands inside one.
 enum kwxFusion : std::uint8_t {
   kFuseNone,
   kFusePushPushOp,       // push a; push b; op             push a op b
@@ -187,8 +188,9 @@ struct kwxOperator {
   std::uint16_t sourceIndex = kNoIndex;
   std::uint16_t functionIndex = kNoIndex;
   std::uint8_t opcode = kOpMark;  // below kOpCount: the assembler makes no other
-  // What the machine dispatches on outside single steps: the opcode, or the
-  // run's code once the names of the run this push starts are resolved.
+  // What the machine dispatches on outside single steps: the opcode, the
+  // run's code once the names of the run this push starts are resolved, or
+  // for a label or a marker the step over its short run (see skipDispatch).
   std::uint8_t dispatch = kOpMark;
   // The dispatch code of the run this push starts (see fusedDispatch), else
   // the opcode.

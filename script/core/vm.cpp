@@ -250,8 +250,9 @@ int kwxProc::Run() {
     KW_VM_APPLY_MARK();                                                           \
   } while (0)
 // Jumps to the label of a resolved jump and past the labels and markers
-// after it that the jump noted, noting the last of those markers (the loop
-// after a statement passes any more); single steps land after the label.
+// after it that the jump noted, noting the last of those markers (the step
+// over labels and markers passes any more); single steps land after the
+// label.
 #define KW_VM_LAND(jump)                                                   \
   do {                                                                     \
     kwxOperator* const label = code + (jump).cache;                        \
@@ -274,11 +275,6 @@ int kwxProc::Run() {
   const auto operandOf = [this](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant& {
     return *m_slots.Base()[push.cache];
   };
-  // Runs the run of records that starts at the push at ip in one go (see
-  // kwxFusion); its names are resolved, since it is dispatched as one only
-  // then. False, with nothing changed, when an operand is no integer (or the
-  // operation needs its slow path): the records then run one by one. Each handler passes its kind and
-  // operation as constants, so every pair compiles to straight code.
   // The integer result a run leaves on the top of the stack, handed to a run
   // that takes its left operand from the top (see KW_VM_HAND_ON) in a
   // register: the next run need not wait for it to travel through memory,
@@ -286,6 +282,13 @@ int kwxProc::Run() {
   // the next run misses its fast path), since the run that takes it pops it
   // or overwrites it.
   std::int32_t topInt = 0;
+  // Runs the run of records that starts at the push at ip in one go (see
+  // kwxFusion); its names are resolved, since it is dispatched as one only
+  // then. kRunDone, or kIntegerOnTop with the result in topInt and its slot
+  // not yet written; 0, with nothing changed, when an operand is no integer
+  // (or the operation needs its slow path): the records then run one by one.
+  // Each handler passes its kind, operation and whether its right operand is
+  // an integer literal as constants, so every one compiles to straight code.
   const auto runFused = [&](const int kind, const int opcode, const bool literal) __attribute__((always_inline)) -> int {
     if (kind == kFusePushPop) {
       const kwxVariant& value = operandOf(ip[0]);
@@ -525,8 +528,8 @@ int kwxProc::Run() {
     assert(ip->opcode < kOpCount);
     goto* kHandlers[kSingleStep ? ip->opcode : ip->dispatch];
 
-  // Reached only at the start of a run or after a record that does not end
-  // a statement: the markers and labels that follow go in one step.
+  // A marker or a label that starts a run longer than kShortSkip, or any in
+  // single steps: the markers and labels that follow go in one step.
   opMark:
     mark = ip++;
     KW_VM_NEXT_PAST_MARKERS();
@@ -536,10 +539,10 @@ int kwxProc::Run() {
     KW_VM_NEXT_PAST_MARKERS();
 
   // A short run of labels and markers, passed at once.
-#define KW_VM_SKIP_HANDLER(length, lastMarker) \
-  skip##length##lastMarker:                    \
+#define KW_VM_SKIP_HANDLER(length, lastMarker)      \
+  skip##length##lastMarker:                         \
     if (lastMarker > 0) mark = ip + (lastMarker - 1); \
-    ip += length;                              \
+    ip += length;                                   \
     KW_VM_NEXT();
   KW_VM_SKIP_HANDLER(1, 0)
   KW_VM_SKIP_HANDLER(1, 1)
@@ -815,7 +818,7 @@ int kwxProc::Run() {
       ++ip;
       KW_VM_NEXT();
     }
-    std::int32_t result = 0;  // always set: a remainder gets here with a positive divisor only
+    std::int32_t result = 0;  // the operation sets it: a remainder gets here with a positive divisor only
     vmIntegerOperation(op.opcode, left.value.IntValue(), right.IntValue(), result);
     left.value.InitInt(result);
     left.ref = -1;

@@ -110,6 +110,9 @@ TEST_F(ScratchFolderTest, AKeptFolderStaysAfterANormalExitButNotAfterASignal) {
   waitFor(stopped);
   EXPECT_TRUE(fs::exists(folderOf(exited) / "package.qnm"));
   EXPECT_FALSE(fs::exists(folderOf(stopped)));
+  // Kept on purpose: the benchmark's next start leaves it for the user.
+  const bench::ScratchFolder next("bench");
+  EXPECT_TRUE(fs::exists(folderOf(exited) / "package.qnm"));
 }
 
 // A run killed outright leaves its folder: the next start removes it, and

@@ -227,14 +227,18 @@ class AddressStreets : public RouterGraph {
 };
 
 TEST_F(AddressStreets, NamesOfAddressesAndOfTheRouter) {
-  const std::vector<std::int32_t> e = chain(3);
-  road({e[0]}, 1, 5, u"Main/A1 (Old)");
-  road({e[1]}, 1, 5, u"~[0x05]  Bridge Street ");
-  road({e[2]}, 1, 5, u"BRIDGE STR\u00C9ET");  // the same street once its case and accent are folded
+  const std::vector<std::int32_t> e = chain(5);
+  const std::int32_t bridge = road({e[0]}, 1, 5, u"Bridge Street");
+  const std::int32_t main = road({e[1]}, 1, 5, u"Main/A1 (Old)");
+  road({e[2]}, 1, 5, u"~[0x05]  Bridge Street ");
+  road({e[3]}, 1, 5, u"BRIDGE STR\u00C9ET");  // the same street once its case and accent are folded
+  road({e[4]}, 1, 5, u"Main (Old)");
   const std::vector<StreetEntry> list = BuildStreetNameList(1252, router->featureTable);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, u"Main (Old)") << "shorter first, the road number dropped";
-  EXPECT_EQ(list[1].name, u"Bridge Street") << "of names folding alike, the first road's";
+  EXPECT_EQ(list[0].row, main) << "of roads of one name, the first";
+  EXPECT_EQ(list[1].name, u"Bridge Street");
+  EXPECT_EQ(list[1].row, bridge) << "of names folding alike, the first road's";
   std::u16string name;
   const std::int32_t row = address(10, 10, "Main", "Old");
   ASSERT_TRUE(GetAddressStreetName(&name, 1252, ch_FeatureAt(source->featureTable, row)));
