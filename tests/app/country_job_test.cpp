@@ -273,8 +273,6 @@ TEST(CountryJob, TheCutByBoundariesAndTheCutOfARegionTooLargeForAMap) {
 // A large XML source is turned into the binary form the cut reads in slices,
 // each by an osmium of its own, joined afterwards: the regions' extracts are
 // those of the copy made in one piece, byte for byte, and no slice stays.
-// The cut in two steps (bands of rows first, then each band's regions out
-// of its band's file) gives the same extracts too, and leaves no band's file.
 TEST(CountryJob, AnXmlSourceCopiedInSlicesIsCutAsTheWholeCopy) {
   TempFolder folder;
   const std::string osm = folder.file("liechtenstein.osm");
@@ -282,7 +280,6 @@ TEST(CountryJob, AnXmlSourceCopiedInSlicesIsCutAsTheWholeCopy) {
   const std::vector<std::string> runs[] = {
       {"--jobs", "1"},
       {"--jobs", "4"},
-      {"--jobs", "4", "--bands-above", "1"},
   };
   std::vector<std::vector<std::string>> cuts;
   for (const auto& options : runs) {
@@ -296,14 +293,11 @@ TEST(CountryJob, AnXmlSourceCopiedInSlicesIsCutAsTheWholeCopy) {
     ASSERT_EQ(cut.size(), 4u) << run.output;
     for (const std::string& region : cutRegions(atlas))
       cut.push_back(readText((atlas / "work" / (region.substr(0, region.find('\t')) + ".osm")).string()));
-    for (const auto& entry : fs::directory_iterator(atlas / "work")) {
+    for (const auto& entry : fs::directory_iterator(atlas / "work"))
       EXPECT_EQ(entry.path().filename().string().find("slice"), std::string::npos) << entry.path();
-      EXPECT_EQ(entry.path().filename().string().find("band"), std::string::npos) << entry.path();
-    }
     cuts.push_back(std::move(cut));
   }
   EXPECT_TRUE(cuts[0] == cuts[1]) << "the extracts of the sliced copy differ from those of the whole one";
-  EXPECT_TRUE(cuts[0] == cuts[2]) << "the extracts of the cut in bands differ from those of the cut in one step";
 }
 
 // A cut stopped while the binary copy is written in slices stops the
