@@ -444,10 +444,17 @@ int kwxProc::Run() {
 
   // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
   // next record's handler, or in a single step returns after its one record.
-#define KW_VM_OPERATION_LABELS(kind)                                                                        \
-  &&fuse##kind##Add, &&fuse##kind##Sub, &&fuse##kind##Mul, &&fuse##kind##Mod, &&fuse##kind##Gt, &&fuse##kind##Lt, \
-      &&fuse##kind##Eq, &&fuse##kind##Neq, &&fuse##kind##Ge, &&fuse##kind##Le
-#define KW_VM_FUSED_LABELS(kind) KW_VM_OPERATION_LABELS(kind), KW_VM_OPERATION_LABELS(kind##Literal)
+// The operations a fused run may hold, in the order of fusableOperationIndex:
+// one list for the handlers' labels and for the handlers themselves.
+#define KW_VM_EACH_FUSABLE_OPERATION(M, kind, variant, literal)                                   \
+  M(kind, variant, Add, literal) M(kind, variant, Sub, literal) M(kind, variant, Mul, literal)   \
+  M(kind, variant, Mod, literal) M(kind, variant, Gt, literal) M(kind, variant, Lt, literal)     \
+  M(kind, variant, Eq, literal) M(kind, variant, Neq, literal) M(kind, variant, Ge, literal)     \
+  M(kind, variant, Le, literal)
+#define KW_VM_OPERATION_LABEL(kind, variant, operation, literal) &&fuse##kind##variant##operation,
+#define KW_VM_FUSED_LABELS(kind)                                      \
+  KW_VM_EACH_FUSABLE_OPERATION(KW_VM_OPERATION_LABEL, kind, , false) \
+  KW_VM_EACH_FUSABLE_OPERATION(KW_VM_OPERATION_LABEL, kind, Literal, true)
   static const void* const kHandlers[] = {
       // ORDER OP
       &&opMark, &&opLabel, &&opPush, &&opPush, &&opPop, &&opCall, &&opGoto, &&opJumpIf, &&opJumpIf, &&opArithmetic,
@@ -456,9 +463,9 @@ int kwxProc::Run() {
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
       // kOpCount + the runs with an operation, kind by kind, the runs with a
       // literal after the others (fusedDispatch)
-      KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpGoif),
-      KW_VM_FUSED_LABELS(PushPushOpGoifn), KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
-      KW_VM_FUSED_LABELS(PushPushOpOp), KW_VM_FUSED_LABELS(PushPushOpPopGoto), KW_VM_FUSED_LABELS(PushPushPushOpOp),
+      KW_VM_FUSED_LABELS(PushPushOp) KW_VM_FUSED_LABELS(PushPushOpPop) KW_VM_FUSED_LABELS(PushPushOpGoif)
+      KW_VM_FUSED_LABELS(PushPushOpGoifn) KW_VM_FUSED_LABELS(PushOp) KW_VM_FUSED_LABELS(PushOpPop)
+      KW_VM_FUSED_LABELS(PushPushOpOp) KW_VM_FUSED_LABELS(PushPushOpPopGoto) KW_VM_FUSED_LABELS(PushPushPushOpOp)
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
@@ -470,7 +477,7 @@ int kwxProc::Run() {
                     skipDispatch(3, 0) == skipDispatch(2, 2) + 1 && kShortSkip == 3,
                 "the labels follow skipDispatch");
   // The same runs entered with their left operand in topInt.
-  static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp), KW_VM_FUSED_LABELS(OnTopPushOpPop)};
+  static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp) KW_VM_FUSED_LABELS(OnTopPushOpPop)};
   static_assert(std::size(kOnTopHandlers) == kOnTopDispatches);
   static_assert(fusedDispatch(kFusePushPushPushOpOp, kOpLe, true) + 1 == fusedDispatch(kFusePushPop) &&
                     fusedDispatch(kFusePushPushOp, kOpAdd, true) == fusedDispatch(kFusePushPushOp, kOpLe) + 1 &&
@@ -574,18 +581,9 @@ int kwxProc::Run() {
     if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
   }                                                                                              \
   KW_VM_NEXT();
-#define KW_VM_FUSED_VARIANT(kind, variant, literal)                                                  \
-  KW_VM_FUSED_HANDLER(kind, variant, Add, literal)                                                   \
-  KW_VM_FUSED_HANDLER(kind, variant, Sub, literal)                                                   \
-  KW_VM_FUSED_HANDLER(kind, variant, Mul, literal)                                                   \
-  KW_VM_FUSED_HANDLER(kind, variant, Mod, literal)                                                   \
-  KW_VM_FUSED_HANDLER(kind, variant, Gt, literal)                                                    \
-  KW_VM_FUSED_HANDLER(kind, variant, Lt, literal)                                                    \
-  KW_VM_FUSED_HANDLER(kind, variant, Eq, literal)                                                    \
-  KW_VM_FUSED_HANDLER(kind, variant, Neq, literal)                                                   \
-  KW_VM_FUSED_HANDLER(kind, variant, Ge, literal)                                                    \
-  KW_VM_FUSED_HANDLER(kind, variant, Le, literal)
-#define KW_VM_FUSED_HANDLERS(kind) KW_VM_FUSED_VARIANT(kind, , false) KW_VM_FUSED_VARIANT(kind, Literal, true)
+#define KW_VM_FUSED_HANDLERS(kind)                                   \
+  KW_VM_EACH_FUSABLE_OPERATION(KW_VM_FUSED_HANDLER, kind, , false) \
+  KW_VM_EACH_FUSABLE_OPERATION(KW_VM_FUSED_HANDLER, kind, Literal, true)
   KW_VM_FUSED_HANDLERS(PushPushOp)
   KW_VM_FUSED_HANDLERS(PushPushOpPop)
   KW_VM_FUSED_HANDLERS(PushPushOpGoif)
@@ -606,18 +604,9 @@ int kwxProc::Run() {
     if (done == kIntegerOnTop) KW_VM_HAND_ON();                                                  \
   }                                                                                              \
   KW_VM_NEXT();
-#define KW_VM_ON_TOP_VARIANT(kind, variant, literal)                                               \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Add, literal)                                                \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Sub, literal)                                                \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Mul, literal)                                                \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Mod, literal)                                                \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Gt, literal)                                                 \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Lt, literal)                                                 \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Eq, literal)                                                 \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Neq, literal)                                                \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Ge, literal)                                                 \
-  KW_VM_ON_TOP_HANDLER(kind, variant, Le, literal)
-#define KW_VM_ON_TOP_HANDLERS(kind) KW_VM_ON_TOP_VARIANT(kind, , false) KW_VM_ON_TOP_VARIANT(kind, Literal, true)
+#define KW_VM_ON_TOP_HANDLERS(kind)                                   \
+  KW_VM_EACH_FUSABLE_OPERATION(KW_VM_ON_TOP_HANDLER, kind, , false) \
+  KW_VM_EACH_FUSABLE_OPERATION(KW_VM_ON_TOP_HANDLER, kind, Literal, true)
   KW_VM_ON_TOP_HANDLERS(PushOp)
   KW_VM_ON_TOP_HANDLERS(PushOpPop)
   fusePushPop:
@@ -928,13 +917,12 @@ int kwxProc::Run() {
 #undef KW_VM_RELOAD
 #undef KW_VM_LAND
 #undef KW_VM_SKIP_HANDLER
-#undef KW_VM_OPERATION_LABELS
+#undef KW_VM_EACH_FUSABLE_OPERATION
+#undef KW_VM_OPERATION_LABEL
 #undef KW_VM_FUSED_LABELS
 #undef KW_VM_FUSED_HANDLER
-#undef KW_VM_FUSED_VARIANT
 #undef KW_VM_FUSED_HANDLERS
 #undef KW_VM_ON_TOP_HANDLER
-#undef KW_VM_ON_TOP_VARIANT
 #undef KW_VM_ON_TOP_HANDLERS
 #undef KW_VM_HAND_ON
 #undef KW_VM_WRITE_TOP
