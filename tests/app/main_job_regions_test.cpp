@@ -75,6 +75,25 @@ std::map<std::string, int> townStreets(const std::string& listBytes) {
   return towns;
 }
 
+// The main job as a user starts it from a shell without a display, with
+// settings of the test's own, on an extract written into the folder: the
+// program's result and the lines of its log.
+struct MainJobRun {
+  kwtest::ProgramResult run;
+  std::string lines;
+};
+MainJobRun runMainJobOn(const TempFolder& folder, const std::string& osmName, const std::string& osmText) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
+  const std::string osm = folder.file(osmName);
+  std::ofstream(osm) << osmText;
+  const std::string log = folder.file("main_job.log");
+  MainJobRun result{kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log}), ""};
+  unsetenv("XDG_CONFIG_HOME");
+  result.lines = readText(log);
+  return result;
+}
+
 TEST(MainJobOnAnotherRegion, TheMiddleOfMaltaBecomesACheckedPackage) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
@@ -203,15 +222,8 @@ double streetsOnlyKilometres() {
 }
 
 TEST(MainJobOnAnotherRegion, ACutOutOfStreetsOnlyPassesItsChecker) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
-  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
-  const std::string osm = folder.file("streets.osm");
-  std::ofstream(osm) << streetsOnly();
-  const std::string log = folder.file("main_job.log");
-  const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
-  unsetenv("XDG_CONFIG_HOME");
-  const std::string lines = readText(log);
+  const auto [run, lines] = runMainJobOn(folder, "streets.osm", streetsOnly());
   ASSERT_EQ(run.exitCode, 0) << run.output << lines;
   EXPECT_NE(lines.find("Router: 1 junctions closer than the point spacing merged, 1 moved apart"), std::string::npos)
       << lines;
@@ -258,15 +270,8 @@ std::string oneNameInTwoPlaces() {
 }
 
 TEST(MainJobOnAnotherRegion, ARoadNameInMorePlacesThanAStreetTakesIsAStreetForEachPlace) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
-  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
-  const std::string osm = folder.file("lang.osm");
-  std::ofstream(osm) << oneNameInTwoPlaces();
-  const std::string log = folder.file("main_job.log");
-  const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
-  unsetenv("XDG_CONFIG_HOME");
-  const std::string lines = readText(log);
+  const auto [run, lines] = runMainJobOn(folder, "lang.osm", oneNameInTwoPlaces());
   ASSERT_EQ(run.exitCode, 0) << run.output << lines;
   EXPECT_EQ(lines.find("*** "), std::string::npos) << lines;
   const std::size_t warning = lines.find("* warning: address search: street \"Lang\" of ");
@@ -303,19 +308,13 @@ TEST(MainJobOnAnotherRegion, ARoadNameInMorePlacesThanAStreetTakesIsAStreetForEa
 }
 
 TEST(MainJobOnAnotherRegion, AnExtractThatDoesNotLoadFailsTheJobAsAFailedLoad) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
-  setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
-  const std::string osm = folder.file("twice.osm");
-  std::ofstream(osm) << "<?xml version='1.0'?>\n<osm version='0.6'>\n"
-                        "<node id='1' lat='35.90' lon='14.50'/>\n<node id='1' lat='35.91' lon='14.51'/>\n"
-                        "<node id='2' lat='35.92' lon='14.52'/>\n"
-                        "<way id='10'><nd ref='1'/><nd ref='2'/><tag k='highway' v='residential'/>"
-                        "<tag k='name' v='Triq il-Kbira'/></way>\n</osm>\n";
-  const std::string log = folder.file("main_job.log");
-  const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});
-  unsetenv("XDG_CONFIG_HOME");
-  const std::string lines = readText(log);
+  const auto [run, lines] = runMainJobOn(folder, "twice.osm",
+                                         "<?xml version='1.0'?>\n<osm version='0.6'>\n"
+                                         "<node id='1' lat='35.90' lon='14.50'/>\n<node id='1' lat='35.91' lon='14.51'/>\n"
+                                         "<node id='2' lat='35.92' lon='14.52'/>\n"
+                                         "<way id='10'><nd ref='1'/><nd ref='2'/><tag k='highway' v='residential'/>"
+                                         "<tag k='name' v='Triq il-Kbira'/></way>\n</osm>\n");
   EXPECT_EQ(run.exitCode, 1) << "1: the file does not load; " << run.output << lines;
   EXPECT_NE(lines.find("***** OSM parser error at ["), std::string::npos) << lines;
   EXPECT_NE(lines.find("]: duplicated nodes id=1"), std::string::npos) << lines;
