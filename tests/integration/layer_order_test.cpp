@@ -52,10 +52,10 @@ std::string joined(const std::vector<std::string>& folders) {
 
 // The folders the console programs may include besides their own.
 const std::vector<std::string> kConsoleAllowed = {"platform", "kwlib"};
-const std::vector<std::string> kConsolePrograms = {"maptool", "qc"};
+const std::vector<std::string> kConsolePrograms = {"maptool", "qc", "osmcut"};
 // The folders whose libraries the console programs link: they may link only
 // these besides their own, and nothing that brings Qt.
-const std::vector<std::string> kConsoleLibraries = {"kwlib", "maptool", "qc"};
+const std::vector<std::string> kConsoleLibraries = {"kwlib", "maptool", "qc", "osmcut"};
 const std::vector<std::string> kConsoleLinkAllowed = {"platform", "support", "kwlib"};
 // The stream library's per-program forms: neither sees the other, the shared
 // core sees neither.
