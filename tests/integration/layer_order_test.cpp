@@ -412,8 +412,8 @@ TEST(LayerOrder, TopLevelListStartsWithThePlatformAndEndsWithTheConsolePrograms)
   const auto order = layerOrder(readText(sourceRoot() / "CMakeLists.txt"));
   ASSERT_GE(order.size(), 4u);
   EXPECT_EQ(order.front(), "platform");
-  EXPECT_EQ(order[order.size() - 2], "maptool");
-  EXPECT_EQ(order.back(), "qc");
+  // The console programs close the list.
+  EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()), kConsolePrograms);
   // A layer nested in a lower folder would hide above folders its parent lies below.
   for (const auto& folder : order)
     EXPECT_EQ(folder.find('/'), std::string::npos) << folder << " is not a top-level folder";
