@@ -76,6 +76,7 @@ class FirstPass : public osmium::handler::Handler {
 
   void node(const osmium::Node& node) {
     order_.node(node);
+    refuseNegative(node);
     const osmium::Location location = node.location();
     if (!location.valid()) return;
     boxes_.boxesHolding(location, scratch_);
@@ -84,6 +85,7 @@ class FirstPass : public osmium::handler::Handler {
 
   void way(const osmium::Way& way) {
     order_.way(way);
+    refuseNegative(way);
     found_.insideNodes.prepareLookups();
     Regions& regions = scratch_;
     regions.clear();
@@ -105,6 +107,7 @@ class FirstPass : public osmium::handler::Handler {
 
   void relation(const osmium::Relation& relation) {
     order_.relation(relation);
+    refuseNegative(relation);
     found_.ways.prepareLookups();
     parents_.add_members(relation);
     Regions& regions = scratch_;
@@ -124,6 +127,14 @@ class FirstPass : public osmium::handler::Handler {
   osmium::index::RelationsMapStash& parents() { return parents_; }
 
  private:
+  // An editor's new elements (negative ids) would share the sets with the
+  // positive ids of the same number: such a file is no extract to cut.
+  static void refuseNegative(const osmium::OSMObject& object) {
+    if (object.id() < 0)
+      throw std::runtime_error(std::string(osmium::item_type_to_name(object.type())) + " " +
+                               std::to_string(object.id()) + " has a negative id: the cut takes published data only");
+  }
+
   bool completesMembers(const osmium::Relation& relation) const {
     const char* type = relation.tags()["type"];
     return type && std::find(settings_.completeTypes.begin(), settings_.completeTypes.end(), type) !=

@@ -23,11 +23,10 @@ void RegionSets::add(std::uint64_t id, RegionNumber region) {
 }
 
 void RegionSets::prepareLookups() {
-  if (unsorted_) {
-    std::sort(keys_.begin(), keys_.end());
-    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
-    unsorted_ = false;
-  }
+  if (!unsorted_) return;  // keys added in order leave the cursor where it points
+  std::sort(keys_.begin(), keys_.end());
+  keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+  unsorted_ = false;
   cursor_ = 0;
 }
 

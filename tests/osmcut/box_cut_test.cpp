@@ -3,7 +3,8 @@
 // same boxes (the sample in four cells; a small file with a node on a shared
 // edge, a way that leaves its box and comes back, relations whose members lie
 // in other boxes or outside every box, a relation's parent, an empty box),
-// an input out of order is refused in the words the country job looks for,
+// an input out of order is refused in the words the country job looks for
+// (one with an editor's negative ids as well),
 // and a region list it cannot take is refused naming the line.
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST(CountryJobBoxCut, EdgesOutsideNodesAndRelationMembersAreCutAsOsmiumCutsThem
   EXPECT_EQ(readText(folder.path() / "ours" / "Empty.osm").find("  <"), std::string::npos);
 }
 
-TEST(CountryJobBoxCut, AnInputOutOfOrderIsRefusedAsTheCountryJobExpects) {
+TEST(CountryJobBoxCut, AnInputOutOfOrderOrWithNegativeIdsIsRefused) {
   const kwtest::ScratchFolder folder("box_cut_order");
   const fs::path input = folder.path() / "unordered.osm";
   std::string text = kEdgeFile;
@@ -171,6 +172,16 @@ TEST(CountryJobBoxCut, AnInputOutOfOrderIsRefusedAsTheCountryJobExpects) {
   EXPECT_EQ(run.exitCode, 1);
   // The country job sorts the input when its cut says these words.
   EXPECT_NE(run.output.find("expects the input file to be ordered"), std::string::npos) << run.output;
+
+  // An editor's new node, in the order of ids osmium takes (negative ones
+  // first), would share its regions with node 1.
+  text = kEdgeFile;
+  text.insert(text.find("  <node id=\"1\""), "  <node id=\"-1\" lat=\"5\" lon=\"5\"/>\n");
+  writeText(input, text);
+  const auto negative = kwtest::runProgram(
+      "osm_box_cut", {input.string(), (folder.path() / "regions.txt").string(), folder.path().string()});
+  EXPECT_EQ(negative.exitCode, 1);
+  EXPECT_NE(negative.output.find("node -1 has a negative id"), std::string::npos) << negative.output;
 }
 
 TEST(CountryJobBoxCut, ARegionListItCannotTakeIsRefusedNamingTheLine) {
