@@ -175,6 +175,38 @@ bool kwxProc::PrepareFusedRun(kwxOperator& first) {
   return true;
 }
 
+// The callee's opening (its markers and the pops of its parameters) is
+// checked once here, so the call only walks it. A text literal is left to the
+// stack: copying it into the parameter could run out of memory after the
+// frame is made, where the pushes would have failed before it.
+bool kwxProc::PrepareArgumentCall(kwxOperator& call) {
+  const auto id = static_cast<std::size_t>(call.cache);
+  const std::size_t at = static_cast<std::size_t>(&call - m_code.data());
+  std::size_t body = id + 1;
+  int count = 0;
+  for (; body < m_code.size(); ++body) {
+    const kwxOperator& record = m_code[body];
+    if (record.opcode == kOpMark) continue;
+    if (record.opcode != kOpPop) break;
+    if (record.cache < 0 || record.functionIndex >= m_functionNames.size()) return false;
+    ++count;
+  }
+  if (count == 0 || count > kMaxDirectArguments || static_cast<std::size_t>(count) > at || body == m_code.size())
+    return false;
+  kwxOperator& first = m_code[at - static_cast<std::size_t>(count)];
+  if (first.dispatch != first.opcode || first.runDispatch != first.opcode) return false;
+  for (const kwxOperator* push = &first; push < &call; ++push) {
+    const bool variable = push->opcode == kOpPushVar && push->cache >= 0;
+    const bool number = push->opcode == kOpPushConst && (push->operand.Type() == VT_I4 || push->operand.Type() == VT_R8);
+    if (!variable && !number) return false;
+  }
+  kwxOperator& entry = m_code[id];
+  if (entry.cache < 0) entry.cache = static_cast<std::int32_t>(body);
+  first.landing = static_cast<std::uint8_t>(count);
+  first.dispatch = kCallArgumentsDispatch;
+  return true;
+}
+
 bool kwxProc::AppendInPlace(const kwxOperator* run) {
   kwxVariant* const target = m_slots.Base()[run[3].cache];
   if (m_slots.Base()[run[0].cache] != target || target->Type() != VT_BSTR) return false;
@@ -469,11 +501,12 @@ int kwxProc::Run() {
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
+      &&opCallArguments,
       // skipDispatch(length, lastMarker), length by length
       &&skip10, &&skip11, &&skip20, &&skip21, &&skip22, &&skip30, &&skip31, &&skip32, &&skip33,
   };
   static_assert(std::size(kHandlers) == kLastDispatch + 1u, "a handler for every dispatch code");
-  static_assert(skipDispatch(1, 0) == kCallFunctionDispatch + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
+  static_assert(kCallArgumentsDispatch == kCallFunctionDispatch + 1 && skipDispatch(1, 0) == kCallArgumentsDispatch + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
                     skipDispatch(3, 0) == skipDispatch(2, 2) + 1 && kShortSkip == 3,
                 "the labels follow skipDispatch");
   // The same runs entered with their left operand in topInt.
@@ -687,13 +720,64 @@ int kwxProc::Run() {
     KW_VM_NEXT();
   }
 
+  opCallArguments: {
+    // The pushes of a call's arguments and the call in one step: each
+    // parameter is bound to what its push names, as the opening's pop would
+    // bind it to the pushed item (a variable's value by alias, a literal's
+    // copy as its own), and the opening's markers are noted. A call stack
+    // that would have to grow (or meet its depth limit) has the records run
+    // one by one, so that growth and its failure stay where they were.
+    if (!m_callStack.has_room()) [[unlikely]]
+      goto plainPush;
+    kwxOperator* const first = ip;
+    const unsigned count = first->landing;
+    kwxOperator* const call = first + count;
+    // Every argument is read before a parameter is bound: a recursive call
+    // may pass a parameter on as another one.
+    std::int32_t sources[kMaxDirectArguments];
+    const std::size_t valueCount = m_values.size();
+    for (unsigned k = 0; k < count; ++k) {
+      sources[k] = -1;
+      if (first[k].opcode == kOpPushVar) {
+        sources[k] = m_variables[static_cast<std::size_t>(first[k].cache)].valueIndex;
+        if (static_cast<std::size_t>(sources[k]) >= valueCount) [[unlikely]]
+          goto plainPush;
+      }
+    }
+    const std::int32_t id = call->cache;
+    kwxOperator& entry = code[id];
+    KW_VM_APPLY_MARK();
+    m_callStack.push_back(
+        kwxCallStackItem{id, static_cast<std::int32_t>(call - code), m_functionIndex, m_sourceIndex, m_line});
+    kwxOperator* const body = code + entry.cache;
+    unsigned k = count;
+    for (ip = &entry + 1; ip < body; ++ip) {
+      if (ip->opcode == kOpMark) {
+        mark = ip;
+        continue;
+      }
+      const std::int32_t parameter = ip->cache;
+      --k;
+      if (sources[k] >= 0) {
+        BindValue(parameter, sources[k]);
+      } else {
+        BindValue(parameter, parameter);
+        m_values[static_cast<std::size_t>(parameter)].Assign(first[k].operand);
+      }
+    }
+    KW_VM_NEXT();
+  }
+
   opCall: {
     kwxOperator& op = *ip;
     std::int32_t id = op.cache;
     if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
       // A script function called before: its entry stays where it is while
       // this code is loaded, so the call needs no more checks from now on.
-      if constexpr (!kSingleStep) op.dispatch = kCallFunctionDispatch;
+      if constexpr (!kSingleStep) {
+        op.dispatch = kCallFunctionDispatch;
+        PrepareArgumentCall(op);
+      }
       goto callFunction;
     }
     KW_VM_SAVE();
