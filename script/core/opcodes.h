@@ -207,7 +207,10 @@ struct kwxOperator {
   // jump lands past them at once, its target and the count read together,
   // rather than stepping over them one by one after landing. In the first
   // push of a call's arguments dispatched as kCallArgumentsDispatch: the
-  // number of arguments, the call being that many records on.
+  // number of arguments, the call being that many records on. In the entry
+  // label of a function such calls enter: where its parameters' pops start
+  // (high four bits) and where its opening's last marker stands (low four
+  // bits, 0 for none), counted from the label.
   std::uint8_t landing = 0;
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");

@@ -176,22 +176,30 @@ bool kwxProc::PrepareFusedRun(kwxOperator& first) {
 }
 
 // The callee's opening (its markers and the pops of its parameters) is
-// checked once here, so the call only walks it. A text literal is left to the
-// stack: copying it into the parameter could run out of memory after the
-// frame is made, where the pushes would have failed before it.
+// checked once here and noted in its entry (see kwxOperator::landing), so
+// the call neither walks nor tests it. A text literal is left to the stack:
+// copying it into the parameter could run out of memory after the frame is
+// made, where the pushes would have failed before it.
 bool kwxProc::PrepareArgumentCall(kwxOperator& call) {
   const auto id = static_cast<std::size_t>(call.cache);
   const std::size_t at = static_cast<std::size_t>(&call - m_code.data());
-  std::size_t body = id + 1;
+  std::size_t body = id + 1, firstPop = 0, lastMarker = 0;
   int count = 0;
   for (; body < m_code.size(); ++body) {
     const kwxOperator& record = m_code[body];
-    if (record.opcode == kOpMark) continue;
+    if (record.opcode == kOpMark) {
+      lastMarker = body - id;
+      continue;
+    }
     if (record.opcode != kOpPop) break;
     if (record.cache < 0 || record.functionIndex >= m_functionNames.size()) return false;
+    // The pops stand together, as the translator writes them.
+    if (count > 0 && firstPop + static_cast<std::size_t>(count) != body - id) return false;
+    if (count == 0) firstPop = body - id;
     ++count;
   }
-  if (count == 0 || count > kMaxDirectArguments || static_cast<std::size_t>(count) > at || body == m_code.size())
+  if (count == 0 || count > kMaxDirectArguments || static_cast<std::size_t>(count) > at || body == m_code.size() ||
+      firstPop > 15 || lastMarker > 15)
     return false;
   kwxOperator& first = m_code[at - static_cast<std::size_t>(count)];
   if (first.dispatch != first.opcode || first.runDispatch != first.opcode) return false;
@@ -202,6 +210,7 @@ bool kwxProc::PrepareArgumentCall(kwxOperator& call) {
   }
   kwxOperator& entry = m_code[id];
   if (entry.cache < 0) entry.cache = static_cast<std::int32_t>(body);
+  entry.landing = static_cast<std::uint8_t>(firstPop << 4 | lastMarker);
   first.landing = static_cast<std::uint8_t>(count);
   first.dispatch = kCallArgumentsDispatch;
   return true;
@@ -555,6 +564,7 @@ int kwxProc::Run() {
     if (!kOpenEnd || ip < end) [[likely]] {                                             \
       const unsigned onTop = ip->dispatch - static_cast<unsigned>(kFirstOnTopDispatch); \
       if (onTop < kOnTopDispatches) goto* kOnTopHandlers[onTop];                        \
+      if (ip->dispatch == kGotoReturnDispatch) goto returnInteger;                      \
     }                                                                                   \
     KW_VM_WRITE_TOP();                                                                  \
   } while (0)
@@ -724,7 +734,7 @@ int kwxProc::Run() {
     // The pushes of a call's arguments and the call in one step: each
     // parameter is bound to what its push names, as the opening's pop would
     // bind it to the pushed item (a variable's value by alias, a literal's
-    // copy as its own), and the opening's markers are noted. A call stack
+    // copy as its own), and the opening's last marker is noted. A call stack
     // that would have to grow (or meet its depth limit) has the records run
     // one by one, so that growth and its failure stay where they were.
     if (!m_callStack.has_room()) [[unlikely]]
@@ -749,15 +759,11 @@ int kwxProc::Run() {
     KW_VM_APPLY_MARK();
     m_callStack.push_back(
         kwxCallStackItem{id, static_cast<std::int32_t>(call - code), m_functionIndex, m_sourceIndex, m_line});
-    kwxOperator* const body = code + entry.cache;
-    unsigned k = count;
-    for (ip = &entry + 1; ip < body; ++ip) {
-      if (ip->opcode == kOpMark) {
-        mark = ip;
-        continue;
-      }
-      const std::int32_t parameter = ip->cache;
-      --k;
+    const unsigned opening = entry.landing;
+    if (opening & 15) mark = &entry + (opening & 15);
+    const kwxOperator* pop = &entry + (opening >> 4);
+    for (unsigned k = count; k-- > 0; ++pop) {
+      const std::int32_t parameter = pop->cache;
       if (sources[k] >= 0) {
         BindValue(parameter, sources[k]);
       } else {
@@ -765,6 +771,7 @@ int kwxProc::Run() {
         m_values[static_cast<std::size_t>(parameter)].Assign(first[k].operand);
       }
     }
+    ip = code + entry.cache;
     KW_VM_NEXT();
   }
 
@@ -964,6 +971,27 @@ int kwxProc::Run() {
       return -2;
     }
     ip = code + returnPc + 1;
+    KW_VM_NEXT();
+  }
+
+  returnInteger: {
+    // A return of the integer a run left in topInt, as returnChecked
+    // returns, to a caller that goes on in the loop: the result stays in the
+    // register for a run after the call that takes its left operand from
+    // the top. A return to native code has the top written first.
+    if (m_callStack.size() < 2 || m_callStack.back().returnPc == -2) {
+      KW_VM_WRITE_TOP();
+      goto opGotoReturn;
+    }
+    const kwxCallStackItem& frame = m_callStack.back();
+    const std::int32_t returnPc = frame.returnPc;
+    m_functionIndex = frame.functionIndex;
+    m_sourceIndex = frame.sourceIndex;
+    m_line = frame.line;
+    m_callStack.pop_back();
+    mark = nullptr;
+    ip = code + returnPc + 1;
+    KW_VM_HAND_ON();
     KW_VM_NEXT();
   }
 

@@ -912,6 +912,17 @@ TEST(Machine, CallsGiveWhatSingleRecordsGive) {
        "  return t;\n"
        "}\n",
        "text 66.5x0;73.5x1;80.5x2;"},
+      // Integer results go on from a return to the next operation, through
+      // a chain of returns, and back to the host.
+      {"integer results of calls",
+       "global add(a, b) { return a + b; }\n"
+       "global twice(a) { return add(a, a); }\n"
+       "global main() {\n"
+       "  s = 0;\n"
+       "  for (i = 0; i < 4; i += 1) s = twice(i) % 5 + add(s, 1) * 2;\n"
+       "  return twice(s);\n"
+       "}\n",
+       "int 94"},
       // The failure names the callee's line on its fourth call, and the
       // caller's line once the call has returned.
       {"failure in the callee",
