@@ -212,7 +212,7 @@ bool kwxProc::PrepareArgumentCall(kwxOperator& call) {
   if (entry.cache < 0) entry.cache = static_cast<std::int32_t>(body);
   entry.landing = static_cast<std::uint8_t>(firstPop << 4 | lastMarker);
   first.landing = static_cast<std::uint8_t>(count);
-  first.dispatch = kCallArgumentsDispatch;
+  first.dispatch = callArgumentsDispatch(count);
   return true;
 }
 
@@ -483,6 +483,48 @@ int kwxProc::Run() {
     return 0;
   };
 
+  // Enters the callee of a call whose arguments' pushes start at ip (see
+  // the handlers of callArgumentsDispatch); false, with nothing changed,
+  // when the records must run one by one. Each handler passes its count as a
+  // constant, so the loops over the arguments unroll.
+  const auto enterWithArguments = [&](const unsigned count) __attribute__((always_inline)) -> bool {
+    if (!m_callStack.has_room()) [[unlikely]]
+      return false;
+    kwxOperator* const first = ip;
+    kwxOperator* const call = first + count;
+    // Every argument is read before a parameter is bound: a recursive call
+    // may pass a parameter on as another one.
+    std::int32_t sources[kMaxDirectArguments];
+    const std::size_t valueCount = m_values.size();
+    for (unsigned k = 0; k < count; ++k) {
+      sources[k] = -1;
+      if (first[k].opcode == kOpPushVar) {
+        sources[k] = m_variables[static_cast<std::size_t>(first[k].cache)].valueIndex;
+        if (static_cast<std::size_t>(sources[k]) >= valueCount) [[unlikely]]
+          return false;
+      }
+    }
+    const std::int32_t id = call->cache;
+    kwxOperator& entry = code[id];
+    KW_VM_APPLY_MARK();
+    m_callStack.push_back(
+        kwxCallStackItem{id, static_cast<std::int32_t>(call - code), m_functionIndex, m_sourceIndex, m_line});
+    const unsigned opening = entry.landing;
+    if (opening & 15) mark = &entry + (opening & 15);
+    const kwxOperator* pop = &entry + (opening >> 4);
+    for (unsigned k = count; k-- > 0; ++pop) {
+      const std::int32_t parameter = pop->cache;
+      if (sources[k] >= 0) {
+        BindValue(parameter, sources[k]);
+      } else {
+        BindValue(parameter, parameter);
+        m_values[static_cast<std::size_t>(parameter)].Assign(first[k].operand);
+      }
+    }
+    ip = code + entry.cache;
+    return true;
+  };
+
   // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
   // next record's handler, or in a single step returns after its one record.
 // The operations a fused run may hold, in the order of fusableOperationIndex:
@@ -510,12 +552,13 @@ int kwxProc::Run() {
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
-      &&opCallArguments,
+      &&opCallArguments1, &&opCallArguments2, &&opCallArguments3, &&opCallArguments,
       // skipDispatch(length, lastMarker), length by length
       &&skip10, &&skip11, &&skip20, &&skip21, &&skip22, &&skip30, &&skip31, &&skip32, &&skip33,
   };
   static_assert(std::size(kHandlers) == kLastDispatch + 1u, "a handler for every dispatch code");
-  static_assert(kCallArgumentsDispatch == kCallFunctionDispatch + 1 && skipDispatch(1, 0) == kCallArgumentsDispatch + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
+  static_assert(callArgumentsDispatch(1) == kCallFunctionDispatch + 1 && kShortArguments == 3 &&
+                    skipDispatch(1, 0) == callArgumentsDispatch(kShortArguments + 1) + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
                     skipDispatch(3, 0) == skipDispatch(2, 2) + 1 && kShortSkip == 3,
                 "the labels follow skipDispatch");
   // The same runs entered with their left operand in topInt.
@@ -730,50 +773,20 @@ int kwxProc::Run() {
     KW_VM_NEXT();
   }
 
-  opCallArguments: {
-    // The pushes of a call's arguments and the call in one step: each
-    // parameter is bound to what its push names, as the opening's pop would
-    // bind it to the pushed item (a variable's value by alias, a literal's
-    // copy as its own), and the opening's last marker is noted. A call stack
-    // that would have to grow (or meet its depth limit) has the records run
-    // one by one, so that growth and its failure stay where they were.
-    if (!m_callStack.has_room()) [[unlikely]]
-      goto plainPush;
-    kwxOperator* const first = ip;
-    const unsigned count = first->landing;
-    kwxOperator* const call = first + count;
-    // Every argument is read before a parameter is bound: a recursive call
-    // may pass a parameter on as another one.
-    std::int32_t sources[kMaxDirectArguments];
-    const std::size_t valueCount = m_values.size();
-    for (unsigned k = 0; k < count; ++k) {
-      sources[k] = -1;
-      if (first[k].opcode == kOpPushVar) {
-        sources[k] = m_variables[static_cast<std::size_t>(first[k].cache)].valueIndex;
-        if (static_cast<std::size_t>(sources[k]) >= valueCount) [[unlikely]]
-          goto plainPush;
-      }
-    }
-    const std::int32_t id = call->cache;
-    kwxOperator& entry = code[id];
-    KW_VM_APPLY_MARK();
-    m_callStack.push_back(
-        kwxCallStackItem{id, static_cast<std::int32_t>(call - code), m_functionIndex, m_sourceIndex, m_line});
-    const unsigned opening = entry.landing;
-    if (opening & 15) mark = &entry + (opening & 15);
-    const kwxOperator* pop = &entry + (opening >> 4);
-    for (unsigned k = count; k-- > 0; ++pop) {
-      const std::int32_t parameter = pop->cache;
-      if (sources[k] >= 0) {
-        BindValue(parameter, sources[k]);
-      } else {
-        BindValue(parameter, parameter);
-        m_values[static_cast<std::size_t>(parameter)].Assign(first[k].operand);
-      }
-    }
-    ip = code + entry.cache;
+  // The pushes of a call's arguments and the call in one step: each
+  // parameter is bound to what its push names, as the opening's pop would
+  // bind it to the pushed item (a variable's value by alias, a literal's
+  // copy as its own), and the opening's last marker is noted. A call stack
+  // that would have to grow (or meet its depth limit) has the records run
+  // one by one, so that growth and its failure stay where they were.
+#define KW_VM_CALL_ARGUMENTS_HANDLER(label, count)  \
+  label:                                             \
+    if (!enterWithArguments(count)) goto plainPush; \
     KW_VM_NEXT();
-  }
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments1, 1)
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments2, 2)
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments3, 3)
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments, ip->landing)
 
   opCall: {
     kwxOperator& op = *ip;
@@ -1037,6 +1050,7 @@ int kwxProc::Run() {
 #undef KW_VM_ON_TOP_HANDLER
 #undef KW_VM_ON_TOP_HANDLERS
 #undef KW_VM_HAND_ON
+#undef KW_VM_CALL_ARGUMENTS_HANDLER
 #undef KW_VM_WRITE_TOP
 }
 

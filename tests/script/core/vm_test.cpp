@@ -887,6 +887,20 @@ TEST(Machine, CallsGiveWhatSingleRecordsGive) {
        "  return s;\n"
        "}\n",
        "int 12211221"},
+      // Five and six arguments, rotated by each level: 12345 + 23451 + 34512.
+      {"many arguments",
+       "global mix(a, b, c, d, e) { return a * 10000 + b * 1000 + c * 100 + d * 10 + e; }\n"
+       "global rot(a, b, c, d, e, n) {\n"
+       "  if (n == 0) return mix(a, b, c, d, e);\n"
+       "  k = n - 1;\n"
+       "  return rot(b, c, d, e, a, k);\n"
+       "}\n"
+       "global main() {\n"
+       "  s = 0;\n"
+       "  for (i = 0; i < 3; i += 1) { x = 1; s = s + rot(x, 2, 3, 4, 5, i); }\n"
+       "  return s;\n"
+       "}\n",
+       "int 70308"},
       // 5000 levels keep a term each on the value stack and grow both
       // stacks many times; n aliases k below the first level, then has its
       // own value again for the literal.
