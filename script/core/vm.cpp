@@ -205,7 +205,8 @@ bool kwxProc::PrepareArgumentCall(kwxOperator& call) {
   if (first.dispatch != first.opcode || first.runDispatch != first.opcode) return false;
   for (const kwxOperator* push = &first; push < &call; ++push) {
     const bool variable = push->opcode == kOpPushVar && push->cache >= 0;
-    const bool number = push->opcode == kOpPushConst && (push->operand.Type() == VT_I4 || push->operand.Type() == VT_R8);
+    const std::uint16_t type = push->operand.Type();
+    const bool number = push->opcode == kOpPushConst && (type == VT_I4 || type == VT_R8);
     if (!variable && !number) return false;
   }
   kwxOperator& entry = m_code[id];
@@ -558,8 +559,9 @@ int kwxProc::Run() {
   };
   static_assert(std::size(kHandlers) == kLastDispatch + 1u, "a handler for every dispatch code");
   static_assert(callArgumentsDispatch(1) == kCallFunctionDispatch + 1 && kShortArguments == 3 &&
-                    skipDispatch(1, 0) == callArgumentsDispatch(kShortArguments + 1) + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
-                    skipDispatch(3, 0) == skipDispatch(2, 2) + 1 && kShortSkip == 3,
+                    skipDispatch(1, 0) == callArgumentsDispatch(kShortArguments + 1) + 1 &&
+                    skipDispatch(2, 0) == skipDispatch(1, 1) + 1 && skipDispatch(3, 0) == skipDispatch(2, 2) + 1 &&
+                    kShortSkip == 3,
                 "the labels follow skipDispatch");
   // The same runs entered with their left operand in topInt.
   static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp) KW_VM_FUSED_LABELS(OnTopPushOpPop)};
@@ -610,6 +612,22 @@ int kwxProc::Run() {
       if (ip->dispatch == kGotoReturnDispatch) goto returnInteger;                      \
     }                                                                                   \
     KW_VM_WRITE_TOP();                                                                  \
+  } while (0)
+// Pops the frame of a return into the calling record's index. The caller's
+// position registers come back with the frame, which also makes a marker of
+// the callee noted and not yet applied moot. The frame's fields are read one
+// by one, as the call wrote them: a copy of the whole frame would read
+// across several of the call's stores at once, which the processor cannot
+// forward and waits for.
+#define KW_VM_LEAVE_FRAME(returnPc)                                 \
+  do {                                                              \
+    const kwxCallStackItem& frame = m_callStack.back();             \
+    returnPc = frame.returnPc;                                      \
+    m_functionIndex = frame.functionIndex;                          \
+    m_sourceIndex = frame.sourceIndex;                              \
+    m_line = frame.line;                                            \
+    m_callStack.pop_back();                                         \
+    mark = nullptr;                                                 \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_PAST_MARKERS() KW_VM_NEXT_AFTER(true)
@@ -965,19 +983,9 @@ int kwxProc::Run() {
       return FailRun("cannot return: call stack is destroyed");
     }
   returnChecked: {
-    // The caller's position registers come back with the frame, which also
-    // makes a marker of the callee noted and not yet applied moot.
-    // The frame's fields are read one by one, as the call wrote them: a
-    // copy of the whole frame would read across several of the call's
-    // stores at once, which the processor cannot forward and waits for.
     sp[-1].ref = -1;
-    const kwxCallStackItem& frame = m_callStack.back();
-    const std::int32_t returnPc = frame.returnPc;
-    m_functionIndex = frame.functionIndex;
-    m_sourceIndex = frame.sourceIndex;
-    m_line = frame.line;
-    m_callStack.pop_back();
-    mark = nullptr;
+    std::int32_t returnPc;
+    KW_VM_LEAVE_FRAME(returnPc);
     if (returnPc == -2 || m_callStack.empty()) {
       m_pc = returnPc;
       m_stack.SetCount(static_cast<std::int32_t>(sp - base));
@@ -996,13 +1004,8 @@ int kwxProc::Run() {
       KW_VM_WRITE_TOP();
       goto opGotoReturn;
     }
-    const kwxCallStackItem& frame = m_callStack.back();
-    const std::int32_t returnPc = frame.returnPc;
-    m_functionIndex = frame.functionIndex;
-    m_sourceIndex = frame.sourceIndex;
-    m_line = frame.line;
-    m_callStack.pop_back();
-    mark = nullptr;
+    std::int32_t returnPc;
+    KW_VM_LEAVE_FRAME(returnPc);
     ip = code + returnPc + 1;
     KW_VM_HAND_ON();
     KW_VM_NEXT();
@@ -1051,6 +1054,7 @@ int kwxProc::Run() {
 #undef KW_VM_ON_TOP_HANDLERS
 #undef KW_VM_HAND_ON
 #undef KW_VM_CALL_ARGUMENTS_HANDLER
+#undef KW_VM_LEAVE_FRAME
 #undef KW_VM_WRITE_TOP
 }
 
