@@ -947,6 +947,15 @@ TEST(Machine, CallsGiveWhatSingleRecordsGive) {
        "  return s;\n"
        "}\n",
        "t.d[1] add*2(): type cast error: 1 - 'x'"},
+      {"too few arguments",
+       "global add(a, b) { return a + b; }\n"
+       "global main() {\n"
+       "  s = 0;\n"
+       "  for (i = 0; i < 5; i += 1)\n"
+       "    if (i < 3) s = add(s, i); else s = add(s);\n"
+       "  return s;\n"
+       "}\n",
+       "t.d[5] main*0(): function 'add*1' is not found"},
       {"failure after the return",
        "global add(a, b) { return a + b; }\n"
        "global main() {\n"
