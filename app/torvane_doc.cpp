@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/conversion_backends.h"
 #include "appcore/app_paths.h"
@@ -22,6 +23,7 @@
 #include "chart/updates/update_files.h"
 #include "convert/conv_callbacks.h"
 #include "formats/opener/update_loading.h"
+#include "formats/registry/file_kinds.h"
 #include "formats/registry/load_library.h"
 #include "import/polish/polish_scheme.h"
 #include "platform/ui/message_box.h"
@@ -35,6 +37,7 @@
 #include "presentation/pres/chart_presentation.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/geodesy/projection_ops.h"
+#include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
 
 namespace app {
@@ -90,6 +93,31 @@ void releaseChartAttachments(_chart_* chart) {
 
 }  // namespace
 
+// A chart read on a worker thread and what its reading reported: the loader
+// messages and the console lines, kept for the window's thread.
+struct ChartReading {
+  std::string path;
+  _chart_* chart = nullptr;
+  CtxMessageList loaderMessages;
+  std::vector<std::string> lines;
+  std::thread worker;
+};
+
+namespace {
+
+// The reading the calling thread does, when it reads ahead: the document's
+// reports of it go there instead of to the window.
+thread_local ChartReading* t_reading = nullptr;
+
+const std::function<void(bool)> kNoBatch;
+
+bool isImportedFile(const std::string& path) {
+  return appcore::EndsWithNoCase(path, ".osm") || appcore::EndsWithNoCase(path, ".xml") ||
+         appcore::EndsWithNoCase(path, ".mp");
+}
+
+}  // namespace
+
 TorvaneDoc::TorvaneDoc()
     : m_scriptHost(std::make_unique<ApplicationProc>()), m_drawingHost(std::make_unique<ApplicationProc>()) {
   SetJavaBusyCheck({});
@@ -113,6 +141,7 @@ TorvaneDoc::TorvaneDoc()
 }
 
 TorvaneDoc::~TorvaneDoc() {
+  DropChartReadAhead();
   CloseAddressTool();
   // Here, not in the editor's destructor: only this document can take the
   // edit chart's engine and graphic library away again.
@@ -159,15 +188,7 @@ int TorvaneDoc::OnNewDocument() {
   }
   SetDisplayGroup("Coverage quality", 0);
   SetTitle("<no active chart>");
-  // Values that are not stored keep the library's current options.
-  m_settings.cooFormat = Tool_GetOption(kOptionCoordinateFormat) | kCoordinateFormatFlag;
-  m_settings.cooPrecis = Tool_GetOption(kOptionCoordinatePrecision);
-  m_settings.useCrtDat = Tool_GetOption(kOptionCreationDate);
-  ReadDocumentSettings(appcore::AppSettings(), m_settings);
-  Tool_SetOption(kOptionS57IdAttrs, m_settings.s57IdAttrs);
-  Tool_SetOption(kOptionCoordinateFormat, m_settings.cooFormat);
-  Tool_SetOption(kOptionCoordinatePrecision, m_settings.cooPrecis);
-  Tool_SetOption(kOptionCreationDate, m_settings.useCrtDat);
+  ReadStoredSettings();
   ReadUserEditScripts();
   DisabledAcronyms::add(m_settings.disabledAcros);
   // The editor's switches start from the stored settings.
@@ -177,6 +198,19 @@ int TorvaneDoc::OnNewDocument() {
   edit.addEdgeByRButton = m_settings.addEdgeByRButton;
   edit.promptCursor = m_settings.promptCursor;
   return 1;
+}
+
+// Read again, the settings give the options they gave: the values not
+// stored are taken from the options they set.
+void TorvaneDoc::ReadStoredSettings() {
+  m_settings.cooFormat = Tool_GetOption(kOptionCoordinateFormat) | kCoordinateFormatFlag;
+  m_settings.cooPrecis = Tool_GetOption(kOptionCoordinatePrecision);
+  m_settings.useCrtDat = Tool_GetOption(kOptionCreationDate);
+  ReadDocumentSettings(appcore::AppSettings(), m_settings);
+  Tool_SetOption(kOptionS57IdAttrs, m_settings.s57IdAttrs);
+  Tool_SetOption(kOptionCoordinateFormat, m_settings.cooFormat);
+  Tool_SetOption(kOptionCoordinatePrecision, m_settings.cooPrecis);
+  Tool_SetOption(kOptionCreationDate, m_settings.useCrtDat);
 }
 
 void TorvaneDoc::ReadUserEditScripts() {
@@ -414,7 +448,7 @@ int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
   // before it still apply. Reading and applying are one run: the chart's
   // baseline is renewed once, when it ends.
   LoadUpdateRun run(chart);
-  const int read = run.readUpdates(folder, GetDatasetLoaderList());
+  const int read = run.readUpdates(folder, t_reading ? &t_reading->loaderMessages : GetDatasetLoaderList());
   const int applied = ApplyHeldUpdates(chart);
   return read == 0 ? applied : 0;
 }
@@ -430,7 +464,7 @@ int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
     ~ConsoleBatch() {
       if (batch) batch(false);
     }
-  } consoleBatch(m_consoleBatch);
+  } consoleBatch(t_reading ? kNoBatch : m_consoleBatch);
   const std::uint32_t first = static_cast<std::uint32_t>(std::atoi(updateNumberText(chart).c_str())) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   int status = 0;
@@ -478,6 +512,48 @@ std::string updateNumberText(const _chart_* chart) {
 
 // --- Opening charts -------------------------------------------------------------------
 
+bool TorvaneDoc::ReadChartAhead(const std::string& path) {
+  if (m_readAhead || isImportedFile(path)) return false;
+  const formats::registry::ChartFileKind kind = formats::registry::chooseFileKind(path);
+  if (kind.route != formats::registry::ChartFileKind::kChart || !(kind.kindBits & (LOAD_KIND_S57 | LOAD_KIND_DCF)))
+    return false;
+  ReadStoredSettings();
+  m_readAhead = std::make_unique<ChartReading>();
+  ChartReading* reading = m_readAhead.get();
+  reading->path = path;
+  reading->worker = std::thread([this, reading] {
+    // The loaders' messages go to the reading's list, as the window's hook
+    // puts them into the list it is given; progress is not shown at start.
+    ToolThreadCallbacks callbacks;
+    callbacks.set(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
+    for (int slot = TOOL_SLOT_PROGRESS_BEGIN; slot <= TOOL_SLOT_PROGRESS_END; ++slot) callbacks.set(slot, nullptr);
+    t_reading = reading;
+    reading->chart = OpenChartFile(reading->path.c_str(), &reading->loaderMessages, 1);
+    t_reading = nullptr;
+  });
+  return true;
+}
+
+std::optional<_chart_*> TorvaneDoc::TakeChartReadAhead(const std::string& path, CtxMessageList& loaderMessages) {
+  if (!m_readAhead || m_readAhead->path != path) return std::nullopt;
+  const std::unique_ptr<ChartReading> reading = std::move(m_readAhead);
+  reading->worker.join();
+  if (!reading->lines.empty()) {
+    if (m_consoleBatch) m_consoleBatch(true);
+    for (const std::string& line : reading->lines) WriteMessageLine(line);
+    if (m_consoleBatch) m_consoleBatch(false);
+  }
+  loaderMessages.messages = std::move(reading->loaderMessages.messages);
+  return reading->chart;
+}
+
+void TorvaneDoc::DropChartReadAhead() {
+  if (!m_readAhead) return;
+  m_readAhead->worker.join();
+  if (m_readAhead->chart) Load_CloseChart(m_readAhead->chart);
+  m_readAhead.reset();
+}
+
 _chart_* TorvaneDoc::OpenChartFile(const char* path, void* messageList, int applyUpdates) {
   return DraskEditorDoc::OpenChartFile(path, messageList, applyUpdates);
 }
@@ -508,7 +584,8 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
   const int savedOption29 = Tool_GetOption(kOptionS57IdAttrs);
   CtxMessageList& loaderMessages = *GetDatasetLoaderList();
   loaderMessages.messages.clear();
-  _chart_* chart = OpenChartFile(path.c_str(), &loaderMessages, 1);
+  const std::optional<_chart_*> readAhead = TakeChartReadAhead(path, loaderMessages);
+  _chart_* chart = readAhead ? *readAhead : OpenChartFile(path.c_str(), &loaderMessages, 1);
   if (!loaderMessages.messages.empty()) ShowMessages(loaderMessages, false);
   Tool_SetOption(kOptionS57IdAttrs, savedOption29);
   Tool_SetOption(11, savedOption11);
@@ -617,6 +694,10 @@ _chart_* TorvaneDoc::LoadOSMFile(const OsmRequest& request) {
 
 void TorvaneDoc::WriteMessageLine(std::string_view text) {
   const std::string line(text);
+  if (t_reading) {
+    t_reading->lines.push_back(line);
+    return;
+  }
   if (m_console) m_console(line);
   if (const auto log = GetLogFilePath()) {
     std::ofstream file(*log, std::ios::app | std::ios::binary);

@@ -48,6 +48,8 @@ struct HairCross {
   std::int32_t colour = 0;
 };
 
+struct ChartReading;
+
 class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public WorkbenchDocument {
  public:
   // The rules write into the table and redraw it as the document does.
@@ -111,6 +113,14 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool HasChartFile(const std::string& path);
   // By file type; null when the file is already open or does not load.
   _chart_* OpenChartFile(const std::string& path);
+  // Starts reading a chart file with its updates on a worker thread, so that
+  // the window can be built meanwhile; OpenChartFile of the same path then
+  // takes the chart and shows what the reading reported, as if it had read
+  // it itself. The stored settings are read first, so the reading sees the
+  // options the opening would. The reading touches no window and no state of
+  // the document but its own. False (nothing started) for files that are
+  // imported or are pictures.
+  bool ReadChartAhead(const std::string& path);
   _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates) override;
   // A Polish map with a scheme into up to ten charts; the first added, or null.
   _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
@@ -762,6 +772,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   BusyCheck m_javaBusy;
   std::function<void()> m_consoleClear;
   std::function<void(bool)> m_consoleBatch;
+  // The chart read ahead for the path (null when it did not load), its
+  // reports handed to the console and the loader list; nullopt when no
+  // reading of the path was started.
+  std::optional<_chart_*> TakeChartReadAhead(const std::string& path, CtxMessageList& loaderMessages);
+  // Waits for a reading not taken and closes its chart.
+  void DropChartReadAhead();
+  // The stored document settings, and the library options they hold set.
+  void ReadStoredSettings();
+  std::unique_ptr<ChartReading> m_readAhead;
   // Message lists shown without a console pane: each message's text one printed line.
   class PrintedMessages : public CtxTextView {
    public:

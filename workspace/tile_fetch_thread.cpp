@@ -4,15 +4,9 @@
 // only what the views' thread copied for it under the tile lock, and it
 // holds that lock only for short steps, never during a transfer.
 
-#include <QByteArray>
-#include <QEventLoop>
+#include <dlfcn.h>
+
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,74 +15,60 @@
 #include <optional>
 #include <string>
 
+#include "platform/win/files.h"
+#include "platform/win/library_calls.h"
 #include "support/geodesy/projection_ops.h"
 #include "workspace/ctx_sheet_doc.h"
+#include "workspace/tile_download.h"
 #include "workspace/web_tile_grid.h"
 
 namespace {
 
-// Results of a download.
-constexpr int kDownloaded = 0;
-constexpr int kAborted = 1;
-constexpr int kCannotOpen = -3;
-constexpr int kReadFailed = -5;
-constexpr int kTooLarge = -6;
-constexpr int kNotPicture = -7;
+// The download library's calls, found once for the process: beside the
+// program, else where the build made it. All null when it did not open, and
+// every tile then fails to open.
+struct DownloadCalls {
+  TileSessionOpenCall open = nullptr;
+  TileSessionCloseCall close = nullptr;
+  TileDownloadCall download = nullptr;
+};
 
-constexpr const char* kUserAgent = "imaged";
-// A tile is a few ten kilobytes; a body beyond this is no tile.
-constexpr qint64 kTileBodyLimitBytes = 4 * 1024 * 1024;
-// How often a transfer that receives nothing looks at the thread's state.
-constexpr int kAbortCheckMs = 50;
-constexpr int kRunning = 2;
-
-// Errors before any answer of the server: the address did not open.
-bool isConnectionError(QNetworkReply::NetworkError error) {
-  return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+const DownloadCalls& downloadCalls() {
+  static const DownloadCalls calls = [] {
+    const std::string besideProgram = (platform::win::programFolder() / kTileDownloadLibrary).string();
+    void* library = nullptr;
+    for (const std::string& path : {besideProgram, std::string(KW_TILE_DOWNLOAD_BUILT)})
+      if ((library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+    DownloadCalls found;
+    if (!library || !platform::win::findLibraryCall(library, kTileSessionOpenName, found.open) ||
+        !platform::win::findLibraryCall(library, kTileSessionCloseName, found.close) ||
+        !platform::win::findLibraryCall(library, kTileDownloadName, found.download))
+      return DownloadCalls{};
+    return found;
+  }();
+  return calls;
 }
 
-// Fetches the address into the picture: 0, 1 when the state left
-// "running", or the negative code of the failure.
-int DownloadTile(QNetworkAccessManager& manager, const std::string& address, const std::atomic<int>& state,
-                 QImage& picture) {
-  const QUrl url(QString::fromStdString(address));
-  if (address.empty() || !url.isValid() || url.host().isEmpty()) return kCannotOpen;
-  if (state.load() != kRunning) return kAborted;
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  QByteArray body;
-  bool aborted = false;
-  bool tooLarge = false;
-  QEventLoop loop;
-  QTimer watch;
-  const auto stopIfLeft = [&] {
-    if (state.load() == kRunning || aborted) return;
-    aborted = true;
-    reply->abort();
-  };
-  QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-    body += reply->read(kTileBodyLimitBytes + 1 - body.size());
-    if (body.size() > kTileBodyLimitBytes && !tooLarge) {
-      tooLarge = true;
-      reply->abort();
-    }
-    stopIfLeft();
-  });
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&watch, &QTimer::timeout, &loop, stopIfLeft);
-  watch.start(kAbortCheckMs);
-  if (!reply->isFinished()) loop.exec();
-  watch.stop();
-  if (aborted) return kAborted;
-  if (tooLarge) return kTooLarge;
-  if (isConnectionError(reply->error())) return body.isEmpty() ? kCannotOpen : kReadFailed;
-  body += reply->read(kTileBodyLimitBytes + 1 - body.size());
-  if (body.size() > kTileBodyLimitBytes) return kTooLarge;
-  return picture.loadFromData(body) ? kDownloaded : kNotPicture;
-}
+// The network session of one pass, opened at its first download: a pass that
+// finds every tile in the cache opens no network library.
+class DownloadSession {
+ public:
+  DownloadSession() = default;
+  ~DownloadSession() {
+    if (m_handle) downloadCalls().close(m_handle);
+  }
+  DownloadSession(const DownloadSession&) = delete;
+  DownloadSession& operator=(const DownloadSession&) = delete;
+
+  int download(const std::string& address, const std::atomic<int>& state, QImage& picture) {
+    const DownloadCalls& calls = downloadCalls();
+    if (!m_handle && calls.open) m_handle = calls.open();
+    return m_handle ? calls.download(m_handle, address.c_str(), &state, &picture) : kTileCannotOpen;
+  }
+
+ private:
+  void* m_handle = nullptr;
+};
 
 std::string cacheName(int provider, int zoom, int column, int row) {
   char name[64];
@@ -123,7 +103,7 @@ std::optional<TileRange> viewTiles(const CtxSheetDoc::TileRequest& request) {
 void CtxSheetDoc::TileThreadProc() {
   for (;;) {
     const int before = m_tileState.load();
-    PostTileMessage(before == kRunning ? 3 : before, 0);
+    PostTileMessage(before == kTilePassRunning ? 3 : before, 0);
     platform::win::waitForSingle(&m_tileSemaphore, platform::win::kInfinite);
     const int state = m_tileState.load();
     PostTileMessage(state, 0);
@@ -131,14 +111,13 @@ void CtxSheetDoc::TileThreadProc() {
     // Only a request still standing starts a pass: a stop or exit written
     // meanwhile wins.
     int requested = 1;
-    if (m_tileState.compare_exchange_strong(requested, kRunning)) RunTilePass();
+    if (m_tileState.compare_exchange_strong(requested, kTilePassRunning)) RunTilePass();
   }
 }
 
 void CtxSheetDoc::RunTilePass() {
-  const auto going = [this] { return m_tileState.load() == kRunning; };
-  QNetworkAccessManager manager;
-  manager.setProxy(QNetworkProxy::NoProxy);
+  const auto going = [this] { return m_tileState.load() == kTilePassRunning; };
+  DownloadSession session;
   TileRequest request;
   if (SnapshotTileRequest(request)) return;
   const std::optional<TileRange> range = viewTiles(request);
@@ -200,15 +179,15 @@ void CtxSheetDoc::RunTilePass() {
         }
       }
       QImage picture;
-      const int result = DownloadTile(manager, *address, m_tileState, picture);
-      if (result == kAborted) return;
+      const int result = session.download(*address, m_tileState, picture);
+      if (result == kTileAborted) return;
       {
         std::lock_guard lock(m_tileLock);
         WebTile* tile = FindTileById(id);
         if (!tile) continue;
-        if (result == kCannotOpen) {
+        if (result == kTileCannotOpen) {
           tile->state = WebTile::kConnectError;
-        } else if (result != kDownloaded) {
+        } else if (result != kTileDownloaded) {
           tile->state = WebTile::kLoadError;
         } else {
           tile->picture = std::move(picture);
