@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "chart/algorithms/edge_merging.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/geometry/area_location_index.h"
 #include "chart/geometry/area_overlay.h"
 #include "chart/geometry/box_grid.h"
 #include "chart/geometry/edge_chains.h"
@@ -75,6 +77,8 @@ class FeatureCut {
   bool pointKept(_xy_ point) const;
   bool edgeKept(std::int32_t edge) const;
   int setGeometry(std::int32_t row, ChElementRef ref);
+  void locateThroughTrees();
+  void forgetTreesOf(std::uint32_t kind, std::int32_t index);
   void step() {
     if (m_progress) Tool_ProgressStep();
   }
@@ -108,9 +112,40 @@ class FeatureCut {
   // The areas' rings gathered for the first pass's contact tests; a sounding
   // cut creates an edge, which may move the edge table, and drops them.
   std::vector<std::unique_ptr<chart::geometry::RingToMeet>> m_ringsToMeet;
+  // Every vertex near the areas is located in them, each against their
+  // rings, which grow with every line a chart's cut crosses: located through
+  // trees of the rings' segments instead, dropped when the cut moves the
+  // rings' vertices.
+  std::optional<chart::geometry::AreaLocationIndex> m_located;
+  std::vector<std::int32_t> m_ringLines;  // sorted: the lines of the areas' rings
 };
 
 // ---- Locating -----------------------------------------------------------------------------
+
+void FeatureCut::locateThroughTrees() {
+  m_located.emplace(m_topology, m_areas);
+  for (const std::int32_t area : m_areas) {
+    if (!isLiveElement(m_topology, kChKindArea, area)) continue;
+    const ChAreaRecord& record = m_topology->tables->areas.records[area];
+    for (std::int32_t r = 0; r < record.refCount; ++r)
+      if (!(record.refs[r] & kChKindEdge)) m_ringLines.push_back(chRefIndex(record.refs[r]));
+  }
+  std::sort(m_ringLines.begin(), m_ringLines.end());
+}
+
+// The row of a deleted area or line of the areas' rings goes to the next one
+// made, which a tree must not be taken for.
+void FeatureCut::forgetTreesOf(std::uint32_t kind, std::int32_t index) {
+  const auto ringLine = [&](std::int32_t line) { return std::binary_search(m_ringLines.begin(), m_ringLines.end(), line); };
+  bool ofRings = kind == kChKindLine && ringLine(index);
+  if (kind == kChKindArea && isLiveElement(m_topology, kChKindArea, index)) {
+    ofRings = std::find(m_areas.begin(), m_areas.end(), index) != m_areas.end();
+    const ChAreaRecord& record = m_topology->tables->areas.records[index];
+    for (std::int32_t r = 0; r < record.refCount && !ofRings; ++r)
+      ofRings = !(record.refs[r] & kChKindEdge) && ringLine(chRefIndex(record.refs[r]));
+  }
+  if (ofRings) m_located->forget();
+}
 
 bool FeatureCut::pointKept(_xy_ point) const {
   bool inSome = false, inNone = true;
@@ -187,6 +222,7 @@ int FeatureCut::cutSoundings(std::int32_t row, std::int32_t edge) {
     return CH_OK;
   }
   m_ringsToMeet.clear();
+  m_located->forget();
   const int set = ch_SetEdgeVertices(m_topology, edge, static_cast<std::int32_t>(keptPoints.size()), keptPoints.data(),
                                      keptDepths.data());
   if (set != CH_OK) return set;
@@ -312,7 +348,10 @@ int FeatureCut::cutLineFeature(std::int32_t row) {
                                           else if (ch_CloneFeatureWithGeometry(m_chart, row, &ref) < 0) result = CH_NO_MEMORY;
                                           first = false;
                                         });
-  if (chart::model::tableKind(oldRef) == kChKindLine) ch_DeleteLine(m_topology, chRefIndex(oldRef));
+  if (chart::model::tableKind(oldRef) == kChKindLine) {
+    forgetTreesOf(kChKindLine, chRefIndex(oldRef));
+    ch_DeleteLine(m_topology, chRefIndex(oldRef));
+  }
   return result;
 }
 
@@ -335,6 +374,7 @@ int FeatureCut::cutAreaFeature(std::int32_t row, std::int32_t area) {
   if (n == 1 && pieces[0] == area) return CH_OK;
   const int set = setGeometry(row, chMakeRef(pieces[0], kChKindArea));
   if (set != CH_OK) return set;
+  forgetTreesOf(kChKindArea, area);
   ch_DeleteElement(m_topology, kChKindArea, area, kChCascadeLines);
   for (std::int32_t i = n - 1; i >= 1; --i) {
     const ChElementRef ref = chMakeRef(pieces[i], kChKindArea);
@@ -382,6 +422,7 @@ int FeatureCut::run() {
     if (record && (record->flags & kChFeatureLive) && !ch_FeatureHasGeometry(record) && record->linkCount == 0)
       m_bare.push_back(row);
   }
+  locateThroughTrees();
   if (m_progress) Tool_ProgressBegin(m_caption, 2 * static_cast<int>(m_features.size()));
   int result = CH_OK;
   for (const std::int32_t row : m_features) {
@@ -404,6 +445,7 @@ int FeatureCut::run() {
   }
   if (result == CH_OK) splitAtBoundaries();
   joinPieces();
+  m_located->forget();
   for (std::size_t i = 0; i < m_features.size() && result == CH_OK; ++i) {
     step();
     const std::int32_t row = m_features[i];

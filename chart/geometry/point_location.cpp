@@ -1,4 +1,10 @@
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <unordered_map>
+#include <vector>
+
+#include "chart/geometry/area_location_index.h"
 
 #include "chart/geometry/predicates.h"
 #include "chart/geometry/ring_view.h"
@@ -31,6 +37,8 @@ struct ExactProbe {
   }
   int side(_xy_ s, _xy_ e) const { return ch_Orientation(s, e, p); }
   bool outside(const ChExtent& box) const { return !chart::geometry::detail::pointInExtent(box, p); }
+  std::int32_t across() const { return p.x; }
+  std::int32_t height() const { return p.y; }
 };
 
 struct RealProbe {
@@ -48,6 +56,8 @@ struct RealProbe {
   }
   int side(_xy_ s, _xy_ e) const { return ch_OrientationD(s.x, s.y, e.x, e.y, x, y); }
   bool outside(const ChExtent& box) const { return x < box.xmin || x > box.xmax || y < box.ymin || y > box.ymax; }
+  double across() const { return x; }
+  double height() const { return y; }
 };
 
 // Calls visit(s, e) for the ring's segments of non-zero length in walking
@@ -83,12 +93,13 @@ void forEachRingSegment(const ChTopology* topology, const RingView& view, Visit&
 // crossing is counted on that half-axis by its direction. For a closed ring
 // every counter ends at plus or minus the winding number. A point on the ring
 // is reported as soon as a segment shows it.
-template <class Probe>
-int windingLocation(const ChTopology* topology, const RingView& view, const Probe& probe) {
-  if (!view.live || probe.outside(view.box)) return 0;
+struct WindingCount {
   int crossings[4] = {0, 0, 0, 0};  // half-axis q lies between quadrants q and q + 1
   bool onRing = false;
-  forEachRingSegment(topology, view, [&](_xy_ s, _xy_ e) {
+
+  // False once the segment shows the point on the ring.
+  template <class Probe>
+  bool step(const Probe& probe, _xy_ s, _xy_ e) {
     if (probe.equals(s) || probe.onAxisSegment(s, e)) {
       onRing = true;
       return false;
@@ -115,12 +126,208 @@ int windingLocation(const ChTopology* topology, const RingView& view, const Prob
       default: break;
     }
     return true;
-  });
-  if (onRing) return -1;
-  for (const int count : crossings) {
-    if (count != 0) return 1;
   }
-  return 0;
+  int location() const {
+    if (onRing) return -1;
+    for (const int count : crossings) {
+      if (count != 0) return 1;
+    }
+    return 0;
+  }
+  // Only the segments at the point's height counted: the half-axes west (1)
+  // and east (3) have their whole count.
+  int locationAtHeight() const {
+    if (onRing) return -1;
+    return crossings[1] != 0 || crossings[3] != 0 ? 1 : 0;
+  }
+};
+
+}  // namespace
+
+// Named for the index's field types; only this file uses them.
+namespace chart::geometry::ring_trees {
+
+// A ring segment with the range of its key: its heights, or for a flat
+// segment its x.
+struct Segment {
+  _xy_ s, e;
+  std::int32_t low, high;
+};
+
+// Segments sorted by their key's low end (within runs), each position
+// holding the highest high end of the subtree it heads (a position heads the
+// part of its run it halves).
+class SegmentTree {
+ public:
+  void add(const Segment& segment) { m_byLow.push_back(segment); }
+  template <class Order>
+  void build(Order&& before) {
+    std::sort(m_byLow.begin(), m_byLow.end(), before);
+    m_highest.resize(m_byLow.size());
+  }
+  void head(std::int32_t lo, std::int32_t hi) { headIn(lo, hi); }
+  std::int32_t size() const { return static_cast<std::int32_t>(m_byLow.size()); }
+  const Segment& operator[](std::int32_t k) const { return m_byLow[static_cast<std::size_t>(k)]; }
+  const std::vector<Segment>& segments() const { return m_byLow; }
+
+  // Calls visit(segment) for the segments of the run [lo, hi) whose key range
+  // holds key, until it returns false; false then.
+  template <class Key, class Visit>
+  bool visitIn(std::int32_t lo, std::int32_t hi, Key key, Visit& visit) const {
+    if (lo >= hi) return true;
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    ++t_ringSegmentsWalked;
+    if (m_highest[static_cast<std::size_t>(mid)] < key) return true;
+    if (!visitIn(lo, mid, key, visit)) return false;
+    const Segment& segment = (*this)[mid];
+    if (segment.low > key) return true;
+    if (segment.high >= key && !visit(segment)) return false;
+    return visitIn(mid + 1, hi, key, visit);
+  }
+
+ private:
+  std::int32_t headIn(std::int32_t lo, std::int32_t hi) {
+    if (lo >= hi) return INT32_MIN;
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    const std::int32_t highest = std::max({(*this)[mid].high, headIn(lo, mid), headIn(mid + 1, hi)});
+    m_highest[static_cast<std::size_t>(mid)] = highest;
+    return highest;
+  }
+
+  std::vector<Segment> m_byLow;
+  std::vector<std::int32_t> m_highest;
+};
+
+// One ring's segments by height: the slanted ones in one tree of their
+// height ranges; the flat ones, which at their height only tell whether the
+// point lies on them and at a cut line may be the whole side of a ring, by
+// height and in a tree of their x ranges for each height. Made from a view
+// of the ring, which it checks against the view it is asked with.
+class RingTree {
+ public:
+  RingTree(const ChTopology* topology, const RingView& view) : m_made(madeFrom(topology, view)) {
+    _xy_ first{}, last{};
+    bool any = false;
+    m_closed = true;
+    forEachRingSegment(topology, view, [&](_xy_ s, _xy_ e) {
+      if (s.y == e.y) m_flat.add({s, e, std::min(s.x, e.x), std::max(s.x, e.x)});
+      else m_slanted.add({s, e, std::min(s.y, e.y), std::max(s.y, e.y)});
+      if (!any) first = s;
+      else m_closed = m_closed && s == last;
+      any = true;
+      last = e;
+      return true;
+    });
+    m_closed = m_closed && (!any || last == first);
+    m_slanted.build([](const Segment& a, const Segment& b) { return a.low < b.low; });
+    m_slanted.head(0, m_slanted.size());
+    m_flat.build([](const Segment& a, const Segment& b) { return a.s.y != b.s.y ? a.s.y < b.s.y : a.low < b.low; });
+    for (std::int32_t lo = 0; lo < m_flat.size();) {
+      std::int32_t hi = lo + 1;
+      while (hi < m_flat.size() && m_flat[hi].s.y == m_flat[lo].s.y) ++hi;
+      m_flat.head(lo, hi);
+      lo = hi;
+    }
+  }
+
+  bool closes() const { return m_closed; }
+  // The ring's storage is as it was when the tree was made.
+  bool madeFromThis(const ChTopology* topology, const RingView& view) const {
+    const Made now = madeFrom(topology, view);
+    return now.refs == m_made.refs && now.count == m_made.count && now.edge == m_made.edge &&
+           now.vertices == m_made.vertices && now.vertexCount == m_made.vertexCount &&
+           now.box.xmin == m_made.box.xmin && now.box.ymin == m_made.box.ymin && now.box.xmax == m_made.box.xmax &&
+           now.box.ymax == m_made.box.ymax;
+  }
+
+  // Calls visit(segment) for the segments whose heights hold the point's,
+  // the flat ones only where they hold its x too, until it returns false.
+  template <class Coordinate, class Visit>
+  void visitAt(Coordinate x, Coordinate y, Visit&& visit) const {
+    const auto& flat = m_flat.segments();
+    const auto lo = std::partition_point(flat.begin(), flat.end(), [&](const Segment& f) { return f.s.y < y; });
+    const auto hi = std::partition_point(lo, flat.end(), [&](const Segment& f) { return f.s.y <= y; });
+    if (!m_flat.visitIn(static_cast<std::int32_t>(lo - flat.begin()), static_cast<std::int32_t>(hi - flat.begin()), x,
+                        visit))
+      return;
+    m_slanted.visitIn(0, m_slanted.size(), y, visit);
+  }
+
+ private:
+  // What a ring view shows of the ring's storage: its edge list, or its one
+  // edge's vertices.
+  struct Made {
+    const ChElementRef* refs = nullptr;
+    std::int32_t count = 0;
+    std::int32_t edge = 0;
+    const _xy_* vertices = nullptr;
+    std::int32_t vertexCount = 0;
+    ChExtent box{};
+  };
+  static Made madeFrom(const ChTopology* topology, const RingView& view) {
+    Made made{view.refs, view.count, 0, nullptr, 0, view.box};
+    if (view.refs) return made;
+    made.edge = chRefIndex(view.single);
+    const ChEdgeRecord& edge = topology->tables->edges.records[made.edge];
+    made.vertices = edge.vertices;
+    made.vertexCount = edge.vertexCount;
+    return made;
+  }
+
+  Made m_made;
+  bool m_closed = false;
+  SegmentTree m_slanted, m_flat;
+};
+
+}  // namespace chart::geometry::ring_trees
+
+using chart::geometry::ring_trees::RingTree;
+using chart::geometry::ring_trees::Segment;
+
+struct chart::geometry::AreaLocationIndex::Rings {
+  const ChTopology* topology = nullptr;
+  std::vector<std::int32_t> areas;  // sorted
+  std::unordered_map<ChElementRef, RingTree> trees;
+
+  bool covers(const ChTopology* t, std::int32_t area) const {
+    return t == topology && std::binary_search(areas.begin(), areas.end(), area);
+  }
+  // The ring's tree, made again when the ring's storage changed; null for a
+  // ring that does not close.
+  const RingTree* treeFor(ChElementRef ringRef, const RingView& view) {
+    auto found = trees.find(ringRef);
+    if (found != trees.end() && !found->second.madeFromThis(topology, view)) {
+      trees.erase(found);
+      found = trees.end();
+    }
+    if (found == trees.end()) found = trees.emplace(ringRef, RingTree(topology, view)).first;
+    return found->second.closes() ? &found->second : nullptr;
+  }
+};
+
+namespace {
+
+thread_local chart::geometry::AreaLocationIndex::Rings* t_indexedRings = nullptr;
+
+template <class Probe>
+int windingLocation(const ChTopology* topology, const RingView& view, const Probe& probe) {
+  if (!view.live || probe.outside(view.box)) return 0;
+  WindingCount count;
+  forEachRingSegment(topology, view, [&](_xy_ s, _xy_ e) { return count.step(probe, s, e); });
+  return count.location();
+}
+
+// The same through the ring's tree when the area is indexed.
+template <class Probe>
+int windingLocation(const ChTopology* topology, std::int32_t area, ChElementRef ringRef, const RingView& view,
+                    const Probe& probe) {
+  if (!view.live || probe.outside(view.box)) return 0;
+  const RingTree* tree =
+      t_indexedRings && t_indexedRings->covers(topology, area) ? t_indexedRings->treeFor(ringRef, view) : nullptr;
+  if (!tree) return windingLocation(topology, view, probe);
+  WindingCount count;
+  tree->visitAt(probe.across(), probe.height(), [&](const Segment& segment) { return count.step(probe, segment.s, segment.e); });
+  return count.locationAtHeight();
 }
 
 template <class Probe>
@@ -130,11 +337,11 @@ int areaLocation(const ChTopology* topology, std::int32_t area, const Probe& pro
   if (rings.count <= 0) return 0;
   RingView view;
   viewRing(topology, rings.refs[0], view);
-  const int outer = windingLocation(topology, view, probe);
+  const int outer = windingLocation(topology, area, rings.refs[0], view, probe);
   if (outer == 0 || outer == -1) return outer;
   for (std::int32_t i = 1; i < rings.count; ++i) {
     viewRing(topology, rings.refs[i], view);
-    const int inner = windingLocation(topology, view, probe);
+    const int inner = windingLocation(topology, area, rings.refs[i], view, probe);
     if (inner == 1) return 0;
     if (inner == -1) return kChOnInnerRing;
   }
@@ -210,3 +417,15 @@ int ch_PointInRingParity(const ChTopology* topology, std::int32_t count, const C
   } while (ch_RingCursorNext(&cursor) == 0);
   return crossings % 2;
 }
+
+chart::geometry::AreaLocationIndex::AreaLocationIndex(const ChTopology* topology, std::span<const std::int32_t> areas)
+    : m_rings(std::make_unique<Rings>()), m_outer(t_indexedRings) {
+  m_rings->topology = topology;
+  m_rings->areas.assign(areas.begin(), areas.end());
+  std::sort(m_rings->areas.begin(), m_rings->areas.end());
+  t_indexedRings = m_rings.get();
+}
+
+chart::geometry::AreaLocationIndex::~AreaLocationIndex() { t_indexedRings = m_outer; }
+
+void chart::geometry::AreaLocationIndex::forget() { m_rings->trees.clear(); }

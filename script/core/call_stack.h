@@ -48,6 +48,8 @@ class kwxCallStack {
     m_frames[m_count++] = frame;
   }
   void pop_back() { --m_count; }
+  // Whether push_back needs no growth (nor meets the depth limit).
+  bool has_room() const { return m_count < m_capacity; }
   // Drops the frames above the first count; a larger count adds empty frames.
   void resize(std::size_t count);
   void clear() { m_count = 0; }

@@ -550,6 +550,13 @@ class kwxProc {
   // Makes the push that starts a run dispatch the run as one when the run's
   // names are resolved; false while one is not.
   bool PrepareFusedRun(kwxOperator& first);
+  // Arguments a call may take straight from their pushes, at most.
+  static constexpr int kMaxDirectArguments = 8;
+  // Marks the first of the pushes that give a resolved call of a script
+  // function its arguments, when each pushes a variable that is resolved or
+  // a number literal and the function's opening pops exactly as many into
+  // parameters bound before; false, with nothing changed, otherwise.
+  bool PrepareArgumentCall(kwxOperator& call);
   // The run "push x; push y; add; pop x" (x = x + y, x += y) of a text x,
   // executed as an append to x's own value, which keeps room to grow: a
   // text built by appending is not copied whole at every append. False,

@@ -123,6 +123,17 @@ inline constexpr std::uint8_t kGotoReturnDispatch = fusedDispatch(kFusePushPop) 
 // The dispatch code of a call whose callee, a script function, is looked up
 // and checked: it enters the function without looking again.
 inline constexpr std::uint8_t kCallFunctionDispatch = kGotoReturnDispatch + 1;
+// The dispatch code of the first of the pushes that give such a call its
+// arguments, once the machine has found that each is a variable or a number
+// literal and that the callee's opening pops them all: the parameters take
+// the arguments straight from the variables and literals, without the
+// stack (see kwxProc::PrepareArgumentCall). Calls of up to kShortArguments
+// arguments, the most frequent, have a code for each count, whose handler
+// knows it; longer ones share one.
+inline constexpr int kShortArguments = 3;
+constexpr std::uint8_t callArgumentsDispatch(int count) {
+  return static_cast<std::uint8_t>(kCallFunctionDispatch + (count <= kShortArguments ? count : kShortArguments + 1));
+}
 // The dispatch codes of a label or a marker from which a run of at most
 // kShortSkip labels and markers leads to the next other record: the machine
 // passes the run in one step whose length and last marker (counted from 1,
@@ -131,7 +142,8 @@ inline constexpr std::uint8_t kCallFunctionDispatch = kGotoReturnDispatch + 1;
 // its opcode and is passed record by record.
 inline constexpr int kShortSkip = 3;
 constexpr std::uint8_t skipDispatch(int length, int lastMarker) {
-  return static_cast<std::uint8_t>(kCallFunctionDispatch + 1 + (length - 1) * (length + 2) / 2 + lastMarker);
+  return static_cast<std::uint8_t>(callArgumentsDispatch(kShortArguments + 1) + 1 + (length - 1) * (length + 2) / 2 +
+                                   lastMarker);
 }
 inline constexpr std::uint8_t kLastDispatch = skipDispatch(kShortSkip, kShortSkip);
 
@@ -199,7 +211,12 @@ struct kwxOperator {
   // markers follow the label (high four bits, at most 15) and which of them
   // is the last marker, counted from 1 (low four bits, 0 for none). The
   // jump lands past them at once, its target and the count read together,
-  // rather than stepping over them one by one after landing.
+  // rather than stepping over them one by one after landing. In the first
+  // push of a call's arguments dispatched as callArgumentsDispatch: the
+  // number of arguments, the call being that many records on. In the entry
+  // label of a function such calls enter: where its parameters' pops start
+  // (high four bits) and where its opening's last marker stands (low four
+  // bits, 0 for none), counted from the label.
   std::uint8_t landing = 0;
 };
 static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");

@@ -175,6 +175,48 @@ bool kwxProc::PrepareFusedRun(kwxOperator& first) {
   return true;
 }
 
+// The callee's opening (its markers and the pops of its parameters) is
+// checked once here and noted in its entry (see kwxOperator::landing), so
+// the call neither walks nor tests it. A text literal is left to the stack:
+// copying it into the parameter could run out of memory after the frame is
+// made, where the pushes would have failed before it.
+bool kwxProc::PrepareArgumentCall(kwxOperator& call) {
+  const auto id = static_cast<std::size_t>(call.cache);
+  const std::size_t at = static_cast<std::size_t>(&call - m_code.data());
+  std::size_t body = id + 1, firstPop = 0, lastMarker = 0;
+  int count = 0;
+  for (; body < m_code.size(); ++body) {
+    const kwxOperator& record = m_code[body];
+    if (record.opcode == kOpMark) {
+      lastMarker = body - id;
+      continue;
+    }
+    if (record.opcode != kOpPop) break;
+    if (record.cache < 0 || record.functionIndex >= m_functionNames.size()) return false;
+    // The pops stand together, as the translator writes them.
+    if (count > 0 && firstPop + static_cast<std::size_t>(count) != body - id) return false;
+    if (count == 0) firstPop = body - id;
+    ++count;
+  }
+  if (count == 0 || count > kMaxDirectArguments || static_cast<std::size_t>(count) > at || body == m_code.size() ||
+      firstPop > 15 || lastMarker > 15)
+    return false;
+  kwxOperator& first = m_code[at - static_cast<std::size_t>(count)];
+  if (first.dispatch != first.opcode || first.runDispatch != first.opcode) return false;
+  for (const kwxOperator* push = &first; push < &call; ++push) {
+    const bool variable = push->opcode == kOpPushVar && push->cache >= 0;
+    const std::uint16_t type = push->operand.Type();
+    const bool number = push->opcode == kOpPushConst && (type == VT_I4 || type == VT_R8);
+    if (!variable && !number) return false;
+  }
+  kwxOperator& entry = m_code[id];
+  if (entry.cache < 0) entry.cache = static_cast<std::int32_t>(body);
+  entry.landing = static_cast<std::uint8_t>(firstPop << 4 | lastMarker);
+  first.landing = static_cast<std::uint8_t>(count);
+  first.dispatch = callArgumentsDispatch(count);
+  return true;
+}
+
 bool kwxProc::AppendInPlace(const kwxOperator* run) {
   kwxVariant* const target = m_slots.Base()[run[3].cache];
   if (m_slots.Base()[run[0].cache] != target || target->Type() != VT_BSTR) return false;
@@ -442,6 +484,48 @@ int kwxProc::Run() {
     return 0;
   };
 
+  // Enters the callee of a call whose arguments' pushes start at ip (see
+  // the handlers of callArgumentsDispatch); false, with nothing changed,
+  // when the records must run one by one. Each handler passes its count as a
+  // constant, so the loops over the arguments unroll.
+  const auto enterWithArguments = [&](const unsigned count) __attribute__((always_inline)) -> bool {
+    if (!m_callStack.has_room()) [[unlikely]]
+      return false;
+    kwxOperator* const first = ip;
+    kwxOperator* const call = first + count;
+    // Every argument is read before a parameter is bound: a recursive call
+    // may pass a parameter on as another one.
+    std::int32_t sources[kMaxDirectArguments];
+    const std::size_t valueCount = m_values.size();
+    for (unsigned k = 0; k < count; ++k) {
+      sources[k] = -1;
+      if (first[k].opcode == kOpPushVar) {
+        sources[k] = m_variables[static_cast<std::size_t>(first[k].cache)].valueIndex;
+        if (static_cast<std::size_t>(sources[k]) >= valueCount) [[unlikely]]
+          return false;
+      }
+    }
+    const std::int32_t id = call->cache;
+    kwxOperator& entry = code[id];
+    KW_VM_APPLY_MARK();
+    m_callStack.push_back(
+        kwxCallStackItem{id, static_cast<std::int32_t>(call - code), m_functionIndex, m_sourceIndex, m_line});
+    const unsigned opening = entry.landing;
+    if (opening & 15) mark = &entry + (opening & 15);
+    const kwxOperator* pop = &entry + (opening >> 4);
+    for (unsigned k = count; k-- > 0; ++pop) {
+      const std::int32_t parameter = pop->cache;
+      if (sources[k] >= 0) {
+        BindValue(parameter, sources[k]);
+      } else {
+        BindValue(parameter, parameter);
+        m_values[static_cast<std::size_t>(parameter)].Assign(first[k].operand);
+      }
+    }
+    ip = code + entry.cache;
+    return true;
+  };
+
   // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
   // next record's handler, or in a single step returns after its one record.
 // The operations a fused run may hold, in the order of fusableOperationIndex:
@@ -469,12 +553,15 @@ int kwxProc::Run() {
       &&fusePushPop,
       &&opGotoReturn,
       &&opCallFunction,
+      &&opCallArguments1, &&opCallArguments2, &&opCallArguments3, &&opCallArguments,
       // skipDispatch(length, lastMarker), length by length
       &&skip10, &&skip11, &&skip20, &&skip21, &&skip22, &&skip30, &&skip31, &&skip32, &&skip33,
   };
   static_assert(std::size(kHandlers) == kLastDispatch + 1u, "a handler for every dispatch code");
-  static_assert(skipDispatch(1, 0) == kCallFunctionDispatch + 1 && skipDispatch(2, 0) == skipDispatch(1, 1) + 1 &&
-                    skipDispatch(3, 0) == skipDispatch(2, 2) + 1 && kShortSkip == 3,
+  static_assert(callArgumentsDispatch(1) == kCallFunctionDispatch + 1 && kShortArguments == 3 &&
+                    skipDispatch(1, 0) == callArgumentsDispatch(kShortArguments + 1) + 1 &&
+                    skipDispatch(2, 0) == skipDispatch(1, 1) + 1 && skipDispatch(3, 0) == skipDispatch(2, 2) + 1 &&
+                    kShortSkip == 3,
                 "the labels follow skipDispatch");
   // The same runs entered with their left operand in topInt.
   static const void* const kOnTopHandlers[] = {KW_VM_FUSED_LABELS(OnTopPushOp) KW_VM_FUSED_LABELS(OnTopPushOpPop)};
@@ -522,8 +609,25 @@ int kwxProc::Run() {
     if (!kOpenEnd || ip < end) [[likely]] {                                             \
       const unsigned onTop = ip->dispatch - static_cast<unsigned>(kFirstOnTopDispatch); \
       if (onTop < kOnTopDispatches) goto* kOnTopHandlers[onTop];                        \
+      if (ip->dispatch == kGotoReturnDispatch) goto returnInteger;                      \
     }                                                                                   \
     KW_VM_WRITE_TOP();                                                                  \
+  } while (0)
+// Pops the frame of a return into the calling record's index. The caller's
+// position registers come back with the frame, which also makes a marker of
+// the callee noted and not yet applied moot. The frame's fields are read one
+// by one, as the call wrote them: a copy of the whole frame would read
+// across several of the call's stores at once, which the processor cannot
+// forward and waits for.
+#define KW_VM_LEAVE_FRAME(returnPc)                                 \
+  do {                                                              \
+    const kwxCallStackItem& frame = m_callStack.back();             \
+    returnPc = frame.returnPc;                                      \
+    m_functionIndex = frame.functionIndex;                          \
+    m_sourceIndex = frame.sourceIndex;                              \
+    m_line = frame.line;                                            \
+    m_callStack.pop_back();                                         \
+    mark = nullptr;                                                 \
   } while (0)
 #define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
 #define KW_VM_NEXT_PAST_MARKERS() KW_VM_NEXT_AFTER(true)
@@ -687,13 +791,31 @@ int kwxProc::Run() {
     KW_VM_NEXT();
   }
 
+  // The pushes of a call's arguments and the call in one step: each
+  // parameter is bound to what its push names, as the opening's pop would
+  // bind it to the pushed item (a variable's value by alias, a literal's
+  // copy as its own), and the opening's last marker is noted. A call stack
+  // that would have to grow (or meet its depth limit) has the records run
+  // one by one, so that growth and its failure stay where they were.
+#define KW_VM_CALL_ARGUMENTS_HANDLER(label, count)  \
+  label:                                             \
+    if (!enterWithArguments(count)) goto plainPush; \
+    KW_VM_NEXT();
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments1, 1)
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments2, 2)
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments3, 3)
+  KW_VM_CALL_ARGUMENTS_HANDLER(opCallArguments, ip->landing)
+
   opCall: {
     kwxOperator& op = *ip;
     std::int32_t id = op.cache;
     if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
       // A script function called before: its entry stays where it is while
       // this code is loaded, so the call needs no more checks from now on.
-      if constexpr (!kSingleStep) op.dispatch = kCallFunctionDispatch;
+      if constexpr (!kSingleStep) {
+        op.dispatch = kCallFunctionDispatch;
+        PrepareArgumentCall(op);
+      }
       goto callFunction;
     }
     KW_VM_SAVE();
@@ -861,25 +983,31 @@ int kwxProc::Run() {
       return FailRun("cannot return: call stack is destroyed");
     }
   returnChecked: {
-    // The caller's position registers come back with the frame, which also
-    // makes a marker of the callee noted and not yet applied moot.
-    // The frame's fields are read one by one, as the call wrote them: a
-    // copy of the whole frame would read across several of the call's
-    // stores at once, which the processor cannot forward and waits for.
     sp[-1].ref = -1;
-    const kwxCallStackItem& frame = m_callStack.back();
-    const std::int32_t returnPc = frame.returnPc;
-    m_functionIndex = frame.functionIndex;
-    m_sourceIndex = frame.sourceIndex;
-    m_line = frame.line;
-    m_callStack.pop_back();
-    mark = nullptr;
+    std::int32_t returnPc;
+    KW_VM_LEAVE_FRAME(returnPc);
     if (returnPc == -2 || m_callStack.empty()) {
       m_pc = returnPc;
       m_stack.SetCount(static_cast<std::int32_t>(sp - base));
       return -2;
     }
     ip = code + returnPc + 1;
+    KW_VM_NEXT();
+  }
+
+  returnInteger: {
+    // A return of the integer a run left in topInt, as returnChecked
+    // returns, to a caller that goes on in the loop: the result stays in the
+    // register for a run after the call that takes its left operand from
+    // the top. A return to native code has the top written first.
+    if (m_callStack.size() < 2 || m_callStack.back().returnPc == -2) {
+      KW_VM_WRITE_TOP();
+      goto opGotoReturn;
+    }
+    std::int32_t returnPc;
+    KW_VM_LEAVE_FRAME(returnPc);
+    ip = code + returnPc + 1;
+    KW_VM_HAND_ON();
     KW_VM_NEXT();
   }
 
@@ -925,6 +1053,8 @@ int kwxProc::Run() {
 #undef KW_VM_ON_TOP_HANDLER
 #undef KW_VM_ON_TOP_HANDLERS
 #undef KW_VM_HAND_ON
+#undef KW_VM_CALL_ARGUMENTS_HANDLER
+#undef KW_VM_LEAVE_FRAME
 #undef KW_VM_WRITE_TOP
 }
 

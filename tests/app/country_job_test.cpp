@@ -2,7 +2,8 @@
 // sample cut into three regions becomes an atlas of three checked maps and
 // an overview map that names them, with one town search over all of them;
 // a region whose job fails is named and the others are kept; the cut by
-// administrative boundaries and the cut of a region too large for one map.
+// administrative boundaries and the cut of a region too large for one map;
+// one map's job as the cut writes it and as typed by hand.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kwlib/workbench/map/map_set.h"
@@ -344,6 +346,58 @@ TEST(CountryJob, AnExtractInAnotherOrderIsCutAsTheSortedOne) {
   EXPECT_EQ(cutRegions(atlas), (std::vector<std::string>{"Liechtenstein_A1\tLiechtenstein A1\tWestdorf",
                                                          "Liechtenstein_B1\tLiechtenstein B1\tMittedorf",
                                                          "Liechtenstein_C1\tLiechtenstein C1\tOstdorf"}));
+}
+
+// Stand-ins for a map's programs: the workbench writes the map beside its
+// extract, the checker the map's report beside the map.
+std::string writeStandInPrograms(const TempFolder& folder) {
+  const fs::path programs = folder.path() / "programs";
+  fs::create_directories(programs);
+  const std::pair<const char*, const char*> stubs[] = {
+      {"Halvern", "for a; do case $a in -srcpath:*) s=${a#-srcpath:};; esac; done\necho map > \"${s%.osm}.qnm\"\n"},
+      {"QNM_QC", "m=${1#MapFile=}; echo report > \"${m%.qnm}.log\"\n"},
+      {"KWMapTool", "exit 0\n"},
+  };
+  for (const auto& [name, body] : stubs) {
+    std::ofstream(programs / name) << "#!/bin/sh\n" << body;
+    fs::permissions(programs / name, fs::perms::owner_all, fs::perm_options::add);
+  }
+  return programs.string();
+}
+
+// One map's job as the cut writes it (absolute paths: it runs before the
+// shell reads the rest of the script) and as typed by hand (a relative atlas
+// folder) does the same: the map moves into the atlas and is checked there,
+// the extract goes; a missing program ends either form with code 2.
+TEST(CountryJob, OneMapsJobAsTheCutWroteItAndAsTypedDoTheSame) {
+  TempFolder folder;
+  const std::string programs = writeStandInPrograms(folder);
+  const std::string countryJob = (kwtest::binaryDir() / "bin" / "country_job").string();
+  for (const bool asWritten : {true, false}) {
+    const std::string name = asWritten ? "written" : "typed";
+    const fs::path atlas = folder.path() / name;
+    fs::create_directories(atlas / "work");
+    std::ofstream(atlas / "work" / "Region.osm") << "<osm/>\n";
+    const auto runJob = [&] {
+      // From the folder that holds the atlas, so that its bare name finds it.
+      return kwtest::runProgramAt("/bin/sh", {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder.path().string(),
+                                              countryJob, "--programs", programs, "--region", "Region",
+                                              asWritten ? atlas.string() : name});
+    };
+    const auto run = runJob();
+    EXPECT_EQ(run.exitCode, 0) << name << ": " << run.output;
+    EXPECT_NE(run.output.find("Region: map made in"), std::string::npos) << name << ": " << run.output;
+    EXPECT_EQ(readText((atlas / "Region.qnm").string()), "map\n") << name;
+    EXPECT_EQ(readText((atlas / "Region.log").string()), "report\n") << name;
+    EXPECT_FALSE(fs::exists(atlas / "work" / "Region.osm")) << name;
+    EXPECT_FALSE(fs::exists(atlas / "work" / "Region.qnm")) << name;
+
+    fs::rename(fs::path(programs) / "QNM_QC", folder.path() / "QNM_QC");
+    const auto missing = runJob();
+    fs::rename(folder.path() / "QNM_QC", fs::path(programs) / "QNM_QC");
+    EXPECT_EQ(missing.exitCode, 2) << name << ": " << missing.output;
+    EXPECT_NE(missing.output.find("QNM_QC is missing"), std::string::npos) << name << ": " << missing.output;
+  }
 }
 
 TEST(CountryJob, WrongCommandLinesAreRefusedWithCodeTwo) {

@@ -52,10 +52,10 @@ std::string joined(const std::vector<std::string>& folders) {
 
 // The folders the console programs may include besides their own.
 const std::vector<std::string> kConsoleAllowed = {"platform", "kwlib"};
-const std::vector<std::string> kConsolePrograms = {"maptool", "qc"};
+const std::vector<std::string> kConsolePrograms = {"maptool", "qc", "osmcut"};
 // The folders whose libraries the console programs link: they may link only
 // these besides their own, and nothing that brings Qt.
-const std::vector<std::string> kConsoleLibraries = {"kwlib", "maptool", "qc"};
+const std::vector<std::string> kConsoleLibraries = {"kwlib", "maptool", "qc", "osmcut"};
 const std::vector<std::string> kConsoleLinkAllowed = {"platform", "support", "kwlib"};
 // The stream library's per-program forms: neither sees the other, the shared
 // core sees neither.
@@ -412,8 +412,8 @@ TEST(LayerOrder, TopLevelListStartsWithThePlatformAndEndsWithTheConsolePrograms)
   const auto order = layerOrder(readText(sourceRoot() / "CMakeLists.txt"));
   ASSERT_GE(order.size(), 4u);
   EXPECT_EQ(order.front(), "platform");
-  EXPECT_EQ(order[order.size() - 2], "maptool");
-  EXPECT_EQ(order.back(), "qc");
+  // The console programs close the list.
+  EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()), kConsolePrograms);
   // A layer nested in a lower folder would hide above folders its parent lies below.
   for (const auto& folder : order)
     EXPECT_EQ(folder.find('/'), std::string::npos) << folder << " is not a top-level folder";

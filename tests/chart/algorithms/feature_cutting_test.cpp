@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/geometry/ring_contact.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/feature_rows.h"
 #include "chart/model/edge_ref_lists.h"
@@ -121,6 +122,46 @@ TEST_F(CutTest, TwiceTheLinesAcrossALongRingGatherItsSegmentsAboutTwiceAsOften) 
     work[n == 60 ? 0 : 1] = chart::geometry::detail::ringSegmentsGathered() - before;
     EXPECT_EQ(lineShape(rows.front()), (Points{{5, y}, {5, y + 50}})) << n;
     EXPECT_EQ(lineShape(rows.back()), (Points{{10 * n - 5, y}, {10 * n - 5, y + 50}})) << n;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
+// The same strip cut with its lines and with points just above and below
+// its lower side: every line's pieces and every point are located against
+// the strip's ring of n + 1 edges. Twice the ring, the lines and the points,
+// about twice the ring segments visited; walking the whole ring for each
+// location made it four times.
+TEST_F(CutTest, TwiceTheLocationsAgainstTwiceTheRingVisitAboutTwiceItsSegments) {
+  std::uint64_t work[2] = {};
+  for (const std::int32_t n : {200, 400}) {
+    const std::int32_t y = n == 200 ? 0 : 10000;  // the two strips apart
+    Refs ring;
+    std::int32_t from = makeNode({0, y});
+    const std::int32_t first = from;
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const std::int32_t to = makeNode({10 * k, y});
+      ring.push_back(chMakeRef(makeEdge(from, to), 0));
+      from = to;
+    }
+    ring.push_back(chMakeRef(makeEdge(from, first, {{10 * n, y + 100}, {0, y + 100}}), 0));
+    const std::int32_t strip = makeArea({chMakeRef(makeLine(ring), 0)});
+    std::vector<std::int32_t> rows, above, below;
+    for (std::int32_t k = 0; k < n; ++k) {
+      rows.push_back(lineFeature({{10 * k + 5, y - 50}, {10 * k + 5, y + 50}}));
+      above.push_back(featureOn(chart::test::kBuoy, chMakeRef(makeNode({10 * k + 3, y + 1}), kChKindNode)));
+      below.push_back(featureOn(chart::test::kBuoy, chMakeRef(makeNode({10 * k + 3, y - 1}), kChKindNode)));
+    }
+    rows.insert(rows.end(), above.begin(), above.end());
+    rows.insert(rows.end(), below.begin(), below.end());
+    const std::uint64_t before = chart::geometry::detail::ringSegmentsWalked();
+    ASSERT_EQ(ch_Cut(chart, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &strip, 1), CH_OK) << n;
+    work[n == 200 ? 0 : 1] = chart::geometry::detail::ringSegmentsWalked() - before;
+    for (std::int32_t k = 0; k < n; ++k) {
+      ASSERT_EQ(lineShape(rows[static_cast<std::size_t>(k)]), (Points{{10 * k + 5, y}, {10 * k + 5, y + 50}})) << k;
+      ASSERT_TRUE(featureLive(above[static_cast<std::size_t>(k)])) << k;
+      ASSERT_FALSE(featureLive(below[static_cast<std::size_t>(k)])) << k;
+    }
   }
   EXPECT_GT(work[0], 0u);
   EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];

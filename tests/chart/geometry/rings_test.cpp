@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
 #include <vector>
 
+#include "chart/geometry/area_location_index.h"
+#include "chart/geometry/ring_view.h"
 #include "tests/chart/topology_builder.h"
 
 namespace {
@@ -255,6 +260,130 @@ TEST(LineInArea, CrossingsVerticesAndEdges) {
   EXPECT_EQ(ch_LineInArea(topo.get(), a.area, lineOf({{30, 30}, {40, 40}})), 0);
   // Between two boundary vertices through the inside.
   EXPECT_EQ(ch_LineInArea(topo.get(), a.area, lineOf({{0, 0}, {5, 5}})), 1);
+}
+
+// Random rings on a small grid, so that points fall on vertices, on
+// segments, on lines through segments and at the heights of vertices, and
+// segments cross, double back and run along the axes: every point located
+// through the index of the rings' segments by height answers what walking
+// the whole rings answers, inside, outside, on the outer and on an inner
+// ring, for points on the grid and between its lines.
+TEST(AreaLocationIndex, AnswersAsTheWholeRingsDo) {
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<std::int32_t> coordinate(0, 12), pieces(1, 3), corners(3, 10);
+  const auto randomRing = [&](TopologyBuilder& topo) {
+    Points points(static_cast<std::size_t>(corners(random)));
+    for (_xy_& p : points) p = {coordinate(random), coordinate(random)};
+    points.push_back(points.front());
+    // A line of up to three edges, every other one stored backwards.
+    std::vector<ChElementRef> refs;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(pieces(random)), points.size() - 1);
+    for (std::size_t k = 0, from = 0; k < count; ++k) {
+      const std::size_t to = k + 1 == count ? points.size() - 1 : from + (points.size() - 1 - from) / (count - k);
+      Points part(points.begin() + static_cast<std::ptrdiff_t>(from), points.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+      if (k % 2 == 1) std::reverse(part.begin(), part.end());
+      refs.push_back(chMakeRef(topo.edge(part), k % 2 == 1 ? kChRefReversed : 0));
+      from = to;
+    }
+    return lineRing(topo.line(refs));
+  };
+  for (int round = 0; round < 60; ++round) {
+    TopologyBuilder topo;
+    std::vector<ChElementRef> rings{randomRing(topo)};
+    if (round % 3 == 0) rings.push_back(randomRing(topo));
+    if (round % 5 == 0) {  // a ring on one edge
+      const std::int32_t c = coordinate(random);
+      rings.push_back(edgeRing(topo.edge({{c, c}, {c + 3, c}, {c, c + 3}, {c, c}})));
+    }
+    const std::int32_t area = topo.area(rings);
+    std::vector<int> walked;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::optional<chart::geometry::AreaLocationIndex> index;
+      if (pass == 1) index.emplace(topo.get(), std::vector<std::int32_t>{area});
+      std::size_t at = 0;
+      for (std::int32_t y = -1; y <= 13; ++y)
+        for (std::int32_t x = -1; x <= 13; ++x) {
+          const int exact = ch_PointInArea(topo.get(), area, {x, y});
+          const int real = ch_PointInAreaD(topo.get(), area, x + 0.5, y);
+          const int between = ch_PointInAreaD(topo.get(), area, x, y + 0.5);
+          if (pass == 0) {
+            walked.insert(walked.end(), {exact, real, between});
+            continue;
+          }
+          ASSERT_EQ(exact, walked[at]) << "round " << round << " at " << x << "," << y;
+          ASSERT_EQ(real, walked[at + 1]) << "round " << round << " at " << x + 0.5 << "," << y;
+          ASSERT_EQ(between, walked[at + 2]) << "round " << round << " at " << x << "," << y + 0.5;
+          at += 3;
+        }
+    }
+  }
+}
+
+// The index stands only for the rings it was made from: a ring whose edges
+// do not close is walked whole, a ring given other edges is indexed again,
+// and vertices moved in place count once the index has forgotten its trees.
+TEST(AreaLocationIndex, FollowsTheRingsItWasMadeFrom) {
+  TopologyBuilder topo;
+  const std::int32_t south = topo.edge({{0, 0}, {20, 0}, {20, 20}});
+  const std::int32_t north = topo.edge({{0, 0}, {0, 20}, {20, 20}});
+  const std::int32_t line = topo.line({chMakeRef(south, 0), chMakeRef(north, kChRefReversed)});
+  const std::int32_t area = topo.area({lineRing(line)});
+  chart::geometry::AreaLocationIndex index(topo.get(), std::vector<std::int32_t>{area});
+  EXPECT_EQ(ch_PointInArea(topo.get(), area, {10, 10}), 1);
+  EXPECT_EQ(ch_PointInArea(topo.get(), area, {10, 25}), 0);
+
+  // The north edge now runs up to y 30: the line holds another list.
+  const std::int32_t higher = topo.edge({{0, 0}, {0, 30}, {20, 30}, {20, 20}});
+  ChLineRecord& record = topo.tables().lines.records[line];
+  const ChElementRef longer[] = {chMakeRef(south, 0), chMakeRef(higher, kChRefReversed), chMakeRef(south, 0)};
+  record.refs = const_cast<ChElementRef*>(longer);
+  record.refCount = 2;
+  ch_UpdateLineExtent(topo.get(), line);
+  EXPECT_EQ(ch_PointInArea(topo.get(), area, {10, 25}), 1);
+
+  // The same edges and extents, the south edge's corner moved in place.
+  topo.tables().edges.records[south].vertices[1] = {10, 0};
+  EXPECT_EQ(ch_PointInArea(topo.get(), area, {15, 2}), 1) << "the tree still holds the old corner";
+  index.forget();
+  EXPECT_EQ(ch_PointInArea(topo.get(), area, {15, 2}), 0);
+
+  // An edge of the ring gone: the ring no longer closes and is walked whole.
+  topo.tables().edges.records[higher].flags &= static_cast<std::uint16_t>(~kChElemLive);
+  index.forget();
+  for (const _xy_ p : {_xy_{10, 10}, _xy_{15, 2}, _xy_{25, 10}, _xy_{20, 5}, _xy_{5, 25}}) {
+    const int indexed = ch_PointInArea(topo.get(), area, p);
+    chart::geometry::AreaLocationIndex other(topo.get(), std::vector<std::int32_t>{});
+    EXPECT_EQ(indexed, ch_PointInArea(topo.get(), area, p)) << p.x << "," << p.y;
+  }
+  record.refs = nullptr;
+  record.refCount = 0;
+}
+
+// A square whose sides are split into n segments each, as a cut line split
+// at every crossing, and n points located in it: twice the segments and the
+// points, about twice the segments visited; walking the whole ring for each
+// point made it four times.
+TEST(AreaLocationIndex, TwiceTheRingAndThePointsVisitAboutTwiceTheSegments) {
+  std::uint64_t work[2] = {};
+  for (const std::int32_t n : {400, 800}) {
+    TopologyBuilder topo;
+    Points square;
+    for (std::int32_t k = 0; k < n; ++k) square.push_back({10 * k, 0});
+    for (std::int32_t k = 0; k < n; ++k) square.push_back({10 * n, 10 * k});
+    for (std::int32_t k = 0; k < n; ++k) square.push_back({10 * n - 10 * k, 10 * n});
+    for (std::int32_t k = 0; k < n; ++k) square.push_back({0, 10 * n - 10 * k});
+    square.push_back({0, 0});
+    const std::int32_t area = topo.area({edgeRing(topo.edge(square))});
+    const chart::geometry::AreaLocationIndex index(topo.get(), std::vector<std::int32_t>{area});
+    const std::uint64_t before = chart::geometry::detail::ringSegmentsWalked();
+    for (std::int32_t k = 0; k < n; ++k) {
+      ASSERT_EQ(ch_PointInArea(topo.get(), area, {10 * k + 5, 10 * k + 3}), 1) << k;
+      ASSERT_EQ(ch_PointInArea(topo.get(), area, {10 * k, 0}), kChOnOuterRing) << k;
+    }
+    work[n == 400 ? 0 : 1] = chart::geometry::detail::ringSegmentsWalked() - before;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
 }  // namespace

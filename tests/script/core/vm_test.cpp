@@ -837,6 +837,143 @@ TEST(Machine, ParametersAliasTheCallersVariables) {
   EXPECT_TRUE(proc.written[2].starts_with(">>    inc*1|v")) << proc.written[2];
 }
 
+// Compiles the source as the file t.d and runs main*0 in three rounds: the
+// first resolves names, the later ones take the fast paths (calls whose
+// arguments go straight into the parameters among them, since each call
+// site runs several times a round); stepping runs one record per Step. Each
+// round's result ("int 5" style) or its failure's message and code.
+std::vector<std::string> callRounds(const std::string& source, bool stepping) {
+  TestProc proc;
+  EXPECT_EQ(proc.CompileFile("t.d", std::string_view(source)), 0) << proc.Message();
+  std::vector<std::string> outcomes;
+  for (int round = 0; round < 3; ++round) {
+    kwxVariant result;
+    const int code = stepping ? proc.CallStepping(result, "main*0") : proc.CallFunctionByName(result, "main*0");
+    outcomes.push_back(code == -2 ? describe(result) : proc.Message() + " (" + std::to_string(code) + ")");
+  }
+  return outcomes;
+}
+
+TEST(Machine, CallsGiveWhatSingleRecordsGive) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* expected;  // every round's outcome, without the failure's code
+  };
+  const Case cases[] = {
+      // A parameter aliases a variable argument and has its own value for a
+      // literal one: g goes 10 -> 13, inc(5) leaves it, then 14.
+      {"aliases and own values",
+       "global inc(v) { v += 1; return v; }\n"
+       "global main() {\n"
+       "  g = 10; t = 0;\n"
+       "  for (i = 0; i < 3; i += 1) t += inc(g);\n"
+       "  for (i = 0; i < 3; i += 1) t += inc(5);\n"
+       "  t += inc(g);\n"
+       "  return t * 100 + g;\n"
+       "}\n",
+       "int 6814"},
+      // Each level passes its parameters on swapped: every argument is read
+      // before a parameter is bound, so odd depths give 21, even ones 12.
+      {"recursion passing parameters on",
+       "global swap(a, b, n) {\n"
+       "  if (n == 0) return a * 10 + b;\n"
+       "  k = n - 1;\n"
+       "  return swap(b, a, k);\n"
+       "}\n"
+       "global main() {\n"
+       "  s = 0;\n"
+       "  for (i = 0; i < 4; i += 1) { x = 1; y = 2; s = s * 100 + swap(x, y, i); }\n"
+       "  return s;\n"
+       "}\n",
+       "int 12211221"},
+      // Five and six arguments, rotated by each level: 12345 + 23451 + 34512.
+      {"many arguments",
+       "global mix(a, b, c, d, e) { return a * 10000 + b * 1000 + c * 100 + d * 10 + e; }\n"
+       "global rot(a, b, c, d, e, n) {\n"
+       "  if (n == 0) return mix(a, b, c, d, e);\n"
+       "  k = n - 1;\n"
+       "  return rot(b, c, d, e, a, k);\n"
+       "}\n"
+       "global main() {\n"
+       "  s = 0;\n"
+       "  for (i = 0; i < 3; i += 1) { x = 1; s = s + rot(x, 2, 3, 4, 5, i); }\n"
+       "  return s;\n"
+       "}\n",
+       "int 70308"},
+      // 5000 levels keep a term each on the value stack and grow both
+      // stacks many times; n aliases k below the first level, then has its
+      // own value again for the literal.
+      {"deep recursion",
+       "global depth(n) {\n"
+       "  if (n == 0) return 0;\n"
+       "  k = n - 1;\n"
+       "  return 1 + depth(k);\n"
+       "}\n"
+       "global main() { return depth(5000) + depth(3); }\n",
+       "int 5003"},
+      {"recursion without end",
+       "global down(n) {\n"
+       "  return down(n);\n"
+       "}\n"
+       "global main() { return down(1); }\n",
+       "t.d[2] down*1(): too deep recursion: more than 200000 nested calls"},
+      {"calls inside expressions and as arguments",
+       "global add(a, b) { return a + b; }\n"
+       "global main() {\n"
+       "  a = 3; b = 4; t = \"\";\n"
+       "  for (i = 0; i < 3; i += 1) t = t + add(add(a, i), add(2.5, b)) * add(a, b) + add(\"x\", i) + \";\";\n"
+       "  return t;\n"
+       "}\n",
+       "text 66.5x0;73.5x1;80.5x2;"},
+      // Integer results go on from a return to the next operation, through
+      // a chain of returns, and back to the host.
+      {"integer results of calls",
+       "global add(a, b) { return a + b; }\n"
+       "global twice(a) { return add(a, a); }\n"
+       "global main() {\n"
+       "  s = 0;\n"
+       "  for (i = 0; i < 4; i += 1) s = twice(i) % 5 + add(s, 1) * 2;\n"
+       "  return twice(s);\n"
+       "}\n",
+       "int 94"},
+      // The failure names the callee's line on its fourth call, and the
+      // caller's line once the call has returned.
+      {"failure in the callee",
+       "global add(a, b) { return a - b; }\n"
+       "global main() {\n"
+       "  s = 0; x = \"x\";\n"
+       "  for (i = 0; i < 5; i += 1) if (i < 3) s = add(i, s); else s = add(s, x);\n"
+       "  return s;\n"
+       "}\n",
+       "t.d[1] add*2(): type cast error: 1 - 'x'"},
+      {"too few arguments",
+       "global add(a, b) { return a + b; }\n"
+       "global main() {\n"
+       "  s = 0;\n"
+       "  for (i = 0; i < 5; i += 1)\n"
+       "    if (i < 3) s = add(s, i); else s = add(s);\n"
+       "  return s;\n"
+       "}\n",
+       "t.d[5] main*0(): function 'add*1' is not found"},
+      {"failure after the return",
+       "global add(a, b) { return a + b; }\n"
+       "global main() {\n"
+       "  s = 0; x = \"x\";\n"
+       "  for (i = 0; i < 5; i += 1)\n"
+       "    s = add(s, i) - x;\n"
+       "  return s;\n"
+       "}\n",
+       "t.d[5] main*0(): type cast error: 0 - 'x'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> running = callRounds(c.source, false);
+    EXPECT_EQ(running, callRounds(c.source, true));
+    for (const std::string& outcome : running) EXPECT_EQ(outcome.substr(0, outcome.find(" (")), c.expected);
+  }
+}
+
 TEST(Machine, NumbersReadAndPrintInTheCLocaleWhateverTheEnvironment) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
