@@ -105,11 +105,18 @@ struct ChartReading {
 
 namespace {
 
-// The reading the calling thread does, when it reads ahead: the document's
-// reports of it go there instead of to the window.
-thread_local ChartReading* t_reading = nullptr;
-
-const std::function<void(bool)> kNoBatch;
+// The console shows lines written between its start and end together.
+struct ConsoleBatch {
+  const std::function<void(bool)>& batch;
+  explicit ConsoleBatch(const std::function<void(bool)>& b) : batch(b) {
+    if (batch) batch(true);
+  }
+  ~ConsoleBatch() {
+    if (batch) batch(false);
+  }
+  ConsoleBatch(const ConsoleBatch&) = delete;
+  ConsoleBatch& operator=(const ConsoleBatch&) = delete;
+};
 
 bool isImportedFile(const std::string& path) {
   return appcore::EndsWithNoCase(path, ".osm") || appcore::EndsWithNoCase(path, ".xml") ||
@@ -442,29 +449,34 @@ int TorvaneDoc::CloseChart(_chart_* chart) {
 }
 
 int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
+  // An update reports every record it applies: hundreds of lines at once.
+  ConsoleBatch batch(m_consoleBatch);
+  return ApplyUpdatesLogged(chart, folder, GetDatasetLoaderList(), [this](const std::string& line) {
+    WriteMessageLine(line);
+  });
+}
+
+int TorvaneDoc::ApplyUpdatesLogged(_chart_* chart, const char* folder, CtxMessageList* loaderMessages,
+                                   const LineSink& log) {
   if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
   // The update loader reports into the loader list the opening shows. A file
   // it cannot read ends the reading and is held no more: the updates read
   // before it still apply. Reading and applying are one run: the chart's
   // baseline is renewed once, when it ends.
   LoadUpdateRun run(chart);
-  const int read = run.readUpdates(folder, t_reading ? &t_reading->loaderMessages : GetDatasetLoaderList());
-  const int applied = ApplyHeldUpdates(chart);
+  const int read = run.readUpdates(folder, loaderMessages);
+  const int applied = ApplyHeldUpdatesLogged(chart, log);
   return read == 0 ? applied : 0;
 }
 
 int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
-  if (!chart) return 0;
   // An update reports every record it applies: hundreds of lines at once.
-  struct ConsoleBatch {
-    const std::function<void(bool)>& batch;
-    explicit ConsoleBatch(const std::function<void(bool)>& b) : batch(b) {
-      if (batch) batch(true);
-    }
-    ~ConsoleBatch() {
-      if (batch) batch(false);
-    }
-  } consoleBatch(t_reading ? kNoBatch : m_consoleBatch);
+  ConsoleBatch batch(m_consoleBatch);
+  return ApplyHeldUpdatesLogged(chart, [this](const std::string& line) { WriteMessageLine(line); });
+}
+
+int TorvaneDoc::ApplyHeldUpdatesLogged(_chart_* chart, const LineSink& log) {
+  if (!chart) return 0;
   const std::uint32_t first = static_cast<std::uint32_t>(std::atoi(updateNumberText(chart).c_str())) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   int status = 0;
@@ -472,28 +484,28 @@ int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
     const std::uint32_t number = first + static_cast<std::uint32_t>(i);
     ChUpdateFile* update = ch_FindUpdate(chart, number);
     if (!update) {
-      WriteMessageLine("\n*** Cannot find update #" + std::to_string(number));
+      log("\n*** Cannot find update #" + std::to_string(number));
       ch_NoteLoadVerdict(chart, kChLoadIncomplete);
       return 0;
     }
-    WriteMessageLine("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
+    log("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
     // Records are described and applied one at a time until the update
     // reports it is complete. A record that does not fit the chart is passed
     // over and the records after it still apply.
     int skipped = 0;
     for (std::uint32_t record = 0;; ++record) {
       const CtxUpdateStep step = ApplyUpdateRecordStep(chart, update, record);
-      if (!step.description.empty()) WriteMessageLine(indentedDescription(step.description));
+      if (!step.description.empty()) log(indentedDescription(step.description));
       if (step.skipped) ++skipped;
       status = step.result;
       if (status != 0) break;
     }
-    if (skipped > 0) WriteMessageLine("  " + std::to_string(skipped) + " record(s) of this update not applied");
-    WriteMessageLine("End of Update #" + std::to_string(number));
+    if (skipped > 0) log("  " + std::to_string(skipped) + " record(s) of this update not applied");
+    log("End of Update #" + std::to_string(number));
     if (status != kChUpdateComplete) {
       // An update that cannot start leaves every later one unapplied too.
-      WriteMessageLine("*** Update #" + std::to_string(number) + " cannot be applied (error " + std::to_string(status) +
-                       "): it and the updates after it are not applied");
+      log("*** Update #" + std::to_string(number) + " cannot be applied (error " + std::to_string(status) +
+          "): it and the updates after it are not applied");
       ch_NoteLoadVerdict(chart, kChLoadIncomplete);
       return 0;
     }
@@ -521,15 +533,18 @@ bool TorvaneDoc::ReadChartAhead(const std::string& path) {
   m_readAhead = std::make_unique<ChartReading>();
   ChartReading* reading = m_readAhead.get();
   reading->path = path;
-  reading->worker = std::thread([this, reading] {
+  // The thread touches nothing of the document, which is built (or even
+  // destroyed) meanwhile: no member, no virtual call.
+  reading->worker = std::thread([reading] {
     // The loaders' messages go to the reading's list, as the window's hook
     // puts them into the list it is given; progress is not shown at start.
     ToolThreadCallbacks callbacks;
     callbacks.set(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
     for (int slot = TOOL_SLOT_PROGRESS_BEGIN; slot <= TOOL_SLOT_PROGRESS_END; ++slot) callbacks.set(slot, nullptr);
-    t_reading = reading;
-    reading->chart = OpenChartFile(reading->path.c_str(), &reading->loaderMessages, 1);
-    t_reading = nullptr;
+    const auto keepLine = [reading](const std::string& line) { reading->lines.push_back(line); };
+    reading->chart = ReadChartFile(reading->path.c_str(), &reading->loaderMessages, [&](_chart_* chart) {
+      ApplyUpdatesLogged(chart, nullptr, &reading->loaderMessages, keepLine);
+    });
   });
   return true;
 }
@@ -539,9 +554,8 @@ std::optional<_chart_*> TorvaneDoc::TakeChartReadAhead(const std::string& path, 
   const std::unique_ptr<ChartReading> reading = std::move(m_readAhead);
   reading->worker.join();
   if (!reading->lines.empty()) {
-    if (m_consoleBatch) m_consoleBatch(true);
+    ConsoleBatch batch(m_consoleBatch);
     for (const std::string& line : reading->lines) WriteMessageLine(line);
-    if (m_consoleBatch) m_consoleBatch(false);
   }
   loaderMessages.messages = std::move(reading->loaderMessages.messages);
   return reading->chart;
@@ -694,10 +708,6 @@ _chart_* TorvaneDoc::LoadOSMFile(const OsmRequest& request) {
 
 void TorvaneDoc::WriteMessageLine(std::string_view text) {
   const std::string line(text);
-  if (t_reading) {
-    t_reading->lines.push_back(line);
-    return;
-  }
   if (m_console) m_console(line);
   if (const auto log = GetLogFilePath()) {
     std::ofstream file(*log, std::ios::app | std::ios::binary);

@@ -90,6 +90,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // option 29 is 0, nor for paper charts). 1, or 0.
   int ApplyUpdates(_chart_* chart, const char* folder) override;
   int ApplyHeldUpdates(_chart_* chart);
+  using LineSink = std::function<void(const std::string&)>;
+  // Their work, on any thread: the loader's reports into the list, the log's
+  // lines to the sink, no document touched.
+  static int ApplyUpdatesLogged(_chart_* chart, const char* folder, CtxMessageList* loaderMessages,
+                                const LineSink& log);
+  static int ApplyHeldUpdatesLogged(_chart_* chart, const LineSink& log);
   // Attaches a graphic library (file name with or without ".shm") and its
   // drawing script to the chart through the script host's operation. 1, or 0.
   int AttachGraphicLibrary(_chart_* chart, const std::string& name);

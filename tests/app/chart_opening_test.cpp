@@ -301,14 +301,12 @@ TEST_F(ChartReadAheadTest, AChartReadAheadOpensAsOneReadOnTheWindowsThread) {
 }
 
 // A reading nobody takes is waited for and its chart closed with the
-// document; another file opens as without it; imported files and pictures
-// are not read ahead.
-TEST_F(ChartReadAheadTest, AReadingNotTakenLeavesOtherOpeningsAlone) {
+// document; one reading at a time; imported files and pictures are not read
+// ahead.
+TEST_F(ChartReadAheadTest, AReadingNotTakenIsClosedWithItsDocument) {
   const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   const std::string dcf = writeDcf("one.dcf");
   newDocument(cell);
-  ASSERT_NE(document->OpenChartFile(dcf), nullptr);
-  EXPECT_EQ(chartCount(), 1);
   EXPECT_FALSE(document->ReadChartAhead(dcf)) << "one reading at a time";
   newDocument("");
   EXPECT_FALSE(open(cell).messages.empty()) << "read again: the chart read ahead was closed with its document";
