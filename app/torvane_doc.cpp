@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/conversion_backends.h"
 #include "appcore/app_paths.h"
@@ -23,7 +22,6 @@
 #include "chart/updates/update_files.h"
 #include "convert/conv_callbacks.h"
 #include "formats/opener/update_loading.h"
-#include "formats/registry/file_kinds.h"
 #include "formats/registry/load_library.h"
 #include "import/polish/polish_scheme.h"
 #include "platform/ui/message_box.h"
@@ -37,7 +35,6 @@
 #include "presentation/pres/chart_presentation.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/geodesy/projection_ops.h"
-#include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
 
 namespace app {
@@ -93,38 +90,6 @@ void releaseChartAttachments(_chart_* chart) {
 
 }  // namespace
 
-// A chart read on a worker thread and what its reading reported: the loader
-// messages and the console lines, kept for the window's thread.
-struct ChartReading {
-  std::string path;
-  _chart_* chart = nullptr;
-  CtxMessageList loaderMessages;
-  std::vector<std::string> lines;
-  std::thread worker;
-};
-
-namespace {
-
-// The console shows lines written between its start and end together.
-struct ConsoleBatch {
-  const std::function<void(bool)>& batch;
-  explicit ConsoleBatch(const std::function<void(bool)>& b) : batch(b) {
-    if (batch) batch(true);
-  }
-  ~ConsoleBatch() {
-    if (batch) batch(false);
-  }
-  ConsoleBatch(const ConsoleBatch&) = delete;
-  ConsoleBatch& operator=(const ConsoleBatch&) = delete;
-};
-
-bool isImportedFile(const std::string& path) {
-  return appcore::EndsWithNoCase(path, ".osm") || appcore::EndsWithNoCase(path, ".xml") ||
-         appcore::EndsWithNoCase(path, ".mp");
-}
-
-}  // namespace
-
 TorvaneDoc::TorvaneDoc()
     : m_scriptHost(std::make_unique<ApplicationProc>()), m_drawingHost(std::make_unique<ApplicationProc>()) {
   SetJavaBusyCheck({});
@@ -148,7 +113,6 @@ TorvaneDoc::TorvaneDoc()
 }
 
 TorvaneDoc::~TorvaneDoc() {
-  DropChartReadAhead();
   CloseAddressTool();
   // Here, not in the editor's destructor: only this document can take the
   // edit chart's engine and graphic library away again.
@@ -195,7 +159,15 @@ int TorvaneDoc::OnNewDocument() {
   }
   SetDisplayGroup("Coverage quality", 0);
   SetTitle("<no active chart>");
-  ReadStoredSettings();
+  // Values that are not stored keep the library's current options.
+  m_settings.cooFormat = Tool_GetOption(kOptionCoordinateFormat) | kCoordinateFormatFlag;
+  m_settings.cooPrecis = Tool_GetOption(kOptionCoordinatePrecision);
+  m_settings.useCrtDat = Tool_GetOption(kOptionCreationDate);
+  ReadDocumentSettings(appcore::AppSettings(), m_settings);
+  Tool_SetOption(kOptionS57IdAttrs, m_settings.s57IdAttrs);
+  Tool_SetOption(kOptionCoordinateFormat, m_settings.cooFormat);
+  Tool_SetOption(kOptionCoordinatePrecision, m_settings.cooPrecis);
+  Tool_SetOption(kOptionCreationDate, m_settings.useCrtDat);
   ReadUserEditScripts();
   DisabledAcronyms::add(m_settings.disabledAcros);
   // The editor's switches start from the stored settings.
@@ -205,19 +177,6 @@ int TorvaneDoc::OnNewDocument() {
   edit.addEdgeByRButton = m_settings.addEdgeByRButton;
   edit.promptCursor = m_settings.promptCursor;
   return 1;
-}
-
-// Read again, the settings give the options they gave: the values not
-// stored are taken from the options they set.
-void TorvaneDoc::ReadStoredSettings() {
-  m_settings.cooFormat = Tool_GetOption(kOptionCoordinateFormat) | kCoordinateFormatFlag;
-  m_settings.cooPrecis = Tool_GetOption(kOptionCoordinatePrecision);
-  m_settings.useCrtDat = Tool_GetOption(kOptionCreationDate);
-  ReadDocumentSettings(appcore::AppSettings(), m_settings);
-  Tool_SetOption(kOptionS57IdAttrs, m_settings.s57IdAttrs);
-  Tool_SetOption(kOptionCoordinateFormat, m_settings.cooFormat);
-  Tool_SetOption(kOptionCoordinatePrecision, m_settings.cooPrecis);
-  Tool_SetOption(kOptionCreationDate, m_settings.useCrtDat);
 }
 
 void TorvaneDoc::ReadUserEditScripts() {
@@ -449,34 +408,29 @@ int TorvaneDoc::CloseChart(_chart_* chart) {
 }
 
 int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
-  // An update reports every record it applies: hundreds of lines at once.
-  ConsoleBatch batch(m_consoleBatch);
-  return ApplyUpdatesLogged(chart, folder, GetDatasetLoaderList(), [this](const std::string& line) {
-    WriteMessageLine(line);
-  });
-}
-
-int TorvaneDoc::ApplyUpdatesLogged(_chart_* chart, const char* folder, CtxMessageList* loaderMessages,
-                                   const LineSink& log) {
   if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
   // The update loader reports into the loader list the opening shows. A file
   // it cannot read ends the reading and is held no more: the updates read
   // before it still apply. Reading and applying are one run: the chart's
   // baseline is renewed once, when it ends.
   LoadUpdateRun run(chart);
-  const int read = run.readUpdates(folder, loaderMessages);
-  const int applied = ApplyHeldUpdatesLogged(chart, log);
+  const int read = run.readUpdates(folder, GetDatasetLoaderList());
+  const int applied = ApplyHeldUpdates(chart);
   return read == 0 ? applied : 0;
 }
 
 int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
-  // An update reports every record it applies: hundreds of lines at once.
-  ConsoleBatch batch(m_consoleBatch);
-  return ApplyHeldUpdatesLogged(chart, [this](const std::string& line) { WriteMessageLine(line); });
-}
-
-int TorvaneDoc::ApplyHeldUpdatesLogged(_chart_* chart, const LineSink& log) {
   if (!chart) return 0;
+  // An update reports every record it applies: hundreds of lines at once.
+  struct ConsoleBatch {
+    const std::function<void(bool)>& batch;
+    explicit ConsoleBatch(const std::function<void(bool)>& b) : batch(b) {
+      if (batch) batch(true);
+    }
+    ~ConsoleBatch() {
+      if (batch) batch(false);
+    }
+  } consoleBatch(m_consoleBatch);
   const std::uint32_t first = static_cast<std::uint32_t>(std::atoi(updateNumberText(chart).c_str())) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   int status = 0;
@@ -484,28 +438,28 @@ int TorvaneDoc::ApplyHeldUpdatesLogged(_chart_* chart, const LineSink& log) {
     const std::uint32_t number = first + static_cast<std::uint32_t>(i);
     ChUpdateFile* update = ch_FindUpdate(chart, number);
     if (!update) {
-      log("\n*** Cannot find update #" + std::to_string(number));
+      WriteMessageLine("\n*** Cannot find update #" + std::to_string(number));
       ch_NoteLoadVerdict(chart, kChLoadIncomplete);
       return 0;
     }
-    log("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
+    WriteMessageLine("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
     // Records are described and applied one at a time until the update
     // reports it is complete. A record that does not fit the chart is passed
     // over and the records after it still apply.
     int skipped = 0;
     for (std::uint32_t record = 0;; ++record) {
       const CtxUpdateStep step = ApplyUpdateRecordStep(chart, update, record);
-      if (!step.description.empty()) log(indentedDescription(step.description));
+      if (!step.description.empty()) WriteMessageLine(indentedDescription(step.description));
       if (step.skipped) ++skipped;
       status = step.result;
       if (status != 0) break;
     }
-    if (skipped > 0) log("  " + std::to_string(skipped) + " record(s) of this update not applied");
-    log("End of Update #" + std::to_string(number));
+    if (skipped > 0) WriteMessageLine("  " + std::to_string(skipped) + " record(s) of this update not applied");
+    WriteMessageLine("End of Update #" + std::to_string(number));
     if (status != kChUpdateComplete) {
       // An update that cannot start leaves every later one unapplied too.
-      log("*** Update #" + std::to_string(number) + " cannot be applied (error " + std::to_string(status) +
-          "): it and the updates after it are not applied");
+      WriteMessageLine("*** Update #" + std::to_string(number) + " cannot be applied (error " + std::to_string(status) +
+                       "): it and the updates after it are not applied");
       ch_NoteLoadVerdict(chart, kChLoadIncomplete);
       return 0;
     }
@@ -523,50 +477,6 @@ std::string updateNumberText(const _chart_* chart) {
 }  // namespace
 
 // --- Opening charts -------------------------------------------------------------------
-
-bool TorvaneDoc::ReadChartAhead(const std::string& path) {
-  if (m_readAhead || isImportedFile(path)) return false;
-  const formats::registry::ChartFileKind kind = formats::registry::chooseFileKind(path);
-  if (kind.route != formats::registry::ChartFileKind::kChart || !(kind.kindBits & (LOAD_KIND_S57 | LOAD_KIND_DCF)))
-    return false;
-  ReadStoredSettings();
-  m_readAhead = std::make_unique<ChartReading>();
-  ChartReading* reading = m_readAhead.get();
-  reading->path = path;
-  // The thread touches nothing of the document, which is built (or even
-  // destroyed) meanwhile: no member, no virtual call.
-  reading->worker = std::thread([reading] {
-    // The loaders' messages go to the reading's list, as the window's hook
-    // puts them into the list it is given; progress is not shown at start.
-    ToolThreadCallbacks callbacks;
-    callbacks.set(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
-    for (int slot = TOOL_SLOT_PROGRESS_BEGIN; slot <= TOOL_SLOT_PROGRESS_END; ++slot) callbacks.set(slot, nullptr);
-    const auto keepLine = [reading](const std::string& line) { reading->lines.push_back(line); };
-    reading->chart = ReadChartFile(reading->path.c_str(), &reading->loaderMessages, [&](_chart_* chart) {
-      ApplyUpdatesLogged(chart, nullptr, &reading->loaderMessages, keepLine);
-    });
-  });
-  return true;
-}
-
-std::optional<_chart_*> TorvaneDoc::TakeChartReadAhead(const std::string& path, CtxMessageList& loaderMessages) {
-  if (!m_readAhead || m_readAhead->path != path) return std::nullopt;
-  const std::unique_ptr<ChartReading> reading = std::move(m_readAhead);
-  reading->worker.join();
-  if (!reading->lines.empty()) {
-    ConsoleBatch batch(m_consoleBatch);
-    for (const std::string& line : reading->lines) WriteMessageLine(line);
-  }
-  loaderMessages.messages = std::move(reading->loaderMessages.messages);
-  return reading->chart;
-}
-
-void TorvaneDoc::DropChartReadAhead() {
-  if (!m_readAhead) return;
-  m_readAhead->worker.join();
-  if (m_readAhead->chart) Load_CloseChart(m_readAhead->chart);
-  m_readAhead.reset();
-}
 
 _chart_* TorvaneDoc::OpenChartFile(const char* path, void* messageList, int applyUpdates) {
   return DraskEditorDoc::OpenChartFile(path, messageList, applyUpdates);
@@ -598,8 +508,7 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
   const int savedOption29 = Tool_GetOption(kOptionS57IdAttrs);
   CtxMessageList& loaderMessages = *GetDatasetLoaderList();
   loaderMessages.messages.clear();
-  const std::optional<_chart_*> readAhead = TakeChartReadAhead(path, loaderMessages);
-  _chart_* chart = readAhead ? *readAhead : OpenChartFile(path.c_str(), &loaderMessages, 1);
+  _chart_* chart = OpenChartFile(path.c_str(), &loaderMessages, 1);
   if (!loaderMessages.messages.empty()) ShowMessages(loaderMessages, false);
   Tool_SetOption(kOptionS57IdAttrs, savedOption29);
   Tool_SetOption(11, savedOption11);

@@ -48,8 +48,6 @@ struct HairCross {
   std::int32_t colour = 0;
 };
 
-struct ChartReading;
-
 class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public WorkbenchDocument {
  public:
   // The rules write into the table and redraw it as the document does.
@@ -90,12 +88,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // option 29 is 0, nor for paper charts). 1, or 0.
   int ApplyUpdates(_chart_* chart, const char* folder) override;
   int ApplyHeldUpdates(_chart_* chart);
-  using LineSink = std::function<void(const std::string&)>;
-  // Their work, on any thread: the loader's reports into the list, the log's
-  // lines to the sink, no document touched.
-  static int ApplyUpdatesLogged(_chart_* chart, const char* folder, CtxMessageList* loaderMessages,
-                                const LineSink& log);
-  static int ApplyHeldUpdatesLogged(_chart_* chart, const LineSink& log);
   // Attaches a graphic library (file name with or without ".shm") and its
   // drawing script to the chart through the script host's operation. 1, or 0.
   int AttachGraphicLibrary(_chart_* chart, const std::string& name);
@@ -119,14 +111,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool HasChartFile(const std::string& path);
   // By file type; null when the file is already open or does not load.
   _chart_* OpenChartFile(const std::string& path);
-  // Starts reading a chart file with its updates on a worker thread, so that
-  // the window can be built meanwhile; OpenChartFile of the same path then
-  // takes the chart and shows what the reading reported, as if it had read
-  // it itself. The stored settings are read first, so the reading sees the
-  // options the opening would. The reading touches no window and no state of
-  // the document but its own. False (nothing started) for files that are
-  // imported or are pictures.
-  bool ReadChartAhead(const std::string& path);
   _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates) override;
   // A Polish map with a scheme into up to ten charts; the first added, or null.
   _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
@@ -778,15 +762,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   BusyCheck m_javaBusy;
   std::function<void()> m_consoleClear;
   std::function<void(bool)> m_consoleBatch;
-  // The chart read ahead for the path (null when it did not load), its
-  // reports handed to the console and the loader list; nullopt when no
-  // reading of the path was started.
-  std::optional<_chart_*> TakeChartReadAhead(const std::string& path, CtxMessageList& loaderMessages);
-  // Waits for a reading not taken and closes its chart.
-  void DropChartReadAhead();
-  // The stored document settings, and the library options they hold set.
-  void ReadStoredSettings();
-  std::unique_ptr<ChartReading> m_readAhead;
   // Message lists shown without a console pane: each message's text one printed line.
   class PrintedMessages : public CtxTextView {
    public:

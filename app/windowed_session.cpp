@@ -289,8 +289,6 @@ void WindowedSession::LoadScriptMenus() {
 bool WindowedSession::Start() {
   appcore::SettingsStore& settings = appcore::AppSettings();
   m_document = std::make_unique<TorvaneDoc>();
-  // The file the command line opens is read while the window is built.
-  if (!m_commandLine.fileToOpen.empty()) m_document->ReadChartAhead(m_commandLine.fileToOpen);
   // The frame offers the splash its turn when it is made: switched off first.
   CSplashWnd::EnableSplashScreen(false);
   m_window = std::make_unique<MainWindow>(m_document.get());

@@ -160,12 +160,6 @@ int CtxSheetDoc::SetDisplayProjection(const GeodProjection& projection) {
 }
 
 _chart_* CtxSheetDoc::OpenChartFile(const char* path, void* messageList, int applyUpdates) {
-  if (!applyUpdates) return ReadChartFile(path, messageList, {});
-  return ReadChartFile(path, messageList, [this](_chart_* chart) { ApplyUpdates(chart, nullptr); });
-}
-
-_chart_* CtxSheetDoc::ReadChartFile(const char* path, void* messageList,
-                                    const std::function<void(_chart_*)>& applyUpdates) {
   if (!path) return nullptr;
   if (isRasterPath(path)) return Pic_OpenChart(path);
   _chart_* chart = Load_OpenChartFileEx(path, messageList);
@@ -176,7 +170,7 @@ _chart_* CtxSheetDoc::ReadChartFile(const char* path, void* messageList,
   }
   const std::uint32_t kind = chart->featureTable ? chart->featureTable->flags & kChFormatTypeMask : 0;
   if (applyUpdates && (kind == kChFormatS57 || kind == kChFormatOwn || kind == kChFormatHeaderRecord))
-    applyUpdates(chart);
+    ApplyUpdates(chart, nullptr);
   // A chart just opened, its updates applied, is as its files give it: what
   // the reader and the updates counted is no change of the user's.
   if (chart->featureTable) chart->featureTable->changeCounter = 0;

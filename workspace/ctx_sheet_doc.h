@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -134,9 +133,6 @@ class CtxSheetDoc : public platform::ui::Document {
   // chart opener, a chart with a load error closed again. With applyUpdates
   // S-57 and DCF charts get their update files (ApplyUpdates).
   virtual _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates);
-  // Its work, on any thread: the update files applied by applyUpdates (when
-  // given) and no document touched.
-  static _chart_* ReadChartFile(const char* path, void* messageList, const std::function<void(_chart_*)>& applyUpdates);
   // 5. Loads and applies the chart's update files: 1, or 0 after "Error applying update".
   virtual int ApplyUpdates(_chart_* chart, const char* folder);
   // 6. Keeps a presentation the document opened.

@@ -7,22 +7,17 @@ namespace {
 
 constexpr int kSlotCount = 10;
 
-// Index 0 is unused so slot numbers index directly. Atomic, as a worker
-// thread may read a slot while the user-interface thread sets another.
-std::array<std::atomic<ToolCallback>, kSlotCount + 1> g_slots{};
-
-// The calling thread's own slots, when it has them.
-thread_local const ToolCallback* t_threadSlots = nullptr;
+// Index 0 is unused so slot numbers index directly.
+std::array<ToolCallback, kSlotCount + 1> g_slots{};
 
 template <typename Function>
 Function slot(int number) {
-  const ToolCallback function = t_threadSlots ? t_threadSlots[number] : g_slots[number].load(std::memory_order_relaxed);
-  return reinterpret_cast<Function>(function);
+  return reinterpret_cast<Function>(g_slots[number]);
 }
 
 template <typename Function>
 void install(int number, Function function) {
-  g_slots[number].store(reinterpret_cast<ToolCallback>(function), std::memory_order_relaxed);
+  g_slots[number] = reinterpret_cast<ToolCallback>(function);
 }
 
 // Set from the window's event handling, read by the work it interrupts.
@@ -42,20 +37,8 @@ void Tool_SetHostCallbacks(ToolMessageCallback message, ToolProgressBeginCallbac
 
 ToolCallback Tool_SetCallback(int number, ToolCallback function) {
   if (number < 1 || number > kSlotCount) return nullptr;
-  return g_slots[number].exchange(function, std::memory_order_relaxed);
-}
-
-ToolThreadCallbacks::ToolThreadCallbacks() {
-  for (int number = 1; number <= kSlotCount; ++number) m_slots[number] = slot<ToolCallback>(number);
-  t_threadSlots = m_slots;
-}
-
-ToolThreadCallbacks::~ToolThreadCallbacks() { t_threadSlots = nullptr; }
-
-ToolCallback ToolThreadCallbacks::set(int number, ToolCallback function) {
-  if (number < 1 || number > kSlotCount) return nullptr;
-  const ToolCallback previous = m_slots[number];
-  m_slots[number] = function;
+  ToolCallback previous = g_slots[number];
+  g_slots[number] = function;
   return previous;
 }
 

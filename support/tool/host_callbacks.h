@@ -4,10 +4,8 @@
 // questions, through ten process-wide slots that the host program fills. An
 // empty slot makes every report vanish and every question answer 0 (null).
 //
-// The host sets the slots from its user-interface thread; library code on
-// any thread reads them. A thread that works beside the user interface (a
-// chart read while the window is built) can have slots of its own for a
-// while (ToolThreadCallbacks), so that its reports never reach the window.
+// The slots are plain process-wide variables without locking: the host sets
+// them from its user-interface thread, and library code on that thread reads them.
 
 // Slot 1: append a line to the host's message list. refA/refB locate what the
 // line is about (-1, -1: nothing); extra is the host's to interpret.
@@ -52,24 +50,6 @@ void Tool_SetHostCallbacks(ToolMessageCallback message, ToolProgressBeginCallbac
 // Returns the slot's previous function; a slot outside 1 to 10 changes
 // nothing and gives null.
 ToolCallback Tool_SetCallback(int slot, ToolCallback function);
-
-// Slots of the thread that makes it, in place of the process's, while it
-// lives. It starts as a copy of the process's slots; set() changes its own.
-// Made and ended on the same thread; one at a time per thread.
-class ToolThreadCallbacks {
- public:
-  ToolThreadCallbacks();
-  ~ToolThreadCallbacks();
-  ToolThreadCallbacks(const ToolThreadCallbacks&) = delete;
-  ToolThreadCallbacks& operator=(const ToolThreadCallbacks&) = delete;
-
-  // As Tool_SetCallback, for this thread only.
-  ToolCallback set(int slot, ToolCallback function);
-
- private:
-  // Index 0 unused, as in the process's slots.
-  ToolCallback m_slots[11] = {};
-};
 
 // Each call passes its arguments on unchanged and returns the host's answer,
 // or 0 (null) when the slot is empty. No throttling, buffering or copying.

@@ -1,7 +1,6 @@
 #include "support/tool/options.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -18,35 +17,27 @@ constexpr std::array<std::int32_t, kLastNumbered + 1> kDefaults = {
     0, 0, 1, 16, 2, 0, 0, 1, 2, 0,      // 21-30
 };
 
-// Atomic, as a worker thread may read an option while the user-interface
-// thread sets one.
-struct OptionTable {
-  std::array<std::atomic<std::int32_t>, kLastNumbered + 1> values;
-  OptionTable() {
-    for (std::size_t i = 0; i < kDefaults.size(); ++i) values[i].store(kDefaults[i], std::memory_order_relaxed);
-  }
-};
-OptionTable g_options;
+std::array<std::int32_t, kLastNumbered + 1> g_options = kDefaults;
 
 // Null for a number outside the table.
-std::atomic<std::int32_t>* optionSlot(int number) {
-  if (number == kScriptOption) return &g_options.values[0];
-  if (number >= 1 && number <= kLastNumbered) return &g_options.values[static_cast<std::size_t>(number)];
+std::int32_t* optionSlot(int number) {
+  if (number == kScriptOption) return &g_options[0];
+  if (number >= 1 && number <= kLastNumbered) return &g_options[number];
   return nullptr;
 }
 
 }  // namespace
 
 int Tool_SetOption(int number, int value) {
-  std::atomic<std::int32_t>* slot = optionSlot(number);
+  std::int32_t* slot = optionSlot(number);
   if (!slot) return 0;
-  const std::int32_t stored = number == TOOL_OPT_AGENCY ? static_cast<std::uint16_t>(value) : value;
-  return slot->exchange(stored, std::memory_order_relaxed);
+  const std::int32_t previous = *slot;
+  *slot = number == TOOL_OPT_AGENCY ? static_cast<std::uint16_t>(value) : value;
+  return previous;
 }
 
 int Tool_GetOption(int number) {
-  const std::atomic<std::int32_t>* slot = optionSlot(number);
+  const std::int32_t* slot = optionSlot(number);
   if (!slot) return 0;
-  const std::int32_t value = slot->load(std::memory_order_relaxed);
-  return number == TOOL_OPT_COORD_FORMAT ? (value | kCoordFormatFlag) : value;
+  return number == TOOL_OPT_COORD_FORMAT ? (*slot | kCoordFormatFlag) : *slot;
 }

@@ -17,12 +17,9 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
-#include "support/tool/host_callbacks.h"
-#include "support/tool/options.h"
 #include "convert/work_chart.h"
 #include "tests/app/chart_files_fixture.h"
 #include "tests/app/work_chart_fixture.h"
-#include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_sheet_doc.h"
 
 namespace app {
@@ -222,96 +219,6 @@ TEST_F(ChartOpeningTest, LinkedSheetsWidenTheExtentOrAreOfferedForLoading) {
   EXPECT_EQ(document->AddLinkedChartsToExtent(rect, true), 1);
   EXPECT_EQ(chartCount(), 3);
   EXPECT_LT(rect[2], nearBorder[2]) << "the sheet loaded now reaches further south";
-}
-
-// What an opening shows and gives: the console's lines, the loader's
-// messages and the chart's features.
-struct OpeningSeen {
-  std::vector<std::string> lines, messages;
-  std::int32_t features = -1;
-  bool operator==(const OpeningSeen&) const = default;
-};
-
-// The library option the stored setting "S57IDAttrs" sets: 0 applies no updates.
-constexpr int kS57IdAttrsOption = 29;
-
-class ChartReadAheadTest : public ChartOpeningTest {
- protected:
-  void SetUp() override {
-    ChartOpeningTest::SetUp();
-    // The loaders' messages reach the document's list as the window's hook puts them there.
-    m_previousHook = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
-  }
-  void TearDown() override {
-    Tool_SetCallback(TOOL_SLOT_MESSAGE, m_previousHook);
-    ChartOpeningTest::TearDown();
-  }
-  // A new document as the window makes it: the reading may start before the
-  // document is set up and reads the stored settings itself.
-  void newDocument(const std::string& readAhead) {
-    document.reset();
-    document = std::make_unique<TorvaneDoc>();
-    if (!readAhead.empty()) {
-      EXPECT_TRUE(document->ReadChartAhead(readAhead));
-      optionWhenReadingStarted = Tool_GetOption(kS57IdAttrsOption);
-    }
-    ASSERT_EQ(document->OnNewDocument(), 1);
-    document->SetDialogs(&dialogs);
-    document->SetConsole([this](const std::string& line) { m_seen.lines.push_back(line); });
-  }
-  OpeningSeen open(const std::string& path) {
-    m_seen = {};
-    _chart_* chart = document->OpenChartFile(path);
-    for (const CtxResultMessager& message : document->GetDatasetLoaderList()->messages)
-      m_seen.messages.push_back(message.text);
-    if (chart) m_seen.features = ch_FeatureCount(chart->featureTable);
-    return m_seen;
-  }
-
-  OpeningSeen m_seen;
-  int optionWhenReadingStarted = -1;
-
- private:
-  ToolCallback m_previousHook = nullptr;
-};
-
-// The cell with its three updates, with the updates applied and with them
-// switched off in the stored settings, which the reading must see although
-// it starts before the document reads them.
-TEST_F(ChartReadAheadTest, AChartReadAheadOpensAsOneReadOnTheWindowsThread) {
-  const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
-  for (const int updatesApplied : {1, 0}) {
-    SCOPED_TRACE(updatesApplied);
-    settings().writeInt("Settings", "S57IDAttrs", updatesApplied);
-    newDocument("");
-    const OpeningSeen direct = open(cell);
-    Tool_SetOption(kS57IdAttrsOption, 1 - updatesApplied);
-    newDocument(cell);
-    EXPECT_EQ(optionWhenReadingStarted, updatesApplied) << "the stored setting, whatever the option held before";
-    const OpeningSeen ahead = open(cell);
-    EXPECT_GT(direct.features, 0);
-    EXPECT_FALSE(direct.messages.empty());
-    const bool updateLines = std::any_of(direct.lines.begin(), direct.lines.end(), [](const std::string& line) {
-      return line.rfind("Update #", 0) == 0;
-    });
-    EXPECT_EQ(updateLines, updatesApplied == 1);
-    EXPECT_EQ(ahead, direct);
-    EXPECT_EQ(document->OpenChartFile(cell), nullptr) << "the chart read ahead is in the document";
-  }
-}
-
-// A reading nobody takes is waited for and its chart closed with the
-// document; one reading at a time; imported files and pictures are not read
-// ahead.
-TEST_F(ChartReadAheadTest, AReadingNotTakenIsClosedWithItsDocument) {
-  const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
-  const std::string dcf = writeDcf("one.dcf");
-  newDocument(cell);
-  EXPECT_FALSE(document->ReadChartAhead(dcf)) << "one reading at a time";
-  newDocument("");
-  EXPECT_FALSE(open(cell).messages.empty()) << "read again: the chart read ahead was closed with its document";
-  for (const char* name : {"a.osm", "a.xml", "a.mp", "a.tif"})
-    EXPECT_FALSE(document->ReadChartAhead(m_folder.file(name))) << name;
 }
 
 }  // namespace
