@@ -32,6 +32,19 @@ class CutTest : public chart::test::AlgorithmFixture {
                                     Points(points.begin() + 1, points.end() - 1));
     return featureOn(chart::test::kContour, chMakeRef(makeLine({chMakeRef(e, 0)}), kChKindLine));
   }
+  // An area 100 high over a lower side of n edges 10 long from (0, y).
+  std::int32_t makeStrip(std::int32_t n, std::int32_t y) {
+    Refs ring;
+    std::int32_t from = makeNode({0, y});
+    const std::int32_t first = from;
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const std::int32_t to = makeNode({10 * k, y});
+      ring.push_back(chMakeRef(makeEdge(from, to), 0));
+      from = to;
+    }
+    ring.push_back(chMakeRef(makeEdge(from, first, {{10 * n, y + 100}, {0, y + 100}}), 0));
+    return makeArea({chMakeRef(makeLine(ring), 0)});
+  }
   int cut(const std::vector<std::int32_t>& rows, bool keepInside) {
     return ch_Cut(chart, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &cutter, keepInside ? 1 : 0);
   }
@@ -105,16 +118,7 @@ TEST_F(CutTest, TwiceTheLinesAcrossALongRingGatherItsSegmentsAboutTwiceAsOften) 
   std::uint64_t work[2] = {};
   for (const std::int32_t n : {60, 120}) {
     const std::int32_t y = n == 60 ? 0 : 1000;  // the two strips apart
-    Refs ring;
-    std::int32_t from = makeNode({0, y});
-    const std::int32_t first = from;
-    for (std::int32_t k = 1; k <= n; ++k) {
-      const std::int32_t to = makeNode({10 * k, y});
-      ring.push_back(chMakeRef(makeEdge(from, to), 0));
-      from = to;
-    }
-    ring.push_back(chMakeRef(makeEdge(from, first, {{10 * n, y + 100}, {0, y + 100}}), 0));
-    const std::int32_t strip = makeArea({chMakeRef(makeLine(ring), 0)});
+    const std::int32_t strip = makeStrip(n, y);
     std::vector<std::int32_t> rows;
     for (std::int32_t k = 0; k < n; ++k) rows.push_back(lineFeature({{10 * k + 5, y - 50}, {10 * k + 5, y + 50}}));
     const std::uint64_t before = chart::geometry::detail::ringSegmentsGathered();
@@ -136,16 +140,7 @@ TEST_F(CutTest, TwiceTheLocationsAgainstTwiceTheRingVisitAboutTwiceItsSegments) 
   std::uint64_t work[2] = {};
   for (const std::int32_t n : {200, 400}) {
     const std::int32_t y = n == 200 ? 0 : 10000;  // the two strips apart
-    Refs ring;
-    std::int32_t from = makeNode({0, y});
-    const std::int32_t first = from;
-    for (std::int32_t k = 1; k <= n; ++k) {
-      const std::int32_t to = makeNode({10 * k, y});
-      ring.push_back(chMakeRef(makeEdge(from, to), 0));
-      from = to;
-    }
-    ring.push_back(chMakeRef(makeEdge(from, first, {{10 * n, y + 100}, {0, y + 100}}), 0));
-    const std::int32_t strip = makeArea({chMakeRef(makeLine(ring), 0)});
+    const std::int32_t strip = makeStrip(n, y);
     std::vector<std::int32_t> rows, above, below;
     for (std::int32_t k = 0; k < n; ++k) {
       rows.push_back(lineFeature({{10 * k + 5, y - 50}, {10 * k + 5, y + 50}}));
