@@ -48,29 +48,49 @@ RefUser ringUser(ChTopology* topology, std::int32_t area, ChElementRef ref) {
 }
 
 // How many leading and trailing references an edit leaves as they were and
-// whose users need no change. Taking the element out of such a user's list
-// and appending it again gives the same list when the element is that user's
-// only entry, so an edit that inserts one edge into a long line (as every
-// split does) touches one user list instead of all of them. With the change
-// log recording, every user is still touched, so the log stays as before.
+// whose users list the element once. For such a user the edit only takes the
+// element's entry out and appends it again, which moves that entry to the
+// end of the list (nothing, when it is the list's only or last entry): it is
+// moved where it is, so an edit that inserts one edge into a long line (as
+// every split does) makes and sorts one user list instead of all of them,
+// also where the line shares its edges (zone polygons on one cut). With the
+// change log recording, every user is still touched, so the log stays as
+// before.
 struct KeptRefs {
   std::int32_t head = 0;
   std::int32_t tail = 0;
 };
+
+bool matches(const RefUser& user, std::uint32_t entry) { return (entry & user.mask) == (user.value & user.mask); }
+
+bool listedOnce(const RefUser& user) {
+  if (!user.target) return false;
+  const std::uint32_t* users = user.target->elementUsers;
+  return std::count_if(users, users + user.target->elementUserCount,
+                       [&](std::uint32_t entry) { return matches(user, entry); }) == 1;
+}
+
+// What taking the entry out and appending the element's does to a list that
+// holds it once, or once before entries appended since.
+void moveEntryToEnd(const RefUser& user) {
+  std::uint32_t* users = user.target->elementUsers;
+  std::uint32_t* const end = users + user.target->elementUserCount;
+  std::uint32_t* const entry = std::find_if(users, end, [&](std::uint32_t e) { return matches(user, e); });
+  if (entry == end) return;
+  std::move(entry + 1, end, entry);
+  end[-1] = user.value;
+}
 
 template <class Record>
 KeptRefs keptRefs(ChTopology* topology, const Record& record, std::int32_t index, const ChElementRef* fresh,
                   std::int32_t n, RefUser (*userOf)(ChTopology*, std::int32_t, ChElementRef)) {
   KeptRefs kept;
   if (topology->tables->changeLogCount != 0 || !fresh) return kept;
-  const auto soleUser = [&](ChElementRef ref) {
-    const RefUser user = userOf(topology, index, ref);
-    return user.target && user.target->elementUserCount == 1 && user.target->elementUsers[0] == user.value;
-  };
+  const auto once = [&](ChElementRef ref) { return listedOnce(userOf(topology, index, ref)); };
   const std::int32_t common = std::min(record.refCount, n);
-  while (kept.head < common && record.refs[kept.head] == fresh[kept.head] && soleUser(fresh[kept.head])) ++kept.head;
+  while (kept.head < common && record.refs[kept.head] == fresh[kept.head] && once(fresh[kept.head])) ++kept.head;
   while (kept.head + kept.tail < common && record.refs[record.refCount - 1 - kept.tail] == fresh[n - 1 - kept.tail] &&
-         soleUser(fresh[n - 1 - kept.tail])) {
+         once(fresh[n - 1 - kept.tail])) {
     ++kept.tail;
   }
   return kept;
@@ -103,6 +123,10 @@ int replaceRefs(ChTopology* topology, Record& record, std::int32_t index, std::i
       return CH_NO_MEMORY;
     }
     lists.commit();
+    // After the other lists' changes: where a list also gained the element
+    // (the edit repeats it), that entry follows the one moved, as it would.
+    for (std::int32_t i = 0; i < kept.head; ++i) moveEntryToEnd(userOf(topology, index, fresh[i]));
+    for (std::int32_t i = n - kept.tail; i < n; ++i) moveEntryToEnd(userOf(topology, index, fresh[i]));
   }
   detail::freeBlock(topology->elementHeap, record.refs);
   record.refs = fresh;

@@ -278,6 +278,118 @@ TEST(LineCut, InOneStepLeavesTheChartTheGeneralEditsLeave) {
   EXPECT_FALSE(chart::model::cutLineTail(&watched.topo, road, 2, &tailLine));
 }
 
+// Lines and rings that share their edges or lines with others, edited with
+// a reference inserted, repeated or dropped. Unwatched, the references left
+// in place have their users' entries moved where they are; with the change
+// log recording, every user list is rewritten. Both leave the same chart.
+class SharedRefsTest : public EditFixture {
+ public:
+  void TestBody() override {}
+  using EditFixture::area;
+  using EditFixture::edge;
+  using EditFixture::line;
+  using EditFixture::node;
+  using EditFixture::t;
+  using EditFixture::topo;
+
+  struct Edit {
+    bool isArea;
+    std::int32_t index;
+    std::vector<ChElementRef> refs;
+  };
+  struct Scene {
+    const char* name;
+    Edit (*build)(SharedRefsTest& scene);
+  };
+
+  std::int32_t road(std::int32_t y) { return edge(node(0, y), node(10, y)); }
+  std::vector<std::vector<std::int64_t>> snapshot() {
+    std::vector<std::vector<std::int64_t>> all = chart_test::RecordsSnapshot(t());
+    for (const std::vector<std::uint32_t>& list : chart_test::UserListsSnapshot(t()))
+      all.emplace_back(list.begin(), list.end());
+    return all;
+  }
+  int apply(const Edit& edit) {
+    const auto n = static_cast<std::int32_t>(edit.refs.size());
+    return edit.isArea ? ch_EditArea(&topo, edit.index, n, edit.refs.data())
+                       : ch_EditLine(&topo, edit.index, n, edit.refs.data());
+  }
+};
+
+TEST(SharedRefs, AnEditKeepingSharedReferencesLeavesTheUsersTheFullRewriteLeaves) {
+  using Edit = SharedRefsTest::Edit;
+  const SharedRefsTest::Scene scenes[] = {
+      {"zone lines on one cut, a part inserted after the shared edge",
+       [](SharedRefsTest& s) {
+         const std::int32_t cut = s.road(0), left = s.road(1), right = s.road(2), part = s.road(3);
+         const std::int32_t first = s.line({chMakeRef(cut, 0), chMakeRef(left, 0)});
+         s.line({chMakeRef(cut, 0), chMakeRef(right, kChRefReversed)});
+         s.line({chMakeRef(cut, 0), chMakeRef(left, 0)});
+         return Edit{false, first, {chMakeRef(cut, 0), chMakeRef(part, 0), chMakeRef(left, 0)}};
+       }},
+      {"the second of the lines edited, whose entries are not last",
+       [](SharedRefsTest& s) {
+         const std::int32_t cut = s.road(0), left = s.road(1), part = s.road(2);
+         s.line({chMakeRef(cut, 0), chMakeRef(left, 0)});
+         const std::int32_t second = s.line({chMakeRef(cut, 0), chMakeRef(left, 0)});
+         s.line({chMakeRef(left, 0), chMakeRef(cut, 0)});
+         return Edit{false, second, {chMakeRef(cut, 0), chMakeRef(part, 0), chMakeRef(left, 0)}};
+       }},
+      {"a kept edge repeated further on",
+       [](SharedRefsTest& s) {
+         const std::int32_t cut = s.road(0), left = s.road(1), part = s.road(2);
+         const std::int32_t first = s.line({chMakeRef(cut, 0), chMakeRef(left, 0)});
+         s.line({chMakeRef(cut, 0)});
+         return Edit{false, first, {chMakeRef(cut, 0), chMakeRef(part, 0), chMakeRef(cut, kChRefReversed),
+                                    chMakeRef(left, 0)}};
+       }},
+      {"a line passing a shared edge twice",
+       [](SharedRefsTest& s) {
+         const std::int32_t cut = s.road(0), left = s.road(1), part = s.road(2);
+         const std::int32_t first =
+             s.line({chMakeRef(cut, 0), chMakeRef(left, 0), chMakeRef(cut, kChRefReversed)});
+         s.line({chMakeRef(cut, 0)});
+         return Edit{false, first, {chMakeRef(cut, 0), chMakeRef(left, 0), chMakeRef(part, 0),
+                                    chMakeRef(cut, kChRefReversed)}};
+       }},
+      {"a shared reference dropped from the middle",
+       [](SharedRefsTest& s) {
+         const std::int32_t a = s.road(0), b = s.road(1), c = s.road(2);
+         const std::int32_t first = s.line({chMakeRef(a, 0), chMakeRef(b, 0), chMakeRef(c, 0)});
+         s.line({chMakeRef(c, 0), chMakeRef(b, 0), chMakeRef(a, 0)});
+         return Edit{false, first, {chMakeRef(a, 0), chMakeRef(c, 0)}};
+       }},
+      {"an area sharing its ring lines, a ring inserted",
+       [](SharedRefsTest& s) {
+         const std::int32_t outer = s.line({chMakeRef(s.road(0), 0)});
+         const std::int32_t hole = s.line({chMakeRef(s.road(1), 0)});
+         const std::int32_t added = s.line({chMakeRef(s.road(2), 0)});
+         const std::int32_t first = s.area({chMakeRef(outer, 0), chMakeRef(hole, 0)});
+         s.area({chMakeRef(outer, 0)});
+         s.area({chMakeRef(hole, 0), chMakeRef(outer, 0)});
+         return Edit{true, first, {chMakeRef(outer, 0), chMakeRef(added, 0), chMakeRef(hole, 0)}};
+       }},
+      {"an area sharing an edge ring",
+       [](SharedRefsTest& s) {
+         const std::int32_t corner = s.node(20, 20);
+         const std::int32_t ring = s.edge(corner, corner, {{30, 20}, {30, 30}});
+         const std::int32_t other = s.line({chMakeRef(s.road(0), 0)});
+         const std::int32_t first = s.area({chMakeRef(ring, kChKindEdge)});
+         s.area({chMakeRef(ring, kChKindEdge)});
+         return Edit{true, first, {chMakeRef(ring, kChKindEdge), chMakeRef(other, 0)}};
+       }},
+  };
+  for (const SharedRefsTest::Scene& scene : scenes) {
+    SharedRefsTest full, kept;
+    const Edit logged = scene.build(full);
+    ch_StartChangeLog(&full.topo);
+    ASSERT_EQ(full.apply(logged), CH_OK) << scene.name;
+    const Edit edit = scene.build(kept);
+    ASSERT_EQ(kept.apply(edit), CH_OK) << scene.name;
+    EXPECT_EQ(kept.snapshot(), full.snapshot()) << scene.name;
+  }
+}
+
 TEST_F(EditTest, SetEdgeGeometryOfA3DEdgeNeedsDepthsWhenWrittenInPlace) {
   const std::int32_t a = node(0, 0), b = node(10, 0);
   std::int32_t e = 0;
