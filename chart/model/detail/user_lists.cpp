@@ -16,7 +16,11 @@ ToolHeap* workHeap(ChTopology* topology) {
   return topology->scratchHeap ? topology->scratchHeap : topology->elementHeap;
 }
 
+thread_local std::uint64_t t_userListsMade = 0;
+
 }  // namespace
+
+std::uint64_t userListsMade() { return t_userListsMade; }
 
 UserListEdit::~UserListEdit() {
   for (std::int32_t i = 0; i < m_preparedCount; ++i) freeBlock(m_topology->elementHeap, m_prepared[i].list);
@@ -70,6 +74,7 @@ bool UserListEdit::prepareTarget(const std::int32_t* order, std::int32_t n, std:
     }
   }
   if (count == 0) return true;
+  ++t_userListsMade;
   prepared.list = static_cast<std::uint32_t*>(
       Tool_HeapAlloc(m_topology->elementHeap, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
   if (!prepared.list) return false;

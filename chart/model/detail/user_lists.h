@@ -11,6 +11,12 @@
 
 namespace chart::model::detail {
 
+// The user lists this thread's UserListEdits have made anew (each list a
+// change touches is made at its new size): the work of rewriting lines and
+// rings, which a test can watch grow with the references changed rather
+// than with the lines' lengths.
+std::uint64_t userListsMade();
+
 class UserListEdit {
  public:
   explicit UserListEdit(ChTopology* topology) : m_topology(topology) {}

@@ -4,6 +4,7 @@
 
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/feature_rows.h"
+#include "chart/model/detail/user_lists.h"
 #include "export/cells/cell_zones.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,33 @@ TEST_F(CellZones, ZonePolygonsFileOnlyTheNodesNearTheirEdges) {
   }
   EXPECT_GT(work[0], 0u);
   EXPECT_LE(work[1], work[0] * 5 / 4) << work[0] << " then " << work[1];
+}
+
+// Roads across the middle of the chart: each split of the cut edge inserts
+// its new part into the four zone lines that share the edge. Twice the
+// roads, about twice the user lists made: rewriting every list of a zone
+// line's edges at each split made the cut grow with the square of the roads
+// it crosses.
+TEST_F(CellZones, ZonePolygonsAcrossTwiceTheRoadsMakeAboutTwiceTheUserLists) {
+  std::uint64_t work[2] = {};
+  for (const int count : {100, 200}) {
+    _chart_* c = chart("crossing_roads_" + std::to_string(count) + ".dcf");
+    ChartBuilder b(c, paperChart());
+    std::vector<std::int32_t> roads;
+    for (int k = 0; k < count; ++k) {
+      const std::int32_t y = 5 + 990 * k / count;
+      roads.push_back(b.line({b.edge(b.node(900, y), b.node(1100, y))}));
+    }
+    for (const std::int32_t road : roads) b.lineFeature(1652, road);
+    setExtent(c, 0, 0, 2001, 1001);
+    const auto done = [] { return chart::model::detail::userListsMade() + chart::model::nodePositionReads(); };
+    const std::uint64_t before = done();
+    ASSERT_EQ(MakeZoneAreas(m_job, c), 1) << count;
+    work[count == 100 ? 0 : 1] = done() - before;
+    for (const std::int32_t road : roads) EXPECT_EQ(c->topology.tables->lines.records[road].refCount, 2) << count;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
 TEST_F(CellZones, ZoneNames) {
