@@ -53,6 +53,10 @@ std::int32_t findFreeBlock(ChFeatureTable& table) {
     }
   }
   chart::model::noteRowsVisited(&table, table.blockCount - table.freeBlockHint);
+  // Every block from the hint up is in use: the blocks the table grows by are
+  // the first free ones. A compaction leaves the hint at the first block, and
+  // the next new object walked every block again.
+  table.freeBlockHint = std::max(table.freeBlockHint, table.blockCount);
   return -1;
 }
 
