@@ -440,8 +440,9 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
   ChTopology* topology = &chart->topology;
   const ChExtent e = extentOf(chart);
   const std::int32_t X = e.xmax - 1, Y = e.ymax - 1;
-  std::vector<std::int32_t> edges;
-  for (const std::int32_t k : elements.edges().liveIndices()) edges.push_back(k);
+  // The chart's own edges lie below this; a zone edge may still take a
+  // free slot among them.
+  const std::int32_t chartEdges = elements.edges().count();
   int direction = 0;
   _xy_ p[6];
   if (std::int64_t{Y} - e.ymin < std::int64_t{X} - e.xmin) {
@@ -466,13 +467,18 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
       !MakeZoneArea(edge[0], edge[4], edge[5], edge[6], chart, "0"))
     return 0;
   // Only edges whose boxes meet a zone edge's can be split by it; the others
-  // would only swell the split's index.
+  // would only swell the split's index. Taken in one pass over the table: a
+  // list of every live edge first was as dear again at each halving.
   const chart::model::EdgeTable records = elements.edges();
-  std::erase_if(edges, [&](std::int32_t k) {
-    return std::none_of(std::begin(edge), std::end(edge), [&](std::int32_t z) {
-      return chart::geometry::detail::extentsOverlap(records[k].box(), records[z].box());
-    });
-  });
+  std::vector<std::int32_t> edges;
+  for (const std::int32_t k : records.liveIndices()) {
+    if (k >= chartEdges) break;
+    if (std::find(std::begin(edge), std::end(edge), k) != std::end(edge)) continue;
+    const ChExtent box = records[k].box();
+    if (std::any_of(std::begin(edge), std::end(edge),
+                    [&](std::int32_t z) { return chart::geometry::detail::extentsOverlap(box, records[z].box()); }))
+      edges.push_back(k);
+  }
   ch_SplitEdgesAtCrossings(chart, 7, edge, static_cast<std::int32_t>(edges.size()), edges.data());
   return direction;
 }
