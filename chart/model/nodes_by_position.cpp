@@ -16,6 +16,37 @@ thread_local std::uint64_t t_nodePositionReads = 0;
 
 std::uint64_t nodePositionReads() { return detail::t_nodePositionReads; }
 
+NodesByPosition::NodesByPosition(const ChTopology* topology, std::vector<ChExtent> region)
+    : m_topology(topology), m_region(std::move(region)), m_limited(true) {
+  if (m_region.empty()) return;
+  ChExtent extent = m_region.front();
+  for (const ChExtent& box : m_region)
+    extent = {std::min(extent.xmin, box.xmin), std::min(extent.ymin, box.ymin), std::max(extent.xmax, box.xmax),
+              std::max(extent.ymax, box.ymax)};
+  m_regionExtent = extent;
+  m_cellsPerUnitX = kRegionCells / (static_cast<double>(extent.xmax) - extent.xmin + 1);
+  m_cellsPerUnitY = kRegionCells / (static_cast<double>(extent.ymax) - extent.ymin + 1);
+  m_regionCells.assign(kRegionCells * kRegionCells, false);
+  // A point of a box falls in a cell between those of the box's corners: the
+  // cell of a coordinate never falls as the coordinate grows.
+  for (const ChExtent& box : m_region) {
+    if (box.xmin > box.xmax || box.ymin > box.ymax) continue;
+    for (int row = cellRow(box.ymin); row <= cellRow(box.ymax); ++row)
+      for (int column = cellColumn(box.xmin); column <= cellColumn(box.xmax); ++column)
+        m_regionCells[static_cast<std::size_t>(row * kRegionCells + column)] = true;
+  }
+}
+
+int NodesByPosition::cellColumn(std::int32_t x) const {
+  const double cell = (static_cast<double>(x) - m_regionExtent.xmin) * m_cellsPerUnitX;
+  return std::clamp(static_cast<int>(cell), 0, kRegionCells - 1);
+}
+
+int NodesByPosition::cellRow(std::int32_t y) const {
+  const double cell = (static_cast<double>(y) - m_regionExtent.ymin) * m_cellsPerUnitY;
+  return std::clamp(static_cast<int>(cell), 0, kRegionCells - 1);
+}
+
 std::size_t NodesByPosition::bucketOf(_xy_ point) const {
   const std::uint64_t key = (std::uint64_t{static_cast<std::uint32_t>(point.x)} << 32) | static_cast<std::uint32_t>(point.y);
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
@@ -61,7 +92,11 @@ void NodesByPosition::unfile(std::int32_t node) {
 }
 
 bool NodesByPosition::inRegion(_xy_ point) const {
-  return !m_limited || std::any_of(m_region.begin(), m_region.end(), [point](const ChExtent& box) {
+  if (!m_limited) return true;
+  const ChExtent& extent = m_regionExtent;
+  if (point.x < extent.xmin || point.x > extent.xmax || point.y < extent.ymin || point.y > extent.ymax) return false;
+  if (!m_regionCells[static_cast<std::size_t>(cellRow(point.y) * kRegionCells + cellColumn(point.x))]) return false;
+  return std::any_of(m_region.begin(), m_region.end(), [point](const ChExtent& box) {
            return point.x >= box.xmin && point.x <= box.xmax && point.y >= box.ymin && point.y <= box.ymax;
          });
 }

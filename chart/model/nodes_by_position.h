@@ -34,8 +34,7 @@ class NodesByPosition {
   // answered by a scan of every node: for a run whose look-ups all lie on a
   // few edges (a cut along a line), which would otherwise file every node of
   // the chart to look up a few.
-  NodesByPosition(const ChTopology* topology, std::vector<ChExtent> region)
-      : m_topology(topology), m_region(std::move(region)), m_limited(true) {}
+  NodesByPosition(const ChTopology* topology, std::vector<ChExtent> region);
 
   // The first live node at the point that has element users, else 0.
   std::int32_t usedAt(_xy_ point);
@@ -66,6 +65,16 @@ class NodesByPosition {
   int m_shift = 64;
   std::vector<ChExtent> m_region;
   bool m_limited = false;
+  // A coarse grid over the region's extent marking the cells its boxes meet:
+  // filing the region reads every node of the chart, and most lie in no box
+  // of a few long thin ones (a cut line and the chart's borders), which the
+  // grid tells without testing each box.
+  static constexpr int kRegionCells = 64;
+  ChExtent m_regionExtent{0, 0, -1, -1};
+  double m_cellsPerUnitX = 0, m_cellsPerUnitY = 0;
+  std::vector<bool> m_regionCells;
+  int cellColumn(std::int32_t x) const;
+  int cellRow(std::int32_t y) const;
 };
 
 }  // namespace chart::model
