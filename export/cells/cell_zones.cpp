@@ -470,13 +470,15 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
   // would only swell the split's index. Taken in one pass over the table: a
   // list of every live edge first was as dear again at each halving.
   const chart::model::EdgeTable records = elements.edges();
+  ChExtent zoneBoxes[7];
+  for (int k = 0; k < 7; ++k) zoneBoxes[k] = records[edge[k]].box();
   std::vector<std::int32_t> edges;
   for (const std::int32_t k : records.liveIndices()) {
     if (k >= chartEdges) break;
     if (std::find(std::begin(edge), std::end(edge), k) != std::end(edge)) continue;
     const ChExtent box = records[k].box();
-    if (std::any_of(std::begin(edge), std::end(edge),
-                    [&](std::int32_t z) { return chart::geometry::detail::extentsOverlap(box, records[z].box()); }))
+    if (std::any_of(std::begin(zoneBoxes), std::end(zoneBoxes),
+                    [&](const ChExtent& zone) { return chart::geometry::detail::extentsOverlap(box, zone); }))
       edges.push_back(k);
   }
   ch_SplitEdgesAtCrossings(chart, 7, edge, static_cast<std::int32_t>(edges.size()), edges.data());
