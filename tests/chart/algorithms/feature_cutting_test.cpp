@@ -219,6 +219,32 @@ TEST_F(CutTest, AreasOverTheBoundaryKeepTheirPartOnTheKeptSide) {
   EXPECT_EQ(areaBox(north), (ChExtent{60, 90, 80, 100}));
 }
 
+// A feature without geometry lives by its links: one whose last link went
+// with a deleted point goes too, one still linked to a kept point stays, and
+// one that was bare before the cut is left alone.
+TEST_F(CutTest, FeaturesLeftBareByTheDeletionsGoAndThoseBareBeforeStay) {
+  const auto bareFeature = [&] { return ch_FeatureRow(table, ch_CreateFeature(chart::test::kBuoy, table, dictionary)); };
+  const std::int32_t inside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({50, 50}), kChKindNode));
+  const std::int32_t outside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({150, 50}), kChKindNode));
+  const std::int32_t farOutside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({250, 50}), kChKindNode));
+  const std::int32_t ofOutside = bareFeature(), ofBoth = bareFeature(), bareBefore = bareFeature();
+  const std::int32_t ofTwoOutside = bareFeature();
+  ASSERT_EQ(ch_AddFeatureLink(ofOutside, outside, kChLinkSlave, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofBoth, outside, kChLinkSlave, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofBoth, inside, kChLinkSlave, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofTwoOutside, outside, kChLinkPeer, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofTwoOutside, farOutside, kChLinkPeer, table), 0);
+  ASSERT_EQ(cut({farOutside, inside, outside}, true), CH_OK);
+  EXPECT_TRUE(featureLive(inside));
+  EXPECT_FALSE(featureLive(outside));
+  EXPECT_FALSE(featureLive(farOutside));
+  EXPECT_FALSE(featureLive(ofOutside));
+  EXPECT_FALSE(featureLive(ofTwoOutside));
+  ASSERT_TRUE(featureLive(ofBoth));
+  EXPECT_EQ(at(ofBoth)->linkCount, 1u);
+  EXPECT_TRUE(featureLive(bareBefore));
+}
+
 TEST_F(CutTest, SoundingsOnTheWrongSideGo) {
   const Points soundings = {{10, 10}, {200, 10}, {20, 20}, {300, 30}};
   const std::vector<std::int32_t> z = {1, 2, 3, 4};
