@@ -405,6 +405,7 @@ std::vector<std::int32_t> FeatureCut::partnersOf(const std::vector<std::int32_t>
   }
   std::sort(partners.begin(), partners.end());
   partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+  chart::model::noteRowsVisited(m_table, static_cast<std::int64_t>(rows.size() + partners.size()));
   return partners;
 }
 
@@ -423,7 +424,7 @@ void FeatureCut::noteBarePartners() {
 void FeatureCut::deleteLeftovers() {
   // A dropped row's partners are read while its links exist.
   const std::vector<std::int32_t> partners = partnersOf(m_toDelete);
-  ch_BuildUseCountBlock(m_table);
+  const chart::model::ScopedUseCounts useCounts(m_table);
   for (const std::int32_t row : m_toDelete) {
     const ChFeature* record = ch_FeatureAt(m_table, row);
     if (!record || !(record->flags & kChFeatureLive)) continue;
@@ -439,7 +440,6 @@ void FeatureCut::deleteLeftovers() {
     if (!record || !(record->flags & kChFeatureLive) || ch_FeatureHasGeometry(record) || record->linkCount > 0) continue;
     if (!std::binary_search(m_bare.begin(), m_bare.end(), row)) ch_DeleteFeatureRow(row, m_chart);
   }
-  ch_DropUseCountBlock(m_table);
 }
 
 // ---- The run ----------------------------------------------------------------------------------------
