@@ -182,11 +182,10 @@ int FeatureCut::setGeometry(std::int32_t row, ChElementRef ref) {
 
 // ---- The long edges cut for the work ---------------------------------------------------------
 
+// Splitting an edge touches no other: the edges long before the splits are
+// the ones split, last slot first.
 void FeatureCut::splitLongEdges() {
-  std::vector<std::int32_t> edges;
-  for (const ChEdgeRecord* r = ch_LastConnectedEdge(m_topology); r; r = ch_PrevConnectedEdge(r, m_topology))
-    edges.push_back(static_cast<std::int32_t>(r - m_topology->tables->edges.records));
-  for (const std::int32_t edge : edges) {
+  for (const std::int32_t edge : chart::model::connectedEdgesLongerThan(m_topology, kCutPieceVertices)) {
     while (isLiveElement(m_topology, kChKindEdge, edge) &&
            m_topology->tables->edges.records[edge].vertexCount > kCutPieceVertices) {
       const std::int32_t count = m_topology->tables->edges.records[edge].vertexCount;
