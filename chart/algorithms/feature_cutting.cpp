@@ -73,6 +73,8 @@ class FeatureCut {
   void splitAtBoundaries();
   int cutLineFeature(std::int32_t row);
   int cutAreaFeature(std::int32_t row, std::int32_t area);
+  void noteBarePartners();
+  std::vector<std::int32_t> partnersOf(const std::vector<std::int32_t>& rows) const;
   void deleteLeftovers();
   bool pointKept(_xy_ point) const;
   bool edgeKept(std::int32_t edge) const;
@@ -104,7 +106,10 @@ class FeatureCut {
   bool m_progress;
   std::vector<std::int32_t> m_pieceNodes;    // nodes made to cut long edges
   std::vector<std::int32_t> m_toDelete;      // feature rows
-  std::vector<std::int32_t> m_bare;          // rows without geometry and links before the cut
+  // Sorted: the rows the features link to that had neither geometry nor
+  // links before the cut (a list may name a row whose own list lacks the
+  // mirror entry); only such rows are kept bare by the cut.
+  std::vector<std::int32_t> m_bare;
   std::vector<std::uint32_t> m_noted;        // edges to split at the area boundaries
   std::vector<bool> m_deleting;              // by row: in m_toDelete
   std::unique_ptr<std::int32_t[]> m_pieces;  // the pieces of one area feature's overlay
@@ -177,11 +182,10 @@ int FeatureCut::setGeometry(std::int32_t row, ChElementRef ref) {
 
 // ---- The long edges cut for the work ---------------------------------------------------------
 
+// Splitting an edge touches no other: the edges long before the splits are
+// the ones split, last slot first.
 void FeatureCut::splitLongEdges() {
-  std::vector<std::int32_t> edges;
-  for (const ChEdgeRecord* r = ch_LastConnectedEdge(m_topology); r; r = ch_PrevConnectedEdge(r, m_topology))
-    edges.push_back(static_cast<std::int32_t>(r - m_topology->tables->edges.records));
-  for (const std::int32_t edge : edges) {
+  for (const std::int32_t edge : chart::model::connectedEdgesLongerThan(m_topology, kCutPieceVertices)) {
     while (isLiveElement(m_topology, kChKindEdge, edge) &&
            m_topology->tables->edges.records[edge].vertexCount > kCutPieceVertices) {
       const std::int32_t count = m_topology->tables->edges.records[edge].vertexCount;
@@ -385,8 +389,41 @@ int FeatureCut::cutAreaFeature(std::int32_t row, std::int32_t area) {
 
 // ---- Deleting ------------------------------------------------------------------------------------
 
+// The live rows the rows link to, sorted, each once.
+std::vector<std::int32_t> FeatureCut::partnersOf(const std::vector<std::int32_t>& rows) const {
+  std::vector<std::int32_t> partners;
+  for (const std::int32_t row : rows) {
+    const ChFeature* record = ch_FeatureAt(m_table, row);
+    if (!record || !(record->flags & kChFeatureLive)) continue;
+    const std::uint32_t* links = ch_GetFeatureLinks(record, m_table);
+    for (std::uint32_t i = 0; links && i < record->linkCount; ++i) {
+      const auto partner = static_cast<std::int32_t>(links[i] >> 8);
+      const ChFeature* other = ch_FeatureAt(m_table, partner);
+      if (other && (other->flags & kChFeatureLive)) partners.push_back(partner);
+    }
+  }
+  std::sort(partners.begin(), partners.end());
+  partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+  chart::model::noteRowsVisited(m_table, static_cast<std::int64_t>(rows.size() + partners.size()));
+  return partners;
+}
+
+// The cut leaves no feature without geometry, and only the deletion of the
+// rows it drops takes links away: a row it leaves bare is a partner of one
+// of them, and so of a feature cut. Of those, the ones bare before the cut
+// stay; they are found among the features' partners instead of by a walk
+// over every row of the chart at every cut.
+void FeatureCut::noteBarePartners() {
+  for (const std::int32_t row : partnersOf(m_features)) {
+    const ChFeature* record = ch_FeatureAt(m_table, row);
+    if (!ch_FeatureHasGeometry(record) && record->linkCount == 0) m_bare.push_back(row);
+  }
+}
+
 void FeatureCut::deleteLeftovers() {
-  ch_BuildUseCountBlock(m_table);
+  // A dropped row's partners are read while its links exist.
+  const std::vector<std::int32_t> partners = partnersOf(m_toDelete);
+  const chart::model::ScopedUseCounts useCounts(m_table);
   for (const std::int32_t row : m_toDelete) {
     const ChFeature* record = ch_FeatureAt(m_table, row);
     if (!record || !(record->flags & kChFeatureLive)) continue;
@@ -397,12 +434,11 @@ void FeatureCut::deleteLeftovers() {
     if (chart::model::tableKind(ref) == kChKindLine) ch_DeleteLine(m_topology, chRefIndex(ref));
     else if (chart::model::tableKind(ref) == kChKindArea) ch_DeleteElement(m_topology, kChKindArea, chRefIndex(ref), kChCascadeLines);
   }
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
+  for (const std::int32_t row : partners) {
     const ChFeature* record = ch_FeatureAt(m_table, row);
     if (!record || !(record->flags & kChFeatureLive) || ch_FeatureHasGeometry(record) || record->linkCount > 0) continue;
     if (!std::binary_search(m_bare.begin(), m_bare.end(), row)) ch_DeleteFeatureRow(row, m_chart);
   }
-  ch_DropUseCountBlock(m_table);
 }
 
 // ---- The run ----------------------------------------------------------------------------------------
@@ -417,11 +453,7 @@ int FeatureCut::run() {
     if (isLiveElement(m_topology, kChKindArea, area) && !(m_topology->tables->areas.records[area].flags & kChElemChecked))
       ch_CheckArea(m_topology, area);
   }
-  for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
-    const ChFeature* record = ch_FeatureAt(m_table, row);
-    if (record && (record->flags & kChFeatureLive) && !ch_FeatureHasGeometry(record) && record->linkCount == 0)
-      m_bare.push_back(row);
-  }
+  noteBarePartners();
   locateThroughTrees();
   if (m_progress) Tool_ProgressBegin(m_caption, 2 * static_cast<int>(m_features.size()));
   int result = CH_OK;

@@ -5,7 +5,8 @@
 // side, lines are cut at the area boundaries and keep the pieces on the kept
 // side (a line falling into several pieces is carried by copies of its
 // feature), areas are intersected with or subtracted from the cutting areas.
-// Points and edges on a boundary are kept both ways.
+// Points and edges on a boundary are kept both ways. Use counts the table
+// keeps are used for the deletions, and kept.
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/topology.h"
@@ -88,6 +89,12 @@ inline bool isLiveElement(const ChTopology* topology, std::uint32_t kind, std::i
 inline int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
   return isLiveElement(topology, kind, index) ? CH_OK : CH_BAD_INDEX;
 }
+
+// The live connected edges of more than `vertices` vertices, the last slot
+// first (the order of the backward walk over connected edges): one pass over
+// the records that keeps only those, for work that wants the few long edges
+// of a large chart.
+std::vector<std::int32_t> connectedEdgesLongerThan(const ChTopology* topology, std::int32_t vertices);
 
 // Creation slot choice: with topology flag 1 slot count, otherwise the first
 // dead slot from 1 up, else slot count. Taking slot count grows the tables by

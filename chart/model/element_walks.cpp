@@ -1,4 +1,5 @@
 #include "chart/model/detail/element_rows.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/topology.h"
 
 std::int32_t ch_FindNodeAt(const ChTopology* topology, _xy_ point) {
@@ -50,6 +51,18 @@ const ChEdgeRecord* ch_PrevConnectedEdge(const ChEdgeRecord* record, const ChTop
 }
 
 const ChEdgeRecord* ch_LastConnectedEdge(const ChTopology* topology) { return lastEdgeWith(topology, kChEdgeConnected); }
+
+std::vector<std::int32_t> chart::model::connectedEdgesLongerThan(const ChTopology* topology, std::int32_t vertices) {
+  std::vector<std::int32_t> edges;
+  if (!topology || !topology->tables) return edges;
+  const ChEdgeGroup& group = topology->tables->edges;
+  for (std::int32_t edge = group.count - 1; edge >= 1; --edge) {
+    const ChEdgeRecord& record = group.records[edge];
+    if ((record.flags & kChElemLive) && (record.flags & kChEdgeConnected) && record.vertexCount > vertices)
+      edges.push_back(edge);
+  }
+  return edges;
+}
 
 const ChEdgeRecord* ch_FindLast3DEdge(const ChTopology* topology) { return lastEdgeWith(topology, kChEdge3D); }
 

@@ -208,19 +208,29 @@ inline void noteRowsVisited(const ChFeatureTable* table, std::int64_t rows) {
   table->rowsVisited += static_cast<std::uint64_t>(rows);
 }
 
+// True while the table keeps the use counts "-B-".
+bool hasUseCounts(const ChFeatureTable* table);
+
 // The use counts "-B-" while it lives, for work that deletes many features:
 // without them each deletion walks the rows to learn whether the feature's
 // block is shared. Creations keep them; work that reassigns blocks
-// otherwise must not run meanwhile.
+// otherwise must not run meanwhile. Counts the table keeps already are used
+// and left to their keeper: work that deletes rows around a cut counts the
+// rows once for both instead of a walk over every row for each.
 class ScopedUseCounts {
  public:
-  explicit ScopedUseCounts(ChFeatureTable* table) : m_table(table) { ch_BuildUseCountBlock(table); }
-  ~ScopedUseCounts() { ch_DropUseCountBlock(m_table); }
+  explicit ScopedUseCounts(ChFeatureTable* table) : m_table(table), m_built(!hasUseCounts(table)) {
+    if (m_built) ch_BuildUseCountBlock(table);
+  }
+  ~ScopedUseCounts() {
+    if (m_built) ch_DropUseCountBlock(m_table);
+  }
   ScopedUseCounts(const ScopedUseCounts&) = delete;
   ScopedUseCounts& operator=(const ScopedUseCounts&) = delete;
 
  private:
   ChFeatureTable* m_table;
+  bool m_built;
 };
 // The link list of a stored record or the private list of an edit copy.
 std::uint32_t* recordLinkList(ChFeatureTable* table, const ChFeature* record);

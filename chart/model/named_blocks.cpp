@@ -162,6 +162,8 @@ int ch_IsAttrBlockShared(const ChFeatureTable* table, const ChAttrBlock* block) 
 
 namespace chart::model {
 
+bool hasUseCounts(const ChFeatureTable* table) { return table && findKeyedBlock(table, kUseCountsKey); }
+
 std::uint32_t* storedUseCount(const ChFeatureTable* table, const ChAttrBlock* block) {
   const ChNamedBlock* counts = findKeyedBlock(table, kUseCountsKey);
   if (!counts || !block || !table->blocks) return nullptr;

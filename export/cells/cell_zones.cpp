@@ -236,9 +236,8 @@ bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent)
 }
 
 void deleteRows(_chart_* zone, const std::vector<std::int32_t>& rows) {
-  ch_BuildUseCountBlock(zone->featureTable);
+  const chart::model::ScopedUseCounts useCounts(zone->featureTable);
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) ch_DeleteFeature(zone, *row);
-  ch_DropUseCountBlock(zone->featureTable);
 }
 
 void deleteOutside(_chart_* zone, const Window& window) {
@@ -306,6 +305,8 @@ bool cutAlongZone(_chart_* zone, int number) {
     rows = std::move(live);
     outside.clear();
   }
+  // The cut's deletions and those after it share one count of the rows.
+  const chart::model::ScopedUseCounts useCounts(zone->featureTable);
   if (ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) != 0) return false;
   deleteRows(zone, outside);
   return true;

@@ -162,6 +162,36 @@ TEST_F(CutTest, TwiceTheLocationsAgainstTwiceTheRingVisitAboutTwiceItsSegments) 
   EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
+// The zone cutting's shape: many small cuts of one large chart, each
+// deleting the point it cuts, inside use counts its caller keeps. The cuts
+// use those counts, keep them right, and visit no rows beyond those they
+// cut: twice the points and twice the cuts visit about twice the rows;
+// counting every row's block at every cut made it four times.
+TEST_F(CutTest, SmallCutsOfALargeChartVisitTheRowsTheyCutAndUseTheCountsTheCallerKeeps) {
+  std::uint64_t work[2] = {};
+  for (const std::int32_t n : {150, 300}) {
+    std::vector<std::int32_t> points;
+    for (std::int32_t k = 0; k < n; ++k)
+      points.push_back(featureOn(chart::test::kBuoy, chMakeRef(makeNode({200 + k, 10 * n}), kChKindNode)));
+    const std::int32_t crossing = lineFeature({{50, 50 + n / 10}, {150, 50 + n / 10}, {150, 60 + n / 10}, {50, 60 + n / 10}});
+    const std::uint64_t before = table->rowsVisited;
+    const chart::model::ScopedUseCounts useCounts(table);
+    ASSERT_EQ(ch_Cut(chart, 1, &crossing, 1, &cutter, 1), CH_OK);  // its second piece on a new row
+    for (std::int32_t row : points) ASSERT_EQ(ch_Cut(chart, 1, &row, 1, &cutter, 1), CH_OK) << row;
+    work[n == 150 ? 0 : 1] = table->rowsVisited - before;
+    EXPECT_TRUE(chart::model::hasUseCounts(table));
+    for (const std::int32_t row : points) EXPECT_FALSE(featureLive(row)) << row;
+    for (std::int32_t row = 0; row < table->rowCount && chart::model::hasUseCounts(table); ++row) {
+      if (!featureLive(row)) continue;
+      const std::uint32_t* count = chart::model::storedUseCount(table, at(row)->block);
+      ASSERT_NE(count, nullptr) << row;
+      EXPECT_EQ(static_cast<std::int32_t>(*count), ch_AttrBlockUsers(table, at(row)->block)) << row;
+    }
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
 TEST_F(CutTest, PointsAndBoundaryEdges) {
   const std::int32_t onBoundary = featureOn(chart::test::kBuoy, chMakeRef(makeNode({100, 40}), kChKindNode));
   const std::int32_t outside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({150, 40}), kChKindNode));
@@ -217,6 +247,32 @@ TEST_F(CutTest, AreasOverTheBoundaryKeepTheirPartOnTheKeptSide) {
   ASSERT_TRUE(featureLive(west) && featureLive(north));
   EXPECT_EQ(areaBox(west), (ChExtent{0, 20, 10, 40}));
   EXPECT_EQ(areaBox(north), (ChExtent{60, 90, 80, 100}));
+}
+
+// A feature without geometry lives by its links: one whose last link went
+// with a deleted point goes too, one still linked to a kept point stays, and
+// one that was bare before the cut is left alone.
+TEST_F(CutTest, FeaturesLeftBareByTheDeletionsGoAndThoseBareBeforeStay) {
+  const auto bareFeature = [&] { return ch_FeatureRow(table, ch_CreateFeature(chart::test::kBuoy, table, dictionary)); };
+  const std::int32_t inside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({50, 50}), kChKindNode));
+  const std::int32_t outside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({150, 50}), kChKindNode));
+  const std::int32_t farOutside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({250, 50}), kChKindNode));
+  const std::int32_t ofOutside = bareFeature(), ofBoth = bareFeature(), bareBefore = bareFeature();
+  const std::int32_t ofTwoOutside = bareFeature();
+  ASSERT_EQ(ch_AddFeatureLink(ofOutside, outside, kChLinkSlave, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofBoth, outside, kChLinkSlave, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofBoth, inside, kChLinkSlave, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofTwoOutside, outside, kChLinkPeer, table), 0);
+  ASSERT_EQ(ch_AddFeatureLink(ofTwoOutside, farOutside, kChLinkPeer, table), 0);
+  ASSERT_EQ(cut({farOutside, inside, outside}, true), CH_OK);
+  EXPECT_TRUE(featureLive(inside));
+  EXPECT_FALSE(featureLive(outside));
+  EXPECT_FALSE(featureLive(farOutside));
+  EXPECT_FALSE(featureLive(ofOutside));
+  EXPECT_FALSE(featureLive(ofTwoOutside));
+  ASSERT_TRUE(featureLive(ofBoth));
+  EXPECT_EQ(at(ofBoth)->linkCount, 1u);
+  EXPECT_TRUE(featureLive(bareBefore));
 }
 
 TEST_F(CutTest, SoundingsOnTheWrongSideGo) {

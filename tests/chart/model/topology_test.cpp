@@ -129,6 +129,15 @@ TEST(Topology, FindNodeAtAndBackwardWalks) {
   const ChEdgeRecord* edges = topo.tables().edges.records;
   EXPECT_EQ(ch_PrevConnectedEdge(&edges[e3], topo.get()), &edges[e1]);
   EXPECT_EQ(ch_PrevConnectedEdge(&edges[e1], topo.get()), nullptr);
+
+  // The long ones of the backward walk, in its order: neither the free 3D
+  // edge nor one of exactly the limit's vertices counts.
+  const std::int32_t long4 = topo.edge({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  topo.edge({{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0, 0, kChEdge3D);
+  const std::int32_t three = topo.edge({{0, 0}, {1, 0}, {2, 0}});
+  const std::int32_t long5 = topo.edge({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+  EXPECT_EQ(chart::model::connectedEdgesLongerThan(topo.get(), 3), (std::vector<std::int32_t>{long5, long4}));
+  EXPECT_EQ(chart::model::connectedEdgesLongerThan(topo.get(), 1), (std::vector<std::int32_t>{long5, three, long4, e3, e1}));
 }
 
 TEST(Topology, AddUniqueIndex) {
