@@ -88,7 +88,6 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent)
   m_idleTimer->setInterval(kIdleIntervalMs);
   connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandUi(); });
   qApp->installEventFilter(this);
-  m_idleTimer->start();
   UpdateCommandUi();
   // The splash has its turn; the workbench's start has switched it off.
   CSplashWnd::ShowSplashScreen(this);
@@ -199,6 +198,8 @@ void MainWindow::UpdateMenu(QMenu* menu) {
 void MainWindow::UpdateCommandUi() {
   // Long work shows its progress; the idle refresh waits until it ends.
   if (StatusProgressTotal() != 0) return;
+  // This refresh covers the events that had one due.
+  m_idleTimer->stop();
   for (const auto& [id, action] : m_actions) UpdateAction(action);
   UpdateUserEditTexts();
   UpdateIndicators();

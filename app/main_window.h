@@ -64,7 +64,7 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   // The action of a command (made on first use); its objectName is the number.
   QAction* CommandAction(int id, const QString& text = {});
   // Refreshes enabled and checked states of every action and the status
-  // indicators, as the idle time does.
+  // indicators, as the idle time does; a refresh that was due is done.
   void UpdateCommandUi();
 
   // --- Bars and panes ----------------------------------------------------------------

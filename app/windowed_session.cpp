@@ -40,6 +40,8 @@ namespace app {
 namespace {
 
 constexpr const char* kMeasSection = "Settings\\Meas";
+// The longest the start's own events may run before the message loop.
+constexpr int kStartEventsMs = 200;
 
 // Message boxes of the libraries shown over the main window.
 int ShowMessageBox(QWidget* parent, const platform::ui::MessageBoxRequest& request) {
@@ -357,7 +359,18 @@ bool WindowedSession::Start() {
 }
 
 int WindowedSession::Run() {
-  const int code = QApplication::exec();
+  // The start's own events (the window shown and laid out, the focus, the
+  // first paint) run first and the commands' states are refreshed after
+  // them: the window shows the opened chart's commands at once, and no
+  // refresh is left due a moment after the workbench has come to rest.
+  QApplication::processEvents(QEventLoop::AllEvents, kStartEventsMs);
+  // A window closed by one of them has ended the session already: outside
+  // the message loop its closing asked no loop to end.
+  int code = 0;
+  if (m_window->isVisible()) {
+    m_window->UpdateCommandUi();
+    code = QApplication::exec();
+  }
   Shutdown();
   return code;
 }

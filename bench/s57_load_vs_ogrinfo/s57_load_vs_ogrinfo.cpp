@@ -7,12 +7,15 @@
 // The workbench runs on Qt's offscreen platform (no display needed) with
 // settings of its own in a scratch folder, so the user's stay untouched. It
 // has done its work when it waits for the user: every thread of it asleep
-// and its processor time unchanged for half a second. Its wall time ends
-// there; then it is ended and its processor time (user and system, all
-// threads) read. ogrinfo's are those of its whole run. The two run by turns,
-// so that a machine shared with other work loads both alike, and the medians
-// of the runs are printed with their ratio (ours / ogrinfo's) and the
-// machine's load average.
+// and its processor time, read to the nanosecond, unchanged for half a
+// second. Its wall time ends at the last change seen (polled every few
+// milliseconds); then it is ended and its processor time (user and system,
+// all threads) read. ogrinfo's are those of its whole run. The two run by
+// turns on the same two processors (the last two the bench may use), so that
+// a machine shared with other work loads both alike and neither spreads its
+// threads wider than the other; the medians and quartiles of the runs are
+// printed, with the ratio of the medians (ours / ogrinfo's), the quartiles
+// of the ratios of the runs taken in pairs, and the machine's load average.
 //
 // Then the same for a cell of about 20 MB made of copies of the given one
 // side by side, its update files copied alike (bench/common/s57_copies.h),
@@ -23,6 +26,7 @@
 // 1.0 or less on both.
 
 #include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,7 +40,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,15 +67,32 @@ std::string programFolder() {
   return fs::read_symlink("/proc/self/exe", ignored).parent_path().string();
 }
 
-// Starts the program with its output sent to /dev/null and the variables
-// set; the child's id, or -1.
+// The last two processors this process may run on (one where it has one):
+// both programs are held to them.
+cpu_set_t measuredProcessors() {
+  cpu_set_t allowed, chosen;
+  CPU_ZERO(&chosen);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return chosen;
+  int taken = 0;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && taken < 2; --cpu)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &chosen);
+      ++taken;
+    }
+  return chosen;
+}
+
+// Starts the program on the measured processors with its output sent to
+// /dev/null and the variables set; the child's id, or -1.
 pid_t start(const std::vector<std::string>& arguments, const std::vector<std::pair<std::string, std::string>>& env) {
+  static const cpu_set_t processors = measuredProcessors();
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    if (CPU_COUNT(&processors) > 0 && sched_setaffinity(0, sizeof processors, &processors) != 0) _exit(125);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(126);
     execvp(argv[0], argv.data());
@@ -95,28 +115,25 @@ Cost runToEnd(const std::vector<std::string>& arguments) {
   return cost;
 }
 
-// The processor ticks of all threads of the process, and whether any of
-// them runs or waits to run; false when the process is gone.
-bool sample(pid_t pid, long long* ticks, bool* running) {
+// The processor time in nanoseconds of all threads of the process (the
+// scheduler's own count: the ticks of /proc/PID/stat miss work shorter than
+// their 10 ms), and whether any of them runs or waits to run; false when the
+// process is gone.
+bool sample(pid_t pid, long long* nanoseconds, bool* running) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = opendir(tasks.c_str());
   if (!folder) return false;
-  *ticks = 0;
+  *nanoseconds = 0;
   *running = false;
   while (const dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;
-    std::ifstream stat(tasks + "/" + entry->d_name + "/stat");
+    const std::string task = tasks + "/" + entry->d_name;
+    long long ran = 0;
+    if (std::ifstream(task + "/schedstat") >> ran) *nanoseconds += ran;
+    std::ifstream stat(task + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state, skip;
-    fields >> state;
-    for (int k = 0; k < 10; ++k) fields >> skip;  // ppid … cmajflt
-    long long user = 0, system = 0;
-    fields >> user >> system;
-    *ticks += user + system;
-    *running = *running || state == "R";
+    if (close != std::string::npos && close + 2 < text.size()) *running = *running || text[close + 2] == 'R';
   }
   closedir(folder);
   return true;
@@ -124,7 +141,7 @@ bool sample(pid_t pid, long long* ticks, bool* running) {
 
 // The workbench until it waits for the user (see the top), then ended.
 Cost runUntilIdle(const std::vector<std::string>& arguments, const std::string& home) {
-  constexpr auto kPoll = std::chrono::milliseconds(20);
+  constexpr auto kPoll = std::chrono::milliseconds(4);
   constexpr auto kQuiet = std::chrono::milliseconds(500);
   constexpr auto kLongest = std::chrono::seconds(600);
   const auto begin = Clock::now();
@@ -134,17 +151,17 @@ Cost runUntilIdle(const std::vector<std::string>& arguments, const std::string& 
                                         {"XDG_RUNTIME_DIR", home + "/runtime"}});
   Cost cost;
   if (child < 0) return cost;
-  long long lastTicks = -1;
+  long long lastTime = -1;
   auto lastChange = Clock::now();
   bool idle = false;
   while (!idle && Clock::now() - begin < kLongest) {
     std::this_thread::sleep_for(kPoll);
-    long long ticks = 0;
+    long long time = 0;
     bool running = false;
-    if (!sample(child, &ticks, &running)) break;
+    if (!sample(child, &time, &running)) break;
     const auto now = Clock::now();
-    if (ticks != lastTicks || running) {
-      lastTicks = ticks;
+    if (time != lastTime || running) {
+      lastTime = time;
       lastChange = now;
     }
     idle = now - lastChange >= kQuiet;
@@ -158,10 +175,30 @@ Cost runUntilIdle(const std::vector<std::string>& arguments, const std::string& 
   return cost;
 }
 
-double median(std::vector<double> values) {
+// The lower quartile, the median and the upper quartile (between ranks, as
+// a median of an even count is).
+struct Quartiles {
+  double lower = 0, median = 0, upper = 0;
+};
+
+Quartiles quartiles(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const auto at = [&values](double fraction) {
+    if (values.empty()) return 0.0;
+    const double rank = fraction * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(rank);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (rank - static_cast<double>(below));
+  };
+  return {at(0.25), at(0.5), at(0.75)};
+}
+
+// "median (lower quartile … upper quartile)" in the format given.
+std::string spread(const Quartiles& q, const char* format) {
+  char text[96];
+  const std::string f = std::string(format) + " (" + format + " .. " + format + ")";
+  std::snprintf(text, sizeof text, f.c_str(), q.median, q.lower, q.upper);
+  return text;
 }
 
 std::string loadAverage() {
@@ -173,7 +210,7 @@ std::string loadAverage() {
 
 // Ours and ogrinfo on the cell by turns; false when either failed.
 bool measure(const std::string& cell, int runs, const std::string& home) {
-  std::vector<double> ourWalls, ourCpus, theirWalls, theirCpus;
+  std::vector<double> ourWalls, ourCpus, theirWalls, theirCpus, wallRatios, cpuRatios;
   const std::string loadBefore = loadAverage();
   for (int i = 0; i < runs; ++i) {
     const Cost ours = runUntilIdle({programFolder() + "/Halvern", cell}, home);
@@ -190,15 +227,20 @@ bool measure(const std::string& cell, int runs, const std::string& home) {
     ourCpus.push_back(ours.cpu);
     theirWalls.push_back(theirs.wall);
     theirCpus.push_back(theirs.cpu);
+    wallRatios.push_back(ours.wall / theirs.wall);
+    cpuRatios.push_back(ours.cpu / theirs.cpu);
   }
-  const double ourWall = median(ourWalls), ourCpu = median(ourCpus);
-  const double theirWall = median(theirWalls), theirCpu = median(theirCpus);
-  std::printf("%s, medians of %d runs each (load average %s before, %s after):\n"
-              "  Halvern  wall %6.3f s  CPU %6.3f s\n"
-              "  ogrinfo  wall %6.3f s  CPU %6.3f s\n"
-              "  ratio    wall %6.2f    CPU %6.2f   (goal: wall 1.0 or less)\n",
-              cell.c_str(), runs, loadBefore.c_str(), loadAverage().c_str(), ourWall, ourCpu, theirWall, theirCpu,
-              ourWall / theirWall, ourCpu / theirCpu);
+  const Quartiles ourWall = quartiles(ourWalls), ourCpu = quartiles(ourCpus);
+  const Quartiles theirWall = quartiles(theirWalls), theirCpu = quartiles(theirCpus);
+  std::printf("%s, %d interleaved runs each, medians (quartiles) (load average %s before, %s after):\n"
+              "  Halvern  wall %s s  CPU %s s\n"
+              "  ogrinfo  wall %s s  CPU %s s\n"
+              "  ratio of the medians  wall %5.2f  CPU %5.2f   (goal: wall 1.0 or less)\n"
+              "  ratios of the pairs   wall %s  CPU %s\n",
+              cell.c_str(), runs, loadBefore.c_str(), loadAverage().c_str(), spread(ourWall, "%.3f").c_str(),
+              spread(ourCpu, "%.3f").c_str(), spread(theirWall, "%.3f").c_str(), spread(theirCpu, "%.3f").c_str(),
+              ourWall.median / theirWall.median, ourCpu.median / theirCpu.median,
+              spread(quartiles(wallRatios), "%.2f").c_str(), spread(quartiles(cpuRatios), "%.2f").c_str());
   return true;
 }
 

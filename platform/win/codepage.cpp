@@ -229,6 +229,12 @@ EncodeResult encode(std::u16string_view text, std::uint32_t codePage, Conversion
     result.bytes = u16ToBytes(text);
     return result;
   }
+  // Plain ASCII writes the same in UTF-8, as it reads (the update reports
+  // write hundreds of lines).
+  if (codePage == kCodePageUtf8 && std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    result.bytes.assign(text.begin(), text.end());
+    return result;
+  }
   Converter converter(requirePage(codePage), "UTF-16LE");
   std::string input = u16ToBytes(composedFor(text, codePage));
   char* in = input.data();

@@ -36,7 +36,9 @@ std::uint16_t featureClassOf(const _chart_* chart, std::int32_t row) {
 bool outlineOwnedElsewhere(const DrawContext& context, std::int32_t edge, std::int32_t row) {
   _chart_* chart = context.chart->chart;
   if (!chart || !chart->featureTable || edge < 1) return false;
-  std::vector<std::uint32_t> rows(DRAW_MAX_OUTLINE_USERS);
+  // Asked for every piece of every line drawn while an area is drawn: the
+  // room for the users is taken once per thread, not cleared each time.
+  thread_local std::vector<std::uint32_t> rows(DRAW_MAX_OUTLINE_USERS);
   const std::int32_t found = ch_CopyElementFeatures(chart, kChKindEdge, edge, rows.data(), DRAW_MAX_OUTLINE_USERS);
   for (std::int32_t i = 0; i < found; ++i) {
     const auto other = static_cast<std::int32_t>(rows[static_cast<std::size_t>(i)]);

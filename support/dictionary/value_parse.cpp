@@ -309,8 +309,9 @@ int Dict_ParseValue(const char* text, std::size_t textSize, std::int16_t item, c
   return guarded({.noMemory = 1, .damaged = 1}, [&] {
     // The readers below run to a zero byte or unit: they read a copy with
     // zeros behind it, and a text whose end lies beyond its size is refused.
-    std::vector<char> copy(text, text + textSize);
-    copy.resize(textSize + 4, 0);
+    // Most values are a few characters, which the string holds in itself.
+    std::string copy(text, textSize);
+    copy.append(4, '\0');
     const char* given = copy.data();
     if (isEmptyMark(given, type)) {
       const std::size_t need = nullSize(type);

@@ -38,7 +38,8 @@ void processEventsFor(int milliseconds) {
 
 // The commands' states are refreshed once after the user's input; a window
 // that waits for the user schedules nothing that would wake it (a refresh on
-// a clock kept a waiting workbench busy four times a second).
+// a clock kept a waiting workbench busy four times a second), and a refresh
+// run at once (after a command, at the end of the start) leaves none due.
 TEST(MainWindow, RefreshesCommandStatesAfterInputAndOtherwiseSleeps) {
   int argc = 1;
   char name[] = "test_app_gui";
@@ -55,6 +56,11 @@ TEST(MainWindow, RefreshesCommandStatesAfterInputAndOtherwiseSleeps) {
   QApplication::sendEvent(&window, &press);
   EXPECT_TRUE(refresh->isActive());
   processEventsFor(3 * refresh->interval());
+  EXPECT_FALSE(refresh->isActive());
+
+  QApplication::sendEvent(&window, &press);
+  ASSERT_TRUE(refresh->isActive());
+  window.UpdateCommandUi();
   EXPECT_FALSE(refresh->isActive());
   window.close();
 }

@@ -74,6 +74,9 @@ std::string UpdateRecordTarget(const ChUpdateRecord& record) {
 
 CtxTextPane::CtxTextPane(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
+  // Nobody types here: the lines appended (thousands for a chart's updates)
+  // keep no undo steps.
+  setUndoRedoEnabled(false);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   AddCommand(kCmdFilePrint, [this](int) { PrintText(false); });
@@ -154,6 +157,8 @@ void CtxTextPane::ShowHeld() {
 
 void CtxTextPane::ScrollToEnd() {
   m_scrollPending = false;
+  m_scrollOnShow = !isVisible();
+  if (m_scrollOnShow) return;
   moveCursor(QTextCursor::End);
   ensureCursorVisible();
 }
@@ -287,6 +292,11 @@ bool CtxTextPane::PrintText(bool preview) {
 void CtxTextPane::resizeEvent(QResizeEvent* event) {
   QPlainTextEdit::resizeEvent(event);
   if (textCursor().atEnd()) ensureCursorVisible();
+}
+
+void CtxTextPane::showEvent(QShowEvent* event) {
+  QPlainTextEdit::showEvent(event);
+  if (m_scrollOnShow) ScrollToEnd();
 }
 
 void CtxTextPane::contextMenuEvent(QContextMenuEvent* event) {

@@ -83,6 +83,8 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Lines added before the pane had its size stay in view at the end.
   void resizeEvent(QResizeEvent* event) override;
+  // Lines added while the pane was hidden are scrolled to now.
+  void showEvent(QShowEvent* event) override;
   // The text of a live feature row at the start of its lines: its display
   // text with the tree's description flags.
   virtual std::string FeatureDescription(_chart_* chart, std::int32_t row);
@@ -102,7 +104,9 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   // False when the user stops printing a view without results.
   bool AskPrintingWithoutResults() const;
 
-  // Moves the cursor to the end and the end into view.
+  // Moves the cursor to the end and the end into view; a hidden pane does
+  // so when it is shown (the report of a chart's updates is written before
+  // the window shows, and each scroll lays out the last line).
   void ScrollToEnd();
   // The text at the end; the scroll to it waits for the events of the moment.
   void InsertAtEnd(const QString& text);
@@ -112,6 +116,7 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   CtxMessageText m_lines;
   int m_textLimit = kTextLimit;
   bool m_scrollPending = false;
+  bool m_scrollOnShow = false;
   int m_batchDepth = 0;
   QString m_heldText;
   QElapsedTimer m_sinceShown;

@@ -125,6 +125,8 @@ TEST(CodePage, Utf8TextsDecodeUnitForUnit) {
     const DecodeResult decoded = decode(c.bytes, kCodePageUtf8);
     EXPECT_EQ(decoded.text, c.text) << c.bytes;
     EXPECT_EQ(decoded.replaced, c.replaced) << c.bytes;
+    // Back to the same bytes, plain ASCII and not alike.
+    if (!c.replaced) EXPECT_EQ(encode(c.text, kCodePageUtf8).bytes, c.bytes) << c.bytes;
   }
 }
 
