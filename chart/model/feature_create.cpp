@@ -66,9 +66,14 @@ std::int32_t findFreeBlock(ChFeatureTable& table) {
 // resizing to each step copied every array whole at every step, quadratic
 // in a big table's rows. Later steps take the room first.
 template <class T>
-bool growZeroed(ToolHeap* heap, T*& array, std::int32_t count, std::int32_t grown) {
+std::size_t roomOf(ToolHeap* heap, const T* array) {
   const std::size_t bytes = array ? platform::win::heapSize(heap, array) : 0;
-  const std::size_t room = bytes == SIZE_MAX ? 0 : bytes / sizeof(T);
+  return bytes == SIZE_MAX ? 0 : bytes / sizeof(T);
+}
+
+template <class T>
+bool growZeroed(ToolHeap* heap, T*& array, std::int32_t count, std::int32_t grown) {
+  const std::size_t room = roomOf(heap, array);
   if (array && static_cast<std::size_t>(grown) <= room) {
     std::memset(static_cast<void*>(array + count), 0, static_cast<std::size_t>(grown - count) * sizeof(T));
     return true;
@@ -95,14 +100,17 @@ bool growRows(ChFeatureTable& table) {
 
 // Grows the block array to newCount blocks, the new ones zero, and points
 // every record at the same block in it. A move walks every record; with the
-// room growZeroed leaves, most steps move nothing.
+// room growZeroed leaves, most steps move nothing. The walk is counted at
+// every resize, moved or not: whether the heap moves the memory depends on
+// its neighbours, and a count of the work must be the same from run to run.
 bool moveBlocks(ChFeatureTable& table, std::int32_t newCount) {
   if (newCount <= table.blockCount) return true;
   const auto oldAddress = reinterpret_cast<std::uintptr_t>(table.blocks);
+  const bool resized = roomOf(table.heap, table.blocks) < static_cast<std::size_t>(newCount);
   if (!growZeroed(table.heap, table.blocks, table.blockCount, newCount)) return false;
   table.blockCount = newCount;
+  if (resized) chart::model::noteRowsVisited(&table, table.rowCount);
   if (reinterpret_cast<std::uintptr_t>(table.blocks) == oldAddress) return true;
-  chart::model::noteRowsVisited(&table, table.rowCount);
   for (std::int32_t row = 0; row < table.rowCount; ++row) {
     ChFeature& record = table.records[row];
     if (!record.block) continue;
