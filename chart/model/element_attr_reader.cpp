@@ -207,71 +207,77 @@ StoredAttrs storedAttrs(const ChIdAttrRecord& record) {
   return stored;
 }
 
-// The reader's check of the block source would be stored as, in one walk of
-// the group: every list's other attributes in code order; longIds cleared when
-// an identifier would go in the short form.
+// The reader's checks of the block the source would be stored as, in one walk
+// of a group of both tables (their slot counts agree): the target's live rows
+// number as many as its count says, and every list's other attributes are in
+// code order; longIds cleared when an identifier would go in the short form.
 template <class Group>
-bool storableAttrs(const Group& group, std::uint16_t liveBit, bool& longIds) {
-  for (std::int32_t i = 1; i < group.count; ++i) {
-    if (!(group.records[i].flags & liveBit)) continue;
-    const ChIdAttrRecord& record = group.idAttrs[i];
+bool storableAttrs(const Group& from, const Group& to, std::uint16_t liveBit, bool& longIds) {
+  std::int32_t targetLive = 0;
+  for (std::int32_t i = 1; i < from.count; ++i) {
+    targetLive += (to.records[i].flags & liveBit) ? 1 : 0;
+    if (!(from.records[i].flags & liveBit)) continue;
+    const ChIdAttrRecord& record = from.idAttrs[i];
     if (!storedAttrs(record).othersInOrder) return false;
     longIds = longIds && record.id[6] != 0;
   }
-  return true;
+  return targetLive == to.live;
 }
 
-// The tables written to are fresh, all zero: an element whose identifier and
-// flag are zero is left unwritten, as the reader leaves zero over zero,
-// without its record being read. A work chart's identifiers are all zero,
-// and reading its fresh table would fault every page of it in for nothing.
-template <class Group>
-void copyIdentifiers(const Group& from, Group& to, std::uint16_t liveBit, std::size_t idBytes) {
-  for (std::int32_t i = 1; i < to.count; ++i) {
-    if (!(to.records[i].flags & liveBit)) continue;
-    const ChIdAttrRecord& source = from.idAttrs[i];
-    const auto flag = static_cast<std::uint8_t>((source.flag & ~detail::kElementAttrBits) | storedAttrs(source).bits);
-    if (flag == 0 && allZero(source.id, idBytes)) continue;
-    ChIdAttrRecord& record = to.idAttrs[i];
-    std::memcpy(record.id, source.id, idBytes);
-    record.flag = flag;
-  }
-}
-
-// readAttributes with the entries taken from the source's lists. An element
-// without entries has no attribute bits to act on, and its record is not read.
-template <class Group>
-int copyAttributes(ChTopology* topology, const Group& from, Group& to, std::uint32_t kind, std::uint16_t liveBit) {
+// The entries of one element taken from the source's list, as readAttributes
+// would take them from its block entry.
+int copyAttributes(ChTopology* topology, const ChIdAttrRecord& source, const StoredAttrs& stored,
+                   ChIdAttrRecord& record, std::uint32_t kind, std::int32_t index) {
   static constexpr std::uint8_t kCompactBits[] = {kHas400, kHas401, kHas402};
   static constexpr std::uint16_t kCompactCodes[] = {kChCompactAttr400, kChCompactAttr401, kChCompactAttr402};
   static constexpr std::size_t kCompactLengths[] = {1, 8, 1};
+  if (record.flag & kHasOthers) {
+    record.flag &= static_cast<std::uint8_t>(~kHasOthers);
+    auto* list = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, stored.otherBytes));
+    if (!list) return CH_NO_MEMORY;
+    std::uint8_t* at = list;
+    for (const std::uint8_t* p = source.attrs; p < source.attrs + source.attrBytes; p += detail::entryBytes(p)) {
+      if (detail::compactAttrBit(detail::entryCode(p), detail::entryLength(p)) != 0) continue;
+      std::memcpy(at, p, detail::entryBytes(p));
+      at += detail::entryBytes(p);
+    }
+    if (record.attrs) Tool_HeapFree(topology->elementHeap, record.attrs);
+    record.attrs = list;
+    record.attrCount = stored.otherCount;
+    record.attrBytes = stored.otherBytes;
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (!(record.flag & kCompactBits[c])) continue;
+    record.flag &= static_cast<std::uint8_t>(~kCompactBits[c]);
+    const int status = ch_SetElementAttr(topology, kind, index, kCompactCodes[c], stored.compact[c], kCompactLengths[c]);
+    if (status != CH_OK) return status;
+  }
+  return CH_OK;
+}
+
+// Identifiers and entries of a group's live elements, each element's source
+// list read once (the reader takes the identifier section, then the
+// attribute sections; no element's entries depend on another's identifier).
+// The tables written to are fresh, all zero: an element whose identifier and
+// flag are zero (it then has no entries either) is left unwritten, as the
+// reader leaves zero over zero, without its record being read. A work
+// chart's identifiers are all zero, and reading its fresh table would fault
+// every page of it in for nothing.
+template <class Group>
+int copyElements(ChTopology* topology, const Group& from, Group& to, std::uint32_t kind, std::uint16_t liveBit,
+                 std::size_t idBytes) {
   for (std::int32_t i = 1; i < to.count; ++i) {
     if (!(to.records[i].flags & liveBit)) continue;
     const ChIdAttrRecord& source = from.idAttrs[i];
     const StoredAttrs stored = storedAttrs(source);
-    if (stored.bits == 0) continue;
+    const auto flag = static_cast<std::uint8_t>((source.flag & ~detail::kElementAttrBits) | stored.bits);
+    if (flag == 0 && allZero(source.id, idBytes)) continue;
     ChIdAttrRecord& record = to.idAttrs[i];
-    if (record.flag & kHasOthers) {
-      record.flag &= static_cast<std::uint8_t>(~kHasOthers);
-      auto* list = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, stored.otherBytes));
-      if (!list) return CH_NO_MEMORY;
-      std::uint8_t* at = list;
-      for (const std::uint8_t* p = source.attrs; p < source.attrs + source.attrBytes; p += detail::entryBytes(p)) {
-        if (detail::compactAttrBit(detail::entryCode(p), detail::entryLength(p)) != 0) continue;
-        std::memcpy(at, p, detail::entryBytes(p));
-        at += detail::entryBytes(p);
-      }
-      if (record.attrs) Tool_HeapFree(topology->elementHeap, record.attrs);
-      record.attrs = list;
-      record.attrCount = stored.otherCount;
-      record.attrBytes = stored.otherBytes;
-    }
-    for (int c = 0; c < 3; ++c) {
-      if (!(record.flag & kCompactBits[c])) continue;
-      record.flag &= static_cast<std::uint8_t>(~kCompactBits[c]);
-      const int status = ch_SetElementAttr(topology, kind, i, kCompactCodes[c], stored.compact[c], kCompactLengths[c]);
-      if (status != CH_OK) return status;
-    }
+    std::memcpy(record.id, source.id, idBytes);
+    record.flag = flag;
+    if (stored.bits == 0) continue;
+    const int status = copyAttributes(topology, source, stored, record, kind, i);
+    if (status != CH_OK) return status;
   }
   return CH_OK;
 }
@@ -285,15 +291,12 @@ int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology) {
   if (!(s.presence & kChHasIdAttrs) || !s.nodes.idAttrs || !s.edges.idAttrs) return CH_BAD_TABLES;
   if (!(t.presence & kChHasIdAttrs) || !t.nodes.idAttrs || !t.edges.idAttrs) return CH_BAD_TABLES;
   if (s.nodes.count != t.nodes.count || s.edges.count != t.edges.count || s.nodes.live != t.nodes.live ||
-      s.edges.live != t.edges.live || liveRecords(t, kChKindNode) != t.nodes.live ||
-      liveRecords(t, kChKindEdge) != t.edges.live)
+      s.edges.live != t.edges.live)
     return CH_BAD_TABLES;
   bool longIds = true;
-  if (!storableAttrs(s.nodes, kChNodeLive, longIds) || !storableAttrs(s.edges, kChElemLive, longIds))
+  if (!storableAttrs(s.nodes, t.nodes, kChNodeLive, longIds) || !storableAttrs(s.edges, t.edges, kChElemLive, longIds))
     return CH_BAD_TABLES;
   const std::size_t idBytes = longIds ? detail::kLongIdBytes : detail::kShortIdBytes;
-  copyIdentifiers(s.nodes, t.nodes, kChNodeLive, idBytes);
-  copyIdentifiers(s.edges, t.edges, kChElemLive, idBytes);
-  const int status = copyAttributes(topology, s.nodes, t.nodes, kChKindNode, kChNodeLive);
-  return status == CH_OK ? copyAttributes(topology, s.edges, t.edges, kChKindEdge, kChElemLive) : status;
+  const int status = copyElements(topology, s.nodes, t.nodes, kChKindNode, kChNodeLive, idBytes);
+  return status == CH_OK ? copyElements(topology, s.edges, t.edges, kChKindEdge, kChElemLive, idBytes) : status;
 }
