@@ -1009,6 +1009,42 @@ void shareOneMallocArena() {
   if (std::getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 1);
 }
 
+namespace {
+
+// Malloc's heap starts where the kernel put the program's break, anywhere
+// within a huge page, and the system makes huge pages only of whole aligned
+// 2 MiB: the heap's part below the first boundary takes small pages and a
+// fault for each, some hundreds at a start. A block reaching from the heap's
+// top to that boundary, kept and never written, moves every later block
+// above it. Malloc gives a request of that size from its free lists first
+// where one fits: such blocks are held while it asks again, then freed.
+void* mallocTopFiller = nullptr;  // reachable, so a leak check does not count it
+
+void startMallocTopAtHugePage() {
+  constexpr std::size_t kChunkHeaderBytes = sizeof(std::size_t);
+  constexpr std::size_t kSmallestChunkBytes = 4 * sizeof(std::size_t);
+  constexpr int kTries = 4;
+  const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::size_t topChunkBytes = mallinfo2().keepcost;
+  if (top == static_cast<std::uintptr_t>(-1) || topChunkBytes > top) return;
+  const std::uintptr_t topChunk = top - topChunkBytes;
+  const std::size_t gap = roundUp(topChunk, kHugePageBytes) - topChunk;
+  if (gap < kSmallestChunkBytes || gap + kHugePageBytes > topChunkBytes) return;
+  std::array<void*, kTries> fromFreeLists{};
+  for (void*& held : fromFreeLists) {
+    // A request this size makes a chunk of exactly the gap, header included.
+    void* block = std::malloc(gap - kChunkHeaderBytes);
+    if (reinterpret_cast<std::uintptr_t>(block) == topChunk + 2 * kChunkHeaderBytes) {
+      mallocTopFiller = block;
+      break;
+    }
+    held = block;
+  }
+  for (void* held : fromFreeLists) std::free(held);
+}
+
+}  // namespace
+
 void growMallocHeapInHugePages() {
   constexpr std::size_t kMallocHeapAheadBytes = 64 * 1024 * 1024;
   constexpr int kMappedFromBytes = 32 * 1024 * 1024;
@@ -1028,7 +1064,8 @@ void growMallocHeapInHugePages() {
   const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
   if (heap.arena == 0 || top == static_cast<std::uintptr_t>(-1) || top < heap.arena) return;
   const std::uintptr_t start = roundUp(top - heap.arena, kPageBytes);
-  if (top > start) (void)::madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
+  if (top <= start || ::madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE) != 0) return;
+  startMallocTopAtHugePage();
 }
 
 bool heapFree(Heap* heap, void* block) { return heap && block && heap->free(block); }
