@@ -1017,30 +1017,41 @@ namespace {
 // fault for each, some hundreds at a start. A block reaching from the heap's
 // top to that boundary, kept and never written, moves every later block
 // above it. Malloc gives a request of that size from its free lists first
-// where one fits: such blocks are held while it asks again, then freed.
+// where one fits (a process that has freed large blocks before): each such
+// block is held, chained through its own first bytes so that holding takes
+// nothing from the top, until a request comes from the top; then they are
+// freed.
 void* mallocTopFiller = nullptr;  // reachable, so a leak check does not count it
 
 void startMallocTopAtHugePage() {
   constexpr std::size_t kChunkHeaderBytes = sizeof(std::size_t);
   constexpr std::size_t kSmallestChunkBytes = 4 * sizeof(std::size_t);
-  constexpr int kTries = 4;
   const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  const std::size_t topChunkBytes = mallinfo2().keepcost;
-  if (top == static_cast<std::uintptr_t>(-1) || topChunkBytes > top) return;
+  const struct mallinfo2 heap = mallinfo2();
+  const std::size_t topChunkBytes = heap.keepcost;
+  if (top == static_cast<std::uintptr_t>(-1) || topChunkBytes > top || heap.fordblks < topChunkBytes) return;
   const std::uintptr_t topChunk = top - topChunkBytes;
   const std::size_t gap = roundUp(topChunk, kHugePageBytes) - topChunk;
   if (gap < kSmallestChunkBytes || gap + kHugePageBytes > topChunkBytes) return;
-  std::array<void*, kTries> fromFreeLists{};
-  for (void*& held : fromFreeLists) {
+  void* held = nullptr;
+  // More requests than the free lists can serve would mean the top lies
+  // elsewhere (a heap with holes): the asking stops there.
+  for (std::size_t asked = 0; asked <= (heap.fordblks - topChunkBytes) / gap; ++asked) {
     // A request this size makes a chunk of exactly the gap, header included.
     void* block = std::malloc(gap - kChunkHeaderBytes);
+    if (!block) break;
     if (reinterpret_cast<std::uintptr_t>(block) == topChunk + 2 * kChunkHeaderBytes) {
       mallocTopFiller = block;
       break;
     }
+    *static_cast<void**>(block) = held;
     held = block;
   }
-  for (void* held : fromFreeLists) std::free(held);
+  while (held) {
+    void* next = *static_cast<void**>(held);
+    std::free(held);
+    held = next;
+  }
 }
 
 }  // namespace
@@ -1064,7 +1075,10 @@ void growMallocHeapInHugePages() {
   const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
   if (heap.arena == 0 || top == static_cast<std::uintptr_t>(-1) || top < heap.arena) return;
   const std::uintptr_t start = roundUp(top - heap.arena, kPageBytes);
-  if (top <= start || ::madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE) != 0) return;
+  if (top <= start) return;
+  // A heap with holes (grown by mapping where the break could not move) has
+  // the request refused for the holes, yet taken for what is mapped.
+  (void)::madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
   startMallocTopAtHugePage();
 }
 
