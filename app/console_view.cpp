@@ -39,7 +39,14 @@ bool SameNameNoCase(const std::string& a, const char* b) {
 ConsoleView::ConsoleView(QWidget* parent) : CtxTextPane(parent) {
   setObjectName("ConsoleView");
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+// The system's fixed font where the document gives no text font. Chosen
+// here, not when the pane is made: a font set on the pane lays its text out
+// at once, loading a face that the document's font would replace at once.
+void ConsoleView::OnInitialUpdate() {
+  CtxTextPane::OnInitialUpdate();
+  if (!testAttribute(Qt::WA_SetFont)) setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
 TorvaneDoc* ConsoleView::Doc() const { return dynamic_cast<TorvaneDoc*>(GetDocument()); }

@@ -28,6 +28,8 @@ class ConsoleView : public CtxTextPane {
   // What a double click on the line does: the element it names is shown and
   // selected, inside an update log in the updated chart.
   void OnLineDoubleClicked(int line);
+  // The document's text font, else the system's fixed font.
+  void OnInitialUpdate() override;
   // Hint 5 sets the interface font.
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
 

@@ -26,7 +26,8 @@ std::string MachineMemoryText() {
   std::uint64_t totalKb = 0;
   std::uint64_t availableKb = 0;
   std::string line;
-  while (std::getline(meminfo, line)) {
+  // Both stand among the first lines: the other fifty are not parsed.
+  while ((totalKb == 0 || availableKb == 0) && std::getline(meminfo, line)) {
     std::istringstream fields(line);
     std::string name;
     std::uint64_t value = 0;

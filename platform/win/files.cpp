@@ -155,10 +155,16 @@ std::vector<FoundEntry> findFiles(const fs::path& folder, std::string_view patte
   return found;
 }
 
+// Read once: the program's file stays what it was started from, and a start
+// asks for it some hundred times (each data file, setting and log path), each
+// a stat and a read of the link.
 fs::path programPath() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : exe;
+  static const fs::path exe = [] {
+    std::error_code ec;
+    fs::path read = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : read;
+  }();
+  return exe;
 }
 
 fs::path programFolder() {

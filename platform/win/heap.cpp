@@ -1009,6 +1009,53 @@ void shareOneMallocArena() {
   if (std::getenv("MALLOC_ARENA_MAX") == nullptr) mallopt(M_ARENA_MAX, 1);
 }
 
+namespace {
+
+// Malloc's heap starts where the kernel put the program's break, anywhere
+// within a huge page, and the system makes huge pages only of whole aligned
+// 2 MiB: the heap's part below the first boundary takes small pages and a
+// fault for each, some hundreds at a start. A block reaching from the heap's
+// top to that boundary, kept and never written, moves every later block
+// above it. Malloc gives a request of that size from its free lists first
+// where one fits (a process that has freed large blocks before): each such
+// block is held, chained through its own first bytes so that holding takes
+// nothing from the top, until a request comes from the top; then they are
+// freed.
+void* mallocTopFiller = nullptr;  // reachable, so a leak check does not count it
+
+void startMallocTopAtHugePage() {
+  constexpr std::size_t kChunkHeaderBytes = sizeof(std::size_t);
+  constexpr std::size_t kSmallestChunkBytes = 4 * sizeof(std::size_t);
+  const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const struct mallinfo2 heap = mallinfo2();
+  const std::size_t topChunkBytes = heap.keepcost;
+  if (top == static_cast<std::uintptr_t>(-1) || topChunkBytes > top || heap.fordblks < topChunkBytes) return;
+  const std::uintptr_t topChunk = top - topChunkBytes;
+  const std::size_t gap = roundUp(topChunk, kHugePageBytes) - topChunk;
+  if (gap < kSmallestChunkBytes || gap + kHugePageBytes > topChunkBytes) return;
+  void* held = nullptr;
+  // More requests than the free lists can serve would mean the top lies
+  // elsewhere (a heap with holes): the asking stops there.
+  for (std::size_t asked = 0; asked <= (heap.fordblks - topChunkBytes) / gap; ++asked) {
+    // A request this size makes a chunk of exactly the gap, header included.
+    void* block = std::malloc(gap - kChunkHeaderBytes);
+    if (!block) break;
+    if (reinterpret_cast<std::uintptr_t>(block) == topChunk + 2 * kChunkHeaderBytes) {
+      mallocTopFiller = block;
+      break;
+    }
+    *static_cast<void**>(block) = held;
+    held = block;
+  }
+  while (held) {
+    void* next = *static_cast<void**>(held);
+    std::free(held);
+    held = next;
+  }
+}
+
+}  // namespace
+
 void growMallocHeapInHugePages() {
   constexpr std::size_t kMallocHeapAheadBytes = 64 * 1024 * 1024;
   constexpr int kMappedFromBytes = 32 * 1024 * 1024;
@@ -1028,7 +1075,11 @@ void growMallocHeapInHugePages() {
   const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
   if (heap.arena == 0 || top == static_cast<std::uintptr_t>(-1) || top < heap.arena) return;
   const std::uintptr_t start = roundUp(top - heap.arena, kPageBytes);
-  if (top > start) (void)::madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
+  if (top <= start) return;
+  // A heap with holes (grown by mapping where the break could not move) has
+  // the request refused for the holes, yet taken for what is mapped.
+  (void)::madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
+  startMallocTopAtHugePage();
 }
 
 bool heapFree(Heap* heap, void* block) { return heap && block && heap->free(block); }

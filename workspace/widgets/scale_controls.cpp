@@ -26,12 +26,17 @@ QRect DesktopRect(const QPoint& near) {
 
 }  // namespace
 
+// Added in one call: the list model then tells its views (the editable
+// box's completer among them) once instead of once for each scale.
 void FillStandardScales(QComboBox* box) {
+  QStringList texts;
+  texts.reserve(kStandardScaleCount);
   for (int index = 0; index < kStandardScaleCount; ++index) {
     double scale = 0;
     GetStandardScale(index, &scale);
-    box->addItem(QString::fromStdString(ScaleToText(scale)));
+    texts.append(QString::fromStdString(ScaleToText(scale)));
   }
+  box->addItems(texts);
 }
 
 CScaleComboButton::CScaleComboButton(MapScaleTarget* target, QWidget* parent) : QComboBox(parent), m_target(target) {

@@ -81,9 +81,11 @@ TEST(Heap, MallocHeapGrowsAheadInHugePagesUnlessTheEnvironmentRules) {
     if (child == 0) {
       if (c.variable) setenv(c.variable, "131072", 1);
       growMallocHeapInHugePages();
+      // Its free top starts at a huge page's start, so that every later block lies in whole huge pages.
+      const auto topChunk = reinterpret_cast<std::uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
       const std::optional<HeapTopMapping> mapping = heapTopMapping();
       // Most of the 64 MiB ahead: the heap's first pages may stay in a mapping of their own.
-      const bool grown = mapping && mapping->kilobytes >= 48 * 1024 && mapping->hugePages;
+      const bool grown = mapping && mapping->kilobytes >= 48 * 1024 && mapping->hugePages && topChunk % (2 << 20) == 0;
       const bool untouched = mapping && !mapping->hugePages;
       _exit(!mapping ? 3 : c.grown ? (grown ? 0 : 1) : (untouched ? 0 : 2));
     }
