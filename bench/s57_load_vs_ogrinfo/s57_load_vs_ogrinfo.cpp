@@ -131,7 +131,12 @@ bool sample(pid_t pid, long long* nanoseconds, bool* running) {
     long long ran = 0;
     if (std::ifstream(task + "/schedstat") >> ran) *nanoseconds += ran;
     std::ifstream stat(task + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+      text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      continue;  // the thread ended between the listing and the read
+    }
     const std::size_t close = text.rfind(')');
     if (close != std::string::npos && close + 2 < text.size()) *running = *running || text[close + 2] == 'R';
   }

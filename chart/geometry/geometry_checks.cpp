@@ -161,18 +161,39 @@ void markRingValidity(const ChTopology* topology, ChAreaRecord& record) {
   }
 }
 
+// What two rings of an area are to each other: whether they cross (1) or
+// touch (-1), the contact point then, and unless they cross where one lies
+// against the other. Only the rings' points and chains are read, which no
+// check writes, so it may be worked out before the rings' checks are written.
+struct RingPairFinding {
+  int crossed = 0;
+  _xy_ contact = kChNullPoint;
+  int position = 0;
+};
+
+RingPairFinding searchRingPair(const ChTopology* topology, ChElementRef first, ChElementRef second) {
+  RingPairFinding found;
+  found.crossed = ch_RingPairCross(topology, first, second);
+  found.contact = ch_LastContactPoint;
+  if (found.crossed != 1) found.position = ch_RingRingPosition(topology, first, second);
+  return found;
+}
+
 // An inner ring against the outer ring, or a later inner ring against an
-// earlier one: a crossing, else a touch and a misplaced ring.
+// earlier one: a crossing, else a touch and a misplaced ring. The pair's
+// finding is searched here unless it was searched ahead.
 void judgeRingPair(ChTopology* topology, std::int32_t area, ChElementRef first, ChElementRef& second, bool againstOuter,
-                   AreaProblem& problem) {
-  const int crossed = ch_RingPairCross(topology, first, second);
+                   AreaProblem& problem, const RingPairFinding* ahead = nullptr) {
+  const int crossed = ahead ? ahead->crossed : ch_RingPairCross(topology, first, second);
+  // The contact point is where this thread's search would have left it.
+  if (ahead && crossed != 0) ch_LastContactPoint = ahead->contact;
   problem.note(topology, area, crossed);
   if (crossed == 1) {
     second |= kChRingCrosses;
     return;
   }
   if (crossed == -1) second |= kChRingTouches;
-  const int position = ch_RingRingPosition(topology, first, second);
+  const int position = ahead ? ahead->position : ch_RingRingPosition(topology, first, second);
   if (againstOuter ? position != 1 : position != 0) second |= kChRingMisplaced;
 }
 
@@ -538,9 +559,10 @@ namespace {
 
 // The checks of the ring elements of a list of areas, searched ahead on
 // threads (each on a read-only view of the topology) while the chart stands
-// still. Writing them in the order of the areas gives what checking them
-// there gives: a search reads only its element's points and chain, which no
-// check writes. An element without findings is checked where it is met.
+// still, and the pairs of each area's rings the area's own check judges.
+// Writing them in the order of the areas gives what checking them there
+// gives: a search reads only its element's points and chain, which no check
+// writes. An element or pair without findings is searched where it is met.
 class RingChecksAhead {
  public:
   RingChecksAhead(ChTopology* topology, const std::vector<std::int32_t>& areas, unsigned threads) {
@@ -548,13 +570,18 @@ class RingChecksAhead {
     const ChElementTables& t = *topology->tables;
     m_edgeSlots.assign(static_cast<std::size_t>(t.edges.count), kNone);
     m_lineSlots.assign(static_cast<std::size_t>(t.lines.count), kNone);
+    m_areaSlots.assign(static_cast<std::size_t>(t.areas.count), kNone);
     for (const std::int32_t area : areas) {
       if (!isLiveElement(topology, kChKindArea, area) || (t.areas.records[area].flags & kChElemChecked)) continue;
       for (std::int32_t i = 0; i < t.areas.records[area].refCount; ++i) note(t.areas.records[area].refs[i]);
+      noteArea(t.areas.records[area], area);
     }
     m_edges.resize(m_edgeCount);
     m_lines.resize(m_elements.size() - m_edgeCount);
-    const std::size_t slices = (m_elements.size() + kSearchesPerSlice - 1) / kSearchesPerSlice;
+    m_pairs.resize(m_pairCount);
+    const std::size_t ringSlices = (m_elements.size() + kSearchesPerSlice - 1) / kSearchesPerSlice;
+    const std::size_t pairSlices = (m_areas.size() + kAreasPerSlice - 1) / kAreasPerSlice;
+    const std::size_t slices = ringSlices + pairSlices;
     // A view lent to one slice at a time: each thread keeps reusing its
     // heap instead of making one, and touching its first pages, per slice.
     std::vector<std::unique_ptr<ChTopologyReadView>> views;
@@ -570,8 +597,14 @@ class RingChecksAhead {
       }
       if (!view) view = std::make_unique<ChTopologyReadView>(*topology);
       if (ChTopology* reader = view->get()) {
-        const std::size_t end = std::min(m_elements.size(), (slice + 1) * kSearchesPerSlice);
-        for (std::size_t k = slice * kSearchesPerSlice; k < end; ++k) search(reader, m_elements[k]);
+        if (slice < ringSlices) {
+          const std::size_t end = std::min(m_elements.size(), (slice + 1) * kSearchesPerSlice);
+          for (std::size_t k = slice * kSearchesPerSlice; k < end; ++k) search(reader, m_elements[k]);
+        } else {
+          const std::size_t first = (slice - ringSlices) * kAreasPerSlice;
+          const std::size_t end = std::min(m_areas.size(), first + kAreasPerSlice);
+          for (std::size_t k = first; k < end; ++k) searchPairs(reader, m_areas[k]);
+        }
       }
       const std::lock_guard lock(viewsLock);
       views.push_back(std::move(view));
@@ -592,9 +625,59 @@ class RingChecksAhead {
     }
   }
 
+  // The finding of the area's rings i and j (i < j; 0 is the outer ring)
+  // searched ahead, or null when it was not.
+  const RingPairFinding* pair(std::int32_t area, const ChAreaRecord& record, std::int32_t i, std::int32_t j) const {
+    const std::int32_t slot = slotOf(m_areaSlots, area);
+    if (slot == kNone) return nullptr;
+    const AreaPairs& pairs = m_areas[static_cast<std::size_t>(slot)];
+    if (pairs.rings != record.refCount) return nullptr;
+    if (i == 0) return &m_pairs[pairs.first + static_cast<std::size_t>(j - 1)];
+    if (pairs.rings > kMostRingsPairedAhead) return nullptr;
+    const auto inner = static_cast<std::size_t>(pairs.rings - 1);
+    return &m_pairs[pairs.first + inner + static_cast<std::size_t>(i - 1) * inner + static_cast<std::size_t>(j - 1)];
+  }
+
  private:
   static constexpr std::int32_t kNone = -1;
   static constexpr std::size_t kSearchesPerSlice = 32;
+  static constexpr std::size_t kAreasPerSlice = 16;
+  // The inner rings of an area with more rings than this are paired with
+  // each other where the area is checked: only pairs of usable rings are
+  // judged there, and an area of many unusable rings would pay for all of
+  // them ahead.
+  static constexpr std::int32_t kMostRingsPairedAhead = 16;
+
+  // An area whose ring pairs are searched ahead: its rings, and where its
+  // findings start: the outer ring against each inner ring, then (up to
+  // kMostRingsPairedAhead rings) a square of inner ring against inner ring.
+  struct AreaPairs {
+    std::int32_t area = 0;
+    std::int32_t rings = 0;
+    std::size_t first = 0;
+  };
+
+  void noteArea(const ChAreaRecord& record, std::int32_t area) {
+    if (record.refCount < 2 || slotOf(m_areaSlots, area) != kNone) return;
+    m_areaSlots[static_cast<std::size_t>(area)] = static_cast<std::int32_t>(m_areas.size());
+    m_areas.push_back({area, record.refCount, m_pairCount});
+    const auto inner = static_cast<std::size_t>(record.refCount - 1);
+    m_pairCount += inner + (record.refCount <= kMostRingsPairedAhead ? inner * inner : 0);
+  }
+
+  void searchPairs(const ChTopology* reader, const AreaPairs& pairs) {
+    const ChElementRef* refs = reader->tables->areas.records[pairs.area].refs;
+    const auto inner = static_cast<std::size_t>(pairs.rings - 1);
+    for (std::int32_t j = 1; j < pairs.rings; ++j)
+      m_pairs[pairs.first + static_cast<std::size_t>(j - 1)] = searchRingPair(reader, refs[0], refs[j]);
+    if (pairs.rings > kMostRingsPairedAhead) return;
+    for (std::int32_t i = 1; i < pairs.rings; ++i) {
+      for (std::int32_t j = i + 1; j < pairs.rings; ++j) {
+        m_pairs[pairs.first + inner + static_cast<std::size_t>(i - 1) * inner + static_cast<std::size_t>(j - 1)] =
+            searchRingPair(reader, refs[i], refs[j]);
+      }
+    }
+  }
 
   static std::int32_t slotOf(const std::vector<std::int32_t>& slots, std::int32_t index) {
     const auto at = static_cast<std::size_t>(index);
@@ -623,6 +706,10 @@ class RingChecksAhead {
   std::size_t m_edgeCount = 0, m_lineCount = 0;
   std::vector<ChEdgeFindings> m_edges;
   std::vector<ChLineFindings> m_lines;
+  std::vector<std::int32_t> m_areaSlots;
+  std::vector<AreaPairs> m_areas;
+  std::size_t m_pairCount = 0;
+  std::vector<RingPairFinding> m_pairs;
 };
 
 int checkArea(ChTopology* topology, std::int32_t area, const RingChecksAhead* ahead) {
@@ -640,12 +727,13 @@ int checkArea(ChTopology* topology, std::int32_t area, const RingChecksAhead* ah
   record.flags |= kChElemChecked;
   markRingValidity(topology, record);
   AreaProblem problem;
+  const auto searched = [&](std::int32_t i, std::int32_t j) { return ahead ? ahead->pair(area, record, i, j) : nullptr; };
   for (std::int32_t i = 1; i < record.refCount; ++i)
-    judgeRingPair(topology, area, record.refs[0], record.refs[i], true, problem);
+    judgeRingPair(topology, area, record.refs[0], record.refs[i], true, problem, searched(0, i));
   for (std::int32_t i = 1; i < record.refCount; ++i) {
     for (std::int32_t j = i + 1; j < record.refCount; ++j) {
       if (innerRingUsable(record.refs[i]) && innerRingUsable(record.refs[j]))
-        judgeRingPair(topology, area, record.refs[i], record.refs[j], false, problem);
+        judgeRingPair(topology, area, record.refs[i], record.refs[j], false, problem, searched(i, j));
     }
   }
   journalFlags(topology, kChJournalAreaFlags, area, record.flags, record.refCount, record.refs);

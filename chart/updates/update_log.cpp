@@ -3,6 +3,7 @@
 // code page 1252 (the angle texts' degree sign, dictionary texts) and handed
 // out as UTF-8.
 
+#include <algorithm>
 #include <string>
 
 #include "chart/model/attr_list.h"
@@ -544,8 +545,11 @@ class RecordLog {
 int ch_LogUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index, std::string& text, int check) {
   text.clear();
   if (!chart || !chart->topology.tables || !update || !update->updateRecords || index >= update->recordCount) return 0;
-  const std::string legacy = RecordLog(chart, update->updateRecords[index], check != 0).text();
-  text = platform::win::utf16ToUtf8(platform::win::toUtf16(legacy, kCodePageLog));
+  std::string legacy = RecordLog(chart, update->updateRecords[index], check != 0).text();
+  // Plain ASCII (nearly every line of a report) reads the same in the log's
+  // code page and in UTF-8: only other text goes through the converter.
+  const bool ascii = std::all_of(legacy.begin(), legacy.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  text = ascii ? std::move(legacy) : platform::win::utf16ToUtf8(platform::win::toUtf16(legacy, kCodePageLog));
   return text.find("Error:") != std::string::npos ? 1 : 0;
 }
 

@@ -4,6 +4,10 @@
 // write only their own results, so the caller gets the same results with
 // any number of threads; it puts them in order afterwards.
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -22,9 +26,16 @@
 #include "platform/win/pages_ahead.h"
 
 // The threads a builder uses for its parallel steps: at most four, fewer on
-// a smaller machine.
+// a smaller machine or where the process may run on fewer processors (a
+// thread more than those only waits for its turn, and each costs its start
+// and its scratch memory).
 inline unsigned ParallelJobs_Threads() {
-  return std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  unsigned processors = std::thread::hardware_concurrency();
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+  return std::min(4u, std::max(1u, processors));
 }
 
 // Runs job(i) for every i below count on up to threads threads (the caller's

@@ -13,6 +13,7 @@
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/draw_styles.h"
+#include "presentation/draw/feature_geometry.h"
 #include "support/geodesy/angles.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_extents.h"
@@ -250,6 +251,12 @@ int Draw_BeginChart(DrawContext* context, _chart_* chart, ViewChartPresentation*
   record->visibleBox[3] = Draw_Round(box->y1);
   record->chart = chart;
   record->densifyStep = context->view ? context->view->drawSettings.densifyStep : 0;
+  try {
+    Draw_ProjectEdgesAhead(record);
+  } catch (const std::bad_alloc&) {
+    record->projectedStart.clear();
+    record->projectedPoints.clear();
+  }
   try {
     record->geometry.points.reserve(kGeometryEntries);
   } catch (const std::bad_alloc&) {

@@ -61,6 +61,12 @@ struct ChartDrawRecord {
   const PresItem* currentItem = nullptr;
   std::int32_t minimumDrawnSize = 0;  // chart units
   std::int32_t areaFlag = 0;          // 1 while nothing of the current area was gathered in the window
+  // The device points of the plane edges in the window, projected ahead on
+  // a few threads where the projection is costly (Draw_ProjectEdgesAhead):
+  // an edge's first point's place in projectedPoints, or -1 for an edge
+  // projected where it is drawn. Empty when nothing was projected ahead.
+  std::vector<std::int64_t> projectedStart;
+  std::vector<GeodXY> projectedPoints;
 };
 
 // The paint state on a heap: the heap itself, the target's argument and flags.

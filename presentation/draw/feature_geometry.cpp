@@ -13,6 +13,7 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/ring_status.h"
 #include "presentation/draw/detail/feature_gather.h"
+#include "platform/win/parallel_jobs.h"
 #include "presentation/draw/draw_codes.h"
 #include "support/geodesy/curve_densify.h"
 #include "support/geodesy/projection_ops.h"
@@ -70,6 +71,11 @@ void prepareReuse(ClipPiece* head, std::int32_t count, std::uint8_t kind) {
 
 std::uint8_t objectKindOf(ChElementRef ref) { return (ref & DRAW_REF_MARKS) ? DRAW_OBJECT_MARKED_EDGE : DRAW_OBJECT_EDGE; }
 
+const GeodXY* projectedAhead(const ChartDrawRecord& record, std::int32_t edge);
+template <typename Project>
+std::int32_t transformChain(const _xy_* points, std::int32_t count, std::vector<DrawRealPoint>* out, int mode,
+                            const ChartDrawRecord* record, Project&& project);
+
 // One edge through the cache; DRAW_ERR_UNCLOSED_RING on a cycle.
 int appendEdge(DrawContext& context, ChElementRef ref, int direction, const chart::model::Elements& tables) {
   ChartDrawRecord& record = *context.chart;
@@ -99,8 +105,14 @@ int appendEdge(DrawContext& context, ChElementRef ref, int direction, const char
   const PresItem* item = currentItem(context);
   context.state->objectRow = item ? item->row : 0;
   std::vector<DrawRealPoint>& chain = record.geometry.chain;
+  const GeodXY* ahead = projectedAhead(record, index);
   const std::int32_t n =
-      Draw_TransformChain(edge->vertices().data(), edge->vertexCount(), &chain, DRAW_CHAIN_MAY_DENSIFY, &record);
+      ahead ? transformChain(edge->vertices().data(), edge->vertexCount(), &chain, DRAW_CHAIN_MAY_DENSIFY, &record,
+                             [ahead](std::int32_t i, const GeodXY&, GeodXY* device) {
+                               *device = ahead[i];
+                               return 0;
+                             })
+            : Draw_TransformChain(edge->vertices().data(), edge->vertexCount(), &chain, DRAW_CHAIN_MAY_DENSIFY, &record);
   ClipPiece* head = n > 0 ? Draw_ClipChain(chain.data(), n, forward ? 1 : -1, &context) : nullptr;
   std::int32_t pieces = 0;
   for (ClipPiece* piece = head; piece; piece = piece->next) ++pieces;
@@ -157,6 +169,54 @@ int projectThroughRecord(const GeodXY& source, GeodXY* image, void* data) {
 
 GeodXY* growDensified(GeodXY* array, int, int newCount) {
   return static_cast<GeodXY*>(std::realloc(array, sizeof(GeodXY) * static_cast<std::size_t>(newCount)));
+}
+
+// The edge's device points projected ahead, or null.
+const GeodXY* projectedAhead(const ChartDrawRecord& record, std::int32_t edge) {
+  const auto at = static_cast<std::size_t>(edge);
+  if (edge < 0 || at >= record.projectedStart.size() || record.projectedStart[at] < 0) return nullptr;
+  return record.projectedPoints.data() + record.projectedStart[at];
+}
+
+// Draw_TransformChain's work with the device point of points[i] taken from
+// project(i, chartPoint, &device) (0 when it projects).
+template <typename Project>
+std::int32_t transformChain(const _xy_* points, std::int32_t count, std::vector<DrawRealPoint>* out, int mode,
+                            const ChartDrawRecord* record, Project&& project) {
+  out->clear();
+  const double step = densifyStep(*record, mode);
+  const double thinning = step > 0 ? 0 : record->thinningDistance;
+  try {
+    out->reserve(static_cast<std::size_t>(count));
+    GeodXY previousChart{};
+    GeodXY previousDevice{};
+    for (std::int32_t i = 0; i < count; ++i) {
+      const GeodXY chartPoint{double(points[i].x), double(points[i].y)};
+      GeodXY device;
+      if (project(i, chartPoint, &device) != 0) return -1;
+      if (i > 0 && thinning > 0 && i < count - 1) {
+        const DrawRealPoint& kept = out->back();
+        if (std::max(std::fabs(device.x - kept.x), std::fabs(device.y - kept.y)) < thinning) continue;
+      }
+      if (i > 0 && step > 0 &&
+          std::fabs(device.x - previousDevice.x) + std::fabs(device.y - previousDevice.y) > step) {
+        GeodXY* inserted = nullptr;
+        int insertedCount = 0;
+        const int densified =
+            Geod_DensifySegment(previousChart, chartPoint, &previousDevice, &device, projectThroughRecord,
+                                const_cast<ChartDrawRecord*>(record), step, &inserted, &insertedCount, 0, growDensified);
+        for (int k = 0; k < insertedCount; ++k) out->push_back({inserted[k].x, inserted[k].y});
+        std::free(inserted);
+        if (!densified) return -1;
+      }
+      out->push_back({device.x, device.y});
+      previousChart = chartPoint;
+      previousDevice = device;
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return static_cast<std::int32_t>(out->size());
 }
 
 }  // namespace
@@ -256,40 +316,50 @@ void chainToPieces(DrawContext& context, const std::vector<DrawRealPoint>& chain
 std::int32_t Draw_TransformChain(const _xy_* points, std::int32_t count, std::vector<DrawRealPoint>* out, int mode,
                                  const ChartDrawRecord* record) {
   if (!points || !out || !record || !record->transformFunction || count < 0) return -1;
-  out->clear();
-  const double step = densifyStep(*record, mode);
-  const double thinning = step > 0 ? 0 : record->thinningDistance;
-  try {
-    out->reserve(static_cast<std::size_t>(count));
-    GeodXY previousChart{};
-    GeodXY previousDevice{};
-    for (std::int32_t i = 0; i < count; ++i) {
-      const GeodXY chartPoint{double(points[i].x), double(points[i].y)};
-      GeodXY device;
-      if (record->transformFunction(chartPoint, &device, &record->transform) != 0) return -1;
-      if (i > 0 && thinning > 0 && i < count - 1) {
-        const DrawRealPoint& kept = out->back();
-        if (std::max(std::fabs(device.x - kept.x), std::fabs(device.y - kept.y)) < thinning) continue;
-      }
-      if (i > 0 && step > 0 &&
-          std::fabs(device.x - previousDevice.x) + std::fabs(device.y - previousDevice.y) > step) {
-        GeodXY* inserted = nullptr;
-        int insertedCount = 0;
-        const int densified =
-            Geod_DensifySegment(previousChart, chartPoint, &previousDevice, &device, projectThroughRecord,
-                                const_cast<ChartDrawRecord*>(record), step, &inserted, &insertedCount, 0, growDensified);
-        for (int k = 0; k < insertedCount; ++k) out->push_back({inserted[k].x, inserted[k].y});
-        std::free(inserted);
-        if (!densified) return -1;
-      }
-      out->push_back({device.x, device.y});
-      previousChart = chartPoint;
-      previousDevice = device;
-    }
-  } catch (const std::bad_alloc&) {
-    return -1;
+  return transformChain(points, count, out, mode, record, [record](std::int32_t, const GeodXY& chartPoint, GeodXY* device) {
+    return record->transformFunction(chartPoint, device, &record->transform);
+  });
+}
+
+void Draw_ProjectEdgesAhead(ChartDrawRecord* record) {
+  constexpr std::size_t kFewestPointsAhead = 8192;
+  constexpr std::int32_t kEdgesPerSlice = 256;
+  if (!record || !record->chart || record->transformFunction != Geod_TransformViaGeo) return;
+  record->projectedStart.clear();
+  record->projectedPoints.clear();
+  const auto edges = chart::model::Elements(&record->chart->topology).edges();
+  const ChExtent window = windowOf(*record);
+  const std::int32_t count = edges.count();
+  std::vector<std::int64_t> starts(static_cast<std::size_t>(std::max(count, 0)), -1);
+  std::size_t points = 0;
+  for (std::int32_t i = 1; i < count; ++i) {
+    const auto edge = edges.liveRow(i);
+    if (!edge || edge->is3D() || edge->vertexCount() <= 0 || !Draw_RectsOverlap(edge->box(), window)) continue;
+    starts[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(points);
+    points += static_cast<std::size_t>(edge->vertexCount());
   }
-  return static_cast<std::int32_t>(out->size());
+  if (points < kFewestPointsAhead) return;
+  std::vector<GeodXY> projected(points);
+  const std::size_t slices = (static_cast<std::size_t>(count) + kEdgesPerSlice - 1) / kEdgesPerSlice;
+  // Each slice writes only its own edges' starts and points.
+  ParallelJobs_Run(slices, ParallelJobs_Threads(), [&](std::size_t slice) {
+    const auto first = static_cast<std::int32_t>(slice) * kEdgesPerSlice;
+    for (std::int32_t i = first; i < std::min(count, first + kEdgesPerSlice); ++i) {
+      std::int64_t& start = starts[static_cast<std::size_t>(i)];
+      if (start < 0) continue;
+      const auto edge = edges.liveRow(i);
+      const _xy_* vertices = edge->vertices().data();
+      GeodXY* device = projected.data() + start;
+      for (std::int32_t k = 0; k < edge->vertexCount(); ++k) {
+        if (record->transformFunction({double(vertices[k].x), double(vertices[k].y)}, &device[k], &record->transform) != 0) {
+          start = -1;
+          break;
+        }
+      }
+    }
+  });
+  record->projectedStart = std::move(starts);
+  record->projectedPoints = std::move(projected);
 }
 
 int Draw_GatherNodes(DrawContext* context, const ChElementRef* refs, std::uint8_t* tag, std::int32_t count,

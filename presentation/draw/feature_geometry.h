@@ -76,6 +76,14 @@ int Draw_PointInArea(DrawContext* context, const _xy_& point, ChElementRef area,
 std::int32_t Draw_TransformChain(const _xy_* points, std::int32_t count, std::vector<DrawRealPoint>* out, int mode,
                                  const ChartDrawRecord* record);
 
+// Projects every vertex of the chart's live plane edges that overlap the
+// record's window into the record (projectedStart, projectedPoints) on a few
+// threads, for a projection through geographic coordinates (a logarithm and
+// a tangent a point) of many points: the same device points the paint would
+// work out edge by edge on its own thread. An edge with a point that does
+// not project is left to the paint, which meets the failure as before.
+void Draw_ProjectEdgesAhead(ChartDrawRecord* record);
+
 // The device window as a closed five-point piece at the head of the pieces.
 int Draw_AddWindowRect(DrawContext* context, std::uint8_t* tag);
 

@@ -340,8 +340,9 @@ void expectSameOutcome(const CheckOutcome& actual, const CheckOutcome& expected)
 // the flags and problem points of every edge, line and area, the journal,
 // the change log and the ring status of every area. The areas are many more
 // than one thread's share; their rings are closed edges and closed lines of
-// every finding, holes inside, crossing and outside the outer ring, rings
-// shared between areas, and an area checked before.
+// every finding, holes inside, crossing and outside the outer ring, holes
+// touching each other, areas of many holes, rings shared between areas, and
+// an area checked before.
 TEST_F(CheckTest, AreasCheckedTogetherOnFourThreadsFindWhatOneByOneFinds) {
   const auto square = [](std::int32_t x, std::int32_t y, std::int32_t side) {
     return Points{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
@@ -370,6 +371,19 @@ TEST_F(CheckTest, AreasCheckedTogetherOnFourThreadsFindWhatOneByOneFinds) {
       // A spike hole now and then.
       const Points spike{{x + 40, y + 40}, {x + 60, y + 60}, {x + 40, y + 40}};
       if (k % 11 == 0) refs.push_back(chMakeRef(ring(spike), kChKindEdge));
+      const auto addHole = [&](std::int32_t hx, std::int32_t hy, std::int32_t side) {
+        const Points h = square(hx, hy, side);
+        refs.push_back(chMakeRef(ring({h[0], h[3], h[2], h[1], h[0]}), kChKindEdge));
+      };
+      // Now and then two holes side by side, touching, and a row of more
+      // holes than an area's ring pairs are searched ahead for.
+      if (k % 17 == 0) {
+        addHole(x + 150, y + 160, 20);
+        addHole(x + 170, y + 160, 20);
+      }
+      if (k % 13 == 0) {
+        for (std::int32_t m = 0; m < 17; ++m) addHole(x + 10 + 15 * m, y + 200, 10);
+      }
       areas.push_back(area(refs));
       // Every tenth area has a twin on the same outer ring.
       if (k % 10 == 0) areas.push_back(area({outer}));

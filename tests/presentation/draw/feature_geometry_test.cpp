@@ -142,6 +142,41 @@ TEST_F(FeatureGeometryTest, AnEdgeSharedBothWaysIsTransformedOnce) {
   EXPECT_EQ(g_transformed, 3);
 }
 
+// A projection through geographic coordinates projects the points of a
+// large chart's edges in the window ahead, on threads: the paint draws the
+// same pieces from them as it draws projecting each edge itself, leaves the
+// edges outside the window to itself, and a small chart projects nothing
+// ahead.
+TEST_F(FeatureGeometryTest, EdgesProjectedAheadDrawWhatEdgesProjectedInThePaintDraw) {
+  makeTopology();
+  edge({{10, 10}, {20, 20}});
+  begin();
+  record().transformFunction = Geod_TransformViaGeo;
+  Draw_ProjectEdgesAhead(&record());
+  EXPECT_TRUE(record().projectedStart.empty());
+
+  std::vector<ChElementRef> edges;
+  for (std::int32_t k = 0; k < 4; ++k) {
+    std::vector<_xy_> zigzag;
+    for (std::int32_t i = 0; i < 2500; ++i) zigzag.push_back({i % 250 + k, (i / 250) * 20 + (i % 7) * 3 + k});
+    edges.push_back(chMakeRef(edge(zigzag), 0));
+  }
+  const std::int32_t outside = edge({{5000, 5000}, {5100, 5000}});
+  const ChElementRef all = line(edges);
+  const auto draw = [&](bool ahead) {
+    begin();
+    record().transformFunction = Geod_TransformViaGeo;
+    if (ahead) Draw_ProjectEdgesAhead(&record());
+    EXPECT_EQ(record().projectedStart.empty(), !ahead);
+    if (ahead) EXPECT_EQ(record().projectedStart[static_cast<std::size_t>(outside)], -1);
+    EXPECT_NE(Draw_DrawFeature(&m_context, &all, 1, 0), nullptr);
+    return pieces();
+  };
+  const std::vector<Points> own = draw(false);
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(draw(true), own);
+}
+
 TEST_F(FeatureGeometryTest, AnOrientedLineIsDrawnFromItsLastEdge) {
   makeTopology();
   const std::int32_t first = edge({{10, 10}, {50, 10}});
