@@ -322,7 +322,14 @@ TEST(CountryJob, ACutStoppedWhileTheCopyIsWrittenLeavesNoSlice) {
     EXPECT_EQ(entry.path().filename().string().find("slice"), std::string::npos) << entry.path();
   // No process of the cut runs on: each names the atlas on its command line.
   for (const auto& process : fs::directory_iterator("/proc")) {
-    std::string commandLine = readText((process.path() / "cmdline").string());
+    std::string commandLine;
+    // A process that ends while its line is read reads as a failed read
+    // (no such process): it runs on no more.
+    try {
+      commandLine = readText((process.path() / "cmdline").string());
+    } catch (const std::ios_base::failure&) {
+      continue;
+    }
     std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
     EXPECT_EQ(commandLine.find(atlas.string() + "/work/source"), std::string::npos) << commandLine;
   }

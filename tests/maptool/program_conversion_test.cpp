@@ -677,11 +677,12 @@ TEST_F(MapToolConversion, ConversionsOfOnePackageAtOnceAllSucceed) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::unique_ptr<kwtest::TempFolder>> targets;
     std::vector<kwtest::ProgramResult> results(kRuns);
+    // Every target exists before a run starts: a later push would move the
+    // list under the runs reading it.
+    for (int k = 0; k < kRuns; ++k) targets.push_back(std::make_unique<kwtest::TempFolder>());
     std::vector<std::thread> runs;
-    for (int k = 0; k < kRuns; ++k) {
-      targets.push_back(std::make_unique<kwtest::TempFolder>());
+    for (int k = 0; k < kRuns; ++k)
       runs.emplace_back([&, k] { results[k] = convert("CrtKWNet", map, targets[k]->path()); });
-    }
     for (std::thread& run : runs) run.join();
     for (int k = 0; k < kRuns; ++k) {
       EXPECT_EQ(results[k].exitCode, 0) << results[k].output;
