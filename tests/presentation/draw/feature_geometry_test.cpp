@@ -155,10 +155,11 @@ TEST_F(FeatureGeometryTest, EdgesProjectedAheadDrawWhatEdgesProjectedInThePaintD
   Draw_ProjectEdgesAhead(&record());
   EXPECT_TRUE(record().projectedStart.empty());
 
+  // Enough edges for several slices of them, so that threads share the work.
   std::vector<ChElementRef> edges;
-  for (std::int32_t k = 0; k < 4; ++k) {
+  for (std::int32_t k = 0; k < 600; ++k) {
     std::vector<_xy_> zigzag;
-    for (std::int32_t i = 0; i < 2500; ++i) zigzag.push_back({i % 250 + k, (i / 250) * 20 + (i % 7) * 3 + k});
+    for (std::int32_t i = 0; i < 20; ++i) zigzag.push_back({i * 12 + k % 10, (k / 10) * 4 + (i % 7) * 3});
     edges.push_back(chMakeRef(edge(zigzag), 0));
   }
   const std::int32_t outside = edge({{5000, 5000}, {5100, 5000}});
