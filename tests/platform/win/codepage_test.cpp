@@ -126,7 +126,9 @@ TEST(CodePage, Utf8TextsDecodeUnitForUnit) {
     EXPECT_EQ(decoded.text, c.text) << c.bytes;
     EXPECT_EQ(decoded.replaced, c.replaced) << c.bytes;
     // Back to the same bytes, plain ASCII and not alike.
-    if (!c.replaced) EXPECT_EQ(encode(c.text, kCodePageUtf8).bytes, c.bytes) << c.bytes;
+    if (!c.replaced) {
+      EXPECT_EQ(encode(c.text, kCodePageUtf8).bytes, c.bytes) << c.bytes;
+    }
   }
 }
 
