@@ -632,10 +632,8 @@ class RingChecksAhead {
     if (slot == kNone) return nullptr;
     const AreaPairs& pairs = m_areas[static_cast<std::size_t>(slot)];
     if (pairs.rings != record.refCount) return nullptr;
-    if (i == 0) return &m_pairs[pairs.first + static_cast<std::size_t>(j - 1)];
-    if (pairs.rings > kMostRingsPairedAhead) return nullptr;
-    const auto inner = static_cast<std::size_t>(pairs.rings - 1);
-    return &m_pairs[pairs.first + inner + static_cast<std::size_t>(i - 1) * inner + static_cast<std::size_t>(j - 1)];
+    if (i != 0 && pairs.rings > kMostRingsPairedAhead) return nullptr;
+    return &m_pairs[pairSlot(pairs, i, j)];
   }
 
  private:
@@ -665,17 +663,22 @@ class RingChecksAhead {
     m_pairCount += inner + (record.refCount <= kMostRingsPairedAhead ? inner * inner : 0);
   }
 
+  // Where the finding of rings i and j (i < j) lies: the outer ring's pairs
+  // first, then the square of inner rings.
+  static std::size_t pairSlot(const AreaPairs& pairs, std::int32_t i, std::int32_t j) {
+    const auto inner = static_cast<std::size_t>(pairs.rings - 1);
+    const std::size_t row = i == 0 ? 0 : inner + static_cast<std::size_t>(i - 1) * inner;
+    return pairs.first + row + static_cast<std::size_t>(j - 1);
+  }
+
   void searchPairs(const ChTopology* reader, const AreaPairs& pairs) {
     const ChElementRef* refs = reader->tables->areas.records[pairs.area].refs;
-    const auto inner = static_cast<std::size_t>(pairs.rings - 1);
     for (std::int32_t j = 1; j < pairs.rings; ++j)
-      m_pairs[pairs.first + static_cast<std::size_t>(j - 1)] = searchRingPair(reader, refs[0], refs[j]);
+      m_pairs[pairSlot(pairs, 0, j)] = searchRingPair(reader, refs[0], refs[j]);
     if (pairs.rings > kMostRingsPairedAhead) return;
     for (std::int32_t i = 1; i < pairs.rings; ++i) {
-      for (std::int32_t j = i + 1; j < pairs.rings; ++j) {
-        m_pairs[pairs.first + inner + static_cast<std::size_t>(i - 1) * inner + static_cast<std::size_t>(j - 1)] =
-            searchRingPair(reader, refs[i], refs[j]);
-      }
+      for (std::int32_t j = i + 1; j < pairs.rings; ++j)
+        m_pairs[pairSlot(pairs, i, j)] = searchRingPair(reader, refs[i], refs[j]);
     }
   }
 
