@@ -21,6 +21,7 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
@@ -492,6 +493,150 @@ TEST_F(CellZones, AZoneIsWhatACutOfEveryObjectLeaves) {
     ConvUpdateChartBounds(reference);
     ch_ShrinkChart(reference);
     EXPECT_EQ(dump(cut), dump(reference));
+  }
+}
+
+// Every table of a chart as it stands, dead slots included: element records
+// and their user lists, feature rows with their identifiers, user values and
+// links, and the attribute blocks in their order.
+std::string everyTable(const _chart_* c) {
+  std::string out;
+  const auto add = [&out](const auto&... values) { ((out += std::to_string(values) + " "), ...); };
+  const ChElementTables& t = *c->topology.tables;
+  add(c->topology.xmin, c->topology.ymin, c->topology.xmax, c->topology.ymax);
+  add(t.nodes.count, t.nodes.live, t.edges.count, t.edges.live, t.lines.count, t.lines.live, t.areas.count, t.areas.live);
+  for (std::int32_t n = 1; n < t.nodes.count; ++n) add(t.nodes.records[n].flags, t.nodes.records[n].x, t.nodes.records[n].y);
+  out += "\nE ";
+  for (std::int32_t n = 1; n < t.edges.count; ++n) {
+    const ChEdgeRecord& r = t.edges.records[n];
+    add(r.flags, r.beginNode, r.endNode, r.box.xmin, r.box.ymin, r.box.xmax, r.box.ymax, r.vertexCount);
+    for (std::int32_t v = 0; v < r.vertexCount; ++v) add(r.vertices[v].x, r.vertices[v].y);
+  }
+  out += "\nL ";
+  for (std::int32_t n = 1; n < t.lines.count; ++n) {
+    const ChLineRecord& r = t.lines.records[n];
+    add(r.flags, r.box.xmin, r.box.ymin, r.box.xmax, r.box.ymax, r.refCount);
+    for (std::int32_t k = 0; k < r.refCount; ++k) add(r.refs[k]);
+  }
+  out += "\nA ";
+  for (std::int32_t n = 1; n < t.areas.count; ++n) {
+    const ChAreaRecord& r = t.areas.records[n];
+    add(r.flags, r.refCount);
+    for (std::int32_t k = 0; k < r.refCount; ++k) add(r.refs[k]);
+  }
+  out += "\nU ";
+  for (const auto& list : chart_test::UserListsSnapshot(t)) {
+    for (const std::uint32_t u : list) add(u);
+    out += "| ";
+  }
+  const ChFeatureTable& f = *c->featureTable;
+  out += "\nF ";
+  add(f.rowCount, f.liveCount, f.blockCount);
+  for (std::int32_t row = 0; row < f.rowCount; ++row) {
+    const ChFeature& r = f.records[row];
+    add(r.flags, r.geomRef, r.linkCount, r.block ? r.block - f.blocks : -1, f.userValues ? f.userValues[row] : 0u);
+    add(f.ids[row].agency, f.ids[row].number, f.ids[row].subdivision, f.ids[row].extra);
+    for (std::uint32_t k = 0; k < r.linkCount; ++k) add(f.linkLists[row][k]);
+  }
+  out += "\nB ";
+  for (std::int32_t k = 0; k < f.blockCount; ++k) {
+    const ChAttrBlock& block = f.blocks[k];
+    add(block.classCode, block.dictIndex);
+    if (!block.list) continue;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.list);
+    const std::uint32_t size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    for (std::uint32_t b = 0; b < size; ++b) add(bytes[b]);
+  }
+  return out;
+}
+
+// A town of streets (each a line of two edges, neighbours sharing their
+// nodes), blocks of land bounded in part by street edges, points on street
+// corners and between them, a few texts (rows share attribute blocks once
+// the chart is compacted) and row numbers. Options: streets linked across
+// the middle, and a street outside the middle with an edge of many points.
+void buildTown(ChartBuilder& b, bool links, bool longEdge) {
+  constexpr int kColumns = 16, kRows = 6;
+  std::vector<std::vector<std::int32_t>> corner(kRows, std::vector<std::int32_t>(kColumns));
+  for (int r = 0; r < kRows; ++r)
+    for (int q = 0; q < kColumns; ++q) corner[r][q] = b.node(20 + 60 * q, 20 + 60 * r);
+  std::vector<std::vector<std::int32_t>> east(kRows, std::vector<std::int32_t>(kColumns - 1));
+  std::vector<std::int32_t> streets;
+  const auto text = [&](std::int32_t row, int k) { b.setText(row, 1655, "#s" + std::to_string(k % 3)); };
+  for (int r = 0; r < kRows; ++r)
+    for (int q = 0; q + 1 < kColumns; ++q) {
+      const std::vector<_xy_> bend = {{50 + 60 * q, 20 + 60 * r + (q % 2 ? 7 : 0)}};
+      east[r][q] = b.edge(corner[r][q], corner[r][q + 1], bend);
+    }
+  for (int r = 0; r < kRows; ++r)
+    for (int q = 0; q + 2 < kColumns; q += 2) {
+      streets.push_back(b.lineFeature(1652, b.line({east[r][q], east[r][q + 1]})));
+      text(streets.back(), q + r);
+    }
+  for (int q = 0; q < kColumns; q += 3)
+    for (int r = 0; r + 1 < kRows; ++r) {
+      streets.push_back(b.lineFeature(1652, b.line({b.edge(corner[r][q], corner[r + 1][q])})));
+      text(streets.back(), q * r);
+    }
+  // Blocks of land: the street edge along their south side is shared.
+  for (int r = 0; r + 1 < kRows; r += 2)
+    for (int q = 1; q + 1 < kColumns; q += 2) {
+      const std::int32_t north = b.node(20 + 60 * (q + 1) - 5, 20 + 60 * r + 40);
+      const std::int32_t ring = b.line({east[r][q], b.edge(corner[r][q + 1], north), b.edge(north, corner[r][q])});
+      text(b.areaFeature(1653, b.area({ring})), q);
+    }
+  for (int r = 0; r < kRows; ++r)
+    for (int q = 0; q < kColumns; q += 2) text(b.pointFeature(1651, corner[r][q]), r);
+  for (int k = 0; k < 30; ++k) b.pointFeature(1651, b.node(35 + 31 * k, 45 + 11 * (k % 29)));
+  if (links) {
+    for (std::size_t k = 0; k + 1 < streets.size(); k += 5)
+      ch_AddFeatureLink(streets[k], streets[k + 1], kChLinkPeer, b.chart()->featureTable);
+  }
+  if (longEdge) {
+    std::vector<_xy_> points;
+    for (int k = 1; k < 300; ++k) points.push_back({800 + k / 4, 370 + k % 5});
+    b.lineFeature(1652, b.line({b.edge(b.node(800, 370), b.node(900, 380), points)}));
+  }
+}
+
+// A half is cut from a copy that leaves out what the half deletes: it must
+// come out table for table as the half cut from a whole copy, slot numbers,
+// row order, user lists and blocks included, for both ways of halving and
+// both halves.
+TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
+  struct Case {
+    const char* name;
+    int splitType;
+    bool links, longEdge;
+  };
+  const Case cases[] = {{"by_centre", 1, false, false},      {"by_centre_linked", 1, true, false},
+                        {"by_centre_long", 1, false, true},  {"cut", 2, false, false},
+                        {"cut_linked", 2, true, false},      {"cut_long_edge", 2, false, true}};
+  for (const Case& test : cases) {
+    for (const int zone : {1, 2}) {
+      SCOPED_TRACE(std::string(test.name) + " zone " + std::to_string(zone));
+      _chart_* c = chart(std::string(test.name) + "_town" + std::to_string(zone) + "x.dcf");
+      ChartBuilder b(c, paperChart());
+      buildTown(b, test.links, test.longEdge);
+      ch_ShrinkChart(c);
+      ch_NumberFeatures(c->featureTable);
+      setExtent(c, 0, 0, 1001, 401);
+      const int direction = test.splitType == 2 ? MakeZoneAreas(m_job, c) : 1;
+      ASSERT_EQ(direction, 1);
+      ASSERT_EQ(ReadyChartForTakeOver(c), 0);
+      _chart_* whole = keep(Load_DuplicateChart(c, runtime_test::scratchPath(std::string(test.name) + "_whole" +
+                                                                                std::to_string(zone) + "x")
+                                                       .c_str(),
+                                                DuplicateLists::kTakeOrdered));
+      ASSERT_TRUE(whole);
+      CellSplitState fromChart{c}, fromWhole{whole};
+      _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
+      ASSERT_TRUE(half);
+      // The whole copy is cut as the half was cut from a whole copy before.
+      ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
+      EXPECT_LT(ch_FeatureCount(half->featureTable), ch_FeatureCount(c->featureTable));
+      EXPECT_EQ(everyTable(half), everyTable(whole));
+    }
   }
 }
 
