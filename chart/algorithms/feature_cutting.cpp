@@ -33,8 +33,7 @@ using chart::model::isLiveElement;
 
 namespace {
 
-// Edges longer than this are cut into pieces for the work and joined again after it.
-constexpr std::int32_t kCutPieceVertices = 256;
+constexpr std::int32_t kCutPieceVertices = kChCutPieceVertices;
 // The extent of an edge's vertices (its stored box may be out of date).
 bool vertexExtent(const ChEdgeRecord& edge, ChExtent* box) {
   if (edge.vertexCount <= 0 || !edge.vertices) return false;

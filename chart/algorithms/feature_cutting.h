@@ -12,6 +12,10 @@
 
 #include "chart/model/chart_handle.h"
 
+// Edges of every feature, cut or not, longer than this many vertices are cut
+// into pieces for the work and joined again after it.
+inline constexpr std::int32_t kChCutPieceVertices = 256;
+
 // 0 done, 1 no memory or a failed area subtraction (the long edges split for
 // the work are joined again first; work already done stays).
 int ch_Cut(_chart_* chart, std::int32_t featureCount, const std::int32_t* features, std::int32_t areaCount,

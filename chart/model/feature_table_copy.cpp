@@ -13,6 +13,7 @@
 #include "chart/model/feature_stored_rows.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"
+#include "chart/model/left_out.h"
 
 using chart::model::detail::attrListBytes;
 using chart::model::detail::attrListSize;
@@ -188,13 +189,18 @@ bool copyContents(const ChFeatureTable& source, ChFeatureTable& copy) {
 }
 
 // A file's reader makes every per-row array, so the copy has them all.
-bool copyStoredRows(const ChFeatureTable& from, ChFeatureTable& to) {
+bool copyStoredRows(const ChFeatureTable& from, ChFeatureTable& to, const chart::model::LeftOut* leftOut) {
   if (!chart::model::FeatureTableFiller(&to).allocate(static_cast<std::size_t>(from.rowCount),
                                                        static_cast<std::size_t>(from.blockCount))) {
     return false;
   }
   for (std::int32_t i = 0; i < from.blockCount; ++i) {
     to.blocks[i] = from.blocks[i];
+    // A left-out block keeps its slot and class; its list is never read.
+    if (leftOut && leftOut->block(i)) {
+      to.blocks[i].list = nullptr;
+      continue;
+    }
     if (const ChAttrList* list = from.blocks[i].list) {
       to.blocks[i].list = duplicateList(to.heap, list);
       if (!to.blocks[i].list) return false;
@@ -318,7 +324,7 @@ bool sameNamedBlocks(const ChFeatureTable& a, const ChFeatureTable& b) {
 
 }  // namespace chart::model
 
-bool chart::model::copyStoredFeatureTable(const ChFeatureTable& from, ChFeatureTable& to) {
+bool chart::model::copyStoredFeatureTable(const ChFeatureTable& from, ChFeatureTable& to, const LeftOut* leftOut) {
   for (std::int32_t i = 0; i < from.dictionaryCount; ++i) ch_AddChartDictionary(&to, ch_ChartDictionary(&from, i));
   std::memcpy(to.title, from.title, kChTableTitleSize);
   to.headerByte = from.headerByte;
@@ -331,7 +337,7 @@ bool chart::model::copyStoredFeatureTable(const ChFeatureTable& from, ChFeatureT
     to.datasetParams = duplicateDatasetParams(from.datasetParams);
     if (!to.datasetParams) return false;
   }
-  return copyStoredRows(from, to);
+  return copyStoredRows(from, to, leftOut);
 }
 
 ChFeatureTable* CopyFeatureTable(const ChFeatureTable* table) {

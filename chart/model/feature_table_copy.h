@@ -37,8 +37,10 @@ namespace chart::model {
 // lists, rows, identifiers, user values and link lists. Every per-row array
 // is made, zero where from has none, as a file's reader makes them. The
 // table flags, held updates and named blocks stay behind. False when memory
-// runs out; to then holds part of the copy for its owner to destroy.
-bool copyStoredFeatureTable(const ChFeatureTable& from, ChFeatureTable& to);
+// runs out; to then holds part of the copy for its owner to destroy. With
+// leftOut, the blocks it names keep their slots without their lists.
+struct LeftOut;
+bool copyStoredFeatureTable(const ChFeatureTable& from, ChFeatureTable& to, const LeftOut* leftOut = nullptr);
 
 // The header fields a chart file stores with the table (title to the four
 // bytes), the reserved word and the table flags, all equal.

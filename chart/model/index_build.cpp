@@ -13,6 +13,7 @@
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/left_out.h"
 #include "chart/model/nodes_by_position.h"
 #include "platform/win/parallel_jobs.h"
 
@@ -282,9 +283,12 @@ bool copyList(ToolHeap* heap, const std::uint32_t* from, std::int32_t count, std
 }
 
 template <class CrossRef>
-bool copyCrossRefs(ToolHeap* heap, CrossRef*& to, std::int32_t capacity, const CrossRef* from, std::int32_t count) {
+// Left-out elements (leftOut: null for none) are left without lists.
+bool copyCrossRefs(ToolHeap* heap, CrossRef*& to, std::int32_t capacity, const CrossRef* from, std::int32_t count,
+                   const std::vector<bool>* leftOut) {
   if (!ensureCrossRefs(heap, to, capacity)) return false;
   for (std::int32_t i = 1; i < count; ++i) {
+    if (leftOut && static_cast<std::size_t>(i) < leftOut->size() && (*leftOut)[static_cast<std::size_t>(i)]) continue;
     if constexpr (requires { from[i].elementUsers; })
       if (!copyList(heap, from[i].elementUsers, from[i].elementUserCount, to[i].elementUsers, to[i].elementUserCount))
         return false;
@@ -309,18 +313,21 @@ bool canTakeListsOf(const _chart_* chart, const _chart_* source) {
 
 }  // namespace
 
-int ch_CopyIndexes(_chart_* chart, const _chart_* source) {
+int ch_CopyIndexes(_chart_* chart, const _chart_* source, const chart::model::LeftOut* leftOut) {
   if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
-  if (!canTakeListsOf(chart, source)) return ch_BuildIndexes(chart);
+  if (!canTakeListsOf(chart, source)) return leftOut ? CH_BAD_TABLES : ch_BuildIndexes(chart);
+  const auto skipped = [&](const std::vector<bool>& set) { return leftOut ? &set : nullptr; };
+  static const chart::model::LeftOut kNone;
+  const chart::model::LeftOut& out = leftOut ? *leftOut : kNone;
   ChTopology* topology = &chart->topology;
   ChElementTables& t = *topology->tables;
   const ChElementTables& from = *source->topology.tables;
   ToolHeap* heap = topology->elementHeap;
   using chart::model::detail::resetProblemPoints;
-  if (!copyCrossRefs(heap, t.nodes.crossRefs, t.nodes.capacity, from.nodes.crossRefs, from.nodes.count) ||
-      !copyCrossRefs(heap, t.edges.crossRefs, t.edges.capacity, from.edges.crossRefs, from.edges.count) ||
-      !copyCrossRefs(heap, t.lines.crossRefs, t.lines.capacity, from.lines.crossRefs, from.lines.count) ||
-      !copyCrossRefs(heap, t.areas.crossRefs, t.areas.capacity, from.areas.crossRefs, from.areas.count) ||
+  if (!copyCrossRefs(heap, t.nodes.crossRefs, t.nodes.capacity, from.nodes.crossRefs, from.nodes.count, skipped(out.nodes)) ||
+      !copyCrossRefs(heap, t.edges.crossRefs, t.edges.capacity, from.edges.crossRefs, from.edges.count, skipped(out.edges)) ||
+      !copyCrossRefs(heap, t.lines.crossRefs, t.lines.capacity, from.lines.crossRefs, from.lines.count, skipped(out.lines)) ||
+      !copyCrossRefs(heap, t.areas.crossRefs, t.areas.capacity, from.areas.crossRefs, from.areas.count, skipped(out.areas)) ||
       !resetProblemPoints(heap, t.edges.problemPoints, t.edges.capacity) ||
       !resetProblemPoints(heap, t.lines.problemPoints, t.lines.capacity))
     return CH_NO_MEMORY;

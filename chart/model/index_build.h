@@ -34,8 +34,14 @@ int ch_OrderIndexesAsBuilt(_chart_* chart);
 // has the same slots and rows and no lists yet: the lists ch_BuildIndexes
 // would make there, with the problem points reset and the counter raised as
 // it does, without walking every record. What ch_BuildIndexes answers; when
-// the source has no lists or other slots or rows, the lists are built.
-int ch_CopyIndexes(_chart_* chart, const _chart_* source);
+// the source has no lists or other slots or rows, the lists are built. With
+// leftOut, the elements it names get no lists, and a source whose lists
+// cannot be taken is refused (CH_BAD_TABLES): built lists would name no
+// left-out user.
+namespace chart::model {
+struct LeftOut;
+}
+int ch_CopyIndexes(_chart_* chart, const _chart_* source, const chart::model::LeftOut* leftOut = nullptr);
 
 // The first live node at point that has element users; failing that the last
 // live node there without users; 0 when none.

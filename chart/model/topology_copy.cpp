@@ -8,6 +8,7 @@
 #include "chart/model/detail/form_tables.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/left_out.h"
 #include "chart/model/topology_form.h"
 
 namespace detail = chart::model::detail;
@@ -18,8 +19,8 @@ constexpr std::uint16_t kCopiedFormVersion = 3;
 
 class TopologyCopy {
  public:
-  TopologyCopy(ChTopology* topology, const ChElementTables& from)
-      : m_topology(topology), m_from(from), m_t(*topology->tables) {}
+  TopologyCopy(ChTopology* topology, const ChElementTables& from, const chart::model::LeftOut* leftOut)
+      : m_topology(topology), m_from(from), m_t(*topology->tables), m_leftOut(leftOut) {}
 
   int run() {
     copyNodes();
@@ -56,6 +57,11 @@ class TopologyCopy {
     if (edge.flags & kChEdgeConnected) {
       edge.beginNode = from.beginNode;
       edge.endNode = from.endNode;
+    }
+    // A left-out edge keeps its slot, ends and box; its points are never read.
+    if (m_leftOut && m_leftOut->edge(index)) {
+      edge.box = from.box;
+      return CH_OK;
     }
     const std::int32_t n = from.vertexCount;
     if (!detail::allocVertices(m_topology, edge, n)) return CH_NO_MEMORY;
@@ -101,10 +107,11 @@ class TopologyCopy {
   ChTopology* m_topology;
   const ChElementTables& m_from;
   ChElementTables& m_t;
+  const chart::model::LeftOut* m_leftOut;
 };
 
 // The tables, header fields and extent the reader would set.
-int copyTables(ChTopology* topology, const ChTopology& source) {
+int copyTables(ChTopology* topology, const ChTopology& source, const chart::model::LeftOut* leftOut) {
   const ChElementTables& from = *source.tables;
   detail::FormCounts counts{};
   const std::int32_t live[4] = {from.nodes.live, from.edges.live, from.lines.live, from.areas.live};
@@ -116,7 +123,7 @@ int copyTables(ChTopology* topology, const ChTopology& source) {
   }
   const int made = detail::makeFormTables(topology, counts, kCopiedFormVersion);
   if (made != CH_OK) return made;
-  int status = TopologyCopy(topology, from).run();
+  int status = TopologyCopy(topology, from, leftOut).run();
   if (status == CH_OK && !detail::liveCountsAgree(*topology->tables)) status = CH_BAD_TABLES;
   if (detail::finishRead(topology, status) != CH_OK) return status;
   topology->tables->edition = from.edition == -1 ? 0 : from.edition;
@@ -135,7 +142,7 @@ int copyTables(ChTopology* topology, const ChTopology& source) {
 
 }  // namespace
 
-int ch_CopyTopology(ChTopology* topology, ChTopology* source) {
+int ch_CopyTopology(ChTopology* topology, ChTopology* source, const chart::model::LeftOut* leftOut) {
   if (!topology) return CH_BAD_TABLES;
   std::memset(topology, 0, sizeof(*topology));
   if (!source || !source->tables) return CH_BAD_TABLES;
@@ -149,7 +156,7 @@ int ch_CopyTopology(ChTopology* topology, ChTopology* source) {
     ch_FreeTopology(topology);
     return CH_NO_MEMORY;
   }
-  const int copied = copyTables(topology, *source);
+  const int copied = copyTables(topology, *source, leftOut);
   if (copied != CH_OK) {
     ch_FreeTopology(topology);
     return copied;

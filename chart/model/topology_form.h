@@ -23,6 +23,10 @@
 
 #include "chart/model/topology.h"
 
+namespace chart::model {
+struct LeftOut;
+}
+
 // Receives the stored form piece by piece; any non-zero result stops the
 // write and is returned by it.
 using ChBlockWriter = int (*)(void* context, const std::uint8_t* bytes, std::size_t length);
@@ -55,7 +59,8 @@ int ch_LoadTopology(ChTopology* topology, const std::uint8_t* block, std::size_t
 // no cross-references. Fails where saving or loading those blocks would, and
 // leaves the topology as that load does (released, except when only the
 // attribute block is refused).
-int ch_CopyTopology(ChTopology* topology, ChTopology* source);
+// With leftOut, its edges are copied without their points (see left_out.h).
+int ch_CopyTopology(ChTopology* topology, ChTopology* source, const chart::model::LeftOut* leftOut = nullptr);
 
 // Read one version into the topology's element heap, replacing its tables;
 // each hands any other version on to the next older reader, the version 1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -22,6 +23,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_view.h"
 #include "chart/model/index_build.h"
+#include "chart/model/left_out.h"
 #include "chart/model/topology_edit.h"
 #include "convert/work_chart.h"
 #include "export/job/export_codes.h"
@@ -240,15 +242,17 @@ void deleteRows(_chart_* zone, const std::vector<std::int32_t>& rows) {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) ch_DeleteFeature(zone, *row);
 }
 
-void deleteOutside(_chart_* zone, const Window& window) {
-  const FeatureRows table(zone->featureTable);
-  const Elements elements(&zone->topology);
+// The rows whose reference point lies outside the window: split type 1
+// deletes them.
+std::vector<std::int32_t> rowsOutside(const _chart_* chart, const Window& window) {
+  const FeatureRows table(chart->featureTable);
+  const Elements elements(&chart->topology);
   std::vector<std::int32_t> rows;
   for (const std::int32_t row : table.liveRows()) {
     _xy_ point;
     if (referencePoint(elements, table[row], &point) && !window.holds(point)) rows.push_back(row);
   }
-  deleteRows(zone, rows);
+  return rows;
 }
 
 // What a cut keeping a rectangle does to an object, known from its extent.
@@ -273,42 +277,56 @@ ZoneSide sideOf(const Elements& elements, FeatureRow record, const ChExtent& zon
 // after its deletions (it would reuse their rows for copies of cut lines);
 // rows without geometry or with links keep them in the cut, whose last step
 // asks which rows its deletions left bare.
-bool cutAlongZone(_chart_* zone, int number) {
-  const FeatureRows table(zone->featureTable);
-  std::int32_t area = 0;
-  for (std::int32_t row = table.rowCount() - 1; row >= 0 && area == 0; --row) {
-    if (zoneOf(zone, row) != number || table[row].geometryElementKind() != kChKindArea) continue;
-    area = table[row].geometryIndex();
-    ch_DeleteFeature(zone, row);
+struct ZoneCut {
+  std::int32_t zoneRow = -1;  // the zone polygon
+  std::int32_t area = 0;      // its area, which cuts
+  std::vector<std::int32_t> rows, outside;  // cut; deleted after the cut
+};
+
+// The cut of the zone of the number, planned on the chart before the zone's
+// copy is made: the rows it deletes after the cut need not be copied whole.
+bool planZoneCut(const _chart_* chart, int number, ZoneCut* plan) {
+  const FeatureRows table(chart->featureTable);
+  for (std::int32_t row = table.rowCount() - 1; row >= 0 && plan->area == 0; --row) {
+    if (zoneOf(chart, row) != number || table[row].geometryElementKind() != kChKindArea) continue;
+    plan->zoneRow = row;
+    plan->area = table[row].geometryIndex();
   }
-  if (area == 0) return false;
-  const Elements elements(&zone->topology);
+  if (plan->area == 0) return false;
+  const Elements elements(&chart->topology);
   ChExtent box{};
-  const bool rectangle = zoneRectangle(elements, area, &box);
-  std::vector<std::int32_t> live, rows, outside;
+  const bool rectangle = zoneRectangle(elements, plan->area, &box);
+  std::vector<std::int32_t> live;
   bool bareOrLinked = false;
   for (const std::int32_t row : table.liveRows()) {
+    if (row == plan->zoneRow) continue;
     const FeatureRow record = table[row];
     live.push_back(row);
     bareOrLinked = bareOrLinked || !record.hasGeometry() || record.linkCount() > 0;
     const ZoneSide side = rectangle ? sideOf(elements, record, box) : ZoneSide::kCut;
-    if (side == ZoneSide::kGone) outside.push_back(row);
-    if (side == ZoneSide::kCut) rows.push_back(row);
+    if (side == ZoneSide::kGone) plan->outside.push_back(row);
+    if (side == ZoneSide::kCut) plan->rows.push_back(row);
   }
-  if (bareOrLinked && !outside.empty()) {
-    rows.insert(rows.end(), outside.begin(), outside.end());
-    std::sort(rows.begin(), rows.end());
-    outside.clear();
+  if (bareOrLinked && !plan->outside.empty()) {
+    plan->rows.insert(plan->rows.end(), plan->outside.begin(), plan->outside.end());
+    std::sort(plan->rows.begin(), plan->rows.end());
+    plan->outside.clear();
   }
   // With nothing left to cut the cut would still check the zone's area.
-  if (rows.empty()) {
-    rows = std::move(live);
-    outside.clear();
+  if (plan->rows.empty()) {
+    plan->rows = std::move(live);
+    plan->outside.clear();
   }
+  return true;
+}
+
+bool cutAlongZone(_chart_* zone, const ZoneCut& plan) {
+  ch_DeleteFeature(zone, plan.zoneRow);
+  std::int32_t area = plan.area;
   // The cut's deletions and those after it share one count of the rows.
   const chart::model::ScopedUseCounts useCounts(zone->featureTable);
-  if (ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) != 0) return false;
-  deleteRows(zone, outside);
+  if (ch_Cut(zone, static_cast<std::int32_t>(plan.rows.size()), plan.rows.data(), 1, &area, 1) != 0) return false;
+  deleteRows(zone, plan.outside);
   return true;
 }
 
@@ -503,6 +521,11 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
   if (!state.chart) return nullptr;
   Window window{};
   if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
+  // What the half deletes is known before it is made: a copy leaves those
+  // rows, and the elements only they use, without their contents.
+  ZoneCut plan;
+  const bool planned = splitType != 2 || planZoneCut(state.chart, zone, &plan);
+  const std::vector<std::int32_t> gone = splitType == 2 ? plan.outside : rowsOutside(state.chart, window);
   const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
   _chart_* chart = nullptr;
   if (takeOver) {
@@ -520,7 +543,10 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
     // zone's take-over wants that order anyway.
     if (!state.listsInBuildOrder && ReadyChartForTakeOver(state.chart) != 0) return nullptr;
     state.listsInBuildOrder = true;
-    chart = Load_DuplicateChart(state.chart, name.c_str(), DuplicateLists::kTakeOrdered);
+    // A cut's long-edge split walks every edge, left out or not.
+    const std::int32_t longestEdge = splitType == 2 ? kChCutPieceVertices : INT32_MAX;
+    chart = Load_DuplicateChartLeavingOut(state.chart, name.c_str(),
+                                          chart::model::leftOutWith(*state.chart, gone, longestEdge));
   }
   if (!chart) return nullptr;
   if (!chart->featureTable || !Elements(&chart->topology).present() || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {
@@ -529,13 +555,13 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
   }
   if (splitType == 2) {
     ExportPhaseTimer timer(job, kPhaseZoneCut);
-    if (!cutAlongZone(chart, zone)) {
+    if (!planned || !cutAlongZone(chart, plan)) {
       // A half that cannot be filled is not left open under its name.
       Load_CloseChart(chart);
       return nullptr;
     }
   } else {
-    deleteOutside(chart, window);
+    deleteRows(chart, gone);
   }
   {
     ExportPhaseTimer timer(job, kPhaseCompact);

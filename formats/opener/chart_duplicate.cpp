@@ -8,6 +8,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_table_copy.h"
 #include "chart/model/index_build.h"
+#include "chart/model/left_out.h"
 #include "chart/model/topology_form.h"
 #include "formats/load_errors.h"
 #include "formats/opener/chart_opener.h"
@@ -17,29 +18,41 @@ namespace {
 
 constexpr char kDuplicatePrefix[] = "~~~ duplicate of ";
 
-bool copyTopology(const _chart_& source, _chart_& chart) {
-  if (ch_CopyTopology(&chart.topology, const_cast<ChTopology*>(&source.topology)) != 0) return false;
+// What one copy is made from: the chart, how its lists are had, and what it
+// may leave out (null: nothing).
+struct CopySource {
+  const _chart_* chart;
+  DuplicateLists lists;
+  const chart::model::LeftOut* leftOut;
+};
+
+bool copyTopology(const CopySource& from, _chart_& chart) {
+  const _chart_& source = *from.chart;
+  if (ch_CopyTopology(&chart.topology, const_cast<ChTopology*>(&source.topology), from.leftOut) != 0) return false;
   chart.topology.flags |= source.topology.flags & kChTopoRingConvention;
   return true;
 }
 
-bool copyFeatureTable(const _chart_& source, _chart_& chart) {
+bool copyFeatureTable(const CopySource& from, _chart_& chart) {
   chart.featureTable = ch_CreateFeatureTable();
   if (!chart.featureTable) return false;
-  return !source.featureTable || chart::model::copyStoredFeatureTable(*source.featureTable, *chart.featureTable);
+  const _chart_& source = *from.chart;
+  return !source.featureTable ||
+         chart::model::copyStoredFeatureTable(*source.featureTable, *chart.featureTable, from.leftOut);
 }
 
-int duplicate(_chart_& chart, const _chart_& source, DuplicateLists lists) {
+int duplicate(_chart_& chart, const CopySource& from) {
+  const _chart_& source = *from.chart;
   *chart.projection = *source.projection;
   chart.loadVerdict = source.loadVerdict;
-  if (!copyTopology(source, chart)) return LOAD_ERR_LOADER;
+  if (!copyTopology(from, chart)) return LOAD_ERR_LOADER;
   if (source.formatHeader) {
     chart.formatHeader = static_cast<std::uint8_t*>(Tool_HeapMemDup(chart.heap, source.formatHeader, kChFormatHeaderSize));
     if (!chart.formatHeader) return LOAD_ERR_LOADER;
   }
-  if (!copyFeatureTable(source, chart)) return LOAD_ERR_LOADER;
-  const int indexed =
-      lists == DuplicateLists::kTakeOrdered ? ch_CopyIndexes(&chart, &source) : ch_BuildIndexes(&chart);
+  if (!copyFeatureTable(from, chart)) return LOAD_ERR_LOADER;
+  const int indexed = from.lists == DuplicateLists::kTakeOrdered ? ch_CopyIndexes(&chart, &source, from.leftOut)
+                                                                 : ch_BuildIndexes(&chart);
   if (indexed != 0) return LOAD_ERR_LOADER;
   chart.projectionFuncs = Load_CreateProjectionFuncs(chart.heap, chart.projection);
   return LOAD_OK;
@@ -51,13 +64,13 @@ void releaseCopy(_chart_* chart) {
   ch_FreeTopology(&chart->topology);
 }
 
-int handleDuplicate(void* context, void* data, int message, DuplicateLists lists) {
+int handleDuplicate(void* context, const CopySource& from, int message) {
   auto* chart = static_cast<_chart_*>(context);
   switch (message) {
     case TOOL_CHAIN_JOIN:
     case TOOL_CHAIN_LEAVE: return 0;
     case kChMessageFirstOpen: {
-      const int result = duplicate(*chart, *static_cast<const _chart_*>(data), lists);
+      const int result = duplicate(*chart, from);
       if (result != LOAD_OK) {
         releaseCopy(chart);
         chart->lastError = static_cast<std::uint32_t>(LOAD_ERR_LOADER);
@@ -72,22 +85,22 @@ int handleDuplicate(void* context, void* data, int message, DuplicateLists lists
 }
 
 int duplicateTakingListsHandler(void* context, void* data, int message, int, int*) {
-  return handleDuplicate(context, data, message, DuplicateLists::kTakeOrdered);
+  return handleDuplicate(context, {static_cast<const _chart_*>(data), DuplicateLists::kTakeOrdered, nullptr}, message);
 }
 
-}  // namespace
-
-int Load_DuplicateHandler(void* context, void* data, int message, int, int*) {
-  return handleDuplicate(context, data, message, DuplicateLists::kBuild);
+// data: the CopySource, which lives only while the copy is opened (the
+// chart's last close reads nothing of it).
+int duplicateLeavingOutHandler(void* context, void* data, int message, int, int*) {
+  if (message == kChMessageFirstOpen) return handleDuplicate(context, *static_cast<const CopySource*>(data), message);
+  return handleDuplicate(context, {nullptr, DuplicateLists::kTakeOrdered, nullptr}, message);
 }
 
-_chart_* Load_DuplicateChart(_chart_* source, const char* name, DuplicateLists lists) {
+_chart_* openCopy(_chart_* source, const char* name, ToolChainHandler handler, void* data) {
   if (!source) return nullptr;
   const std::string copyName = name ? std::string(name) : kDuplicatePrefix + std::string(source->name);
   ToolHandlerChain* chain = Load_CreateHandlerChain(0);
   if (!chain) return nullptr;
-  const auto handler = lists == DuplicateLists::kTakeOrdered ? duplicateTakingListsHandler : Load_DuplicateHandler;
-  Tool_ChainAdd(chain, "ch_Double", handler, source, LOAD_LOADER_PRIORITY);
+  Tool_ChainAdd(chain, "ch_Double", handler, data, LOAD_LOADER_PRIORITY);
   _chart_* chart = Load_OpenChart(copyName.c_str(), nullptr, 0, chain);
   if (!chart) {
     Tool_ChainDestroy(chain);
@@ -96,4 +109,21 @@ _chart_* Load_DuplicateChart(_chart_* source, const char* name, DuplicateLists l
   if (chart->lastError == 0) return chart;
   Load_CloseChart(chart);
   return nullptr;
+}
+
+}  // namespace
+
+int Load_DuplicateHandler(void* context, void* data, int message, int, int*) {
+  return handleDuplicate(context, {static_cast<const _chart_*>(data), DuplicateLists::kBuild, nullptr}, message);
+}
+
+_chart_* Load_DuplicateChart(_chart_* source, const char* name, DuplicateLists lists) {
+  const auto handler = lists == DuplicateLists::kTakeOrdered ? duplicateTakingListsHandler : Load_DuplicateHandler;
+  return openCopy(source, name, handler, source);
+}
+
+_chart_* Load_DuplicateChartLeavingOut(_chart_* source, const char* name, const chart::model::LeftOut& leftOut) {
+  if (leftOut.empty()) return Load_DuplicateChart(source, name, DuplicateLists::kTakeOrdered);
+  CopySource from{source, DuplicateLists::kTakeOrdered, &leftOut};
+  return openCopy(source, name, duplicateLeavingOutHandler, &from);
 }

@@ -44,6 +44,13 @@ _chart_* Load_OpenChartByKindEx(const char* path, unsigned kindBits, void* messa
 // order (ch_OrderIndexesAsBuilt), instead of building its own: the same lists.
 enum class DuplicateLists { kBuild, kTakeOrdered };
 _chart_* Load_DuplicateChart(_chart_* source, const char* name, DuplicateLists lists = DuplicateLists::kBuild);
+// The copy with kTakeOrdered in which the rows and elements of leftOut keep
+// their slots without their contents (chart/model/left_out.h): its user
+// deletes those rows, and purges the unused elements, before reading them.
+namespace chart::model {
+struct LeftOut;
+}
+_chart_* Load_DuplicateChartLeavingOut(_chart_* source, const char* name, const chart::model::LeftOut& leftOut);
 // Loader handler "ch_Double" (data: the source chart): copies projection,
 // topology, feature table and parameter record at 1001; frees the copy at 1002.
 int Load_DuplicateHandler(void* chart, void* source, int message, int previousResult, int* status);

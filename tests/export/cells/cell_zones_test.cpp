@@ -23,6 +23,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/left_out.h"
 #include "chart/model/nodes_by_position.h"
 #include "chart/model/topology_edit.h"
 #include "convert/work_chart.h"
@@ -638,6 +639,42 @@ TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
       EXPECT_EQ(everyTable(half), everyTable(whole));
     }
   }
+}
+
+// What the copy leaves out: the rows given and the elements and blocks only
+// they reach keep their slots, the edges without their points; an edge a
+// kept row shares keeps its points, and a long edge left out would leave
+// nothing out.
+TEST_F(CellZones, ACopyLeavesOutOnlyWhatNoKeptRowReaches) {
+  _chart_* c = chart("leaving_out.dcf");
+  ChartBuilder b(c, paperChart());
+  const std::int32_t a = b.node(0, 0), m = b.node(50, 0), z = b.node(100, 0);
+  const std::int32_t shared = b.edge(a, m), own = b.edge(m, z, {{75, 5}});
+  const std::int32_t kept = b.lineFeature(1652, b.line({shared}));
+  const std::int32_t gone = b.lineFeature(1652, b.line({shared, own}));
+  b.setText(gone, 1655, "#gone");
+  ASSERT_EQ(ReadyChartForTakeOver(c), 0);
+  const chart::model::LeftOut out = chart::model::leftOutWith(*c, {gone}, 3);
+  EXPECT_TRUE(out.row(gone) && !out.row(kept));
+  EXPECT_TRUE(out.edge(own) && !out.edge(shared) && out.node(z) && !out.node(m) && !out.node(a));
+  EXPECT_TRUE(chart::model::leftOutWith(*c, {gone}, 2).empty());
+  _chart_* copy = keep(Load_DuplicateChartLeavingOut(c, runtime_test::scratchPath("left_out_copy").c_str(), out));
+  ASSERT_TRUE(copy);
+  const ChElementTables& t = *copy->topology.tables;
+  EXPECT_TRUE(t.edges.records[own].flags & kChElemLive);
+  EXPECT_EQ(t.edges.records[own].vertexCount, 0);
+  EXPECT_EQ(t.edges.records[shared].vertexCount, 2);
+  EXPECT_EQ(copy->featureTable->records[gone].block->list, nullptr);
+  EXPECT_NE(copy->featureTable->records[kept].block, nullptr);
+  // Deleted and purged, it is the whole copy deleted and purged.
+  _chart_* whole = keep(Load_DuplicateChart(c, runtime_test::scratchPath("whole_copy").c_str(), DuplicateLists::kTakeOrdered));
+  ASSERT_TRUE(whole);
+  for (_chart_* each : {copy, whole}) {
+    ch_DeleteFeature(each, gone);
+    ch_PurgeUnused(&each->topology);
+    ch_ShrinkChart(each);
+  }
+  EXPECT_EQ(everyTable(copy), everyTable(whole));
 }
 
 TEST_F(CellZones, AParkedChartIsTakenOverAndRenamed) {
