@@ -285,7 +285,7 @@ bool copyList(ToolHeap* heap, const std::uint32_t* from, std::int32_t count, std
 template <class CrossRef>
 // Left-out elements (leftOut: null for none) are left without lists.
 bool copyCrossRefs(ToolHeap* heap, CrossRef*& to, std::int32_t capacity, const CrossRef* from, std::int32_t count,
-                   const std::vector<bool>* leftOut) {
+                   const std::vector<std::uint8_t>* leftOut) {
   if (!ensureCrossRefs(heap, to, capacity)) return false;
   for (std::int32_t i = 1; i < count; ++i) {
     if (leftOut && static_cast<std::size_t>(i) < leftOut->size() && (*leftOut)[static_cast<std::size_t>(i)]) continue;
@@ -316,7 +316,7 @@ bool canTakeListsOf(const _chart_* chart, const _chart_* source) {
 int ch_CopyIndexes(_chart_* chart, const _chart_* source, const chart::model::LeftOut* leftOut) {
   if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
   if (!canTakeListsOf(chart, source)) return leftOut ? CH_BAD_TABLES : ch_BuildIndexes(chart);
-  const auto skipped = [&](const std::vector<bool>& set) { return leftOut ? &set : nullptr; };
+  const auto skipped = [&](const std::vector<std::uint8_t>& set) { return leftOut ? &set : nullptr; };
   static const chart::model::LeftOut kNone;
   const chart::model::LeftOut& out = leftOut ? *leftOut : kNone;
   ChTopology* topology = &chart->topology;

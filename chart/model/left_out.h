@@ -16,8 +16,8 @@
 namespace chart::model {
 
 struct LeftOut {
-  std::vector<bool> rows, nodes, edges, lines, areas;  // by row or slot
-  std::vector<bool> blocks;  // attribute blocks only left-out rows use
+  std::vector<std::uint8_t> rows, nodes, edges, lines, areas;  // by row or slot: 1 left out
+  std::vector<std::uint8_t> blocks;  // attribute blocks only left-out rows use
   bool empty() const { return rows.empty(); }
   bool row(std::int32_t r) const { return has(rows, r); }
   bool node(std::int32_t i) const { return has(nodes, i); }
@@ -27,16 +27,18 @@ struct LeftOut {
   bool block(std::int32_t i) const { return has(blocks, i); }
 
  private:
-  static bool has(const std::vector<bool>& set, std::int32_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < set.size() && set[static_cast<std::size_t>(i)];
+  static bool has(const std::vector<std::uint8_t>& set, std::int32_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < set.size() && set[static_cast<std::size_t>(i)] != 0;
   }
 };
 
-// The rows given (live ones) and the live elements and attribute blocks they
-// reach that no other live row reaches. Empty when there is nothing to leave
-// out, or when an element left out is an edge longer than longestEdge
-// vertices: a walk over every edge (a cut's long-edge split) would still
-// find that one and work on it.
+// The rows given (live ones), the live elements they reach whose users (by
+// the chart's user lists) are all left out, and the attribute blocks only
+// they use. The work goes with the rows given, not with the chart, but for
+// one pass over the rows' blocks. Empty when there is nothing to leave out,
+// when the chart has no user lists, or when an element left out is an edge
+// longer than longestEdge vertices: a walk over every edge (a cut's
+// long-edge split) would still find that one and work on it.
 LeftOut leftOutWith(const _chart_& chart, const std::vector<std::int32_t>& rows, std::int32_t longestEdge);
 
 }  // namespace chart::model
