@@ -50,5 +50,10 @@ int ch_ReadElementAttrs(const std::uint8_t* block, std::size_t blockLength, ChTo
 // ch_SetElementAttr, in the reader's order. The topology's identifier tables
 // are fresh ones, all zero (ch_CopyElementAttrs makes them): what is zero in
 // source is not written. 3, with nothing changed, where the reader would find
-// that block damaged (other attributes out of code order).
-int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology);
+// that block damaged (other attributes out of code order). The nodes and
+// edges leftOut names are left unwritten (see left_out.h).
+namespace chart::model {
+struct LeftOut;
+}
+int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology,
+                          const chart::model::LeftOut* leftOut = nullptr);

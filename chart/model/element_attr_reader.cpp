@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "chart/model/detail/attr_block_layout.h"
 #include "chart/model/detail/attr_entries.h"
@@ -6,6 +7,7 @@
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_attrs.h"
+#include "chart/model/left_out.h"
 
 // The block is read twice: the first pass checks every length, count and
 // entry against the block without touching the topology, so a damaged block
@@ -265,9 +267,10 @@ int copyAttributes(ChTopology* topology, const ChIdAttrRecord& source, const Sto
 // every page of it in for nothing.
 template <class Group>
 int copyElements(ChTopology* topology, const Group& from, Group& to, std::uint32_t kind, std::uint16_t liveBit,
-                 std::size_t idBytes) {
+                 std::size_t idBytes, const std::vector<std::uint8_t>* leftOut) {
   for (std::int32_t i = 1; i < to.count; ++i) {
     if (!(to.records[i].flags & liveBit)) continue;
+    if (leftOut && static_cast<std::size_t>(i) < leftOut->size() && (*leftOut)[static_cast<std::size_t>(i)]) continue;
     const ChIdAttrRecord& source = from.idAttrs[i];
     const StoredAttrs stored = storedAttrs(source);
     const auto flag = static_cast<std::uint8_t>((source.flag & ~detail::kElementAttrBits) | stored.bits);
@@ -284,7 +287,7 @@ int copyElements(ChTopology* topology, const Group& from, Group& to, std::uint32
 
 }  // namespace
 
-int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology) {
+int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology, const chart::model::LeftOut* leftOut) {
   if (!source || !source->tables || !topology || !topology->tables) return CH_BAD_TABLES;
   const ChElementTables& s = *source->tables;
   ChElementTables& t = *topology->tables;
@@ -297,6 +300,9 @@ int ch_ReadElementAttrsOf(const ChTopology* source, ChTopology* topology) {
   if (!storableAttrs(s.nodes, t.nodes, kChNodeLive, longIds) || !storableAttrs(s.edges, t.edges, kChElemLive, longIds))
     return CH_BAD_TABLES;
   const std::size_t idBytes = longIds ? detail::kLongIdBytes : detail::kShortIdBytes;
-  const int status = copyElements(topology, s.nodes, t.nodes, kChKindNode, kChNodeLive, idBytes);
-  return status == CH_OK ? copyElements(topology, s.edges, t.edges, kChKindEdge, kChElemLive, idBytes) : status;
+  const int status =
+      copyElements(topology, s.nodes, t.nodes, kChKindNode, kChNodeLive, idBytes, leftOut ? &leftOut->nodes : nullptr);
+  return status == CH_OK
+             ? copyElements(topology, s.edges, t.edges, kChKindEdge, kChElemLive, idBytes, leftOut ? &leftOut->edges : nullptr)
+             : status;
 }

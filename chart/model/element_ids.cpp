@@ -237,7 +237,7 @@ int ch_LoadElementAttrs(ChTopology* topology, const std::uint8_t* block, std::si
   return CH_OK;
 }
 
-int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source) {
+int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source, const chart::model::LeftOut* leftOut) {
   if (!source || !source->tables || !(source->tables->presence & kChHasIdAttrs))
     return ch_LoadElementAttrs(topology, nullptr, 0);
   if (!topology || !topology->tables) return CH_BAD_TABLES;
@@ -245,5 +245,5 @@ int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source) {
   ch_DropIndexTables(topology, kChHasIdAttrs);
   const int made = makeIdAttrTables(topology);
   if (made != CH_OK) return made;
-  return ch_ReadElementAttrsOf(source, topology);
+  return ch_ReadElementAttrsOf(source, topology, leftOut);
 }

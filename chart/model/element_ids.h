@@ -76,8 +76,12 @@ int ch_LoadElementAttrs(ChTopology* topology, const std::uint8_t* block, std::si
 
 // ch_LoadElementAttrs with source's identifier/attribute tables in place of
 // the block they would be stored as (ch_ReadElementAttrsOf); without such
-// tables in source, as without a block.
-int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source);
+// tables in source, as without a block. The nodes and edges leftOut names
+// are left without theirs.
+namespace chart::model {
+struct LeftOut;
+}
+int ch_CopyElementAttrs(ChTopology* topology, const ChTopology* source, const chart::model::LeftOut* leftOut = nullptr);
 
 namespace chart::model {
 

@@ -161,5 +161,5 @@ int ch_CopyTopology(ChTopology* topology, ChTopology* source, const chart::model
     ch_FreeTopology(topology);
     return copied;
   }
-  return ch_CopyElementAttrs(topology, source);
+  return ch_CopyElementAttrs(topology, source, leftOut);
 }

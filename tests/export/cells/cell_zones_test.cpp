@@ -20,7 +20,9 @@
 #include "chart/geometry/ring_view.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/left_out.h"
@@ -525,6 +527,16 @@ std::string everyTable(const _chart_* c) {
     add(r.flags, r.refCount);
     for (std::int32_t k = 0; k < r.refCount; ++k) add(r.refs[k]);
   }
+  out += "\nI ";
+  const auto identifiers = [&](const ChIdAttrRecord* records, std::int32_t count) {
+    for (std::int32_t n = 1; records && n < count; ++n) {
+      for (const std::uint8_t byte : records[n].id) add(byte);
+      add(records[n].flag, records[n].attrCount, records[n].attrBytes);
+      for (std::uint32_t k = 0; records[n].attrs && k < records[n].attrBytes; ++k) add(records[n].attrs[k]);
+    }
+  };
+  identifiers(t.nodes.idAttrs, t.nodes.count);
+  identifiers(t.edges.idAttrs, t.edges.count);
   out += "\nU ";
   for (const auto& list : chart_test::UserListsSnapshot(t)) {
     for (const std::uint32_t u : list) add(u);
@@ -592,6 +604,15 @@ void buildTown(ChartBuilder& b, bool links, bool longEdge) {
   if (links) {
     for (std::size_t k = 0; k + 1 < streets.size(); k += 5)
       ch_AddFeatureLink(streets[k], streets[k + 1], kChLinkPeer, b.chart()->featureTable);
+  }
+  // Identifiers and an attribute on some nodes and edges.
+  ChTopology* topology = &b.chart()->topology;
+  for (std::int32_t k = 1; k < topology->tables->edges.count; k += 3) {
+    const std::uint8_t id[kChElementIdSize] = {1, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), 4, 5, 6, 7};
+    ch_SetElementId(topology, kChKindEdge, k, id);
+    ch_SetElementId(topology, kChKindNode, k, id);
+    const std::uint8_t level = static_cast<std::uint8_t>(k % 5);
+    ch_SetElementAttr(topology, kChKindEdge, k, kChCompactAttr400, &level, 1);
   }
   if (longEdge) {
     std::vector<_xy_> points;
