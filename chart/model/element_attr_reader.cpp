@@ -270,7 +270,7 @@ int copyElements(ChTopology* topology, const Group& from, Group& to, std::uint32
                  std::size_t idBytes, const std::vector<std::uint8_t>* leftOut) {
   for (std::int32_t i = 1; i < to.count; ++i) {
     if (!(to.records[i].flags & liveBit)) continue;
-    if (leftOut && static_cast<std::size_t>(i) < leftOut->size() && (*leftOut)[static_cast<std::size_t>(i)]) continue;
+    if (leftOut && chart::model::LeftOut::has(*leftOut, i)) continue;
     const ChIdAttrRecord& source = from.idAttrs[i];
     const StoredAttrs stored = storedAttrs(source);
     const auto flag = static_cast<std::uint8_t>((source.flag & ~detail::kElementAttrBits) | stored.bits);

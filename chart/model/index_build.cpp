@@ -282,13 +282,13 @@ bool copyList(ToolHeap* heap, const std::uint32_t* from, std::int32_t count, std
   return true;
 }
 
-template <class CrossRef>
 // Left-out elements (leftOut: null for none) are left without lists.
+template <class CrossRef>
 bool copyCrossRefs(ToolHeap* heap, CrossRef*& to, std::int32_t capacity, const CrossRef* from, std::int32_t count,
                    const std::vector<std::uint8_t>* leftOut) {
   if (!ensureCrossRefs(heap, to, capacity)) return false;
   for (std::int32_t i = 1; i < count; ++i) {
-    if (leftOut && static_cast<std::size_t>(i) < leftOut->size() && (*leftOut)[static_cast<std::size_t>(i)]) continue;
+    if (leftOut && chart::model::LeftOut::has(*leftOut, i)) continue;
     if constexpr (requires { from[i].elementUsers; })
       if (!copyList(heap, from[i].elementUsers, from[i].elementUserCount, to[i].elementUsers, to[i].elementUserCount))
         return false;

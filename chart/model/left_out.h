@@ -19,17 +19,16 @@ struct LeftOut {
   std::vector<std::uint8_t> rows, nodes, edges, lines, areas;  // by row or slot: 1 left out
   std::vector<std::uint8_t> blocks;  // attribute blocks only left-out rows use
   bool empty() const { return rows.empty(); }
+  // Whether set (one of the above) names index.
+  static bool has(const std::vector<std::uint8_t>& set, std::int32_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < set.size() && set[static_cast<std::size_t>(i)] != 0;
+  }
   bool row(std::int32_t r) const { return has(rows, r); }
   bool node(std::int32_t i) const { return has(nodes, i); }
   bool edge(std::int32_t i) const { return has(edges, i); }
   bool line(std::int32_t i) const { return has(lines, i); }
   bool area(std::int32_t i) const { return has(areas, i); }
   bool block(std::int32_t i) const { return has(blocks, i); }
-
- private:
-  static bool has(const std::vector<std::uint8_t>& set, std::int32_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < set.size() && set[static_cast<std::size_t>(i)] != 0;
-  }
 };
 
 // The rows given (live ones), the live elements they reach whose users (by
