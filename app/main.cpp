@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/torvane_app.h"
 #include "app/windowed_session.h"
+#include "platform/gdi/fonts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_support.h"
 #include "platform/win/heap.h"
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Halvern: no display available (set DISPLAY, or run a -script: or -mp: command line)\n");
     return 1;
   }
+  platform::gdi::FontConfigurationAhead fontConfiguration;
   QApplication application(argc, argv);
+  fontConfiguration.wait();
   platform::ui::setDefaultCaption("Halvern");
   app::TorvaneApp torvane(appcore::RealStartupServices());
   if (!torvane.InitInstance(args)) return torvane.ExitInstance();

@@ -64,7 +64,7 @@ std::string CursorPositionText(CursorPositionSource& source, int displayFlags, i
   const char* longitudeText =
       Geod_AngleToText(WrapLongitude(geo->second), flags + GEOD_TEXT_LONGITUDE, decimals, longitude);
   const std::string text = std::string(latitudeText ? latitudeText : "") + " :" + (longitudeText ? longitudeText : "");
-  return platform::win::utf16ToUtf8(platform::win::toUtf16(text, 1252));
+  return platform::win::toUtf8(text, 1252);
 }
 
 }  // namespace app

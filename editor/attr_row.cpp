@@ -114,7 +114,7 @@ std::string limitText(bool isUnsigned, long long limit) {
 }
 
 std::string ansiToUtf8(const std::string& text) {
-  return platform::win::utf16ToUtf8(platform::win::toUtf16(text, platform::win::ansiCodePage()));
+  return platform::win::toUtf8(text, platform::win::ansiCodePage());
 }
 
 }  // namespace

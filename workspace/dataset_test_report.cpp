@@ -36,7 +36,7 @@ std::string AngleText(double radians, int axisFlag) {
   std::string text = buffer;
   text.erase(0, text.find_first_not_of(' '));
   if (text.size() > kLongestAngleText) text.resize(kLongestAngleText);
-  return platform::win::utf16ToUtf8(platform::win::toUtf16(text, kWindows1252));
+  return platform::win::toUtf8(text, kWindows1252);
 }
 
 std::string Formatted(const char* format, std::uint32_t a, std::uint32_t b) {

@@ -49,11 +49,11 @@ std::string printed(const char* format, auto... values) {
 }
 
 std::string fromWestern(const char* text) {
-  return text ? platform::win::utf16ToUtf8(platform::win::toUtf16(text, kWesternPage)) : std::string();
+  return text ? platform::win::toUtf8(text, kWesternPage) : std::string();
 }
 
 std::string fromAnsi(const std::string& text) {
-  return platform::win::utf16ToUtf8(platform::win::toUtf16(text, platform::win::ansiCodePage()));
+  return platform::win::toUtf8(text, platform::win::ansiCodePage());
 }
 
 bool isFeature(ChElementRef ref) { return (ref & 0x4F) == 0 || (ref & 0x4F) == kElemFeatureObject; }

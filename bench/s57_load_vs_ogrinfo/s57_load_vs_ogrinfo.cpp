@@ -21,9 +21,12 @@
 // side by side, its update files copied alike (bench/common/s57_copies.h),
 // unless copies is 0; copies 1 or more sets how many.
 //
-//   s57_load_vs_ogrinfo CELL.000 [runs] [copies]
+//   s57_load_vs_ogrinfo CELL.000 [runs] [copies] [EARLIER_HALVERN]
 // (Halvern is taken from this program's folder.) Goal: a wall-time ratio of
-// 1.0 or less on both.
+// 1.0 or less on both. An earlier build of the workbench, when given, runs by
+// turns with the two, and the ratios of this build to it are printed too: a
+// change of a few per cent shows there where ogrinfo's own time, moving from
+// run to run, would hide it.
 
 #include <dirent.h>
 #include <sched.h>
@@ -213,15 +216,28 @@ std::string loadAverage() {
   return one + " " + five;
 }
 
-// Ours and ogrinfo on the cell by turns; false when either failed.
-bool measure(const std::string& cell, int runs, const std::string& home) {
+// Ours and ogrinfo on the cell by turns, with the earlier workbench when one
+// is given; false when any failed.
+bool measure(const std::string& cell, int runs, const std::string& home, const std::string& earlier) {
   std::vector<double> ourWalls, ourCpus, theirWalls, theirCpus, wallRatios, cpuRatios;
+  std::vector<double> earlierWalls, earlierCpus, earlierWallRatios, earlierCpuRatios;
   const std::string loadBefore = loadAverage();
   for (int i = 0; i < runs; ++i) {
     const Cost ours = runUntilIdle({programFolder() + "/Halvern", cell}, home);
     if (ours.wall < 0) {
       std::cerr << "Halvern did not open " << cell << " and come to rest\n";
       return false;
+    }
+    if (!earlier.empty()) {
+      const Cost before = runUntilIdle({earlier, cell}, home);
+      if (before.wall < 0) {
+        std::cerr << earlier << " did not open " << cell << " and come to rest\n";
+        return false;
+      }
+      earlierWalls.push_back(before.wall);
+      earlierCpus.push_back(before.cpu);
+      earlierWallRatios.push_back(ours.wall / before.wall);
+      earlierCpuRatios.push_back(ours.cpu / before.cpu);
     }
     const Cost theirs = runToEnd({"ogrinfo", "-ro", "-al", "-so", "-oo", "UPDATES=APPLY", cell});
     if (theirs.wall < 0) {
@@ -246,6 +262,12 @@ bool measure(const std::string& cell, int runs, const std::string& home) {
               spread(ourCpu, "%.3f").c_str(), spread(theirWall, "%.3f").c_str(), spread(theirCpu, "%.3f").c_str(),
               ourWall.median / theirWall.median, ourCpu.median / theirCpu.median,
               spread(quartiles(wallRatios), "%.2f").c_str(), spread(quartiles(cpuRatios), "%.2f").c_str());
+  if (!earlier.empty())
+    std::printf("  earlier  wall %s s  CPU %s s\n"
+                "  this build to the earlier, ratios of the pairs   wall %s  CPU %s\n",
+                spread(quartiles(earlierWalls), "%.3f").c_str(), spread(quartiles(earlierCpus), "%.3f").c_str(),
+                spread(quartiles(earlierWallRatios), "%.3f").c_str(),
+                spread(quartiles(earlierCpuRatios), "%.3f").c_str());
   return true;
 }
 
@@ -255,7 +277,7 @@ constexpr std::uintmax_t kGeneratedBytes = 20000000;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: s57_load_vs_ogrinfo CELL.000 [runs] [copies]\n";
+    std::cerr << "usage: s57_load_vs_ogrinfo CELL.000 [runs] [copies] [EARLIER_HALVERN]\n";
     return 2;
   }
   const std::string cell = fs::absolute(argv[1]).string();
@@ -266,7 +288,8 @@ int main(int argc, char** argv) {
   for (const char* sub : {"config", "data", "runtime"}) fs::create_directories(folder / "home" / sub);
   fs::permissions(folder / "home" / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 
-  bool measured = measure(cell, runs, home);
+  const std::string earlier = argc > 4 ? fs::absolute(argv[4]).string() : std::string();
+  bool measured = measure(cell, runs, home, earlier);
   const std::uintmax_t cellBytes = fs::file_size(cell);
   const long copiesWanted = argc > 3 ? std::atol(argv[3]) : -1;
   const auto copies = static_cast<std::uint32_t>(
@@ -279,7 +302,7 @@ int main(int argc, char** argv) {
     } else {
       std::printf("%u copies of the cell side by side, %.1f MB:\n", copies,
                   static_cast<double>(fs::file_size(copied)) / 1e6);
-      measured = measure(copied, runs, home);
+      measured = measure(copied, runs, home, earlier);
     }
   }
   return measured ? 0 : 1;

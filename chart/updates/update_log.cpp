@@ -548,8 +548,7 @@ int ch_LogUpdateRecord(_chart_* chart, ChUpdateFile* update, std::uint32_t index
   std::string legacy = RecordLog(chart, update->updateRecords[index], check != 0).text();
   // Plain ASCII (nearly every line of a report) reads the same in the log's
   // code page and in UTF-8: only other text goes through the converter.
-  const bool ascii = std::all_of(legacy.begin(), legacy.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  text = ascii ? std::move(legacy) : platform::win::utf16ToUtf8(platform::win::toUtf16(legacy, kCodePageLog));
+  text = platform::win::isAscii(legacy) ? std::move(legacy) : platform::win::toUtf8(legacy, kCodePageLog);
   return text.find("Error:") != std::string::npos ? 1 : 0;
 }
 

@@ -93,7 +93,7 @@ bool storeDateTime(const std::string& text, std::vector<std::uint8_t>& out) {
 }
 
 // UTF-16 units as little-endian byte pairs, to national text.
-std::string nationalFromWide(const std::string& bytes) {
+std::string nationalFromWide(std::string_view bytes) {
   std::u16string wide;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     wide += static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
@@ -167,7 +167,7 @@ ValueResult S57_ParseAttrValue(const DictHandle* dictionary, std::int16_t item, 
     return alone ? ValueResult::kDelete : ValueResult::kRefused;
   }
   const int type = Dict_GetAttrType(item, dictionary);
-  const std::string plain = text.wide && type == kText ? nationalFromWide(text.bytes) : text.bytes;
+  const std::string plain = text.wide && type == kText ? nationalFromWide(text.bytes) : std::string(text.bytes);
   switch (type) {
     case kEnumeration:
       if (plain.size() > kLongestEnumText || plain.find(',') != std::string::npos) return ValueResult::kRefused;
@@ -181,8 +181,10 @@ ValueResult S57_ParseAttrValue(const DictHandle* dictionary, std::int16_t item, 
       if (text.ofFeature && nonSignificantZeros) *nonSignificantZeros = Tool_CheckNumberZeros(plain.c_str()) != 0;
       break;
   }
-  if (text.ofFeature && Dict_GetItemCode(item, dictionary) == static_cast<std::uint16_t>(kHordatCode) &&
-      !plain.empty() && plain[0] == '0') {
+  // The text is looked at before the item's code: a reading asks this of
+  // every value, and few begin with a zero.
+  if (text.ofFeature && !plain.empty() && plain[0] == '0' &&
+      Dict_GetItemCode(item, dictionary) == static_cast<std::uint16_t>(kHordatCode)) {
     out.assign(1, kHordatFromZero);
     return ValueResult::kStored;
   }

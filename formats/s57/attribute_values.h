@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DictHandle;
@@ -17,7 +18,7 @@ enum class ValueResult {
 };
 
 struct ValueText {
-  std::string bytes;       // the text, or UTF-16 units as little-endian byte pairs when wide
+  std::string_view bytes;  // the text, or UTF-16 units as little-endian byte pairs when wide (the caller's)
   bool wide = false;
   bool ofFeature = true;   // feature attributes get the special forms of code 400
   bool ofUpdate = false;   // the delete mark counts only in updates

@@ -18,7 +18,7 @@ bool looseCopyPath(const char* folder, const char* name, std::string* path) {
   if (!folder || !name || !MemberName_IsSafe(name) || std::strchr(name, '/') || std::strchr(name, '\\')) return false;
   *path = folder;
   if (!path->empty() && path->back() != '/' && path->back() != '\\') *path += '/';
-  *path += platform::win::utf16ToUtf8(platform::win::toUtf16(name, 1251));
+  *path += platform::win::toUtf8(name, 1251);
   return true;
 }
 

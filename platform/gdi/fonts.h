@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/handles.h"
@@ -59,5 +60,24 @@ struct FaceInfo {
 };
 std::optional<FaceInfo> findInstalledFace(std::string_view face);
 inline bool isFaceInstalled(std::string_view face) { return findInstalledFace(face).has_value(); }
+
+// Loads the system's font configuration on a thread of its own while the
+// program starts: the font library reads its configuration files and caches
+// at the first use of any font, 6 to 7 ms that the start would otherwise wait
+// for, and the application object's own start needs no font. Nothing
+// changes when the library is not loaded (a build without it); the library
+// builds its configuration once, whichever thread asks first.
+class FontConfigurationAhead {
+ public:
+  FontConfigurationAhead();
+  ~FontConfigurationAhead() { wait(); }
+  FontConfigurationAhead(const FontConfigurationAhead&) = delete;
+  FontConfigurationAhead& operator=(const FontConfigurationAhead&) = delete;
+  // Returns once the configuration is loaded.
+  void wait();
+
+ private:
+  std::thread m_thread;
+};
 
 }  // namespace platform::gdi

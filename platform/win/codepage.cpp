@@ -107,6 +107,12 @@ bool isSingleBytePage(std::uint32_t codePage) {
   return codePage != kCodePageUtf8 && codePage != kCodePageUtf16Le && codePage != 1201 && codePage != 65000;
 }
 
+// Pages whose lower half is ASCII: text of bytes below 0x80 alone is the
+// same text in them and in UTF-8 (the UTF-16 pages and UTF-7 are not).
+bool keepsAsciiAsIs(std::uint32_t codePage) {
+  return codePage == kCodePageUtf8 || (isSingleBytePage(codePage) && knownPages().count(codePage) != 0);
+}
+
 // True when the page defines no character for the byte.
 bool isUndefinedByte(const char* page, unsigned char byte) {
   Converter converter("UTF-16LE", page);
@@ -194,10 +200,9 @@ DecodeResult decode(std::string_view bytes, std::uint32_t codePage, ConversionOp
     result.text = bytesToU16(std::string(bytes));
     return result;
   }
-  // Plain ASCII reads the same in UTF-8: no converter to open (the
-  // importers decode many short texts).
-  if (codePage == kCodePageUtf8 &&
-      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  // Plain ASCII reads the same in UTF-8 and the single-byte pages: no
+  // converter to open (the importers decode many short texts).
+  if (keepsAsciiAsIs(codePage) && isAscii(bytes)) {
     result.text.assign(bytes.begin(), bytes.end());
     return result;
   }
@@ -229,9 +234,9 @@ EncodeResult encode(std::u16string_view text, std::uint32_t codePage, Conversion
     result.bytes = u16ToBytes(text);
     return result;
   }
-  // Plain ASCII writes the same in UTF-8, as it reads (the update reports
-  // write hundreds of lines).
-  if (codePage == kCodePageUtf8 && std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+  // Plain ASCII writes the same, as it reads (the update reports write
+  // hundreds of lines).
+  if (keepsAsciiAsIs(codePage) && isAscii(text)) {
     result.bytes.assign(text.begin(), text.end());
     return result;
   }
@@ -265,6 +270,19 @@ std::u16string toUtf16(std::string_view bytes, std::uint32_t codePage) { return 
 std::string fromUtf16(std::u16string_view text, std::uint32_t codePage) { return encode(text, codePage).bytes; }
 std::u16string utf8ToUtf16(std::string_view utf8) { return toUtf16(utf8, kCodePageUtf8); }
 std::string utf16ToUtf8(std::u16string_view text) { return fromUtf16(text, kCodePageUtf8); }
+
+std::string toUtf8(std::string_view bytes, std::uint32_t codePage) {
+  if (keepsAsciiAsIs(codePage) && isAscii(bytes)) return std::string(bytes);
+  return utf16ToUtf8(toUtf16(bytes, codePage));
+}
+
+bool isAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
 
 std::uint32_t ansiCodePage() { return g_ansiCodePage.load(); }
 

@@ -53,6 +53,13 @@ std::u16string toUtf16(std::string_view bytes, std::uint32_t codePage);
 std::string fromUtf16(std::u16string_view text, std::uint32_t codePage);
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view text);
+// Bytes in a page → UTF-8, as utf16ToUtf8(toUtf16(bytes, codePage)) gives.
+std::string toUtf8(std::string_view bytes, std::uint32_t codePage);
+
+// True when every byte (unit) is below 0x80: such text reads the same in
+// UTF-8 and in every single-byte page, so it needs no converter.
+bool isAscii(std::string_view bytes);
+bool isAscii(std::u16string_view text);
 
 // The process-wide "ANSI" page that legacy single-byte text is read and written
 // in (default 1252). Throws CodePageError for an unsupported page.

@@ -1,5 +1,6 @@
 #include "platform/win/files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,16 +59,26 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+// The folder's names are read as the system gives them, without a path
+// made of each: every data file the program looks for and misses (a start
+// misses a dozen, each in a folder of some hundred names) reads the folder.
 std::optional<fs::path> matchComponent(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   const fs::path exact = folder / name;
   if (fs::exists(exact, ec)) return exact;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (equalIgnoringCase(candidate, name)) return folder / candidate;
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return std::nullopt;
+  std::optional<fs::path> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (equalIgnoringCase(candidate, name)) {
+      found = folder / std::string(candidate);
+      break;
+    }
   }
-  return std::nullopt;
+  ::closedir(listing);
+  return found;
 }
 
 fs::path installedDataFolder() {

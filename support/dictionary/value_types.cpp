@@ -183,9 +183,15 @@ void Dict_SetNullValue(std::int16_t item, const DictHandle* handle, void* value)
 int Dict_FindValueByName(const char* text, std::int16_t item, const DictHandle* handle) {
   const int type = attrType(item, handle);
   if (!text || (type != 1 && type != 2 && type != 14 && type != 22)) return -1;
-  const int count = Dict_GetListCount(DICT_KEY_VALUES, item, handle);
+  // The list of names is found once: a chart's reading asks for every
+  // enumerated value it meets (thousands), and each name looked up through
+  // the item again cost as much as the comparison many times over.
+  const DictNode* node = itemNode(handle, item);
+  if (!node || node->type != DICT_DATUM) return -1;
+  const DictNode* names = childOf(node, DICT_KEY_VALUES);
+  const int count = countOf(names);
   for (int n = 0; n < count; ++n) {
-    const char* name = Dict_GetValueName(n, item, handle);
+    const char* name = textAt(names, n);
     if (name && std::strcmp(name, text) == 0) return n + 1;
   }
   return -1;

@@ -132,6 +132,38 @@ TEST(CodePage, Utf8TextsDecodeUnitForUnit) {
   }
 }
 
+// Plain ASCII skips the converter in UTF-8 and the single-byte pages: what
+// it gives must be what the converter gives there (a trailing letter sends
+// the text through it), and the pages where ASCII bytes mean something else
+// must still be converted.
+TEST(CodePage, PlainAsciiConvertsAsTheConverterWould) {
+  std::string ascii;
+  for (int byte = 0; byte < 0x80; ++byte) ascii.push_back(static_cast<char>(byte));
+  const std::u16string text(ascii.begin(), ascii.end());
+  for (const std::uint32_t page : {437u, 850u, 852u, 855u, 866u, 874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
+                                   1257u, 1258u, 20866u, 21866u, 28591u, 28592u, 28595u, 65001u}) {
+    const std::u16string converted = toUtf16(ascii + "\xE9", page);
+    ASSERT_GT(converted.size(), text.size()) << page;
+    EXPECT_EQ(converted.substr(0, text.size()), text) << page;
+    EXPECT_EQ(toUtf16(ascii, page), text) << page;
+    EXPECT_EQ(fromUtf16(text + u"\u00E9", page).substr(0, ascii.size()), ascii) << page;
+    EXPECT_EQ(fromUtf16(text, page), ascii) << page;
+    EXPECT_EQ(toUtf8(ascii, page), ascii) << page;
+  }
+  using namespace std::string_literals;
+  const struct {
+    std::uint32_t page;
+    std::string bytes, utf8;
+  } converted[] = {
+      {1200, "AB", "\xE4\x89\x81"},                 // U+4241
+      {1201, "AB", "\xE4\x85\x82"},                 // U+4142
+      {65000, "1+AKM-", "1\xC2\xA3"},                // UTF-7's pound sign
+      {1251, "\xCC\xEE\xF1\xEA\xE2\xE0", "Москва"},  // not ASCII
+  };
+  for (const auto& c : converted) EXPECT_EQ(toUtf8(c.bytes, c.page), c.utf8) << c.page;
+  EXPECT_THROW(toUtf8("plain", 4242), CodePageError);
+}
+
 TEST(CodePage, InvalidUtf8IsReplacedOrRefused) {
   const DecodeResult decoded = decode("ok\xC3(", kCodePageUtf8);
   EXPECT_TRUE(decoded.replaced);
