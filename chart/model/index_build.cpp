@@ -316,18 +316,18 @@ bool canTakeListsOf(const _chart_* chart, const _chart_* source) {
 int ch_CopyIndexes(_chart_* chart, const _chart_* source, const chart::model::LeftOut* leftOut) {
   if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
   if (!canTakeListsOf(chart, source)) return leftOut ? CH_BAD_TABLES : ch_BuildIndexes(chart);
-  const auto skipped = [&](const std::vector<std::uint8_t>& set) { return leftOut ? &set : nullptr; };
-  static const chart::model::LeftOut kNone;
-  const chart::model::LeftOut& out = leftOut ? *leftOut : kNone;
+  using chart::model::LeftOut;
+  using Marks = std::vector<std::uint8_t> LeftOut::*;
+  const auto skipped = [&](Marks set) { return leftOut ? &(leftOut->*set) : nullptr; };
   ChTopology* topology = &chart->topology;
   ChElementTables& t = *topology->tables;
   const ChElementTables& from = *source->topology.tables;
   ToolHeap* heap = topology->elementHeap;
   using chart::model::detail::resetProblemPoints;
-  if (!copyCrossRefs(heap, t.nodes.crossRefs, t.nodes.capacity, from.nodes.crossRefs, from.nodes.count, skipped(out.nodes)) ||
-      !copyCrossRefs(heap, t.edges.crossRefs, t.edges.capacity, from.edges.crossRefs, from.edges.count, skipped(out.edges)) ||
-      !copyCrossRefs(heap, t.lines.crossRefs, t.lines.capacity, from.lines.crossRefs, from.lines.count, skipped(out.lines)) ||
-      !copyCrossRefs(heap, t.areas.crossRefs, t.areas.capacity, from.areas.crossRefs, from.areas.count, skipped(out.areas)) ||
+  if (!copyCrossRefs(heap, t.nodes.crossRefs, t.nodes.capacity, from.nodes.crossRefs, from.nodes.count, skipped(&LeftOut::nodes)) ||
+      !copyCrossRefs(heap, t.edges.crossRefs, t.edges.capacity, from.edges.crossRefs, from.edges.count, skipped(&LeftOut::edges)) ||
+      !copyCrossRefs(heap, t.lines.crossRefs, t.lines.capacity, from.lines.crossRefs, from.lines.count, skipped(&LeftOut::lines)) ||
+      !copyCrossRefs(heap, t.areas.crossRefs, t.areas.capacity, from.areas.crossRefs, from.areas.count, skipped(&LeftOut::areas)) ||
       !resetProblemPoints(heap, t.edges.problemPoints, t.edges.capacity) ||
       !resetProblemPoints(heap, t.lines.problemPoints, t.lines.capacity))
     return CH_NO_MEMORY;
