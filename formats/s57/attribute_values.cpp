@@ -11,6 +11,8 @@
 
 #include "formats/s57/attribute_values.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -103,11 +105,29 @@ std::string nationalFromWide(std::string_view bytes) {
   return std::string(national.data(), Tool_NationalTextSize(national.data()) - 1);
 }
 
+// The most bytes a value of a text of this length can take: a wide list
+// takes two bytes for each element and its count, and a part of a list makes
+// at most two elements ("a/b") from one character of text at least; the
+// fixed types, null values and the few bytes a text's measuring looks at
+// behind its end fit in the rest.
+std::size_t valueBytesAtMost(std::size_t textLength) {
+  constexpr std::size_t kBesides = 16;
+  return std::min(kValueBytes, 4 * textLength + kBesides);
+}
+
+// The dictionary writes the whole value or nothing into a buffer that starts
+// zeroed (a type-13 text behind a 3-byte prefix of the caller's zeros) and
+// measures it by what it wrote. Only the part a value of this text can reach
+// is cleared and offered: clearing 4 KB for each of a cell's tens of
+// thousands of values cost more than reading them.
 bool parseByDictionary(const DictHandle* dictionary, std::int16_t item, const std::string& text,
                        std::vector<std::uint8_t>& out) {
-  out.assign(kValueBytes, 0);
-  if (Dict_ParseValue(text.c_str(), item, dictionary, out.data(), out.size()) != 0) return false;
-  out.resize(Dict_ValueSize(item, dictionary, out.data()));
+  std::array<std::uint8_t, kValueBytes> buffer;
+  const std::size_t offered = valueBytesAtMost(text.size());
+  std::memset(buffer.data(), 0, offered);
+  if (Dict_ParseValue(text.c_str(), item, dictionary, buffer.data(), offered) != 0) return false;
+  const std::size_t size = std::min(Dict_ValueSize(item, dictionary, buffer.data()), offered);
+  out.assign(buffer.data(), buffer.data() + size);
   return true;
 }
 

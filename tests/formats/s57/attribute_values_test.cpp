@@ -121,4 +121,21 @@ TEST(S57AttributeValues, EnumerationsDeleteMarksZerosAndHordat) {
   EXPECT_EQ(out, std::vector<std::uint8_t>{115});
 }
 
+// The values that take the most bytes for their text: a list of empty
+// elements (one element for each separator), a long text, and the empty
+// elements of lists paired with another list.
+TEST(S57AttributeValues, LongestValuesForTheirTextAreStoredWhole) {
+  const DictHandle* dictionary = s57_test::s57Dictionary();
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("COLOUR"), ValueText{",,,,"}, out), ValueResult::kStored);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{5, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("COLOUR"), ValueText{"1,,3"}, out), ValueResult::kStored);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{3, 1, 0, 3}));
+  const std::string text(3000, 'x');
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("OBJNAM"), ValueText{text}, out), ValueResult::kStored);
+  EXPECT_EQ(std::string(out.begin(), out.end()), text + '\0');
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("OBJNAM"), ValueText{"a"}, out), ValueResult::kStored);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{'a', 0}));
+}
+
 }  // namespace
