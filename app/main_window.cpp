@@ -460,6 +460,10 @@ QDockWidget* MainWindow::MakeViewPane(int controlId, const char* title) {
   context.document = m_document;
   context.viewClass = PaneViewClass(controlId);
   if (!context.viewClass) return nullptr;
+  // The lists start behind the output's tab and take their rows from the
+  // document whenever they are made: they wait to be shown. (The coordinate
+  // table's view holds the editor's hints and keys from the start.)
+  context.madeWhenShown = controlId == ids::kChartListPane || controlId == ids::kVisualTableListPane;
   auto* bar = new CViewDockingControlBar;
   if (bar->Create(this, context, title, controlId)) return bar;
   delete bar;

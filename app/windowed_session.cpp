@@ -28,6 +28,7 @@
 #include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/options_sheet.h"
 #include "workspace/widgets/splash_window.h"
+#include "workspace/widgets/view_docking_bar.h"
 #include "appcore/app_paths.h"
 #include "appcore/progress_switch.h"
 #include "appcore/shell/settings_store.h"
@@ -239,11 +240,18 @@ void WindowedSession::AddActiveChartTree() {
 }
 
 void WindowedSession::AddListPanes() {
-  // The frame's docking bars made the two lists over the document.
-  m_chartList = dynamic_cast<CChartListView*>(m_window->PaneView(ids::kChartListPane));
-  m_visualTables = dynamic_cast<CVisualTableView*>(m_window->PaneView(ids::kVisualTableListPane));
-  if (m_chartList) m_chartList->OnInitialUpdate();
-  if (m_visualTables) m_visualTables->OnInitialUpdate();
+  // The frame's docking bars make the two lists over the document when
+  // their panes are first shown; each then takes its columns and rows.
+  if (auto* bar = dynamic_cast<CViewDockingControlBar*>(m_window->Pane(ids::kChartListPane)))
+    bar->WhenViewMade([this](QWidget* view) {
+      m_chartList = dynamic_cast<CChartListView*>(view);
+      if (m_chartList) m_chartList->OnInitialUpdate();
+    });
+  if (auto* bar = dynamic_cast<CViewDockingControlBar*>(m_window->Pane(ids::kVisualTableListPane)))
+    bar->WhenViewMade([this](QWidget* view) {
+      m_visualTables = dynamic_cast<CVisualTableView*>(view);
+      if (m_visualTables) m_visualTables->OnInitialUpdate();
+    });
   m_foundList = new CFoundList;
   m_foundList->setObjectName("FoundListPane");
   m_foundList->Create(nullptr, m_document.get());
@@ -251,6 +259,16 @@ void WindowedSession::AddListPanes() {
   m_document->SetMapClickSink([this](double latitude, double longitude) {
     if (m_foundList) m_foundList->SetSearch(m_document.get(), latitude, longitude);
   });
+}
+
+CChartListView* WindowedSession::ChartListView() {
+  if (!m_chartList && m_window) m_window->PaneView(ids::kChartListPane);
+  return m_chartList;
+}
+
+CVisualTableView* WindowedSession::VisualTableView() {
+  if (!m_visualTables && m_window) m_window->PaneView(ids::kVisualTableListPane);
+  return m_visualTables;
 }
 
 void WindowedSession::AddConsole() {

@@ -42,8 +42,9 @@ class WindowedSession {
   MainWindow& Window() { return *m_window; }
   TorvaneView* MapView() { return m_view; }
   TorvaneTree* ActiveChartTree() { return m_tree.get(); }
-  CChartListView* ChartListView() const { return m_chartList; }
-  CVisualTableView* VisualTableView() const { return m_visualTables; }
+  // The list views, made now if their panes were never shown.
+  CChartListView* ChartListView();
+  CVisualTableView* VisualTableView();
   CFoundList* FoundListPane() const { return m_foundList; }
   TorvaneDoc& Document() { return *m_document; }
   WorkbenchEditorUi* EditorUi() { return m_editorUi.get(); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -90,6 +91,56 @@ TEST_F(ViewDockingBar, TheHostedViewGetsItsDocumentAndDrawsInsideThePane) {
   EXPECT_TRUE(pane.contains(marker));
   EXPECT_EQ(grab.pixelColor(marker), QColor(255, 0, 0));
   EXPECT_NE(grab.pixelColor(view->mapTo(&frame, QPoint(40, 40))), QColor(255, 0, 0));
+}
+
+TEST_F(ViewDockingBar, AViewMadeWhenShownWaitsUntilThePaneShowsOrIsAskedAndIsMadeOnce) {
+  std::vector<MarkerView*> made;
+  context.viewClass = [&made](QWidget* parent) {
+    made.push_back(new MarkerView(parent));
+    return made.back();
+  };
+  context.madeWhenShown = true;
+  auto* bar = new CViewDockingControlBar;
+  ASSERT_TRUE(bar->Create(&frame, context, "Chart List", 59428));
+  frame.addDockWidget(Qt::BottomDockWidgetArea, bar);
+  bar->hide();
+  std::vector<QWidget*> heard;
+  bar->WhenViewMade([&heard](QWidget* view) { heard.push_back(view); });
+  frame.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(made.empty()) << "not made while the pane is hidden";
+  EXPECT_TRUE(heard.empty());
+
+  bar->show();
+  QApplication::processEvents();
+  ASSERT_EQ(made.size(), 1u) << "made when the pane is shown";
+  MarkerView* view = made.front();
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->size(), bar->widget()->size()) << "the view fills the pane";
+  EXPECT_EQ(view->GetDocument(), &document);
+  EXPECT_EQ(view->hints, std::vector<std::int64_t>{0}) << "the initial update";
+  EXPECT_EQ(heard, std::vector<QWidget*>{view});
+  EXPECT_EQ(bar->View(), view);
+  bar->hide();
+  bar->show();
+  QApplication::processEvents();
+  EXPECT_EQ(made.size(), 1u) << "made once";
+  EXPECT_EQ(heard.size(), 1u);
+
+  // Asked for before its pane was ever shown, the view is made then; a
+  // handler set afterwards hears of it at once.
+  auto* hidden = new CViewDockingControlBar;
+  ASSERT_TRUE(hidden->Create(&frame, context, "Visual Table List", 59429));
+  frame.addDockWidget(Qt::BottomDockWidgetArea, hidden);
+  hidden->hide();
+  QApplication::processEvents();
+  ASSERT_EQ(made.size(), 1u);
+  QWidget* asked = hidden->View();
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(asked, made.back());
+  QWidget* told = nullptr;
+  hidden->WhenViewMade([&told](QWidget* view) { told = view; });
+  EXPECT_EQ(told, asked);
 }
 
 TEST_F(ViewDockingBar, ClicksEscapeAndAltFollowThePanesFocusRules) {

@@ -22,18 +22,42 @@ bool CViewDockingControlBar::Create(QMainWindow* frame, const ViewCreationContex
   helperFrame->setObjectName("HelperFrame");
   auto* layout = new QVBoxLayout(helperFrame);
   layout->setContentsMargins(0, 0, 0, 0);
-  m_view = context.viewClass(helperFrame);
-  if (m_view) {
-    layout->addWidget(m_view);
-    if (auto* documentView = dynamic_cast<platform::ui::View*>(m_view.data())) {
-      documentView->SetDocument(context.document);
-      documentView->OnUpdate(nullptr, 0, nullptr);  // the initial update
-    }
-    m_view->installEventFilter(this);
-  }
+  m_helperFrame = helperFrame;
+  if (!context.madeWhenShown) MakeView();
   setWidget(helperFrame);
   installEventFilter(this);
   return true;
+}
+
+void CViewDockingControlBar::MakeView() {
+  if (m_viewMade || !m_helperFrame || !m_context.viewClass) return;
+  m_viewMade = true;
+  m_view = m_context.viewClass(m_helperFrame);
+  if (!m_view) return;
+  m_helperFrame->layout()->addWidget(m_view);
+  // Made while its pane is being shown, it is shown with it.
+  if (m_helperFrame->isVisible()) m_view->show();
+  if (auto* documentView = dynamic_cast<platform::ui::View*>(m_view.data())) {
+    documentView->SetDocument(m_context.document);
+    documentView->OnUpdate(nullptr, 0, nullptr);  // the initial update
+  }
+  m_view->installEventFilter(this);
+  if (m_viewMadeHandler) m_viewMadeHandler(m_view);
+}
+
+QWidget* CViewDockingControlBar::View() {
+  MakeView();
+  return m_view;
+}
+
+void CViewDockingControlBar::WhenViewMade(std::function<void(QWidget* view)> made) {
+  m_viewMadeHandler = std::move(made);
+  if (m_view && m_viewMadeHandler) m_viewMadeHandler(m_view);
+}
+
+void CViewDockingControlBar::showEvent(QShowEvent* event) {
+  MakeView();
+  QDockWidget::showEvent(event);
 }
 
 bool CViewDockingControlBar::eventFilter(QObject* watched, QEvent* event) {

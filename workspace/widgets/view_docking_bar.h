@@ -3,7 +3,9 @@
 // the view is made, attached to its document and given its first update as
 // the frame's main view would be. A click gives the view the focus; Escape
 // hands it back to the main frame's active view; while a context menu of
-// the pane is open, Alt closes it.
+// the pane is open, Alt closes it. A pane hidden behind another's tab at the
+// start may make its view only when it is first shown or asked for, for a
+// view that takes everything it shows from its document then.
 
 #include <QDockWidget>
 #include <QMenu>
@@ -22,6 +24,9 @@ struct ViewCreationContext {
   std::function<QWidget*(QWidget* parent)> viewClass;
   platform::ui::Document* document = nullptr;
   QPointer<QWidget> activeView;
+  // The view is made when the pane is first shown or View() is asked,
+  // rather than with the pane.
+  bool madeWhenShown = false;
 };
 
 class CViewDockingControlBar : public QDockWidget {
@@ -30,8 +35,11 @@ class CViewDockingControlBar : public QDockWidget {
   // Makes the pane in the frame with the view of the context; refused
   // (false) without a frame or a view class.
   bool Create(QMainWindow* frame, const ViewCreationContext& context, const QString& title, int id);
-  // The hosted view, or null.
-  QWidget* View() const { return m_view; }
+  // The hosted view (made now if it waited to be shown), or null.
+  QWidget* View();
+  // Called with the view once it is made (at once when it already is): the
+  // owner's setup of a view that may be made late.
+  void WhenViewMade(std::function<void(QWidget* view)> made);
   // The frame's active view, which Escape gives the focus back to.
   void SetActiveView(QWidget* view) { m_context.activeView = view; }
   // The context menu open over the pane now (tests and key handling).
@@ -39,10 +47,17 @@ class CViewDockingControlBar : public QDockWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Makes, attaches and first updates the view, once.
+  void MakeView();
+
   ViewCreationContext m_context;
   QPointer<QWidget> m_view;
+  QPointer<QWidget> m_helperFrame;
+  bool m_viewMade = false;
+  std::function<void(QWidget* view)> m_viewMadeHandler;
   QPointer<QMenu> m_openMenu;
   QPointer<QMainWindow> m_frame;
 };
