@@ -143,6 +143,33 @@ TEST_F(ViewDockingBar, AViewMadeWhenShownWaitsUntilThePaneShowsOrIsAskedAndIsMad
   EXPECT_EQ(told, asked);
 }
 
+// As the window's lists start: behind the output's tab, shown with the frame
+// yet out of sight, until their tab is chosen.
+TEST_F(ViewDockingBar, AViewMadeWhenShownWaitsBehindAnotherTab) {
+  int made = 0;
+  context.viewClass = [&made](QWidget* parent) {
+    ++made;
+    return new MarkerView(parent);
+  };
+  context.madeWhenShown = true;
+  auto* front = new QDockWidget("Output", &frame);
+  front->setWidget(new QWidget(front));
+  frame.addDockWidget(Qt::BottomDockWidgetArea, front);
+  auto* bar = new CViewDockingControlBar;
+  ASSERT_TRUE(bar->Create(&frame, context, "Chart List", 59428));
+  frame.tabifyDockWidget(front, bar);
+  front->raise();
+  frame.show();
+  QApplication::processEvents();
+  EXPECT_EQ(made, 0) << "not made behind the other tab";
+  bar->raise();
+  QApplication::processEvents();
+  EXPECT_EQ(made, 1) << "made when its tab is chosen";
+  ASSERT_NE(bar->View(), nullptr);
+  EXPECT_TRUE(bar->View()->isVisible());
+  EXPECT_EQ(made, 1);
+}
+
 TEST_F(ViewDockingBar, ClicksEscapeAndAltFollowThePanesFocusRules) {
   auto* bar = new CViewDockingControlBar;
   ASSERT_TRUE(bar->Create(&frame, context, "Chart List", 59428));

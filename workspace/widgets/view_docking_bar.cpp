@@ -23,7 +23,16 @@ bool CViewDockingControlBar::Create(QMainWindow* frame, const ViewCreationContex
   auto* layout = new QVBoxLayout(helperFrame);
   layout->setContentsMargins(0, 0, 0, 0);
   m_helperFrame = helperFrame;
-  if (!context.madeWhenShown) MakeView();
+  if (!context.madeWhenShown) {
+    MakeView();
+  } else {
+    // A pane behind another's tab is shown with the frame, yet out of sight:
+    // only a pane that comes into view (its tab chosen, or shown on its own)
+    // makes its view.
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+      if (visible) MakeView();
+    });
+  }
   setWidget(helperFrame);
   installEventFilter(this);
   return true;
@@ -55,10 +64,6 @@ void CViewDockingControlBar::WhenViewMade(std::function<void(QWidget* view)> mad
   if (m_view && m_viewMadeHandler) m_viewMadeHandler(m_view);
 }
 
-void CViewDockingControlBar::showEvent(QShowEvent* event) {
-  MakeView();
-  QDockWidget::showEvent(event);
-}
 
 bool CViewDockingControlBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {

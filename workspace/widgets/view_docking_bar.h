@@ -3,9 +3,9 @@
 // the view is made, attached to its document and given its first update as
 // the frame's main view would be. A click gives the view the focus; Escape
 // hands it back to the main frame's active view; while a context menu of
-// the pane is open, Alt closes it. A pane hidden behind another's tab at the
-// start may make its view only when it is first shown or asked for, for a
-// view that takes everything it shows from its document then.
+// the pane is open, Alt closes it. A pane behind another's tab at the start
+// may make its view only when it first comes into view or is asked for, for
+// a view that takes everything it shows from its document then.
 
 #include <QDockWidget>
 #include <QMenu>
@@ -24,8 +24,8 @@ struct ViewCreationContext {
   std::function<QWidget*(QWidget* parent)> viewClass;
   platform::ui::Document* document = nullptr;
   QPointer<QWidget> activeView;
-  // The view is made when the pane is first shown or View() is asked,
-  // rather than with the pane.
+  // The view is made when the pane first comes into view or View() is
+  // asked, rather than with the pane.
   bool madeWhenShown = false;
 };
 
@@ -47,7 +47,6 @@ class CViewDockingControlBar : public QDockWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   // Makes, attaches and first updates the view, once.
