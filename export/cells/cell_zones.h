@@ -4,8 +4,10 @@
 // halve it along the middle of its longer side, and the extraction of one
 // zone into a chart of its own.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
@@ -34,13 +36,32 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart);
 ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t r4, _chart_* chart,
                         const char* text);
 
+// What the extraction of a zone does to the rows of the chart, planned on
+// the chart before the zone's copy is made: zoneRow and area are the zone
+// polygon and its area (split type 2), rows the rows the cut takes, gone the
+// rows deleted outright.
+struct ZoneCut {
+  std::int32_t zoneRow = -1;
+  std::int32_t area = 0;
+  std::vector<std::int32_t> rows, gone;
+};
+
 // The chart being cut; a zone extracted with take-over leaves it empty.
 // listsInBuildOrder: a copy of a zone put the chart's lists in build order
 // (ReadyChartForTakeOver), and the chart is not edited between its zones'
-// cuts, so the last zone's take-over needs no second ordering.
+// cuts, so the last zone's take-over needs no second ordering. For the same
+// reason the second zone's cut is planned with the first's, in one pass over
+// the rows: secondZone, planned for the chart secondZoneOf with the split
+// type and direction given, and taken while the chart's edit counts are
+// still secondZoneStamp.
 struct CellSplitState {
   _chart_* chart = nullptr;
   bool listsInBuildOrder = false;
+  const _chart_* secondZoneOf = nullptr;
+  int secondZoneSplit = 0, secondZoneDirection = 0;
+  bool secondZonePlanned = false;
+  std::array<std::int64_t, 4> secondZoneStamp{};
+  ZoneCut secondZone{};
 };
 // Readies a chart to be cut as its own last zone instead of a copy of it: a
 // copy lists the users of each element in row order, while edits and

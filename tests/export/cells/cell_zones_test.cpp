@@ -624,7 +624,8 @@ void buildTown(ChartBuilder& b, bool links, bool longEdge) {
 // A half is cut from a copy that leaves out what the half deletes: it must
 // come out table for table as the half cut from a whole copy, slot numbers,
 // row order, user lists and blocks included, for both ways of halving and
-// both halves.
+// both halves. The second half is cut after the first, with the plan made
+// in the first's pass over the rows; the whole copy's plans it afresh.
 TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
   struct Case {
     const char* name;
@@ -652,7 +653,12 @@ TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
                                                 DuplicateLists::kTakeOrdered));
       ASSERT_TRUE(whole);
       CellSplitState fromChart{c}, fromWhole{whole};
+      if (zone == 2) {
+        ASSERT_TRUE(keep(ExtractZone(m_job, fromChart, 1, direction, test.splitType, false, 1, 1)));
+        ASSERT_EQ(fromChart.secondZoneOf, c);
+      }
       _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
+      EXPECT_EQ(fromChart.secondZoneOf, zone == 1 ? c : nullptr);
       ASSERT_TRUE(half);
       // The whole copy is cut as the half was cut from a whole copy before.
       ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
