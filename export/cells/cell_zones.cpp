@@ -431,15 +431,19 @@ std::uint64_t areaBytes(const Elements& elements, std::int32_t index) {
 
 }  // namespace
 
-std::uint32_t EstimateChartSize(const _chart_* chart) {
+std::uint32_t EstimateChartSize(const _chart_* chart, std::uint64_t above) {
   const Elements elements(chart ? &chart->topology : nullptr);
   if (!elements.present()) return 0;
   std::uint32_t size = 0;
-  for (const std::int32_t e : elements.edges().liveIndices()) size += edgeBytes(elements.edges()[e]);
-  for (const std::int32_t l : elements.lines().liveIndices()) size += referenceBytes(elements.lines()[l].refCount());
-  for (const std::int32_t a : elements.areas().liveIndices()) size += referenceBytes(elements.areas()[a].refCount());
+  for (const std::int32_t e : elements.edges().liveIndices())
+    if ((size += edgeBytes(elements.edges()[e])) > above) return size;
+  for (const std::int32_t l : elements.lines().liveIndices())
+    if ((size += referenceBytes(elements.lines()[l].refCount())) > above) return size;
+  for (const std::int32_t a : elements.areas().liveIndices())
+    if ((size += referenceBytes(elements.areas()[a].refCount())) > above) return size;
   const FeatureRows table(chart->featureTable);
-  for (const std::int32_t row : table.liveRows()) size += attributeBytes(table[row]);
+  for (const std::int32_t row : table.liveRows())
+    if ((size += attributeBytes(table[row])) > above) return size;
   return size;
 }
 

@@ -16,8 +16,11 @@ struct ConversionJob;
 
 // Estimated bytes of a chart in memory: 8 per live edge, every edge's
 // vertices at 8 each plus 16, 5 per line reference and per ring plus 16 per
-// line and area, and every live object's packed attribute values.
-std::uint32_t EstimateChartSize(const _chart_* chart);
+// line and area, and every live object's packed attribute values. With
+// above, the count stops as soon as it passes that: what it has then counted
+// (more than above) is answered, for a caller that only asks whether the
+// chart is bigger.
+std::uint32_t EstimateChartSize(const _chart_* chart, std::uint64_t above = UINT64_MAX);
 // The same estimate for the given objects of a chart with their geometry
 // before they are copied out of it: an edge counts once per object using it.
 std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows);

@@ -75,7 +75,12 @@ TEST_F(CellZones, SizeEstimate) {
   const std::uint32_t before = EstimateChartSize(c);
   EXPECT_EQ(before, 104u + (5 + 16) + (5 + 16));
   b.setText(row, 1655, "#w1");  // code 2, type 1, "#w1" and its zero
-  EXPECT_EQ(EstimateChartSize(c), before + 2 + 1 + 4);
+  const std::uint32_t whole = EstimateChartSize(c);
+  EXPECT_EQ(whole, before + 2 + 1 + 4);
+  // Asked whether the chart passes a size, the count stops once past it
+  // (here at the edge) and is whole when the chart does not pass it.
+  EXPECT_EQ(EstimateChartSize(c, whole), whole);
+  EXPECT_EQ(EstimateChartSize(c, 50), 104u);
 }
 
 TEST_F(CellZones, ZonePolygonsHalveTheLongerSide) {
