@@ -592,6 +592,20 @@ void printChecks(const std::vector<int>& sizes, const std::vector<SizeRuns>& run
 constexpr double kShortestMeasured = 0.2;
 constexpr double kShortestShown = 0.05;
 
+// Over more than two sizes, the growth from the smallest to the largest as
+// well: the step exponents of short times swing with the machine's load,
+// and over the whole range a tenth of a second is long enough to tell.
+void printWholeRangeGrowth(const std::vector<int>& sizes, const std::vector<std::map<std::string, double>>& times,
+                           const std::string& name) {
+  if (sizes.size() < 3) return;
+  const auto first = times.front().find(name);
+  const auto last = times.back().find(name);
+  if (first == times.front().end() || last == times.back().end()) return;
+  if (first->second < kShortestShown || last->second < kShortestMeasured) return;
+  std::printf("   %d->%d x: %4.2f", sizes.front(), sizes.back(),
+              growth(first->second, last->second, static_cast<double>(sizes.back()) / sizes.front()));
+}
+
 // The growth of each named time from one size to the next.
 void printGrowth(const char* title, const std::vector<int>& sizes, const std::vector<std::map<std::string, double>>& times) {
   std::printf("\n %s: seconds at each size and growth exponents (goal <= 1.1)\n", title);
@@ -616,6 +630,7 @@ void printGrowth(const char* title, const std::vector<int>& sizes, const std::ve
       else
         std::printf("  -> %8.2f (%4.2f)", time, growth(from, time, static_cast<double>(sizes[k]) / sizes[k - 1]));
     }
+    printWholeRangeGrowth(sizes, times, name);
     std::printf("\n");
   }
   if (shortOnes != 0) std::printf("   (%d more under %.2f s at %d x)\n", shortOnes, kShortestShown, sizes.back());

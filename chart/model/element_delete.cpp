@@ -1,4 +1,6 @@
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "chart/model/change_log.h"
 #include "chart/model/detail/element_purge.h"
@@ -314,6 +316,14 @@ bool allLeave(const ChCrossRef& crossRef, Leaves leaves) {
   return true;
 }
 
+template <class Leaves>
+bool anyLeaves(const ChCrossRef& crossRef, Leaves leaves) {
+  for (std::int32_t i = 0; i < crossRef.elementUserCount; ++i) {
+    if (leaves(crossRef.elementUsers[i])) return true;
+  }
+  return false;
+}
+
 // Drops the leaving users from a staying element's list, keeping the order of
 // the rest. Emptied lists are freed, as the one-by-one removal leaves them.
 template <class Leaves>
@@ -339,14 +349,24 @@ void dropUserList(ChTopology* topology, ChCrossRef* crossRefs, std::int32_t inde
   crossRefs[index].elementUserCount = 0;
 }
 
-// How many of each kind go; a kind's users need no sweep when none of them goes.
+// How many of each kind go; a kind's users need no sweep when none of them
+// goes. losing: the staying lines, edges and nodes some of whose users go,
+// in slot order, the only ones whose lists the sweep then edits.
 struct Going {
   std::int32_t areas = 0;
   std::int32_t lines = 0;
   std::int32_t edges = 0;
   std::int32_t connectedEdges = 0;
   std::int32_t nodes = 0;
+  std::vector<std::int32_t> losingLines, losingEdges, losingNodes;
 };
+
+// Whether the element stays (verdict) though one of its users goes: a
+// kind's users are decided before it, so that is known as it is decided.
+template <class Leaves>
+bool losesUsers(std::uint8_t verdict, const ChCrossRef& users, Leaves leaves) {
+  return verdict == kStays && users.elementUserCount > 0 && anyLeaves(users, leaves);
+}
 
 // Areas first: an area nothing uses goes, and with it goes its entry at its
 // rings; a line then goes when no feature and only leaving areas use it, and
@@ -360,40 +380,41 @@ Going decide(const ChTopology* topology, const Leaving& leaving, Verdicts& nodes
     areas[i] = (t->areas.records[i].flags & kChElemLive) && unused ? kGoes : kStays;
     going.areas += areas[i] != kStays;
   }
+  const auto atLine = [&](std::uint32_t u) { return leaving.atLine(u); };
   for (std::int32_t i = 1; i < t->lines.count; ++i) {
     const ChCrossRef& users = t->lines.crossRefs[i];
-    const bool unused =
-        users.featureUserCount == 0 && allLeave(users, [&](std::uint32_t u) { return leaving.atLine(u); });
+    const bool unused = users.featureUserCount == 0 && allLeave(users, atLine);
     lines[i] = (t->lines.records[i].flags & kChElemLive) && unused ? kGoes : kStays;
     going.lines += lines[i] != kStays;
+    if (going.areas > 0 && losesUsers(lines[i], users, atLine)) going.losingLines.push_back(i);
   }
+  const auto atEdge = [&](std::uint32_t u) { return leaving.atEdge(u); };
   for (std::int32_t i = 1; i < t->edges.count; ++i) {
     const ChCrossRef& users = t->edges.crossRefs[i];
     const ChEdgeRecord& record = t->edges.records[i];
-    const bool unused =
-        users.featureUserCount == 0 && allLeave(users, [&](std::uint32_t u) { return leaving.atEdge(u); });
+    const bool unused = users.featureUserCount == 0 && allLeave(users, atEdge);
     edges[i] = !(record.flags & kChElemLive) || !unused ? kStays
                : (record.flags & kChEdgeConnected)      ? kGoesConnected
                                                         : kGoes;
     going.edges += edges[i] != kStays;
     going.connectedEdges += edges[i] == kGoesConnected;
+    if (going.areas + going.lines > 0 && losesUsers(edges[i], users, atEdge)) going.losingEdges.push_back(i);
   }
+  const auto atNode = [&](std::uint32_t u) { return leaving.atNode(u); };
   for (std::int32_t i = 1; i < t->nodes.count; ++i) {
     const ChCrossRef& users = t->nodes.crossRefs[i];
-    const bool unused =
-        users.featureUserCount == 0 && allLeave(users, [&](std::uint32_t u) { return leaving.atNode(u); });
+    const bool unused = users.featureUserCount == 0 && allLeave(users, atNode);
     nodes[i] = (t->nodes.records[i].flags & kChNodeLive) && unused ? kGoes : kStays;
     going.nodes += nodes[i] != kStays;
+    if (going.connectedEdges > 0 && losesUsers(nodes[i], users, atNode)) going.losingNodes.push_back(i);
   }
   return going;
 }
 
 template <class Leaves>
-void dropFromStaying(ChTopology* topology, ChCrossRef* crossRefs, std::int32_t count, const Verdicts& verdicts,
+void dropFromStaying(ChTopology* topology, ChCrossRef* crossRefs, const std::vector<std::int32_t>& losing,
                      Leaves leaves) {
-  for (std::int32_t i = 1; i < count; ++i) {
-    if (verdicts[i] == kStays && crossRefs[i].elementUserCount > 0) dropLeavingUsers(topology, crossRefs[i], leaves);
-  }
+  for (const std::int32_t i : losing) dropLeavingUsers(topology, crossRefs[i], leaves);
 }
 
 // A node no edge is connected to any more is no longer marked connected.
@@ -431,18 +452,16 @@ bool purgeUnusedInBulk(ChTopology* topology) {
       areas(topology, t->areas.count);
   if (!nodes.ok() || !edges.ok() || !lines.ok() || !areas.ok()) return false;
   const Leaving leaving{edges, lines, areas, t};
-  const Going going = decide(topology, leaving, nodes, edges, lines, areas);
-  if (going.areas > 0) {
-    dropFromStaying(topology, t->lines.crossRefs, t->lines.count, lines,
-                    [&](std::uint32_t u) { return leaving.atLine(u); });
+  Going going;
+  try {
+    going = decide(topology, leaving, nodes, edges, lines, areas);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  if (going.areas + going.lines > 0) {
-    dropFromStaying(topology, t->edges.crossRefs, t->edges.count, edges,
-                    [&](std::uint32_t u) { return leaving.atEdge(u); });
-  }
+  dropFromStaying(topology, t->lines.crossRefs, going.losingLines, [&](std::uint32_t u) { return leaving.atLine(u); });
+  dropFromStaying(topology, t->edges.crossRefs, going.losingEdges, [&](std::uint32_t u) { return leaving.atEdge(u); });
   if (going.connectedEdges > 0) {
-    dropFromStaying(topology, t->nodes.crossRefs, t->nodes.count, nodes,
-                    [&](std::uint32_t u) { return leaving.atNode(u); });
+    dropFromStaying(topology, t->nodes.crossRefs, going.losingNodes, [&](std::uint32_t u) { return leaving.atNode(u); });
     clearLoneEndNodes(t, edges);
   }
   if (going.areas > 0) releaseGoing(topology, t->areas.count, areas, nullptr, releaseArea);

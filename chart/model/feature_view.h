@@ -103,6 +103,8 @@ class FeatureRows {
   std::int32_t rowCount() const { return m_table->rowCount; }
   // Allocated attribute blocks, used and free.
   std::int32_t blockCount() const { return m_table->blockCount; }
+  // Raised by every change of the table's rows.
+  std::uint32_t changeCounter() const { return m_table->changeCounter; }
   bool contains(std::int32_t row) const { return row >= 0 && row < m_table->rowCount; }
   bool isLive(std::int32_t row) const { return contains(row) && (*this)[row].isLive(); }
   // The row's record; row must be below rowCount().

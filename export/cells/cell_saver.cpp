@@ -175,6 +175,10 @@ class Halving {
 
   bool parked() const { return !m_parkPath.empty(); }
 
+  // Past twice the limit a half's size decides nothing more: it is halved,
+  // not weighed against its sibling, and its cutting is not run beside.
+  std::uint64_t ampleSize() const { return 2 * std::uint64_t{m_sizeLimit}; }
+
   // A half cut out: written whole, halved again (with its size when known),
   // or nothing to write. last: the halving ends with it.
   struct Zone {
@@ -247,7 +251,7 @@ class Halving {
     Zone second = extract(secondJob.job(), state, secondEntries, 2);
     // The estimate goes down with the half, which would otherwise be weighed
     // again (a pass over all its objects) before it is written or halved.
-    if (second.chart && second.size == 0) second.size = EstimateChartSize(second.chart);
+    if (second.chart && second.size == 0) second.size = EstimateChartSize(second.chart, ampleSize());
     const SpareCutter beside(second.chart && second.size <= 2 * std::uint64_t{m_sizeLimit});
     ParallelJobs_RunBeside(
         static_cast<bool>(beside), [&] { write(secondJob.job(), secondEntries, second); },
@@ -301,7 +305,10 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
       ExportPhaseTimer timer(job, kPhaseCompact);
       ch_ShrinkChart(chart);
     }
-    size = EstimateChartSize(chart);
+    // Below the outermost chart (which may be parked, by its whole size) a
+    // size past twice the limit decides nothing more (see Halving): the
+    // count stops there instead of walking a large half whole.
+    size = EstimateChartSize(chart, CellSplitDepth(job) == 1 ? UINT64_MAX : 2 * std::uint64_t{sizeLimit});
   }
   if (size <= sizeLimit) {
     SaveCellChart(job, cellList, chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);

@@ -242,28 +242,30 @@ void deleteRows(_chart_* zone, const std::vector<std::int32_t>& rows) {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) ch_DeleteFeature(zone, *row);
 }
 
-// The rows whose reference point lies outside the window: split type 1
-// deletes them.
-std::vector<std::int32_t> rowsOutside(const _chart_* chart, const Window& window) {
-  const FeatureRows table(chart->featureTable);
-  const Elements elements(&chart->topology);
-  std::vector<std::int32_t> rows;
-  for (const std::int32_t row : table.liveRows()) {
-    _xy_ point;
-    if (referencePoint(elements, table[row], &point) && !window.holds(point)) rows.push_back(row);
-  }
-  return rows;
-}
-
 // What a cut keeping a rectangle does to an object, known from its extent.
 enum class ZoneSide { kCut, kKept, kGone };
 
-ZoneSide sideOf(const Elements& elements, FeatureRow record, const ChExtent& zone) {
-  ChExtent e;
-  if (!objectExtent(elements, record, &e)) return ZoneSide::kCut;
+ZoneSide sideOf(const ChExtent& e, const ChExtent& zone) {
   if (e.xmin > zone.xmin && e.xmax < zone.xmax && e.ymin > zone.ymin && e.ymax < zone.ymax) return ZoneSide::kKept;
   if (e.xmax < zone.xmin || e.xmin > zone.xmax || e.ymax < zone.ymin || e.ymin > zone.ymax) return ZoneSide::kGone;
   return ZoneSide::kCut;
+}
+
+// The zones of one halving are planned in one pass over the chart's rows,
+// which reads each object's extent or reference point once for both.
+constexpr std::size_t kZonesPlannedAtOnce = 2;
+
+// Split type 1: the rows whose reference point lies outside a zone's window
+// go, for each of the count windows.
+void planWindowCuts(const _chart_* chart, const Window* windows, ZoneCut* plans, std::size_t count) {
+  const FeatureRows table(chart->featureTable);
+  const Elements elements(&chart->topology);
+  for (const std::int32_t row : table.liveRows()) {
+    _xy_ point;
+    if (!referencePoint(elements, table[row], &point)) continue;
+    for (std::size_t k = 0; k < count; ++k)
+      if (!windows[k].holds(point)) plans[k].gone.push_back(row);
+  }
 }
 
 // Split type 2: the zone polygon of the number is deleted and every other
@@ -273,51 +275,107 @@ ZoneSide sideOf(const Elements& elements, FeatureRow record, const ChExtent& zon
 // itself) and drop those outside, but locating each of their edges walks the
 // zone's ring, which grows with every line the halving crosses, and an area's
 // overlay also lists every edge of that ring. Those outside are deleted after
-// the cut, which makes nothing
-// after its deletions (it would reuse their rows for copies of cut lines);
-// rows without geometry or with links keep them in the cut, whose last step
-// asks which rows its deletions left bare.
-struct ZoneCut {
-  std::int32_t zoneRow = -1;  // the zone polygon
-  std::int32_t area = 0;      // its area, which cuts
-  std::vector<std::int32_t> rows, outside;  // cut; deleted after the cut
-};
-
-// The cut of the zone of the number, planned on the chart before the zone's
-// copy is made: the rows it deletes after the cut need not be copied whole.
-bool planZoneCut(const _chart_* chart, int number, ZoneCut* plan) {
+// the cut (gone), which makes nothing after its deletions (it would reuse
+// their rows for copies of cut lines); rows without geometry or with links
+// keep them in the cut, whose last step asks which rows its deletions left
+// bare. The cuts of the count zone numbers are planned; planned[k]: zone
+// polygon numbers[k] was found.
+void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool* planned, std::size_t count) {
   const FeatureRows table(chart->featureTable);
-  for (std::int32_t row = table.rowCount() - 1; row >= 0 && plan->area == 0; --row) {
-    if (zoneOf(chart, row) != number || table[row].geometryElementKind() != kChKindArea) continue;
-    plan->zoneRow = row;
-    plan->area = table[row].geometryIndex();
+  const auto allFound = [&] {
+    return std::all_of(plans, plans + count, [](const ZoneCut& plan) { return plan.area != 0; });
+  };
+  for (std::int32_t row = table.rowCount() - 1; row >= 0 && !allFound(); --row) {
+    const int number = zoneOf(chart, row);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (plans[k].area != 0 || number != numbers[k] || table[row].geometryElementKind() != kChKindArea) continue;
+      plans[k].zoneRow = row;
+      plans[k].area = table[row].geometryIndex();
+    }
   }
-  if (plan->area == 0) return false;
   const Elements elements(&chart->topology);
-  ChExtent box{};
-  const bool rectangle = zoneRectangle(elements, plan->area, &box);
-  std::vector<std::int32_t> live;
-  bool bareOrLinked = false;
+  ChExtent boxes[kZonesPlannedAtOnce]{};
+  bool rectangle[kZonesPlannedAtOnce] = {}, bareOrLinked[kZonesPlannedAtOnce] = {};
+  std::vector<std::int32_t> live[kZonesPlannedAtOnce];
+  for (std::size_t k = 0; k < count; ++k) {
+    planned[k] = plans[k].area != 0;
+    rectangle[k] = planned[k] && zoneRectangle(elements, plans[k].area, &boxes[k]);
+  }
   for (const std::int32_t row : table.liveRows()) {
-    if (row == plan->zoneRow) continue;
     const FeatureRow record = table[row];
-    live.push_back(row);
-    bareOrLinked = bareOrLinked || !record.hasGeometry() || record.linkCount() > 0;
-    const ZoneSide side = rectangle ? sideOf(elements, record, box) : ZoneSide::kCut;
-    if (side == ZoneSide::kGone) plan->outside.push_back(row);
-    if (side == ZoneSide::kCut) plan->rows.push_back(row);
+    ChExtent extent;
+    int extentRead = -1;  // unread; then 0 or 1 as objectExtent answered
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!planned[k] || row == plans[k].zoneRow) continue;
+      live[k].push_back(row);
+      bareOrLinked[k] = bareOrLinked[k] || !record.hasGeometry() || record.linkCount() > 0;
+      if (rectangle[k] && extentRead < 0) extentRead = objectExtent(elements, record, &extent) ? 1 : 0;
+      const ZoneSide side = rectangle[k] && extentRead == 1 ? sideOf(extent, boxes[k]) : ZoneSide::kCut;
+      if (side == ZoneSide::kGone) plans[k].gone.push_back(row);
+      if (side == ZoneSide::kCut) plans[k].rows.push_back(row);
+    }
   }
-  if (bareOrLinked && !plan->outside.empty()) {
-    plan->rows.insert(plan->rows.end(), plan->outside.begin(), plan->outside.end());
-    std::sort(plan->rows.begin(), plan->rows.end());
-    plan->outside.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    ZoneCut& plan = plans[k];
+    if (!planned[k]) continue;
+    if (bareOrLinked[k] && !plan.gone.empty()) {
+      plan.rows.insert(plan.rows.end(), plan.gone.begin(), plan.gone.end());
+      std::sort(plan.rows.begin(), plan.rows.end());
+      plan.gone.clear();
+    }
+    // With nothing left to cut the cut would still check the zone's area.
+    if (plan.rows.empty()) {
+      plan.rows = std::move(live[k]);
+      plan.gone.clear();
+    }
   }
-  // With nothing left to cut the cut would still check the zone's area.
-  if (plan->rows.empty()) {
-    plan->rows = std::move(live);
-    plan->outside.clear();
+}
+
+// The cut of the zone, planned on the chart before the zone's copy is made:
+// the rows it deletes need not be copied whole. The chart is not edited
+// between its zones' cuts, so the first zone cut from a copy plans the
+// second's with its own, and the second takes that plan. False when the
+// zone has no window (split type 1) or no zone polygon (split type 2).
+// What an edit of the chart changes: its rows and live objects, the feature
+// table's change counter and the element tables' count of modifications.
+std::array<std::int64_t, 4> editStamp(const _chart_* chart) {
+  const FeatureRows table(chart->featureTable);
+  const Elements elements(&chart->topology);
+  return {table.rowCount(), ch_FeatureCount(chart->featureTable), table.changeCounter(),
+          elements.present() ? std::int64_t{elements.modifications()} : -1};
+}
+
+bool planZone(CellSplitState& state, int zone, int direction, int splitType, bool takeOver, ZoneCut* plan) {
+  const bool stored = state.secondZoneOf == state.chart && zone == 2 && state.secondZoneSplit == splitType &&
+                      state.secondZoneDirection == direction && state.secondZoneStamp == editStamp(state.chart);
+  state.secondZoneOf = nullptr;
+  if (stored) {
+    *plan = std::move(state.secondZone);
+    state.secondZone = ZoneCut{};
+    return state.secondZonePlanned;
   }
-  return true;
+  const std::size_t count = zone == 1 && !takeOver ? 2 : 1;
+  const int numbers[kZonesPlannedAtOnce] = {zone, 2};
+  ZoneCut plans[kZonesPlannedAtOnce];
+  bool planned[kZonesPlannedAtOnce] = {};
+  if (splitType == 2) {
+    planZoneCuts(state.chart, numbers, plans, planned, count);
+  } else {
+    Window windows[kZonesPlannedAtOnce]{};
+    for (std::size_t k = 0; k < count; ++k)
+      planned[k] = zoneWindow(extentOf(state.chart), direction, numbers[k], &windows[k]);
+    if (!planned[0]) return false;
+    planWindowCuts(state.chart, windows, plans, planned[count - 1] ? count : 1);
+  }
+  if (count == 2) {
+    state.secondZoneOf = state.chart;
+    state.secondZoneSplit = splitType;
+    state.secondZoneDirection = direction;
+    state.secondZonePlanned = planned[1];
+    state.secondZone = std::move(plans[1]);
+  }
+  *plan = std::move(plans[0]);
+  return planned[0];
 }
 
 bool cutAlongZone(_chart_* zone, const ZoneCut& plan) {
@@ -326,7 +384,7 @@ bool cutAlongZone(_chart_* zone, const ZoneCut& plan) {
   // The cut's deletions and those after it share one count of the rows.
   const chart::model::ScopedUseCounts useCounts(zone->featureTable);
   if (ch_Cut(zone, static_cast<std::int32_t>(plan.rows.size()), plan.rows.data(), 1, &area, 1) != 0) return false;
-  deleteRows(zone, plan.outside);
+  deleteRows(zone, plan.gone);
   return true;
 }
 
@@ -373,15 +431,19 @@ std::uint64_t areaBytes(const Elements& elements, std::int32_t index) {
 
 }  // namespace
 
-std::uint32_t EstimateChartSize(const _chart_* chart) {
+std::uint32_t EstimateChartSize(const _chart_* chart, std::uint64_t above) {
   const Elements elements(chart ? &chart->topology : nullptr);
   if (!elements.present()) return 0;
   std::uint32_t size = 0;
-  for (const std::int32_t e : elements.edges().liveIndices()) size += edgeBytes(elements.edges()[e]);
-  for (const std::int32_t l : elements.lines().liveIndices()) size += referenceBytes(elements.lines()[l].refCount());
-  for (const std::int32_t a : elements.areas().liveIndices()) size += referenceBytes(elements.areas()[a].refCount());
+  for (const std::int32_t e : elements.edges().liveIndices())
+    if ((size += edgeBytes(elements.edges()[e])) > above) return size;
+  for (const std::int32_t l : elements.lines().liveIndices())
+    if ((size += referenceBytes(elements.lines()[l].refCount())) > above) return size;
+  for (const std::int32_t a : elements.areas().liveIndices())
+    if ((size += referenceBytes(elements.areas()[a].refCount())) > above) return size;
   const FeatureRows table(chart->featureTable);
-  for (const std::int32_t row : table.liveRows()) size += attributeBytes(table[row]);
+  for (const std::int32_t row : table.liveRows())
+    if ((size += attributeBytes(table[row])) > above) return size;
   return size;
 }
 
@@ -519,13 +581,12 @@ int ReadyChartForTakeOver(_chart_* chart) { return chart ? ch_OrderIndexesAsBuil
 _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int direction, int splitType, bool takeOver,
                      int depth, int zoneNumber) {
   if (!state.chart) return nullptr;
-  Window window{};
-  if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
   // What the half deletes is known before it is made: a copy leaves those
   // rows, and the elements only they use, without their contents.
   ZoneCut plan;
-  const bool planned = splitType != 2 || planZoneCut(state.chart, zone, &plan);
-  const std::vector<std::int32_t> gone = splitType == 2 ? plan.outside : rowsOutside(state.chart, window);
+  const bool planned = planZone(state, zone, direction, splitType, takeOver, &plan);
+  if (splitType != 2 && !planned) return nullptr;
+  const std::vector<std::int32_t>& gone = plan.gone;
   const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
   _chart_* chart = nullptr;
   if (takeOver) {
@@ -547,6 +608,8 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
     const std::int32_t longestEdge = splitType == 2 ? kChCutPieceVertices : INT32_MAX;
     chart = Load_DuplicateChartLeavingOut(state.chart, name.c_str(),
                                           chart::model::leftOutWith(*state.chart, gone, longestEdge));
+    // The second zone's plan holds for the chart as it is now.
+    state.secondZoneStamp = editStamp(state.chart);
   }
   if (!chart) return nullptr;
   if (!chart->featureTable || !Elements(&chart->topology).present() || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {

@@ -4,8 +4,10 @@
 // halve it along the middle of its longer side, and the extraction of one
 // zone into a chart of its own.
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
@@ -14,8 +16,11 @@ struct ConversionJob;
 
 // Estimated bytes of a chart in memory: 8 per live edge, every edge's
 // vertices at 8 each plus 16, 5 per line reference and per ring plus 16 per
-// line and area, and every live object's packed attribute values.
-std::uint32_t EstimateChartSize(const _chart_* chart);
+// line and area, and every live object's packed attribute values. With
+// above, the count stops as soon as it passes that: what it has then counted
+// (more than above) is answered, for a caller that only asks whether the
+// chart is bigger.
+std::uint32_t EstimateChartSize(const _chart_* chart, std::uint64_t above = UINT64_MAX);
 // The same estimate for the given objects of a chart with their geometry
 // before they are copied out of it: an edge counts once per object using it.
 std::uint64_t EstimateObjectsSize(const _chart_* chart, std::int32_t count, const std::int32_t* rows);
@@ -34,13 +39,32 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart);
 ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t r4, _chart_* chart,
                         const char* text);
 
+// What the extraction of a zone does to the rows of the chart, planned on
+// the chart before the zone's copy is made: zoneRow and area are the zone
+// polygon and its area (split type 2), rows the rows the cut takes, gone the
+// rows deleted outright.
+struct ZoneCut {
+  std::int32_t zoneRow = -1;
+  std::int32_t area = 0;
+  std::vector<std::int32_t> rows, gone;
+};
+
 // The chart being cut; a zone extracted with take-over leaves it empty.
 // listsInBuildOrder: a copy of a zone put the chart's lists in build order
 // (ReadyChartForTakeOver), and the chart is not edited between its zones'
-// cuts, so the last zone's take-over needs no second ordering.
+// cuts, so the last zone's take-over needs no second ordering. For the same
+// reason the second zone's cut is planned with the first's, in one pass over
+// the rows: secondZone, planned for the chart secondZoneOf with the split
+// type and direction given, and taken while the chart's edit counts are
+// still secondZoneStamp.
 struct CellSplitState {
   _chart_* chart = nullptr;
   bool listsInBuildOrder = false;
+  const _chart_* secondZoneOf = nullptr;
+  int secondZoneSplit = 0, secondZoneDirection = 0;
+  bool secondZonePlanned = false;
+  std::array<std::int64_t, 4> secondZoneStamp{};
+  ZoneCut secondZone{};
 };
 // Readies a chart to be cut as its own last zone instead of a copy of it: a
 // copy lists the users of each element in row order, while edits and

@@ -75,7 +75,12 @@ TEST_F(CellZones, SizeEstimate) {
   const std::uint32_t before = EstimateChartSize(c);
   EXPECT_EQ(before, 104u + (5 + 16) + (5 + 16));
   b.setText(row, 1655, "#w1");  // code 2, type 1, "#w1" and its zero
-  EXPECT_EQ(EstimateChartSize(c), before + 2 + 1 + 4);
+  const std::uint32_t whole = EstimateChartSize(c);
+  EXPECT_EQ(whole, before + 2 + 1 + 4);
+  // Asked whether the chart passes a size, the count stops once past it
+  // (here at the edge) and is whole when the chart does not pass it.
+  EXPECT_EQ(EstimateChartSize(c, whole), whole);
+  EXPECT_EQ(EstimateChartSize(c, 50), 104u);
 }
 
 TEST_F(CellZones, ZonePolygonsHalveTheLongerSide) {
@@ -624,7 +629,8 @@ void buildTown(ChartBuilder& b, bool links, bool longEdge) {
 // A half is cut from a copy that leaves out what the half deletes: it must
 // come out table for table as the half cut from a whole copy, slot numbers,
 // row order, user lists and blocks included, for both ways of halving and
-// both halves.
+// both halves. The second half is cut after the first, with the plan made
+// in the first's pass over the rows; the whole copy's plans it afresh.
 TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
   struct Case {
     const char* name;
@@ -652,7 +658,12 @@ TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
                                                 DuplicateLists::kTakeOrdered));
       ASSERT_TRUE(whole);
       CellSplitState fromChart{c}, fromWhole{whole};
+      if (zone == 2) {
+        ASSERT_TRUE(keep(ExtractZone(m_job, fromChart, 1, direction, test.splitType, false, 1, 1)));
+        ASSERT_EQ(fromChart.secondZoneOf, c);
+      }
       _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
+      EXPECT_EQ(fromChart.secondZoneOf, zone == 1 ? c : nullptr);
       ASSERT_TRUE(half);
       // The whole copy is cut as the half was cut from a whole copy before.
       ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
