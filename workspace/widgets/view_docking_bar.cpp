@@ -64,7 +64,6 @@ void CViewDockingControlBar::WhenViewMade(std::function<void(QWidget* view)> mad
   if (m_view && m_viewMadeHandler) m_viewMadeHandler(m_view);
 }
 
-
 bool CViewDockingControlBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
