@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_tree.h"
+#include "support/dictionary/dict_values.h"
 #include "tests/formats/s57/s57_dictionary.h"
 
 namespace {
@@ -136,6 +139,40 @@ TEST(S57AttributeValues, LongestValuesForTheirTextAreStoredWhole) {
   EXPECT_EQ(std::string(out.begin(), out.end()), text + '\0');
   EXPECT_EQ(S57_ParseAttrValue(dictionary, item("OBJNAM"), ValueText{"a"}, out), ValueResult::kStored);
   EXPECT_EQ(out, (std::vector<std::uint8_t>{'a', 0}));
+}
+
+// A value is parsed into only as much buffer as its text can fill: every
+// text the dictionary stores with a whole 4 KB buffer must come out the same,
+// for every attribute the reading hands to the dictionary (enumerations,
+// dates and times and the horizontal datum's special form are read apart).
+TEST(S57AttributeValues, TheBufferBoundRefusesNoValueAWholeBufferTakes) {
+  const DictHandle* dictionary = s57_test::s57Dictionary();
+  std::vector<std::string> texts = {"", "7", "1,2", "1;2;3", "/", "1/", "/1", "1/2", "1/2,3/4;5/6", "/,/,/,/",
+                                    ",", ",,,,,,,,,,,,", ";;;;", "3.5", "-12", "65535", "4294967295", "12:30",
+                                    "01.02.2024", "abc", DICT_EMPTY_VALUE_TEXT};
+  for (const std::size_t length : {254u, 255u, 300u}) texts.emplace_back(length, ',');
+  for (const std::size_t length : {1019u, 1020u, 1021u, 1030u, 4090u, 4093u, 4094u, 4095u})
+    texts.emplace_back(length, 'x');
+  std::string pairs;
+  for (int k = 0; k < 120; ++k) pairs += "1/2,";
+  texts.push_back(pairs);
+  int compared = 0;
+  for (int n = 0; n < Dict_GetAttrCount(dictionary); ++n) {
+    const std::int16_t attribute = Dict_GetAttrItem(n, dictionary);
+    const int type = Dict_GetAttrType(attribute, dictionary);
+    if (type == 1 || type == 14 || type == 7 || type == 9 || Dict_GetItemCode(attribute, dictionary) == 400) continue;
+    for (const std::string& text : texts) {
+      std::vector<std::uint8_t> whole(4096, 0);
+      if (Dict_ParseValue(text.c_str(), attribute, dictionary, whole.data(), whole.size()) != 0) continue;
+      whole.resize(Dict_ValueSize(attribute, dictionary, whole.data()));
+      std::vector<std::uint8_t> out;
+      ASSERT_EQ(S57_ParseAttrValue(dictionary, attribute, ValueText{text}, out), ValueResult::kStored)
+          << "type " << type << ", text of " << text.size() << " bytes: " << text.substr(0, 40);
+      EXPECT_EQ(out, whole) << "type " << type << ", text of " << text.size() << " bytes";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100);
 }
 
 }  // namespace
