@@ -252,7 +252,7 @@ class Halving {
     // The estimate goes down with the half, which would otherwise be weighed
     // again (a pass over all its objects) before it is written or halved.
     if (second.chart && second.size == 0) second.size = EstimateChartSize(second.chart, ampleSize());
-    const SpareCutter beside(second.chart && second.size <= 2 * std::uint64_t{m_sizeLimit});
+    const SpareCutter beside(second.chart && second.size <= ampleSize());
     ParallelJobs_RunBeside(
         static_cast<bool>(beside), [&] { write(secondJob.job(), secondEntries, second); },
         [&] { writeFirst(job, entries, first); });

@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "appcore/app_paths.h"
@@ -331,11 +333,6 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
   }
 }
 
-// The cut of the zone, planned on the chart before the zone's copy is made:
-// the rows it deletes need not be copied whole. The chart is not edited
-// between its zones' cuts, so the first zone cut from a copy plans the
-// second's with its own, and the second takes that plan. False when the
-// zone has no window (split type 1) or no zone polygon (split type 2).
 // What an edit of the chart changes: its rows and live objects, the feature
 // table's change counter and the element tables' count of modifications.
 std::array<std::int64_t, 4> editStamp(const _chart_* chart) {
@@ -345,14 +342,17 @@ std::array<std::int64_t, 4> editStamp(const _chart_* chart) {
           elements.present() ? std::int64_t{elements.modifications()} : -1};
 }
 
+// The cut of the zone, planned on the chart before the zone's copy is made:
+// the rows it deletes need not be copied whole. The chart is not edited
+// between its zones' cuts, so the first zone cut from a copy plans the
+// second's with its own, and the second takes that plan. False when the
+// zone has no window (split type 1) or no zone polygon (split type 2).
 bool planZone(CellSplitState& state, int zone, int direction, int splitType, bool takeOver, ZoneCut* plan) {
-  const bool stored = state.secondZoneOf == state.chart && zone == 2 && state.secondZoneSplit == splitType &&
-                      state.secondZoneDirection == direction && state.secondZoneStamp == editStamp(state.chart);
-  state.secondZoneOf = nullptr;
-  if (stored) {
-    *plan = std::move(state.secondZone);
-    state.secondZone = ZoneCut{};
-    return state.secondZonePlanned;
+  std::optional<PlannedZone> stored = std::exchange(state.secondZone, std::nullopt);
+  if (stored && stored->of == state.chart && zone == 2 && stored->splitType == splitType &&
+      stored->direction == direction && stored->stamp == editStamp(state.chart)) {
+    *plan = std::move(stored->cut);
+    return stored->found;
   }
   const std::size_t count = zone == 1 && !takeOver ? 2 : 1;
   const int numbers[kZonesPlannedAtOnce] = {zone, 2};
@@ -367,13 +367,7 @@ bool planZone(CellSplitState& state, int zone, int direction, int splitType, boo
     if (!planned[0]) return false;
     planWindowCuts(state.chart, windows, plans, planned[count - 1] ? count : 1);
   }
-  if (count == 2) {
-    state.secondZoneOf = state.chart;
-    state.secondZoneSplit = splitType;
-    state.secondZoneDirection = direction;
-    state.secondZonePlanned = planned[1];
-    state.secondZone = std::move(plans[1]);
-  }
+  if (count == 2) state.secondZone = PlannedZone{state.chart, splitType, direction, planned[1], {}, std::move(plans[1])};
   *plan = std::move(plans[0]);
   return planned[0];
 }
@@ -609,7 +603,7 @@ _chart_* ExtractZone(ConversionJob& job, CellSplitState& state, int zone, int di
     chart = Load_DuplicateChartLeavingOut(state.chart, name.c_str(),
                                           chart::model::leftOutWith(*state.chart, gone, longestEdge));
     // The second zone's plan holds for the chart as it is now.
-    state.secondZoneStamp = editStamp(state.chart);
+    if (state.secondZone) state.secondZone->stamp = editStamp(state.chart);
   }
   if (!chart) return nullptr;
   if (!chart->featureTable || !Elements(&chart->topology).present() || ExportStepFails(job, ExportFaultStep::kZoneExtraction)) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,22 +50,26 @@ struct ZoneCut {
   std::vector<std::int32_t> rows, gone;
 };
 
+// The second zone's cut, planned with the first's in one pass over the rows
+// of the chart of, for the split type and direction given; taken while the
+// chart's edit counts are still stamp. found: its zone polygon or window was.
+struct PlannedZone {
+  const _chart_* of = nullptr;
+  int splitType = 0, direction = 0;
+  bool found = false;
+  std::array<std::int64_t, 4> stamp{};
+  ZoneCut cut{};
+};
+
 // The chart being cut; a zone extracted with take-over leaves it empty.
 // listsInBuildOrder: a copy of a zone put the chart's lists in build order
 // (ReadyChartForTakeOver), and the chart is not edited between its zones'
 // cuts, so the last zone's take-over needs no second ordering. For the same
-// reason the second zone's cut is planned with the first's, in one pass over
-// the rows: secondZone, planned for the chart secondZoneOf with the split
-// type and direction given, and taken while the chart's edit counts are
-// still secondZoneStamp.
+// reason the first zone cut from a copy plans the second's (secondZone).
 struct CellSplitState {
   _chart_* chart = nullptr;
   bool listsInBuildOrder = false;
-  const _chart_* secondZoneOf = nullptr;
-  int secondZoneSplit = 0, secondZoneDirection = 0;
-  bool secondZonePlanned = false;
-  std::array<std::int64_t, 4> secondZoneStamp{};
-  ZoneCut secondZone{};
+  std::optional<PlannedZone> secondZone{};
 };
 // Readies a chart to be cut as its own last zone instead of a copy of it: a
 // copy lists the users of each element in row order, while edits and

@@ -660,10 +660,11 @@ TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
       CellSplitState fromChart{c}, fromWhole{whole};
       if (zone == 2) {
         ASSERT_TRUE(keep(ExtractZone(m_job, fromChart, 1, direction, test.splitType, false, 1, 1)));
-        ASSERT_EQ(fromChart.secondZoneOf, c);
+        ASSERT_TRUE(fromChart.secondZone);
+        ASSERT_EQ(fromChart.secondZone->of, c);
       }
       _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
-      EXPECT_EQ(fromChart.secondZoneOf, zone == 1 ? c : nullptr);
+      EXPECT_EQ(fromChart.secondZone ? fromChart.secondZone->of : nullptr, zone == 1 ? c : nullptr);
       ASSERT_TRUE(half);
       // The whole copy is cut as the half was cut from a whole copy before.
       ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
