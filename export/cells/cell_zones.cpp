@@ -253,6 +253,84 @@ ZoneSide sideOf(const ChExtent& e, const ChExtent& zone) {
   return ZoneSide::kCut;
 }
 
+// The nodes of a zone polygon's ring, sorted: the zone polygons split every
+// edge they meet, so an edge ending on the ring ends at one of them.
+std::vector<std::int32_t> ringNodes(const Elements& elements, std::int32_t area) {
+  std::vector<std::int32_t> edges, nodes;
+  if (!ringEdges(elements, area, &edges)) return nodes;
+  for (const std::int32_t edge : edges) {
+    nodes.push_back(elements.edges()[edge].beginNode());
+    nodes.push_back(elements.edges()[edge].endNode());
+  }
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  return nodes;
+}
+
+// An edge inside the zone but for end nodes it shares with the zone's ring:
+// it meets the ring only at those nodes, which is no crossing, and a vertex
+// strictly inside tells the cut that it lies inside. A flat edge only: the
+// cut takes soundings point by point.
+bool edgeInsideButForRingNodes(const Elements& elements, std::int32_t edge, const ChExtent& zone,
+                               const std::vector<std::int32_t>& nodes) {
+  if (!elements.edges().isLive(edge)) return false;
+  const EdgeRow record = elements.edges()[edge];
+  const std::span<const _xy_> vertices = record.vertices();
+  if (record.is3D() || vertices.size() < 2) return false;
+  const auto onRing = [&](std::int32_t node) { return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node); };
+  bool inside = false;
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
+    const _xy_ p = vertices[v];
+    if (p.x > zone.xmin && p.x < zone.xmax && p.y > zone.ymin && p.y < zone.ymax) {
+      inside = true;
+      continue;
+    }
+    const bool ringEnd = (v == 0 && onRing(record.beginNode())) || (v + 1 == vertices.size() && onRing(record.endNode()));
+    if (!ringEnd) return false;
+  }
+  return inside;
+}
+
+// The edges of an area's one ring when that ring is a line, else empty.
+std::span<const ChElementRef> ringLineRefs(const Elements& elements, std::int32_t area) {
+  if (!elements.areas().isLive(area) || elements.areas()[area].refCount() != 1) return {};
+  const ChElementRef ring = elements.areas()[area].refs().front();
+  if ((ring & kChKindEdge) || !elements.lines().isLive(chRefIndex(ring))) return {};
+  return elements.lines()[chRefIndex(ring)].refs();
+}
+
+// What a rectangular zone's cut keeps as it is though its extent reaches the
+// zone's border: a line or edge inside but for nodes on the zone's ring (the
+// objects cut at the halvings before end on the border of every zone cut
+// from their side), and an area of the zone's own ring (the zone's repeated
+// polygon), which an intersection with the zone gives back. Locating them
+// again at every level made most of a cut's work, the repeated polygon's
+// ring against the zone's in proportion to the square of its edges.
+struct ZoneBorder {
+  ChExtent box;
+  std::vector<std::int32_t> nodes;
+  std::span<const ChElementRef> ring;
+};
+
+bool keptWholeByZone(const Elements& elements, FeatureRow record, const ZoneBorder& border) {
+  if (!record.hasGeometry()) return false;
+  const std::int32_t index = record.geometryIndex();
+  switch (record.geometryElementKind()) {
+    case kChKindEdge: return edgeInsideButForRingNodes(elements, index, border.box, border.nodes);
+    case kChKindLine: {
+      if (!elements.lines().isLive(index) || elements.lines()[index].refs().empty()) return false;
+      for (const ChElementRef ref : elements.lines()[index].refs())
+        if (!edgeInsideButForRingNodes(elements, chRefIndex(ref), border.box, border.nodes)) return false;
+      return true;
+    }
+    case kChKindArea: {
+      const std::span<const ChElementRef> ring = ringLineRefs(elements, index);
+      return !ring.empty() && std::equal(ring.begin(), ring.end(), border.ring.begin(), border.ring.end());
+    }
+    default: return false;
+  }
+}
+
 // The zones of one halving are planned in one pass over the chart's rows,
 // which reads each object's extent or reference point once for both.
 constexpr std::size_t kZonesPlannedAtOnce = 2;
@@ -296,12 +374,15 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
     }
   }
   const Elements elements(&chart->topology);
-  ChExtent boxes[kZonesPlannedAtOnce]{};
+  ZoneBorder borders[kZonesPlannedAtOnce]{};
   bool rectangle[kZonesPlannedAtOnce] = {}, bareOrLinked[kZonesPlannedAtOnce] = {};
   std::vector<std::int32_t> live[kZonesPlannedAtOnce];
   for (std::size_t k = 0; k < count; ++k) {
     planned[k] = plans[k].area != 0;
-    rectangle[k] = planned[k] && zoneRectangle(elements, plans[k].area, &boxes[k]);
+    rectangle[k] = planned[k] && zoneRectangle(elements, plans[k].area, &borders[k].box);
+    if (!rectangle[k]) continue;
+    borders[k].nodes = ringNodes(elements, plans[k].area);
+    borders[k].ring = ringLineRefs(elements, plans[k].area);
   }
   for (const std::int32_t row : table.liveRows()) {
     const FeatureRow record = table[row];
@@ -312,7 +393,8 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
       live[k].push_back(row);
       bareOrLinked[k] = bareOrLinked[k] || !record.hasGeometry() || record.linkCount() > 0;
       if (rectangle[k] && extentRead < 0) extentRead = objectExtent(elements, record, &extent) ? 1 : 0;
-      const ZoneSide side = rectangle[k] && extentRead == 1 ? sideOf(extent, boxes[k]) : ZoneSide::kCut;
+      ZoneSide side = rectangle[k] && extentRead == 1 ? sideOf(extent, borders[k].box) : ZoneSide::kCut;
+      if (side == ZoneSide::kCut && rectangle[k] && keptWholeByZone(elements, record, borders[k])) side = ZoneSide::kKept;
       if (side == ZoneSide::kGone) plans[k].gone.push_back(row);
       if (side == ZoneSide::kCut) plans[k].rows.push_back(row);
     }

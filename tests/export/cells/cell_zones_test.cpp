@@ -420,6 +420,10 @@ TEST_F(CellZones, AZoneIsWhatACutOfEveryObjectLeaves) {
     b.lineFeature(1652, b.line({b.edge(b.node(700, 390), b.node(800, 400))}));
     // Into the right half and back: two pieces on the left, one a copy.
     b.lineFeature(1652, b.line({b.edge(b.node(450, 200), b.node(450, 250), {{550, 200}, {550, 250}})}));
+    // Back from the middle at a node, and off the outer border at a vertex.
+    const std::int32_t back = b.node(500, 280);
+    b.lineFeature(1652, b.line({b.edge(b.node(420, 270), back), b.edge(back, b.node(430, 290))}));
+    b.lineFeature(1652, b.line({b.edge(b.node(30, 330), b.node(30, 350), {{0, 340}})}));
     for (const _xy_ p : {_xy_{120, 380}, _xy_{880, 20}, _xy_{500, 250}, _xy_{499, 250}, _xy_{0, 10}})
       b.pointFeature(1651, b.node(p.x, p.y));
     const std::int32_t a = b.node(150, 320), c = b.node(250, 320), d = b.node(250, 390);
@@ -823,6 +827,50 @@ TEST_F(CellZones, CuttingOutAZoneOfTwiceTheCellsDoesAboutTwiceTheWork) {
     EXPECT_EQ(areas, k * k + 2) << k;
     EXPECT_EQ(lines, k / 2 * (2 * k - 1)) << k;
     EXPECT_LT(lower->topology.ymax, 1000 * k / 2 + 300) << k;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
+// Streets cut at the halvings before end at nodes on the chart's border, and
+// so on the border of each zone cut from their side: inside the zone but for
+// those nodes, they are kept as they are, and so is the zone's repeated
+// polygon, without locating them against the zone. Twice the streets on the
+// border, at most about twice the work (they lengthen the zone's ring): the
+// repeated polygon's ring located against the zone's grew with its square,
+// and cutting the streets again at every level made a deep halving's cuts
+// grow with every cut above it.
+TEST_F(CellZones, StreetsEndingOnTheZonesBorderAreNotCutAgain) {
+  const auto done = [] {
+    return chart::geometry::detail::ringSegmentsWalked() + chart::geometry::detail::edgeSetComparisons() +
+           chart::geometry::detail::indexListEntries();
+  };
+  std::uint64_t work[2] = {};
+  for (const int streets : {100, 200}) {
+    _chart_* c = chart(streets == 100 ? "fewer_ends.dcf" : "more_ends.dcf");
+    ChartBuilder b(c, paperChart());
+    for (int k = 0; k < 10; ++k)
+      b.lineFeature(1652, b.line({b.edge(b.node(900, 50 + 90 * k), b.node(1100, 80 + 90 * k))}));
+    std::vector<std::int32_t> ending;
+    for (int k = 0; k < streets; ++k) {
+      const std::int32_t y = 5 + 990 * k / streets;
+      ending.push_back(b.line({b.edge(b.node(0, y), b.node(150, y + 3), {{80, y + 1}})}));
+      b.lineFeature(1652, ending.back());
+    }
+    setExtent(c, 0, 0, 2001, 1001);
+    ASSERT_EQ(MakeZoneAreas(m_job, c), 1) << streets;
+    CellSplitState state{c};
+    const std::uint64_t before = done();
+    _chart_* left = keep(ExtractZone(m_job, state, 1, 1, 2, false, 1, 0));
+    work[streets == 100 ? 0 : 1] = done() - before;
+    ASSERT_TRUE(left) << streets;
+    std::int32_t lines = 0;
+    for (std::int32_t row = 0; row < left->featureTable->rowCount; ++row) {
+      const ChFeature& f = left->featureTable->records[row];
+      lines += (f.flags & kChFeatureLive) && ch_GetFeatureCode(&f) == 1652;
+    }
+    EXPECT_EQ(lines, 10 + streets) << streets;
+    for (const std::int32_t line : ending) EXPECT_EQ(left->topology.tables->lines.records[line].refCount, 1) << streets;
   }
   EXPECT_GT(work[0], 0u);
   EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
