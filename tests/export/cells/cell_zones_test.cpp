@@ -773,6 +773,13 @@ TEST_F(CellZones, AreaSoundnessAndRingAreas) {
     }
 }
 
+// The work a zone's cut counts: ring segments walked, edge sets compared and
+// index entries filed.
+std::uint64_t cuttingWork() {
+  return chart::geometry::detail::ringSegmentsWalked() + chart::geometry::detail::edgeSetComparisons() +
+         chart::geometry::detail::indexListEntries();
+}
+
 // A square of k x k cells, each with two areas and a road to the next cell
 // up and to the right, and one tall area along the left side; the zone
 // polygons halve it between two rows of cells, across the roads of every
@@ -781,10 +788,6 @@ TEST_F(CellZones, AreaSoundnessAndRingAreas) {
 // Locating every area of the zone against the zone's ring, which each road
 // crossing the cut lengthens, made it grow as the chart's side times its area.
 TEST_F(CellZones, CuttingOutAZoneOfTwiceTheCellsDoesAboutTwiceTheWork) {
-  const auto done = [] {
-    return chart::geometry::detail::ringSegmentsWalked() + chart::geometry::detail::edgeSetComparisons() +
-           chart::geometry::detail::indexListEntries();
-  };
   std::uint64_t work[2] = {};
   for (const int k : {20, 28}) {
     // Zone charts are named after the chart less its trailing digits.
@@ -810,9 +813,9 @@ TEST_F(CellZones, CuttingOutAZoneOfTwiceTheCellsDoesAboutTwiceTheWork) {
     setExtent(c, 0, 0, 1000 * k, 1000 * k);
     ASSERT_EQ(MakeZoneAreas(m_job, c), -1) << k;
     CellSplitState state{c};
-    const std::uint64_t before = done();
+    const std::uint64_t before = cuttingWork();
     _chart_* lower = keep(ExtractZone(m_job, state, 1, -1, 2, false, 1, 0));
-    work[k == 20 ? 0 : 1] = done() - before;
+    work[k == 20 ? 0 : 1] = cuttingWork() - before;
     ASSERT_TRUE(lower) << k;
     // The rows below the cut keep their areas and roads whole, the roads up
     // across it and the tall area keep their parts below it, and the zone's
@@ -841,10 +844,6 @@ TEST_F(CellZones, CuttingOutAZoneOfTwiceTheCellsDoesAboutTwiceTheWork) {
 // and cutting the streets again at every level made a deep halving's cuts
 // grow with every cut above it.
 TEST_F(CellZones, StreetsEndingOnTheZonesBorderAreNotCutAgain) {
-  const auto done = [] {
-    return chart::geometry::detail::ringSegmentsWalked() + chart::geometry::detail::edgeSetComparisons() +
-           chart::geometry::detail::indexListEntries();
-  };
   std::uint64_t work[2] = {};
   for (const int streets : {100, 200}) {
     _chart_* c = chart(streets == 100 ? "fewer_ends.dcf" : "more_ends.dcf");
@@ -860,9 +859,9 @@ TEST_F(CellZones, StreetsEndingOnTheZonesBorderAreNotCutAgain) {
     setExtent(c, 0, 0, 2001, 1001);
     ASSERT_EQ(MakeZoneAreas(m_job, c), 1) << streets;
     CellSplitState state{c};
-    const std::uint64_t before = done();
+    const std::uint64_t before = cuttingWork();
     _chart_* left = keep(ExtractZone(m_job, state, 1, 1, 2, false, 1, 0));
-    work[streets == 100 ? 0 : 1] = done() - before;
+    work[streets == 100 ? 0 : 1] = cuttingWork() - before;
     ASSERT_TRUE(left) << streets;
     std::int32_t lines = 0;
     for (std::int32_t row = 0; row < left->featureTable->rowCount; ++row) {
