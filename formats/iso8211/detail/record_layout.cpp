@@ -72,7 +72,13 @@ bool parseDirectory(const std::uint8_t* text, std::size_t length, const EntryMap
       out.clear();
       return false;
     }
-    slot.tag.assign(reinterpret_cast<const char*>(entry), static_cast<std::size_t>(map.sizeTag));
+    // Records of a kind follow one another with the same tags: a tag that is
+    // already there is left as it is.
+    const auto tagSize = static_cast<std::size_t>(map.sizeTag);
+    const char* tag = reinterpret_cast<const char*>(entry);
+    bool same = slot.tag.size() == tagSize;
+    for (std::size_t i = 0; same && i < tagSize; ++i) same = slot.tag[i] == tag[i];
+    if (!same) slot.tag.assign(tag, tagSize);
     slot.length = static_cast<std::int32_t>(fieldLength);
     slot.position = static_cast<std::int32_t>(position);
   }
