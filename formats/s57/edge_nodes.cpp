@@ -36,7 +36,7 @@ bool fail(int code, int checkNumber, const char* text = nullptr) {
 
 bool readPointers(const Iso8211Record& record, std::vector<VectorPointer>& pointers) {
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != "VRPT") continue;
+    if (!Iso8211_IsTag(entry.tag, "VRPT")) continue;
     if (entry.length != 1 + kVrptPointerSize && entry.length != 1 + 2 * kVrptPointerSize) {
       return fail(kMsgBadVectorPointer, kBadPointerFieldCheck);
     }

@@ -70,7 +70,7 @@ bool readDx90Pointers(const Iso8211Record& record, std::vector<SpatialPointer>& 
 
 bool readPointers(const Iso8211Record& record, std::vector<SpatialPointer>& pointers) {
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != "FSPT") continue;
+    if (!Iso8211_IsTag(entry.tag, "FSPT")) continue;
     const std::uint8_t* bytes = record.fieldBytes(entry);
     const auto length = static_cast<std::size_t>(entry.length);
     if (length == 0 || bytes[length - 1] != ISO8211_FIELD_TERMINATOR || (length - 1) % kFsptPointerSize != 0) return false;

@@ -102,6 +102,18 @@ TEST(Iso8211Record, FindFieldTakesTheFirstTagThatBeginsWithTheOneAskedFor) {
   EXPECT_EQ(Iso8211_FindField("FRID", nullptr, 0), nullptr);
 }
 
+// A tag is the one asked for only when it has exactly its four characters.
+TEST(Iso8211Record, IsTagTakesTheWholeTagOnly) {
+  const struct {
+    std::string tag;
+    bool same;
+  } cases[] = {
+      {"FRID", true},  {"FRI", false}, {"FRIDX", false},               {"FRIE", false},
+      {"ERID", false}, {"frid", false}, {"", false}, {std::string("FRID", 5), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Iso8211_IsTag(c.tag, "FRID"), c.same) << testing::PrintToString(c.tag);
+}
+
 TEST(Iso8211Record, AddingToAFieldMovesTheFieldsBehindIt) {
   Iso8211Record record;
   Iso8211_AddField(&record, "AAAA", 2, "a1");
