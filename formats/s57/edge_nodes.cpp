@@ -60,6 +60,7 @@ bool S57_EdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNod
   const ChTopology* topology = cell ? cell->topology : nullptr;
   nodes = EdgeNodes{};
   std::vector<VectorPointer> pointers;
+  pointers.reserve(2);  // an edge's two nodes: one block, not one grown
   if (!readPointers(record, pointers)) return false;
   if (pointers.size() > 2 || (topology && pointers.size() < 2)) return fail(kMsgNotTwoNodes, kNotTwoNodesCheck);
   nodes.pointers = static_cast<int>(pointers.size());
