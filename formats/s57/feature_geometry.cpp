@@ -167,7 +167,8 @@ std::vector<ChElementRef> S57_AreaRings(CellContext& cell, const std::vector<ChE
   std::size_t exteriorEnd = 0;
   while (exteriorEnd < refs.size() && (refs[exteriorEnd] & kRefInterior) == 0) ++exteriorEnd;
   std::vector<ChElementRef> rings;
-  const std::int32_t exterior = makeLine(cell, refs.data(), exteriorEnd, [] { return std::string("external contour"); });
+  const std::int32_t exterior =
+      makeLine(cell, refs.data(), exteriorEnd, [] { return std::string("external contour"); });
   ch_SetLineClosed(cell.topology, exterior, 1);
   rings.push_back(chMakeRef(exterior, 0));
   for (std::size_t i = exteriorEnd; i < refs.size(); ++i) {

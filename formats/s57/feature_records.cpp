@@ -41,7 +41,8 @@ struct Frid {
 };
 
 bool allowedFeatureField(const std::string& tag) {
-  return Iso8211_IsTag(tag, "FRID") || Iso8211_IsTag(tag, "FOID") || Iso8211_IsTag(tag, "ATTF") || Iso8211_IsTag(tag, "NATF") || Iso8211_IsTag(tag, "FFPT") || Iso8211_IsTag(tag, "FSPT");
+  return Iso8211_IsTag(tag, "FRID") || Iso8211_IsTag(tag, "FOID") || Iso8211_IsTag(tag, "ATTF") ||
+         Iso8211_IsTag(tag, "NATF") || Iso8211_IsTag(tag, "FFPT") || Iso8211_IsTag(tag, "FSPT");
 }
 
 std::string printed(const char* format, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0, std::uint32_t d = 0) {

@@ -67,7 +67,8 @@ std::string formatted(const char* format, unsigned long a, unsigned long b = 0) 
 }
 
 bool updateFieldAllowed(const std::string& tag) {
-  return Iso8211_IsTag(tag, "FRID") || Iso8211_IsTag(tag, "FOID") || Iso8211_IsTag(tag, "ATTF") || Iso8211_IsTag(tag, "NATF") || Iso8211_IsTag(tag, "FFPC") || Iso8211_IsTag(tag, "FFPT") ||
+  return Iso8211_IsTag(tag, "FRID") || Iso8211_IsTag(tag, "FOID") || Iso8211_IsTag(tag, "ATTF") ||
+         Iso8211_IsTag(tag, "NATF") || Iso8211_IsTag(tag, "FFPC") || Iso8211_IsTag(tag, "FFPT") ||
          Iso8211_IsTag(tag, "FSPC") || Iso8211_IsTag(tag, "FSPT");
 }
 

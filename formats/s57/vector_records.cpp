@@ -44,7 +44,8 @@ const char* namePrefix(std::uint8_t rcnm) {
 }
 
 bool allowedVectorField(const std::string& tag) {
-  return Iso8211_IsTag(tag, "VRID") || Iso8211_IsTag(tag, "ATTV") || Iso8211_IsTag(tag, "VRPT") || Iso8211_IsTag(tag, "SG2D") || Iso8211_IsTag(tag, "SG3D");
+  return Iso8211_IsTag(tag, "VRID") || Iso8211_IsTag(tag, "ATTV") || Iso8211_IsTag(tag, "VRPT") ||
+         Iso8211_IsTag(tag, "SG2D") || Iso8211_IsTag(tag, "SG3D");
 }
 
 // Reports (with the record's name, once known) and clears a pending message.

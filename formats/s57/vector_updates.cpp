@@ -45,7 +45,8 @@ constexpr std::uint8_t kFirstIsBegin = 4;
 constexpr std::uint8_t kSecondIsBegin = 8;
 
 bool vectorFieldAllowed(const std::string& tag) {
-  return Iso8211_IsTag(tag, "VRID") || Iso8211_IsTag(tag, "ATTV") || Iso8211_IsTag(tag, "VRPC") || Iso8211_IsTag(tag, "VRPT") || Iso8211_IsTag(tag, "SGCC") || Iso8211_IsTag(tag, "SG2D") ||
+  return Iso8211_IsTag(tag, "VRID") || Iso8211_IsTag(tag, "ATTV") || Iso8211_IsTag(tag, "VRPC") ||
+         Iso8211_IsTag(tag, "VRPT") || Iso8211_IsTag(tag, "SGCC") || Iso8211_IsTag(tag, "SG2D") ||
          Iso8211_IsTag(tag, "SG3D");
 }
 

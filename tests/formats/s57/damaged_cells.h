@@ -140,12 +140,12 @@ inline std::vector<DamagedCell> damagedCells() {
   // (the engine's code 5, a bad index), and the message says which line.
   const FileRecord& line = nthFeatureOf(whole, records, 2, 40);
   const std::size_t lineEdge = line.at(*line.field("FSPT"), 4);
-  cells.push_back({"a line's spatial pointer names no edge", flipped(lineEdge, static_cast<char>(whole[lineEdge] ^ 0x40)),
-                   105, "edges involved: "});
+  cells.push_back({"a line's spatial pointer names no edge",
+                   flipped(lineEdge, static_cast<char>(whole[lineEdge] ^ 0x40)), 105, "edges involved: "});
   const FileRecord& area = nthFeatureOf(whole, records, 3, 20);
   const std::size_t areaEdge = area.at(*area.field("FSPT"), 4);
-  cells.push_back({"an area's spatial pointer names no edge", flipped(areaEdge, static_cast<char>(whole[areaEdge] ^ 0x40)),
-                   105, "external contour"});
+  cells.push_back({"an area's spatial pointer names no edge",
+                   flipped(areaEdge, static_cast<char>(whole[areaEdge] ^ 0x40)), 105, "external contour"});
   cells.push_back({"a record's length 7 bytes short", withRecordLength(whole, records[records.size() / 2], -7), 31});
   return cells;
 }
