@@ -32,16 +32,18 @@ std::string CtxMessageText::AddLine(const std::string& line, const CtxLineRefere
 }
 
 std::string CtxMessageText::ShownText(std::string_view text) {
+  // Every line shown passes here (twice): the text between carriage returns
+  // is copied a run at a time.
   std::string shown;
   shown.reserve(text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\r') {
-      shown.push_back(text[at]);
-    } else {
-      shown.push_back('\n');
-      if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
-    }
+  std::size_t at = 0;
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', at)) {
+    shown.append(text.data() + at, cr - at);
+    shown.push_back('\n');
+    at = cr + 1;
+    if (at < text.size() && text[at] == '\n') ++at;
   }
+  shown.append(text.data() + at, text.size() - at);
   return shown;
 }
 

@@ -257,9 +257,23 @@ void Iso8211_FreeRecord(Iso8211Record* record) {
 
 const Iso8211DirEntry* Iso8211_FindField(const char* tag, const Iso8211DirEntry* entries, std::size_t count) {
   if (!tag || !entries) return nullptr;
-  const std::size_t length = std::strlen(tag);
   // Called for every field of every record the readers look at: the few
   // characters of a tag are compared in place, not through a library call.
+  // The readers ask by whole tags of four characters, which compare as one
+  // 32-bit word each.
+  if (tag[0] && tag[1] && tag[2] && tag[3] && !tag[4]) {
+    std::uint32_t wanted;
+    std::memcpy(&wanted, tag, 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& candidate = entries[i].tag;
+      if (candidate.size() < 4) continue;
+      std::uint32_t word;
+      std::memcpy(&word, candidate.data(), 4);
+      if (word == wanted) return &entries[i];
+    }
+    return nullptr;
+  }
+  const std::size_t length = std::strlen(tag);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& candidate = entries[i].tag;
     const std::size_t compared = std::min(length, candidate.size());

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,17 @@ void Iso8211_FreeRecord(Iso8211Record* record);
 // The first entry whose tag begins with tag, or null.
 const Iso8211DirEntry* Iso8211_FindField(const char* tag, const Iso8211DirEntry* entries, std::size_t count);
 const Iso8211DirEntry* Iso8211_FindField(const char* tag, const Iso8211Record* record);
+// True when a field's tag is exactly the four characters given. The readers
+// test the tag of every field they read: the four characters compare as one
+// 32-bit word, not through a string comparison.
+inline bool Iso8211_IsTag(const std::string& tag, const char (&wanted)[5]) {
+  if (tag.size() != 4) return false;
+  std::uint32_t have = 0;
+  std::uint32_t want = 0;
+  std::memcpy(&have, tag.data(), 4);
+  std::memcpy(&want, wanted, 4);
+  return have == want;
+}
 // Cuts the text at the cursor at its first unit or field terminator, whichever
 // comes first before a zero, moves the cursor past it and returns the cut
 // text; null when neither terminator comes before the zero.

@@ -13,7 +13,7 @@ bool firstPoint(Iso8211File* file, std::int32_t& x, std::int32_t& y) {
   Iso8211Record record;
   while (Iso8211_ReadRecord(file, &record)) {
     for (const Iso8211DirEntry& entry : record.entries) {
-      if (entry.tag != "SG2D" || entry.length < 9 || (entry.length - 1) % 8 != 0) continue;
+      if (!Iso8211_IsTag(entry.tag, "SG2D") || entry.length < 9 || (entry.length - 1) % 8 != 0) continue;
       FieldReader reader(record.fieldBytes(entry), static_cast<std::size_t>(entry.length));
       y = reader.b24();
       x = reader.b24();

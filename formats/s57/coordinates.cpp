@@ -18,16 +18,18 @@ using detail::kDegreesPerRadian;
 
 constexpr int kOutsideCellCheck = 500;
 
-// Calls take(reader) for every tuple of width values in every field of tag;
-// false when a field is not a whole number of tuples.
-template <typename Take>
-bool forEachTuple(const Iso8211Record& record, const char* tag, std::size_t width, Take take) {
+// Calls room(n) with the number of tuples of width values of a field of tag,
+// then take(reader) for each of them, field after field; false when a field
+// is not a whole number of tuples.
+template <typename Room, typename Take>
+bool forEachTuple(const Iso8211Record& record, const char (&tag)[5], std::size_t width, Room room, Take take) {
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != tag) continue;
+    if (!Iso8211_IsTag(entry.tag, tag)) continue;
     const auto length = static_cast<std::size_t>(entry.length);
     const std::size_t values = length > 0 ? length - 1 : 0;  // less the field terminator
     if (values % (4 * width) != 0) return false;
     FieldReader reader(record.fieldBytes(entry), values);
+    room(values / (4 * width));
     for (std::size_t i = 0; i < values / (4 * width); ++i) take(reader);
   }
   return true;
@@ -44,7 +46,9 @@ std::string degreesText(double value) {
 
 bool S57_ReadCoords2D(const Iso8211Record& record, std::vector<_xy_>& points) {
   points.clear();
-  const bool whole = forEachTuple(record, "SG2D", 2, [&](FieldReader& reader) {
+  // An edge's points are reserved at once, not grown a doubling at a time.
+  const auto room = [&](std::size_t tuples) { points.reserve(points.size() + tuples); };
+  const bool whole = forEachTuple(record, "SG2D", 2, room, [&](FieldReader& reader) {
     const std::int32_t y = reader.b24();
     const std::int32_t x = reader.b24();
     points.push_back({x, y});
@@ -61,7 +65,11 @@ bool S57_ReadCoords3D(const Iso8211Record& record, std::uint32_t somf, std::vect
     S57Log_SetError(kMsgBadDepth, "SOMF 0", 0);
     return false;
   }
-  const bool whole = forEachTuple(record, "SG3D", 3, [&](FieldReader& reader) {
+  const auto room = [&](std::size_t tuples) {
+    points.reserve(points.size() + tuples);
+    depths.reserve(depths.size() + tuples);
+  };
+  const bool whole = forEachTuple(record, "SG3D", 3, room, [&](FieldReader& reader) {
     const std::int32_t y = reader.b24();
     const std::int32_t x = reader.b24();
     const std::int32_t depth = reader.b24();

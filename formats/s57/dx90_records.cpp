@@ -369,7 +369,7 @@ void S57_Dx90SpatialRecord(CellContext& cell, const Iso8211Record& record) {
   dx90ReportPending(cell, record);
   if (index != 0 && cell.dictionary) {
     for (const Iso8211DirEntry& entry : record.entries) {
-      if (entry.tag != "ATTS") continue;
+      if (!Iso8211_IsTag(entry.tag, "ATTS")) continue;
       s57::S57_VectorAttributes(cell, cell.dictionary, record, entry, kind == kChKindNode ? kChKindNode : kChKindEdge, index);
       dx90ReportPending(cell, record);
     }
@@ -423,7 +423,7 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
   const std::int32_t row = ch_FeatureRow(table, feature);
   if (ChFeatureId* id = ch_GetFeatureId(table, row)) *id = dx90FeatureId(name);
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTF") s57::S57_FeatureAttributes(cell, feature, record, entry, false);
+    if (Iso8211_IsTag(entry.tag, "ATTF")) s57::S57_FeatureAttributes(cell, feature, record, entry, false);
   }
   std::string pointers;
   if (!dx90FieldText(record, "OBPT", pointers)) {

@@ -36,7 +36,7 @@ bool fail(int code, int checkNumber, const char* text = nullptr) {
 
 bool readPointers(const Iso8211Record& record, std::vector<VectorPointer>& pointers) {
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != "VRPT") continue;
+    if (!Iso8211_IsTag(entry.tag, "VRPT")) continue;
     if (entry.length != 1 + kVrptPointerSize && entry.length != 1 + 2 * kVrptPointerSize) {
       return fail(kMsgBadVectorPointer, kBadPointerFieldCheck);
     }
@@ -60,6 +60,7 @@ bool S57_EdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNod
   const ChTopology* topology = cell ? cell->topology : nullptr;
   nodes = EdgeNodes{};
   std::vector<VectorPointer> pointers;
+  pointers.reserve(2);  // an edge's two nodes: one block, not one grown
   if (!readPointers(record, pointers)) return false;
   if (pointers.size() > 2 || (topology && pointers.size() < 2)) return fail(kMsgNotTwoNodes, kNotTwoNodesCheck);
   nodes.pointers = static_cast<int>(pointers.size());

@@ -70,10 +70,11 @@ bool readDx90Pointers(const Iso8211Record& record, std::vector<SpatialPointer>& 
 
 bool readPointers(const Iso8211Record& record, std::vector<SpatialPointer>& pointers) {
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != "FSPT") continue;
+    if (!Iso8211_IsTag(entry.tag, "FSPT")) continue;
     const std::uint8_t* bytes = record.fieldBytes(entry);
     const auto length = static_cast<std::size_t>(entry.length);
     if (length == 0 || bytes[length - 1] != ISO8211_FIELD_TERMINATOR || (length - 1) % kFsptPointerSize != 0) return false;
+    pointers.reserve(pointers.size() + (length - 1) / kFsptPointerSize);
     for (std::size_t at = 0; at + kFsptPointerSize < length; at += kFsptPointerSize) {
       SpatialPointer pointer;
       for (int i = 0; i < 5; ++i) pointer.name[i] = bytes[at + static_cast<std::size_t>(i)];
@@ -124,15 +125,20 @@ ChElementRef pointGeometry(CellContext& cell, ChFeature* feature, const std::vec
   throw GeometryFailure{kMsgBadSpatialName, pointerText(cell, pointer) + ": no such node or sounding set", 10};
 }
 
-std::int32_t makeLine(CellContext& cell, const std::vector<ChElementRef>& refs, const std::string& failureText) {
+// A line of count references from refs; failureText() gives what the message
+// of a line that cannot be made names (made only then: a cell makes
+// thousands of lines).
+template <typename FailureText>
+std::int32_t makeLine(CellContext& cell, const ChElementRef* refs, std::size_t count, FailureText failureText) {
   std::int32_t line = 0;
-  const int result = ch_CreateLine(cell.topology, &line, static_cast<std::int32_t>(refs.size()), refs.data());
-  if (result != CH_OK) throw GeometryFailure{kMsgLineEngineBase + result, failureText, 0};
+  const int result = ch_CreateLine(cell.topology, &line, static_cast<std::int32_t>(count), refs);
+  if (result != CH_OK) throw GeometryFailure{kMsgLineEngineBase + result, failureText(), 0};
   return line;
 }
 
 ChElementRef lineGeometry(CellContext& cell, ChFeature* feature, const std::vector<SpatialPointer>& pointers) {
   std::vector<ChElementRef> refs;
+  refs.reserve(pointers.size());
   for (const SpatialPointer& pointer : pointers) {
     if (pointer.usage != kNotRelevant || (pointer.orientation != kForward && pointer.orientation != kReverse)) {
       reportWithFeature(cell, feature, pointer.orientation == kNotRelevant ? kMsgUndefinedOrientation : kMsgBadOrientationOrUsage,
@@ -143,7 +149,8 @@ ChElementRef lineGeometry(CellContext& cell, ChFeature* feature, const std::vect
     else if (pointer.mask != kShow && pointer.mask != kNotRelevant) reportWithFeature(cell, feature, kMsgBadMask, "", 9);
     refs.push_back(ref);
   }
-  const std::int32_t line = makeLine(cell, refs, "edges involved: " + std::to_string(refs.size()));
+  const std::int32_t line =
+      makeLine(cell, refs.data(), refs.size(), [&refs] { return "edges involved: " + std::to_string(refs.size()); });
   return chMakeRef(line, kChKindLine);
 }
 
@@ -160,8 +167,8 @@ std::vector<ChElementRef> S57_AreaRings(CellContext& cell, const std::vector<ChE
   std::size_t exteriorEnd = 0;
   while (exteriorEnd < refs.size() && (refs[exteriorEnd] & kRefInterior) == 0) ++exteriorEnd;
   std::vector<ChElementRef> rings;
-  const std::int32_t exterior = makeLine(cell, std::vector<ChElementRef>(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(exteriorEnd)),
-                                         "external contour");
+  const std::int32_t exterior =
+      makeLine(cell, refs.data(), exteriorEnd, [] { return std::string("external contour"); });
   ch_SetLineClosed(cell.topology, exterior, 1);
   rings.push_back(chMakeRef(exterior, 0));
   for (std::size_t i = exteriorEnd; i < refs.size(); ++i) {
@@ -181,9 +188,8 @@ std::vector<ChElementRef> S57_AreaRings(CellContext& cell, const std::vector<ChE
         }
       }
     }
-    const std::int32_t ring = makeLine(cell, std::vector<ChElementRef>(refs.begin() + static_cast<std::ptrdiff_t>(first),
-                                                                        refs.begin() + static_cast<std::ptrdiff_t>(last + 1)),
-                                       "internal contour");
+    const std::int32_t ring =
+        makeLine(cell, refs.data() + first, last + 1 - first, [] { return std::string("internal contour"); });
     ch_SetLineClosed(cell.topology, ring, 0);
     rings.push_back(chMakeRef(ring, 0));
     first = last + 1;
@@ -193,6 +199,7 @@ std::vector<ChElementRef> S57_AreaRings(CellContext& cell, const std::vector<ChE
 
 ChElementRef areaGeometry(CellContext& cell, ChFeature* feature, const std::vector<SpatialPointer>& pointers) {
   std::vector<ChElementRef> refs;
+  refs.reserve(pointers.size());
   for (const SpatialPointer& pointer : pointers) {
     // DX90 areas take any USAG letter.
     const bool usageKnown = cell.dx90 || pointer.usage == kExterior || pointer.usage == kInterior || pointer.usage == kTruncated;

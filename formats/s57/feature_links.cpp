@@ -39,7 +39,7 @@ bool hasPendingOf(const std::vector<PendingLink>& links, std::int32_t row) {
 void S57_FeatureLinks(CellContext& cell, ChFeature* feature, const Iso8211Record& record) {
   const std::int32_t row = ch_FeatureRow(cell.chart->featureTable, feature);
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != "FFPT") continue;
+    if (!Iso8211_IsTag(entry.tag, "FFPT")) continue;
     const auto length = static_cast<std::size_t>(entry.length);
     if (length < kShortestField) {
       reportWithFeature(cell, feature, kMsgBadFeaturePointerField, "", 0);

@@ -41,7 +41,8 @@ struct Frid {
 };
 
 bool allowedFeatureField(const std::string& tag) {
-  return tag == "FRID" || tag == "FOID" || tag == "ATTF" || tag == "NATF" || tag == "FFPT" || tag == "FSPT";
+  return Iso8211_IsTag(tag, "FRID") || Iso8211_IsTag(tag, "FOID") || Iso8211_IsTag(tag, "ATTF") ||
+         Iso8211_IsTag(tag, "NATF") || Iso8211_IsTag(tag, "FFPT") || Iso8211_IsTag(tag, "FSPT");
 }
 
 std::string printed(const char* format, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0, std::uint32_t d = 0) {
@@ -167,7 +168,7 @@ void S57_FeatureRecord(CellContext& cell, const Iso8211Record& record) {
   }
   if (!identified) return;
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTF" || entry.tag == "NATF") S57_FeatureAttributes(cell, feature, record, entry, entry.tag == "NATF");
+    if (Iso8211_IsTag(entry.tag, "ATTF") || Iso8211_IsTag(entry.tag, "NATF")) S57_FeatureAttributes(cell, feature, record, entry, Iso8211_IsTag(entry.tag, "NATF"));
   }
   if (!S57_FeatureGeometry(cell, feature, record)) return;
   S57_FeatureLinks(cell, feature, record);

@@ -67,8 +67,9 @@ std::string formatted(const char* format, unsigned long a, unsigned long b = 0) 
 }
 
 bool updateFieldAllowed(const std::string& tag) {
-  return tag == "FRID" || tag == "FOID" || tag == "ATTF" || tag == "NATF" || tag == "FFPC" || tag == "FFPT" ||
-         tag == "FSPC" || tag == "FSPT";
+  return Iso8211_IsTag(tag, "FRID") || Iso8211_IsTag(tag, "FOID") || Iso8211_IsTag(tag, "ATTF") ||
+         Iso8211_IsTag(tag, "NATF") || Iso8211_IsTag(tag, "FFPC") || Iso8211_IsTag(tag, "FFPT") ||
+         Iso8211_IsTag(tag, "FSPC") || Iso8211_IsTag(tag, "FSPT");
 }
 
 struct UpdateControl {
@@ -287,8 +288,8 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   }
 
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTF" || entry.tag == "NATF") {
-      readUpdateAttributes(update, held, record, entry, entry.tag == "NATF", S57LOG_KIND_FEATURE, rcid);
+    if (Iso8211_IsTag(entry.tag, "ATTF") || Iso8211_IsTag(entry.tag, "NATF")) {
+      readUpdateAttributes(update, held, record, entry, Iso8211_IsTag(entry.tag, "NATF"), S57LOG_KIND_FEATURE, rcid);
     }
   }
 
@@ -302,7 +303,7 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   std::vector<ChUpdatePointer> pointers;
   bool anyPointerField = false;
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != "FSPT") continue;
+    if (!Iso8211_IsTag(entry.tag, "FSPT")) continue;
     anyPointerField = true;
     const auto length = static_cast<std::size_t>(entry.length);
     if (length < 1 || (length - 1) % kSpatialPointerLength != 0) {
@@ -357,7 +358,7 @@ void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   std::vector<ChUpdateLink> links;
   bool anyLinkField = false;
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag != "FFPT") continue;
+    if (!Iso8211_IsTag(entry.tag, "FFPT")) continue;
     anyLinkField = true;
     const auto length = static_cast<std::size_t>(entry.length);
     if (length < kShortestLinkField) {

@@ -44,7 +44,8 @@ const char* namePrefix(std::uint8_t rcnm) {
 }
 
 bool allowedVectorField(const std::string& tag) {
-  return tag == "VRID" || tag == "ATTV" || tag == "VRPT" || tag == "SG2D" || tag == "SG3D";
+  return Iso8211_IsTag(tag, "VRID") || Iso8211_IsTag(tag, "ATTV") || Iso8211_IsTag(tag, "VRPT") ||
+         Iso8211_IsTag(tag, "SG2D") || Iso8211_IsTag(tag, "SG3D");
 }
 
 // Reports (with the record's name, once known) and clears a pending message.
@@ -177,7 +178,7 @@ std::int32_t makeEdge(CellContext& cell, const std::vector<_xy_>& inner, const E
 void readAttributes(CellContext& cell, const Iso8211Record& record, std::uint32_t kind, std::int32_t index) {
   if (index == 0 || !cell.dictionary) return;
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTV") S57_VectorAttributes(cell, cell.dictionary, record, entry, kind, index);
+    if (Iso8211_IsTag(entry.tag, "ATTV")) S57_VectorAttributes(cell, cell.dictionary, record, entry, kind, index);
   }
 }
 

@@ -45,8 +45,9 @@ constexpr std::uint8_t kFirstIsBegin = 4;
 constexpr std::uint8_t kSecondIsBegin = 8;
 
 bool vectorFieldAllowed(const std::string& tag) {
-  return tag == "VRID" || tag == "ATTV" || tag == "VRPC" || tag == "VRPT" || tag == "SGCC" || tag == "SG2D" ||
-         tag == "SG3D";
+  return Iso8211_IsTag(tag, "VRID") || Iso8211_IsTag(tag, "ATTV") || Iso8211_IsTag(tag, "VRPC") ||
+         Iso8211_IsTag(tag, "VRPT") || Iso8211_IsTag(tag, "SGCC") || Iso8211_IsTag(tag, "SG2D") ||
+         Iso8211_IsTag(tag, "SG3D");
 }
 
 struct VectorControl {
@@ -240,7 +241,7 @@ void S57_VectorUpdate(UpdateContext& update, const Iso8211Record& record) {
   }
 
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTV") readUpdateAttributes(update, held, record, entry, false, rcnm, rcid);
+    if (Iso8211_IsTag(entry.tag, "ATTV")) readUpdateAttributes(update, held, record, entry, false, rcnm, rcid);
   }
   report.reportPending();
 }

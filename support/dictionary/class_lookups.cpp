@@ -121,9 +121,25 @@ std::int16_t Dict_FindAttrByAcronym(const char* name, const DictHandle* handle) 
   return handle ? byAcronym(handle, handle->m_attrAcronyms, handle->m_attributes, name) : -1;
 }
 
-int Dict_GetAttrType(std::int16_t item, const DictHandle* handle) {
+namespace {
+
+int lookedUpAttrType(std::int16_t item, const DictHandle* handle) {
   const auto type = integerAt(attrChild(item, handle, DICT_KEY_TYPE), 0);
   return type ? static_cast<std::int8_t>(*type) : 0;
+}
+
+}  // namespace
+
+int Dict_GetAttrType(std::int16_t item, const DictHandle* handle) {
+  if (!handle || item < 0 || static_cast<std::size_t>(item) >= handle->m_attrTypes.size()) {
+    return lookedUpAttrType(item, handle);
+  }
+  std::atomic<std::int16_t>& known = handle->m_attrTypes[static_cast<std::size_t>(item)];
+  const std::int16_t type = known.load(std::memory_order_relaxed);
+  if (type != kAttrTypeNotLooked) return type;
+  const int found = lookedUpAttrType(item, handle);
+  known.store(static_cast<std::int16_t>(found), std::memory_order_relaxed);
+  return found;
 }
 
 std::int32_t Dict_GetAttrShift(std::int16_t item, const DictHandle* handle) {

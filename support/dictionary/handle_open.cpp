@@ -52,6 +52,8 @@ void buildTables(DictHandle& handle) {
   handle.m_objectAcronyms = acronymTable(tree, handle.m_objects, handle.m_caseSensitive);
   handle.m_attrCodes = codeTable(tree, handle.m_attributes, DICT_KEY_CODE);
   handle.m_attrAcronyms = acronymTable(tree, handle.m_attributes, handle.m_caseSensitive);
+  handle.m_attrTypes = std::vector<std::atomic<std::int16_t>>(static_cast<std::size_t>(countOf(&tree->root)));
+  for (std::atomic<std::int16_t>& type : handle.m_attrTypes) type.store(kAttrTypeNotLooked, std::memory_order_relaxed);
   const int version = std::abs(Dict_GetVersion(&handle));
   if (version >= 10 && version <= 63) {
     handle.m_objectSecondCodes = codeTable(tree, handle.m_objects, DICT_KEY_SECOND_CODE);

@@ -37,6 +37,20 @@ TEST(MessageText, EveryShownLineKeepsItsMessagesElement) {
   EXPECT_EQ(CtxMessageText::ShownText(text.Text()), "first\ntwo\nlines\ncr\nalone\n");
 }
 
+// The shown text ends every line with a newline alone: a carriage return,
+// with the newline after it or without, becomes one newline, wherever it is.
+TEST(MessageText, ShownTextTurnsEachLineEndIntoOneNewline) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"", ""},           {"plain", "plain"},   {"\r", "\n"},         {"\r\n", "\n"},
+      {"\n", "\n"},       {"\n\r", "\n\n"},     {"\r\n\n", "\n\n"},    {"a\r\r\nb", "a\n\nb"},
+      {"a\rb\r", "a\nb\n"}, {"x\r\ny\r\n", "x\ny\n"}, {"\r\rz", "\n\nz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CtxMessageText::ShownText(c.text), c.shown) << testing::PrintToString(c.text);
+}
+
 TEST(MessageText, AFullTextShowsTheNoticeOnceAndThenNothingUntilCleared) {
   CtxMessageText text;
   text.SetTextLimit(CtxMessageText::kNoticeReserve + 10);

@@ -53,17 +53,34 @@ bool decodeEntryMap(const std::uint8_t* leader, EntryMap& out) {
 bool parseDirectory(const std::uint8_t* text, std::size_t length, const EntryMap& map,
                     std::vector<Iso8211DirEntry>& out) {
   const std::size_t entrySize = static_cast<std::size_t>(map.sizeTag + map.sizeLength + map.sizePosition);
-  out.clear();
-  if (length == 0 || length % entrySize != 0) return false;
-  out.reserve(length / entrySize);
-  for (std::size_t at = 0; at < length; at += entrySize) {
+  if (length == 0 || length % entrySize != 0) {
+    out.clear();
+    return false;
+  }
+  // A reader reuses one record for every record of a file: the entries left
+  // from the record before take the new tags in place (a tag fits a string's
+  // own room), so a directory costs no string made and destroyed per entry.
+  out.resize(length / entrySize);
+  std::size_t at = 0;
+  for (Iso8211DirEntry& slot : out) {
     const std::uint8_t* entry = text + at;
+    at += entrySize;
     const std::int64_t fieldLength = decimalField(entry + map.sizeTag, map.sizeLength);
     const std::int64_t position = decimalField(entry + map.sizeTag + map.sizeLength, map.sizePosition);
     // Nine digits at most per number, so both fit 32 bits.
-    if (fieldLength < 0 || position < 0 || fieldLength > INT32_MAX || position > INT32_MAX) return false;
-    out.push_back({std::string(reinterpret_cast<const char*>(entry), static_cast<std::size_t>(map.sizeTag)),
-                   static_cast<std::int32_t>(fieldLength), static_cast<std::int32_t>(position)});
+    if (fieldLength < 0 || position < 0 || fieldLength > INT32_MAX || position > INT32_MAX) {
+      out.clear();
+      return false;
+    }
+    // Records of a kind follow one another with the same tags: a tag that is
+    // already there is left as it is.
+    const auto tagSize = static_cast<std::size_t>(map.sizeTag);
+    const char* tag = reinterpret_cast<const char*>(entry);
+    bool same = slot.tag.size() == tagSize;
+    for (std::size_t i = 0; same && i < tagSize; ++i) same = slot.tag[i] == tag[i];
+    if (!same) slot.tag.assign(tag, tagSize);
+    slot.length = static_cast<std::int32_t>(fieldLength);
+    slot.position = static_cast<std::int32_t>(position);
   }
   return true;
 }

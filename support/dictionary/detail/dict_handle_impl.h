@@ -2,6 +2,7 @@
 // Inside of an open dictionary, and the tree lookups its readers share.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,6 +30,12 @@ class DictHandle {
   std::vector<std::uint16_t> m_attrCodes;
   std::vector<std::uint16_t> m_attrSecondCodes;
   std::vector<DictAcronymEntry> m_attrAcronyms;
+  // The type of each top-level item, looked up in the tree the first time it
+  // is asked for (kAttrTypeNotLooked until then): a reader asks for the type
+  // of every value it converts, several times over, and the tree does not
+  // change while the handle is open. Threads that read the same dictionary
+  // may fill an entry at once; they write the same value.
+  mutable std::vector<std::atomic<std::int16_t>> m_attrTypes;
 };
 
 namespace dictionary::detail {
@@ -41,6 +48,8 @@ using dictionary::realAt;
 using dictionary::textAt;
 
 inline constexpr std::size_t kCodeTableSize = 65535;
+// An entry of DictHandle::m_attrTypes not looked up yet (a type is a signed byte).
+inline constexpr std::int16_t kAttrTypeNotLooked = 0x7FFF;
 inline constexpr std::uint16_t kNoItem16 = 0xFFFF;
 
 // The tree of a handle, or null.

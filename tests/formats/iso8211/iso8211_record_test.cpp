@@ -57,6 +57,63 @@ TEST(Iso8211Record, TextCounterAndFindField) {
   EXPECT_EQ(record.sizeFieldTag, 4);
 }
 
+// One record read again and again (as the readers do) holds each record's own
+// directory, whether the record before it had more fields or fewer.
+TEST(Iso8211Record, AReusedRecordHoldsOnlyTheDirectoryOfTheRecordReadLast) {
+  const std::vector<RecordFields> written = {
+      {{"FRID", Bytes("\x64\x01\x00\x00\x00", 5) + FT}, {"FOID", Bytes("\x26\x02", 2) + FT}, {"ATTF", Bytes("x") + FT}},
+      {{"VRID", Bytes("\x6e\x05", 2) + FT}},
+      {{"VRID", Bytes("\x82\x07", 2) + FT}, {"SG2D", Bytes(8, '\x01') + FT}},
+  };
+  MessageCapture capture;
+  Bytes bytes = writeTemplateFile(ISO8211_TEMPLATE_CELL, written);
+  FilePtr file = openBytes(bytes);
+  ASSERT_TRUE(file);
+  const std::vector<RecordFields> read = readAllRecords(file.get());
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t r = 0; r < written.size(); ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_EQ(read[r].size(), written[r].size() + 1);
+    for (std::size_t f = 0; f < written[r].size(); ++f) EXPECT_EQ(read[r][f + 1], written[r][f]);
+  }
+  EXPECT_TRUE(capture.all().empty());
+}
+
+// A field is found by the beginning of its tag: the first entry whose tag
+// starts with the characters asked for, tags of four characters (the
+// readers' own) as well as shorter and longer ones.
+TEST(Iso8211Record, FindFieldTakesTheFirstTagThatBeginsWithTheOneAskedFor) {
+  std::vector<Iso8211DirEntry> entries;
+  for (const char* tag : {"0001", "FRI", "FRIDX", "FRID", "FOID", "FO"}) entries.push_back({tag, 1, 0});
+  const struct {
+    const char* tag;
+    int found;  // index into entries, -1 for none
+  } cases[] = {
+      {"FRID", 2}, {"FRIDX", 2}, {"FRI", 1}, {"FOID", 4}, {"FO", 4}, {"F", 1},
+      {"0001", 0}, {"FRIX", -1}, {"ATTF", -1}, {"FOIDX", -1}, {"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Iso8211DirEntry* found = Iso8211_FindField(c.tag, entries.data(), entries.size());
+    EXPECT_EQ(found, c.found < 0 ? nullptr : &entries[static_cast<std::size_t>(c.found)]);
+  }
+  EXPECT_EQ(Iso8211_FindField("FRID", entries.data(), 2), nullptr) << "only the entries counted are looked at";
+  EXPECT_EQ(Iso8211_FindField("FRID", entries.data() + 3, 1), &entries[3]);
+  EXPECT_EQ(Iso8211_FindField("FRID", nullptr, 0), nullptr);
+}
+
+// A tag is the one asked for only when it has exactly its four characters.
+TEST(Iso8211Record, IsTagTakesTheWholeTagOnly) {
+  const struct {
+    std::string tag;
+    bool same;
+  } cases[] = {
+      {"FRID", true},  {"FRI", false}, {"FRIDX", false},               {"FRIE", false},
+      {"ERID", false}, {"frid", false}, {"", false}, {std::string("FRID", 5), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Iso8211_IsTag(c.tag, "FRID"), c.same) << testing::PrintToString(c.tag);
+}
+
 TEST(Iso8211Record, AddingToAFieldMovesTheFieldsBehindIt) {
   Iso8211Record record;
   Iso8211_AddField(&record, "AAAA", 2, "a1");

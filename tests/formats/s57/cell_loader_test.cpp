@@ -130,6 +130,12 @@ TEST_F(S57Loading, DamageThatKeepsTheRecordsInPlaceLeavesTheChartIncomplete) {
     EXPECT_NE(std::find_if(texts.begin(), texts.end(),
                            [](const std::string& t) { return t.rfind("The chart is incomplete", 0) == 0; }),
               texts.end());
+    if (cell.text) {
+      EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                             [&cell](const std::string& t) { return t.find(cell.text) != std::string::npos; }),
+                texts.end())
+          << cell.text;
+    }
     closeLoaded(chart);
   }
 }

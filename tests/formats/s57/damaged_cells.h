@@ -76,13 +76,18 @@ inline const FileRecord& nthWith(const std::vector<FileRecord>& records, const s
 // The record would outlive a list made in the call.
 const FileRecord& nthWith(std::vector<FileRecord>&& records, const std::string& tag, std::size_t n) = delete;
 
-// The n-th feature record of a point (FRID's PRIM 1) with a spatial pointer.
-inline const FileRecord& nthPoint(const std::string& bytes, const std::vector<FileRecord>& records, std::size_t n) {
+// The n-th feature record of a geometry (FRID's PRIM: 1 point, 2 line, 3
+// area) with a spatial pointer.
+inline const FileRecord& nthFeatureOf(const std::string& bytes, const std::vector<FileRecord>& records, char prim,
+                                      std::size_t n) {
   for (const FileRecord& record : records) {
     const FileRecord::Field* frid = record.field("FRID");
-    if (frid && record.field("FSPT") && bytes[record.at(*frid, 5)] == 1 && n-- == 0) return record;
+    if (frid && record.field("FSPT") && bytes[record.at(*frid, 5)] == prim && n-- == 0) return record;
   }
   return records.front();
+}
+inline const FileRecord& nthPoint(const std::string& bytes, const std::vector<FileRecord>& records, std::size_t n) {
+  return nthFeatureOf(bytes, records, 1, n);
 }
 
 // The bytes with the leader of one record giving a length off by delta.
@@ -95,7 +100,8 @@ inline std::string withRecordLength(std::string bytes, const FileRecord& record,
 struct DamagedCell {
   const char* damage;
   std::string bytes;
-  int reported;  // the message code that names the damage
+  int reported;                // the message code that names the damage
+  const char* text = nullptr;  // what a message about it says, where that is checked
 };
 
 // Every damage, on a copy of the cell each.
@@ -129,6 +135,17 @@ inline std::vector<DamagedCell> damagedCells() {
   const FileRecord& point = nthPoint(whole, records, 40);
   const std::size_t named = point.at(*point.field("FSPT"), 4);
   cells.push_back({"a point's spatial pointer names no node", flipped(named, static_cast<char>(whole[named] ^ 0x40)), 402});
+  // The same in the first spatial pointer of a line and of an area (its outer
+  // ring's first edge): the line cannot be made of an edge that is not there
+  // (the engine's code 5, a bad index), and the message says which line.
+  const FileRecord& line = nthFeatureOf(whole, records, 2, 40);
+  const std::size_t lineEdge = line.at(*line.field("FSPT"), 4);
+  cells.push_back({"a line's spatial pointer names no edge",
+                   flipped(lineEdge, static_cast<char>(whole[lineEdge] ^ 0x40)), 105, "edges involved: "});
+  const FileRecord& area = nthFeatureOf(whole, records, 3, 20);
+  const std::size_t areaEdge = area.at(*area.field("FSPT"), 4);
+  cells.push_back({"an area's spatial pointer names no edge",
+                   flipped(areaEdge, static_cast<char>(whole[areaEdge] ^ 0x40)), 105, "external contour"});
   cells.push_back({"a record's length 7 bytes short", withRecordLength(whole, records[records.size() / 2], -7), 31});
   return cells;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cstring>
+#include <string>
 
 #include "support/dictionary/dict_keys.h"
 #include "support/tool/tool_heap.h"
@@ -242,6 +243,43 @@ TEST_F(DictLookups, KeyedListsOfItems) {
   EXPECT_EQ(Dict_GetItemValueRef(2, depare, dict()), 0);
   EXPECT_EQ(Dict_GetItemGroup(object("LONGNAME"), dict()), -3);
   EXPECT_EQ(Dict_GetItemGroup(depare, dict()), 0);
+}
+
+// Attribute types are kept by the handle once looked up: every answer, the
+// first and those after it, is the type its own dictionary gives, also when
+// another dictionary with the same items gives other types.
+TEST_F(DictLookups, AttributeTypesStayThoseOfTheirOwnDictionary) {
+  std::string changed = kCatalogue;
+  const std::string drval1Type = "DRVAL1 { uint2 dx90code 87; byte type 3;";
+  ASSERT_NE(changed.find(drval1Type), std::string::npos);
+  changed.replace(changed.find(drval1Type), drval1Type.size(), "DRVAL1 { uint2 dx90code 87; byte type -5;");
+  const Handle other = open(changed);
+  ASSERT_TRUE(other);
+  const struct {
+    const char* acronym;
+    int type;       // in kCatalogue
+    int otherType;  // in the changed copy
+  } cases[] = {
+      {"DRVAL1", 3, -5}, {"NATSUR", 2, 2}, {"OBJNAM", 8, 8}, {"SEVENAB", 4, 4}, {"POSACC", 3, 3},
+      {"DEPARE", 0, 0},  // an object class has no type
+      {"version", 0, 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.acronym) + (round == 0 ? " first" : " again"));
+      std::int16_t item = attr(c.acronym);
+      if (item < 0) item = object(c.acronym);
+      for (std::int16_t i = 0; i < 40 && item < 0; ++i)
+        if (std::strcmp(Dict_GetItemAcronym(i, dict()), c.acronym) == 0) item = i;
+      ASSERT_GE(item, 0);
+      EXPECT_EQ(Dict_GetAttrType(item, dict()), c.type);
+      EXPECT_EQ(Dict_GetAttrType(item, other.get()), c.otherType);
+    }
+  }
+  for (const std::int16_t outside : {std::int16_t{-1}, std::int16_t{-32768}, std::int16_t{32767}}) {
+    EXPECT_EQ(Dict_GetAttrType(outside, dict()), 0) << outside;
+    EXPECT_EQ(Dict_GetAttrType(outside, nullptr), 0) << outside;
+  }
 }
 
 TEST_F(DictLookups, ItemsThatAreNotDatumsHaveNoLists) {
