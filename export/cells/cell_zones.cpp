@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <utility>
@@ -331,6 +332,56 @@ bool keptWholeByZone(const Elements& elements, FeatureRow record, const ZoneBord
   }
 }
 
+// The other zone's polygons, which the zone's cut would delete: their ring
+// is the other zone's, a rectangle whose inside is apart from the zone's, and
+// each edge of that ring is an edge of the zone's ring or lies outside the
+// zone but for end nodes on its ring. The intersection of such an area with
+// the zone is empty, and no edge of it crosses the zone's ring, so the cut
+// would split nothing at them. Intersecting them made a fifth of a cut's
+// work: every vertex of the one ring located against the other, and every
+// edge along the middle compared with every edge of the zone's ring.
+struct OtherZone {
+  std::span<const ChElementRef> ring;
+};
+
+bool outsideButForRingNodes(const Elements& elements, std::int32_t edge, const ChExtent& zone,
+                            const std::vector<std::int32_t>& nodes) {
+  const EdgeRow record = elements.edges()[edge];
+  const std::span<const _xy_> vertices = record.vertices();
+  const auto onRing = [&](std::int32_t node) { return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node); };
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
+    const _xy_ p = vertices[v];
+    if (p.x < zone.xmin || p.x > zone.xmax || p.y < zone.ymin || p.y > zone.ymax) continue;
+    const bool ringEnd = (v == 0 && onRing(record.beginNode())) || (v + 1 == vertices.size() && onRing(record.endNode()));
+    if (!ringEnd) return false;
+  }
+  return true;
+}
+
+bool otherZoneApart(const Elements& elements, std::int32_t zoneArea, const ZoneBorder& border, std::int32_t otherArea,
+                    OtherZone* other) {
+  ChExtent box;
+  if (otherArea == 0 || otherArea == zoneArea || !zoneRectangle(elements, otherArea, &box)) return false;
+  const ChExtent& zone = border.box;
+  if (box.xmin >= box.xmax || box.ymin >= box.ymax || zone.xmin >= zone.xmax || zone.ymin >= zone.ymax) return false;
+  if (box.xmin < zone.xmax && box.xmax > zone.xmin && box.ymin < zone.ymax && box.ymax > zone.ymin) return false;
+  std::vector<std::int32_t> zoneEdges, otherEdges;
+  if (!ringEdges(elements, zoneArea, &zoneEdges) || !ringEdges(elements, otherArea, &otherEdges)) return false;
+  std::sort(zoneEdges.begin(), zoneEdges.end());
+  for (const std::int32_t edge : otherEdges) {
+    if (std::binary_search(zoneEdges.begin(), zoneEdges.end(), edge)) continue;
+    if (!outsideButForRingNodes(elements, edge, zone, border.nodes)) return false;
+  }
+  other->ring = ringLineRefs(elements, otherArea);
+  return !other->ring.empty();
+}
+
+bool ofOtherZone(const Elements& elements, FeatureRow record, const OtherZone& other) {
+  if (other.ring.empty() || !record.hasGeometry() || record.geometryElementKind() != kChKindArea) return false;
+  const std::span<const ChElementRef> ring = ringLineRefs(elements, record.geometryIndex());
+  return !ring.empty() && std::equal(ring.begin(), ring.end(), other.ring.begin(), other.ring.end());
+}
+
 // The zones of one halving are planned in one pass over the chart's rows,
 // which reads each object's extent or reference point once for both.
 constexpr std::size_t kZonesPlannedAtOnce = 2;
@@ -362,27 +413,38 @@ void planWindowCuts(const _chart_* chart, const Window* windows, ZoneCut* plans,
 // polygon numbers[k] was found.
 void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool* planned, std::size_t count) {
   const FeatureRows table(chart->featureTable);
+  // The polygon of each zone, the last row of its number (zones 1 and 2).
+  std::int32_t zoneAreas[3] = {};
   const auto allFound = [&] {
-    return std::all_of(plans, plans + count, [](const ZoneCut& plan) { return plan.area != 0; });
+    for (std::size_t k = 0; k < count; ++k) {
+      const int other = 3 - numbers[k];
+      if (zoneAreas[numbers[k]] == 0 || (other >= 1 && other <= 2 && zoneAreas[other] == 0)) return false;
+    }
+    return true;
   };
   for (std::int32_t row = table.rowCount() - 1; row >= 0 && !allFound(); --row) {
     const int number = zoneOf(chart, row);
+    if (number < 1 || number > 2 || zoneAreas[number] != 0 || table[row].geometryElementKind() != kChKindArea) continue;
+    zoneAreas[number] = table[row].geometryIndex();
     for (std::size_t k = 0; k < count; ++k) {
-      if (plans[k].area != 0 || number != numbers[k] || table[row].geometryElementKind() != kChKindArea) continue;
+      if (number != numbers[k]) continue;
       plans[k].zoneRow = row;
-      plans[k].area = table[row].geometryIndex();
+      plans[k].area = zoneAreas[number];
     }
   }
   const Elements elements(&chart->topology);
   ZoneBorder borders[kZonesPlannedAtOnce]{};
+  OtherZone others[kZonesPlannedAtOnce]{};
   bool rectangle[kZonesPlannedAtOnce] = {}, bareOrLinked[kZonesPlannedAtOnce] = {};
-  std::vector<std::int32_t> live[kZonesPlannedAtOnce];
+  std::vector<std::int32_t> live[kZonesPlannedAtOnce], ofOther[kZonesPlannedAtOnce];
   for (std::size_t k = 0; k < count; ++k) {
     planned[k] = plans[k].area != 0;
     rectangle[k] = planned[k] && zoneRectangle(elements, plans[k].area, &borders[k].box);
     if (!rectangle[k]) continue;
     borders[k].nodes = ringNodes(elements, plans[k].area);
     borders[k].ring = ringLineRefs(elements, plans[k].area);
+    const int other = 3 - numbers[k];
+    if (other >= 1 && other <= 2) otherZoneApart(elements, plans[k].area, borders[k], zoneAreas[other], &others[k]);
   }
   for (const std::int32_t row : table.liveRows()) {
     const FeatureRow record = table[row];
@@ -395,6 +457,10 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
       if (rectangle[k] && extentRead < 0) extentRead = objectExtent(elements, record, &extent) ? 1 : 0;
       ZoneSide side = rectangle[k] && extentRead == 1 ? sideOf(extent, borders[k].box) : ZoneSide::kCut;
       if (side == ZoneSide::kCut && rectangle[k] && keptWholeByZone(elements, record, borders[k])) side = ZoneSide::kKept;
+      if (side == ZoneSide::kCut && ofOtherZone(elements, record, others[k])) {
+        side = ZoneSide::kGone;
+        ofOther[k].push_back(row);
+      }
       if (side == ZoneSide::kGone) plans[k].gone.push_back(row);
       if (side == ZoneSide::kCut) plans[k].rows.push_back(row);
     }
@@ -406,6 +472,14 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
       plan.rows.insert(plan.rows.end(), plan.gone.begin(), plan.gone.end());
       std::sort(plan.rows.begin(), plan.rows.end());
       plan.gone.clear();
+    }
+    // With nothing else to cut the other zone's polygons are cut as before:
+    // the cut still checks the zone's area.
+    if (plan.rows.empty() && !ofOther[k].empty()) {
+      plan.rows = std::move(ofOther[k]);
+      std::vector<std::int32_t> gone;
+      std::set_difference(plan.gone.begin(), plan.gone.end(), plan.rows.begin(), plan.rows.end(), std::back_inserter(gone));
+      plan.gone = std::move(gone);
     }
     // With nothing left to cut the cut would still check the zone's area.
     if (plan.rows.empty()) {

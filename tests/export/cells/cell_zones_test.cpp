@@ -875,6 +875,41 @@ TEST_F(CellZones, StreetsEndingOnTheZonesBorderAreNotCutAgain) {
   EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
 }
 
+// The other zone's polygons share the middle with the zone and lie outside
+// it: its cut deletes them without intersecting them with the zone. Twice the
+// streets across the middle, about twice the work: each of the other zone's
+// rings, which every street crossing the middle lengthens, located against
+// the zone's grew with the square of the streets.
+TEST_F(CellZones, TheOtherZonesPolygonsGoWithoutBeingCut) {
+  std::uint64_t work[2] = {};
+  for (const int streets : {150, 300}) {
+    _chart_* c = chart(streets == 150 ? "fewer_across.dcf" : "more_across.dcf");
+    ChartBuilder b(c, paperChart());
+    for (int k = 0; k < streets; ++k) {
+      const std::int32_t y = 5 + 990 * k / streets;
+      b.lineFeature(1652, b.line({b.edge(b.node(950, y), b.node(1050, y + 2))}));
+    }
+    setExtent(c, 0, 0, 2001, 1001);
+    ASSERT_EQ(MakeZoneAreas(m_job, c), 1) << streets;
+    CellSplitState state{c};
+    const std::uint64_t before = cuttingWork();
+    _chart_* left = keep(ExtractZone(m_job, state, 1, 1, 2, false, 1, 0));
+    work[streets == 150 ? 0 : 1] = cuttingWork() - before;
+    ASSERT_TRUE(left) << streets;
+    // The streets' left halves and the zone's repeated polygon stay.
+    EXPECT_EQ(zoneTexts(left), std::vector<std::string>{"0"}) << streets;
+    std::int32_t lines = 0;
+    for (std::int32_t row = 0; row < left->featureTable->rowCount; ++row) {
+      const ChFeature& f = left->featureTable->records[row];
+      lines += (f.flags & kChFeatureLive) && ch_GetFeatureCode(&f) == 1652;
+    }
+    EXPECT_EQ(lines, streets) << streets;
+    EXPECT_LE(left->topology.xmax, 1001) << streets;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
 // Repairing a chart's areas lists the edges of each area repaired and the
 // parts its splits make, and finds the node at each split point through one
 // index of the chart's nodes: twice the bow ties, about twice the work.
