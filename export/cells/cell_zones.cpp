@@ -184,7 +184,7 @@ bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent,
   if (!elements.edges().contains(edge)) return false;
   const EdgeRow record = elements.edges()[edge];
   if (record.vertices().empty()) return false;
-  if (longEdges && record.isLive() && record.isConnected() && record.vertexCount() > kChCutPieceVertices)
+  if (longEdges && record.vertexCount() > kChCutPieceVertices && record.isLive() && record.isConnected())
     longEdges->push_back(edge);
   widen(extent, _xy_{record.box().xmin, record.box().ymin});
   widen(extent, _xy_{record.box().xmax, record.box().ymax});
