@@ -727,14 +727,24 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
   // Only edges whose boxes meet a zone edge's can be split by it; the others
   // would only swell the split's index. Taken in one pass over the table: a
   // list of every live edge first was as dear again at each halving.
+  // An edge strictly inside either zone's rectangle meets none of those
+  // boxes, which lie on the rectangles' borders: most edges are told so by
+  // four comparisons, the others by the boxes themselves.
   const chart::model::EdgeTable records = elements.edges();
   ChExtent zoneBoxes[7];
   for (int k = 0; k < 7; ++k) zoneBoxes[k] = records[edge[k]].box();
+  ChExtent halves[2] = {{p[0].x, p[0].y, p[0].x, p[0].y}, {p[0].x, p[0].y, p[0].x, p[0].y}};
+  for (const int k : {1, 2, 3}) widen(halves[0], p[k]);
+  for (const int k : {1, 4, 5}) widen(halves[1], p[k]);
+  const auto strictlyInside = [](const ChExtent& box, const ChExtent& half) {
+    return box.xmin > half.xmin && box.xmax < half.xmax && box.ymin > half.ymin && box.ymax < half.ymax;
+  };
   std::vector<std::int32_t> edges;
   for (const std::int32_t k : records.liveIndices()) {
     if (k >= chartEdges) break;
-    if (std::find(std::begin(edge), std::end(edge), k) != std::end(edge)) continue;
     const ChExtent box = records[k].box();
+    if (strictlyInside(box, halves[0]) || strictlyInside(box, halves[1])) continue;
+    if (std::find(std::begin(edge), std::end(edge), k) != std::end(edge)) continue;
     if (std::any_of(std::begin(zoneBoxes), std::end(zoneBoxes),
                     [&](const ChExtent& zone) { return chart::geometry::detail::extentsOverlap(box, zone); }))
       edges.push_back(k);

@@ -125,6 +125,37 @@ TEST_F(CellZones, ZonePolygonsSplitTheEdgesTheyCross) {
   EXPECT_EQ(first.vertices[first.vertexCount - 1].x, 500);
 }
 
+// Only edges whose boxes meet a zone edge's are handed to the split: an edge
+// that ends on the middle or on the border, or touches it at a vertex, splits
+// the zone edge there (and is split itself at an inner vertex); one strictly
+// inside a half, however close, splits nothing.
+TEST_F(CellZones, ZonePolygonsSplitAtEdgesTouchingThem) {
+  struct Case {
+    const char* name;
+    _xy_ from, to;
+    std::vector<_xy_> inner;
+    std::int32_t newEdges;  // besides the seven zone edges
+  } const cases[] = {
+      {"inside the left half", {100, 100}, {300, 250}, {}, 0},
+      {"next to the middle", {300, 150}, {499, 150}, {}, 0},
+      {"ending on the middle", {300, 150}, {500, 150}, {}, 1},
+      {"ending on the left border", {0, 200}, {100, 220}, {}, 1},
+      {"touching the top at a vertex", {600, 300}, {700, 300}, {{650, 400}}, 2},
+      {"next to the right and bottom corner", {501, 1}, {999, 399}, {}, 0},
+      {"ending on the bottom right", {700, 0}, {720, 30}, {}, 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    _chart_* c = chart(std::string("touching_") + std::to_string(&test - cases) + ".dcf");
+    ChartBuilder b(c, paperChart());
+    b.lineFeature(1652, b.line({b.edge(b.node(test.from.x, test.from.y), b.node(test.to.x, test.to.y), test.inner)}));
+    setExtent(c, 0, 0, 1001, 401);
+    const std::int32_t before = c->topology.tables->edges.live;
+    ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
+    EXPECT_EQ(c->topology.tables->edges.live - before, 7 + test.newEdges);
+  }
+}
+
 // The zone edges split the roads across the middle; the split points are
 // looked up among the nodes near the zone edges alone, so the points away
 // from the cut are not filed, however many: filing every node of the chart
