@@ -177,8 +177,8 @@ void widen(ChExtent& extent, _xy_ p) {
 
 // By the edge's box, which the edits keep to the extent of its vertices:
 // walking every object's vertices at every halving took a tenth of the
-// cutting's instructions. With longEdges, a live connected edge longer than
-// the cut's pieces is noted there.
+// cutting's instructions. With longEdges, a live connected edge the cut
+// would split for its work is noted there.
 bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent,
                  std::vector<std::int32_t>* longEdges = nullptr) {
   if (!elements.edges().contains(edge)) return false;
@@ -420,7 +420,7 @@ void planWindowCuts(const _chart_* chart, const Window* windows, ZoneCut* plans,
 // polygon numbers[k] was found. In a chart whose every element some row
 // reaches (everyElementUsed), the long edges of the rows read on the way are
 // every long edge of the chart: the cut takes them instead of walking every
-// edge (the pieces it splits them into take slots, which later edges would
+// edge (the parts it splits them into take slots, which later edges would
 // otherwise take, so it splits the same ones).
 void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool* planned, std::size_t count,
                   bool everyElementUsed) {

@@ -44,7 +44,7 @@ ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::
 // the chart before the zone's copy is made: zoneRow and area are the zone
 // polygon and its area (split type 2), rows the rows the cut takes, gone the
 // rows deleted outright; longEdges, when known, every live connected edge of
-// the chart longer than the cut's pieces, last slot first (what the cut's
+// the chart the cut splits for its work, last slot first (what the cut's
 // walk over the edges would find).
 struct ZoneCut {
   std::int32_t zoneRow = -1;
