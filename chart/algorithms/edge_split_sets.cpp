@@ -327,6 +327,7 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
 
 namespace {
 thread_local std::uint64_t t_edgeSetPairsMet = 0;
+constexpr std::int64_t kPairsTestedOneByOne = 4096;
 }  // namespace
 
 std::uint64_t chart::algorithms::edgeSetPairsMet() { return t_edgeSetPairsMet; }
@@ -359,8 +360,9 @@ int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::
       const ChExtent& box = records[edge].box;
       return box.xmin > box.xmax || box.ymin > box.ymax;
     };
+    // A few pairs are tested one by one: the grid would cost more than they.
     std::vector<chart::geometry::BoxGrid::Entry> boxes;
-    bool everyPair = false;
+    bool everyPair = std::int64_t{side1.size()} * side2.size() <= kPairsTestedOneByOne;
     for (std::int32_t j = 0; j < side2.size() && !everyPair; ++j) {
       if (!isLiveElement(topology, kChKindEdge, side2[j])) continue;
       everyPair = inverted(side2[j]);
