@@ -7,6 +7,7 @@
 
 #include "chart/algorithms/detail/crossing_index.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/geometry/box_grid.h"
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/overlay_support.h"
 #include "chart/geometry/ring_view.h"
@@ -324,6 +325,13 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
   splitAcross(chart, first, &second, run, &nodes);
 }
 
+namespace {
+thread_local std::uint64_t t_edgeSetPairsMet = 0;
+constexpr std::int64_t kPairsTestedOneByOne = 4096;
+}  // namespace
+
+std::uint64_t chart::algorithms::edgeSetPairsMet() { return t_edgeSetPairsMet; }
+
 int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,
                                 const std::int32_t* list2) {
   if (!chart) return 0;
@@ -340,12 +348,42 @@ int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::
       const bool shared = contains(side1, a) && contains(side2, a) && contains(side1, b) && contains(side2, b);
       return !shared || b < a;
     };
+    // Only pairs whose boxes overlap can cross: the second set's boxes are
+    // placed in a grid, and each edge of the first meets those near it. Both
+    // lists are sorted and made unique below, so the order pairs are found in
+    // does not matter; a cut's noted edges against its area's ring, each as
+    // long as the crossings, made every pair's test grow with their product.
+    // A box turned inside out overlaps others by the test but lies in no
+    // cell: an edge with one meets every edge of the other set.
+    const ChEdgeRecord* const records = topology->tables->edges.records;
+    const auto inverted = [&](std::int32_t edge) {
+      const ChExtent& box = records[edge].box;
+      return box.xmin > box.xmax || box.ymin > box.ymax;
+    };
+    // A few pairs are tested one by one: the grid would cost more than they.
+    std::vector<chart::geometry::BoxGrid::Entry> boxes;
+    bool everyPair = std::int64_t{side1.size()} * side2.size() <= kPairsTestedOneByOne;
+    for (std::int32_t j = 0; j < side2.size() && !everyPair; ++j) {
+      if (!isLiveElement(topology, kChKindEdge, side2[j])) continue;
+      everyPair = inverted(side2[j]);
+      boxes.push_back({j, records[side2[j]].box});
+    }
+    const chart::geometry::BoxGrid grid(everyPair ? std::vector<chart::geometry::BoxGrid::Entry>{} : std::move(boxes));
+    std::vector<std::int32_t> metBy(static_cast<std::size_t>(side2.size()), -1);
     EdgeList crossing1(topology), crossing2(topology);
     for (std::int32_t i = 0; i < side1.size(); ++i) {
-      for (std::int32_t j = 0; j < side2.size(); ++j) {
-        if (!takesPair(side1[i], side2[j]) || !edgesCross(topology, side1[i], side2[j])) continue;
+      if (!isLiveElement(topology, kChKindEdge, side1[i])) continue;
+      const auto meet = [&](std::int32_t j) {
+        if (std::exchange(metBy[static_cast<std::size_t>(j)], i) == i) return;
+        ++t_edgeSetPairsMet;
+        if (!takesPair(side1[i], side2[j]) || !edgesCross(topology, side1[i], side2[j])) return;
         crossing1.push(side1[i]);
         crossing2.push(side2[j]);
+      };
+      if (everyPair || inverted(side1[i])) {
+        for (std::int32_t j = 0; j < side2.size(); ++j) meet(j);
+      } else {
+        grid.forEachNear(records[side1[i]].box, meet);
       }
     }
     if (!crossing1.ok() || !crossing2.ok()) return CH_NO_MEMORY;

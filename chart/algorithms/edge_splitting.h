@@ -46,6 +46,12 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
 // their new parts until none is made. 0, or 1 for memory.
 int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,
                                 const std::int32_t* list2);
+namespace chart::algorithms {
+// The pairs of one edge of each set this thread's set splits have looked at:
+// a test can tell work that grows with the pairs whose boxes meet from work
+// that grows with every pair.
+std::uint64_t edgeSetPairsMet();
+}  // namespace chart::algorithms
 // The same within one list. 0, or 1 for memory.
 int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list);
 // The list within itself, then with every edge made meanwhile, until the

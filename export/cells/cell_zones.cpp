@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <utility>
@@ -175,30 +177,34 @@ void widen(ChExtent& extent, _xy_ p) {
 
 // By the edge's box, which the edits keep to the extent of its vertices:
 // walking every object's vertices at every halving took a tenth of the
-// cutting's instructions.
-bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent) {
+// cutting's instructions. With longEdges, a live connected edge the cut
+// would split for its work is noted there.
+bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent,
+                 std::vector<std::int32_t>* longEdges = nullptr) {
   if (!elements.edges().contains(edge)) return false;
   const EdgeRow record = elements.edges()[edge];
   if (record.vertices().empty()) return false;
+  if (longEdges && record.vertexCount() > kChCutPieceVertices && record.isLive() && record.isConnected())
+    longEdges->push_back(edge);
   widen(extent, _xy_{record.box().xmin, record.box().ymin});
   widen(extent, _xy_{record.box().xmax, record.box().ymax});
   return true;
 }
 
-bool widenByLine(const Elements& elements, std::int32_t line, ChExtent& extent) {
+bool widenByLine(const Elements& elements, std::int32_t line, ChExtent& extent, std::vector<std::int32_t>* longEdges) {
   if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return false;
   for (const ChElementRef ref : elements.lines()[line].refs())
-    if (!widenByEdge(elements, chRefIndex(ref), extent)) return false;
+    if (!widenByEdge(elements, chRefIndex(ref), extent, longEdges)) return false;
   return true;
 }
 
 // Every ring of a live area, inner rings too: a hole need not lie within its
 // outer ring, and the overlay looks at each ring's edges. Only live elements:
 // the overlay reads a dead one differently.
-bool widenByArea(const Elements& elements, std::int32_t area, ChExtent& extent) {
+bool widenByArea(const Elements& elements, std::int32_t area, ChExtent& extent, std::vector<std::int32_t>* longEdges) {
   if (!elements.areas().isLive(area) || elements.areas()[area].refs().empty()) return false;
   const auto widenByLiveEdge = [&](std::int32_t edge) {
-    return elements.edges().isLive(edge) && widenByEdge(elements, edge, extent);
+    return elements.edges().isLive(edge) && widenByEdge(elements, edge, extent, longEdges);
   };
   for (const ChElementRef ring : elements.areas()[area].refs()) {
     const std::int32_t index = chRefIndex(ring);
@@ -214,8 +220,10 @@ bool widenByArea(const Elements& elements, std::int32_t area, ChExtent& extent) 
 }
 
 // The extent of the vertices of an object; false for an object without
-// geometry or with an element the tables do not hold.
-bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent) {
+// geometry or with an element the tables do not hold. With longEdges, the
+// long edges read on the way are noted there (see widenByEdge).
+bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent,
+                  std::vector<std::int32_t>* longEdges = nullptr) {
   if (!record.hasGeometry()) return false;
   const std::int32_t index = record.geometryIndex();
   ChExtent e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -225,13 +233,13 @@ bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent)
       widen(e, elements.nodes()[index].position());
       break;
     case kChKindEdge:
-      if (!widenByEdge(elements, index, e)) return false;
+      if (!widenByEdge(elements, index, e, longEdges)) return false;
       break;
     case kChKindLine:
-      if (!widenByLine(elements, index, e)) return false;
+      if (!widenByLine(elements, index, e, longEdges)) return false;
       break;
     case kChKindArea:
-      if (!widenByArea(elements, index, e)) return false;
+      if (!widenByArea(elements, index, e, longEdges)) return false;
       break;
     default: return false;
   }
@@ -331,6 +339,56 @@ bool keptWholeByZone(const Elements& elements, FeatureRow record, const ZoneBord
   }
 }
 
+// The other zone's polygons, which the zone's cut would delete: their ring
+// is the other zone's, a rectangle whose inside is apart from the zone's, and
+// each edge of that ring is an edge of the zone's ring or lies outside the
+// zone but for end nodes on its ring. The intersection of such an area with
+// the zone is empty, and no edge of it crosses the zone's ring, so the cut
+// would split nothing at them. Intersecting them made a fifth of a cut's
+// work: every vertex of the one ring located against the other, and every
+// edge along the middle compared with every edge of the zone's ring.
+struct OtherZone {
+  std::span<const ChElementRef> ring;
+};
+
+bool outsideButForRingNodes(const Elements& elements, std::int32_t edge, const ChExtent& zone,
+                            const std::vector<std::int32_t>& nodes) {
+  const EdgeRow record = elements.edges()[edge];
+  const std::span<const _xy_> vertices = record.vertices();
+  const auto onRing = [&](std::int32_t node) { return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node); };
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
+    const _xy_ p = vertices[v];
+    if (p.x < zone.xmin || p.x > zone.xmax || p.y < zone.ymin || p.y > zone.ymax) continue;
+    const bool ringEnd = (v == 0 && onRing(record.beginNode())) || (v + 1 == vertices.size() && onRing(record.endNode()));
+    if (!ringEnd) return false;
+  }
+  return true;
+}
+
+bool otherZoneApart(const Elements& elements, std::int32_t zoneArea, const ZoneBorder& border, std::int32_t otherArea,
+                    OtherZone* other) {
+  ChExtent box;
+  if (otherArea == 0 || otherArea == zoneArea || !zoneRectangle(elements, otherArea, &box)) return false;
+  const ChExtent& zone = border.box;
+  if (box.xmin >= box.xmax || box.ymin >= box.ymax || zone.xmin >= zone.xmax || zone.ymin >= zone.ymax) return false;
+  if (box.xmin < zone.xmax && box.xmax > zone.xmin && box.ymin < zone.ymax && box.ymax > zone.ymin) return false;
+  std::vector<std::int32_t> zoneEdges, otherEdges;
+  if (!ringEdges(elements, zoneArea, &zoneEdges) || !ringEdges(elements, otherArea, &otherEdges)) return false;
+  std::sort(zoneEdges.begin(), zoneEdges.end());
+  for (const std::int32_t edge : otherEdges) {
+    if (std::binary_search(zoneEdges.begin(), zoneEdges.end(), edge)) continue;
+    if (!outsideButForRingNodes(elements, edge, zone, border.nodes)) return false;
+  }
+  other->ring = ringLineRefs(elements, otherArea);
+  return !other->ring.empty();
+}
+
+bool ofOtherZone(const Elements& elements, FeatureRow record, const OtherZone& other) {
+  if (other.ring.empty() || !record.hasGeometry() || record.geometryElementKind() != kChKindArea) return false;
+  const std::span<const ChElementRef> ring = ringLineRefs(elements, record.geometryIndex());
+  return !ring.empty() && std::equal(ring.begin(), ring.end(), other.ring.begin(), other.ring.end());
+}
+
 // The zones of one halving are planned in one pass over the chart's rows,
 // which reads each object's extent or reference point once for both.
 constexpr std::size_t kZonesPlannedAtOnce = 2;
@@ -359,35 +417,58 @@ void planWindowCuts(const _chart_* chart, const Window* windows, ZoneCut* plans,
 // their rows for copies of cut lines); rows without geometry or with links
 // keep them in the cut, whose last step asks which rows its deletions left
 // bare. The cuts of the count zone numbers are planned; planned[k]: zone
-// polygon numbers[k] was found.
-void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool* planned, std::size_t count) {
+// polygon numbers[k] was found. In a chart whose every element some row
+// reaches (everyElementUsed), the long edges of the rows read on the way are
+// every long edge of the chart: the cut takes them instead of walking every
+// edge (the parts it splits them into take slots, which later edges would
+// otherwise take, so it splits the same ones).
+void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool* planned, std::size_t count,
+                  bool everyElementUsed) {
   const FeatureRows table(chart->featureTable);
+  // The polygon of each zone, the last row of its number (zones 1 and 2).
+  std::int32_t zoneAreas[3] = {};
   const auto allFound = [&] {
-    return std::all_of(plans, plans + count, [](const ZoneCut& plan) { return plan.area != 0; });
+    for (std::size_t k = 0; k < count; ++k) {
+      const int other = 3 - numbers[k];
+      if (zoneAreas[numbers[k]] == 0 || (other >= 1 && other <= 2 && zoneAreas[other] == 0)) return false;
+    }
+    return true;
   };
   for (std::int32_t row = table.rowCount() - 1; row >= 0 && !allFound(); --row) {
     const int number = zoneOf(chart, row);
+    if (number < 1 || number > 2 || zoneAreas[number] != 0 || table[row].geometryElementKind() != kChKindArea) continue;
+    zoneAreas[number] = table[row].geometryIndex();
     for (std::size_t k = 0; k < count; ++k) {
-      if (plans[k].area != 0 || number != numbers[k] || table[row].geometryElementKind() != kChKindArea) continue;
+      if (number != numbers[k]) continue;
       plans[k].zoneRow = row;
-      plans[k].area = table[row].geometryIndex();
+      plans[k].area = zoneAreas[number];
     }
   }
   const Elements elements(&chart->topology);
   ZoneBorder borders[kZonesPlannedAtOnce]{};
+  OtherZone others[kZonesPlannedAtOnce]{};
   bool rectangle[kZonesPlannedAtOnce] = {}, bareOrLinked[kZonesPlannedAtOnce] = {};
-  std::vector<std::int32_t> live[kZonesPlannedAtOnce];
+  std::vector<std::int32_t> live[kZonesPlannedAtOnce], ofOther[kZonesPlannedAtOnce];
   for (std::size_t k = 0; k < count; ++k) {
     planned[k] = plans[k].area != 0;
     rectangle[k] = planned[k] && zoneRectangle(elements, plans[k].area, &borders[k].box);
     if (!rectangle[k]) continue;
     borders[k].nodes = ringNodes(elements, plans[k].area);
     borders[k].ring = ringLineRefs(elements, plans[k].area);
+    const int other = 3 - numbers[k];
+    if (other >= 1 && other <= 2) otherZoneApart(elements, plans[k].area, borders[k], zoneAreas[other], &others[k]);
   }
+  std::vector<std::int32_t> longEdges;
+  bool longEdgesKnown = everyElementUsed && std::any_of(rectangle, rectangle + count, [](bool r) { return r; });
   for (const std::int32_t row : table.liveRows()) {
     const FeatureRow record = table[row];
     ChExtent extent;
     int extentRead = -1;  // unread; then 0 or 1 as objectExtent answered
+    if (longEdgesKnown) {
+      extentRead = objectExtent(elements, record, &extent, &longEdges) ? 1 : 0;
+      // An object whose elements were not all read may hide a long edge.
+      if (extentRead == 0 && record.hasGeometry() && record.geometryElementKind() != kChKindNode) longEdgesKnown = false;
+    }
     for (std::size_t k = 0; k < count; ++k) {
       if (!planned[k] || row == plans[k].zoneRow) continue;
       live[k].push_back(row);
@@ -395,17 +476,34 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
       if (rectangle[k] && extentRead < 0) extentRead = objectExtent(elements, record, &extent) ? 1 : 0;
       ZoneSide side = rectangle[k] && extentRead == 1 ? sideOf(extent, borders[k].box) : ZoneSide::kCut;
       if (side == ZoneSide::kCut && rectangle[k] && keptWholeByZone(elements, record, borders[k])) side = ZoneSide::kKept;
+      if (side == ZoneSide::kCut && ofOtherZone(elements, record, others[k])) {
+        side = ZoneSide::kGone;
+        ofOther[k].push_back(row);
+      }
       if (side == ZoneSide::kGone) plans[k].gone.push_back(row);
       if (side == ZoneSide::kCut) plans[k].rows.push_back(row);
     }
   }
+  if (longEdgesKnown) {
+    std::sort(longEdges.begin(), longEdges.end(), std::greater<>());
+    longEdges.erase(std::unique(longEdges.begin(), longEdges.end()), longEdges.end());
+  }
   for (std::size_t k = 0; k < count; ++k) {
     ZoneCut& plan = plans[k];
     if (!planned[k]) continue;
+    if (longEdgesKnown) plan.longEdges = longEdges;
     if (bareOrLinked[k] && !plan.gone.empty()) {
       plan.rows.insert(plan.rows.end(), plan.gone.begin(), plan.gone.end());
       std::sort(plan.rows.begin(), plan.rows.end());
       plan.gone.clear();
+    }
+    // With nothing else to cut the other zone's polygons are cut as before:
+    // the cut still checks the zone's area.
+    if (plan.rows.empty() && !ofOther[k].empty()) {
+      plan.rows = std::move(ofOther[k]);
+      std::vector<std::int32_t> gone;
+      std::set_difference(plan.gone.begin(), plan.gone.end(), plan.rows.begin(), plan.rows.end(), std::back_inserter(gone));
+      plan.gone = std::move(gone);
     }
     // With nothing left to cut the cut would still check the zone's area.
     if (plan.rows.empty()) {
@@ -441,7 +539,7 @@ bool planZone(CellSplitState& state, int zone, int direction, int splitType, boo
   ZoneCut plans[kZonesPlannedAtOnce];
   bool planned[kZonesPlannedAtOnce] = {};
   if (splitType == 2) {
-    planZoneCuts(state.chart, numbers, plans, planned, count);
+    planZoneCuts(state.chart, numbers, plans, planned, count, state.everyElementUsed);
   } else {
     Window windows[kZonesPlannedAtOnce]{};
     for (std::size_t k = 0; k < count; ++k)
@@ -459,7 +557,10 @@ bool cutAlongZone(_chart_* zone, const ZoneCut& plan) {
   std::int32_t area = plan.area;
   // The cut's deletions and those after it share one count of the rows.
   const chart::model::ScopedUseCounts useCounts(zone->featureTable);
-  if (ch_Cut(zone, static_cast<std::int32_t>(plan.rows.size()), plan.rows.data(), 1, &area, 1) != 0) return false;
+  const auto rows = static_cast<std::int32_t>(plan.rows.size());
+  const int cut = plan.longEdges ? ch_Cut(zone, rows, plan.rows.data(), 1, &area, 1, *plan.longEdges)
+                                 : ch_Cut(zone, rows, plan.rows.data(), 1, &area, 1);
+  if (cut != 0) return false;
   deleteRows(zone, plan.gone);
   return true;
 }
@@ -626,14 +727,24 @@ int MakeZoneAreas(ConversionJob& job, _chart_* chart) {
   // Only edges whose boxes meet a zone edge's can be split by it; the others
   // would only swell the split's index. Taken in one pass over the table: a
   // list of every live edge first was as dear again at each halving.
+  // An edge strictly inside either zone's rectangle meets none of those
+  // boxes, which lie on the rectangles' borders: most edges are told so by
+  // four comparisons, the others by the boxes themselves.
   const chart::model::EdgeTable records = elements.edges();
   ChExtent zoneBoxes[7];
   for (int k = 0; k < 7; ++k) zoneBoxes[k] = records[edge[k]].box();
+  ChExtent halves[2] = {{p[0].x, p[0].y, p[0].x, p[0].y}, {p[0].x, p[0].y, p[0].x, p[0].y}};
+  for (const int k : {1, 2, 3}) widen(halves[0], p[k]);
+  for (const int k : {1, 4, 5}) widen(halves[1], p[k]);
+  const auto strictlyInside = [](const ChExtent& box, const ChExtent& half) {
+    return box.xmin > half.xmin && box.xmax < half.xmax && box.ymin > half.ymin && box.ymax < half.ymax;
+  };
   std::vector<std::int32_t> edges;
   for (const std::int32_t k : records.liveIndices()) {
     if (k >= chartEdges) break;
-    if (std::find(std::begin(edge), std::end(edge), k) != std::end(edge)) continue;
     const ChExtent box = records[k].box();
+    if (strictlyInside(box, halves[0]) || strictlyInside(box, halves[1])) continue;
+    if (std::find(std::begin(edge), std::end(edge), k) != std::end(edge)) continue;
     if (std::any_of(std::begin(zoneBoxes), std::end(zoneBoxes),
                     [&](const ChExtent& zone) { return chart::geometry::detail::extentsOverlap(box, zone); }))
       edges.push_back(k);

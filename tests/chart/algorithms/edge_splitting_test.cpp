@@ -557,6 +557,30 @@ TEST_F(SplitTest, PairsSetsAndLists) {
   EXPECT_EQ(vertices(e2).back(), (_xy_{210, 10}));
 }
 
+// Two sets of edges, each edge of the first crossing one of the second: the
+// pairs looked at grow with the edges, not with their product. Testing every
+// pair made a cut's noted edges against its area's ring, both as many as the
+// cut's crossings, grow with their square.
+TEST_F(SplitTest, EdgeSetsLookOnlyAtThePairsNearEachOther) {
+  std::uint64_t work[2] = {};
+  for (const int n : {200, 400}) {
+    std::vector<std::int32_t> across, along;
+    for (int k = 0; k < n; ++k) {
+      const std::int32_t y = 1000 * (n / 200);  // each size on its own row
+      along.push_back(polyline({{10 * k, y}, {10 * k + 8, y}}));
+      across.push_back(polyline({{10 * k + 4, y - 5}, {10 * k + 4, y + 5}}));
+    }
+    const std::int32_t before = t().edges.live;
+    const std::uint64_t met = chart::algorithms::edgeSetPairsMet();
+    ASSERT_EQ(ch_SplitEdgeSetsAtCrossings(chart, n, across.data(), n, along.data()), CH_OK);
+    work[n == 200 ? 0 : 1] = chart::algorithms::edgeSetPairsMet() - met;
+    EXPECT_EQ(t().edges.live - before, 2 * n) << n;
+    for (int k = 0; k < n; k += 37) EXPECT_EQ(vertices(along[static_cast<std::size_t>(k)]).back(), (_xy_{10 * k + 4, 1000 * (n / 200)})) << k;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
 // What the host's progress hooks were told, in order: "begin <caption>",
 // "step" and "end".
 std::vector<std::string> g_progress;

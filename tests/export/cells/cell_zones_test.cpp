@@ -23,6 +23,7 @@
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/left_out.h"
@@ -122,6 +123,37 @@ TEST_F(CellZones, ZonePolygonsSplitTheEdgesTheyCross) {
   EXPECT_EQ(t.lines.records[down].refCount, 2);
   const ChEdgeRecord& first = t.edges.records[chRefIndex(t.lines.records[across].refs[0])];
   EXPECT_EQ(first.vertices[first.vertexCount - 1].x, 500);
+}
+
+// Only edges whose boxes meet a zone edge's are handed to the split: an edge
+// that ends on the middle or on the border, or touches it at a vertex, splits
+// the zone edge there (and is split itself at an inner vertex); one strictly
+// inside a half, however close, splits nothing.
+TEST_F(CellZones, ZonePolygonsSplitAtEdgesTouchingThem) {
+  struct Case {
+    const char* name;
+    _xy_ from, to;
+    std::vector<_xy_> inner;
+    std::int32_t newEdges;  // besides the seven zone edges
+  } const cases[] = {
+      {"inside the left half", {100, 100}, {300, 250}, {}, 0},
+      {"next to the middle", {300, 150}, {499, 150}, {}, 0},
+      {"ending on the middle", {300, 150}, {500, 150}, {}, 1},
+      {"ending on the left border", {0, 200}, {100, 220}, {}, 1},
+      {"touching the top at a vertex", {600, 300}, {700, 300}, {{650, 400}}, 2},
+      {"next to the right and bottom corner", {501, 1}, {999, 399}, {}, 0},
+      {"ending on the bottom right", {700, 0}, {720, 30}, {}, 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    _chart_* c = chart(std::string("touching_") + std::to_string(&test - cases) + ".dcf");
+    ChartBuilder b(c, paperChart());
+    b.lineFeature(1652, b.line({b.edge(b.node(test.from.x, test.from.y), b.node(test.to.x, test.to.y), test.inner)}));
+    setExtent(c, 0, 0, 1001, 401);
+    const std::int32_t before = c->topology.tables->edges.live;
+    ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
+    EXPECT_EQ(c->topology.tables->edges.live - before, 7 + test.newEdges);
+  }
 }
 
 // The zone edges split the roads across the middle; the split points are
@@ -644,36 +676,45 @@ TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
   const Case cases[] = {{"by_centre", 1, false, false},      {"by_centre_linked", 1, true, false},
                         {"by_centre_long", 1, false, true},  {"cut", 2, false, false},
                         {"cut_linked", 2, true, false},      {"cut_long_edge", 2, false, true}};
+  // every: the chart is known to have every element reached from a row, as
+  // a zone below the outermost chart has; its cuts take the long edges the
+  // plan read instead of walking every edge, and must split the same ones.
   for (const Case& test : cases) {
-    for (const int zone : {1, 2}) {
-      SCOPED_TRACE(std::string(test.name) + " zone " + std::to_string(zone));
-      _chart_* c = chart(std::string(test.name) + "_town" + std::to_string(zone) + "x.dcf");
-      ChartBuilder b(c, paperChart());
-      buildTown(b, test.links, test.longEdge);
-      ch_ShrinkChart(c);
-      ch_NumberFeatures(c->featureTable);
-      setExtent(c, 0, 0, 1001, 401);
-      const int direction = test.splitType == 2 ? MakeZoneAreas(m_job, c) : 1;
-      ASSERT_EQ(direction, 1);
-      ASSERT_EQ(ReadyChartForTakeOver(c), 0);
-      _chart_* whole = keep(Load_DuplicateChart(c, runtime_test::scratchPath(std::string(test.name) + "_whole" +
-                                                                                std::to_string(zone) + "x")
-                                                       .c_str(),
-                                                DuplicateLists::kTakeOrdered));
-      ASSERT_TRUE(whole);
-      CellSplitState fromChart{c}, fromWhole{whole};
-      if (zone == 2) {
-        ASSERT_TRUE(keep(ExtractZone(m_job, fromChart, 1, direction, test.splitType, false, 1, 1)));
-        ASSERT_TRUE(fromChart.secondZone);
-        ASSERT_EQ(fromChart.secondZone->of, c);
+    for (const bool every : {false, true}) {
+      for (const int zone : {1, 2}) {
+        SCOPED_TRACE(std::string(test.name) + " zone " + std::to_string(zone) + (every ? " every element used" : ""));
+        const std::string tag = std::to_string(zone) + (every ? "u" : "");
+        _chart_* c = chart(std::string(test.name) + "_town" + tag + "x.dcf");
+        ChartBuilder b(c, paperChart());
+        buildTown(b, test.links, test.longEdge);
+        ch_ShrinkChart(c);
+        ch_NumberFeatures(c->featureTable);
+        setExtent(c, 0, 0, 1001, 401);
+        const int direction = test.splitType == 2 ? MakeZoneAreas(m_job, c) : 1;
+        ASSERT_EQ(direction, 1);
+        ASSERT_EQ(ReadyChartForTakeOver(c), 0);
+        const std::string wholeName = runtime_test::scratchPath(std::string(test.name) + "_whole" + tag + "x");
+        _chart_* whole = keep(Load_DuplicateChart(c, wholeName.c_str(), DuplicateLists::kTakeOrdered));
+        ASSERT_TRUE(whole);
+        CellSplitState fromChart{c}, fromWhole{whole};
+        fromChart.everyElementUsed = every;
+        const std::uint64_t walkedBefore = chart::model::edgeSlotsWalkedForLength();
+        if (zone == 2) {
+          ASSERT_TRUE(keep(ExtractZone(m_job, fromChart, 1, direction, test.splitType, false, 1, 1)));
+          ASSERT_TRUE(fromChart.secondZone);
+          ASSERT_EQ(fromChart.secondZone->of, c);
+        }
+        _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
+        if (test.splitType == 2) {
+          EXPECT_EQ(chart::model::edgeSlotsWalkedForLength() == walkedBefore, every);
+        }
+        EXPECT_EQ(fromChart.secondZone ? fromChart.secondZone->of : nullptr, zone == 1 ? c : nullptr);
+        ASSERT_TRUE(half);
+        // The whole copy is cut as the half was cut from a whole copy before.
+        ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
+        EXPECT_LT(ch_FeatureCount(half->featureTable), ch_FeatureCount(c->featureTable));
+        EXPECT_EQ(everyTable(half), everyTable(whole));
       }
-      _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
-      EXPECT_EQ(fromChart.secondZone ? fromChart.secondZone->of : nullptr, zone == 1 ? c : nullptr);
-      ASSERT_TRUE(half);
-      // The whole copy is cut as the half was cut from a whole copy before.
-      ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
-      EXPECT_LT(ch_FeatureCount(half->featureTable), ch_FeatureCount(c->featureTable));
-      EXPECT_EQ(everyTable(half), everyTable(whole));
     }
   }
 }
@@ -870,6 +911,41 @@ TEST_F(CellZones, StreetsEndingOnTheZonesBorderAreNotCutAgain) {
     }
     EXPECT_EQ(lines, 10 + streets) << streets;
     for (const std::int32_t line : ending) EXPECT_EQ(left->topology.tables->lines.records[line].refCount, 1) << streets;
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
+// The other zone's polygons share the middle with the zone and lie outside
+// it: its cut deletes them without intersecting them with the zone. Twice the
+// streets across the middle, about twice the work: each of the other zone's
+// rings, which every street crossing the middle lengthens, located against
+// the zone's grew with the square of the streets.
+TEST_F(CellZones, TheOtherZonesPolygonsGoWithoutBeingCut) {
+  std::uint64_t work[2] = {};
+  for (const int streets : {150, 300}) {
+    _chart_* c = chart(streets == 150 ? "fewer_across.dcf" : "more_across.dcf");
+    ChartBuilder b(c, paperChart());
+    for (int k = 0; k < streets; ++k) {
+      const std::int32_t y = 5 + 990 * k / streets;
+      b.lineFeature(1652, b.line({b.edge(b.node(950, y), b.node(1050, y + 2))}));
+    }
+    setExtent(c, 0, 0, 2001, 1001);
+    ASSERT_EQ(MakeZoneAreas(m_job, c), 1) << streets;
+    CellSplitState state{c};
+    const std::uint64_t before = cuttingWork();
+    _chart_* left = keep(ExtractZone(m_job, state, 1, 1, 2, false, 1, 0));
+    work[streets == 150 ? 0 : 1] = cuttingWork() - before;
+    ASSERT_TRUE(left) << streets;
+    // The streets' left halves and the zone's repeated polygon stay.
+    EXPECT_EQ(zoneTexts(left), std::vector<std::string>{"0"}) << streets;
+    std::int32_t lines = 0;
+    for (std::int32_t row = 0; row < left->featureTable->rowCount; ++row) {
+      const ChFeature& f = left->featureTable->records[row];
+      lines += (f.flags & kChFeatureLive) && ch_GetFeatureCode(&f) == 1652;
+    }
+    EXPECT_EQ(lines, streets) << streets;
+    EXPECT_LE(left->topology.xmax, 1001) << streets;
   }
   EXPECT_GT(work[0], 0u);
   EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
