@@ -355,7 +355,9 @@ bool outsideButForRingNodes(const Elements& elements, std::int32_t edge, const C
                             const std::vector<std::int32_t>& nodes) {
   const EdgeRow record = elements.edges()[edge];
   const std::span<const _xy_> vertices = record.vertices();
-  const auto onRing = [&](std::int32_t node) { return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node); };
+  const auto onRing = [&](std::int32_t node) {
+    return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node);
+  };
   for (std::size_t v = 0; v < vertices.size(); ++v) {
     const _xy_ p = vertices[v];
     if (p.x < zone.xmin || p.x > zone.xmax || p.y < zone.ymin || p.y > zone.ymax) continue;
@@ -475,7 +477,8 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
       bareOrLinked[k] = bareOrLinked[k] || !record.hasGeometry() || record.linkCount() > 0;
       if (rectangle[k] && extentRead < 0) extentRead = objectExtent(elements, record, &extent) ? 1 : 0;
       ZoneSide side = rectangle[k] && extentRead == 1 ? sideOf(extent, borders[k].box) : ZoneSide::kCut;
-      if (side == ZoneSide::kCut && rectangle[k] && keptWholeByZone(elements, record, borders[k])) side = ZoneSide::kKept;
+      if (side == ZoneSide::kCut && rectangle[k] && keptWholeByZone(elements, record, borders[k]))
+        side = ZoneSide::kKept;
       if (side == ZoneSide::kCut && ofOtherZone(elements, record, others[k])) {
         side = ZoneSide::kGone;
         ofOther[k].push_back(row);

@@ -575,7 +575,8 @@ TEST_F(SplitTest, EdgeSetsLookOnlyAtThePairsNearEachOther) {
     ASSERT_EQ(ch_SplitEdgeSetsAtCrossings(chart, n, across.data(), n, along.data()), CH_OK);
     work[n == 200 ? 0 : 1] = chart::algorithms::edgeSetPairsMet() - met;
     EXPECT_EQ(t().edges.live - before, 2 * n) << n;
-    for (int k = 0; k < n; k += 37) EXPECT_EQ(vertices(along[static_cast<std::size_t>(k)]).back(), (_xy_{10 * k + 4, 1000 * (n / 200)})) << k;
+    for (int k = 0; k < n; k += 37)
+      EXPECT_EQ(vertices(along[static_cast<std::size_t>(k)]).back(), (_xy_{10 * k + 4, 1000 * (n / 200)})) << k;
   }
   EXPECT_GT(work[0], 0u);
   EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
