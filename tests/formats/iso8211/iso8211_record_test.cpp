@@ -16,10 +16,15 @@ using formats_test::MessageCapture;
 
 Bytes binaryCounter(int n) { return Bytes{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8), FT}; }
 
+// One record is read again and again (as the readers do): each holds its own
+// directory, whether the record before it had more fields or fewer.
 TEST(Iso8211Record, RecordsReadBackWithTheirFieldsAndCounter) {
   const std::vector<RecordFields> written = {
       {{"DSID", Bytes("\x0a\x01\x00\x00\x00", 5) + "name" + UT + FT}, {"DSSI", Bytes("\x02\x01\x02", 3) + FT}},
       {{"VRID", Bytes("\x6e\x05\x00\x00\x00\x01\x00\x01", 8) + FT}, {"SG2D", Bytes(8, '\x7f') + FT}},
+      {{"FRID", Bytes("\x64\x01\x00\x00\x00", 5) + FT}, {"FOID", Bytes("\x26\x02", 2) + FT}, {"ATTF", Bytes("x") + FT}},
+      {{"VRID", Bytes("\x6e\x05", 2) + FT}},
+      {{"VRID", Bytes("\x82\x07", 2) + FT}, {"SG2D", Bytes(8, '\x01') + FT}},
   };
   MessageCapture capture;
   Bytes bytes = writeTemplateFile(ISO8211_TEMPLATE_CELL, written);
@@ -28,6 +33,7 @@ TEST(Iso8211Record, RecordsReadBackWithTheirFieldsAndCounter) {
   const std::vector<RecordFields> read = readAllRecords(file.get());
   ASSERT_EQ(read.size(), written.size());
   for (std::size_t r = 0; r < written.size(); ++r) {
+    SCOPED_TRACE(r);
     ASSERT_EQ(read[r].size(), written[r].size() + 1);
     EXPECT_EQ(read[r][0], Field("0001", binaryCounter(static_cast<int>(r + 1))));
     for (std::size_t f = 0; f < written[r].size(); ++f) EXPECT_EQ(read[r][f + 1], written[r][f]);
@@ -35,7 +41,7 @@ TEST(Iso8211Record, RecordsReadBackWithTheirFieldsAndCounter) {
   EXPECT_TRUE(capture.all().empty());
   // Rewinding starts the walk again.
   Iso8211_Rewind(file.get());
-  EXPECT_EQ(readAllRecords(file.get()).size(), 2u);
+  EXPECT_EQ(readAllRecords(file.get()).size(), written.size());
 }
 
 TEST(Iso8211Record, TextCounterAndFindField) {
@@ -55,28 +61,6 @@ TEST(Iso8211Record, TextCounterAndFindField) {
   EXPECT_EQ(record.sizeFieldLength, 1);
   EXPECT_EQ(record.sizeFieldPosition, 1);
   EXPECT_EQ(record.sizeFieldTag, 4);
-}
-
-// One record read again and again (as the readers do) holds each record's own
-// directory, whether the record before it had more fields or fewer.
-TEST(Iso8211Record, AReusedRecordHoldsOnlyTheDirectoryOfTheRecordReadLast) {
-  const std::vector<RecordFields> written = {
-      {{"FRID", Bytes("\x64\x01\x00\x00\x00", 5) + FT}, {"FOID", Bytes("\x26\x02", 2) + FT}, {"ATTF", Bytes("x") + FT}},
-      {{"VRID", Bytes("\x6e\x05", 2) + FT}},
-      {{"VRID", Bytes("\x82\x07", 2) + FT}, {"SG2D", Bytes(8, '\x01') + FT}},
-  };
-  MessageCapture capture;
-  Bytes bytes = writeTemplateFile(ISO8211_TEMPLATE_CELL, written);
-  FilePtr file = openBytes(bytes);
-  ASSERT_TRUE(file);
-  const std::vector<RecordFields> read = readAllRecords(file.get());
-  ASSERT_EQ(read.size(), written.size());
-  for (std::size_t r = 0; r < written.size(); ++r) {
-    SCOPED_TRACE(r);
-    ASSERT_EQ(read[r].size(), written[r].size() + 1);
-    for (std::size_t f = 0; f < written[r].size(); ++f) EXPECT_EQ(read[r][f + 1], written[r][f]);
-  }
-  EXPECT_TRUE(capture.all().empty());
 }
 
 // A field is found by the beginning of its tag: the first entry whose tag
