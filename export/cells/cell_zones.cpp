@@ -275,6 +275,28 @@ std::vector<std::int32_t> ringNodes(const Elements& elements, std::int32_t area)
   return nodes;
 }
 
+// Whether every vertex of the edge lies where placed(vertex) says or is one of
+// its ends on a node of the zone's ring; *placedAny, when asked for, tells
+// whether a vertex lay there.
+template <typename Placed>
+bool placedButForRingNodes(EdgeRow record, const std::vector<std::int32_t>& nodes, Placed placed,
+                           bool* placedAny = nullptr) {
+  const std::span<const _xy_> vertices = record.vertices();
+  const auto onRing = [&](std::int32_t node) {
+    return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node);
+  };
+  if (placedAny) *placedAny = false;
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
+    if (placed(vertices[v])) {
+      if (placedAny) *placedAny = true;
+      continue;
+    }
+    const bool ringEnd = (v == 0 && onRing(record.beginNode())) || (v + 1 == vertices.size() && onRing(record.endNode()));
+    if (!ringEnd) return false;
+  }
+  return true;
+}
+
 // An edge inside the zone but for end nodes it shares with the zone's ring:
 // it meets the ring only at those nodes, which is no crossing, and a vertex
 // strictly inside tells the cut that it lies inside. A flat edge only: the
@@ -283,20 +305,20 @@ bool edgeInsideButForRingNodes(const Elements& elements, std::int32_t edge, cons
                                const std::vector<std::int32_t>& nodes) {
   if (!elements.edges().isLive(edge)) return false;
   const EdgeRow record = elements.edges()[edge];
-  const std::span<const _xy_> vertices = record.vertices();
-  if (record.is3D() || vertices.size() < 2) return false;
-  const auto onRing = [&](std::int32_t node) { return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node); };
+  if (record.is3D() || record.vertices().size() < 2) return false;
+  const auto strictlyInside = [&](_xy_ p) {
+    return p.x > zone.xmin && p.x < zone.xmax && p.y > zone.ymin && p.y < zone.ymax;
+  };
   bool inside = false;
-  for (std::size_t v = 0; v < vertices.size(); ++v) {
-    const _xy_ p = vertices[v];
-    if (p.x > zone.xmin && p.x < zone.xmax && p.y > zone.ymin && p.y < zone.ymax) {
-      inside = true;
-      continue;
-    }
-    const bool ringEnd = (v == 0 && onRing(record.beginNode())) || (v + 1 == vertices.size() && onRing(record.endNode()));
-    if (!ringEnd) return false;
-  }
-  return inside;
+  return placedButForRingNodes(record, nodes, strictlyInside, &inside) && inside;
+}
+
+// An edge's end on the zone's ring is no crossing and no part of its inside:
+// such an edge lies outside the zone but for those ends.
+bool edgeOutsideButForRingNodes(const Elements& elements, std::int32_t edge, const ChExtent& zone,
+                                const std::vector<std::int32_t>& nodes) {
+  const auto outside = [&](_xy_ p) { return p.x < zone.xmin || p.x > zone.xmax || p.y < zone.ymin || p.y > zone.ymax; };
+  return placedButForRingNodes(elements.edges()[edge], nodes, outside);
 }
 
 // The edges of an area's one ring when that ring is a line, else empty.
@@ -305,6 +327,12 @@ std::span<const ChElementRef> ringLineRefs(const Elements& elements, std::int32_
   const ChElementRef ring = elements.areas()[area].refs().front();
   if ((ring & kChKindEdge) || !elements.lines().isLive(chRefIndex(ring))) return {};
   return elements.lines()[chRefIndex(ring)].refs();
+}
+
+// Whether the area's one ring is the line of these edges.
+bool hasRing(const Elements& elements, std::int32_t area, std::span<const ChElementRef> edges) {
+  const std::span<const ChElementRef> ring = ringLineRefs(elements, area);
+  return !ring.empty() && std::equal(ring.begin(), ring.end(), edges.begin(), edges.end());
 }
 
 // What a rectangular zone's cut keeps as it is though its extent reaches the
@@ -331,10 +359,7 @@ bool keptWholeByZone(const Elements& elements, FeatureRow record, const ZoneBord
         if (!edgeInsideButForRingNodes(elements, chRefIndex(ref), border.box, border.nodes)) return false;
       return true;
     }
-    case kChKindArea: {
-      const std::span<const ChElementRef> ring = ringLineRefs(elements, index);
-      return !ring.empty() && std::equal(ring.begin(), ring.end(), border.ring.begin(), border.ring.end());
-    }
+    case kChKindArea: return hasRing(elements, index, border.ring);
     default: return false;
   }
 }
@@ -351,22 +376,6 @@ struct OtherZone {
   std::span<const ChElementRef> ring;
 };
 
-bool outsideButForRingNodes(const Elements& elements, std::int32_t edge, const ChExtent& zone,
-                            const std::vector<std::int32_t>& nodes) {
-  const EdgeRow record = elements.edges()[edge];
-  const std::span<const _xy_> vertices = record.vertices();
-  const auto onRing = [&](std::int32_t node) {
-    return node != 0 && std::binary_search(nodes.begin(), nodes.end(), node);
-  };
-  for (std::size_t v = 0; v < vertices.size(); ++v) {
-    const _xy_ p = vertices[v];
-    if (p.x < zone.xmin || p.x > zone.xmax || p.y < zone.ymin || p.y > zone.ymax) continue;
-    const bool ringEnd = (v == 0 && onRing(record.beginNode())) || (v + 1 == vertices.size() && onRing(record.endNode()));
-    if (!ringEnd) return false;
-  }
-  return true;
-}
-
 bool otherZoneApart(const Elements& elements, std::int32_t zoneArea, const ZoneBorder& border, std::int32_t otherArea,
                     OtherZone* other) {
   ChExtent box;
@@ -379,7 +388,7 @@ bool otherZoneApart(const Elements& elements, std::int32_t zoneArea, const ZoneB
   std::sort(zoneEdges.begin(), zoneEdges.end());
   for (const std::int32_t edge : otherEdges) {
     if (std::binary_search(zoneEdges.begin(), zoneEdges.end(), edge)) continue;
-    if (!outsideButForRingNodes(elements, edge, zone, border.nodes)) return false;
+    if (!edgeOutsideButForRingNodes(elements, edge, zone, border.nodes)) return false;
   }
   other->ring = ringLineRefs(elements, otherArea);
   return !other->ring.empty();
@@ -387,8 +396,7 @@ bool otherZoneApart(const Elements& elements, std::int32_t zoneArea, const ZoneB
 
 bool ofOtherZone(const Elements& elements, FeatureRow record, const OtherZone& other) {
   if (other.ring.empty() || !record.hasGeometry() || record.geometryElementKind() != kChKindArea) return false;
-  const std::span<const ChElementRef> ring = ringLineRefs(elements, record.geometryIndex());
-  return !ring.empty() && std::equal(ring.begin(), ring.end(), other.ring.begin(), other.ring.end());
+  return hasRing(elements, record.geometryIndex(), other.ring);
 }
 
 // The zones of one halving are planned in one pass over the chart's rows,
