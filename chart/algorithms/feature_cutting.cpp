@@ -5,7 +5,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "chart/algorithms/edge_merging.h"
@@ -49,8 +48,7 @@ bool vertexExtent(const ChEdgeRecord& edge, ChExtent* box) {
 class FeatureCut {
  public:
   FeatureCut(_chart_* chart, std::int32_t featureCount, const std::int32_t* features, std::int32_t areaCount,
-             const std::int32_t* areas, bool keepInside, const char* caption,
-             std::optional<std::span<const std::int32_t>> longEdges = std::nullopt)
+             const std::int32_t* areas, bool keepInside, const char* caption)
       : m_chart(chart),
         m_topology(&chart->topology),
         m_table(chart->featureTable),
@@ -58,8 +56,7 @@ class FeatureCut {
         m_areas(areas, areas + areaCount),
         m_keepInside(keepInside),
         m_caption(caption),
-        m_progress(caption && areaCount <= 1),
-        m_longEdges(longEdges) {}
+        m_progress(caption && areaCount <= 1) {}
 
   int run();
 
@@ -125,8 +122,6 @@ class FeatureCut {
   // rings' vertices.
   std::optional<chart::geometry::AreaLocationIndex> m_located;
   std::vector<std::int32_t> m_ringLines;  // sorted: the lines of the areas' rings
-  // The long edges as the caller knows them, else found by a walk.
-  std::optional<std::span<const std::int32_t>> m_longEdges;
 };
 
 // ---- Locating -----------------------------------------------------------------------------
@@ -189,9 +184,7 @@ int FeatureCut::setGeometry(std::int32_t row, ChElementRef ref) {
 // Splitting an edge touches no other: the edges long before the splits are
 // the ones split, last slot first.
 void FeatureCut::splitLongEdges() {
-  std::vector<std::int32_t> walked;
-  if (!m_longEdges) walked = chart::model::connectedEdgesLongerThan(m_topology, kCutPieceVertices);
-  for (const std::int32_t edge : m_longEdges ? *m_longEdges : std::span<const std::int32_t>(walked)) {
+  for (const std::int32_t edge : chart::model::connectedEdgesLongerThan(m_topology, kCutPieceVertices)) {
     while (isLiveElement(m_topology, kChKindEdge, edge) &&
            m_topology->tables->edges.records[edge].vertexCount > kCutPieceVertices) {
       const std::int32_t count = m_topology->tables->edges.records[edge].vertexCount;
@@ -501,31 +494,20 @@ int FeatureCut::run() {
   return CH_OK;
 }
 
-int cutFeatures(_chart_* chart, std::int32_t featureCount, const std::int32_t* features, std::int32_t areaCount,
-                const std::int32_t* areas, int keepInside, const char* caption,
-                std::optional<std::span<const std::int32_t>> longEdges) try {
+}  // namespace
+
+int ch_CutWithProgress(_chart_* chart, std::int32_t featureCount, const std::int32_t* features,
+                       std::int32_t areaCount, const std::int32_t* areas, int keepInside, const char* caption) try {
   if (!chart || !chart->topology.tables || !chart->featureTable) return CH_NO_MEMORY;
   if (featureCount < 0 || areaCount < 0 || (featureCount > 0 && !features) || (areaCount > 0 && !areas))
     return CH_NO_MEMORY;
-  FeatureCut cut(chart, featureCount, features, areaCount, areas, keepInside != 0, caption, longEdges);
+  FeatureCut cut(chart, featureCount, features, areaCount, areas, keepInside != 0, caption);
   return cut.run();
 } catch (const std::bad_alloc&) {
   return CH_NO_MEMORY;
 }
 
-}  // namespace
-
-int ch_CutWithProgress(_chart_* chart, std::int32_t featureCount, const std::int32_t* features,
-                       std::int32_t areaCount, const std::int32_t* areas, int keepInside, const char* caption) {
-  return cutFeatures(chart, featureCount, features, areaCount, areas, keepInside, caption, std::nullopt);
-}
-
 int ch_Cut(_chart_* chart, std::int32_t featureCount, const std::int32_t* features, std::int32_t areaCount,
            const std::int32_t* areas, int keepInside) {
   return ch_CutWithProgress(chart, featureCount, features, areaCount, areas, keepInside, nullptr);
-}
-
-int ch_Cut(_chart_* chart, std::int32_t featureCount, const std::int32_t* features, std::int32_t areaCount,
-           const std::int32_t* areas, int keepInside, std::span<const std::int32_t> longEdges) {
-  return cutFeatures(chart, featureCount, features, areaCount, areas, keepInside, nullptr, longEdges);
 }

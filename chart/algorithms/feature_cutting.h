@@ -9,7 +9,6 @@
 // keeps are used for the deletions, and kept.
 
 #include <cstdint>
-#include <span>
 
 #include "chart/model/chart_handle.h"
 
@@ -21,12 +20,6 @@ inline constexpr std::int32_t kChCutPieceVertices = 256;
 // the work are joined again first; work already done stays).
 int ch_Cut(_chart_* chart, std::int32_t featureCount, const std::int32_t* features, std::int32_t areaCount,
            const std::int32_t* areas, int keepInside);
-// The same for a caller that knows the chart's long edges: longEdges lists
-// every live connected edge the cut splits for its work (the length above),
-// last slot first, as a walk over the edge table would find them; the cut
-// splits those instead of walking every edge again.
-int ch_Cut(_chart_* chart, std::int32_t featureCount, const std::int32_t* features, std::int32_t areaCount,
-           const std::int32_t* areas, int keepInside, std::span<const std::int32_t> longEdges);
 // The same with host progress: with at most one area, two steps per feature;
 // with several areas the caption goes to the area subtraction.
 int ch_CutWithProgress(_chart_* chart, std::int32_t featureCount, const std::int32_t* features,

@@ -95,9 +95,6 @@ inline int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std
 // the records that keeps only those, for work that wants the few long edges
 // of a large chart.
 std::vector<std::int32_t> connectedEdgesLongerThan(const ChTopology* topology, std::int32_t vertices);
-// The edge slots this thread's calls of connectedEdgesLongerThan have read:
-// a test can tell work that takes the long edges from elsewhere.
-std::uint64_t edgeSlotsWalkedForLength();
 
 // Creation slot choice: with topology flag 1 slot count, otherwise the first
 // dead slot from 1 up, else slot count. Taking slot count grows the tables by

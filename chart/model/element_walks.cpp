@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology.h"
@@ -54,17 +52,10 @@ const ChEdgeRecord* ch_PrevConnectedEdge(const ChEdgeRecord* record, const ChTop
 
 const ChEdgeRecord* ch_LastConnectedEdge(const ChTopology* topology) { return lastEdgeWith(topology, kChEdgeConnected); }
 
-namespace {
-thread_local std::uint64_t t_edgeSlotsWalkedForLength = 0;
-}  // namespace
-
-std::uint64_t chart::model::edgeSlotsWalkedForLength() { return t_edgeSlotsWalkedForLength; }
-
 std::vector<std::int32_t> chart::model::connectedEdgesLongerThan(const ChTopology* topology, std::int32_t vertices) {
   std::vector<std::int32_t> edges;
   if (!topology || !topology->tables) return edges;
   const ChEdgeGroup& group = topology->tables->edges;
-  t_edgeSlotsWalkedForLength += static_cast<std::uint64_t>(std::max(group.count - 1, 0));
   for (std::int32_t edge = group.count - 1; edge >= 1; --edge) {
     const ChEdgeRecord& record = group.records[edge];
     if ((record.flags & kChElemLive) && (record.flags & kChEdgeConnected) && record.vertexCount > vertices)

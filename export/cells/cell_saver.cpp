@@ -346,10 +346,6 @@ int SplitCellChart(ConversionJob& job, _chart_* chart, std::uint32_t size, std::
   const Halving halving(size, sizeLimit, splitType, direction, minScaleDefault, maxScaleDefault, options, cellList,
                         zoneNumber, name, parkPath);
   CellSplitState state{chart};
-  // Below the outermost chart each chart is a zone its extraction purged;
-  // only the zone polygons deleted since left elements unused, none of them
-  // a long edge.
-  state.everyElementUsed = CellSplitDepth(job) > 1;
   const Halving::Zone first = halving.extract(job, state, entries, 1);
   if (first.last)
     halving.write(job, entries, first);

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -177,34 +176,30 @@ void widen(ChExtent& extent, _xy_ p) {
 
 // By the edge's box, which the edits keep to the extent of its vertices:
 // walking every object's vertices at every halving took a tenth of the
-// cutting's instructions. With longEdges, a live connected edge the cut
-// would split for its work is noted there.
-bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent,
-                 std::vector<std::int32_t>* longEdges = nullptr) {
+// cutting's instructions.
+bool widenByEdge(const Elements& elements, std::int32_t edge, ChExtent& extent) {
   if (!elements.edges().contains(edge)) return false;
   const EdgeRow record = elements.edges()[edge];
   if (record.vertices().empty()) return false;
-  if (longEdges && record.vertexCount() > kChCutPieceVertices && record.isLive() && record.isConnected())
-    longEdges->push_back(edge);
   widen(extent, _xy_{record.box().xmin, record.box().ymin});
   widen(extent, _xy_{record.box().xmax, record.box().ymax});
   return true;
 }
 
-bool widenByLine(const Elements& elements, std::int32_t line, ChExtent& extent, std::vector<std::int32_t>* longEdges) {
+bool widenByLine(const Elements& elements, std::int32_t line, ChExtent& extent) {
   if (!elements.lines().contains(line) || elements.lines()[line].refs().empty()) return false;
   for (const ChElementRef ref : elements.lines()[line].refs())
-    if (!widenByEdge(elements, chRefIndex(ref), extent, longEdges)) return false;
+    if (!widenByEdge(elements, chRefIndex(ref), extent)) return false;
   return true;
 }
 
 // Every ring of a live area, inner rings too: a hole need not lie within its
 // outer ring, and the overlay looks at each ring's edges. Only live elements:
 // the overlay reads a dead one differently.
-bool widenByArea(const Elements& elements, std::int32_t area, ChExtent& extent, std::vector<std::int32_t>* longEdges) {
+bool widenByArea(const Elements& elements, std::int32_t area, ChExtent& extent) {
   if (!elements.areas().isLive(area) || elements.areas()[area].refs().empty()) return false;
   const auto widenByLiveEdge = [&](std::int32_t edge) {
-    return elements.edges().isLive(edge) && widenByEdge(elements, edge, extent, longEdges);
+    return elements.edges().isLive(edge) && widenByEdge(elements, edge, extent);
   };
   for (const ChElementRef ring : elements.areas()[area].refs()) {
     const std::int32_t index = chRefIndex(ring);
@@ -220,10 +215,8 @@ bool widenByArea(const Elements& elements, std::int32_t area, ChExtent& extent, 
 }
 
 // The extent of the vertices of an object; false for an object without
-// geometry or with an element the tables do not hold. With longEdges, the
-// long edges read on the way are noted there (see widenByEdge).
-bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent,
-                  std::vector<std::int32_t>* longEdges = nullptr) {
+// geometry or with an element the tables do not hold.
+bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent) {
   if (!record.hasGeometry()) return false;
   const std::int32_t index = record.geometryIndex();
   ChExtent e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -233,13 +226,13 @@ bool objectExtent(const Elements& elements, FeatureRow record, ChExtent* extent,
       widen(e, elements.nodes()[index].position());
       break;
     case kChKindEdge:
-      if (!widenByEdge(elements, index, e, longEdges)) return false;
+      if (!widenByEdge(elements, index, e)) return false;
       break;
     case kChKindLine:
-      if (!widenByLine(elements, index, e, longEdges)) return false;
+      if (!widenByLine(elements, index, e)) return false;
       break;
     case kChKindArea:
-      if (!widenByArea(elements, index, e, longEdges)) return false;
+      if (!widenByArea(elements, index, e)) return false;
       break;
     default: return false;
   }
@@ -427,13 +420,8 @@ void planWindowCuts(const _chart_* chart, const Window* windows, ZoneCut* plans,
 // their rows for copies of cut lines); rows without geometry or with links
 // keep them in the cut, whose last step asks which rows its deletions left
 // bare. The cuts of the count zone numbers are planned; planned[k]: zone
-// polygon numbers[k] was found. In a chart whose every element some row
-// reaches (everyElementUsed), the long edges of the rows read on the way are
-// every long edge of the chart: the cut takes them instead of walking every
-// edge (the parts it splits them into take slots, which later edges would
-// otherwise take, so it splits the same ones).
-void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool* planned, std::size_t count,
-                  bool everyElementUsed) {
+// polygon numbers[k] was found.
+void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool* planned, std::size_t count) {
   const FeatureRows table(chart->featureTable);
   // The polygon of each zone, the last row of its number (zones 1 and 2).
   std::int32_t zoneAreas[3] = {};
@@ -468,17 +456,10 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
     const int other = 3 - numbers[k];
     if (other >= 1 && other <= 2) otherZoneApart(elements, plans[k].area, borders[k], zoneAreas[other], &others[k]);
   }
-  std::vector<std::int32_t> longEdges;
-  bool longEdgesKnown = everyElementUsed && std::any_of(rectangle, rectangle + count, [](bool r) { return r; });
   for (const std::int32_t row : table.liveRows()) {
     const FeatureRow record = table[row];
     ChExtent extent;
     int extentRead = -1;  // unread; then 0 or 1 as objectExtent answered
-    if (longEdgesKnown) {
-      extentRead = objectExtent(elements, record, &extent, &longEdges) ? 1 : 0;
-      // An object whose elements were not all read may hide a long edge.
-      if (extentRead == 0 && record.hasGeometry() && record.geometryElementKind() != kChKindNode) longEdgesKnown = false;
-    }
     for (std::size_t k = 0; k < count; ++k) {
       if (!planned[k] || row == plans[k].zoneRow) continue;
       live[k].push_back(row);
@@ -495,14 +476,9 @@ void planZoneCuts(const _chart_* chart, const int* numbers, ZoneCut* plans, bool
       if (side == ZoneSide::kCut) plans[k].rows.push_back(row);
     }
   }
-  if (longEdgesKnown) {
-    std::sort(longEdges.begin(), longEdges.end(), std::greater<>());
-    longEdges.erase(std::unique(longEdges.begin(), longEdges.end()), longEdges.end());
-  }
   for (std::size_t k = 0; k < count; ++k) {
     ZoneCut& plan = plans[k];
     if (!planned[k]) continue;
-    if (longEdgesKnown) plan.longEdges = longEdges;
     if (bareOrLinked[k] && !plan.gone.empty()) {
       plan.rows.insert(plan.rows.end(), plan.gone.begin(), plan.gone.end());
       std::sort(plan.rows.begin(), plan.rows.end());
@@ -550,7 +526,7 @@ bool planZone(CellSplitState& state, int zone, int direction, int splitType, boo
   ZoneCut plans[kZonesPlannedAtOnce];
   bool planned[kZonesPlannedAtOnce] = {};
   if (splitType == 2) {
-    planZoneCuts(state.chart, numbers, plans, planned, count, state.everyElementUsed);
+    planZoneCuts(state.chart, numbers, plans, planned, count);
   } else {
     Window windows[kZonesPlannedAtOnce]{};
     for (std::size_t k = 0; k < count; ++k)
@@ -568,10 +544,7 @@ bool cutAlongZone(_chart_* zone, const ZoneCut& plan) {
   std::int32_t area = plan.area;
   // The cut's deletions and those after it share one count of the rows.
   const chart::model::ScopedUseCounts useCounts(zone->featureTable);
-  const auto rows = static_cast<std::int32_t>(plan.rows.size());
-  const int cut = plan.longEdges ? ch_Cut(zone, rows, plan.rows.data(), 1, &area, 1, *plan.longEdges)
-                                 : ch_Cut(zone, rows, plan.rows.data(), 1, &area, 1);
-  if (cut != 0) return false;
+  if (ch_Cut(zone, static_cast<std::int32_t>(plan.rows.size()), plan.rows.data(), 1, &area, 1) != 0) return false;
   deleteRows(zone, plan.gone);
   return true;
 }

@@ -43,14 +43,11 @@ ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::
 // What the extraction of a zone does to the rows of the chart, planned on
 // the chart before the zone's copy is made: zoneRow and area are the zone
 // polygon and its area (split type 2), rows the rows the cut takes, gone the
-// rows deleted outright; longEdges, when known, every live connected edge of
-// the chart the cut splits for its work, last slot first (what the cut's
-// walk over the edges would find).
+// rows deleted outright.
 struct ZoneCut {
   std::int32_t zoneRow = -1;
   std::int32_t area = 0;
   std::vector<std::int32_t> rows, gone;
-  std::optional<std::vector<std::int32_t>> longEdges{};
 };
 
 // The second zone's cut, planned with the first's in one pass over the rows
@@ -69,13 +66,10 @@ struct PlannedZone {
 // (ReadyChartForTakeOver), and the chart is not edited between its zones'
 // cuts, so the last zone's take-over needs no second ordering. For the same
 // reason the first zone cut from a copy plans the second's (secondZone).
-// everyElementUsed: every element of the chart is reached from a row's
-// geometry but for those of zone polygons deleted since its last purge.
 struct CellSplitState {
   _chart_* chart = nullptr;
   bool listsInBuildOrder = false;
   std::optional<PlannedZone> secondZone{};
-  bool everyElementUsed = false;
 };
 // Readies a chart to be cut as its own last zone instead of a copy of it: a
 // copy lists the users of each element in row order, while edits and

@@ -23,7 +23,6 @@
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
-#include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/left_out.h"
@@ -676,45 +675,36 @@ TEST_F(CellZones, AHalfFromACopyLeavingOutWhatItDeletesIsTheHalfOfAWholeCopy) {
   const Case cases[] = {{"by_centre", 1, false, false},      {"by_centre_linked", 1, true, false},
                         {"by_centre_long", 1, false, true},  {"cut", 2, false, false},
                         {"cut_linked", 2, true, false},      {"cut_long_edge", 2, false, true}};
-  // every: the chart is known to have every element reached from a row, as
-  // a zone below the outermost chart has; its cuts take the long edges the
-  // plan read instead of walking every edge, and must split the same ones.
   for (const Case& test : cases) {
-    for (const bool every : {false, true}) {
-      for (const int zone : {1, 2}) {
-        SCOPED_TRACE(std::string(test.name) + " zone " + std::to_string(zone) + (every ? " every element used" : ""));
-        const std::string tag = std::to_string(zone) + (every ? "u" : "");
-        _chart_* c = chart(std::string(test.name) + "_town" + tag + "x.dcf");
-        ChartBuilder b(c, paperChart());
-        buildTown(b, test.links, test.longEdge);
-        ch_ShrinkChart(c);
-        ch_NumberFeatures(c->featureTable);
-        setExtent(c, 0, 0, 1001, 401);
-        const int direction = test.splitType == 2 ? MakeZoneAreas(m_job, c) : 1;
-        ASSERT_EQ(direction, 1);
-        ASSERT_EQ(ReadyChartForTakeOver(c), 0);
-        const std::string wholeName = runtime_test::scratchPath(std::string(test.name) + "_whole" + tag + "x");
-        _chart_* whole = keep(Load_DuplicateChart(c, wholeName.c_str(), DuplicateLists::kTakeOrdered));
-        ASSERT_TRUE(whole);
-        CellSplitState fromChart{c}, fromWhole{whole};
-        fromChart.everyElementUsed = every;
-        const std::uint64_t walkedBefore = chart::model::edgeSlotsWalkedForLength();
-        if (zone == 2) {
-          ASSERT_TRUE(keep(ExtractZone(m_job, fromChart, 1, direction, test.splitType, false, 1, 1)));
-          ASSERT_TRUE(fromChart.secondZone);
-          ASSERT_EQ(fromChart.secondZone->of, c);
-        }
-        _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
-        if (test.splitType == 2) {
-          EXPECT_EQ(chart::model::edgeSlotsWalkedForLength() == walkedBefore, every);
-        }
-        EXPECT_EQ(fromChart.secondZone ? fromChart.secondZone->of : nullptr, zone == 1 ? c : nullptr);
-        ASSERT_TRUE(half);
-        // The whole copy is cut as the half was cut from a whole copy before.
-        ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
-        EXPECT_LT(ch_FeatureCount(half->featureTable), ch_FeatureCount(c->featureTable));
-        EXPECT_EQ(everyTable(half), everyTable(whole));
+    for (const int zone : {1, 2}) {
+      SCOPED_TRACE(std::string(test.name) + " zone " + std::to_string(zone));
+      _chart_* c = chart(std::string(test.name) + "_town" + std::to_string(zone) + "x.dcf");
+      ChartBuilder b(c, paperChart());
+      buildTown(b, test.links, test.longEdge);
+      ch_ShrinkChart(c);
+      ch_NumberFeatures(c->featureTable);
+      setExtent(c, 0, 0, 1001, 401);
+      const int direction = test.splitType == 2 ? MakeZoneAreas(m_job, c) : 1;
+      ASSERT_EQ(direction, 1);
+      ASSERT_EQ(ReadyChartForTakeOver(c), 0);
+      _chart_* whole = keep(Load_DuplicateChart(c, runtime_test::scratchPath(std::string(test.name) + "_whole" +
+                                                                                std::to_string(zone) + "x")
+                                                       .c_str(),
+                                                DuplicateLists::kTakeOrdered));
+      ASSERT_TRUE(whole);
+      CellSplitState fromChart{c}, fromWhole{whole};
+      if (zone == 2) {
+        ASSERT_TRUE(keep(ExtractZone(m_job, fromChart, 1, direction, test.splitType, false, 1, 1)));
+        ASSERT_TRUE(fromChart.secondZone);
+        ASSERT_EQ(fromChart.secondZone->of, c);
       }
+      _chart_* half = keep(ExtractZone(m_job, fromChart, zone, direction, test.splitType, false, 1, zone));
+      EXPECT_EQ(fromChart.secondZone ? fromChart.secondZone->of : nullptr, zone == 1 ? c : nullptr);
+      ASSERT_TRUE(half);
+      // The whole copy is cut as the half was cut from a whole copy before.
+      ASSERT_EQ(ExtractZone(m_job, fromWhole, zone, direction, test.splitType, true, 2, zone), whole);
+      EXPECT_LT(ch_FeatureCount(half->featureTable), ch_FeatureCount(c->featureTable));
+      EXPECT_EQ(everyTable(half), everyTable(whole));
     }
   }
 }
