@@ -1,5 +1,7 @@
 #include "formats/iso8211/detail/record_layout.h"
 
+#include <string_view>
+
 namespace iso8211::detail {
 
 namespace {
@@ -76,9 +78,7 @@ bool parseDirectory(const std::uint8_t* text, std::size_t length, const EntryMap
     // already there is left as it is.
     const auto tagSize = static_cast<std::size_t>(map.sizeTag);
     const char* tag = reinterpret_cast<const char*>(entry);
-    bool same = slot.tag.size() == tagSize;
-    for (std::size_t i = 0; same && i < tagSize; ++i) same = slot.tag[i] == tag[i];
-    if (!same) slot.tag.assign(tag, tagSize);
+    if (std::string_view(slot.tag) != std::string_view(tag, tagSize)) slot.tag.assign(tag, tagSize);
     slot.length = static_cast<std::int32_t>(fieldLength);
     slot.position = static_cast<std::int32_t>(position);
   }
