@@ -127,17 +127,18 @@ std::optional<FaceInfo> lookUpInstalledFace(std::string_view face) {
   const QString wanted = QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size()));
   for (const QString& family : QFontDatabase::families()) {
     if (family.compare(wanted, Qt::CaseInsensitive) != 0) continue;
-    QFont font(family);
-    font.setPixelSize(64);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    const QRawFont raw = QRawFont::fromFont(font);
+    // The family's regular face as the drawing resolves it: what is read
+    // here does not depend on the size, and a face loaded at a size of its
+    // own would cost a second font engine.
+    LOGFONTA probe;
+    setFaceName(probe, family.toStdString());
+    const detail::ResolvedFont& resolved = detail::resolveFont(probe);
+    const QRawFont& raw = resolved.raw;
     if (!raw.isValid() || raw.familyName().compare(family, Qt::CaseInsensitive) != 0) return std::nullopt;
     FaceInfo info;
     info.family = family.toStdString();
     info.emSize = static_cast<std::uint32_t>(raw.unitsPerEm());
-    LOGFONTA probe;
-    setFaceName(probe, info.family);
-    const TEXTMETRIC& metrics = detail::resolveFont(probe).metrics;
+    const TEXTMETRIC& metrics = resolved.metrics;
     info.firstChar = metrics.tmFirstChar;
     info.lastChar = metrics.tmLastChar;
     info.hasOutlines = !raw.fontTable("glyf").isEmpty() || !raw.fontTable("CFF ").isEmpty();
