@@ -1,5 +1,9 @@
 #include "support/geodesy/detail/projection_kinds.h"
 
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 #include "support/geodesy/detail/mercator_ops.h"
 #include "support/geodesy/cassini.h"
 #include "support/geodesy/gauss_kruger.h"
@@ -40,13 +44,44 @@ constexpr ProjectionKind kKinds[] = {
     {kGeodCode2d, F::Grid,           nullptr,                    nullptr,                    nullptr,                    nullptr,                    Geod_DegreesToPlane,    Geod_PlaneToDegrees,    false, kNoPivot,                   kNoPivot},
 };
 
+// Drawing a chart converts each of its points through two lookups of a
+// code: rows are found by the code's remainder by the smallest divisor that
+// leaves every code of the table its own slot, instead of by a walk of the
+// table.
+constexpr std::uint32_t kMaxSlots = 1024;
+
+constexpr std::uint32_t slotDivisor() {
+  for (std::uint32_t divisor = std::size(kKinds); divisor <= kMaxSlots; ++divisor) {
+    bool taken[kMaxSlots] = {};
+    bool shared = false;
+    for (const ProjectionKind& kind : kKinds) {
+      bool& slot = taken[kind.code % divisor];
+      shared = shared || slot;
+      slot = true;
+    }
+    if (!shared) return divisor;
+  }
+  return 0;
+}
+
+constexpr std::uint32_t kSlotDivisor = slotDivisor();
+static_assert(kSlotDivisor != 0, "the codes need a larger slot table");
+
+constexpr std::array<int, kSlotDivisor> rowSlots() {
+  std::array<int, kSlotDivisor> slots{};
+  slots.fill(-1);
+  for (std::size_t row = 0; row < std::size(kKinds); ++row)
+    slots[kKinds[row].code % kSlotDivisor] = static_cast<int>(row);
+  return slots;
+}
+
+constexpr std::array<int, kSlotDivisor> kRowSlots = rowSlots();
+
 }  // namespace
 
 const ProjectionKind* findProjectionKind(std::uint32_t code) {
-  for (const ProjectionKind& kind : kKinds) {
-    if (kind.code == code) return &kind;
-  }
-  return nullptr;
+  const int row = kRowSlots[code % kSlotDivisor];
+  return row >= 0 && kKinds[row].code == code ? &kKinds[row] : nullptr;
 }
 
 }  // namespace geod_detail
