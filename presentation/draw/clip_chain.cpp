@@ -1,6 +1,7 @@
 // Cutting a chain of device points into the runs visible in the paint box.
 
 #include <new>
+#include <span>
 #include <vector>
 
 #include "presentation/draw/clipping.h"
@@ -26,7 +27,7 @@ DrawPoint rounded(const DrawRealPoint& point) { return {Draw_Round(point.x), Dra
 
 // A piece holding a copy of the run, on the per-chart heap (the paint heap
 // outside a chart's drawing); null without memory.
-ClipPiece* makePiece(const std::vector<DrawPoint>& run, DrawContext& context) {
+ClipPiece* makePiece(std::span<const DrawPoint> run, DrawContext& context) {
   DrawState& state = *context.state;
   const std::size_t bytes = sizeof(ClipPiece) + run.size() * sizeof(DrawPoint);
   ToolHeap* heap = context.chartHeap ? context.chartHeap : state.heap;
@@ -76,7 +77,9 @@ ClipPiece* Draw_ClipChain(const DrawRealPoint* points, std::int32_t count, int s
   const ChainWalk chain(points, count, step);
   const DrawClipBox& box = context->device->clipBox;
   PieceList pieces;
-  std::vector<DrawPoint> run;
+  // The runs of every chain of the thread take turns in one buffer: a
+  // chart's drawing clips thousands of chains.
+  thread_local std::vector<DrawPoint> run;
   try {
     std::int32_t from = 0;
     while (from < count) {
@@ -87,7 +90,8 @@ ClipPiece* Draw_ClipChain(const DrawRealPoint* points, std::int32_t count, int s
       while (first < count && !draw::detail::insideBox(box, chain[first])) {
         DrawRealPoint cut[2];
         if (first > from && Draw_ClipSegment(chain[first - 1], chain[first], cut, context) == DRAW_OK) {
-          ClipPiece* piece = makePiece({rounded(cut[0]), rounded(cut[1])}, *context);
+          const DrawPoint crossing[] = {rounded(cut[0]), rounded(cut[1])};
+          ClipPiece* piece = makePiece(crossing, *context);
           if (!piece) throw std::bad_alloc();
           pieces.append(piece);
           crossed = true;
