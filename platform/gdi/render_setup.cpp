@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QVector>
 
+#include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "platform/gdi/detail/object_table.h"
@@ -178,8 +180,8 @@ QPen makePen(const PenObject& pen, const DcState& state) {
   return qpen;
 }
 
-// The painter pen or brush last made from an object under a mix mode: a
-// line drawn dash by dash asks for the same one many times in a row.
+// The painter brush last made from an object under a mix mode: a
+// shape drawn piece by piece asks for the same one many times in a row.
 template <typename Value>
 struct MadeFromObject {
   std::uint64_t serial = 0;
@@ -194,14 +196,19 @@ QPen penFor(const DcState& state) {
   if (!pen || (pen->logPen.lopnStyle & PS_STYLE_MASK) == static_cast<std::uint32_t>(PS_NULL)) {
     return QPen(Qt::NoPen);
   }
-  if (!isPlainColour(pen->logPen.lopnColor)) return makePen(*pen, state);
-  thread_local MadeFromObject<QPen> last;
-  if (last.serial != pen->serial || last.mixMode != state.mixMode) {
-    last.value = makePen(*pen, state);
-    last.serial = pen->serial;
-    last.mixMode = state.mixMode;
-  }
-  return last.value;
+  // Kept by what the pen is made of, its colour as resolved (a palette
+  // index stands for the entry it names now), rather than by the object: a
+  // chart's drawing makes a pen object for every line it styles, from a few
+  // styles that take turns.
+  using Description = std::tuple<std::uint32_t, std::int32_t, std::int32_t, QRgb, bool, int>;
+  thread_local std::map<Description, QPen> made;
+  constexpr std::size_t kMostKept = 256;
+  const Description description{pen->logPen.lopnStyle, pen->logPen.lopnWidth.x, pen->logPen.lopnWidth.y,
+                                resolveColour(pen->logPen.lopnColor, state.palette).rgb(), pen->extended,
+                                state.mixMode};
+  if (const auto known = made.find(description); known != made.end()) return known->second;
+  if (made.size() >= kMostKept) made.clear();
+  return made.emplace(description, makePen(*pen, state)).first->second;
 }
 
 QBrush brushFor(const DcState& state, HBRUSH handle) {

@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/device_context.h"
@@ -63,6 +65,72 @@ TEST_F(GdiShapes, LinesLeaveOutTheirLastPoint) {
   POINT position;
   MoveToEx(m_dc, 0, 0, &position);
   EXPECT_EQ(position, (POINT{8, 1})) << "LineTo moves the current position";
+}
+
+// A pen draws as itself whichever pen drew before it: pens that differ in
+// one thing only (colour, width, style, kind, the mix mode they meet) each
+// draw their own line right after the other, as the pen does in a thread
+// that drew nothing before.
+TEST_F(GdiShapes, EachPenDrawsAsItselfAfterAnyOther) {
+  struct Pen {
+    const char* name;
+    std::uint32_t style;
+    int width;
+    COLORREF colour;
+    bool extended;
+    int mixMode;
+    std::uint8_t paletteRed = 0;  // with a palette of one entry of this red
+  };
+  const Pen pens[] = {
+      {"solid", PS_SOLID, 1, RGB(0, 0, 0), false, R2_COPYPEN},
+      {"red", PS_SOLID, 1, RGB(200, 0, 0), false, R2_COPYPEN},
+      {"wide", PS_SOLID, 5, RGB(0, 0, 0), false, R2_COPYPEN},
+      {"dashed", PS_DASH, 1, RGB(0, 0, 0), false, R2_COPYPEN},
+      {"geometric", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 5, RGB(0, 0, 0), true, R2_COPYPEN},
+      {"inverting", PS_SOLID, 1, RGB(0, 0, 0), false, R2_NOT},
+      {"whitening", PS_SOLID, 1, RGB(0, 0, 0), false, R2_WHITE},
+      {"palette red", PS_SOLID, 1, PALETTEINDEX(0), false, R2_COPYPEN, 200},
+      {"palette dark red", PS_SOLID, 1, PALETTEINDEX(0), false, R2_COPYPEN, 90},
+  };
+  // The last line of the pens drawn one below the other, as it came out.
+  const auto lastLine = [](std::vector<Pen> sequence) {
+    QImage image(40, 16 * static_cast<int>(sequence.size()), QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const HDC dc = createImageDC(image);
+    int y = 8;
+    for (const Pen& pen : sequence) {
+      LOGBRUSH brush;
+      brush.lbStyle = BS_SOLID;
+      brush.lbColor = pen.colour;
+      const HPEN made = pen.extended
+                            ? ExtCreatePen(pen.style, static_cast<std::uint32_t>(pen.width), &brush, 0, nullptr)
+                            : CreatePen(static_cast<int>(pen.style), pen.width, pen.colour);
+      const HGDIOBJ previous = SelectObject(dc, made);
+      const int mixMode = SetROP2(dc, pen.mixMode);
+      const PALETTEENTRY entry{pen.paletteRed, 0, 0, 0};
+      const HPALETTE palette = pen.paletteRed ? CreatePalette(0x300, std::span(&entry, 1)) : nullptr;
+      const HPALETTE previousPalette = palette ? SelectPalette(dc, palette, false) : nullptr;
+      MoveToEx(dc, 4, y, nullptr);
+      LineTo(dc, 36, y);
+      if (palette) {
+        SelectPalette(dc, previousPalette, false);
+        DeleteObject(palette);
+      }
+      SetROP2(dc, mixMode);
+      SelectObject(dc, previous);
+      DeleteObject(made);
+      y += 16;
+    }
+    GetPixel(dc, 0, 0);
+    DeleteDC(dc);
+    return image.copy(0, image.height() - 16, 40, 16);
+  };
+  for (const Pen& pen : pens) {
+    QImage fresh;
+    std::thread([&] { fresh = lastLine({pen}); }).join();
+    for (const Pen& before : pens)
+      EXPECT_EQ(lastLine({before, pen}), fresh) << pen.name << " after " << before.name;
+  }
 }
 
 TEST_F(GdiShapes, RectanglesLeaveOutRightAndBottomEdges) {
