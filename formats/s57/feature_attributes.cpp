@@ -78,6 +78,9 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
   thread_local std::vector<std::uint8_t> held;
   thread_local std::vector<ChAttrSetting> settings;
   thread_local std::vector<std::size_t> heldAt;
+  // An entry's text and stored value, in buffers kept the same way.
+  thread_local std::string text;
+  thread_local std::vector<std::uint8_t> value;
   held.clear();
   settings.clear();
   heldAt.clear();
@@ -135,7 +138,6 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
       stop(kMsgWrongField, "", kWrongFieldCheck);
       return;
     }
-    std::string text;
     if (!takeTerminatedValue(bytes, length, at, wide, text)) {
       stop(kMsgValueWithoutEnd, "", 0);
       return;
@@ -144,7 +146,6 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
       stop(kMsgValueWithoutEnd, valueDetail(code, "", label), 0);
       return;
     }
-    std::vector<std::uint8_t> value;
     if (text.empty()) {
       value.assign(kNullValueBytes, 0);
       Dict_SetNullValue(item, cell.dictionary, value.data());
