@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "app/conversion_backends.h"
 #include "appcore/app_paths.h"
@@ -68,10 +69,18 @@ bool sameNameNoCase(const std::string& a, const std::string& b) {
 
 // A log line of the update application: the description after two blanks,
 // a leading line break dropped, further lines indented by four.
-std::string indentedDescription(std::string text) {
-  if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+std::string indentedDescription(std::string_view text) {
+  if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
   std::string line = "  ";
-  for (char c : text) line += c == '\n' ? std::string("\n    ") : std::string(1, c);
+  // A run of text at a time up to each line break, which gains the indent.
+  line.reserve(line.size() + text.size() + 4 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    line.append(text, at, end - at);
+    if (end == text.size()) break;
+    line += "\n    ";
+    at = end + 1;
+  }
   return line;
 }
 

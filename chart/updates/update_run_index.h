@@ -14,6 +14,7 @@
 // looked. One index is active at a time, for one chart.
 
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +80,7 @@ class RunIndex {
     std::vector<std::int32_t> more;
     void add(std::int32_t slot);
   };
-  using Candidates = std::unordered_map<std::uint64_t, Slots>;
+  using Candidates = std::pmr::unordered_map<std::uint64_t, Slots>;
   struct IdHash {
     std::size_t operator()(const ChFeatureId& id) const;
   };
@@ -103,10 +104,14 @@ class RunIndex {
   ChFeatureCallback m_previousFeatureCallback = nullptr;
   ChBlockUsersCounter m_previousBlockCounter = nullptr;
 
-  Candidates m_nodes;
-  Candidates m_edges;
-  std::unordered_map<std::uint32_t, Slots> m_byUserValue;
-  std::unordered_map<ChFeatureId, Slots, IdHash> m_byId;
+  // The maps' entries, one for every named element and feature of the
+  // chart, come from one pool that goes with the index: they are made at
+  // once when it is built and never freed one by one.
+  std::pmr::monotonic_buffer_resource m_pool;
+  Candidates m_nodes{&m_pool};
+  Candidates m_edges{&m_pool};
+  std::pmr::unordered_map<std::uint32_t, Slots> m_byUserValue{&m_pool};
+  std::pmr::unordered_map<ChFeatureId, Slots, IdHash> m_byId{&m_pool};
   std::vector<Slots> m_blockUsers;  // by the block's place in the table's array
   std::int32_t m_nodeCount = 0;
   std::int32_t m_edgeCount = 0;

@@ -59,8 +59,10 @@ bool readPointers(const Iso8211Record& record, std::vector<VectorPointer>& point
 bool S57_EdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNodes& nodes) {
   const ChTopology* topology = cell ? cell->topology : nullptr;
   nodes = EdgeNodes{};
-  std::vector<VectorPointer> pointers;
-  pointers.reserve(2);  // an edge's two nodes: one block, not one grown
+  // An edge's two nodes, in a list the thread keeps from record to record.
+  thread_local std::vector<VectorPointer> pointers;
+  pointers.clear();
+  pointers.reserve(2);
   if (!readPointers(record, pointers)) return false;
   if (pointers.size() > 2 || (topology && pointers.size() < 2)) return fail(kMsgNotTwoNodes, kNotTwoNodesCheck);
   nodes.pointers = static_cast<int>(pointers.size());

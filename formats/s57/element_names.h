@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -39,7 +40,8 @@ class ElementNames {
   // By record name and number: every element a whole identifier names is
   // among those its first five bytes name.
   struct Table {
-    std::unordered_map<std::uint64_t, detail::LowestFirst> byRecord;
+    explicit Table(std::pmr::memory_resource* pool) : byRecord(pool) {}
+    std::pmr::unordered_map<std::uint64_t, detail::LowestFirst> byRecord;
   };
   std::int32_t firstMatch(std::uint32_t table, const detail::LowestFirst& candidates, const std::uint8_t* identifier,
                           std::size_t compareBytes) const;
@@ -47,8 +49,11 @@ class ElementNames {
   const Table& tableOf(std::uint32_t table) const { return table == kChKindNode ? m_nodes : m_edges; }
 
   const ChTopology* m_topology;
-  Table m_nodes;
-  Table m_edges;
+  // The names' entries, one for nearly every node and edge of the load, come
+  // from one pool that goes with the index: they are never dropped one by one.
+  std::pmr::monotonic_buffer_resource m_pool;
+  Table m_nodes{&m_pool};
+  Table m_edges{&m_pool};
 };
 
 }  // namespace formats::s57

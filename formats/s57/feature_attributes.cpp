@@ -9,6 +9,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_view.h"
 #include "formats/s57/attribute_values.h"
 #include "formats/s57/field_reader.h"
 #include "formats/s57/s57_messages.h"
@@ -68,10 +69,43 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
   const auto length = static_cast<std::size_t>(field.length);
   std::size_t at = 0;
   const std::size_t terminator = wide ? 2 : 1;
+  // The field's values are set together where it ends, or where reading it
+  // stops at a bad entry (before that is reported): the feature's list is
+  // made once, not again for every value. Until then they lie back to back
+  // in one buffer, a value's code beside its place there: buffers the
+  // thread keeps from field to field (they are done with before the values'
+  // setting can call out).
+  thread_local std::vector<std::uint8_t> held;
+  thread_local std::vector<ChAttrSetting> settings;
+  thread_local std::vector<std::size_t> heldAt;
+  // An entry's text and stored value, in buffers kept the same way.
+  thread_local std::string text;
+  thread_local std::vector<std::uint8_t> value;
+  held.clear();
+  settings.clear();
+  heldAt.clear();
+  const auto isHeld = [&](std::uint16_t code) {
+    for (const ChAttrSetting& setting : settings) {
+      if (setting.code == static_cast<std::int16_t>(code)) return true;
+    }
+    return false;
+  };
+  const auto setHeld = [&] {
+    if (settings.empty()) return;
+    for (std::size_t k = 0; k < settings.size(); ++k) settings[k].data = held.data() + heldAt[k];
+    if (ch_EditSetAttrs(feature, settings.data(), static_cast<std::int32_t>(settings.size()), cell.dictionary, table) != 0) {
+      reportWithFeature(cell, feature, kMsgInternalError, "", 0);
+    }
+    settings.clear();
+  };
+  const auto stop = [&](int code, const std::string& text, int checkNumber) {
+    setHeld();
+    reportWithFeature(cell, feature, code, text, checkNumber);
+  };
   // Entries follow while more than the field terminator is left.
   while (at < length && length - at > terminator) {
     if (length - at < 2) {
-      reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
+      stop(kMsgValueWithoutEnd, "", 0);
       return;
     }
     std::uint16_t code = 0;
@@ -80,14 +114,14 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
     if (cell.dx90) {
       // A 6-character acronym; national and international attributes alike.
       if (length - at < kAcronymLength) {
-        reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
+        stop(kMsgValueWithoutEnd, "", 0);
         return;
       }
       label.assign(reinterpret_cast<const char*>(bytes + at), kAcronymLength);
       at += kAcronymLength;
       item = Dict_FindAttrByAcronym(label.c_str(), cell.dictionary);
       if (item < 0) {
-        reportWithFeature(cell, feature, kMsgUnknownAttribute, label, kUnknownAttributeCheck);
+        stop(kMsgUnknownAttribute, label, kUnknownAttributeCheck);
         return;
       }
       code = static_cast<std::uint16_t>(Dict_GetItemCode(item, cell.dictionary));
@@ -96,24 +130,22 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
       at += 2;
       item = Dict_AttrItemByCode(code, cell.dictionary);
       if (item < 0) {
-        reportWithFeature(cell, feature, kMsgUnknownAttribute, "bin." + std::to_string(code), kUnknownAttributeCheck);
+        stop(kMsgUnknownAttribute, "bin." + std::to_string(code), kUnknownAttributeCheck);
         return;
       }
     }
     if (!cell.dx90 && inWrongField(code, national)) {
-      reportWithFeature(cell, feature, kMsgWrongField, "", kWrongFieldCheck);
+      stop(kMsgWrongField, "", kWrongFieldCheck);
       return;
     }
-    std::string text;
     if (!takeTerminatedValue(bytes, length, at, wide, text)) {
-      reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
+      stop(kMsgValueWithoutEnd, "", 0);
       return;
     }
     if (mergesEntries(text, wide)) {
-      reportWithFeature(cell, feature, kMsgValueWithoutEnd, valueDetail(code, "", label), 0);
+      stop(kMsgValueWithoutEnd, valueDetail(code, "", label), 0);
       return;
     }
-    std::vector<std::uint8_t> value;
     if (text.empty()) {
       value.assign(kNullValueBytes, 0);
       Dict_SetNullValue(item, cell.dictionary, value.data());
@@ -127,15 +159,21 @@ void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
       }
     }
     std::uint8_t type = 0;
-    if (ch_GetFeatureAttr(feature, static_cast<std::int16_t>(code), cell.dictionary, &type, nullptr)) {
-      reportWithFeature(cell, feature, kMsgAttributeTwice, "", kAttributeTwiceCheck);
+    if (isHeld(code) || ch_GetFeatureAttr(feature, static_cast<std::int16_t>(code), cell.dictionary, &type, nullptr)) {
+      stop(kMsgAttributeTwice, "", kAttributeTwiceCheck);
       return;
     }
-    if (ch_EditSetAttr(feature, static_cast<std::int16_t>(code), value.data(), cell.dictionary, table, kChSetNew) != 0) {
-      reportWithFeature(cell, feature, kMsgInternalError, "", 0);
+    // A feature without an attribute block takes no value: the first one
+    // already fails, as a value set alone would.
+    if (!chart::model::FeatureRow(feature).hasClass()) {
+      stop(kMsgInternalError, "", 0);
       return;
     }
+    heldAt.push_back(held.size());
+    held.insert(held.end(), value.begin(), value.end());
+    settings.push_back(ChAttrSetting{static_cast<std::int16_t>(code), nullptr});
   }
+  setHeld();
 }
 
 }  // namespace formats::s57

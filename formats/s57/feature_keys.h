@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -46,8 +47,11 @@ class FeatureKeys {
   std::uint32_t largestUserValue() const { return m_valueCounts.empty() ? 0 : m_valueCounts.rbegin()->first; }
 
   ChFeatureTable* m_table;
-  std::unordered_map<std::uint32_t, detail::LowestFirst> m_byUserValue;
-  std::unordered_map<ChFeatureId, detail::LowestFirst, IdHash> m_byId;
+  // The keys' entries, two for nearly every feature of the load, come from
+  // one pool that goes with the index: they are only dropped all at once.
+  std::pmr::monotonic_buffer_resource m_keyPool;
+  std::pmr::unordered_map<std::uint32_t, detail::LowestFirst> m_byUserValue{&m_keyPool};
+  std::pmr::unordered_map<ChFeatureId, detail::LowestFirst, IdHash> m_byId{&m_keyPool};
   // Every row's user value as last seen, and how many rows hold each
   // non-zero value: the largest gives the next user value.
   std::vector<std::uint32_t> m_values;

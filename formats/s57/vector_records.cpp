@@ -212,7 +212,8 @@ void S57_VectorRecord(CellContext& cell, const Iso8211Record& record) {
     if (hasPointers) made = makeEdge(cell, {}, nodes, vrid);
     else S57Log_SetError(kMsgNoGeometry, nullptr, 23);
   } else {
-    std::vector<_xy_> points;
+    // The record's points, in a list the thread keeps from record to record.
+    thread_local std::vector<_xy_> points;
     if (S57_ReadCoords2D(record, points)) {
       if (S57_CheckCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
       if (!isEdge) made = makeNode(cell, points, vrid);

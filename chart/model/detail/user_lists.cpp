@@ -18,6 +18,16 @@ ToolHeap* workHeap(ChTopology* topology) {
 
 thread_local std::uint64_t t_userListsMade = 0;
 
+// Takes the first entry e of users[0..count) with (e & mask) == value out.
+void removeFirstMatch(std::uint32_t* users, std::int32_t& count, std::uint32_t mask, std::uint32_t value) {
+  for (std::int32_t j = 0; j < count; ++j) {
+    if ((users[j] & mask) != value) continue;
+    std::memmove(users + j, users + j + 1, static_cast<std::size_t>(count - j - 1) * sizeof(std::uint32_t));
+    --count;
+    return;
+  }
+}
+
 }  // namespace
 
 std::uint64_t userListsMade() { return t_userListsMade; }
@@ -26,6 +36,7 @@ UserListEdit::~UserListEdit() {
   for (std::int32_t i = 0; i < m_preparedCount; ++i) freeBlock(m_topology->elementHeap, m_prepared[i].list);
   if (m_changes != m_inlineChanges) freeBlock(workHeap(m_topology), m_changes);
   if (m_prepared != m_inlinePrepared) freeBlock(workHeap(m_topology), m_prepared);
+  if (m_order != m_inlineOrder) freeBlock(workHeap(m_topology), m_order);
 }
 
 bool UserListEdit::start(std::int32_t capacity) {
@@ -33,13 +44,15 @@ bool UserListEdit::start(std::int32_t capacity) {
   if (capacity <= kInlineChanges) {
     m_changes = m_inlineChanges;
     m_prepared = m_inlinePrepared;
+    m_order = m_inlineOrder;
     m_capacity = capacity;
     return true;
   }
   const auto entries = static_cast<std::size_t>(capacity);
   m_changes = static_cast<Change*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(Change)));
   m_prepared = static_cast<Prepared*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(Prepared)));
-  if (!m_changes || !m_prepared) return false;
+  m_order = static_cast<std::int32_t*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(std::int32_t)));
+  if (!m_changes || !m_prepared || !m_order) return false;
   m_capacity = capacity;
   return true;
 }
@@ -56,8 +69,7 @@ void UserListEdit::remove(ChCrossRef* target, std::uint32_t mask, std::uint32_t 
 // Plays the queued changes order[0..n) of one target (in queue order) on a
 // copy of its list in work, then makes the exact-size list.
 bool UserListEdit::prepareTarget(const std::int32_t* order, std::int32_t n, std::uint32_t* work, Prepared& prepared) {
-  ChCrossRef* target = m_changes[order[0]].target;
-  prepared = Prepared{target, nullptr, 0};
+  ChCrossRef* target = prepared.target;
   std::int32_t count = target->elementUserCount;
   if (count > 0) std::memcpy(work, target->elementUsers, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
   for (std::int32_t i = 0; i < n; ++i) {
@@ -66,12 +78,7 @@ bool UserListEdit::prepareTarget(const std::int32_t* order, std::int32_t n, std:
       work[count++] = change.value;
       continue;
     }
-    for (std::int32_t j = 0; j < count; ++j) {
-      if ((work[j] & change.mask) != change.value) continue;
-      std::memmove(work + j, work + j + 1, static_cast<std::size_t>(count - j - 1) * sizeof(std::uint32_t));
-      --count;
-      break;
-    }
+    removeFirstMatch(work, count, change.mask, change.value);
   }
   if (count == 0) return true;
   ++t_userListsMade;
@@ -89,14 +96,10 @@ bool UserListEdit::prepareTarget(const std::int32_t* order, std::int32_t n, std:
 // list.
 bool UserListEdit::prepare() {
   ToolHeap* heap = workHeap(m_topology);
-  const auto entries = static_cast<std::size_t>(m_changeCount);
-  // The order and the scratch list of a small edit on the stack as well.
+  // The scratch list of a small edit on the stack.
   constexpr std::int32_t kInlineWork = 64;
-  std::int32_t inlineOrder[kInlineChanges];
   std::uint32_t inlineWork[kInlineWork];
-  std::int32_t* order = m_changeCount <= kInlineChanges ? inlineOrder : nullptr;
-  if (!order && entries) order = static_cast<std::int32_t*>(Tool_HeapAlloc(heap, entries * sizeof(std::int32_t)));
-  if (entries && !order) return false;
+  std::int32_t* const order = m_order;
   std::int32_t queued = 0;
   for (std::int32_t i = 0; i < m_changeCount; ++i) {
     if (m_changes[i].target) order[queued++] = i;
@@ -106,39 +109,52 @@ bool UserListEdit::prepare() {
     if (m_changes[a].target != m_changes[b].target) return before(m_changes[a].target, m_changes[b].target);
     return a < b;
   });
-  // One scratch list, as long as the longest any target needs.
+  // The targets' groups, and one scratch list as long as the longest any
+  // target that gains entries needs.
   std::int32_t room = 0;
   for (std::int32_t first = 0, last = 0; first < queued; first = last) {
-    const ChCrossRef* target = m_changes[order[first]].target;
-    std::int32_t needed = target->elementUserCount;
+    ChCrossRef* target = m_changes[order[first]].target;
+    std::int32_t added = 0;
     for (last = first; last < queued && m_changes[order[last]].target == target; ++last) {
-      if (m_changes[order[last]].mask == 0) ++needed;
+      if (m_changes[order[last]].mask == 0) ++added;
     }
-    room = std::max(room, needed);
+    if (added > 0) room = std::max(room, target->elementUserCount + added);
+    m_prepared[m_preparedCount++] = Prepared{target, nullptr, added > 0 ? 0 : kInPlace, first, last - first};
   }
   std::uint32_t* work = room <= kInlineWork ? inlineWork
                                             : static_cast<std::uint32_t*>(Tool_HeapAlloc(
                                                   heap, static_cast<std::size_t>(room) * sizeof(std::uint32_t)));
   bool ok = room == 0 || work;
-  for (std::int32_t first = 0, last = 0; ok && first < queued; first = last) {
-    const ChCrossRef* target = m_changes[order[first]].target;
-    for (last = first; last < queued && m_changes[order[last]].target == target; ++last) {
-    }
-    Prepared prepared{};
-    ok = prepareTarget(order + first, last - first, work, prepared);
-    if (ok) m_prepared[m_preparedCount++] = prepared;
+  for (std::int32_t i = 0; ok && i < m_preparedCount; ++i) {
+    Prepared& prepared = m_prepared[i];
+    if (prepared.count != kInPlace) ok = prepareTarget(order + prepared.first, prepared.n, work, prepared);
   }
   if (work != inlineWork) freeBlock(heap, work);
-  if (order != inlineOrder) freeBlock(heap, order);
   return ok;
 }
 
 void UserListEdit::commit() {
   for (std::int32_t i = 0; i < m_preparedCount; ++i) {
     Prepared& prepared = m_prepared[i];
-    freeBlock(m_topology->elementHeap, prepared.target->elementUsers);
-    prepared.target->elementUsers = prepared.list;
-    prepared.target->elementUserCount = prepared.count;
+    ChCrossRef* target = prepared.target;
+    if (prepared.count == kInPlace) {
+      std::int32_t count = target->elementUserCount;
+      for (std::int32_t k = 0; k < prepared.n; ++k) {
+        const Change& change = m_changes[m_order[prepared.first + k]];
+        removeFirstMatch(target->elementUsers, count, change.mask, change.value);
+      }
+      if (count == 0) {
+        freeBlock(m_topology->elementHeap, target->elementUsers);
+        target->elementUsers = nullptr;
+      } else {
+        ++t_userListsMade;
+      }
+      target->elementUserCount = count;
+      continue;
+    }
+    freeBlock(m_topology->elementHeap, target->elementUsers);
+    target->elementUsers = prepared.list;
+    target->elementUserCount = prepared.count;
   }
   m_preparedCount = 0;
   for (std::int32_t i = 0; i < m_changeCount; ++i) ch_LogChange(m_topology, m_changes[i].logKind, m_changes[i].logIndex);

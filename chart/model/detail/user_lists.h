@@ -3,7 +3,10 @@
 // lists (an edge leaving one node for another, a line trading its edges)
 // queues its removals and additions, has every new exact-size list allocated,
 // and only then installs them. When memory runs out nothing has changed, so
-// no operation is left half done.
+// no operation is left half done. A list that only loses entries needs no
+// memory: it is rewritten in its own block when the edit is installed (its
+// readers go by its count), as a deleted line leaves the lists of all its
+// edges.
 
 #include <cstdint>
 
@@ -38,7 +41,8 @@ class UserListEdit {
   // Allocates every changed list; false, with nothing changed, when out of memory.
   bool prepare();
   // Installs the prepared lists (an emptied list is freed), frees the old
-  // ones and logs every queued change in queue order.
+  // ones, takes the removals out of the lists that only lose entries and logs
+  // every queued change in queue order.
   void commit();
 
  private:
@@ -49,11 +53,16 @@ class UserListEdit {
     std::uint32_t logKind;
     std::int32_t logIndex;
   };
+  // A target's new list, made from its changes: n of m_order from first.
+  // A list that only loses entries has none, and the count kInPlace.
   struct Prepared {
     ChCrossRef* target;
     std::uint32_t* list;
     std::int32_t count;
+    std::int32_t first;
+    std::int32_t n;
   };
+  static constexpr std::int32_t kInPlace = -1;
 
   bool prepareTarget(const std::int32_t* order, std::int32_t n, std::uint32_t* work, Prepared& prepared);
 
@@ -64,8 +73,11 @@ class UserListEdit {
   ChTopology* m_topology;
   Change m_inlineChanges[kInlineChanges];
   Prepared m_inlinePrepared[kInlineChanges];
+  std::int32_t m_inlineOrder[kInlineChanges];
   Change* m_changes = nullptr;
   Prepared* m_prepared = nullptr;
+  // The queued changes grouped by target, from prepare until the edit ends.
+  std::int32_t* m_order = nullptr;
   std::int32_t m_capacity = 0;
   std::int32_t m_changeCount = 0;
   std::int32_t m_preparedCount = 0;

@@ -90,4 +90,53 @@ TEST(UserListEdit, ShortAndLongQueuesOnShortAndLongListsGiveTheSameLists) {
   }
 }
 
+// A list that only loses entries keeps its block and is rewritten at the
+// commit: until then, or when the edit ends uncommitted, it stays as it was.
+TEST(UserListEdit, ListsThatOnlyLoseEntriesChangeAtTheCommitAlone) {
+  using chart::model::detail::kMatchLineAtEdge;
+  struct Removal {
+    std::uint32_t mask, value;
+  };
+  const struct {
+    const char* label;
+    Users listed;
+    std::vector<Removal> removals;
+    Users left;
+  } cases[] = {
+      {"the middle entry", {1, 2, 3}, {{kMatchWhole, 2}}, {1, 3}},
+      {"the first of two equal entries", {4, 7, 4, 9}, {{kMatchWhole, 4}}, {7, 4, 9}},
+      {"two in turn", {1, 2, 3, 4}, {{kMatchWhole, 4}, {kMatchWhole, 1}}, {2, 3}},
+      {"a line whatever its closing bit", {0x305, 0x214, 0x204}, {{kMatchLineAtEdge, 0x200}}, {0x305, 0x204}},
+      {"nothing listed", {1, 2}, {{kMatchWhole, 9}}, {1, 2}},
+      {"every entry", {5, 6}, {{kMatchWhole, 6}, {kMatchWhole, 5}}, {}},
+  };
+  chart::test::TopologyBuilder builder;
+  ChTopology* topology = builder.get();
+  for (const auto& c : cases) {
+    for (const bool committed : {false, true}) {
+      ChCrossRef target{};
+      ChCrossRef gaining{};
+      for (const std::uint32_t value : c.listed) {
+        chart::model::detail::appendToList(topology->elementHeap, target.elementUsers, target.elementUserCount, value);
+      }
+      {
+        UserListEdit edit(topology);
+        ASSERT_TRUE(edit.start(static_cast<std::int32_t>(c.removals.size()) + 1));
+        for (const Removal& removal : c.removals) edit.remove(&target, removal.mask, removal.value, kChKindEdge, 1);
+        edit.add(&gaining, 8, kChKindEdge, 2);
+        ASSERT_TRUE(edit.prepare());
+        EXPECT_EQ(usersOf(target), c.listed) << c.label << ": changed before the commit";
+        if (committed) edit.commit();
+      }
+      EXPECT_EQ(usersOf(target), committed ? c.left : c.listed) << c.label << (committed ? "" : ", uncommitted");
+      if (committed && c.left.empty()) {
+        EXPECT_EQ(target.elementUsers, nullptr) << c.label;
+      }
+      EXPECT_EQ(usersOf(gaining), committed ? Users{8} : Users{}) << c.label;
+      chart::model::detail::freeBlock(topology->elementHeap, target.elementUsers);
+      chart::model::detail::freeBlock(topology->elementHeap, gaining.elementUsers);
+    }
+  }
+}
+
 }  // namespace

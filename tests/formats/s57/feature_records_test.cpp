@@ -166,10 +166,33 @@ TEST_F(S57FeatureRecords, GeometryIdentifiersAttributesAndLinks) {
          EXPECT_EQ(ch_GetFeatureGeomKind(only), 1);
        }},
       {"national attribute in ATTF", {{{"FRID", frid(5, 255, "M_QUAL")}, {"FOID", foid(5)}, {"ATTF", attributes({{300, "x"}})}}}, {500}, nullptr},
-      {"attribute given twice",
+      {"attribute given twice: the first value stays",
        {{{"FRID", frid(6, 255, "COALNE")}, {"FOID", foid(6)}, {"ATTF", attributes({{attrCode("CATCOA"), "6"}, {attrCode("CATCOA"), "7"}})}}},
        {96},
-       nullptr},
+       [](Loaded& l) {
+         ChFeature* f = featureOf(l, 6);
+         EXPECT_EQ(ch_GetFeatureAttrCount(f), 1);
+         std::uint8_t type = 0;
+         const std::uint8_t* value =
+             ch_GetFeatureAttr(f, static_cast<std::int16_t>(attrCode("CATCOA")), s57_test::s57Dictionary(), &type, nullptr);
+         ASSERT_TRUE(value);
+         EXPECT_EQ(value[0], 6);
+       }},
+      // Reading stops at the damaged entry; the values before it are kept.
+      {"values before a damaged entry",
+       {{{"FRID", frid(12, 1, "LIGHTS")}, {"FOID", foid(12)},
+         {"ATTF", le(attrCode("OBJNAM"), 2) + "Point" + '\x1f' + le(attrCode("SIGPER"), 2) + "2.5" + '\x1f' +
+                      le(attrCode("COLOUR"), 2) + "3" + '\xe0' + le(attrCode("HEIGHT"), 2) + "5" + '\x1f' + '\x1e'}}},
+       {59},
+       [](Loaded& l) {
+         ChFeature* f = featureOf(l, 12);
+         EXPECT_EQ(ch_GetFeatureAttrCount(f), 2);
+         const DictHandle* d = s57_test::s57Dictionary();
+         for (const char* kept : {"OBJNAM", "SIGPER"}) {
+           EXPECT_TRUE(ch_GetFeatureAttr(f, static_cast<std::int16_t>(attrCode(kept)), d, nullptr, nullptr)) << kept;
+         }
+         EXPECT_FALSE(ch_GetFeatureAttr(f, static_cast<std::int16_t>(attrCode("COLOUR")), d, nullptr, nullptr));
+       }},
       // The unit terminator after the name damaged: the name would swallow
       // the next entry's code and value.
       {"two values merged by a damaged unit terminator",

@@ -26,6 +26,14 @@ TEST(PrintfText, TextHasTheExactLengthItNeeds) {
   const std::string text = viaList("name %s end", longName.c_str());
   EXPECT_EQ(text.size(), longName.size() + 9);
   EXPECT_EQ(text.substr(text.size() - 4), " end");
+  // Texts of every length around what is formatted in one pass come out
+  // whole, to the last character.
+  for (std::size_t length = 1; length <= 1100; ++length) {
+    const std::string filler(length - 1, 'y');
+    const std::string made = viaList("%s%c", filler.c_str(), 'z');
+    ASSERT_EQ(made.size(), length);
+    EXPECT_EQ(made.back(), 'z') << length;
+  }
 }
 
 }  // namespace
