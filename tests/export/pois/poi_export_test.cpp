@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,31 @@ TEST_F(PoiExport, ListLinesAreSingleLinesWithinTheCheckersLimit) {
       EXPECT_FALSE(platform::win::decode(line, codePage).replaced) << "no character cut in two: " << line;
     }
     EXPECT_GE(lines[1].find('|'), 240u - 21u - 3u) << "cut at the limit, not shorter";
+  }
+}
+
+// A text value in the export's code page cut to the bytes asked for (inside
+// a character too: the lists cut by whole characters later); nothing when
+// the object has none.
+TEST_F(PoiExport, ObjectTextsInTheCodePageCutToTheirLength) {
+  export_kit::ChartBuilder b = builder();
+  const std::int32_t inn = point(18005, 0, 0, "restaurant", "Zum Hirschen");
+  b.setWideText(inn, 102, u"Stra\u00DFe");
+  const ChFeature* object = ch_FeatureAt(chart->featureTable, inn);
+  struct Case {
+    int codePage;
+    std::int32_t code;
+    std::size_t most;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {1252, kNameAttr, 1023, "Zum Hirschen"},  {1252, kNameAttr, 3, "Zum"},   {1252, kNameAttr, 0, ""},
+      {1252, 102, 65535, "Stra\xDF" "e"},       {65001, 102, 1023, "Stra\xC3\x9F" "e"},
+      {65001, 102, 5, "Stra\xC3"},              {1252, 60030, 1023, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    in.codePage = c.codePage;
+    EXPECT_EQ(PoiObjectText(in, object, c.code, c.most), c.expected) << c.codePage << " " << c.code << " " << c.most;
   }
 }
 
