@@ -279,6 +279,43 @@ TEST_F(PoiExport, ContainersReadBackWithTheirTownsAndEntries) {
   EXPECT_FALSE(member("Stadt.tsn").empty()) << "the signal is kept without its -1 entry";
 }
 
+// Points in twice as many towns, two points a town: the containers keep each
+// town once and find it again for the second point at about twice the work.
+// Comparing each point's town with every town handed over before made it
+// grow with the square of the towns.
+TEST_F(PoiExport, TwiceTheTownsCostAboutTwiceTheTownWork) {
+  std::uint64_t work[2] = {};
+  for (const int towns : {200, 400}) {
+    TearDown();
+    SetUp();
+    export_kit::ChartBuilder b = builder();
+    for (int round = 0; round < 2; ++round)
+      for (int k = 0; k < towns; ++k) {
+        const std::int32_t inn = point(18005, 10 * k, 10 * round, "restaurant", "Inn " + std::to_string(k));
+        b.setText(inn, 61063, "Street " + std::to_string(k));
+      }
+    std::string lines;
+    const std::uint64_t before = PoiTownTextsCompared();
+    SavePoiContainers(m_job, in, lines);
+    work[towns == 200 ? 0 : 1] = PoiTownTextsCompared() - before;
+    ASSERT_EQ(lines, "#mapPoi:Stadt.poi\n") << towns;
+
+    const std::string poi = member("Stadt.poi");
+    cArray array;
+    cArray_Init(&array, 1, 4);
+    cArray_Assign(&array, static_cast<std::uint32_t>(poi.size()), poi.data());
+    kwlib::workbench::SearchReader reader;
+    kwlib::workbench::SearchReader_Init(&reader);
+    ASSERT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&array), 0, 0, 1), 1);
+    EXPECT_EQ(kwlib::workbench::SearchReader_TownCount(&reader), static_cast<std::uint32_t>(towns));
+    EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(&reader, 7)), u"Street 7");
+    kwlib::workbench::SearchReader_Destroy(&reader);
+    cArray_Free(&array);
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
 TEST_F(PoiExport, WithoutPoisNoContainerButOtherCategorisedObjectsGetLists) {
   export_kit::ChartBuilder b = builder();
   const std::int32_t label = point(502, 100, 100, "street names");
