@@ -2,6 +2,7 @@
 // signs and speed cameras, each handed point by point to the container
 // writer with its town and the attribute entries of its kind.
 
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -183,12 +184,19 @@ std::u16string townOf(const PoiExportInputs& in, const ChFeature* object) {
 int fillContainer(ConversionJob& job, const PoiExportInputs& in, const ContainerLayout& layout,
                   PoiIndexBuilder* builder, PoiTownList& towns) {
   int taken = 0;
+  // Whether a class belongs is asked of its dictionary once a pass: the
+  // search of the class's attributes for each point made a third of the
+  // containers' work.
+  std::map<std::pair<const DictHandle*, std::uint32_t>, bool> classBelongs;
   for (const std::int32_t row : chart::model::FeatureRows(in.chart->featureTable).liveRows()) {
     ConvProgressStep(job);
     const ChFeature* object = PoiLevelObject(in, row);
     if (!object || chart::model::FeatureRow(object).geometryElementKind() != kChKindNode) continue;
     const auto objectClass = static_cast<std::uint32_t>(ch_GetFeatureCode(object));
-    if (!belongsTo(layout.kind, objectClass, PoiObjectDictionary(in.chart, object))) continue;
+    const DictHandle* dictionary = PoiObjectDictionary(in.chart, object);
+    const auto [known, added] = classBelongs.try_emplace({dictionary, objectClass}, false);
+    if (added) known->second = belongsTo(layout.kind, objectClass, dictionary);
+    if (!known->second) continue;
     double latitude = 0, longitude = 0;
     if (!PoiObjectPosition(in.chart, object, false, &latitude, &longitude)) continue;
     std::vector<PoiAttr> entries;
