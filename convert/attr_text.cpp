@@ -114,15 +114,22 @@ std::optional<std::u16string> ConvObjAttrWide(const ChFeature* record, std::int3
   return std::nullopt;
 }
 
+std::optional<std::string> ConvObjAttrText(std::uint32_t codePage, const ChFeature* record,
+                                           const DictHandle* dictionary, std::int32_t attributeCode) {
+  if (!record) return std::nullopt;
+  std::uint8_t type = 0;
+  const std::uint8_t* data = ch_GetFeatureAttr(record, static_cast<std::int16_t>(attributeCode), dictionary, &type, nullptr);
+  if (!data) return std::nullopt;
+  return type == kChAttrWideText ? encodeIn(storedUnits(reinterpret_cast<const char*>(data)), codePage)
+                                 : ConvNationalToCodePage(reinterpret_cast<const char*>(data), codePage);
+}
+
 char* GetObjAttrTextCP(std::uint32_t codePage, ChFeatureTable*, const ChFeature* record,
                        const DictHandle* dictionary, std::int32_t attributeCode, char* buffer, std::size_t size) {
   if (!record || !buffer || size == 0) return nullptr;
-  std::uint8_t type = 0;
-  const std::uint8_t* data = ch_GetFeatureAttr(record, static_cast<std::int16_t>(attributeCode), dictionary, &type, nullptr);
-  if (!data) return nullptr;
-  const std::string text = type == kChAttrWideText
-                               ? encodeIn(storedUnits(reinterpret_cast<const char*>(data)), codePage)
-                               : ConvNationalToCodePage(reinterpret_cast<const char*>(data), codePage);
+  const std::optional<std::string> value = ConvObjAttrText(codePage, record, dictionary, attributeCode);
+  if (!value) return nullptr;
+  const std::string& text = *value;
   const std::size_t n = std::min(text.size(), size - 1);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = 0;

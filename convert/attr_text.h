@@ -16,9 +16,14 @@ class DictHandle;
 // Code page 0 is the process-wide ANSI page.
 inline constexpr std::uint32_t kConvAnsiCodePage = 0;
 
-// The value of attributeCode as text in the code page, cut to size - 1 bytes
-// and always terminated; null (buffer untouched) when the object has no such
-// attribute or no buffer is given.
+// The value of attributeCode as text in the code page, whole; nothing when
+// the object has no such attribute. A caller that keeps the text as a string
+// takes it here rather than through a buffer sized for the longest value.
+std::optional<std::string> ConvObjAttrText(std::uint32_t codePage, const ChFeature* record,
+                                           const DictHandle* dictionary, std::int32_t attributeCode);
+// The same cut to size - 1 bytes into the buffer and always terminated; null
+// (buffer untouched) when the object has no such attribute or no buffer is
+// given.
 char* GetObjAttrTextCP(std::uint32_t codePage, ChFeatureTable* table, const ChFeature* record,
                        const DictHandle* dictionary, std::int32_t attributeCode, char* buffer, std::size_t size);
 // The same in the ANSI page, typed by the dictionary of the object.

@@ -2,9 +2,11 @@
 // signs and speed cameras, each handed point by point to the container
 // writer with its town and the attribute entries of its kind.
 
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -140,20 +142,30 @@ std::optional<PoiAttr> readEntry(const PoiExportInputs& in, const ChFeature* obj
   return std::nullopt;
 }
 
-// Town texts handed to one container, searched from the last.
+thread_local std::uint64_t t_townTextsCompared = 0;
+
+struct SameTown {
+  bool operator()(const std::u16string& a, const std::u16string& b) const {
+    ++t_townTextsCompared;
+    return a == b;
+  }
+};
+
+// Town texts handed to one container and their indexes, each text once. Kept
+// by text: a search of every town handed over, for each point, grew with the
+// square of a map whose points lie in ever more towns.
 class PoiTownList {
  public:
   std::int32_t indexOf(PoiIndexBuilder* builder, const std::u16string& town) {
-    for (auto it = m_towns.rbegin(); it != m_towns.rend(); ++it)
-      if (it->second == town) return it->first;
+    if (const auto known = m_towns.find(town); known != m_towns.end()) return known->second;
     const std::int32_t index = PoiIndexBuilder_AddTown(builder, town);
-    if (index >= 0) m_towns.emplace_back(index, town);
+    if (index >= 0) m_towns.emplace(town, index);
     return index;
   }
   void clear() { m_towns.clear(); }
 
  private:
-  std::vector<std::pair<std::int32_t, std::u16string>> m_towns;
+  std::unordered_map<std::u16string, std::int32_t, std::hash<std::u16string>, SameTown> m_towns;
 };
 
 // The point's town: street and house place ("61063, 61064"), else the map's
@@ -172,12 +184,19 @@ std::u16string townOf(const PoiExportInputs& in, const ChFeature* object) {
 int fillContainer(ConversionJob& job, const PoiExportInputs& in, const ContainerLayout& layout,
                   PoiIndexBuilder* builder, PoiTownList& towns) {
   int taken = 0;
+  // Whether a class belongs is asked of its dictionary once a pass: the
+  // search of the class's attributes for each point made a third of the
+  // containers' work.
+  std::map<std::pair<const DictHandle*, std::uint32_t>, bool> classBelongs;
   for (const std::int32_t row : chart::model::FeatureRows(in.chart->featureTable).liveRows()) {
     ConvProgressStep(job);
     const ChFeature* object = PoiLevelObject(in, row);
     if (!object || chart::model::FeatureRow(object).geometryElementKind() != kChKindNode) continue;
     const auto objectClass = static_cast<std::uint32_t>(ch_GetFeatureCode(object));
-    if (!belongsTo(layout.kind, objectClass, PoiObjectDictionary(in.chart, object))) continue;
+    const DictHandle* dictionary = PoiObjectDictionary(in.chart, object);
+    const auto [known, added] = classBelongs.try_emplace({dictionary, objectClass}, false);
+    if (added) known->second = belongsTo(layout.kind, objectClass, dictionary);
+    if (!known->second) continue;
     double latitude = 0, longitude = 0;
     if (!PoiObjectPosition(in.chart, object, false, &latitude, &longitude)) continue;
     std::vector<PoiAttr> entries;
@@ -216,6 +235,8 @@ void writeContainer(ConversionJob& job, const PoiExportInputs& in, const Contain
 }
 
 }  // namespace
+
+std::uint64_t PoiTownTextsCompared() { return t_townTextsCompared; }
 
 void SavePoiContainers(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines) {
   if (!in.chart || !in.chart->featureTable) return;

@@ -50,6 +50,10 @@ void CollectPoiCategories(ConversionJob& job, const PoiExportInputs& in);
 // Writes the three containers that take at least one point, appending
 // "#mapPoi:", "#traffSigns:" and "#speedCams:" lines.
 void SavePoiContainers(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines);
+// The town texts this thread's containers have compared with one another
+// since it started: their work of keeping each town once, which a test can
+// watch grow with the points rather than with points times towns.
+std::uint64_t PoiTownTextsCompared();
 // Writes one list per category of the table that gives a line, from the last
 // category to the first, appending "#*<category>.txt" lines.
 void SavePoiLists(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines);

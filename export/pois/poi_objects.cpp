@@ -1,9 +1,9 @@
 #include "export/pois/poi_objects.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/detail/feature_rows.h"
@@ -33,11 +33,14 @@ const DictHandle* PoiObjectDictionary(const _chart_* chart, const ChFeature* obj
 
 std::optional<std::string> PoiObjectText(const PoiExportInputs& in, const ChFeature* object, std::int32_t code,
                                          std::size_t most) {
-  std::vector<char> buffer(most + 1);
-  if (!GetObjAttrTextCP(static_cast<std::uint32_t>(in.codePage), in.chart->featureTable, object,
-                        PoiObjectDictionary(in.chart, object), code, buffer.data(), buffer.size()))
-    return std::nullopt;
-  return std::string(buffer.data());
+  // Read whole and cut, not through a buffer of the longest value: a note
+  // may take 64 KiB, and clearing that for every value read was most of the
+  // lists' work.
+  std::optional<std::string> text = ConvObjAttrText(static_cast<std::uint32_t>(in.codePage), object,
+                                                    PoiObjectDictionary(in.chart, object), code);
+  // As a terminated copy read back: at most most bytes, up to a zero byte.
+  if (text) text->resize(std::min({text->size(), most, text->find('\0')}));
+  return text;
 }
 
 std::optional<std::u16string> PoiObjectWide(const PoiExportInputs& in, const ChFeature* object, std::int32_t code,

@@ -39,6 +39,17 @@ TEST_F(AttrTextTest, WideValueIntoASmallBufferKeepsThreeCharacters) {
   EXPECT_EQ(GetObjAttrTextCP(1250, m_chart->featureTable, object, m_dictionary, 17502, full, sizeof full), nullptr);
 }
 
+// Whole, however long, in the code page asked for; nothing when absent.
+TEST_F(AttrTextTest, ValuesReadWholeAsStrings) {
+  const std::string longName(5000, 'n');
+  ChFeature* plain = withName(longName);
+  ChFeature* wide = withName(ConvWideToNational(u"\u0141\u00F3d\u017A"));
+  EXPECT_EQ(ConvObjAttrText(1250, plain, m_dictionary, 17501), longName);
+  EXPECT_EQ(ConvObjAttrText(65001, wide, m_dictionary, 17501), "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  EXPECT_EQ(ConvObjAttrText(1250, wide, m_dictionary, 17502), std::nullopt);
+  EXPECT_EQ(ConvObjAttrText(1250, nullptr, m_dictionary, 17501), std::nullopt);
+}
+
 TEST_F(AttrTextTest, PlainValuesAreCopiedAndCut) {
   ChFeature* object = withName("Vaduz");
   char buffer[4];

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,43 @@ TEST_F(PoiExport, ContainersReadBackWithTheirTownsAndEntries) {
   EXPECT_FALSE(member("Stadt.tsn").empty()) << "the signal is kept without its -1 entry";
 }
 
+// Points in twice as many towns, two points a town: the containers keep each
+// town once and find it again for the second point at about twice the work.
+// Comparing each point's town with every town handed over before made it
+// grow with the square of the towns.
+TEST_F(PoiExport, TwiceTheTownsCostAboutTwiceTheTownWork) {
+  std::uint64_t work[2] = {};
+  for (const int towns : {200, 400}) {
+    TearDown();
+    SetUp();
+    export_kit::ChartBuilder b = builder();
+    for (int round = 0; round < 2; ++round)
+      for (int k = 0; k < towns; ++k) {
+        const std::int32_t inn = point(18005, 10 * k, 10 * round, "restaurant", "Inn " + std::to_string(k));
+        b.setText(inn, 61063, "Street " + std::to_string(k));
+      }
+    std::string lines;
+    const std::uint64_t before = PoiTownTextsCompared();
+    SavePoiContainers(m_job, in, lines);
+    work[towns == 200 ? 0 : 1] = PoiTownTextsCompared() - before;
+    ASSERT_EQ(lines, "#mapPoi:Stadt.poi\n") << towns;
+
+    const std::string poi = member("Stadt.poi");
+    cArray array;
+    cArray_Init(&array, 1, 4);
+    cArray_Assign(&array, static_cast<std::uint32_t>(poi.size()), poi.data());
+    kwlib::workbench::SearchReader reader;
+    kwlib::workbench::SearchReader_Init(&reader);
+    ASSERT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&array), 0, 0, 1), 1);
+    EXPECT_EQ(kwlib::workbench::SearchReader_TownCount(&reader), static_cast<std::uint32_t>(towns));
+    EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(&reader, 7)), u"Street 7");
+    kwlib::workbench::SearchReader_Destroy(&reader);
+    cArray_Free(&array);
+  }
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
+}
+
 TEST_F(PoiExport, WithoutPoisNoContainerButOtherCategorisedObjectsGetLists) {
   export_kit::ChartBuilder b = builder();
   const std::int32_t label = point(502, 100, 100, "street names");
@@ -354,6 +392,31 @@ TEST_F(PoiExport, ListLinesAreSingleLinesWithinTheCheckersLimit) {
       EXPECT_FALSE(platform::win::decode(line, codePage).replaced) << "no character cut in two: " << line;
     }
     EXPECT_GE(lines[1].find('|'), 240u - 21u - 3u) << "cut at the limit, not shorter";
+  }
+}
+
+// A text value in the export's code page cut to the bytes asked for (inside
+// a character too: the lists cut by whole characters later); nothing when
+// the object has none.
+TEST_F(PoiExport, ObjectTextsInTheCodePageCutToTheirLength) {
+  export_kit::ChartBuilder b = builder();
+  const std::int32_t inn = point(18005, 0, 0, "restaurant", "Zum Hirschen");
+  b.setWideText(inn, 102, u"Stra\u00DFe");
+  const ChFeature* object = ch_FeatureAt(chart->featureTable, inn);
+  struct Case {
+    int codePage;
+    std::int32_t code;
+    std::size_t most;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {1252, kNameAttr, 1023, "Zum Hirschen"},  {1252, kNameAttr, 3, "Zum"},   {1252, kNameAttr, 0, ""},
+      {1252, 102, 65535, "Stra\xDF" "e"},       {65001, 102, 1023, "Stra\xC3\x9F" "e"},
+      {65001, 102, 5, "Stra\xC3"},              {1252, 60030, 1023, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    in.codePage = c.codePage;
+    EXPECT_EQ(PoiObjectText(in, object, c.code, c.most), c.expected) << c.codePage << " " << c.code << " " << c.most;
   }
 }
 
