@@ -276,16 +276,16 @@ class RingSegments {
 
 // The pairs (first, second), first before second in ring order, of the
 // segments that may meet and that the search asks about (asks(a, b)), in the
-// order the pair walk meets them. The segments' extents go into a grid, which
-// yields the pairs whose extents overlap: a sweep along one axis met every
-// pair that overlaps along it, which for a long ring winding over a narrow
-// band grew with the square of its length.
+// order the pair walk meets them. The segments' extents go into a grid with
+// cells about a segment's size, which yields the pairs whose extents overlap:
+// a sweep along one axis met every pair that overlaps along it, which for a
+// long ring winding over a narrow band grew with the square of its length.
 template <class Asks>
 std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(const RingSegments& segments,
                                                                              Asks&& asks) {
   std::vector<chart::geometry::BoxGrid::Entry> boxes(segments.count());
   for (std::uint32_t k = 0; k < segments.count(); ++k) boxes[k] = {static_cast<std::int32_t>(k), segments.box(k)};
-  const chart::geometry::BoxGrid grid(std::move(boxes));
+  const chart::geometry::BoxGrid grid(std::move(boxes), chart::geometry::BoxGrid::Layout::Chain);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
   grid.forEachOverlappingPair([&](std::int32_t first, std::int32_t second) {
     const auto a = static_cast<std::uint32_t>(first), b = static_cast<std::uint32_t>(second);
