@@ -18,7 +18,7 @@ std::int64_t cellsAlong(std::int64_t boxes, double side, double otherSide) {
 
 // Cells for boxes strung along a line: a side about the mean of the boxes'
 // longer sides, widened as needed to keep to kChainCellsPerBox cells a box.
-constexpr double kChainCellsPerBox = 4;
+constexpr double kChainCellsPerBox = 2;
 
 void chainCells(const std::vector<BoxGrid::Entry>& entries, double width, double height, std::int64_t& columns,
                 std::int64_t& rows) {

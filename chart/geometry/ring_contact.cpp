@@ -286,12 +286,21 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(con
   std::vector<chart::geometry::BoxGrid::Entry> boxes(segments.count());
   for (std::uint32_t k = 0; k < segments.count(); ++k) boxes[k] = {static_cast<std::int32_t>(k), segments.box(k)};
   const chart::geometry::BoxGrid grid(std::move(boxes), chart::geometry::BoxGrid::Layout::Chain);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+  std::vector<std::uint32_t> firstAt(segments.count() + 1, 0);
   grid.forEachOverlappingPair([&](std::int32_t first, std::int32_t second) {
     const auto a = static_cast<std::uint32_t>(first), b = static_cast<std::uint32_t>(second);
-    if (segments.mayMeet(a, b) && asks(a, b)) pairs.emplace_back(std::min(a, b), std::max(a, b));
+    if (!segments.mayMeet(a, b) || !asks(a, b)) return;
+    found.emplace_back(std::min(a, b), std::max(a, b));
+    ++firstAt[std::min(a, b) + 1];
   });
-  std::sort(pairs.begin(), pairs.end());
+  // In order, for less than a sort of them all: placed by first segment
+  // (counted above), then each first segment's few pairs sorted.
+  for (std::size_t k = 1; k < firstAt.size(); ++k) firstAt[k] += firstAt[k - 1];
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(found.size());
+  for (const auto& pair : found) pairs[firstAt[pair.first]++] = pair;
+  for (std::uint32_t a = 0, begin = 0; a < segments.count(); begin = firstAt[a++])
+    if (firstAt[a] - begin > 1) std::sort(pairs.begin() + begin, pairs.begin() + firstAt[a]);
   return pairs;
 }
 
