@@ -23,8 +23,15 @@ class BoxGrid {
   };
 
   BoxGrid() = default;
+  // How the cells are sized. Spread: about one cell per box over the joint
+  // extent, for boxes scattered over it. Chain: cells about the size of the
+  // boxes, for boxes strung along a line (a ring's segments), which in a grid
+  // of one cell per box crowd into the few cells the line passes and there
+  // meet most of each other; at most a few cells per box.
+  enum class Layout { Spread, Chain };
+
   // The entries in the caller's order; positions need not be distinct.
-  explicit BoxGrid(std::vector<Entry> entries);
+  explicit BoxGrid(std::vector<Entry> entries, Layout layout = Layout::Spread);
 
   bool empty() const { return m_columns == 0; }
 
@@ -77,10 +84,27 @@ class BoxGrid {
       for (std::int64_t c = firstColumn; c <= lastColumn; ++c) visit(static_cast<std::size_t>(r * m_columns + c));
   }
   // True when the boxes of entries a and b overlap and the cell holds the
-  // low corner of their overlap, which lies in exactly one cell.
-  bool ownsPair(std::size_t cell, std::int32_t a, std::int32_t b) const;
+  // low corner of their overlap, which lies in exactly one cell: its column
+  // and row are the larger of the two boxes' first ones (a column or row
+  // only grows with x or y).
+  bool ownsPair(std::size_t cell, std::int32_t a, std::int32_t b) const {
+    const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+    const ChExtent& first = m_entries[ia].box;
+    const ChExtent& second = m_entries[ib].box;
+    if (first.xmin > second.xmax || second.xmin > first.xmax || first.ymin > second.ymax || second.ymin > first.ymax)
+      return false;
+    const std::int64_t r = std::max(m_firstCells[ia].row, m_firstCells[ib].row);
+    const std::int64_t c = std::max(m_firstCells[ia].column, m_firstCells[ib].column);
+    return static_cast<std::size_t>(r * m_columns + c) == cell;
+  }
+
+  // The column and row of an entry's low corner.
+  struct FirstCell {
+    std::int32_t column, row;
+  };
 
   std::vector<Entry> m_entries;
+  std::vector<FirstCell> m_firstCells;  // beside m_entries
   ChExtent m_extent{};
   std::int64_t m_columns = 0, m_rows = 0;
   std::vector<std::int32_t> m_firstOfCell;  // m_columns * m_rows + 1 offsets into m_cellEntries

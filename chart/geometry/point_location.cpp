@@ -100,11 +100,15 @@ struct WindingCount {
   // False once the segment shows the point on the ring.
   template <class Probe>
   bool step(const Probe& probe, _xy_ s, _xy_ e) {
+    const int from = probe.quadrant(s), to = probe.quadrant(e);
+    // Most segments stay in one quadrant and cross nothing. Only quadrant 2
+    // holds the point and parts of its axes: a segment with both ends in
+    // another cannot touch the point.
+    if (from == to && from != 2) return true;
     if (probe.equals(s) || probe.onAxisSegment(s, e)) {
       onRing = true;
       return false;
     }
-    const int from = probe.quadrant(s), to = probe.quadrant(e);
     switch ((to - from + 4) % 4) {
       case 1: ++crossings[from]; break;
       case 3: --crossings[to]; break;

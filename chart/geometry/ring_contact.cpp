@@ -276,22 +276,31 @@ class RingSegments {
 
 // The pairs (first, second), first before second in ring order, of the
 // segments that may meet and that the search asks about (asks(a, b)), in the
-// order the pair walk meets them. The segments' extents go into a grid, which
-// yields the pairs whose extents overlap: a sweep along one axis met every
-// pair that overlaps along it, which for a long ring winding over a narrow
-// band grew with the square of its length.
+// order the pair walk meets them. The segments' extents go into a grid with
+// cells about a segment's size, which yields the pairs whose extents overlap:
+// a sweep along one axis met every pair that overlaps along it, which for a
+// long ring winding over a narrow band grew with the square of its length.
 template <class Asks>
 std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(const RingSegments& segments,
                                                                              Asks&& asks) {
   std::vector<chart::geometry::BoxGrid::Entry> boxes(segments.count());
   for (std::uint32_t k = 0; k < segments.count(); ++k) boxes[k] = {static_cast<std::int32_t>(k), segments.box(k)};
-  const chart::geometry::BoxGrid grid(std::move(boxes));
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+  const chart::geometry::BoxGrid grid(std::move(boxes), chart::geometry::BoxGrid::Layout::Chain);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+  std::vector<std::uint32_t> firstAt(segments.count() + 1, 0);
   grid.forEachOverlappingPair([&](std::int32_t first, std::int32_t second) {
     const auto a = static_cast<std::uint32_t>(first), b = static_cast<std::uint32_t>(second);
-    if (segments.mayMeet(a, b) && asks(a, b)) pairs.emplace_back(std::min(a, b), std::max(a, b));
+    if (!segments.mayMeet(a, b) || !asks(a, b)) return;
+    found.emplace_back(std::min(a, b), std::max(a, b));
+    ++firstAt[std::min(a, b) + 1];
   });
-  std::sort(pairs.begin(), pairs.end());
+  // In order, for less than a sort of them all: placed by first segment
+  // (counted above), then each first segment's few pairs sorted.
+  for (std::size_t k = 1; k < firstAt.size(); ++k) firstAt[k] += firstAt[k - 1];
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(found.size());
+  for (const auto& pair : found) pairs[firstAt[pair.first]++] = pair;
+  for (std::uint32_t a = 0, begin = 0; a < segments.count(); begin = firstAt[a++])
+    if (firstAt[a] - begin > 1) std::sort(pairs.begin() + begin, pairs.begin() + firstAt[a]);
   return pairs;
 }
 

@@ -89,6 +89,31 @@ TEST(PointInRing, WindingAgainstParity) {
   EXPECT_EQ(ch_PointInRing(topo.get(), edgeRing(dot), {1, 1}), 0);
 }
 
+// Chains ending on the point (0,0) from every side, or passing it: a
+// segment reaches the point only from the south-west quadrant or across the
+// quadrants; one within any other quadrant passes it by.
+TEST(PointInRing, ChainsReachingThePointFromEverySide) {
+  struct Case {
+    const char* name;
+    Points chain;
+    int location;
+  } cases[] = {
+      {"along the west axis", {{-5, -5}, {-5, 0}, {0, 0}}, -1},
+      {"along the south axis", {{-5, -5}, {0, -5}, {0, 0}}, -1},
+      {"along the east axis", {{5, 5}, {5, 0}, {0, 0}}, -1},
+      {"along the north axis", {{5, 5}, {0, 5}, {0, 0}}, -1},
+      {"diagonally from the north-east", {{5, -1}, {3, 3}, {0, 0}}, -1},
+      {"through it from west to east", {{-5, 0}, {5, 0}}, -1},
+      {"an L about it, the point outside", {{1, -5}, {5, -5}, {5, 5}, {-5, 5}, {-5, 1}, {1, 1}, {1, -5}}, 0},
+      {"a square about it", {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}, {-5, -5}}, 1},
+  };
+  for (const Case& c : cases) {
+    TopologyBuilder topo;
+    const std::int32_t edge = topo.edge(c.chain);
+    EXPECT_EQ(ch_PointInRing(topo.get(), edgeRing(edge), {0, 0}), c.location) << c.name;
+  }
+}
+
 TEST(PointOnRing, EndsSegmentsAndTheFirstVertex) {
   TopologyBuilder topo;
   const std::int32_t square = topo.edge({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
