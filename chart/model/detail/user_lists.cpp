@@ -67,10 +67,22 @@ void UserListEdit::remove(ChCrossRef* target, std::uint32_t mask, std::uint32_t 
 }
 
 // Plays the queued changes order[0..n) of one target (in queue order) on a
-// copy of its list in work, then makes the exact-size list.
+// copy of its list in work, then makes the exact-size list. A list that only
+// gains entries knows its size at once and is made directly, without the copy.
 bool UserListEdit::prepareTarget(const Queued* order, std::int32_t n, std::uint32_t* work, Prepared& prepared) {
   ChCrossRef* target = prepared.target;
   std::int32_t count = target->elementUserCount;
+  if (prepared.count == kOnlyGains) {
+    ++t_userListsMade;
+    prepared.list = static_cast<std::uint32_t*>(
+        Tool_HeapAlloc(m_topology->elementHeap, static_cast<std::size_t>(count + n) * sizeof(std::uint32_t)));
+    if (!prepared.list) return false;
+    if (count > 0)
+      std::memcpy(prepared.list, target->elementUsers, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+    for (std::int32_t i = 0; i < n; ++i) prepared.list[count++] = m_changes[order[i].change].value;
+    prepared.count = count;
+    return true;
+  }
   if (count > 0) std::memcpy(work, target->elementUsers, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
   for (std::int32_t i = 0; i < n; ++i) {
     const Change& change = m_changes[order[i].change];
@@ -119,7 +131,8 @@ bool UserListEdit::prepare() {
       if (m_changes[order[last].change].mask == 0) ++added;
     }
     if (added > 0) room = std::max(room, target->elementUserCount + added);
-    m_prepared[m_preparedCount++] = Prepared{target, nullptr, added > 0 ? 0 : kInPlace, first, last - first};
+    const std::int32_t count = added == 0 ? kInPlace : added == last - first ? kOnlyGains : 0;
+    m_prepared[m_preparedCount++] = Prepared{target, nullptr, count, first, last - first};
   }
   std::uint32_t* work = room <= kInlineWork ? inlineWork
                                             : static_cast<std::uint32_t*>(Tool_HeapAlloc(

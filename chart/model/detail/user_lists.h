@@ -60,7 +60,8 @@ class UserListEdit {
     std::int32_t change;
   };
   // A target's new list, made from its changes: n of m_order from first.
-  // A list that only loses entries has none, and the count kInPlace.
+  // A list that only loses entries has none, and the count kInPlace; one
+  // that only gains them has the count kOnlyGains until it is made.
   struct Prepared {
     ChCrossRef* target;
     std::uint32_t* list;
@@ -69,6 +70,7 @@ class UserListEdit {
     std::int32_t n;
   };
   static constexpr std::int32_t kInPlace = -1;
+  static constexpr std::int32_t kOnlyGains = -2;
 
   bool prepareTarget(const Queued* order, std::int32_t n, std::uint32_t* work, Prepared& prepared);
 
