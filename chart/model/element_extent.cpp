@@ -14,6 +14,15 @@ bool extentsOverlap(const ChExtent& a, const ChExtent& b) {
   return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 
+// Widens a to take in b: kept here, beside its callers, so that the walk over
+// a line's edges folds it in instead of calling the exported function per edge.
+void widen(ChExtent& a, const ChExtent& b) {
+  a.xmin = std::min(a.xmin, b.xmin);
+  a.ymin = std::min(a.ymin, b.ymin);
+  a.xmax = std::max(a.xmax, b.xmax);
+  a.ymax = std::max(a.ymax, b.ymax);
+}
+
 // Union of the boxes of the live edges referenced; false when there is none.
 bool refsUnion(const ChTopology* topology, std::int32_t count, const ChElementRef* refs, ChExtent& extent) {
   bool any = false;
@@ -22,7 +31,7 @@ bool refsUnion(const ChTopology* topology, std::int32_t count, const ChElementRe
     if (!edgeExists(topology, edge)) continue;
     const ChExtent& box = topology->tables->edges.records[edge].box;
     if (!any) extent = box;
-    else ch_ExtentUnion(&extent, &box);
+    else widen(extent, box);
     any = true;
   }
   return any;
@@ -48,10 +57,7 @@ void ch_PointsExtent(ChExtent* extent, const _xy_* points, std::int32_t count) {
 
 void ch_ExtentUnion(ChExtent* a, const ChExtent* b) {
   if (!a || !b) return;
-  a->xmin = std::min(a->xmin, b->xmin);
-  a->ymin = std::min(a->ymin, b->ymin);
-  a->xmax = std::max(a->xmax, b->xmax);
-  a->ymax = std::max(a->ymax, b->ymax);
+  widen(*a, *b);
 }
 
 void ch_RefsExtent(const ChTopology* topology, std::int32_t count, const ChElementRef* refs, ChExtent* extent) {

@@ -51,7 +51,7 @@ bool UserListEdit::start(std::int32_t capacity) {
   const auto entries = static_cast<std::size_t>(capacity);
   m_changes = static_cast<Change*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(Change)));
   m_prepared = static_cast<Prepared*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(Prepared)));
-  m_order = static_cast<std::int32_t*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(std::int32_t)));
+  m_order = static_cast<Queued*>(Tool_HeapAlloc(workHeap(m_topology), entries * sizeof(Queued)));
   if (!m_changes || !m_prepared || !m_order) return false;
   m_capacity = capacity;
   return true;
@@ -67,13 +67,25 @@ void UserListEdit::remove(ChCrossRef* target, std::uint32_t mask, std::uint32_t 
 }
 
 // Plays the queued changes order[0..n) of one target (in queue order) on a
-// copy of its list in work, then makes the exact-size list.
-bool UserListEdit::prepareTarget(const std::int32_t* order, std::int32_t n, std::uint32_t* work, Prepared& prepared) {
+// copy of its list in work, then makes the exact-size list. A list that only
+// gains entries knows its size at once and is made directly, without the copy.
+bool UserListEdit::prepareTarget(const Queued* order, std::int32_t n, std::uint32_t* work, Prepared& prepared) {
   ChCrossRef* target = prepared.target;
   std::int32_t count = target->elementUserCount;
+  if (prepared.count == kOnlyGains) {
+    ++t_userListsMade;
+    prepared.list = static_cast<std::uint32_t*>(
+        Tool_HeapAlloc(m_topology->elementHeap, static_cast<std::size_t>(count + n) * sizeof(std::uint32_t)));
+    if (!prepared.list) return false;
+    if (count > 0)
+      std::memcpy(prepared.list, target->elementUsers, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+    for (std::int32_t i = 0; i < n; ++i) prepared.list[count++] = m_changes[order[i].change].value;
+    prepared.count = count;
+    return true;
+  }
   if (count > 0) std::memcpy(work, target->elementUsers, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
   for (std::int32_t i = 0; i < n; ++i) {
-    const Change& change = m_changes[order[i]];
+    const Change& change = m_changes[order[i].change];
     if (change.mask == 0) {
       work[count++] = change.value;
       continue;
@@ -99,27 +111,28 @@ bool UserListEdit::prepare() {
   // The scratch list of a small edit on the stack.
   constexpr std::int32_t kInlineWork = 64;
   std::uint32_t inlineWork[kInlineWork];
-  std::int32_t* const order = m_order;
+  Queued* const order = m_order;
   std::int32_t queued = 0;
   for (std::int32_t i = 0; i < m_changeCount; ++i) {
-    if (m_changes[i].target) order[queued++] = i;
+    if (m_changes[i].target) order[queued++] = Queued{m_changes[i].target, i};
   }
-  std::sort(order, order + queued, [this](std::int32_t a, std::int32_t b) {
+  std::sort(order, order + queued, [](const Queued& a, const Queued& b) {
     const std::less<const ChCrossRef*> before;
-    if (m_changes[a].target != m_changes[b].target) return before(m_changes[a].target, m_changes[b].target);
-    return a < b;
+    if (a.target != b.target) return before(a.target, b.target);
+    return a.change < b.change;
   });
   // The targets' groups, and one scratch list as long as the longest any
   // target that gains entries needs.
   std::int32_t room = 0;
   for (std::int32_t first = 0, last = 0; first < queued; first = last) {
-    ChCrossRef* target = m_changes[order[first]].target;
+    ChCrossRef* target = order[first].target;
     std::int32_t added = 0;
-    for (last = first; last < queued && m_changes[order[last]].target == target; ++last) {
-      if (m_changes[order[last]].mask == 0) ++added;
+    for (last = first; last < queued && order[last].target == target; ++last) {
+      if (m_changes[order[last].change].mask == 0) ++added;
     }
     if (added > 0) room = std::max(room, target->elementUserCount + added);
-    m_prepared[m_preparedCount++] = Prepared{target, nullptr, added > 0 ? 0 : kInPlace, first, last - first};
+    const std::int32_t count = added == 0 ? kInPlace : added == last - first ? kOnlyGains : 0;
+    m_prepared[m_preparedCount++] = Prepared{target, nullptr, count, first, last - first};
   }
   std::uint32_t* work = room <= kInlineWork ? inlineWork
                                             : static_cast<std::uint32_t*>(Tool_HeapAlloc(
@@ -140,7 +153,7 @@ void UserListEdit::commit() {
     if (prepared.count == kInPlace) {
       std::int32_t count = target->elementUserCount;
       for (std::int32_t k = 0; k < prepared.n; ++k) {
-        const Change& change = m_changes[m_order[prepared.first + k]];
+        const Change& change = m_changes[m_order[prepared.first + k].change];
         removeFirstMatch(target->elementUsers, count, change.mask, change.value);
       }
       if (count == 0) {

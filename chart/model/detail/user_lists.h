@@ -53,8 +53,15 @@ class UserListEdit {
     std::uint32_t logKind;
     std::int32_t logIndex;
   };
+  // A queued change and its target, so that grouping by target sorts these
+  // by themselves rather than reaching into the queue at every comparison.
+  struct Queued {
+    ChCrossRef* target;
+    std::int32_t change;
+  };
   // A target's new list, made from its changes: n of m_order from first.
-  // A list that only loses entries has none, and the count kInPlace.
+  // A list that only loses entries has none, and the count kInPlace; one
+  // that only gains them has the count kOnlyGains until it is made.
   struct Prepared {
     ChCrossRef* target;
     std::uint32_t* list;
@@ -63,8 +70,9 @@ class UserListEdit {
     std::int32_t n;
   };
   static constexpr std::int32_t kInPlace = -1;
+  static constexpr std::int32_t kOnlyGains = -2;
 
-  bool prepareTarget(const std::int32_t* order, std::int32_t n, std::uint32_t* work, Prepared& prepared);
+  bool prepareTarget(const Queued* order, std::int32_t n, std::uint32_t* work, Prepared& prepared);
 
   // Most edits queue a few changes (an edge between two nodes, a line of a
   // few edges): their queue lives here, not on the scratch heap.
@@ -73,11 +81,11 @@ class UserListEdit {
   ChTopology* m_topology;
   Change m_inlineChanges[kInlineChanges];
   Prepared m_inlinePrepared[kInlineChanges];
-  std::int32_t m_inlineOrder[kInlineChanges];
+  Queued m_inlineOrder[kInlineChanges];
   Change* m_changes = nullptr;
   Prepared* m_prepared = nullptr;
   // The queued changes grouped by target, from prepare until the edit ends.
-  std::int32_t* m_order = nullptr;
+  Queued* m_order = nullptr;
   std::int32_t m_capacity = 0;
   std::int32_t m_changeCount = 0;
   std::int32_t m_preparedCount = 0;

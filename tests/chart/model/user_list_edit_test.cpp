@@ -8,6 +8,8 @@
 #include "chart/model/detail/element_rows.h"
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/user_lists.h"
+#include "platform/win/heap.h"
+#include "tests/chart/limited_heap_topology.h"
 #include "tests/chart/topology_builder.h"
 
 namespace {
@@ -137,6 +139,87 @@ TEST(UserListEdit, ListsThatOnlyLoseEntriesChangeAtTheCommitAlone) {
       chart::model::detail::freeBlock(topology->elementHeap, gaining.elementUsers);
     }
   }
+}
+
+// A list that only gains entries is made at once at its new size, the old
+// entries first and the new ones in queue order; until the commit, or when
+// the edit ends uncommitted, it stays as it was.
+TEST(UserListEdit, ListsThatOnlyGainEntriesAreMadeAtTheirNewSize) {
+  Users longList;
+  for (std::uint32_t value = 1; value <= 100; ++value) longList.push_back(value);
+  Users longGained = longList;
+  longGained.insert(longGained.end(), {501, 502});
+  const struct {
+    const char* label;
+    Users listed;
+    Users added;
+    Users gained;
+  } cases[] = {
+      {"an empty list, one entry", {}, {7}, {7}},
+      {"a short list, one entry", {1, 2}, {3}, {1, 2, 3}},
+      {"a short list, several entries", {1, 2}, {9, 3, 9}, {1, 2, 9, 3, 9}},
+      {"a long list", longList, {501, 502}, longGained},
+  };
+  chart::test::TopologyBuilder builder;
+  ChTopology* topology = builder.get();
+  for (const auto& c : cases) {
+    for (const bool committed : {false, true}) {
+      ChCrossRef target{};
+      ChCrossRef other{};
+      for (const std::uint32_t value : c.listed) {
+        chart::model::detail::appendToList(topology->elementHeap, target.elementUsers, target.elementUserCount, value);
+      }
+      chart::model::detail::appendToList(topology->elementHeap, other.elementUsers, other.elementUserCount, 4);
+      {
+        UserListEdit edit(topology);
+        ASSERT_TRUE(edit.start(static_cast<std::int32_t>(c.added.size()) + 1));
+        // Another list's change amid the additions, so that the list's
+        // entries are gathered from the queue.
+        for (std::size_t k = 0; k < c.added.size(); ++k) {
+          edit.add(&target, c.added[k], kChKindEdge, 1);
+          if (k == 0) edit.remove(&other, kMatchWhole, 4, kChKindEdge, 2);
+        }
+        ASSERT_TRUE(edit.prepare());
+        EXPECT_EQ(usersOf(target), c.listed) << c.label << ": changed before the commit";
+        if (committed) edit.commit();
+      }
+      EXPECT_EQ(usersOf(target), committed ? c.gained : c.listed) << c.label << (committed ? "" : ", uncommitted");
+      EXPECT_EQ(usersOf(other), committed ? Users{} : Users{4}) << c.label;
+      if (committed) {
+        EXPECT_EQ(platform::win::heapSize(topology->elementHeap, target.elementUsers),
+                  c.gained.size() * sizeof(std::uint32_t))
+            << c.label;
+      }
+      chart::model::detail::freeBlock(topology->elementHeap, target.elementUsers);
+      chart::model::detail::freeBlock(topology->elementHeap, other.elementUsers);
+    }
+  }
+}
+
+// Without the memory for a gaining list, prepare fails and no list changes.
+TEST(UserListEdit, GainingListsWithoutMemoryLeaveEveryListAsItWas) {
+  chart::test::LimitedHeapTopology limited(1 << 16, kChHasCrossRefs);
+  ChTopology* topology = &limited.topology;
+  ChCrossRef gaining{};
+  ChCrossRef losing{};
+  for (const std::uint32_t value : {1u, 2u}) {
+    chart::model::detail::appendToList(topology->elementHeap, gaining.elementUsers, gaining.elementUserCount, value);
+    chart::model::detail::appendToList(topology->elementHeap, losing.elementUsers, losing.elementUserCount, value);
+  }
+  void* ballast = limited.ballast(0);
+  ASSERT_NE(ballast, nullptr);
+  {
+    UserListEdit edit(topology);
+    ASSERT_TRUE(edit.start(2));
+    edit.remove(&losing, kMatchWhole, 1, kChKindEdge, 2);
+    edit.add(&gaining, 3, kChKindEdge, 1);
+    EXPECT_FALSE(edit.prepare());
+  }
+  EXPECT_EQ(usersOf(gaining), (Users{1, 2}));
+  EXPECT_EQ(usersOf(losing), (Users{1, 2}));
+  Tool_HeapFree(topology->elementHeap, ballast);
+  chart::model::detail::freeBlock(topology->elementHeap, gaining.elementUsers);
+  chart::model::detail::freeBlock(topology->elementHeap, losing.elementUsers);
 }
 
 }  // namespace
