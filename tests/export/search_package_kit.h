@@ -128,15 +128,17 @@ struct Package {
   }
 };
 
-// A written search file loaded into a search reader (records on demand),
-// with its bytes for the fields the reader does not show.
+// A written search file loaded into a search reader (by default as the
+// package's member 3 with records on demand; a points-of-interest container
+// is member 0), with its bytes for the fields the reader does not show.
 class LoadedSearch {
  public:
-  explicit LoadedSearch(const std::string& bytes) : bytes(bytes) {
+  explicit LoadedSearch(const std::string& bytes, std::int32_t member = 3, int recordsInMemory = 0) : bytes(bytes) {
     cArray_Init(&m_array, 1, 4);
     cArray_Assign(&m_array, static_cast<std::uint32_t>(bytes.size()), bytes.data());
     kwlib::workbench::SearchReader_Init(&reader);
-    loaded = kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&m_array), 3, 0, 0) == 1;
+    loaded = kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&m_array), member, 0,
+                                                        recordsInMemory) == 1;
   }
   ~LoadedSearch() {
     kwlib::workbench::SearchReader_Destroy(&reader);

@@ -31,6 +31,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/package_runtime/zip_member_fixture.h"
+#include "tests/export/search_package_kit.h"
 
 using kwlib::workbench::KwStreamMemory;
 
@@ -244,15 +245,12 @@ TEST_F(PoiExport, ContainersReadBackWithTheirTownsAndEntries) {
 
   const std::string poi = member("Stadt.poi");
   ASSERT_FALSE(poi.empty());
-  cArray array;
-  cArray_Init(&array, 1, 4);
-  cArray_Assign(&array, static_cast<std::uint32_t>(poi.size()), poi.data());
-  kwlib::workbench::SearchReader reader;
-  kwlib::workbench::SearchReader_Init(&reader);
-  ASSERT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&array), 0, 0, 1), 1);
-  ASSERT_EQ(kwlib::workbench::SearchReader_TownCount(&reader), 2u);
-  EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(&reader, 0)), u"Vaduz, Mitte");
-  EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(&reader, 1)), u"Stadt");
+  searchkit::LoadedSearch search(poi, 0, 1);
+  ASSERT_TRUE(search.loaded);
+  kwlib::workbench::SearchReader* reader = &search.reader;
+  ASSERT_EQ(kwlib::workbench::SearchReader_TownCount(reader), 2u);
+  EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(reader, 0)), u"Vaduz, Mitte");
+  EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(reader, 1)), u"Stadt");
   struct Case {
     std::u16string text;
     std::vector<std::u16string> names;
@@ -262,8 +260,8 @@ TEST_F(PoiExport, ContainersReadBackWithTheirTownsAndEntries) {
     std::vector<std::u16string> names;
     std::u16string letters;
     kwlib::workbench::SearchHit hit;
-    if (kwlib::workbench::SearchReader_SetText(&reader, c.text.c_str(), &letters)) {
-      while (kwlib::workbench::SearchReader_Next(&reader, &hit)) {
+    if (kwlib::workbench::SearchReader_SetText(reader, c.text.c_str(), &letters)) {
+      while (kwlib::workbench::SearchReader_Next(reader, &hit)) {
         names.push_back(hit.name);
         if (hit.name == u"Red Lion") {
           EXPECT_NEAR(hit.latitude, 47.0 - 20.0 / 111200, 2e-5) << "chart y grows southwards";
@@ -274,8 +272,6 @@ TEST_F(PoiExport, ContainersReadBackWithTheirTownsAndEntries) {
     }
     EXPECT_EQ(names, c.names) << std::string(c.text.begin(), c.text.end());
   }
-  kwlib::workbench::SearchReader_Destroy(&reader);
-  cArray_Free(&array);
   EXPECT_FALSE(member("Stadt.tsn").empty()) << "the signal is kept without its -1 entry";
 }
 
@@ -301,16 +297,11 @@ TEST_F(PoiExport, TwiceTheTownsCostAboutTwiceTheTownWork) {
     ASSERT_EQ(lines, "#mapPoi:Stadt.poi\n") << towns;
 
     const std::string poi = member("Stadt.poi");
-    cArray array;
-    cArray_Init(&array, 1, 4);
-    cArray_Assign(&array, static_cast<std::uint32_t>(poi.size()), poi.data());
-    kwlib::workbench::SearchReader reader;
-    kwlib::workbench::SearchReader_Init(&reader);
-    ASSERT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&array), 0, 0, 1), 1);
-    EXPECT_EQ(kwlib::workbench::SearchReader_TownCount(&reader), static_cast<std::uint32_t>(towns));
-    EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(&reader, 7)), u"Street 7");
-    kwlib::workbench::SearchReader_Destroy(&reader);
-    cArray_Free(&array);
+    searchkit::LoadedSearch search(poi, 0, 1);
+    ASSERT_TRUE(search.loaded) << towns;
+    kwlib::workbench::SearchReader* reader = &search.reader;
+    EXPECT_EQ(kwlib::workbench::SearchReader_TownCount(reader), static_cast<std::uint32_t>(towns));
+    EXPECT_EQ(std::u16string(kwlib::workbench::SearchReader_TownName(reader, 7)), u"Street 7");
   }
   EXPECT_GT(work[0], 0u);
   EXPECT_LE(work[1], work[0] * 5 / 2) << work[0] << " then " << work[1];
@@ -437,19 +428,14 @@ TEST_F(PoiExport, SearchTextsAreSingleLinesAndDecomposedLettersKeepTheirLetter) 
 
   const std::string poi = member("Stadt.poi");
   ASSERT_FALSE(poi.empty());
-  cArray array;
-  cArray_Init(&array, 1, 4);
-  cArray_Assign(&array, static_cast<std::uint32_t>(poi.size()), poi.data());
-  kwlib::workbench::SearchReader reader;
-  kwlib::workbench::SearchReader_Init(&reader);
-  ASSERT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&array), 0, 0, 1), 1);
+  searchkit::LoadedSearch search(poi, 0, 1);
+  ASSERT_TRUE(search.loaded);
+  kwlib::workbench::SearchReader* reader = &search.reader;
   std::u16string letters;
   kwlib::workbench::SearchHit hit;
-  ASSERT_TRUE(kwlib::workbench::SearchReader_SetText(&reader, u"lion", &letters));
-  ASSERT_TRUE(kwlib::workbench::SearchReader_Next(&reader, &hit));
+  ASSERT_TRUE(kwlib::workbench::SearchReader_SetText(reader, u"lion", &letters));
+  ASSERT_TRUE(kwlib::workbench::SearchReader_Next(reader, &hit));
   EXPECT_EQ(hit.name, u"Red Lion");
-  kwlib::workbench::SearchReader_Destroy(&reader);
-  cArray_Free(&array);
 }
 
 // Objects of several categories, interleaved in the chart: each list holds
