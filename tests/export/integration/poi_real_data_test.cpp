@@ -23,6 +23,7 @@
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/kit/poi_step.h"
 #include "tests/export/package_runtime/zip_member_fixture.h"
+#include "tests/export/search_package_kit.h"
 #include "tests/import/common/sample_data.h"
 
 using kwlib::workbench::KwStreamMemory;
@@ -82,20 +83,15 @@ TEST_F(PoiRealData, SampleRegionContainerCodesAreInTheShippedDictionary) {
   }
 
   const std::string container = memberOf(package, "Liechtenstein.poi");
-  cArray array;
-  cArray_Init(&array, 1, 4);
-  cArray_Assign(&array, static_cast<std::uint32_t>(container.size()), container.data());
-  kwlib::workbench::SearchReader reader;
-  kwlib::workbench::SearchReader_Init(&reader);
-  ASSERT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new KwStreamMemory(&array), 0, 0, 1), 1);
+  searchkit::LoadedSearch search(container, 0, 1);
+  ASSERT_TRUE(search.loaded);
+  const kwlib::workbench::SearchReader& reader = search.reader;
   const std::string dictionary =
       narrowUtf16(memberOf((kwtest::binaryDir() / "bin" / "Resources.rsr").string(), "GeneralPOI.xml"));
   ASSERT_FALSE(dictionary.empty());
   EXPECT_GT(reader.words80.size(), 10u);
   for (const std::uint16_t code : reader.words80)
     EXPECT_NE(dictionary.find("<obj code=\"" + std::to_string(code) + "\""), std::string::npos) << code;
-  kwlib::workbench::SearchReader_Destroy(&reader);
-  cArray_Free(&array);
 }
 
 }  // namespace
