@@ -18,6 +18,13 @@ ToolHeap* workHeap(ChTopology* topology) {
 
 thread_local std::uint64_t t_userListsMade = 0;
 
+// A target's new list of count entries on the element heap, counted as made.
+std::uint32_t* newList(ChTopology* topology, std::int32_t count) {
+  ++t_userListsMade;
+  return static_cast<std::uint32_t*>(
+      Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
+}
+
 // Takes the first entry e of users[0..count) with (e & mask) == value out.
 void removeFirstMatch(std::uint32_t* users, std::int32_t& count, std::uint32_t mask, std::uint32_t value) {
   for (std::int32_t j = 0; j < count; ++j) {
@@ -73,9 +80,7 @@ bool UserListEdit::prepareTarget(const Queued* order, std::int32_t n, std::uint3
   ChCrossRef* target = prepared.target;
   std::int32_t count = target->elementUserCount;
   if (prepared.count == kOnlyGains) {
-    ++t_userListsMade;
-    prepared.list = static_cast<std::uint32_t*>(
-        Tool_HeapAlloc(m_topology->elementHeap, static_cast<std::size_t>(count + n) * sizeof(std::uint32_t)));
+    prepared.list = newList(m_topology, count + n);
     if (!prepared.list) return false;
     if (count > 0)
       std::memcpy(prepared.list, target->elementUsers, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
@@ -93,9 +98,7 @@ bool UserListEdit::prepareTarget(const Queued* order, std::int32_t n, std::uint3
     removeFirstMatch(work, count, change.mask, change.value);
   }
   if (count == 0) return true;
-  ++t_userListsMade;
-  prepared.list = static_cast<std::uint32_t*>(
-      Tool_HeapAlloc(m_topology->elementHeap, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
+  prepared.list = newList(m_topology, count);
   if (!prepared.list) return false;
   std::memcpy(prepared.list, work, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
   prepared.count = count;

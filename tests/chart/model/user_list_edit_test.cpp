@@ -22,14 +22,18 @@ Users usersOf(const ChCrossRef& target) {
   return Users(target.elementUsers, target.elementUsers + target.elementUserCount);
 }
 
+// Appends the values to the target's list, as the chart lists its users.
+void listUsers(ChTopology* topology, ChCrossRef& target, const Users& values) {
+  for (const std::uint32_t value : values)
+    chart::model::detail::appendToList(topology->elementHeap, target.elementUsers, target.elementUserCount, value);
+}
+
 TEST(UserListEdit, InterleavedChangesOfSeveralListsKeepTheirQueueOrderPerList) {
   chart::test::TopologyBuilder builder;
   ChTopology* topology = builder.get();
   ChCrossRef targets[3] = {};
-  for (std::uint32_t value : {1u, 2u}) {
-    chart::model::detail::appendToList(topology->elementHeap, targets[0].elementUsers, targets[0].elementUserCount, value);
-  }
-  chart::model::detail::appendToList(topology->elementHeap, targets[2].elementUsers, targets[2].elementUserCount, 5);
+  listUsers(topology, targets[0], {1, 2});
+  listUsers(topology, targets[2], {5});
   {
     UserListEdit edit(topology);
     ASSERT_TRUE(edit.start(10));
@@ -118,9 +122,7 @@ TEST(UserListEdit, ListsThatOnlyLoseEntriesChangeAtTheCommitAlone) {
     for (const bool committed : {false, true}) {
       ChCrossRef target{};
       ChCrossRef gaining{};
-      for (const std::uint32_t value : c.listed) {
-        chart::model::detail::appendToList(topology->elementHeap, target.elementUsers, target.elementUserCount, value);
-      }
+      listUsers(topology, target, c.listed);
       {
         UserListEdit edit(topology);
         ASSERT_TRUE(edit.start(static_cast<std::int32_t>(c.removals.size()) + 1));
@@ -166,10 +168,8 @@ TEST(UserListEdit, ListsThatOnlyGainEntriesAreMadeAtTheirNewSize) {
     for (const bool committed : {false, true}) {
       ChCrossRef target{};
       ChCrossRef other{};
-      for (const std::uint32_t value : c.listed) {
-        chart::model::detail::appendToList(topology->elementHeap, target.elementUsers, target.elementUserCount, value);
-      }
-      chart::model::detail::appendToList(topology->elementHeap, other.elementUsers, other.elementUserCount, 4);
+      listUsers(topology, target, c.listed);
+      listUsers(topology, other, {4});
       {
         UserListEdit edit(topology);
         ASSERT_TRUE(edit.start(static_cast<std::int32_t>(c.added.size()) + 1));
@@ -202,10 +202,8 @@ TEST(UserListEdit, GainingListsWithoutMemoryLeaveEveryListAsItWas) {
   ChTopology* topology = &limited.topology;
   ChCrossRef gaining{};
   ChCrossRef losing{};
-  for (const std::uint32_t value : {1u, 2u}) {
-    chart::model::detail::appendToList(topology->elementHeap, gaining.elementUsers, gaining.elementUserCount, value);
-    chart::model::detail::appendToList(topology->elementHeap, losing.elementUsers, losing.elementUserCount, value);
-  }
+  listUsers(topology, gaining, {1, 2});
+  listUsers(topology, losing, {1, 2});
   void* ballast = limited.ballast(0);
   ASSERT_NE(ballast, nullptr);
   {
