@@ -135,6 +135,24 @@ struct Grid {
   }
 };
 
+// The nodes the grid's split made: those that were not live before it. The
+// node table hands out the slots freed earlier (merged junctions, purged
+// nodes) before it grows, so a split point's index may lie among the old ones.
+class SplitNodes {
+ public:
+  explicit SplitNodes(chart::model::NodeTable nodes)
+      : m_liveBefore(static_cast<std::size_t>(std::max(nodes.count(), 0))) {
+    for (std::int32_t n = 1; n < nodes.count(); ++n) m_liveBefore[static_cast<std::size_t>(n)] = nodes[n].isLive();
+  }
+  bool made(std::int32_t node) const {
+    const auto at = static_cast<std::size_t>(node);
+    return node > 0 && (at >= m_liveBefore.size() || !m_liveBefore[at]);
+  }
+
+ private:
+  std::vector<bool> m_liveBefore;
+};
+
 // The offset is worked out in 64 bits: over an extent wider than 2^31 units
 // it does not fit an int32, while low plus it always does.
 std::int32_t gridLine(std::int32_t low, std::int32_t high, std::int32_t k, std::int32_t parts) {
@@ -152,8 +170,8 @@ int addGridEdge(_chart_* router, _xy_ from, _xy_ to, std::vector<std::int32_t>* 
 
 // A No Passage line that the grid lengthened keeps the references around
 // its turn: from the first whose far node is older than the grid to the
-// first after it whose far node is new.
-void trimNoPassages(_chart_* router, std::int32_t oldNodes) {
+// first after it whose far node the grid made.
+void trimNoPassages(_chart_* router, const SplitNodes& splitNodes) {
   ChFeatureTable* table = router->featureTable;
   const chart::model::EdgeTable edges = chart::model::Elements(&router->topology).edges();
   for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
@@ -170,11 +188,11 @@ void trimNoPassages(_chart_* router, std::int32_t oldNodes) {
     const auto count = static_cast<std::int32_t>(refs.size());
     std::int32_t first = -1;
     for (std::int32_t k = 0; k < count && first < 0; ++k)
-      if (farNode(refs[k]) < oldNodes) first = k;
+      if (!splitNodes.made(farNode(refs[k]))) first = k;
     if (first < 0) continue;
     std::int32_t last = count - 1;
     for (std::int32_t k = first + 1; k < count; ++k)
-      if (farNode(refs[k]) >= oldNodes) {
+      if (splitNodes.made(farNode(refs[k]))) {
         last = k;
         break;
       }
@@ -246,7 +264,7 @@ int cutLinesAtCells(_chart_* router, const std::vector<std::int32_t>& edgeCells)
 // the split point would lie closer to it than the router's points may lie to
 // each other: that road point gives way. Split points stay on their grid
 // line, and the road's own nodes stay where they are.
-void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
+void dropPointsBesideSplits(_chart_* router, const SplitNodes& splitNodes) {
   const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return;
   ChTopology& topology = router->topology;
@@ -255,10 +273,10 @@ void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
   for (const std::int32_t e : edges.liveIndices()) {
     const chart::model::EdgeRow edge = edges[e];  // reads the vertices afresh: every deletion moves them
     const auto point = [&edge](std::int32_t k) { return edge.vertices()[static_cast<std::size_t>(k)]; };
-    if (edge.beginNode() >= oldNodes)
+    if (splitNodes.made(edge.beginNode()))
       while (edge.vertexCount() > 2 && close(point(0), point(1)))
         if (ch_DeleteVertex(&topology, e, 1) != CH_OK) break;
-    if (edge.endNode() >= oldNodes)
+    if (splitNodes.made(edge.endNode()))
       while (edge.vertexCount() > 2 && close(point(edge.vertexCount() - 1), point(edge.vertexCount() - 2)))
         if (ch_DeleteVertex(&topology, e, edge.vertexCount() - 2) != CH_OK) break;
   }
@@ -270,7 +288,7 @@ void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
 // junction, both pieces stay on their sides of the line and in their cells,
 // and no two router points lie too close. A split point that no place on its
 // line within its cell frees stays where it is.
-void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid) {
+void moveSplitsOffNodes(_chart_* router, const SplitNodes& splitNodes, const Grid& grid) {
   const double limit = RouterPointSpacingUnits(router);
   if (limit <= 0) return;
   ChTopology& topology = router->topology;
@@ -281,8 +299,8 @@ void moveSplitsOffNodes(_chart_* router, std::int32_t oldNodes, const Grid& grid
   for (const std::int32_t e : edges.liveIndices()) {
     const chart::model::EdgeRow edge = edges[e];
     if (edge.vertexCount() < 2) continue;
-    if (edge.beginNode() >= oldNodes) atSplit[edge.beginNode()].emplace_back(e, true);
-    if (edge.endNode() >= oldNodes) atSplit[edge.endNode()].emplace_back(e, false);
+    if (splitNodes.made(edge.beginNode())) atSplit[edge.beginNode()].emplace_back(e, true);
+    if (splitNodes.made(edge.endNode())) atSplit[edge.endNode()].emplace_back(e, false);
   }
   const auto onLine = [](const std::vector<std::int32_t>& starts, std::int32_t value) {
     return std::binary_search(starts.begin() + 1, starts.end(), value);
@@ -406,7 +424,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
   try {
     ChTopology& topology = router->topology;
     const chart::model::Elements elements(&topology);
-    const std::int32_t oldNodes = elements.nodes().count();
+    const SplitNodes splitNodes(elements.nodes());
     std::vector<std::int32_t> listed;
     const chart::model::EdgeTable edges = elements.edges();
     for (const std::int32_t e : edges.liveIndices()) listed.push_back(e);
@@ -434,9 +452,9 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
     ch_SplitEdgesAtCrossings(router, static_cast<std::int32_t>(listed.size()), listed.data(),
                              static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
     ch_PurgeUnused(&topology);
-    dropPointsBesideSplits(router, oldNodes);
-    moveSplitsOffNodes(router, oldNodes, grid);
-    trimNoPassages(router, oldNodes);
+    dropPointsBesideSplits(router, splitNodes);
+    moveSplitsOffNodes(router, splitNodes, grid);
+    trimNoPassages(router, splitNodes);
     const std::vector<std::int32_t> edgeCells = grid.cellsOfEdges(edges);
     if (const int result = cutLinesAtCells(router, edgeCells); result != CH_OK) return result;
 

@@ -15,6 +15,7 @@
 
 #include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
 #include "chart/model/element_view.h"
 #include "chart/model/feature_table.h"
@@ -82,6 +83,17 @@ class RouterSaving : public router_kit::RouterKit {
     return {points.begin(), points.end()};
   }
 
+  // Free node slots above the router's nodes, as merged junctions leave
+  // them in the export's router, which takes freed slots again once loaded:
+  // the grid's split points take these before the table grows.
+  void leaveFreeNodeSlots(int count) {
+    if (count == 0) return;
+    router->topology.flags &= ~kConvLoadingTopologyMark;
+    std::vector<std::int32_t> made;
+    for (int k = 0; k < count; ++k) made.push_back(node(router, 100 + k, 100));
+    for (const std::int32_t n : made) ASSERT_EQ(ch_DeleteNode(&router->topology, n), CH_OK);
+  }
+
   _chart_* router = nullptr;
 };
 
@@ -129,37 +141,44 @@ TEST_F(RouterSaving, RoadPointsBesideAGridLineGiveWayToTheSplitPoint) {
 // A road that crosses a grid line 1.24 m from a junction (a node, which
 // stays): its split point moves along the line to the point spacing (3.5 m)
 // from the junction, and each piece keeps its cell. The grid is 3 x 3 over
-// (0, 0)-(9001, 9001); a unit is 0.01 m.
+// (0, 0)-(9001, 9001); a unit is 0.01 m. So also where the node table has
+// free slots, which the split point's node takes: a split point told by its
+// index alone stayed beside the junction there, too close to it.
 TEST_F(RouterSaving, SplitPointsBesideAJunctionMoveAlongTheirGridLine) {
-  const std::int32_t junction = node(router, 2900, 1000);
-  const std::int32_t far = node(router, 5000, 1500);
-  const std::int32_t crossing = road(router, {edge(router, junction, far)}, RoadAttrs().type(3));
-  road(router, {edge(router, node(router, 0, 1000), junction)}, RoadAttrs().type(3));
-  road(router, {edge(router, junction, node(router, 2900, 2000))}, RoadAttrs().type(3));
-  road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(3));
-  ConvUpdateChartBounds(router);
-  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+  for (const int freeSlots : {0, 12}) {
+    SCOPED_TRACE(testing::Message() << freeSlots << " free node slots");
+    if (freeSlots != 0) router = routerChart(47.0, 47.0, "router-with-free-slots.dcf");
+    const std::int32_t junction = node(router, 2900, 1000);
+    const std::int32_t far = node(router, 5000, 1500);
+    const std::int32_t crossing = road(router, {edge(router, junction, far)}, RoadAttrs().type(3));
+    road(router, {edge(router, node(router, 0, 1000), junction)}, RoadAttrs().type(3));
+    road(router, {edge(router, junction, node(router, 2900, 2000))}, RoadAttrs().type(3));
+    road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(3));
+    leaveFreeNodeSlots(freeSlots);
+    ConvUpdateChartBounds(router);
+    ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
 
-  // The road's pieces: from the junction to the split point and on.
-  std::vector<std::vector<_xy_>> pieces;
-  for (const ChElementRef ref : refsOf(crossing)) pieces.push_back(pointsOf(chRefIndex(ref)));
-  for (std::int32_t row = 0; row < rowCount(); ++row) {
-    if (!live(row) || row == crossing || attr(row, 17508) != 3) continue;
-    for (const ChElementRef ref : refsOf(row)) {
-      const std::vector<_xy_> points = pointsOf(chRefIndex(ref));
-      if (points.front().x == 3000 || points.back().x == 3000) pieces.push_back(points);
+    // The road's pieces: from the junction to the split point and on.
+    std::vector<std::vector<_xy_>> pieces;
+    for (const ChElementRef ref : refsOf(crossing)) pieces.push_back(pointsOf(chRefIndex(ref)));
+    for (std::int32_t row = 0; row < rowCount(); ++row) {
+      if (!live(row) || row == crossing || attr(row, 17508) != 3) continue;
+      for (const ChElementRef ref : refsOf(row)) {
+        const std::vector<_xy_> points = pointsOf(chRefIndex(ref));
+        if (points.front().x == 3000 || points.back().x == 3000) pieces.push_back(points);
+      }
     }
+    ASSERT_EQ(pieces.size(), 2u);
+    std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.front().x < b.front().x; });
+    EXPECT_EQ(pieces[0].front().x, 2900);
+    EXPECT_EQ(pieces[0].front().y, 1000);
+    const _xy_ split = pieces[0].back();
+    EXPECT_EQ(split.x, 3000) << "on its grid line";
+    EXPECT_EQ(split.y, 1250) << "the nearest place at the spacing from the junction";
+    EXPECT_EQ(pieces[1].front().x, split.x);
+    EXPECT_EQ(pieces[1].front().y, split.y);
+    EXPECT_EQ(pieces[1].back().x, 5000);
   }
-  ASSERT_EQ(pieces.size(), 2u);
-  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.front().x < b.front().x; });
-  EXPECT_EQ(pieces[0].front().x, 2900);
-  EXPECT_EQ(pieces[0].front().y, 1000);
-  const _xy_ split = pieces[0].back();
-  EXPECT_EQ(split.x, 3000) << "on its grid line";
-  EXPECT_EQ(split.y, 1250) << "the nearest place at the spacing from the junction";
-  EXPECT_EQ(pieces[1].front().x, split.x);
-  EXPECT_EQ(pieces[1].front().y, split.y);
-  EXPECT_EQ(pieces[1].back().x, 5000);
 }
 
 // The router's inner points keep the point spacing (3.5 m; a unit is
@@ -433,32 +452,35 @@ TEST_F(RouterSaving, RowsOnAnEdgeAreAllItsUsersHoweverMany) {
 
 TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {
   // Two roads meet at (4000, 4000) and a No Passage line forbids the turn;
-  // the column line at 3000 cuts the first road's edge.
-  const std::int32_t meet = node(router, 4000, 4000);
-  const std::int32_t west = edge(router, node(router, 1000, 4000), meet);
-  const std::int32_t north = edge(router, meet, node(router, 4000, 8000));
-  road(router, {west}, RoadAttrs().type(3));
-  road(router, {north}, RoadAttrs().type(3));
-  const std::int32_t np = noPassage(router, west, north);
-  straight(0, 0, 9000, 9000);
-  road(router, {edges().count() - 1}, RoadAttrs().type(5));
-  ConvUpdateChartBounds(router);
-  const std::int32_t nodesBefore = nodes().count();
-  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
-  bool found = false;
-  for (std::int32_t row = 0; row < rowCount(); ++row) {
-    if (!live(row) || attr(row, 1651) != 4) continue;
-    found = true;
-    const std::vector<ChElementRef> refs = refsOf(row);
-    ASSERT_EQ(refs.size(), 2u) << "the part of the line around the turn";
-    const chart::model::EdgeRow first = edges()[chRefIndex(refs[0])];
-    const std::int32_t farNode = (refs[0] & kChRefReversed) ? first.beginNode() : first.endNode();
-    EXPECT_LT(farNode, nodesBefore) << "the first reference reaches the old junction node";
-    const _xy_ at = nodes()[farNode].position();
-    EXPECT_EQ(std::make_pair(at.x, at.y), std::make_pair(4000, 4000));
+  // the column line at 3000 cuts the first road's edge. With free node
+  // slots the split point's node takes one of them, below the old count.
+  for (const int freeSlots : {0, 12}) {
+    SCOPED_TRACE(testing::Message() << freeSlots << " free node slots");
+    if (freeSlots != 0) router = routerChart(47.0, 47.0, "router-with-free-slots.dcf");
+    const std::int32_t meet = node(router, 4000, 4000);
+    const std::int32_t west = edge(router, node(router, 1000, 4000), meet);
+    const std::int32_t north = edge(router, meet, node(router, 4000, 8000));
+    road(router, {west}, RoadAttrs().type(3));
+    road(router, {north}, RoadAttrs().type(3));
+    noPassage(router, west, north);
+    straight(0, 0, 9000, 9000);
+    road(router, {edges().count() - 1}, RoadAttrs().type(5));
+    leaveFreeNodeSlots(freeSlots);
+    ConvUpdateChartBounds(router);
+    ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+    bool found = false;
+    for (std::int32_t row = 0; row < rowCount(); ++row) {
+      if (!live(row) || attr(row, 1651) != 4) continue;
+      found = true;
+      const std::vector<ChElementRef> refs = refsOf(row);
+      ASSERT_EQ(refs.size(), 2u) << "the part of the line around the turn";
+      const chart::model::EdgeRow first = edges()[chRefIndex(refs[0])];
+      const std::int32_t farNode = (refs[0] & kChRefReversed) ? first.beginNode() : first.endNode();
+      const _xy_ at = nodes()[farNode].position();
+      EXPECT_EQ(std::make_pair(at.x, at.y), std::make_pair(4000, 4000)) << "the first reference reaches the junction";
+    }
+    EXPECT_TRUE(found);
   }
-  EXPECT_TRUE(found);
-  (void)np;
 }
 
 class ExcludedRoadsTest : public RouterSaving {
