@@ -111,6 +111,24 @@ int RemoveEdgeFromLine(_chart_* chart, std::int32_t line, std::int32_t edge) {
   return ch_EditLine(&chart->topology, line, static_cast<std::int32_t>(refs.size()), refs.data()) == CH_OK ? 0 : 1;
 }
 
+bool LeaveLinesOfEdge(_chart_* chart, std::int32_t edge) {
+  std::vector<std::int32_t> rows = export_router::RowsOnEdge(chart, edge);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (const std::int32_t row : rows) {
+    const std::int32_t line = export_router::LineOf(chart, row);
+    if (line == 0) return false;
+    const int removed = RemoveEdgeFromLine(chart, line, edge);
+    if (removed == 8) {
+      if (ch_DeleteFeature(chart, row) != 0) return false;
+      ch_DeleteLine(&chart->topology, line);
+    } else if (removed != 0 && removed != 9) {
+      return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 // The second road gets a line of its own with the same references.

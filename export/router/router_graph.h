@@ -31,6 +31,10 @@ SharedEdgeRoad SharedEdgeRoadOf(_chart_* chart, std::int32_t row, std::int32_t e
 // line's only reference; 9 when the line does not use the edge; 1 memory.
 int RemoveEdgeFromLine(_chart_* chart, std::int32_t line, std::int32_t edge);
 
+// The edge leaves every line that uses it; a row whose line was that edge
+// alone goes with its line. False when an edit fails.
+bool LeaveLinesOfEdge(_chart_* chart, std::int32_t edge);
+
 // Deletes roads that are no lines, resolves edges shared by roads and
 // deletes No Passage lines on edges without a road; with report the counts
 // are printed as warnings. 1 when an edge was shared or a No Passage line

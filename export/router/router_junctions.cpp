@@ -146,31 +146,12 @@ class CloseJunctions {
     return true;
   }
 
-  // The edge leaves every line that uses it; a road of that edge alone goes.
-  bool leaveLines(std::int32_t e) {
-    std::vector<std::int32_t> rows = RowsOnEdge(m_router, e);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (const std::int32_t row : rows) {
-      const std::int32_t line = LineOf(m_router, row);
-      if (line == 0) return false;
-      const int removed = RemoveEdgeFromLine(m_router, line, e);
-      if (removed == 8) {
-        if (ch_DeleteFeature(m_router, row) != 0) return false;
-        ch_DeleteLine(&m_topology, line);
-      } else if (removed != 0 && removed != 9) {
-        return false;
-      }
-    }
-    return true;
-  }
-
   bool merge(std::int32_t e) {
     const std::int32_t a = edge(e).beginNode(), b = edge(e).endNode();
     const std::vector<std::int32_t> atA = edgesAt(a), atB = edgesAt(b);
     const std::int32_t keep = carriesObjects(a) || (!carriesObjects(b) && atA.size() >= atB.size()) ? a : b;
     const std::int32_t gone = keep == a ? b : a;
-    if (!leaveLines(e)) return false;
+    if (!LeaveLinesOfEdge(m_router, e)) return false;
     for (const std::int32_t other : keep == a ? atB : atA) {
       if (other == e) continue;
       const chart::model::EdgeRow r = edge(other);

@@ -37,6 +37,7 @@
 #include "export/route_index/route_makers.h"
 #include "export/route_index/router_codes.h"
 #include "export/router/router_access.h"
+#include "export/router/router_graph.h"
 #include "export/package_runtime/zip_members.h"
 #include "export/job/worker_job.h"
 #include "platform/bytes/byte_io.h"
@@ -282,6 +283,24 @@ void dropPointsBesideSplits(_chart_* router, const SplitNodes& splitNodes) {
   }
 }
 
+// Where a road runs out to a sharp tip just across a grid line and back, the
+// line cuts it twice within the point spacing: both split points are one node
+// and the tip's piece, its points gone beside the split, a loop of two points
+// on that node. It leaves the road, which passes the node as before; a No
+// Passage line over it keeps it.
+void dropEmptyLoops(_chart_* router) {
+  const chart::model::EdgeTable edges = chart::model::Elements(&router->topology).edges();
+  for (const std::int32_t e : edges.liveIndices()) {
+    const chart::model::EdgeRow edge = edges[e];
+    if (edge.beginNode() <= 0 || edge.beginNode() != edge.endNode() || edge.vertexCount() != 2) continue;
+    const std::vector<std::int32_t> rows = export_router::RowsOnEdge(router, e);
+    if (std::any_of(rows.begin(), rows.end(),
+                    [router](std::int32_t row) { return export_route::IsNoPassage(FeatureOf(router, row)); }))
+      continue;
+    if (LeaveLinesOfEdge(router, e)) ch_DeleteEdge(&router->topology, e);
+  }
+}
+
 // Where a grid line crosses a road right beside one of the road's nodes (a
 // junction, which stays), the split point moves along its grid line to the
 // point spacing from it: the road bends by at most the spacing beside the
@@ -453,6 +472,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows, bo
                              static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
     ch_PurgeUnused(&topology);
     dropPointsBesideSplits(router, splitNodes);
+    dropEmptyLoops(router);
     moveSplitsOffNodes(router, splitNodes, grid);
     trimNoPassages(router, splitNodes);
     const std::vector<std::int32_t> edgeCells = grid.cellsOfEdges(edges);

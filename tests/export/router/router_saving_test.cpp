@@ -181,6 +181,39 @@ TEST_F(RouterSaving, SplitPointsBesideAJunctionMoveAlongTheirGridLine) {
   }
 }
 
+// A road that runs out to a tip 0.1 m across a grid line and back: the line
+// cuts it twice at one place, one node. The tip's piece, its point gone
+// beside the split, would be a loop of two equal points on that node (the
+// checker's "too equal points"); the road passes the node without it. The
+// grid is 3 x 3 over (0, 0)-(9001, 9001); a unit is 0.01 m.
+TEST_F(RouterSaving, ARoadsTipJustAcrossAGridLineLeavesNoEmptyLoop) {
+  road(router,
+       {edge(router, node(router, 1000, 1500), node(router, 1000, 2500), {{2900, 1500}, {3010, 1505}, {2900, 1510}})},
+       RoadAttrs().type(3));
+  road(router, {straight(0, 0, 0, 500)}, RoadAttrs().type(3));
+  road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ASSERT_EQ(router->topology.xmax, 9001);
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+
+  for (const std::int32_t e : edges().liveIndices()) {
+    const std::vector<_xy_> points = pointsOf(e);
+    for (std::size_t k = 1; k < points.size(); ++k)
+      EXPECT_FALSE(points[k].x == points[k - 1].x && points[k].y == points[k - 1].y)
+          << "edge " << e << " repeats (" << points[k].x << ", " << points[k].y << ")";
+  }
+  // The road passes the split node: two edges meet there, one from each side.
+  std::vector<std::int32_t> atLine;
+  for (const std::int32_t e : edges().liveIndices()) {
+    const chart::model::EdgeRow r = edges()[e];
+    EXPECT_NE(r.beginNode(), r.endNode()) << "edge " << e << " is a loop";
+    for (const std::int32_t n : {r.beginNode(), r.endNode()})
+      if (nodes()[n].position().x == 3000 && nodes()[n].position().y > 1400 && nodes()[n].position().y < 1600)
+        atLine.push_back(e);
+  }
+  EXPECT_EQ(atLine.size(), 2u);
+}
+
 // The router's inner points keep the point spacing (3.5 m; a unit is
 // 0.01 m): a point closer to the last one kept or to the edge's end goes, a
 // run of close points goes down to those the spacing allows, and the nodes
